@@ -1,0 +1,60 @@
+# ov_library(NAME <name> [SOURCES ...] [TESTS ...] [DEPS ...] [TEST_DEPS ...] [TEST_LABELS ...])
+#
+# Declares the static library ov_<name> from SOURCES (an INTERFACE library while it has none),
+# linked to DEPS, and, when tests are on, the test executable ov_<name>_tests from TESTS.
+# Each test case becomes its own CTest entry labelled <name> (plus TEST_LABELS).
+# Test sources run with the library's source folder as working directory, so testdata/
+# beside a test is found by a relative path.
+function(ov_library)
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;TESTS;DEPS;TEST_DEPS;TEST_LABELS" ${ARGN})
+  set(lib ov_${ARG_NAME})
+  if(ARG_SOURCES)
+    add_library(${lib} STATIC ${ARG_SOURCES})
+    target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${lib} PUBLIC ${ARG_DEPS} Threads::Threads)
+  else()
+    add_library(${lib} INTERFACE)
+    target_include_directories(${lib} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${lib} INTERFACE ${ARG_DEPS} Threads::Threads)
+  endif()
+
+  if(NOT OV_TESTS OR NOT ARG_TESTS)
+    return()
+  endif()
+  if(OV_ONLY_LIBS AND NOT ARG_NAME IN_LIST OV_ONLY_LIBS)
+    return()
+  endif()
+  set(exe ${lib}_tests)
+  add_executable(${exe} ${ARG_TESTS})
+  target_link_libraries(${exe} PRIVATE ${lib} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${exe} PRIVATE OV_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+                                            OV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  gtest_discover_tests(${exe}
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES LABELS "${ARG_NAME};${ARG_TEST_LABELS}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# ov_fuzzer(NAME <name> SOURCE <file> DEPS ...)
+# A libFuzzer target fuzz_<name>, built only with OV_FUZZ (clang). Its seed corpus is the
+# folder <name>_corpus beside the source; tools/run-fuzzers.sh runs each for a bounded time.
+if(OV_FUZZ AND NOT TARGET ov_fuzzers)
+  add_custom_target(ov_fuzzers)
+endif()
+function(ov_fuzzer)
+  cmake_parse_arguments(ARG "" "NAME;SOURCE" "DEPS" ${ARGN})
+  if(NOT OV_FUZZ)
+    return()
+  endif()
+  set(exe fuzz_${ARG_NAME})
+  add_executable(${exe} ${ARG_SOURCE})
+  target_link_libraries(${exe} PRIVATE ${ARG_DEPS})
+  target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+  get_filename_component(dir ${ARG_SOURCE} DIRECTORY)
+  if(NOT IS_ABSOLUTE "${dir}")
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+  endif()
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzzers/${exe}.corpus "${dir}/${ARG_NAME}_corpus\n")
+  add_dependencies(ov_fuzzers ${exe})
+endfunction()
