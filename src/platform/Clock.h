@@ -1,0 +1,23 @@
+// The clock behind time-driven logic: a steady clock for intervals and time-outs and the
+// system clock for stamps. Code that must be testable takes a Clock& so that a test can hand
+// it a clock it moves by hand; everything else uses Clock::Real(). Thread-safe.
+#pragma once
+
+#include <chrono>
+
+namespace ov::platform {
+
+class Clock {
+ public:
+  using SteadyTime = std::chrono::steady_clock::time_point;
+  using SystemTime = std::chrono::system_clock::time_point;
+
+  virtual ~Clock() = default;
+  virtual SteadyTime SteadyNow() const = 0;
+  virtual SystemTime SystemNow() const = 0;
+
+  // The process-wide clock of the operating system.
+  static Clock& Real();
+};
+
+}  // namespace ov::platform
