@@ -1,0 +1,29 @@
+#include "web/TMemoryTemplateSource.h"
+
+namespace ov {
+
+std::string TMemoryTemplateSource::Key(std::string_view language, std::string_view path) {
+  std::string key;
+  key.reserve(language.size() + path.size() + 1);
+  key.append(language).append(1, '/').append(path);
+  for (char& c : key) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
+
+void TMemoryTemplateSource::Add(std::string_view language, std::string_view path,
+                                std::string_view text) {
+  m_templates[Key(language, path)] = std::string(text);
+}
+
+bool TMemoryTemplateSource::LoadTemplate(std::string_view path, std::string_view language,
+                                         TString& text) {
+  ++m_lookups;
+  const auto it = m_templates.find(Key(language, path));
+  if (it == m_templates.end() || it->second.empty()) return false;
+  text = TString(std::string_view(it->second));
+  return true;
+}
+
+}  // namespace ov

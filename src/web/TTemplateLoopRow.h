@@ -1,0 +1,55 @@
+// TTemplateLoopRow: one row of a template loop, an ordered list of template variables that it
+// owns. TTemplateParams (the variable list of a whole page) has the same structure and derives
+// from it. Not thread-safe: a row is filled and rendered by one connection thread.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "foundation/TString.h"
+
+namespace ov {
+
+class TTemplateVariable;
+
+class TTemplateLoopRow {
+ public:
+  TTemplateLoopRow();
+  // A deep copy: every variable and every row of every loop is copied.
+  TTemplateLoopRow(const TTemplateLoopRow& other);
+  TTemplateLoopRow& operator=(const TTemplateLoopRow& other);
+  TTemplateLoopRow(TTemplateLoopRow&&) noexcept;
+  TTemplateLoopRow& operator=(TTemplateLoopRow&&) noexcept;
+  virtual ~TTemplateLoopRow();
+
+  // Appends a variable at the end; the row takes ownership. Returns the variable so a loop can
+  // be filled after it was added. A null pointer is ignored (and null returned).
+  TTemplateVariable* Add(std::unique_ptr<TTemplateVariable> variable);
+  // Shorthands for the common cases: a plain value (HTML-escaped on the way in, like every
+  // value), an integer value, and an empty loop whose rows the caller adds.
+  TTemplateVariable* AddValue(std::string_view name, std::string_view value);
+  TTemplateVariable* AddValue(std::string_view name, int value);
+  TTemplateVariable* AddLoop(std::string_view name);
+
+  // The first variable, from the front, whose name equals `name` ignoring case; null when
+  // there is none (always for an empty name).
+  const TTemplateVariable* Find(std::string_view name) const;
+  TTemplateVariable* Find(std::string_view name);
+
+  // Sets the value of every variable whose name equals `name` exactly. The value is escaped
+  // like any value that enters a variable.
+  void SetValue(std::string_view name, std::string_view value);
+
+  // Appends a deep copy of every variable of `other`, in its order.
+  void Append(const TTemplateLoopRow& other);
+
+  int GetCount() const { return static_cast<int>(m_variables.size()); }
+  // REQUIRES: 0 <= index < GetCount().
+  const TTemplateVariable& GetAt(int index) const { return *m_variables[static_cast<size_t>(index)]; }
+
+ private:
+  std::vector<std::unique_ptr<TTemplateVariable>> m_variables;
+};
+
+}  // namespace ov

@@ -1,0 +1,329 @@
+#include "web/TTemplateParams.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+#include <vector>
+
+#include "web/TTemplateSource.h"
+#include "web/TTemplateVariable.h"
+
+namespace ov {
+namespace {
+
+constexpr std::string_view kTagStart = "<TMPL_";
+constexpr std::string_view kLoopOpen = "<TMPL_LOOP";
+constexpr std::string_view kLoopClose = "</TMPL_LOOP";
+constexpr std::string_view kIfOpen = "<TMPL_IF";
+constexpr std::string_view kIfClose = "</TMPL_IF";
+constexpr std::string_view kElse = "<TMPL_ELSE";
+// Behind a block the scan resumes the length of the complete closing tag after its start,
+// and an ELSE part starts the length of "<TMPL_ELSE>" after the ELSE tag.
+constexpr size_t kLoopCloseTagLength = 12;  // "</TMPL_LOOP>"
+constexpr size_t kIfCloseTagLength = 10;    // "</TMPL_IF>"
+constexpr size_t kElseTagLength = 11;       // "<TMPL_ELSE>"
+// Each of a tag's two parts (name, attributes) holds at most this many characters.
+constexpr int kMaxTagPart = 63;
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// Lower-case tags ("<tmpl_var name=...>", "</tmpl_loop>") are upper-cased up to their ">",
+// attribute values included; any other mix of cases is left alone and stays text.
+void UpperCaseLowerTags(std::string& text) {
+  for (std::string_view pattern : {std::string_view("<tmpl"), std::string_view("</tmpl")}) {
+    size_t pos = text.find(pattern);
+    while (pos != std::string::npos) {
+      size_t end = text.find('>', pos);
+      if (end == std::string::npos) end = text.size();
+      for (size_t i = pos; i < end; ++i) text[i] = AsciiUpper(text[i]);
+      pos = text.find(pattern, end);
+    }
+  }
+}
+
+// The condition of TMPL_IF: the decimal integer at the start of the value is not 0.
+bool IsTrueValue(std::string_view value) {
+  size_t i = 0;
+  while (i < value.size() && IsSpace(value[i])) ++i;
+  if (i < value.size() && (value[i] == '+' || value[i] == '-')) ++i;
+  for (; i < value.size() && IsDigit(value[i]); ++i) {
+    if (value[i] != '0') return true;
+  }
+  return false;
+}
+
+// One parsed tag: its name part, its attribute part and how many characters it took.
+struct TTag {
+  std::array<char, kMaxTagPart> name{};
+  std::array<char, kMaxTagPart> attr{};
+  int nameLength = 0;
+  int attrLength = 0;
+  size_t consumed = 0;
+
+  std::string_view Name() const { return {name.data(), static_cast<size_t>(nameLength)}; }
+
+  // The NAME value: the attributes from their sixth character on (they are expected to begin
+  // with NAME=), without one leading and one trailing double quote. Single quotes stay.
+  std::string_view NameValue() const {
+    std::string_view attrs(attr.data(), static_cast<size_t>(attrLength));
+    if (attrs.find("NAME=") == std::string_view::npos &&
+        attrs.find("name=") == std::string_view::npos) {
+      return {};
+    }
+    std::string_view value = attrs.substr(5);
+    if (!value.empty() && value.front() == '"') value.remove_prefix(1);
+    if (!value.empty() && value.back() == '"') value.remove_suffix(1);
+    return value;
+  }
+};
+
+// REQUIRES: text begins with "<". Blanks are dropped; the first one switches from the name
+// to the attributes. A part that reaches its limit ends the scan at the character just
+// stored, which is where processing resumes, so the rest of an overlong tag becomes text.
+TTag ParseTag(std::string_view text) {
+  TTag tag;
+  size_t i = 1;
+  if (i < text.size() && text[i] == '>') {
+    tag.consumed = 2;
+    return tag;
+  }
+  bool inAttributes = false;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '>') {
+      ++i;
+      break;
+    }
+    if (c == ' ') {
+      inAttributes = true;
+      continue;
+    }
+    if (inAttributes) {
+      tag.attr[static_cast<size_t>(tag.attrLength++)] = c;
+      if (tag.attrLength == kMaxTagPart) break;
+    } else {
+      tag.name[static_cast<size_t>(tag.nameLength++)] = c;
+      if (tag.nameLength == kMaxTagPart) break;
+    }
+  }
+  tag.consumed = i;
+  return tag;
+}
+
+// Where the opening and closing strings of one block kind lie in a text, so that the closing
+// tag matching an opening (and the ELSE of an IF) is found with a binary search instead of a
+// scan from every opening - a text full of unclosed openings would otherwise take quadratic
+// time. The result equals a scan that counts openings and closings from the opening on.
+class TBlockIndex {
+ public:
+  // Calls come in text order.
+  void AddOpening(size_t pos) { AddEvent(pos, +1); }
+  void AddClosing(size_t pos) {
+    AddEvent(pos, -1);
+    m_closingsByDepth[m_depth].push_back(pos);
+  }
+  // An ELSE belongs to the IF whose body it lies in at the same nesting depth.
+  void AddMarker(size_t pos) { m_markersByDepth[m_depth].push_back(pos); }
+
+  // The closing string that matches an opening whose tag ends at `from`, lying completely
+  // before `end`; npos when there is none.
+  size_t FindClosing(size_t from, size_t end, size_t closingLength) const {
+    return FirstAtOrAfter(m_closingsByDepth, DepthBefore(from) - 1, from, end, closingLength);
+  }
+  // The first marker in [from, end) at the depth of `from`.
+  size_t FindMarker(size_t from, size_t end, size_t markerLength) const {
+    return FirstAtOrAfter(m_markersByDepth, DepthBefore(from), from, end, markerLength);
+  }
+
+ private:
+  using TPositions = std::unordered_map<int, std::vector<size_t>>;
+
+  void AddEvent(size_t pos, int step) {
+    m_depth += step;
+    m_eventPositions.push_back(pos);
+    m_depthAfter.push_back(m_depth);
+  }
+
+  // Openings minus closings that start before pos.
+  int DepthBefore(size_t pos) const {
+    const auto it = std::lower_bound(m_eventPositions.begin(), m_eventPositions.end(), pos);
+    if (it == m_eventPositions.begin()) return 0;
+    return m_depthAfter[static_cast<size_t>(it - m_eventPositions.begin()) - 1];
+  }
+
+  static size_t FirstAtOrAfter(const TPositions& table, int depth, size_t from, size_t end,
+                               size_t length) {
+    const auto list = table.find(depth);
+    if (list == table.end()) return std::string::npos;
+    const auto it = std::lower_bound(list->second.begin(), list->second.end(), from);
+    if (it == list->second.end() || *it + length > end) return std::string::npos;
+    return *it;
+  }
+
+  int m_depth = 0;
+  std::vector<size_t> m_eventPositions;
+  std::vector<int> m_depthAfter;
+  TPositions m_closingsByDepth;
+  TPositions m_markersByDepth;
+};
+
+// What all processors of one render share: the page list, the store and the include budget.
+struct TRenderContext {
+  const TTemplateParams* page = nullptr;
+  TTemplateSource* store = nullptr;
+  std::string_view language;
+  int includes = 0;
+  size_t includedBytes = 0;
+};
+
+// Renders one template text (the page's own or an included one) on its own copy.
+class TProcessor {
+ public:
+  TProcessor(std::string_view text, TRenderContext& context, int includeDepth)
+      : m_text(text), m_context(context), m_includeDepth(includeDepth) {
+    UpperCaseLowerTags(m_text);
+    IndexBlocks();
+  }
+
+  void Run(std::string& out, int depth) { Render(0, m_text.size(), *m_context.page, out, depth); }
+
+ private:
+  void IndexBlocks() {
+    const std::string_view text(m_text);
+    for (size_t pos = text.find('<'); pos != std::string_view::npos; pos = text.find('<', pos + 1)) {
+      const std::string_view rest = text.substr(pos);
+      if (rest.starts_with(kTagStart)) {
+        if (rest.starts_with(kLoopOpen)) {
+          m_loops.AddOpening(pos);
+        } else if (rest.starts_with(kIfOpen)) {
+          m_ifs.AddOpening(pos);
+        } else if (rest.starts_with(kElse)) {
+          m_ifs.AddMarker(pos);
+        }
+      } else if (rest.starts_with(kLoopClose)) {
+        m_loops.AddClosing(pos);
+      } else if (rest.starts_with(kIfClose)) {
+        m_ifs.AddClosing(pos);
+      }
+    }
+  }
+
+  // Processes the text in [pos, end) with `scope` as the variables TMPL_VAR, TMPL_LOOP and
+  // TMPL_IF see. `depth` counts the blocks and includes around this text.
+  void Render(size_t pos, size_t end, const TTemplateLoopRow& scope, std::string& out, int depth) {
+    const std::string_view text(m_text);
+    while (pos < end) {
+      const size_t found = text.substr(pos, end - pos).find(kTagStart);
+      if (found == std::string_view::npos) {
+        out.append(text.substr(pos, end - pos));
+        return;
+      }
+      const size_t tagPos = pos + found;
+      out.append(text.substr(pos, found));
+      const TTag tag = ParseTag(text.substr(tagPos, end - tagPos));
+      pos = tagPos + tag.consumed;
+      const std::string_view name = tag.Name();
+
+      if (name == "TMPL_VAR") {
+        if (const TTemplateVariable* variable = scope.Find(tag.NameValue())) {
+          out.append(variable->GetValue().View());
+        }
+      } else if (name == "TMPL_LOOP") {
+        const size_t closing = m_loops.FindClosing(pos, end, kLoopClose.size());
+        // An unclosed block ends this text; what came before it stays.
+        if (closing == std::string::npos) return;
+        const TTemplateVariable* variable = scope.Find(tag.NameValue());
+        if (variable != nullptr && depth < TTemplateParams::kMaxBlockDepth) {
+          ReserveForRows(out, closing - pos, variable->GetRowCount());
+          for (int row = 0; row < variable->GetRowCount(); ++row) {
+            Render(pos, closing, variable->GetRow(row), out, depth + 1);
+          }
+        }
+        pos = std::min(closing + kLoopCloseTagLength, end);
+      } else if (name == "TMPL_IF") {
+        const size_t closing = m_ifs.FindClosing(pos, end, kIfClose.size());
+        if (closing == std::string::npos) return;
+        const TTemplateVariable* variable = scope.Find(tag.NameValue());
+        const bool condition = variable != nullptr && IsTrueValue(variable->GetValue().View());
+        const size_t elsePos = m_ifs.FindMarker(pos, closing, kElse.size());
+        if (depth < TTemplateParams::kMaxBlockDepth) {
+          if (condition) {
+            Render(pos, elsePos != std::string::npos ? elsePos : closing, scope, out, depth + 1);
+          } else if (elsePos != std::string::npos) {
+            // "<TMPL_ELSE" directly followed by the closing string leaves an empty part.
+            Render(std::min(elsePos + kElseTagLength, closing), closing, scope, out, depth + 1);
+          }
+        }
+        pos = std::min(closing + kIfCloseTagLength, end);
+      } else if (name == "TMPL_INCLUDE") {
+        Include(tag.NameValue(), out, depth);
+      }
+      // Any other name (a stray TMPL_ELSE, a misspelt tag) is dropped.
+    }
+  }
+
+  // Room for all rows of a loop at once (body length + 100 each), so that a long table is
+  // built without repeated reallocation; capped, since rows and bodies are not bounded.
+  static void ReserveForRows(std::string& out, size_t bodyLength, int rows) {
+    constexpr size_t kMaxReserve = 16u << 20;
+    const size_t perRow = bodyLength + 100;
+    const size_t wanted = perRow > kMaxReserve / static_cast<size_t>(std::max(rows, 1))
+                              ? kMaxReserve
+                              : perRow * static_cast<size_t>(rows);
+    if (out.capacity() - out.size() < wanted) out.reserve(out.size() + wanted);
+  }
+
+  // An included template always sees the page list, also inside a loop body.
+  void Include(std::string_view path, std::string& out, int depth) {
+    TRenderContext& context = m_context;
+    if (path.empty() || context.store == nullptr) return;
+    if (m_includeDepth >= TTemplateParams::kMaxIncludeDepth ||
+        depth >= TTemplateParams::kMaxBlockDepth ||
+        context.includes >= TTemplateParams::kMaxIncludes) {
+      return;
+    }
+    ++context.includes;
+    TString data;
+    if (!context.store->LoadTemplate(path, context.language, data)) return;
+    std::string_view text = data.View();
+    text = text.substr(0, text.find('\0'));
+    if (text.empty() || text.size() > TTemplateParams::kMaxIncludedBytes - context.includedBytes) {
+      return;
+    }
+    context.includedBytes += text.size();
+    TProcessor(text, context, m_includeDepth + 1).Run(out, depth + 1);
+  }
+
+  std::string m_text;
+  TRenderContext& m_context;
+  int m_includeDepth;
+  TBlockIndex m_loops;
+  TBlockIndex m_ifs;
+};
+
+}  // namespace
+
+bool TTemplateParams::Process(std::string_view text, TTemplateSource* store,
+                              std::string_view language, std::string& output) const {
+  text = text.substr(0, text.find('\0'));
+  TRenderContext context;
+  context.page = this;
+  context.store = store;
+  context.language = language;
+  TProcessor(text, context, 0).Run(output, 0);
+  return true;
+}
+
+bool TTemplateParams::Process(std::string_view text, TTemplateSource* store,
+                              std::string_view language, TString& output) const {
+  std::string result;
+  Process(text, store, language, result);
+  output += TString(std::move(result));
+  return true;
+}
+
+}  // namespace ov

@@ -1,0 +1,273 @@
+#include "web/TTemplateParams.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "web/TMemoryTemplateSource.h"
+#include "web/TTemplateVariable.h"
+
+namespace ov {
+namespace {
+
+std::string Render(const TTemplateParams& params, std::string_view text,
+                   TTemplateSource* store = nullptr) {
+  std::string out;
+  EXPECT_TRUE(params.Process(text, store, "ENG", out));
+  return out;
+}
+
+// Variables given as "name=value;name=value" (a value may be empty).
+TTemplateParams MakeParams(std::string_view spec) {
+  TTemplateParams params;
+  while (!spec.empty()) {
+    const size_t end = spec.find(';');
+    const std::string_view pair = spec.substr(0, end);
+    const size_t eq = pair.find('=');
+    params.AddValue(pair.substr(0, eq), eq == std::string_view::npos ? "" : pair.substr(eq + 1));
+    if (end == std::string_view::npos) break;
+    spec.remove_prefix(end + 1);
+  }
+  return params;
+}
+
+TEST(TTemplateParamsTest, TagLanguageCases) {
+  const std::string n58(58, 'n');
+  const std::string x70(70, 'X');
+  const std::string v58 = "v58=" + n58 + "hidden;" + n58 + "=found";
+  static const std::string kIfElse = "<TMPL_IF NAME=v>T<TMPL_ELSE>F</TMPL_IF>";
+  static const std::string kNested =
+      "<TMPL_IF NAME=a>A1<TMPL_IF NAME=b>B<TMPL_ELSE>NB</TMPL_IF>A2<TMPL_ELSE>NA</TMPL_IF>";
+  const struct {
+    const char* what;
+    std::string vars;
+    std::string text;
+    std::string expected;
+  } kCases[] = {
+      {"plain text", "", "no tags at all", "no tags at all"},
+      {"empty template", "", "", ""},
+      {"value", "name=World", "Hello <TMPL_VAR NAME=name>!", "Hello World!"},
+      {"missing variable", "name=World", "x<TMPL_VAR NAME=nope>y", "xy"},
+      {"look-up ignores case", "Name=World", "<TMPL_VAR NAME=NAME>", "World"},
+      {"first of two wins", "a=1;A=2", "<TMPL_VAR NAME=a>", "1"},
+      {"quoted name", "name=World", "<TMPL_VAR NAME=\"name\">", "World"},
+      {"IF on 0", "v=0", kIfElse, "F"},
+      {"IF on empty", "v=", kIfElse, "F"},
+      {"IF on abc", "v=abc", kIfElse, "F"},
+      {"IF on 0.9", "v=0.9", kIfElse, "F"},
+      {"IF on 1", "v=1", kIfElse, "T"},
+      {"IF on -3", "v=-3", kIfElse, "T"},
+      {"IF on 12ab", "v=12ab", kIfElse, "T"},
+      {"IF on leading blanks", "v=  +7", kIfElse, "T"},
+      {"IF on 000", "v=000", kIfElse, "F"},
+      {"IF on missing", "", kIfElse, "F"},
+      {"false IF without ELSE", "v=0", "[<TMPL_IF NAME=v>T</TMPL_IF>]", "[]"},
+      {"missing loop", "", "a<TMPL_LOOP NAME=nope>body</TMPL_LOOP>b", "ab"},
+      {"plain value as loop", "v=1", "a<TMPL_LOOP NAME=v>body</TMPL_LOOP>b", "ab"},
+      {"lower-case tag, quoted mixed-case name", "mixed=ok", "<tmpl_var name=\"MiXed\">", "ok"},
+      {"lower-case IF and closing", "one=1", "<tmpl_if name=one>yes<tmpl_else>no</tmpl_if>", "yes"},
+      {"mixed-case tag stays text", "x=1", "<Tmpl_Var NAME=x>", "<Tmpl_Var NAME=x>"},
+      {"blanks inside a tag", "name=World", "<TMPL_VAR  NAME = name >", "World"},
+      {"blanks in IF", "v=1", "<TMPL_IF NAME= v >T</TMPL_IF>", "T"},
+      {"closing tag is taken as 10 characters", "v=1", "<TMPL_IF NAME=v>T</TMPL_IF >", "T>"},
+      {"single-quoted name finds nothing", "name=World", "<TMPL_VAR NAME='name'>", ""},
+      {"single-quoted name is the name", "'name'=q", "<TMPL_VAR NAME='name'>", "q"},
+      {"nested IF: a true, b false", "a=1;b=0", kNested, "A1NBA2"},
+      {"nested IF: a true, b true", "a=1;b=1", kNested, "A1BA2"},
+      {"nested IF: a false", "a=0;b=0", kNested, "NA"},
+      {"stray ELSE removed", "", "x<TMPL_ELSE>y", "xy"},
+      {"unknown tag removed", "a=1", "x<TMPL_FOO NAME=a>y", "xy"},
+      {"stray closing IF stays", "", "x</TMPL_IF>y", "x</TMPL_IF>y"},
+      {"stray closing LOOP stays", "", "x</TMPL_LOOP>y", "x</TMPL_LOOP>y"},
+      {"<TMPL_ without > consumes the rest", "", "before<TMPL_ rest of it", "before"},
+      {"unterminated VAR still resolves", "name=World", "before<TMPL_VAR NAME=name", "beforeWorld"},
+      {"tag at the very end", "name=World", "x<TMPL_VAR NAME=name>", "xWorld"},
+      {"overlong tag name", "", "<TMPL_" + x70 + ">after", std::string(13, 'X') + ">after"},
+      {"attributes cut at 63", v58, "<TMPL_VAR NAME=" + n58 + "zz>", "foundnzz>"},
+      {"unclosed IF keeps text before", "one=1", "before<TMPL_IF NAME=one>never closed", "before"},
+      {"unclosed LOOP keeps text before", "", "before<TMPL_LOOP NAME=l>x", "before"},
+      {"ELSE just before the closing", "v=0", "<TMPL_IF NAME=v>T<TMPL_ELSE</TMPL_IF>z", "z"},
+      {"values inserted as stored", "html=<b>&'\"", "<TMPL_VAR NAME=html>", "&lt;b&gt;&amp;&#39;&quot;"},
+      {"text stops at a zero byte", "", std::string("ab\0cd", 5), "ab"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const TTemplateParams params = MakeParams(c.vars);
+    EXPECT_EQ(Render(params, c.text), c.expected);
+  }
+}
+
+TEST(TTemplateParamsTest, ProcessAppendsToTString) {
+  TTemplateParams params;
+  params.AddValue("n", 42);
+  TString out("page: ");
+  EXPECT_TRUE(params.Process("<TMPL_VAR NAME=n>", nullptr, "ENG", out));
+  EXPECT_EQ(out.View(), "page: 42");
+}
+
+class TTemplateLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_params.AddValue("name", "World");
+    m_params.AddValue("flag", 1);
+    TTemplateVariable* rows = m_params.AddLoop("lRows");
+    for (int i = 1; i <= 3; ++i) {
+      TTemplateLoopRow* row = rows->AddRow();
+      row->AddValue("x", i);
+      row->AddValue("odd", i % 2);
+      TTemplateVariable* inner = row->AddLoop("lInner");
+      for (int j = 0; j < i; ++j) inner->AddRow()->AddValue("y", j);
+    }
+    m_params.AddLoop("lEmpty");
+  }
+
+  TTemplateParams m_params;
+};
+
+TEST_F(TTemplateLoopTest, LoopCases) {
+  const struct {
+    const char* what;
+    const char* text;
+    const char* expected;
+  } kCases[] = {
+      {"one output per row", "<TMPL_LOOP NAME=lRows>[<TMPL_VAR NAME=x>]</TMPL_LOOP>", "[1][2][3]"},
+      {"page variables invisible in the body",
+       "<TMPL_LOOP NAME=lRows><TMPL_VAR NAME=x><TMPL_VAR NAME=name>,</TMPL_LOOP><TMPL_VAR NAME=name>",
+       "1,2,3,World"},
+      {"IF in the body looks in the row",
+       "<TMPL_LOOP NAME=lRows><TMPL_IF NAME=odd>o<TMPL_ELSE>e</TMPL_IF><TMPL_IF NAME=flag>!</TMPL_IF></TMPL_LOOP>",
+       "oeo"},
+      {"nested loops take the inner loop from the row",
+       "<TMPL_LOOP NAME=lRows><TMPL_VAR NAME=x>:<TMPL_LOOP NAME=lInner><TMPL_VAR NAME=y></TMPL_LOOP>;</TMPL_LOOP>",
+       "1:0;2:01;3:012;"},
+      {"inner loop is not visible at page level", "<TMPL_LOOP NAME=lInner>z</TMPL_LOOP>.", "."},
+      {"empty loop", "a<TMPL_LOOP NAME=lEmpty>body</TMPL_LOOP>b", "ab"},
+      {"body that is a single tag", "<TMPL_LOOP NAME=lRows><TMPL_VAR NAME=x></TMPL_LOOP>", "123"},
+      {"lower-case loop", "<tmpl_loop name=lrows><tmpl_var name=x></tmpl_loop>", "123"},
+      {"unclosed block inside a body",
+       "<TMPL_LOOP NAME=lRows>[<TMPL_VAR NAME=x><TMPL_IF NAME=odd>open</TMPL_LOOP>end", "[1[2[3end"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Render(m_params, c.text), c.expected);
+  }
+}
+
+TEST_F(TTemplateLoopTest, IncludesSeeThePageListEvenInsideALoop) {
+  TMemoryTemplateSource store;
+  store.Add("ENG", "row.xsi", "(<TMPL_VAR NAME=name><TMPL_VAR NAME=x>)");
+  EXPECT_EQ(Render(m_params, "<TMPL_LOOP NAME=lRows><TMPL_INCLUDE NAME=row.xsi></TMPL_LOOP>", &store),
+            "(World)(World)(World)");
+}
+
+class TTemplateIncludeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_params.AddValue("title", "Objects");
+    m_store.Add("ENG", "header.xsi", "<h1><TMPL_VAR NAME=title></h1><TMPL_INCLUDE NAME=\"logo.xsi\">");
+    m_store.Add("ENG", "logo.xsi", "<img alt=logo>");
+    m_store.Add("ENG", "self.xsi", "x<TMPL_INCLUDE NAME=self.xsi>");
+    m_store.Add("ENG", "ping.xsi", "p<TMPL_INCLUDE NAME=pong.xsi>");
+    m_store.Add("ENG", "pong.xsi", "q<TMPL_INCLUDE NAME=ping.xsi>");
+    m_store.Add("ENG", "twice.xsi", "<TMPL_INCLUDE NAME=twice.xsi><TMPL_INCLUDE NAME=twice.xsi>.");
+    m_store.Add("DEU", "only-deu.xsi", "deu");
+  }
+
+  TTemplateParams m_params;
+  TMemoryTemplateSource m_store;
+};
+
+TEST_F(TTemplateIncludeTest, IncludeCases) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::string expected;
+  } kCases[] = {
+      {"include with a nested include", "[<TMPL_INCLUDE NAME=header.xsi>]",
+       "[<h1>Objects</h1><img alt=logo>]"},
+      {"lower-case include, name upper-cased", "<tmpl_include name=\"Logo.xsi\">", "<img alt=logo>"},
+      {"missing include inserts nothing", "a<TMPL_INCLUDE NAME=nothere.xsi>b", "ab"},
+      {"include without a name", "a<TMPL_INCLUDE>b", "ab"},
+      {"other language not seen", "a<TMPL_INCLUDE NAME=only-deu.xsi>b", "ab"},
+      {"self-include stops at the depth limit", "<TMPL_INCLUDE NAME=self.xsi>",
+       std::string(TTemplateParams::kMaxIncludeDepth, 'x')},
+      {"include cycle stops at the depth limit", "<TMPL_INCLUDE NAME=ping.xsi>",
+       "pqpqpqpqpqpqpqpq"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Render(m_params, c.text, &m_store), c.expected);
+  }
+}
+
+TEST_F(TTemplateIncludeTest, IncludeFanOutIsBounded) {
+  // Each level includes itself twice: without a total bound this is 2^16 renders.
+  const std::string out = Render(m_params, "<TMPL_INCLUDE NAME=twice.xsi>", &m_store);
+  EXPECT_LE(m_store.GetLookupCount(), TTemplateParams::kMaxIncludes);
+  EXPECT_LE(out.size(), static_cast<size_t>(TTemplateParams::kMaxIncludes));
+}
+
+// Garbage must end cleanly (and quickly) under the sanitizers.
+TEST(TTemplateParamsTest, GarbageTemplatesEndCleanly) {
+  TTemplateParams params;
+  params.AddValue("a", 1);
+  params.AddValue("b", 0);
+  TTemplateVariable* loop = params.AddLoop("l");
+  loop->AddRow()->AddValue("a", 1);
+  loop->AddRow()->AddValue("a", 0);
+  TMemoryTemplateSource store;
+  store.Add("ENG", "A", "<TMPL_IF NAME=a><TMPL_INCLUDE NAME=a></TMPL_IF><TMPL_INCLUDE NAME=a>");
+
+  std::string soup;
+  const char* kPieces[] = {"<TMPL_IF NAME=a>", "<TMPL_ELSE>", "</TMPL_IF>", "<TMPL_LOOP NAME=l>",
+                           "</TMPL_LOOP>", "<TMPL_VAR NAME=a>", "<tmpl_if name=b>", "<TMPL_",
+                           "<TMPL_INCLUDE NAME=a>", ">", "<", "x", " ", "\"", "</tmpl"};
+  unsigned seed = 12345;
+  while (soup.size() < (5u << 20)) {
+    seed = seed * 1103515245u + 12345u;
+    soup += kPieces[(seed >> 16) % (sizeof(kPieces) / sizeof(kPieces[0]))];
+  }
+  std::string unclosed;
+  for (int i = 0; i < 100000; ++i) unclosed += (i % 2) ? "<TMPL_IF NAME=a>" : "<TMPL_LOOP NAME=l>";
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<TMPL_IF NAME=a>[";
+  for (int i = 0; i < 100000; ++i) deep += "]</TMPL_IF>";
+  std::string deepElse;
+  for (int i = 0; i < 100000; ++i) deepElse += "<TMPL_IF NAME=b><TMPL_ELSE>";
+  for (int i = 0; i < 100000; ++i) deepElse += "</TMPL_IF>";
+
+  const struct {
+    const char* what;
+    const std::string& text;
+  } kCases[] = {
+      {"5 MB of tag soup", soup},
+      {"unclosed blocks", unclosed},
+      {"deeply nested IF", deep},
+      {"deeply nested ELSE", deepElse},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const auto start = std::chrono::steady_clock::now();
+    std::string out;
+    EXPECT_TRUE(params.Process(c.text, &store, "ENG", out));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  }
+}
+
+TEST(TTemplateParamsTest, NestingBeyondTheLimitRendersNothing) {
+  TTemplateParams params;
+  params.AddValue("a", 1);
+  std::string text;
+  const int levels = TTemplateParams::kMaxBlockDepth + 5;
+  for (int i = 0; i < levels; ++i) text += "<TMPL_IF NAME=a>[";
+  for (int i = 0; i < levels; ++i) text += "]</TMPL_IF>";
+  const std::string out = Render(params, text);
+  const std::string inner(TTemplateParams::kMaxBlockDepth, '[');
+  EXPECT_EQ(out, inner + std::string(TTemplateParams::kMaxBlockDepth, ']'));
+}
+
+}  // namespace
+}  // namespace ov

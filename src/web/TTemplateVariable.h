@@ -1,0 +1,60 @@
+// TTemplateVariable: one named value of a page render - a plain value that TMPL_VAR inserts
+// and TMPL_IF tests, or a loop whose rows TMPL_LOOP repeats. A value is HTML-escaped once,
+// when it enters the variable; markup that a page builds on purpose enters only through
+// FromMarkup. The variable owns its rows. Not thread-safe (one render, one thread).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "foundation/TString.h"
+#include "web/TTemplateLoopRow.h"
+
+namespace ov {
+
+class TTemplateVariable {
+ public:
+  static constexpr int32_t kValue = 1;
+  static constexpr int32_t kLoop = 2;
+
+  // A text value; `value` is HTML-escaped ("&", "<", ">", '"', "'") as it is stored.
+  TTemplateVariable(std::string_view name, std::string_view value, const int32_t& type = kValue);
+  // An integer value, stored formatted with "%d".
+  TTemplateVariable(std::string_view name, int value, const int32_t& type = kValue);
+  // Markup built by a page on purpose, stored as it is. Every outside value the markup embeds
+  // must already have passed HtmlEscape (or UrlEncodeValue / ScriptStringEscape).
+  static std::unique_ptr<TTemplateVariable> FromMarkup(std::string_view name, std::string_view markup);
+
+  // A deep copy: name, value, type and every row with every variable in it.
+  TTemplateVariable(const TTemplateVariable& other);
+  TTemplateVariable& operator=(const TTemplateVariable& other);
+  ~TTemplateVariable();
+
+  // Creates an empty row at the end of the rows and returns it; the variable keeps ownership.
+  TTemplateLoopRow* AddRow();
+
+  const TString& GetName() const { return m_name; }
+  // The stored (escaped) value.
+  const TString& GetValue() const { return m_value; }
+  int32_t GetType() const { return m_type; }
+  int GetRowCount() const { return static_cast<int>(m_rows.size()); }
+  // REQUIRES: 0 <= index < GetRowCount().
+  const TTemplateLoopRow& GetRow(int index) const { return *m_rows[static_cast<size_t>(index)]; }
+  TTemplateLoopRow& GetRow(int index) { return *m_rows[static_cast<size_t>(index)]; }
+
+  // Replaces the value, escaping it as the constructor does.
+  void SetValue(std::string_view value);
+
+ private:
+  struct RawTag {};
+  TTemplateVariable(RawTag, std::string_view name, std::string_view markup);
+
+  TString m_name;
+  TString m_value;
+  int32_t m_type = kValue;
+  std::vector<std::unique_ptr<TTemplateLoopRow>> m_rows;
+};
+
+}  // namespace ov
