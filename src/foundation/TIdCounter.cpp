@@ -1,0 +1,10 @@
+#include "foundation/TIdCounter.h"
+
+namespace ov {
+
+TIdCounter& GetIdCounter() {
+  static TIdCounter counter;
+  return counter;
+}
+
+}  // namespace ov
