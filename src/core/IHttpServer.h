@@ -1,0 +1,37 @@
+// The manager's view of the web server: created by the manager's StartWebServer, started and
+// stopped by it, and deleted at shutdown. Start, Stop and SetPageModules are called by the
+// manager one at a time; the server serves requests on threads of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/TString.h"
+
+namespace ov {
+
+class IObjectModule;
+class IOperatorModule;
+class IReportModule;
+class ISettingsModule;
+class IUserModule;
+
+class IHttpServer {
+ public:
+  virtual ~IHttpServer() = default;
+
+  // The folder the server's files lie in (the manager's root path); set before Start.
+  virtual void SetRootFolder(const TString& folder) = 0;
+  // Reads the port from init.cfg, opens the web file store and starts listening. Throws a
+  // std::exception whose message says why when it cannot start.
+  virtual void Start() = 0;
+  // Stops listening, ends the listen and connection threads and frees the sessions. The
+  // server can be started again.
+  virtual void Stop() = 0;
+  // The five page modules (any may be null while its subsystem is not built); set after Start.
+  virtual void SetPageModules(IUserModule* user, IOperatorModule* op, IObjectModule* object,
+                              ISettingsModule* settings, IReportModule* report) = 0;
+  // Bytes held by the page container.
+  virtual uint64_t GetPageContainerMemory() const = 0;
+};
+
+}  // namespace ov

@@ -1,0 +1,80 @@
+// How the central manager gets the parts of the subsystems above the core: src/app/ derives
+// from this class and makes the concrete objects; tests hand in recording fakes. A part whose
+// subsystem is not built yet is absent (the default, null), and the manager skips it.
+// The factory outlives the manager; the manager calls it from its constructor, from Resume
+// and, for the objects made on demand, from any thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/IActionJobBuilder.h"
+#include "core/IActionThread.h"
+#include "core/IBitmapFont.h"
+#include "core/IHttpServer.h"
+#include "core/IMibTree.h"
+#include "core/IObjectModule.h"
+#include "core/IOperatorModule.h"
+#include "core/IPerfDataReader.h"
+#include "core/IReportModule.h"
+#include "core/IScheduler.h"
+#include "core/ISettingsModule.h"
+#include "core/ISetupGuide.h"
+#include "core/ISnmpManager.h"
+#include "core/IStatisticsDatabase.h"
+#include "core/IStatisticsThread.h"
+#include "core/ISyslogServer.h"
+#include "core/ITaskManager.h"
+#include "core/ITelnetSession.h"
+#include "core/ITipList.h"
+#include "core/IUserModule.h"
+#include "core/IWinHttpClient.h"
+#include "core/IXmlCommandPort.h"
+#include "foundation/TPtrArray.h"
+
+namespace ov {
+
+class TTavrixCore;
+
+class TCoreFactory {
+ public:
+  virtual ~TCoreFactory() = default;
+
+  // Members the manager's constructor builds, in the order it builds them. The threads must
+  // come back suspended (not started).
+  virtual std::unique_ptr<ISetupGuide> CreateSetupGuide(TTavrixCore&) { return nullptr; }
+  virtual std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore&) {
+    return nullptr;
+  }
+  virtual std::unique_ptr<ITipList> CreateTipList(TTavrixCore&) { return nullptr; }
+  virtual std::unique_ptr<IScheduler> CreateScheduler(TTavrixCore&) { return nullptr; }
+  virtual std::unique_ptr<IXmlCommandPort> CreateXmlCommandPort(TTavrixCore&) { return nullptr; }
+  virtual std::unique_ptr<IMibTree> CreateMibTree(TTavrixCore&) { return nullptr; }
+  virtual std::unique_ptr<IBitmapFont> CreateBitmapFont(TTavrixCore&) { return nullptr; }
+  virtual std::unique_ptr<ITaskManager> CreateTaskManager(TTavrixCore&) { return nullptr; }
+  virtual std::unique_ptr<ISnmpManager> CreateSnmpManager(TTavrixCore&) { return nullptr; }
+  virtual std::unique_ptr<IPerfDataReader> CreatePerfDataReader(TTavrixCore&) { return nullptr; }
+  virtual std::unique_ptr<IUserModule> CreateUserModule(TTavrixCore&) { return nullptr; }
+  virtual std::unique_ptr<IOperatorModule> CreateOperatorModule(TTavrixCore&) { return nullptr; }
+  virtual std::unique_ptr<IObjectModule> CreateObjectModule(TTavrixCore&) { return nullptr; }
+  virtual std::unique_ptr<ISettingsModule> CreateSettingsModule(TTavrixCore&) { return nullptr; }
+  virtual std::unique_ptr<IReportModule> CreateReportModule(TTavrixCore&) { return nullptr; }
+  virtual std::unique_ptr<IActionThread> CreateActionThread(TTavrixCore&) { return nullptr; }
+  virtual std::unique_ptr<IStatisticsThread> CreateStatisticsThread(TTavrixCore&) {
+    return nullptr;
+  }
+  // Appends the numbers n (1 to 8) of the serial ports "COMn" that can be used.
+  virtual void EnumerateComPorts(TPtrArray<uint32_t>& /*ports*/) {}
+
+  // Objects made on demand: the web server by StartWebServer, the syslog server thread
+  // (suspended) when it is switched on, a Telnet session or HTTP client per use.
+  virtual std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore&) { return nullptr; }
+  virtual std::unique_ptr<ISyslogServer> CreateSyslogServer(TTavrixCore&) { return nullptr; }
+  virtual std::unique_ptr<ITelnetSession> CreateTelnetSession() { return nullptr; }
+  virtual std::unique_ptr<IWinHttpClient> CreateWinHttpClient() { return nullptr; }
+
+  // The job builders of the action subsystem; owned by the factory.
+  virtual IActionJobBuilder* GetActionJobBuilder() { return nullptr; }
+};
+
+}  // namespace ov

@@ -1,0 +1,304 @@
+#include "core/TTavrixCore.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "core/TCoreFactory.h"
+#include "platform/DiskSpace.h"
+
+namespace ov {
+
+namespace {
+
+// Written once by the constructor before any thread of the manager exists, cleared by the
+// destructor after every thread has ended.
+std::atomic<TTavrixCore*> g_instance{nullptr};
+
+constexpr std::chrono::milliseconds kWaitStep(100);
+
+int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+}  // namespace
+
+TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
+    : m_factory(factory), m_service(service) {
+  // 1. The members of the other subsystems, in member order.
+  m_setupGuide = m_factory.CreateSetupGuide(*this);
+  m_statisticsDatabase = m_factory.CreateStatisticsDatabase(*this);
+  m_tipList = m_factory.CreateTipList(*this);
+  m_scheduler = m_factory.CreateScheduler(*this);
+  m_xmlCommandPort = m_factory.CreateXmlCommandPort(*this);
+  m_mibTree = m_factory.CreateMibTree(*this);
+  m_bitmapFont = m_factory.CreateBitmapFont(*this);
+  m_taskManager = m_factory.CreateTaskManager(*this);
+  m_snmpManager = m_factory.CreateSnmpManager(*this);
+  m_perfDataReader = m_factory.CreatePerfDataReader(*this);
+
+  // 4. The statistics catalogue and the tips.
+  if (m_statisticsDatabase) m_statisticsDatabase->BuildParameterCatalogue();
+  if (m_tipList) m_tipList->LoadTips();
+
+  // 5. Publish the manager before any of its threads exists.
+  const int64_t now = Now();
+  m_lastServiceProviderReport = now;
+  m_lastSettingsChange = now;
+  m_lastBackup = now;
+  g_instance.store(this);
+
+  // 6. The threads (suspended) and the page modules. The tick thread is created here, before
+  // the modules, once the test road exists.
+  m_userModule = m_factory.CreateUserModule(*this);
+  m_operatorModule = m_factory.CreateOperatorModule(*this);
+  m_objectModule = m_factory.CreateObjectModule(*this);
+  m_settingsModule = m_factory.CreateSettingsModule(*this);
+  m_reportModule = m_factory.CreateReportModule(*this);
+  m_actionThread = m_factory.CreateActionThread(*this);
+  m_statisticsThread = m_factory.CreateStatisticsThread(*this);
+
+  // 7. Defaults of the settings that are not plain member initialisers.
+  if (m_scheduler) m_scheduler->SetCore(this);
+  m_factory.EnumerateComPorts(m_comPorts);
+  m_gsmPort = "COM1";
+  m_alarmText = kDefaultAlarmText;
+  m_restartText = kDefaultRestartText;
+  m_acknowledgeText = kDefaultAcknowledgeText;
+  m_alarmSubject = kDefaultAlarmSubject;
+  m_restartSubject = kDefaultRestartSubject;
+  m_acknowledgeSubject = kDefaultAcknowledgeSubject;
+  m_startTime = now;
+
+  // 8. The statistics database; the server runs without statistics when it cannot open.
+  if (m_statisticsDatabase) {
+    try {
+      m_statisticsDatabase->Open(MakeRootPath("statistics/"));
+    } catch (...) {
+    }
+  }
+
+  // 9. The data folders (existing ones are fine, failures show up when they are used).
+  CreateFolders();
+
+  // 12.
+  m_telnetLoginPrompt = "login";
+  m_telnetPasswordPrompt = "password";
+  m_telnetCommandPrompts = ">,$";
+  m_clientFilter = "0.0.0.0 - 255.255.255.255";
+}
+
+TTavrixCore::~TTavrixCore() {
+  Shutdown();
+  g_instance.store(nullptr);
+}
+
+TTavrixCore* TTavrixCore::GetInstance() { return g_instance.load(); }
+
+TString TTavrixCore::MakeRootPath(const char* name) {
+  std::string path;
+  std::string buffer(256, '\0');
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
+      path.assign(buffer.c_str());
+      if (path.empty() || path.back() != '/') path += '/';
+      break;
+    }
+    if (errno != ERANGE) break;  // the folder is gone: fall back to relative names
+    buffer.resize(buffer.size() * 2);
+  }
+  if (name != nullptr) path += name;
+  return TString(std::move(path));
+}
+
+void TTavrixCore::CreateFolders() {
+  for (const char* folder : {"logs/", "statistics/", "reports/", "reports/images/"}) {
+    (void)::mkdir(MakeRootPath(folder).CStr(), 0755);
+  }
+}
+
+bool TTavrixCore::GetFreeDiskSpace(uint64_t& bytesFree) {
+  bytesFree = 0;
+  try {
+    return !platform::GetFreeDiskSpace(MakeRootPath().Str(), bytesFree);
+  } catch (...) {
+    bytesFree = 0;
+    return false;
+  }
+}
+
+void TTavrixCore::LogSystemMessage(const TString& text, uint32_t operatorGroupId) {
+  // The destinations (XML system log, event log, ODBC table, syslog host) are fed here, in
+  // that order, under the log semaphore.
+  m_logSemaphore.Acquire();
+  if (m_logObserver) {
+    try {
+      m_logObserver(text, operatorGroupId);
+    } catch (...) {
+    }
+  }
+  m_logSemaphore.Release();
+}
+
+void TTavrixCore::SetLogObserver(std::function<void(const TString&, uint32_t)> observer) {
+  m_logObserver = std::move(observer);
+}
+
+void TTavrixCore::StartTrapCollector() {
+  if (!m_snmpManager) return;
+  if (m_snmpManager->StartTrapCollector()) {
+    LogSystemMessage("Started SNMP trap collector", 0);
+  } else {
+    LogSystemMessage("Failed to start SNMP trap collector", 0);
+  }
+}
+
+void TTavrixCore::StopTrapCollector() {
+  if (m_snmpManager) m_snmpManager->Close();
+}
+
+bool TTavrixCore::StartWebServer() {
+  try {
+    if (!m_webServer) {
+      m_webServer = m_factory.CreateHttpServer(*this);
+      if (!m_webServer) return false;
+      m_webServer->SetRootFolder(MakeRootPath());
+    }
+    m_webServer->Start();
+    // The modules go to the server after its first successful start, also when an earlier
+    // start of the same server failed.
+    if (!m_webServerHasModules) {
+      m_webServer->SetPageModules(m_userModule.get(), m_operatorModule.get(),
+                                  m_objectModule.get(), m_settingsModule.get(),
+                                  m_reportModule.get());
+      m_webServerHasModules = true;
+    }
+    return true;
+  } catch (const std::exception& e) {
+    LogSystemMessage(TString::Formatted("Failed to start webserver - %s", e.what()), 0);
+  } catch (...) {
+    LogSystemMessage("Failed to start webserver", 0);
+  }
+  return false;
+}
+
+bool TTavrixCore::StopWebServer() {
+  if (m_webServer) m_webServer->Stop();
+  return true;
+}
+
+void TTavrixCore::ResumeThread(platform::Thread* thread, const char* name) {
+  if (thread == nullptr) return;
+  const int error = thread->Resume();
+  if (error != 0) {
+    LogSystemMessage(TString::Formatted("Failed to start %s thread - %s", name, std::strerror(error)),
+                     0);
+  }
+}
+
+void TTavrixCore::Resume() {
+  StartTrapCollector();
+  StartWebServer();
+  ResumeThread(m_tickThread.get(), "tick");
+  ResumeThread(m_actionThread.get(), "action");
+  ResumeThread(m_statisticsThread.get(), "statistics");
+  m_threadsSuspended.store(false);
+}
+
+void TTavrixCore::ReportStopPending(uint32_t waitHintMs) {
+  if (m_service != nullptr) m_service->ReportStopPending(waitHintMs);
+}
+
+void TTavrixCore::WaitForThread(platform::Thread& thread, std::chrono::milliseconds pause,
+                                uint32_t reportHint) {
+  while (!thread.Join(kWaitStep)) {
+    std::this_thread::sleep_for(pause);
+    if (reportHint != 0) ReportStopPending(reportHint);
+  }
+}
+
+void TTavrixCore::Shutdown() {
+  if (m_shutDown) return;
+  m_shutDown = true;
+
+  // 1. A start-up that failed before Resume still ends every thread the same way.
+  if (m_threadsSuspended.load()) Resume();
+
+  // 2. From here on no thread starts work and no self-ending thread starts at all.
+  m_running.store(false);
+  m_threads.Close();
+
+  // 3. Barrier: whoever held the log semaphore has finished and every later caller sees the
+  // cleared running flag. The list locks join the barrier with the model records.
+  m_logSemaphore.Acquire();
+  m_logSemaphore.Release();
+
+  // 4. The dependency threads are stopped here once dependency trees exist.
+
+  // 5.
+  if (m_statisticsThread) {
+    WaitForThread(*m_statisticsThread, std::chrono::milliseconds(1), 10000);
+    m_statisticsThread.reset();
+  }
+
+  // 6.
+  StopTrapCollector();
+  ReportStopPending(10000);
+
+  // 7.
+  if (m_webServer) {
+    m_webServer->Stop();
+    m_webServer.reset();
+  }
+
+  // 8.
+  if (m_tickThread) {
+    WaitForThread(*m_tickThread, std::chrono::milliseconds(1), 10000);
+    m_tickThread.reset();
+  }
+
+  // 9.
+  if (m_xmlCommandPort) m_xmlCommandPort->Close();
+
+  // 10. Whatever its switch says now: a running thread must not outlive the manager.
+  if (m_syslogServer) {
+    m_syslogServer->SignalStop();
+    WaitForThread(*m_syslogServer, std::chrono::milliseconds(1), 0);
+    m_syslogServer.reset();
+    ReportStopPending(10000);
+  }
+
+  // 11. The objects are emptied here agent by agent, letting running tests finish, once the
+  // model records exist. Then every thread that ends on its own and is still running (a test
+  // of a deleted agent, a report, an auto-scan) is waited for: the action thread below must
+  // still take the jobs they queue.
+  while (!m_threads.WaitUntilEmpty(kWaitStep)) ReportStopPending(10000);
+
+  // 12.
+  if (m_actionThread) {
+    WaitForThread(*m_actionThread, std::chrono::milliseconds(100), 10000);
+    m_actionThread.reset();
+  }
+
+  // 13. The operator and operator-group lists are emptied here once they exist.
+
+  // 14.
+  m_userModule.reset();
+  m_operatorModule.reset();
+  m_objectModule.reset();
+  m_settingsModule.reset();
+  m_reportModule.reset();
+
+  // 15. The stop message comes from the language texts.
+  ReportStopPending(1000);
+
+  // 17. The remaining members go with the manager, in reverse order of construction.
+}
+
+}  // namespace ov

@@ -1,0 +1,237 @@
+// The central manager: the one object that owns everything that lives as long as the server
+// runs (settings, locks, log semaphore, the subsystems' long-lived parts and the three
+// long-running threads). The service host creates it, starts it and shuts it down; everything
+// else reaches it through GetInstance. The flags are atomic; the settings texts are read and
+// written as the code that owns each of them says (load and save run while nothing else does).
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "core/IActionThread.h"
+#include "core/IBitmapFont.h"
+#include "core/IHttpServer.h"
+#include "core/IMibTree.h"
+#include "core/IObjectModule.h"
+#include "core/IOperatorModule.h"
+#include "core/IPerfDataReader.h"
+#include "core/IReportModule.h"
+#include "core/IScheduler.h"
+#include "core/IServiceStatus.h"
+#include "core/ISettingsModule.h"
+#include "core/ISetupGuide.h"
+#include "core/ISnmpManager.h"
+#include "core/IStatisticsDatabase.h"
+#include "core/IStatisticsThread.h"
+#include "core/ISyslogServer.h"
+#include "core/ITaskManager.h"
+#include "core/ITipList.h"
+#include "core/IUserModule.h"
+#include "core/IXmlCommandPort.h"
+#include "core/TThreadRegistry.h"
+#include "foundation/TPtrArray.h"
+#include "foundation/TString.h"
+#include "platform/Semaphore.h"
+#include "platform/Thread.h"
+
+namespace ov {
+
+class TCoreFactory;
+
+class TTavrixCore {
+ public:
+  // Builds every member, loads the language texts and init.cfg, and creates the threads
+  // suspended. `service` (may be null) receives the stop-pending reports of Shutdown.
+  // REQUIRES: no other manager exists; factory and service outlive the manager.
+  explicit TTavrixCore(TCoreFactory& factory, IServiceStatus* service = nullptr);
+  // Shuts down when Shutdown has not run yet.
+  ~TTavrixCore();
+  TTavrixCore(const TTavrixCore&) = delete;
+  TTavrixCore& operator=(const TTavrixCore&) = delete;
+
+  // The one manager; valid from the end of its construction until its destruction.
+  static TTavrixCore* GetInstance();
+
+  // The current directory (the executable's folder) with a trailing "/", followed by `name`.
+  // When the current directory cannot be read the result is `name` alone, a path relative to
+  // it.
+  static TString MakeRootPath(const char* name = nullptr);
+
+  // Starts the trap collector and the web server and the three threads.
+  void Resume();
+  // Ends everything in the fixed order; waits for every thread without limit, reporting
+  // stop-pending meanwhile. Runs once; later calls return at once.
+  void Shutdown();
+
+  bool StartWebServer();
+  // Stops the web server when one exists and keeps it, so StartWebServer can start it again.
+  bool StopWebServer();
+  void StartTrapCollector();
+  void StopTrapCollector();
+
+  // A system message for every switched-on log destination, under the log semaphore.
+  void LogSystemMessage(const TString& text, uint32_t operatorGroupId);
+  // REQUIRES: set before Resume. Receives a copy of every system message (tests, console run).
+  void SetLogObserver(std::function<void(const TString&, uint32_t)> observer);
+
+  // Threads that end on their own take a ticket here before they start and keep it until
+  // they no longer touch the manager; an empty ticket means shutdown has begun and the thread
+  // must not start.
+  TThreadRegistry::TTicket RegisterThread() { return m_threads.Enter(); }
+  int GetRegisteredThreadCount() const { return m_threads.GetCount(); }
+
+  // Bytes free to this process on the volume of the root folder; false (count 0) on failure.
+  static bool GetFreeDiskSpace(uint64_t& bytesFree);
+
+  bool IsRunning() const { return m_running.load(); }
+  bool AreThreadsSuspended() const { return m_threadsSuspended.load(); }
+  int64_t GetStartTime() const { return m_startTime; }
+
+  TString GetProxyAddress() const { return m_proxyAddress; }
+  void SetProxyAddress(const TString& address) { m_proxyAddress = address; }
+  uint32_t GetProxyPort() const { return m_proxyPort; }
+  void SetProxyPort(uint32_t port) { m_proxyPort = port; }
+  void SetServiceProviderContact(const TString& contact) { m_serviceProviderContact = contact; }
+
+  TString GetTelnetLoginPrompts() const { return m_telnetLoginPrompt; }
+  TString GetTelnetPasswordPrompts() const { return m_telnetPasswordPrompt; }
+  TString GetTelnetCommandPrompts() const { return m_telnetCommandPrompts; }
+
+  // The parts of the other subsystems; null while a subsystem is not built.
+  TCoreFactory& GetFactory() const { return m_factory; }
+  IScheduler* GetScheduler() const { return m_scheduler.get(); }
+  ISnmpManager* GetSnmpManager() const { return m_snmpManager.get(); }
+  IStatisticsDatabase* GetStatisticsDatabase() const { return m_statisticsDatabase.get(); }
+  IPerfDataReader* GetPerfDataReader() const { return m_perfDataReader.get(); }
+  ITaskManager* GetTaskManager() const { return m_taskManager.get(); }
+  IBitmapFont* GetBitmapFont() const { return m_bitmapFont.get(); }
+  ISetupGuide* GetSetupGuide() const { return m_setupGuide.get(); }
+  IXmlCommandPort* GetXmlCommandPort() const { return m_xmlCommandPort.get(); }
+  IObjectModule* GetObjectModule() const { return m_objectModule.get(); }
+  IActionThread* GetActionThread() const { return m_actionThread.get(); }
+  IStatisticsThread* GetStatisticsThread() const { return m_statisticsThread.get(); }
+  IHttpServer* GetWebServer() const { return m_webServer.get(); }
+
+  // Default message texts of the alarm road, used when the settings hold none.
+  static constexpr const char* kDefaultAlarmText =
+      "Object: %O (%D)\nAgent: %A\n\nLast error message:\n%E\n\n%X\nDistribution list:\n%L\n";
+  static constexpr const char* kDefaultRestartText =
+      "Object: %O (%D)\nAgent: %A\n\nThe agent has restarted and is now in ok status\n\n%C\n\n"
+      "Distribution list:\n%L\n";
+  static constexpr const char* kDefaultAcknowledgeText =
+      "Operator: %P has acknowledged alarm for Agent: %A on Object: %O (%D)\n\n";
+  static constexpr const char* kDefaultAlarmSubject = "OVT - Alarm - %O - %A";
+  static constexpr const char* kDefaultRestartSubject = "OVT - Restart - %O - %A";
+  static constexpr const char* kDefaultAcknowledgeSubject = "OVT - Acknowledge alarm - %O - %A";
+
+ private:
+  // Waits for a thread to end in steps of 100 ms; after each step that timed out it sleeps
+  // `pause` and, when `reportHint` is not 0, reports stop-pending with that hint.
+  void WaitForThread(platform::Thread& thread, std::chrono::milliseconds pause,
+                     uint32_t reportHint);
+  void ResumeThread(platform::Thread* thread, const char* name);
+  void ReportStopPending(uint32_t waitHintMs);
+  void CreateFolders();
+
+  TCoreFactory& m_factory;
+  IServiceStatus* m_service;
+
+  // Members in the order they are built (and destroyed in reverse). The model lists and the
+  // record operations on them are added with the model records; the log destinations with
+  // the log fan-out; the tick thread with the test road.
+  std::unique_ptr<IStatisticsThread> m_statisticsThread;
+  std::unique_ptr<ISetupGuide> m_setupGuide;
+  bool m_serviceProviderOn = false;
+  TString m_serviceProviderRecipient;
+  TString m_serviceProviderCompany;  // TAVRIX_SPN
+  TString m_serviceProviderContact;  // TAVRIX_SPP
+  int64_t m_lastServiceProviderReport = 0;  // TAVRIX_SPT
+  std::atomic<bool> m_threadsSuspended{true};
+  std::atomic<bool> m_testingDisabled{false};     // TAVRIX_TFL
+  std::atomic<bool> m_actionsDisabled{false};     // TAVRIX_AFL
+  std::atomic<bool> m_statisticsDisabled{false};  // TAVRIX_SFL
+  TString m_proxyAddress;                         // DEF_PROXYA
+  uint32_t m_proxyPort = 0;                       // DEF_PROXYP
+  std::unique_ptr<IStatisticsDatabase> m_statisticsDatabase;
+  std::unique_ptr<ITipList> m_tipList;
+  TString m_clientFilter;  // MISC_IPFILTER
+  std::unique_ptr<IScheduler> m_scheduler;
+  TPtrArray<uint32_t> m_comPorts;
+  TString m_gsmPort;         // MISC_GSMPORTS
+  TString m_gsmPin;          // MISC_GSMPIN
+  TString m_alarmText;       // MISC_ERROR_F
+  TString m_restartText;     // MISC_RESTART_F
+  TString m_acknowledgeText;     // MISC_ACK_F
+  TString m_alarmSubject;        // MISC_ERROR_HF
+  TString m_restartSubject;      // MISC_RESTART_HF
+  TString m_acknowledgeSubject;  // MISC_ACK_HF
+  TString m_loginPageText;       // MISC_LOGINTXT
+  TString m_telnetLoginPrompt;     // MISC_TNETLP
+  TString m_telnetPasswordPrompt;  // MISC_TNETPP
+  TString m_telnetCommandPrompts;  // MISC_TNETCP
+  TString m_telnetExitCommands;    // MISC_TNETES
+  bool m_storeStatistics = true;   // MISC_STATSAVE
+  int64_t m_lastBackup = 0;        // MISC_BKLAST
+  bool m_backupsOn = true;         // MISC_BKUSE
+  uint32_t m_backupIntervalHours = 168;  // MISC_BKINTVL
+  TString m_autoScanResult;
+  TString m_autoScanTarget;
+  std::atomic<bool> m_autoScanRunning{false};
+  std::atomic<bool> m_autoScanCancel{false};
+  std::unique_ptr<IUserModule> m_userModule;
+  std::unique_ptr<IOperatorModule> m_operatorModule;
+  std::unique_ptr<IObjectModule> m_objectModule;
+  std::unique_ptr<ISettingsModule> m_settingsModule;
+  std::unique_ptr<IReportModule> m_reportModule;
+  bool m_logToEventLog = false;  // EVENT_LOG
+  bool m_logToFile = true;       // FILE_LOG
+  bool m_logToOdbc = false;      // ODBC_LOG
+  bool m_logToSyslog = false;    // SYS_LOG
+  bool m_syslogServerOn = false;   // SRVSYSLOG_FL
+  bool m_xmlCommandPortOn = false;  // SRVXML_FLAG
+  std::unique_ptr<ISyslogServer> m_syslogServer;
+  std::unique_ptr<IXmlCommandPort> m_xmlCommandPort;
+  uint32_t m_telnetPort = 23;         // SRVTL_PORT
+  uint32_t m_smtpPort = 25;           // SRVSMTP_PORT
+  uint32_t m_syslogServerPort = 514;  // SRVSYSLOG_PR
+  uint32_t m_syslogServerTimeToLive = 600;  // SRVSYSLOG_TTL
+  uint32_t m_xmlCommandPortNumber = 8081;   // SRVXML_PORT
+  std::unique_ptr<platform::Thread> m_tickThread;
+  std::atomic<bool> m_running{true};
+  platform::Semaphore m_logSemaphore{1, 1};
+  int32_t m_defaultReportTemplateId = -1;  // REPORTT_DID
+  int32_t m_defaultNetworkId = -1;         // NW_DEF_ID
+  int32_t m_defaultActionListId = -1;      // TAVRIX_LIST_DEF
+  int32_t m_defaultOperatorGroupId = -1;   // TAVRIX_OP_DEF
+  std::unique_ptr<IActionThread> m_actionThread;
+  int32_t m_previousStartOffset = 0;
+  uint32_t m_pageRefresh = 20;            // MISC_HTTPREFR
+  uint32_t m_defaultTestInterval = 60;    // MISC_TI_DEF
+  uint32_t m_defaultAlarmDelay = 600;     // MISC_AD_DEF
+  uint32_t m_defaultAlarmGeneration = 5;  // MISC_AG_DEF
+  TString m_primarySmtpServer;    // MISC_SMTP_DEF
+  TString m_secondarySmtpServer;  // MISC_SMTP_2
+  TString m_mailReturnAddress;    // MISC_MAIL_RET
+  uint32_t m_pageGateMethod = 2;  // PG_METHOD
+  TString m_pageGatePollDirectory;  // PG_POLLDIR
+  TString m_pageGateHost;           // PG_HOST
+  int64_t m_startTime = 0;
+  std::unique_ptr<IHttpServer> m_webServer;
+  bool m_webServerHasModules = false;
+  std::atomic<bool> m_settingsChanged{false};
+  int64_t m_lastSettingsChange = 0;
+  std::unique_ptr<IMibTree> m_mibTree;
+  std::unique_ptr<IBitmapFont> m_bitmapFont;
+  std::unique_ptr<ITaskManager> m_taskManager;
+  std::unique_ptr<ISnmpManager> m_snmpManager;
+  std::unique_ptr<IPerfDataReader> m_perfDataReader;
+
+  std::function<void(const TString&, uint32_t)> m_logObserver;
+  TThreadRegistry m_threads;
+  bool m_shutDown = false;
+};
+
+}  // namespace ov

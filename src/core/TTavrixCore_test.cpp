@@ -1,0 +1,356 @@
+#include "core/TTavrixCore.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/TCoreFactory.h"
+#include "testing/TCallRecorder.h"
+#include "testing/TRecordingCoreFactory.h"
+#include "testing/TRecordingServiceStatus.h"
+#include "testing/TTempDir.h"
+
+namespace ov {
+namespace {
+
+using std::chrono::milliseconds;
+using Calls = std::vector<std::string>;
+
+// The manager works in its root folder, the current directory: every test gets a fresh one.
+class TTavrixCoreTest : public ::testing::Test {
+ protected:
+  TTavrixCoreTest() : m_root(true), m_factory(m_recorder), m_service(m_recorder) {}
+
+  std::unique_ptr<TTavrixCore> MakeCore() {
+    auto core = std::make_unique<TTavrixCore>(m_factory, &m_service);
+    core->SetLogObserver([this](const TString& text, uint32_t group) {
+      m_recorder.Record("log " + std::to_string(group) + ": " + text.Str());
+    });
+    return core;
+  }
+
+  // The recorded calls from the first one that starts with `from` on, without the fake
+  // threads' own "run" records (they come whenever the threads get to run).
+  Calls CallsFrom(const std::string& from) const {
+    Calls all = m_recorder.GetCalls();
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [](const std::string& call) {
+                               return call.size() > 4 && call.ends_with(": run");
+                             }),
+              all.end());
+    auto start = std::find_if(all.begin(), all.end(), [&](const std::string& call) {
+      return call.compare(0, from.size(), from) == 0;
+    });
+    return Calls(start, all.end());
+  }
+
+  std::string Root() const { return m_root.Path() + "/"; }
+
+  TTempDir m_root;
+  TCallRecorder m_recorder;
+  TRecordingCoreFactory m_factory;
+  TRecordingServiceStatus m_service;
+};
+
+TEST_F(TTavrixCoreTest, ConstructionBuildsMembersInOrderAndLeavesThreadsSuspended) {
+  m_factory.comPorts.Add(1);
+  m_factory.comPorts.Add(3);
+  auto core = MakeCore();
+
+  const Calls expected = {
+      "setup guide: create",
+      "statistics database: create",
+      "tip list: create",
+      "scheduler: create",
+      "xml port: create",
+      "mib tree: create",
+      "bitmap font: create",
+      "task manager: create",
+      "snmp: create",
+      "perf reader: create",
+      "statistics database: build catalogue",
+      "tip list: load tips",
+      "user module: create",
+      "operator module: create",
+      "object module: create",
+      "settings module: create",
+      "report module: create",
+      "action thread: create",
+      "statistics thread: create",
+      "scheduler: set core",
+      "com ports: enumerate",
+      "statistics database: open " + Root() + "statistics/",
+  };
+  EXPECT_EQ(m_recorder.GetCalls(), expected);
+
+  EXPECT_EQ(TTavrixCore::GetInstance(), core.get());
+  EXPECT_TRUE(core->IsRunning());
+  EXPECT_TRUE(core->AreThreadsSuspended());
+  EXPECT_FALSE(core->GetActionThread()->IsStarted());
+  EXPECT_FALSE(core->GetStatisticsThread()->IsStarted());
+  EXPECT_EQ(core->GetWebServer(), nullptr);
+
+  for (const char* folder : {"logs", "statistics", "reports", "reports/images"}) {
+    SCOPED_TRACE(folder);
+    EXPECT_TRUE(std::filesystem::is_directory(m_root.File(folder)));
+  }
+}
+
+TEST_F(TTavrixCoreTest, ConstructionSetsTheDefaults) {
+  auto core = MakeCore();
+  EXPECT_EQ(core->GetProxyAddress(), "");
+  EXPECT_EQ(core->GetProxyPort(), 0u);
+  EXPECT_EQ(core->GetTelnetLoginPrompts(), "login");
+  EXPECT_EQ(core->GetTelnetPasswordPrompts(), "password");
+  EXPECT_EQ(core->GetTelnetCommandPrompts(), ">,$");
+  const int64_t now = static_cast<int64_t>(std::time(nullptr));
+  EXPECT_LE(core->GetStartTime(), now);
+  EXPECT_GE(core->GetStartTime(), now - 5);
+
+  core->SetProxyAddress("proxy.example");
+  core->SetProxyPort(3128);
+  EXPECT_EQ(core->GetProxyAddress(), "proxy.example");
+  EXPECT_EQ(core->GetProxyPort(), 3128u);
+}
+
+TEST_F(TTavrixCoreTest, StatisticsDatabaseThatCannotOpenStillGivesAManager) {
+  m_factory.statisticsOpenThrows = true;
+  auto core = MakeCore();
+  EXPECT_EQ(m_recorder.Count("statistics database: open " + Root() + "statistics/"), 1);
+  EXPECT_NE(core->GetStatisticsDatabase(), nullptr);
+}
+
+TEST_F(TTavrixCoreTest, ResumeStartsTrapCollectorWebServerAndThreads) {
+  auto core = MakeCore();
+  m_recorder.Clear();
+  core->Resume();
+
+  const Calls expected = {
+      "snmp: start trap collector",
+      "log 0: Started SNMP trap collector",
+      "web server: create",
+      "web server: root " + Root(),
+      "web server: start",
+      "web server: modules +++++",
+  };
+  EXPECT_EQ(CallsFrom(""), expected);
+  EXPECT_FALSE(core->AreThreadsSuspended());
+  EXPECT_TRUE(core->GetActionThread()->IsStarted());
+  EXPECT_TRUE(core->GetStatisticsThread()->IsStarted());
+  EXPECT_TRUE(m_recorder.WaitFor("action thread: run", 1, milliseconds(5000)));
+  EXPECT_TRUE(m_recorder.WaitFor("statistics thread: run", 1, milliseconds(5000)));
+}
+
+TEST_F(TTavrixCoreTest, FailedTrapCollectorIsLogged) {
+  m_factory.snmpStartSucceeds = false;
+  auto core = MakeCore();
+  core->StartTrapCollector();
+  EXPECT_EQ(m_recorder.Count("log 0: Failed to start SNMP trap collector"), 1);
+  EXPECT_EQ(m_recorder.Count("log 0: Started SNMP trap collector"), 0);
+}
+
+TEST_F(TTavrixCoreTest, WebServerStartFailuresAreLoggedAndTheModulesFollowTheFirstSuccess) {
+  static const struct {
+    bool unknown;
+    const char* message;
+  } kCases[] = {
+      {false, "log 0: Failed to start webserver - port in use"},
+      {true, "log 0: Failed to start webserver"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.message);
+    m_recorder.Clear();
+    m_factory.webServerFailures = 1;
+    m_factory.webServerThrowsUnknown = c.unknown;
+    {
+      auto core = MakeCore();
+      EXPECT_FALSE(core->StartWebServer());
+      EXPECT_EQ(m_recorder.Count(c.message), 1);
+      EXPECT_EQ(m_recorder.GetCallsStartingWith("web server: modules").size(), 0u);
+
+      // Started again later, the same server gets its modules once.
+      EXPECT_TRUE(core->StopWebServer());
+      EXPECT_TRUE(core->StartWebServer());
+      EXPECT_TRUE(core->StartWebServer());
+      EXPECT_EQ(m_recorder.Count("web server: create"), 1);
+      EXPECT_EQ(m_recorder.Count("web server: start"), 3);
+      EXPECT_EQ(m_recorder.Count("web server: modules +++++"), 1);
+      core->Shutdown();
+    }
+  }
+}
+
+TEST_F(TTavrixCoreTest, ShutdownEndsEverythingInOrder) {
+  auto core = MakeCore();
+  core->Resume();
+  m_recorder.Clear();
+  core.reset();
+
+  const Calls expected = {
+      "statistics thread: destroy",
+      "snmp: close",
+      "service: stop pending 10000",
+      "web server: stop",
+      "web server: destroy",
+      "xml port: close",
+      "action thread: destroy",
+      "user module: destroy",
+      "operator module: destroy",
+      "object module: destroy",
+      "settings module: destroy",
+      "report module: destroy",
+      "service: stop pending 1000",
+      // The remaining members, in reverse order of construction.
+      "perf reader: destroy",
+      "snmp: destroy",
+      "task manager: destroy",
+      "bitmap font: destroy",
+      "mib tree: destroy",
+      "xml port: destroy",
+      "scheduler: destroy",
+      "tip list: destroy",
+      "statistics database: destroy",
+      "setup guide: destroy",
+  };
+  EXPECT_EQ(CallsFrom(""), expected);
+  EXPECT_EQ(TTavrixCore::GetInstance(), nullptr);
+}
+
+TEST_F(TTavrixCoreTest, ShutdownBeforeResumeResumesFirst) {
+  auto core = MakeCore();
+  m_recorder.Clear();
+  core->Shutdown();
+  EXPECT_FALSE(core->IsRunning());
+
+  const Calls calls = CallsFrom("");
+  const Calls head(calls.begin(), calls.begin() + 7);
+  const Calls expected = {
+      "snmp: start trap collector",
+      "log 0: Started SNMP trap collector",
+      "web server: create",
+      "web server: root " + Root(),
+      "web server: start",
+      "web server: modules +++++",
+      "statistics thread: destroy",
+  };
+  EXPECT_EQ(head, expected);
+  // Each thread ran once it was resumed and ended at its next look at the running flag.
+  EXPECT_EQ(m_recorder.Count("action thread: run"), 1);
+  EXPECT_EQ(m_recorder.Count("statistics thread: run"), 1);
+
+  // Shutdown runs once; the destructor does nothing more.
+  m_recorder.Clear();
+  core->Shutdown();
+  core.reset();
+  EXPECT_EQ(m_recorder.Count("snmp: close"), 0);
+  EXPECT_EQ(m_recorder.Count("snmp: destroy"), 1);
+}
+
+TEST_F(TTavrixCoreTest, ShutdownWaitsForAHangingThreadAndKeepsReportingStopPending) {
+  auto core = MakeCore();
+  core->Resume();
+  m_factory.holdThreads = true;
+
+  std::thread releaser([this] {
+    // Let the shutdown report several times that it still waits, then let the threads end.
+    m_recorder.WaitFor("service: stop pending 10000", 5, milliseconds(10000));
+    m_factory.holdThreads = false;
+  });
+  core->Shutdown();
+  releaser.join();
+
+  EXPECT_GE(m_recorder.Count("service: stop pending 10000"), 5);
+  EXPECT_EQ(m_recorder.Count("statistics thread: destroy"), 1);
+  EXPECT_EQ(m_recorder.Count("action thread: destroy"), 1);
+}
+
+TEST_F(TTavrixCoreTest, ShutdownWaitsForRegisteredThreadsAndRefusesNewOnes) {
+  auto core = MakeCore();
+  core->Resume();
+
+  TThreadRegistry::TTicket ticket = core->RegisterThread();
+  ASSERT_TRUE(ticket);
+  EXPECT_EQ(core->GetRegisteredThreadCount(), 1);
+
+  std::atomic<bool> refusedDuringShutdown{false};
+  std::thread worker([&] {
+    // A thread that ends on its own, still busy when the shutdown starts.
+    m_recorder.WaitFor("xml port: close", 1, milliseconds(10000));
+    refusedDuringShutdown = !core->RegisterThread();
+    m_recorder.Record("worker: done");
+    ticket.Release();
+  });
+  core->Shutdown();
+  worker.join();
+
+  EXPECT_TRUE(refusedDuringShutdown);
+  const Calls calls = CallsFrom("worker: done");
+  ASSERT_FALSE(calls.empty());
+  // The action thread (which may still get the worker's jobs) goes only after the worker.
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "action thread: destroy"), calls.end());
+  EXPECT_EQ(core->GetRegisteredThreadCount(), 0);
+}
+
+TEST_F(TTavrixCoreTest, AbsentSubsystemsAreSkippedAndNothingClaimsSuccess) {
+  TCoreFactory nothing;
+  TTavrixCore core(nothing, &m_service);
+  core.SetLogObserver([this](const TString& text, uint32_t) { m_recorder.Record(text.Str()); });
+
+  EXPECT_EQ(core.GetScheduler(), nullptr);
+  EXPECT_EQ(core.GetSnmpManager(), nullptr);
+  EXPECT_FALSE(core.StartWebServer());
+  EXPECT_TRUE(core.StopWebServer());
+  core.Resume();
+  EXPECT_FALSE(core.AreThreadsSuspended());
+  core.Shutdown();
+
+  const Calls calls = m_recorder.GetCalls();
+  const Calls expected = {"service: stop pending 10000", "service: stop pending 1000"};
+  EXPECT_EQ(calls, expected);
+}
+
+TEST_F(TTavrixCoreTest, RootPathEndsInExactlyOneSeparator) {
+  static const struct {
+    const char* folder;
+    const char* name;
+    const char* expected;
+  } kCases[] = {
+      {"/", nullptr, "/"},
+      {"/", "settings.kvd", "/settings.kvd"},
+      {"/tmp", nullptr, "/tmp/"},
+      {"/tmp", "statistics/", "/tmp/statistics/"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.folder) + " " + (c.name ? c.name : "(none)"));
+    ASSERT_EQ(::chdir(c.folder), 0);
+    EXPECT_EQ(TTavrixCore::MakeRootPath(c.name).Str(), c.expected);
+  }
+  ASSERT_EQ(::chdir(m_root.Path().c_str()), 0);
+  EXPECT_EQ(TTavrixCore::MakeRootPath().Str(), Root());
+}
+
+TEST_F(TTavrixCoreTest, FreeDiskSpaceOfTheRootFolder) {
+  uint64_t bytes = 0;
+  EXPECT_TRUE(TTavrixCore::GetFreeDiskSpace(bytes));
+  EXPECT_GT(bytes, 0u);
+}
+
+TEST_F(TTavrixCoreTest, FreeDiskSpaceFailsWithZeroWhenTheRootFolderIsGone) {
+  TTempDir gone;
+  ASSERT_EQ(::chdir(gone.Path().c_str()), 0);
+  ASSERT_EQ(::rmdir(gone.Path().c_str()), 0);
+
+  uint64_t bytes = 12345;
+  EXPECT_FALSE(TTavrixCore::GetFreeDiskSpace(bytes));
+  EXPECT_EQ(bytes, 0u);
+  ASSERT_EQ(::chdir(m_root.Path().c_str()), 0);
+}
+
+}  // namespace
+}  // namespace ov

@@ -1,0 +1,354 @@
+#include "testing/TRecordingCoreFactory.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "core/TTavrixCore.h"
+
+namespace ov {
+
+namespace {
+
+// Records its creation and destruction under its name.
+class TRecorded {
+ public:
+  TRecorded(TCallRecorder& recorder, std::string name)
+      : m_recorder(recorder), m_name(std::move(name)) {
+    Record("create");
+  }
+  ~TRecorded() { Record("destroy"); }
+  TRecorded(const TRecorded&) = delete;
+  TRecorded& operator=(const TRecorded&) = delete;
+
+  void Record(const std::string& what) const { m_recorder.Record(m_name + ": " + what); }
+
+ private:
+  TCallRecorder& m_recorder;
+  std::string m_name;
+};
+
+class TFakeSetupGuide : public ISetupGuide {
+ public:
+  explicit TFakeSetupGuide(TCallRecorder& recorder) : m_log(recorder, "setup guide") {}
+  void BuildSteps() override { m_log.Record("build steps"); }
+
+ private:
+  TRecorded m_log;
+};
+
+class TFakeStatisticsDatabase : public IStatisticsDatabase {
+ public:
+  TFakeStatisticsDatabase(TCallRecorder& recorder, bool openThrows)
+      : m_log(recorder, "statistics database"), m_openThrows(openThrows) {}
+
+  void BuildParameterCatalogue() override { m_log.Record("build catalogue"); }
+  void Open(const TString& folder) override {
+    m_log.Record("open " + folder.Str());
+    if (m_openThrows) throw std::runtime_error("cannot open");
+  }
+  const TStatisticsParameter* FindParameterType(uint8_t) const override { return nullptr; }
+  TRefPtr<IStatisticsCollection> GetCollection(uint32_t, uint8_t) override { return nullptr; }
+  void Flush(const TString& folder) override { m_log.Record("flush " + folder.Str()); }
+  void PurgeAgents(const TPtrArray<uint32_t>&) override { m_log.Record("purge agents"); }
+  bool GetSizeReport(TString& text) override {
+    text = "";
+    return true;
+  }
+  void ReloadAndRecreate() override { m_log.Record("reload and recreate"); }
+  uint32_t GetBytesPerHour() const override { return 0; }
+
+ private:
+  TRecorded m_log;
+  bool m_openThrows;
+};
+
+class TFakeTipList : public ITipList {
+ public:
+  explicit TFakeTipList(TCallRecorder& recorder) : m_log(recorder, "tip list") {}
+  void LoadTips() override { m_log.Record("load tips"); }
+
+ private:
+  TRecorded m_log;
+};
+
+class TFakeScheduler : public IScheduler {
+ public:
+  explicit TFakeScheduler(TCallRecorder& recorder) : m_log(recorder, "scheduler") {}
+
+  void SetCore(TTavrixCore* core) override {
+    m_log.Record(core != nullptr ? "set core" : "set core null");
+  }
+  void Run(const TPtrArray<TRefPtr<TTavrixObject>>&) override { m_log.Record("run"); }
+  bool IsObjectInMaintenance(const TTavrixObject&) const override { return false; }
+  bool IsOperatorOnDuty(uint32_t) const override { return false; }
+  void LoadSchedule(TDataFile&) override { m_log.Record("load schedule"); }
+  void LoadEvent(TDataFile&) override { m_log.Record("load event"); }
+  void LoadMaintenance(TDataFile&) override { m_log.Record("load maintenance"); }
+  bool Save(TDataFile&) override {
+    m_log.Record("save");
+    return true;
+  }
+  int GetEventCount() const override { return 0; }
+  uint32_t GetEventActionType(int) const override { return 0; }
+  TString GetEventParam(int, int) const override { return TString(); }
+  void ValidateReferences() override { m_log.Record("validate references"); }
+  void RemoveDeletedObjects(const TPtrArray<uint32_t>&) override {
+    m_log.Record("remove deleted objects");
+  }
+  void RemoveDeletedOperators(const TPtrArray<uint32_t>&) override {
+    m_log.Record("remove deleted operators");
+  }
+  void RemoveGroupFromEvents(uint32_t) override { m_log.Record("remove group from events"); }
+  void RemoveOperatorFromEvents(uint32_t) override {
+    m_log.Record("remove operator from events");
+  }
+
+ private:
+  TRecorded m_log;
+};
+
+class TFakeXmlCommandPort : public IXmlCommandPort {
+ public:
+  explicit TFakeXmlCommandPort(TCallRecorder& recorder) : m_log(recorder, "xml port") {}
+
+  bool Create(uint32_t port) override {
+    m_log.Record("create socket " + std::to_string(port));
+    m_open = true;
+    return true;
+  }
+  bool Listen() override {
+    m_log.Record("listen");
+    return true;
+  }
+  void Close() override {
+    m_log.Record("close");
+    m_open = false;
+  }
+  bool IsOpen() const override { return m_open; }
+  TString GetErrorText() const override { return TString(); }
+
+ private:
+  TRecorded m_log;
+  bool m_open = false;
+};
+
+class TFakeMibTree : public IMibTree {
+ public:
+  explicit TFakeMibTree(TCallRecorder& recorder) : m_log(recorder, "mib tree") {}
+
+ private:
+  TRecorded m_log;
+};
+
+class TFakeBitmapFont : public IBitmapFont {
+ public:
+  explicit TFakeBitmapFont(TCallRecorder& recorder) : m_log(recorder, "bitmap font") {}
+  void Load(const TString& fileName) override { m_log.Record("load " + fileName.Str()); }
+
+ private:
+  TRecorded m_log;
+};
+
+class TFakeTaskManager : public ITaskManager {
+ public:
+  explicit TFakeTaskManager(TCallRecorder& recorder) : m_log(recorder, "task manager") {}
+  void Load(TDataFile&) override { m_log.Record("load"); }
+  bool Save(TDataFile&) override {
+    m_log.Record("save");
+    return true;
+  }
+
+ private:
+  TRecorded m_log;
+};
+
+class TFakeSnmpManager : public ISnmpManager {
+ public:
+  TFakeSnmpManager(TCallRecorder& recorder, bool startSucceeds)
+      : m_log(recorder, "snmp"), m_startSucceeds(startSucceeds) {}
+  bool StartTrapCollector() override {
+    m_log.Record("start trap collector");
+    return m_startSucceeds;
+  }
+  void Close() override { m_log.Record("close"); }
+
+ private:
+  TRecorded m_log;
+  bool m_startSucceeds;
+};
+
+class TFakePerfDataReader : public IPerfDataReader {
+ public:
+  explicit TFakePerfDataReader(TCallRecorder& recorder) : m_log(recorder, "perf reader") {}
+  bool GetCounterValue(double& value, const TString&, const TString&, const TString&,
+                       const TString&) override {
+    value = 0;
+    return false;
+  }
+  bool ListProcesses(TPtrArray<TString>&, const TString&) override { return false; }
+
+ private:
+  TRecorded m_log;
+};
+
+template <typename Interface>
+class TFakeModule : public Interface {
+ public:
+  TFakeModule(TCallRecorder& recorder, const char* name) : m_log(recorder, name) {}
+
+ private:
+  TRecorded m_log;
+};
+
+class TFakeObjectModule : public IObjectModule {
+ public:
+  explicit TFakeObjectModule(TCallRecorder& recorder) : m_log(recorder, "object module") {}
+  int GetObjectList(TPropertyRecord&, const TString&, TString& message) override {
+    message = "";
+    return 0;
+  }
+
+ private:
+  TRecorded m_log;
+};
+
+// A thread that runs until the manager's running flag is clear (and the factory lets go).
+template <typename Interface>
+class TFakeThread : public Interface {
+ public:
+  TFakeThread(TCallRecorder& recorder, const char* name, TTavrixCore& core,
+              const std::atomic<bool>& hold)
+      : Interface(name), m_log(recorder, name), m_core(core), m_hold(hold) {}
+  ~TFakeThread() override { this->Join(); }
+
+ protected:
+  void Run() override {
+    m_log.Record("run");
+    while (m_core.IsRunning() || m_hold.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  TRecorded m_log;
+
+ private:
+  TTavrixCore& m_core;
+  const std::atomic<bool>& m_hold;
+};
+
+class TFakeActionThread : public TFakeThread<IActionThread> {
+ public:
+  using TFakeThread::TFakeThread;
+  bool AddJob(TActionJob*) override {
+    m_log.Record("add job");
+    return false;
+  }
+};
+
+class TFakeStatisticsThread : public TFakeThread<IStatisticsThread> {
+ public:
+  using TFakeThread::TFakeThread;
+  void ForceFlush() override { m_log.Record("force flush"); }
+};
+
+class TFakeHttpServer : public IHttpServer {
+ public:
+  TFakeHttpServer(TRecordingCoreFactory& factory)
+      : m_log(factory.Recorder(), "web server"), m_factory(factory) {}
+
+  void SetRootFolder(const TString& folder) override { m_log.Record("root " + folder.Str()); }
+  void Start() override {
+    m_log.Record("start");
+    if (m_factory.webServerFailures > 0) {
+      --m_factory.webServerFailures;
+      if (m_factory.webServerThrowsUnknown) throw 42;
+      throw std::runtime_error(m_factory.webServerError);
+    }
+  }
+  void Stop() override { m_log.Record("stop"); }
+  void SetPageModules(IUserModule* user, IOperatorModule* op, IObjectModule* object,
+                      ISettingsModule* settings, IReportModule* report) override {
+    std::string given;
+    for (const void* module : {static_cast<const void*>(user), static_cast<const void*>(op),
+                               static_cast<const void*>(object),
+                               static_cast<const void*>(settings),
+                               static_cast<const void*>(report)}) {
+      given += module != nullptr ? '+' : '-';
+    }
+    m_log.Record("modules " + given);
+  }
+  uint64_t GetPageContainerMemory() const override { return 0; }
+
+ private:
+  TRecorded m_log;
+  TRecordingCoreFactory& m_factory;
+};
+
+}  // namespace
+
+std::unique_ptr<ISetupGuide> TRecordingCoreFactory::CreateSetupGuide(TTavrixCore&) {
+  return std::make_unique<TFakeSetupGuide>(m_recorder);
+}
+std::unique_ptr<IStatisticsDatabase> TRecordingCoreFactory::CreateStatisticsDatabase(
+    TTavrixCore&) {
+  return std::make_unique<TFakeStatisticsDatabase>(m_recorder, statisticsOpenThrows);
+}
+std::unique_ptr<ITipList> TRecordingCoreFactory::CreateTipList(TTavrixCore&) {
+  return std::make_unique<TFakeTipList>(m_recorder);
+}
+std::unique_ptr<IScheduler> TRecordingCoreFactory::CreateScheduler(TTavrixCore&) {
+  return std::make_unique<TFakeScheduler>(m_recorder);
+}
+std::unique_ptr<IXmlCommandPort> TRecordingCoreFactory::CreateXmlCommandPort(TTavrixCore&) {
+  return std::make_unique<TFakeXmlCommandPort>(m_recorder);
+}
+std::unique_ptr<IMibTree> TRecordingCoreFactory::CreateMibTree(TTavrixCore&) {
+  return std::make_unique<TFakeMibTree>(m_recorder);
+}
+std::unique_ptr<IBitmapFont> TRecordingCoreFactory::CreateBitmapFont(TTavrixCore&) {
+  return std::make_unique<TFakeBitmapFont>(m_recorder);
+}
+std::unique_ptr<ITaskManager> TRecordingCoreFactory::CreateTaskManager(TTavrixCore&) {
+  return std::make_unique<TFakeTaskManager>(m_recorder);
+}
+std::unique_ptr<ISnmpManager> TRecordingCoreFactory::CreateSnmpManager(TTavrixCore&) {
+  return std::make_unique<TFakeSnmpManager>(m_recorder, snmpStartSucceeds);
+}
+std::unique_ptr<IPerfDataReader> TRecordingCoreFactory::CreatePerfDataReader(TTavrixCore&) {
+  return std::make_unique<TFakePerfDataReader>(m_recorder);
+}
+std::unique_ptr<IUserModule> TRecordingCoreFactory::CreateUserModule(TTavrixCore&) {
+  return std::make_unique<TFakeModule<IUserModule>>(m_recorder, "user module");
+}
+std::unique_ptr<IOperatorModule> TRecordingCoreFactory::CreateOperatorModule(TTavrixCore&) {
+  return std::make_unique<TFakeModule<IOperatorModule>>(m_recorder, "operator module");
+}
+std::unique_ptr<IObjectModule> TRecordingCoreFactory::CreateObjectModule(TTavrixCore&) {
+  return std::make_unique<TFakeObjectModule>(m_recorder);
+}
+std::unique_ptr<ISettingsModule> TRecordingCoreFactory::CreateSettingsModule(TTavrixCore&) {
+  return std::make_unique<TFakeModule<ISettingsModule>>(m_recorder, "settings module");
+}
+std::unique_ptr<IReportModule> TRecordingCoreFactory::CreateReportModule(TTavrixCore&) {
+  return std::make_unique<TFakeModule<IReportModule>>(m_recorder, "report module");
+}
+std::unique_ptr<IActionThread> TRecordingCoreFactory::CreateActionThread(TTavrixCore& core) {
+  return std::make_unique<TFakeActionThread>(m_recorder, "action thread", core, holdThreads);
+}
+std::unique_ptr<IStatisticsThread> TRecordingCoreFactory::CreateStatisticsThread(
+    TTavrixCore& core) {
+  return std::make_unique<TFakeStatisticsThread>(m_recorder, "statistics thread", core,
+                                                 holdThreads);
+}
+void TRecordingCoreFactory::EnumerateComPorts(TPtrArray<uint32_t>& ports) {
+  m_recorder.Record("com ports: enumerate");
+  for (uint32_t port : comPorts) ports.Add(port);
+}
+std::unique_ptr<IHttpServer> TRecordingCoreFactory::CreateHttpServer(TTavrixCore&) {
+  return std::make_unique<TFakeHttpServer>(*this);
+}
+
+}  // namespace ov

@@ -1,0 +1,60 @@
+// Test helper: hands the manager a recording fake of every part of the other subsystems.
+// Each fake records what happens to it in the shared recorder ("snmp: close",
+// "web server: destroy"), so tests can check the manager's order of construction, resume and
+// shutdown. The knobs below make parts fail or hang; set them before the manager uses them.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "core/TCoreFactory.h"
+#include "testing/TCallRecorder.h"
+
+namespace ov {
+
+class TRecordingCoreFactory : public TCoreFactory {
+ public:
+  explicit TRecordingCoreFactory(TCallRecorder& recorder) : m_recorder(recorder) {}
+
+  // StartTrapCollector's result.
+  bool snmpStartSucceeds = true;
+  // The next this many web server starts throw: a std::runtime_error carrying
+  // webServerError, or, when webServerThrowsUnknown is set, an int.
+  int webServerFailures = 0;
+  std::string webServerError = "port in use";
+  bool webServerThrowsUnknown = false;
+  // The statistics database's Open throws.
+  bool statisticsOpenThrows = false;
+  // Keeps the fake threads running after the manager's running flag was cleared.
+  std::atomic<bool> holdThreads{false};
+  // Ports EnumerateComPorts appends.
+  TPtrArray<uint32_t> comPorts;
+
+  std::unique_ptr<ISetupGuide> CreateSetupGuide(TTavrixCore&) override;
+  std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore&) override;
+  std::unique_ptr<ITipList> CreateTipList(TTavrixCore&) override;
+  std::unique_ptr<IScheduler> CreateScheduler(TTavrixCore&) override;
+  std::unique_ptr<IXmlCommandPort> CreateXmlCommandPort(TTavrixCore&) override;
+  std::unique_ptr<IMibTree> CreateMibTree(TTavrixCore&) override;
+  std::unique_ptr<IBitmapFont> CreateBitmapFont(TTavrixCore&) override;
+  std::unique_ptr<ITaskManager> CreateTaskManager(TTavrixCore&) override;
+  std::unique_ptr<ISnmpManager> CreateSnmpManager(TTavrixCore&) override;
+  std::unique_ptr<IPerfDataReader> CreatePerfDataReader(TTavrixCore&) override;
+  std::unique_ptr<IUserModule> CreateUserModule(TTavrixCore&) override;
+  std::unique_ptr<IOperatorModule> CreateOperatorModule(TTavrixCore&) override;
+  std::unique_ptr<IObjectModule> CreateObjectModule(TTavrixCore&) override;
+  std::unique_ptr<ISettingsModule> CreateSettingsModule(TTavrixCore&) override;
+  std::unique_ptr<IReportModule> CreateReportModule(TTavrixCore&) override;
+  std::unique_ptr<IActionThread> CreateActionThread(TTavrixCore& core) override;
+  std::unique_ptr<IStatisticsThread> CreateStatisticsThread(TTavrixCore& core) override;
+  void EnumerateComPorts(TPtrArray<uint32_t>& ports) override;
+  std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore&) override;
+
+  TCallRecorder& Recorder() { return m_recorder; }
+
+ private:
+  TCallRecorder& m_recorder;
+};
+
+}  // namespace ov
