@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "core/TCoreFactory.h"
+#include "foundation/TReadGuard.h"
+#include "foundation/TWriteGuard.h"
 #include "platform/DiskSpace.h"
 
 namespace ov {
@@ -26,6 +28,21 @@ std::atomic<TTavrixCore*> g_instance{nullptr};
 constexpr std::chrono::milliseconds kWaitStep(100);
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+// The value comes from a file an administrator edits; whatever it holds, the peer gets
+// well-formed XML.
+TString XmlEscape(const TString& text) {
+  std::string out;
+  for (char c : text.View()) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+  return TString(std::move(out));
+}
 
 }  // namespace
 
@@ -46,6 +63,7 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
   // 4. The statistics catalogue and the tips.
   if (m_statisticsDatabase) m_statisticsDatabase->BuildParameterCatalogue();
   if (m_tipList) m_tipList->LoadTips();
+  m_initFile.Load(MakeRootPath("init.cfg").CStr());
 
   // 5. Publish the manager before any of its threads exists.
   const int64_t now = Now();
@@ -223,6 +241,43 @@ void TTavrixCore::WaitForThread(platform::Thread& thread, std::chrono::milliseco
   }
 }
 
+void TTavrixCore::PassLockBarrier() {
+  // Whoever held one of these has finished, and every later holder sees the cleared running
+  // flag. The order is the one every unlimited wait uses.
+  TWriteGuard operators(m_operatorLock);
+  TWriteGuard groups(m_operatorGroupLock);
+  TWriteGuard actionLists(m_actionListLock);
+  TWriteGuard objects(m_objectLock);
+  TWriteGuard scheduler(m_schedulerLock);
+  operators.Lock(TReadWriteLock::kInfinite);
+  groups.Lock(TReadWriteLock::kInfinite);
+  actionLists.Lock(TReadWriteLock::kInfinite);
+  objects.Lock(TReadWriteLock::kInfinite);
+  scheduler.Lock(TReadWriteLock::kInfinite);
+  m_logSemaphore.Acquire();
+  {
+    TWriteGuard reports(m_reportLock);
+    reports.Lock(TReadWriteLock::kInfinite);
+  }
+  m_logSemaphore.Release();
+  // The guards release the rest in reverse order.
+}
+
+bool TTavrixCore::GetObjectsXml(TString& xml, uint32_t operatorGroupId) {
+  const TString port = GetInitValue("webserver_port");
+  if (!port.IsEmpty()) {
+    xml += "<WEB_SERVER_PORT>";
+    xml += XmlEscape(port);
+    xml += "</WEB_SERVER_PORT>";
+  }
+  TReadGuard objects(m_objectLock);
+  if (!objects.Lock(kLockTimeoutMs)) return false;
+  // The objects of the group (every object for group 0) append their XML here once the
+  // model records exist.
+  (void)operatorGroupId;
+  return true;
+}
+
 void TTavrixCore::Shutdown() {
   if (m_shutDown) return;
   m_shutDown = true;
@@ -234,10 +289,8 @@ void TTavrixCore::Shutdown() {
   m_running.store(false);
   m_threads.Close();
 
-  // 3. Barrier: whoever held the log semaphore has finished and every later caller sees the
-  // cleared running flag. The list locks join the barrier with the model records.
-  m_logSemaphore.Acquire();
-  m_logSemaphore.Release();
+  // 3.
+  PassLockBarrier();
 
   // 4. The dependency threads are stopped here once dependency trees exist.
 

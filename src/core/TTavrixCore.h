@@ -32,7 +32,9 @@
 #include "core/IUserModule.h"
 #include "core/IXmlCommandPort.h"
 #include "core/TThreadRegistry.h"
+#include "foundation/TKeyValueFile.h"
 #include "foundation/TPtrArray.h"
+#include "foundation/TReadWriteLock.h"
 #include "foundation/TString.h"
 #include "platform/Semaphore.h"
 #include "platform/Thread.h"
@@ -83,6 +85,16 @@ class TTavrixCore {
   TThreadRegistry::TTicket RegisterThread() { return m_threads.Enter(); }
   int GetRegisteredThreadCount() const { return m_threads.GetCount(); }
 
+  // The usual time-out of the list locks for data operations and the tick.
+  static constexpr uint32_t kLockTimeoutMs = 9000;
+
+  // The value of a key of init.cfg (compared ignoring case); empty when absent.
+  TString GetInitValue(const char* key) const { return m_initFile.GetValue(key); }
+  // Appends, for the XML command port, the element WEB_SERVER_PORT when init.cfg sets
+  // webserver_port, then the XML of every object of the operator group (all objects for
+  // group 0). False when the objects lock is not obtained within 9000 ms.
+  bool GetObjectsXml(TString& xml, uint32_t operatorGroupId);
+
   // Bytes free to this process on the volume of the root folder; false (count 0) on failure.
   static bool GetFreeDiskSpace(uint64_t& bytesFree);
 
@@ -102,6 +114,17 @@ class TTavrixCore {
 
   // The parts of the other subsystems; null while a subsystem is not built.
   TCoreFactory& GetFactory() const { return m_factory; }
+  // The list locks. Waits without limit take them in this order only: operators, operator
+  // groups, action lists, objects, scheduler, (log semaphore,) reports.
+  TReadWriteLock& GetObjectLock() { return m_objectLock; }
+  TReadWriteLock& GetOperatorGroupLock() { return m_operatorGroupLock; }
+  TReadWriteLock& GetOperatorLock() { return m_operatorLock; }
+  TReadWriteLock& GetActionListLock() { return m_actionListLock; }
+  TReadWriteLock& GetDependencyTreeLock() { return m_dependencyTreeLock; }
+  TReadWriteLock& GetSchedulerLock() { return m_schedulerLock; }
+  TReadWriteLock& GetReportLock() { return m_reportLock; }
+  platform::Semaphore& GetLogSemaphore() { return m_logSemaphore; }
+
   IScheduler* GetScheduler() const { return m_scheduler.get(); }
   ISnmpManager* GetSnmpManager() const { return m_snmpManager.get(); }
   IStatisticsDatabase* GetStatisticsDatabase() const { return m_statisticsDatabase.get(); }
@@ -135,6 +158,7 @@ class TTavrixCore {
   void ResumeThread(platform::Thread* thread, const char* name);
   void ReportStopPending(uint32_t waitHintMs);
   void CreateFolders();
+  void PassLockBarrier();
 
   TCoreFactory& m_factory;
   IServiceStatus* m_service;
@@ -157,6 +181,7 @@ class TTavrixCore {
   uint32_t m_proxyPort = 0;                       // DEF_PROXYP
   std::unique_ptr<IStatisticsDatabase> m_statisticsDatabase;
   std::unique_ptr<ITipList> m_tipList;
+  TKeyValueFile m_initFile;
   TString m_clientFilter;  // MISC_IPFILTER
   std::unique_ptr<IScheduler> m_scheduler;
   TPtrArray<uint32_t> m_comPorts;
@@ -200,6 +225,13 @@ class TTavrixCore {
   uint32_t m_syslogServerTimeToLive = 600;  // SRVSYSLOG_TTL
   uint32_t m_xmlCommandPortNumber = 8081;   // SRVXML_PORT
   std::unique_ptr<platform::Thread> m_tickThread;
+  TReadWriteLock m_objectLock;
+  TReadWriteLock m_operatorGroupLock;
+  TReadWriteLock m_operatorLock;
+  TReadWriteLock m_actionListLock;
+  TReadWriteLock m_dependencyTreeLock;
+  TReadWriteLock m_schedulerLock;
+  TReadWriteLock m_reportLock;
   std::atomic<bool> m_running{true};
   platform::Semaphore m_logSemaphore{1, 1};
   int32_t m_defaultReportTemplateId = -1;  // REPORTT_DID

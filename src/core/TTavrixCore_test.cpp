@@ -6,11 +6,15 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/TCoreFactory.h"
+#include "foundation/TReadGuard.h"
+#include "foundation/TWriteGuard.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TRecordingCoreFactory.h"
 #include "testing/TRecordingServiceStatus.h"
@@ -295,6 +299,100 @@ TEST_F(TTavrixCoreTest, ShutdownWaitsForRegisteredThreadsAndRefusesNewOnes) {
   // The action thread (which may still get the worker's jobs) goes only after the worker.
   EXPECT_NE(std::find(calls.begin(), calls.end(), "action thread: destroy"), calls.end());
   EXPECT_EQ(core->GetRegisteredThreadCount(), 0);
+}
+
+TEST_F(TTavrixCoreTest, ShutdownWaitsForEveryLockHolder) {
+  using LockOf = std::function<void(TTavrixCore&, std::function<void()>)>;
+  auto writer = [](TReadWriteLock& (TTavrixCore::*lock)()) -> LockOf {
+    return [lock](TTavrixCore& core, std::function<void()> whileHeld) {
+      TWriteGuard guard((core.*lock)());
+      ASSERT_TRUE(guard.Lock(TReadWriteLock::kInfinite));
+      whileHeld();
+    };
+  };
+  static const char* const kNames[] = {"operators", "operator groups", "action lists", "objects",
+                                       "scheduler", "reports", "log semaphore", "dependency trees"};
+  const LockOf kLocks[] = {
+      writer(&TTavrixCore::GetOperatorLock),    writer(&TTavrixCore::GetOperatorGroupLock),
+      writer(&TTavrixCore::GetActionListLock),  writer(&TTavrixCore::GetObjectLock),
+      writer(&TTavrixCore::GetSchedulerLock),   writer(&TTavrixCore::GetReportLock),
+      [](TTavrixCore& core, std::function<void()> whileHeld) {
+        core.GetLogSemaphore().Acquire();
+        whileHeld();
+        core.GetLogSemaphore().Release();
+      },
+  };
+  for (size_t i = 0; i < std::size(kLocks); ++i) {
+    SCOPED_TRACE(kNames[i]);
+    m_recorder.Clear();
+    auto core = MakeCore();
+    core->Resume();
+    std::atomic<bool> held{false};
+    std::thread holder([&] {
+      kLocks[i](*core, [&] {
+        held = true;
+        // Keep the lock a while after the shutdown has begun.
+        while (core->IsRunning()) std::this_thread::sleep_for(milliseconds(1));
+        std::this_thread::sleep_for(milliseconds(30));
+        m_recorder.Record("holder: release");
+      });
+    });
+    while (!held) std::this_thread::sleep_for(milliseconds(1));
+    core->Shutdown();
+    holder.join();
+    const Calls calls = CallsFrom("holder: release");
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "statistics thread: destroy"), calls.end());
+  }
+}
+
+TEST_F(TTavrixCoreTest, InitFileValuesAreFoundIgnoringCase) {
+  std::ofstream(m_root.File("init.cfg")) << "# web server\nwebserver_port = 8088\n";
+  auto core = MakeCore();
+  EXPECT_EQ(core->GetInitValue("WEBSERVER_PORT"), "8088");
+  EXPECT_EQ(core->GetInitValue("missing"), "");
+}
+
+TEST_F(TTavrixCoreTest, ObjectsXmlStartsWithTheWebServerPortWhenInitFileSetsIt) {
+  static const struct {
+    const char* initFile;  // null: no init.cfg
+    uint32_t group;
+    const char* expected;
+  } kCases[] = {
+      {"webserver_port=8080\n", 0, "<WEB_SERVER_PORT>8080</WEB_SERVER_PORT>"},
+      {"webserver_port=8080\n", 7, "<WEB_SERVER_PORT>8080</WEB_SERVER_PORT>"},
+      {"webserver_port=80<&>\n", 0, "<WEB_SERVER_PORT>80&lt;&amp;&gt;</WEB_SERVER_PORT>"},
+      {"other=1\n", 0, ""},
+      {nullptr, 7, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.initFile ? c.initFile : "(no init.cfg)");
+    std::filesystem::remove(m_root.File("init.cfg"));
+    if (c.initFile) std::ofstream(m_root.File("init.cfg")) << c.initFile;
+    auto core = MakeCore();
+    TString xml("<prefix/>");
+    EXPECT_TRUE(core->GetObjectsXml(xml, c.group));
+    EXPECT_EQ(xml.Str(), std::string("<prefix/>") + c.expected);
+  }
+}
+
+TEST_F(TTavrixCoreTest, ObjectsXmlFailsWhenTheObjectsStayLocked) {
+  auto core = MakeCore();
+  std::atomic<bool> held{false};
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    TWriteGuard objects(core->GetObjectLock());
+    ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
+    held = true;
+    while (!done) std::this_thread::sleep_for(milliseconds(1));
+  });
+  while (!held) std::this_thread::sleep_for(milliseconds(1));
+
+  const auto start = std::chrono::steady_clock::now();
+  TString xml;
+  EXPECT_FALSE(core->GetObjectsXml(xml, 0));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(TTavrixCore::kLockTimeoutMs));
+  done = true;
+  writer.join();
 }
 
 TEST_F(TTavrixCoreTest, AbsentSubsystemsAreSkippedAndNothingClaimsSuccess) {
