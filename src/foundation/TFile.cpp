@@ -1,0 +1,355 @@
+#include "foundation/TFile.h"
+
+#include <cryptopp/blowfish.h>
+#include <cryptopp/modes.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "foundation/TException.h"
+
+namespace ov {
+
+namespace {
+
+constexpr std::uint32_t kBlock = 8;
+constexpr int kMaxLine = 4095;
+
+std::uint64_t RoundToBlock(std::uint64_t n) { return (n + kBlock - 1) / kBlock * kBlock; }
+
+// Translates an fopen mode into open(2) flags, so that the permission bits of a new file can
+// be chosen; false for a mode fopen would refuse.
+bool OpenFlags(const char* mode, int* flags) {
+  if (mode == nullptr) return false;
+  const bool plus = std::strchr(mode, '+') != nullptr;
+  switch (mode[0]) {
+    case 'r':
+      *flags = plus ? O_RDWR : O_RDONLY;
+      break;
+    case 'w':
+      *flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+      break;
+    case 'a':
+      *flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      break;
+    default:
+      return false;
+  }
+  if (std::strchr(mode, 'x') != nullptr) *flags |= O_EXCL;
+  *flags |= O_CLOEXEC;
+  return true;
+}
+
+}  // namespace
+
+// Both directions of the block cipher, keyed once per file object.
+class TFile::Cipher {
+ public:
+  explicit Cipher(const TFileKey& key) {
+    m_encryptor.SetKey(key.Bytes().data(), key.Bytes().size());
+    m_decryptor.SetKey(key.Bytes().data(), key.Bytes().size());
+  }
+  // REQUIRES: size is a multiple of 8. Works in place.
+  void Encipher(std::uint8_t* data, size_t size) { m_encryptor.ProcessData(data, data, size); }
+  void Decipher(std::uint8_t* data, size_t size) { m_decryptor.ProcessData(data, data, size); }
+
+ private:
+  CryptoPP::ECB_Mode<CryptoPP::Blowfish>::Encryption m_encryptor;
+  CryptoPP::ECB_Mode<CryptoPP::Blowfish>::Decryption m_decryptor;
+};
+
+TFile::TFile() : TFile(TFileKey::BuiltIn()) {}
+
+TFile::TFile(const TFileKey& key) : m_cipher(std::make_unique<Cipher>(key)) {}
+
+TFile::~TFile() {
+  if (m_stream != nullptr) std::fclose(m_stream);
+}
+
+void TFile::Fail(const TString& text, int line) {
+  throw TException(text, "TFile", static_cast<std::uint32_t>(line));
+}
+
+void TFile::Open(const TString& name, const char* mode) {
+  Close();
+  m_name = name;
+  int flags = 0;
+  if (!OpenFlags(mode, &flags)) Fail(TString::Formatted("Cant open file %s", name.CStr()), __LINE__);
+  std::optional<mode_t> createMode = m_createMode;
+  if (!createMode && m_encrypted) createMode = 0600;
+  int fd;
+  do {
+    fd = ::open(name.CStr(), flags, createMode ? *createMode : 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) Fail(TString::Formatted("Cant open file %s", name.CStr()), __LINE__);
+  // An existing file opened for writing takes the mode too: a settings file must not stay
+  // readable by others just because an older copy was.
+  if (createMode && (flags & O_CREAT) != 0) (void)::fchmod(fd, *createMode);
+  m_stream = ::fdopen(fd, mode);
+  if (m_stream == nullptr) {
+    ::close(fd);
+    Fail(TString::Formatted("Cant open file %s", name.CStr()), __LINE__);
+  }
+  m_position = (flags & O_APPEND) != 0 ? -1 : 0;
+  m_readOnly = (flags & O_ACCMODE) == O_RDONLY;
+}
+
+std::uint32_t TFile::Read(void* buffer, std::uint32_t size) {
+  if (size == 0) return 0;
+  if (m_stream == nullptr) Fail(TString::Formatted("Cant read from file %s", m_name.CStr()), __LINE__);
+  if (!m_encrypted) {
+    const size_t items = std::fread(buffer, size, 1, m_stream);
+    if (items == 1) {
+      Advance(size);
+    } else {
+      m_position = -1;
+    }
+    return static_cast<std::uint32_t>(items);
+  }
+  const size_t rounded = RoundToBlock(size);
+  m_work.assign(rounded, 0);
+  const size_t got = std::fread(m_work.data(), 1, rounded, m_stream);
+  Advance(static_cast<std::int64_t>(got));
+  m_cipher->Decipher(m_work.data(), rounded);
+  std::memcpy(buffer, m_work.data(), size);
+  return static_cast<std::uint32_t>(got);
+}
+
+std::uint32_t TFile::Write(const void* buffer, std::uint32_t size) {
+  if (size == 0) return 0;
+  if (m_stream == nullptr) {
+    Fail("Cant write to file, disk full or file write protected)", __LINE__);
+  }
+  if (!m_encrypted) {
+    if (std::fwrite(buffer, size, 1, m_stream) != 1) {
+      m_position = -1;
+      Fail("Cant write to file, disk full or file write protected)", __LINE__);
+    }
+    Advance(size);
+    return 1;
+  }
+  const size_t rounded = RoundToBlock(size);
+  m_work.assign(rounded, 0);
+  std::memcpy(m_work.data(), buffer, size);
+  m_cipher->Encipher(m_work.data(), rounded);
+  if (std::fwrite(m_work.data(), rounded, 1, m_stream) != 1) {
+    m_position = -1;
+    Fail("Cant write to file, disk full or file write protected)", __LINE__);
+  }
+  Advance(static_cast<std::int64_t>(rounded));
+  return 1;
+}
+
+int TFile::Seek(std::int64_t offset, int origin) {
+  // Readers seek to every entry's data, which mostly is where they stand already; a seek
+  // always costs a system call, so that one is left out.
+  // (Only on read-only streams: an update stream needs the seek between writing and reading.)
+  if (m_stream != nullptr && m_readOnly && origin == SEEK_SET && offset == m_position) return 0;
+  if (m_stream == nullptr || (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END) ||
+      ::fseeko(m_stream, static_cast<off_t>(offset), origin) != 0) {
+    m_position = -1;
+    Fail("Cant reposition file pointer", __LINE__);
+  }
+  if (origin == SEEK_SET) {
+    m_position = offset;
+  } else if (origin == SEEK_CUR) {
+    Advance(offset);
+  } else {
+    m_position = -1;
+  }
+  return 0;
+}
+
+std::int64_t TFile::Tell() {
+  if (m_stream != nullptr && m_position >= 0) return m_position;
+  const std::int64_t position = m_stream == nullptr ? -1 : ::ftello(m_stream);
+  if (position < 0) Fail("Cant read file position", __LINE__);
+  m_position = position;
+  return position;
+}
+
+void TFile::Close() {
+  m_position = -1;
+  if (m_stream != nullptr) {
+    std::fclose(m_stream);
+    m_stream = nullptr;
+  }
+}
+
+void TFile::SeekToEnd() { Seek(0, SEEK_END); }
+
+std::int64_t TFile::GetLength() {
+  struct stat status;
+  if (m_stream != nullptr && m_readOnly && ::fstat(::fileno(m_stream), &status) == 0) {
+    return static_cast<std::int64_t>(status.st_size);
+  }
+  const std::int64_t position = Tell();
+  Seek(0, SEEK_END);
+  const std::int64_t length = Tell();
+  Seek(position, SEEK_SET);
+  return length;
+}
+
+void TFile::Rename(const TString& oldName, const TString& newName) {
+  int result = ::renameat2(AT_FDCWD, oldName.CStr(), AT_FDCWD, newName.CStr(), RENAME_NOREPLACE);
+  if (result != 0 && errno == EINVAL) {
+    // File systems without the no-replace flag: check first (racy, but only there).
+    result = Exists(newName.CStr()) ? -1 : std::rename(oldName.CStr(), newName.CStr());
+  }
+  if (result != 0) Fail("Cant rename file (new name invalide ?)", __LINE__);
+}
+
+void TFile::Remove(const TString& name) {
+  if (::unlink(name.CStr()) != 0) Fail("Cant remove file (already deleted ?)", __LINE__);
+}
+
+bool TFile::ReadLine(TString* line) {
+  if (m_stream == nullptr) Fail(TString::Formatted("Cant read from file %s", m_name.CStr()), __LINE__);
+  m_position = -1;
+  char buffer[kMaxLine + 1];
+  if (std::fgets(buffer, sizeof buffer, m_stream) == nullptr) {
+    if (std::feof(m_stream) && !std::ferror(m_stream)) return false;
+    std::clearerr(m_stream);
+    Fail(TString::Formatted("Cant read from file %s", m_name.CStr()), __LINE__);
+  }
+  size_t length = std::strlen(buffer);
+  if (length > 0 && buffer[length - 1] == '\n') --length;
+  if (length > 0 && buffer[length - 1] == '\r') --length;
+  *line = TString(std::string_view(buffer, length));
+  return true;
+}
+
+bool TFile::WriteText(const TString& text) {
+  m_position = -1;
+  if (m_stream == nullptr || std::fputs(text.CStr(), m_stream) < 0) {
+    Fail("Cant write to disk, disk full", __LINE__);
+  }
+  return true;
+}
+
+bool TFile::IsEOF() { return Tell() >= GetLength(); }
+
+TString TFile::GetName() const { return m_name; }
+
+std::FILE* TFile::GetHandle() const { return m_stream; }
+
+std::uint32_t TFile::ReadByte(std::uint8_t* value) { return Read(value, 1); }
+
+std::uint32_t TFile::WriteByte(const std::uint8_t* value) { return Write(value, 1); }
+
+std::uint32_t TFile::ReadShort(std::uint16_t* value) {
+  std::uint8_t bytes[2] = {0, 0};
+  const std::uint32_t result = Read(bytes, 2);
+  *value = static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
+  return result;
+}
+
+std::uint32_t TFile::WriteShort(const std::uint16_t* value) {
+  const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(*value),
+                                 static_cast<std::uint8_t>(*value >> 8)};
+  return Write(bytes, 2);
+}
+
+std::uint32_t TFile::ReadLong(std::uint32_t* value) {
+  std::uint8_t bytes[4] = {0, 0, 0, 0};
+  const std::uint32_t result = Read(bytes, 4);
+  *value = static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
+           (static_cast<std::uint32_t>(bytes[2]) << 16) |
+           (static_cast<std::uint32_t>(bytes[3]) << 24);
+  return result;
+}
+
+std::uint32_t TFile::WriteLong(const std::uint32_t* value) {
+  const std::uint8_t bytes[4] = {
+      static_cast<std::uint8_t>(*value), static_cast<std::uint8_t>(*value >> 8),
+      static_cast<std::uint8_t>(*value >> 16), static_cast<std::uint8_t>(*value >> 24)};
+  return Write(bytes, 4);
+}
+
+void TFile::WriteString(const TString& text) {
+  const std::uint32_t length = static_cast<std::uint32_t>(text.GetLength()) + 1;
+  WriteLong(&length);
+  Write(text.CStr(), length);
+}
+
+void TFile::ReadString(TString* text) {
+  std::uint32_t length = 0;
+  ReadLong(&length);
+  if (length == 0) {
+    *text = "";
+    return;
+  }
+  // A damaged length must not make us allocate or read what the file does not hold.
+  const std::uint64_t stored = m_encrypted ? RoundToBlock(length) : length;
+  const std::int64_t remaining = GetLength() - Tell();
+  if (remaining < 0 || stored > static_cast<std::uint64_t>(remaining)) {
+    Fail(TString::Formatted("Cant read from file %s", GetName().CStr()), __LINE__);
+  }
+  std::vector<char> buffer(length, '\0');
+  Read(buffer.data(), length);
+  *text = TString(std::string_view(buffer.data(), ::strnlen(buffer.data(), length)));
+}
+
+bool TFile::TryRename(const TString& oldName, const TString& newName) {
+  return std::rename(oldName.CStr(), newName.CStr()) == 0;
+}
+
+bool TFile::TryRemove(const TString& name) { return std::remove(name.CStr()) == 0; }
+
+bool TFile::ChangeMode(const TString& name, int mode) {
+  struct stat status;
+  if (::stat(name.CStr(), &status) != 0) return false;
+  mode_t bits = status.st_mode & 07777;
+  if ((mode & S_IWUSR) != 0) {
+    bits |= S_IWUSR;
+  } else {
+    bits &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  }
+  return ::chmod(name.CStr(), bits) == 0;
+}
+
+void TFile::GetSizeAndTime(const char* name, std::uint64_t* size, std::int64_t* modified) {
+  int fd;
+  do {
+    fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) Fail("Can not open file", __LINE__);
+  struct stat status;
+  const int result = ::fstat(fd, &status);
+  ::close(fd);
+  if (result != 0) Fail("Can not access file information", __LINE__);
+  *size = static_cast<std::uint64_t>(status.st_size);
+  *modified = static_cast<std::int64_t>(status.st_mtime);
+}
+
+bool TFile::MakeDirectory(const char* path) {
+  (void)::mkdir(path, 0755);
+  return true;
+}
+
+bool TFile::FindFiles(const char* dir, const char* pattern, TPtrArray<TString>* list) {
+  DIR* directory = ::opendir(dir);
+  if (directory == nullptr) return false;
+  // "*.*" is the habitual pattern for every file; on this system it would miss names
+  // without a dot.
+  const bool all = std::strcmp(pattern, "*.*") == 0;
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(directory)) {
+    if (all || ::fnmatch(pattern, entry->d_name, 0) == 0) names.emplace_back(entry->d_name);
+  }
+  ::closedir(directory);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) list->Add(TString::Formatted("%s/%s", dir, name.c_str()));
+  return !names.empty();
+}
+
+bool TFile::Exists(const char* name) { return ::access(name, F_OK) == 0; }
+
+}  // namespace ov

@@ -1,0 +1,118 @@
+// TFile: the system's own file stream over a C stream, with typed little-endian reads and writes
+// of 8-, 16- and 32-bit values and length-prefixed strings, text lines and static file helpers.
+// Everything that goes through Read and Write is enciphered with Blowfish, each 8-byte block
+// on its own, unless the owner calls DisableEncryption right after construction; so every
+// enciphered call occupies whole 8-byte blocks on disk and readers repeat the writer's call
+// sizes. Failures throw TException. Not thread-safe: a file belongs to one thread at a time.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "foundation/TFileKey.h"
+#include "foundation/TPtrArray.h"
+#include "foundation/TString.h"
+
+namespace ov {
+
+class TFile {
+ public:
+  // Keyed with the built-in key (the key of the shipped data files).
+  TFile();
+  // Keyed with the given key (the installation's key for the files it writes).
+  explicit TFile(const TFileKey& key);
+  virtual ~TFile();
+  TFile(const TFile&) = delete;
+  TFile& operator=(const TFile&) = delete;
+
+  // Opens the file with an fopen mode ("rb", "w+b", "r+b", "ab" ...). A file this call creates
+  // gets the create mode (see SetCreateMode). Throws "Cant open file <name>" on failure.
+  virtual void Open(const TString& name, const char* mode);
+  // Enciphered: reads size rounded up to 8 bytes, deciphers and returns the bytes the stream
+  // delivered (a short read leaves the deciphered zero blocks). Plain: returns the item count.
+  virtual std::uint32_t Read(void* buffer, std::uint32_t size);
+  // Returns 1 when written; a short write throws.
+  virtual std::uint32_t Write(const void* buffer, std::uint32_t size);
+  // origin 0 start, 1 current, 2 end; returns 0, throws "Cant reposition file pointer".
+  virtual int Seek(std::int64_t offset, int origin);
+  virtual std::int64_t Tell();
+  virtual void Close();
+  virtual void SeekToEnd();
+  virtual std::int64_t GetLength();
+  // Moves a file; like the system call it replaces, it refuses to overwrite an existing file.
+  virtual void Rename(const TString& oldName, const TString& newName);
+  virtual void Remove(const TString& name);
+  // One text line of at most 4095 characters, never deciphered, without its trailing LF and
+  // then CR; false at the end of the file.
+  virtual bool ReadLine(TString* line);
+  // Writes the text as it is, never enciphered; returns true.
+  virtual bool WriteText(const TString& text);
+  virtual bool IsEOF();
+  virtual TString GetName() const;
+  virtual std::FILE* GetHandle() const;
+
+  void DisableEncryption() { m_encrypted = false; }
+  bool IsEncrypted() const { return m_encrypted; }
+  // The permission bits of a file that Open creates. Enciphered files hold settings, secrets
+  // or statistics, so without a call they are created (and, when opened for writing, reset)
+  // to 0600; plain files get the usual 0666 less the umask.
+  void SetCreateMode(mode_t mode) { m_createMode = mode; }
+
+  // Typed values, little-endian, each through one Read or Write call.
+  std::uint32_t ReadByte(std::uint8_t* value);
+  std::uint32_t WriteByte(const std::uint8_t* value);
+  std::uint32_t ReadShort(std::uint16_t* value);
+  std::uint32_t WriteShort(const std::uint16_t* value);
+  std::uint32_t ReadLong(std::uint32_t* value);
+  std::uint32_t WriteLong(const std::uint32_t* value);
+  // A u32 length (characters + 1) by one Write, then the characters and their zero by another.
+  void WriteString(const TString& text);
+  // The reverse; a stored length that runs past the end of the file (a damaged file) throws
+  // "Cant read from file <name>" before anything is allocated.
+  void ReadString(TString* text);
+
+  // Static helpers; they use no TFile object.
+  static bool TryRename(const TString& oldName, const TString& newName);
+  static bool TryRemove(const TString& name);
+  // With the owner-write bit in mode the file becomes writable, otherwise read-only.
+  static bool ChangeMode(const TString& name, int mode);
+  // Size in bytes and modification time (seconds since 1970, UTC). Throws "Can not open file"
+  // or "Can not access file information".
+  static void GetSizeAndTime(const char* name, std::uint64_t* size, std::int64_t* modified);
+  // Creates the directory (0755); true in every case, also when it exists or cannot be made.
+  static bool MakeDirectory(const char* path);
+  // Appends "dir/name" for every entry of dir whose name matches the shell pattern ("." and
+  // ".." included when they match; "*.*" matches every name), in name order. False when
+  // nothing matches.
+  static bool FindFiles(const char* dir, const char* pattern, TPtrArray<TString>* list);
+  static bool Exists(const char* name);
+
+ protected:
+  // Throws a TException of this unit.
+  [[noreturn]] static void Fail(const TString& text, int line);
+
+ private:
+  class Cipher;
+
+  // The stream position as this object moved it, so that Tell needs no system call; -1 when
+  // unknown (after text I/O, a seek from the end or a failed call).
+  void Advance(std::int64_t bytes) { m_position = m_position < 0 ? -1 : m_position + bytes; }
+
+  std::FILE* m_stream = nullptr;
+  std::int64_t m_position = -1;
+  // Opened for reading only: the length on disk is the length of the stream.
+  bool m_readOnly = false;
+  bool m_encrypted = true;
+  TString m_name;
+  std::optional<mode_t> m_createMode;
+  std::unique_ptr<Cipher> m_cipher;
+  // Reused by every enciphered call, so large files do not allocate per value.
+  std::vector<std::uint8_t> m_work;
+};
+
+}  // namespace ov

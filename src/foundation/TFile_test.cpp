@@ -1,0 +1,333 @@
+#include "foundation/TFile.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "foundation/TException.h"
+#include "foundation/TestFiles.h"
+
+namespace ov {
+namespace {
+
+using testfiles::TempDir;
+
+constexpr const char* kBuiltInKeyHex = "3e91c45a0f7be268b914d3862cf05da7";
+
+// Writes with one function and returns the file's size on disk.
+std::int64_t SizeAfter(const std::string& path, bool encrypted,
+                       const std::function<void(TFile&)>& write) {
+  TFile file;
+  if (!encrypted) file.DisableEncryption();
+  file.Open(path.c_str(), "wb");
+  write(file);
+  const std::int64_t length = file.GetLength();
+  file.Close();
+  return length;
+}
+
+TEST(TFileTest, TypedValuesOccupyWholeBlocksWhenEnciphered) {
+  TempDir dir;
+  static const std::uint32_t kLong = 0x01020304;
+  static const struct {
+    const char* what;
+    bool encrypted;
+    std::function<void(TFile&)> write;
+    std::int64_t size;
+  } kCases[] = {
+      {"long enciphered", true, [](TFile& f) { f.WriteLong(&kLong); }, 8},
+      {"long plain", false, [](TFile& f) { f.WriteLong(&kLong); }, 4},
+      {"empty string enciphered", true, [](TFile& f) { f.WriteString(""); }, 16},
+      {"empty string plain", false, [](TFile& f) { f.WriteString(""); }, 5},
+      {"10 characters enciphered", true, [](TFile& f) { f.WriteString("0123456789"); }, 24},
+      {"zero bytes", true, [](TFile& f) { EXPECT_EQ(f.Write("x", 0), 0u); }, 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(SizeAfter(dir.Path("f"), c.encrypted, c.write), c.size);
+  }
+}
+
+TEST(TFileTest, EveryTypedValueRoundTripsEncipheredAndPlain) {
+  TempDir dir;
+  for (bool encrypted : {true, false}) {
+    SCOPED_TRACE(encrypted ? "enciphered" : "plain");
+    const std::uint8_t b = 0xA5;
+    const std::uint16_t s = 0xBEEF;
+    const std::uint32_t l = 0xDEADBEEF;
+    const TString text = "settings \xe4 text";
+    {
+      TFile file;
+      if (!encrypted) file.DisableEncryption();
+      file.Open(dir.Path("values").c_str(), "wb");
+      EXPECT_EQ(file.WriteByte(&b), 1u);
+      file.WriteShort(&s);
+      file.WriteLong(&l);
+      file.WriteString(text);
+      file.WriteString("");
+    }
+    TFile file;
+    if (!encrypted) file.DisableEncryption();
+    file.Open(dir.Path("values").c_str(), "rb");
+    std::uint8_t b2 = 0;
+    std::uint16_t s2 = 0;
+    std::uint32_t l2 = 0;
+    TString text2 = "x";
+    TString empty = "y";
+    file.ReadByte(&b2);
+    file.ReadShort(&s2);
+    file.ReadLong(&l2);
+    file.ReadString(&text2);
+    file.ReadString(&empty);
+    EXPECT_EQ(b2, b);
+    EXPECT_EQ(s2, s);
+    EXPECT_EQ(l2, l);
+    EXPECT_EQ(text2, text);
+    EXPECT_EQ(empty, "");
+    EXPECT_TRUE(file.IsEOF());
+  }
+}
+
+TEST(TFileTest, PlainValuesAreLittleEndian) {
+  TempDir dir;
+  {
+    TFile file;
+    file.DisableEncryption();
+    file.Open(dir.Path("le").c_str(), "wb");
+    const std::uint16_t s = 0x0102;
+    const std::uint32_t l = 0x03040506;
+    file.WriteShort(&s);
+    file.WriteLong(&l);
+    file.WriteString("ab");
+  }
+  EXPECT_EQ(testfiles::ReadBytes(dir.Path("le")),
+            (std::vector<std::uint8_t>{0x02, 0x01, 0x06, 0x05, 0x04, 0x03, 3, 0, 0, 0, 'a', 'b', 0}));
+}
+
+// 13 bytes written in one call occupy two blocks; a read that starts where a write began or
+// on a block boundary inside it returns the written bytes, and a short read skips the rest of
+// its last block.
+TEST(TFileTest, ThirteenBytesInOneCall) {
+  TempDir dir;
+  const char kData[13] = {'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 'k', 'l', 'm'};
+  {
+    TFile file;
+    file.Open(dir.Path("13").c_str(), "wb");
+    file.Write(kData, 13);
+  }
+  static const struct {
+    const char* what;
+    std::vector<std::uint32_t> calls;
+    std::string expected;
+  } kCases[] = {
+      {"one call of 13", {13}, "abcdefghijklm"},
+      {"8 then 5", {8, 5}, "abcdefghijklm"},
+      {"5 then 8", {5, 8}, std::string("abcdeijklm\0\0\0", 13)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TFile file;
+    file.Open(dir.Path("13").c_str(), "rb");
+    std::string got;
+    for (std::uint32_t size : c.calls) {
+      char buffer[16] = {};
+      file.Read(buffer, size);
+      got.append(buffer, size);
+    }
+    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(file.Tell(), 16);
+  }
+}
+
+TEST(TFileTest, DamagedStringLengthThrowsReadError) {
+  TempDir dir;
+  for (bool encrypted : {true, false}) {
+    SCOPED_TRACE(encrypted ? "enciphered" : "plain");
+    const std::string path = dir.Path(encrypted ? "damaged.enc" : "damaged.txt");
+    static const std::uint32_t kLengths[] = {9, 1000, 0xFFFFFFFFu};
+    for (std::uint32_t length : kLengths) {
+      SCOPED_TRACE(length);
+      {
+        TFile file;
+        if (!encrypted) file.DisableEncryption();
+        file.Open(path.c_str(), "wb");
+        file.WriteLong(&length);
+        file.Write("12345678", 8);  // fewer bytes than the length announces
+      }
+      TFile file;
+      if (!encrypted) file.DisableEncryption();
+      file.Open(path.c_str(), "rb");
+      TString text;
+      try {
+        file.ReadString(&text);
+        ADD_FAILURE() << "no exception";
+      } catch (const TException& e) {
+        EXPECT_EQ(e.GetText(), TString::Formatted("Cant read from file %s", path.c_str()));
+      }
+    }
+  }
+}
+
+TEST(TFileTest, EncipheredFilesAreCreatedPrivate) {
+  TempDir dir;
+  {
+    TFile file;
+    file.Open(dir.Path("settings.kvd").c_str(), "w+b");
+  }
+  EXPECT_EQ(testfiles::FileMode(dir.Path("settings.kvd")), 0600u);
+
+  // An older copy that others could read is narrowed when it is written again.
+  testfiles::WriteBytes(dir.Path("old.kvd"), {1, 2, 3});
+  ::chmod(dir.Path("old.kvd").c_str(), 0644);
+  {
+    TFile file;
+    file.Open(dir.Path("old.kvd").c_str(), "wb");
+  }
+  EXPECT_EQ(testfiles::FileMode(dir.Path("old.kvd")), 0600u);
+
+  // A plain file that holds secrets asks for the mode.
+  {
+    TFile file;
+    file.DisableEncryption();
+    file.SetCreateMode(0600);
+    file.Open(dir.Path("jelm.dat").c_str(), "w");
+  }
+  EXPECT_EQ(testfiles::FileMode(dir.Path("jelm.dat")), 0600u);
+}
+
+TEST(TFileTest, OpenFailureNamesTheFile) {
+  TempDir dir;
+  const std::string path = dir.Path("missing");
+  TFile file;
+  try {
+    file.Open(path.c_str(), "rb");
+    FAIL() << "no exception";
+  } catch (const TException& e) {
+    EXPECT_EQ(e.GetText(), TString::Formatted("Cant open file %s", path.c_str()));
+    EXPECT_EQ(e.GetFile(), "TFile");
+  }
+}
+
+TEST(TFileTest, ReadLineStripsLineEndsAndSplitsLongLines) {
+  TempDir dir;
+  const std::string longLine(5000, 'x');
+  {
+    TFile file;
+    file.DisableEncryption();
+    file.Open(dir.Path("text").c_str(), "wb");
+    EXPECT_TRUE(file.WriteText("first\r\nsecond\n"));
+    file.WriteText(longLine.c_str());
+    file.WriteText("\nlast");
+  }
+  TFile file;
+  file.DisableEncryption();
+  file.Open(dir.Path("text").c_str(), "rb");
+  std::vector<std::string> lines;
+  TString line;
+  while (file.ReadLine(&line)) lines.emplace_back(line.CStr());
+  EXPECT_THAT(lines, testing::ElementsAre("first", "second", std::string(4095, 'x'),
+                                          std::string(905, 'x'), "last"));
+}
+
+TEST(TFileTest, StaticHelpers) {
+  TempDir dir;
+  EXPECT_FALSE(TFile::Exists(dir.Path("a").c_str()));
+  TPtrArray<TString> list;
+  ASSERT_TRUE(TFile::FindFiles(dir.Root().c_str(), "*", &list));
+  ASSERT_EQ(list.GetCount(), 2);
+  EXPECT_EQ(list.GetAt(0), TString((dir.Root() + "/.").c_str()));
+  EXPECT_EQ(list.GetAt(1), TString((dir.Root() + "/..").c_str()));
+
+  testfiles::WriteBytes(dir.Path("a"), {1, 2, 3});
+  testfiles::WriteBytes(dir.Path("b"), {4});
+  EXPECT_TRUE(TFile::Exists(dir.Path("a").c_str()));
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  TFile::GetSizeAndTime(dir.Path("a").c_str(), &size, &modified);
+  EXPECT_EQ(size, 3u);
+  EXPECT_GT(modified, 1700000000);
+  EXPECT_THROW(TFile::GetSizeAndTime(dir.Path("none").c_str(), &size, &modified), TException);
+
+  // Rename refuses to replace, like the call it stands in for; TryRename replaces.
+  TFile file;
+  EXPECT_THROW(file.Rename(dir.Path("a").c_str(), dir.Path("b").c_str()), TException);
+  file.Rename(dir.Path("a").c_str(), dir.Path("c").c_str());
+  EXPECT_TRUE(TFile::TryRename(dir.Path("c").c_str(), dir.Path("b").c_str()));
+  EXPECT_EQ(testfiles::ReadBytes(dir.Path("b")), (std::vector<std::uint8_t>{1, 2, 3}));
+  file.Remove(dir.Path("b").c_str());
+  EXPECT_THROW(file.Remove(dir.Path("b").c_str()), TException);
+  EXPECT_FALSE(TFile::TryRemove(dir.Path("b").c_str()));
+
+  EXPECT_TRUE(TFile::MakeDirectory(dir.Path("sub").c_str()));
+  EXPECT_TRUE(TFile::MakeDirectory(dir.Path("sub").c_str()));
+  testfiles::WriteBytes(dir.Path("sub/x.txt"), {1});
+  testfiles::WriteBytes(dir.Path("sub/y"), {1});
+  list.DeleteData();
+  EXPECT_TRUE(TFile::FindFiles(dir.Path("sub").c_str(), "*.txt", &list));
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_FALSE(TFile::FindFiles(dir.Path("sub").c_str(), "*.png", &list));
+
+  ::chmod(dir.Path("sub/y").c_str(), 0644);
+  EXPECT_TRUE(TFile::ChangeMode(dir.Path("sub/y").c_str(), S_IRUSR));
+  EXPECT_EQ(testfiles::FileMode(dir.Path("sub/y")), 0444u);
+  EXPECT_TRUE(TFile::ChangeMode(dir.Path("sub/y").c_str(), S_IRUSR | S_IWUSR));
+  EXPECT_EQ(testfiles::FileMode(dir.Path("sub/y")), 0644u);
+}
+
+TEST(TFileTest, CloseTwiceAndUnopenedFileThrowNothingButReadsFail) {
+  TempDir dir;
+  TFile file;
+  file.Open(dir.Path("x").c_str(), "wb");
+  file.Close();
+  file.Close();
+  EXPECT_EQ(file.GetHandle(), nullptr);
+  std::uint32_t value = 0;
+  EXPECT_THROW(file.ReadLong(&value), TException);
+  EXPECT_THROW(file.WriteLong(&value), TException);
+  EXPECT_THROW(file.Seek(0, 0), TException);
+}
+
+// Our Blowfish must be the standard one: openssl deciphers what we wrote and we read what it
+// enciphered, under the built-in key and under another installation key.
+TEST(TFileTest, CipherMatchesOpensslBlowfishEcb) {
+  TempDir dir;
+  TFileKey other;
+  ASSERT_TRUE(TFileKey::Parse("0123456789abcdeffedcba9876543210", &other));
+  static const struct {
+    const char* what;
+    const char* keyHex;
+  } kCases[] = {{"built-in key", kBuiltInKeyHex}, {"installation key", "0123456789abcdeffedcba9876543210"}};
+  std::vector<std::uint8_t> plain(64);
+  for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 37 + 11);
+
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TFileKey key;
+    ASSERT_TRUE(TFileKey::Parse(c.keyHex, &key));
+    {
+      TFile file(key);
+      file.Open(dir.Path("ours.enc").c_str(), "wb");
+      file.Write(plain.data(), static_cast<std::uint32_t>(plain.size()));
+    }
+    const std::vector<std::string> decipher = {
+        "openssl", "enc", "-d", "-bf-ecb", "-nopad", "-K", c.keyHex,
+        "-provider", "legacy", "-provider", "default"};
+    ASSERT_EQ(testfiles::Run(decipher, dir.Path("ours.enc"), dir.Path("theirs.plain")), 0);
+    EXPECT_EQ(testfiles::ReadBytes(dir.Path("theirs.plain")), plain);
+
+    testfiles::WriteBytes(dir.Path("plain"), plain);
+    std::vector<std::string> encipher = decipher;
+    encipher[2] = "-e";
+    ASSERT_EQ(testfiles::Run(encipher, dir.Path("plain"), dir.Path("theirs.enc")), 0);
+    TFile file(key);
+    file.Open(dir.Path("theirs.enc").c_str(), "rb");
+    std::vector<std::uint8_t> got(plain.size());
+    EXPECT_EQ(file.Read(got.data(), static_cast<std::uint32_t>(got.size())), plain.size());
+    EXPECT_EQ(got, plain);
+  }
+}
+
+}  // namespace
+}  // namespace ov
