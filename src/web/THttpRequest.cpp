@@ -1,0 +1,268 @@
+#include "web/THttpRequest.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace ov {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool ContainsNoCase(std::string_view text, std::string_view part) {
+  if (part.empty()) return true;
+  auto it = std::search(text.begin(), text.end(), part.begin(), part.end(),
+                        [](char x, char y) { return Lower(x) == Lower(y); });
+  return it != text.end();
+}
+
+// Token characters of a method name (RFC 9110).
+bool IsTokenChar(char c) {
+  if (std::isalnum(static_cast<unsigned char>(c))) return true;
+  return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+bool THttpRequest::ParseRequestLine(std::string_view line) {
+  const size_t firstBlank = line.find(' ');
+  const size_t lastBlank = line.rfind(' ');
+  if (firstBlank == std::string_view::npos || firstBlank == lastBlank) return false;
+  const std::string_view method = line.substr(0, firstBlank);
+  const std::string_view version = line.substr(lastBlank + 1);
+  std::string_view target = TrimBlanks(line.substr(firstBlank + 1, lastBlank - firstBlank - 1));
+  if (method.empty() || !std::all_of(method.begin(), method.end(), IsTokenChar)) return false;
+  if (version.size() < 6 || version.substr(0, 5) != "HTTP/") return false;
+  if (target.empty()) return false;
+  for (char c : target) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u <= 0x20 || u == 0x7f) return false;
+  }
+  // A proxy-style absolute target ("http://host/path") names the same page as its path.
+  if (target.size() > 7 && (EqualsNoCase(target.substr(0, 7), "http://") ||
+                            EqualsNoCase(target.substr(0, 8), "https://"))) {
+    const size_t slash = target.find('/', target.find("//") + 2);
+    target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
+  }
+  if (target.front() == '/') target.remove_prefix(1);
+  m_method.assign(method);
+  m_url.assign(target);
+  return true;
+}
+
+THttpRequest::TBlockResult THttpRequest::ParseHeaderBlock(std::string_view data, size_t* headerEnd) {
+  const size_t end = data.find("\r\n\r\n");
+  if (end == std::string_view::npos) return TBlockResult::kIncomplete;
+  m_method.clear();
+  m_url.clear();
+  m_headers.clear();
+  const std::string_view block = data.substr(0, end + 2);  // every line ends with CR LF
+  size_t pos = 0;
+  bool first = true;
+  while (pos < block.size()) {
+    const size_t eol = block.find("\r\n", pos);
+    const std::string_view line = block.substr(pos, eol - pos);
+    pos = eol + 2;
+    // A NUL or a lone CR/LF inside a line would let two parsers disagree on where a line ends.
+    if (line.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos) {
+      return TBlockResult::kMalformed;
+    }
+    if (first) {
+      // The first line is the request line, whatever it contains (a ':' in the query too).
+      if (!ParseRequestLine(line)) return TBlockResult::kMalformed;
+      first = false;
+      continue;
+    }
+    // Folded continuation lines are obsolete and ambiguous; refuse them.
+    if (line.empty() || IsBlank(line.front())) return TBlockResult::kMalformed;
+    const size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return TBlockResult::kMalformed;
+    const std::string_view name = TrimBlanks(line.substr(0, colon));
+    if (name.empty()) return TBlockResult::kMalformed;
+    m_headers.push_back({std::string(name), std::string(TrimBlanks(line.substr(colon + 1)))});
+  }
+  *headerEnd = end + 4;
+  return TBlockResult::kComplete;
+}
+
+const THttpField* THttpRequest::FindHeader(std::string_view name) const {
+  for (const THttpField& f : m_headers) {
+    if (EqualsNoCase(f.name, name)) return &f;
+  }
+  return nullptr;
+}
+
+const THttpField* THttpRequest::FindHeaderContaining(std::string_view text, size_t n) const {
+  for (const THttpField& f : m_headers) {
+    if (ContainsNoCase(f.name, text) && n-- == 0) return &f;
+  }
+  return nullptr;
+}
+
+const THttpField* THttpRequest::FindParam(std::string_view name, size_t n) const {
+  for (const THttpField& f : m_params) {
+    if (f.name == name && n-- == 0) return &f;
+  }
+  return nullptr;
+}
+
+const THttpField* THttpRequest::FindParamContaining(std::string_view text, size_t n) const {
+  for (const THttpField& f : m_params) {
+    if (f.name.find(text) != std::string::npos && n-- == 0) return &f;
+  }
+  return nullptr;
+}
+
+void THttpRequest::AddParams(const THttpFieldList& pairs) {
+  m_params.insert(m_params.end(), pairs.begin(), pairs.end());
+}
+
+void THttpRequest::Reset() {
+  m_method.clear();
+  m_url.clear();
+  m_headers.clear();
+  m_body.clear();
+  m_params.clear();
+}
+
+bool THttpRequest::AcceptsGzip() const {
+  for (const THttpField& f : m_headers) {
+    if (!EqualsNoCase(f.name, "Accept-Encoding")) continue;
+    std::string_view rest = f.value;
+    while (!rest.empty()) {
+      const size_t comma = rest.find(',');
+      std::string_view item = rest.substr(0, comma);
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      std::string_view params;
+      const size_t semi = item.find(';');
+      if (semi != std::string_view::npos) {
+        params = item.substr(semi + 1);
+        item = item.substr(0, semi);
+      }
+      if (!EqualsNoCase(TrimBlanks(item), "gzip")) continue;
+      // "gzip;q=0" explicitly refuses gzip.
+      params = TrimBlanks(params);
+      if (params.size() >= 2 && Lower(params[0]) == 'q' && params[1] == '=') {
+        const std::string q(TrimBlanks(params.substr(2)));
+        if (std::strtod(q.c_str(), nullptr) <= 0.0) return false;
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string THttpRequest::FormatHeaders() const {
+  std::string out;
+  out.reserve(256);
+  auto append = [&out](const std::string& text) {
+    for (char c : text) {
+      if (c != '\r' && c != '\n' && c != '\0') out.push_back(c);
+    }
+  };
+  for (const THttpField& f : m_headers) {
+    append(f.name);
+    if (!f.value.empty()) {
+      out += ": ";
+      append(f.value);
+    }
+    out += "\r\n";
+  }
+  out += "\r\n";
+  return out;
+}
+
+bool THttpRequest::NameEquals(std::string_view a, std::string_view b) {
+  return EqualsNoCase(a, b);
+}
+
+std::string THttpRequest::UrlDecode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '+') {
+      out.push_back(' ');
+    } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+               HexValue(text[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+void THttpRequest::ParseQueryString(std::string_view url, THttpFieldList* pairs) {
+  const size_t q = url.find('?');
+  std::string_view rest = q == std::string_view::npos ? url : url.substr(q + 1);
+  while (true) {
+    const size_t amp = rest.find('&');
+    const std::string_view item = rest.substr(0, amp);
+    const size_t eq = item.find('=');
+    if (eq != std::string_view::npos) {
+      pairs->push_back({UrlDecode(item.substr(0, eq)), UrlDecode(item.substr(eq + 1))});
+    }
+    if (amp == std::string_view::npos) break;
+    rest.remove_prefix(amp + 1);
+  }
+}
+
+void THttpRequest::ParseFormBody(std::string_view body, THttpFieldList* pairs) {
+  size_t pos = 0;
+  while (pos < body.size()) {
+    const size_t eq = body.find('=', pos);
+    if (eq == std::string_view::npos) {
+      pairs->push_back({UrlDecode(body.substr(pos)), std::string()});
+      return;
+    }
+    const size_t amp = body.find('&', eq + 1);
+    const std::string_view value =
+        body.substr(eq + 1, amp == std::string_view::npos ? std::string_view::npos : amp - eq - 1);
+    pairs->push_back({UrlDecode(body.substr(pos, eq - pos)), UrlDecode(value)});
+    if (amp == std::string_view::npos) return;
+    pos = amp + 1;
+  }
+}
+
+bool CopyUntilBoundary(std::string_view body, std::string_view boundary, std::string* part) {
+  const size_t first = boundary.empty() ? std::string_view::npos : body.find(boundary);
+  if (first == std::string_view::npos) {
+    part->assign(body);
+    return false;
+  }
+  const size_t start = first + boundary.size() - 1;
+  const size_t second = body.find(boundary, start);
+  if (second == std::string_view::npos) {
+    part->assign(body.substr(start));
+    return false;
+  }
+  part->assign(body.substr(start, second - start));
+  return true;
+}
+
+}  // namespace ov

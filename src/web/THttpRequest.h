@@ -1,0 +1,81 @@
+// One parsed HTTP request: method, URL (without its leading "/"), header lines, body and the
+// form parameters the routers collect. The same structure carries the header lines of a
+// response. Owned and used by one connection thread at a time; not thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ov {
+
+// One name/value line: a header of a request or response, or a form parameter.
+struct THttpField {
+  std::string name;
+  std::string value;
+};
+using THttpFieldList = std::vector<THttpField>;
+
+class THttpRequest {
+ public:
+  // Request line plus header lines; a longer block is refused rather than buffered without end.
+  static constexpr size_t kMaxHeaderBlock = 64 * 1024;
+  // The largest form the pages accept (an object import of 1,048,576 characters) plus room
+  // for the rest of that form.
+  static constexpr size_t kMaxBody = 1024 * 1024 + 64 * 1024;
+
+  enum class TBlockResult { kIncomplete, kComplete, kMalformed };
+
+  // Parses the header block at the front of `data`. On kComplete fills method, URL and headers
+  // and sets `*headerEnd` to the offset just behind the blank line that ends the block.
+  // kMalformed: a block that no HTTP/1.x client sends (no valid request line, a line without
+  // ':', a NUL or bare CR/LF inside a line, a folded line).
+  TBlockResult ParseHeaderBlock(std::string_view data, size_t* headerEnd);
+
+  // First header whose name equals `name` without regard to case, or null.
+  const THttpField* FindHeader(std::string_view name) const;
+  // The n-th (from 0) header whose name contains `text` without regard to case, or null.
+  const THttpField* FindHeaderContaining(std::string_view text, size_t n) const;
+  // The n-th parameter whose name equals `name` exactly, or null.
+  const THttpField* FindParam(std::string_view name, size_t n) const;
+  // The n-th parameter whose name contains `text` (case-sensitive), or null.
+  const THttpField* FindParamContaining(std::string_view text, size_t n) const;
+  void AddParams(const THttpFieldList& pairs);
+  void Reset();
+
+  // True when the Accept-Encoding header names gzip with a weight above zero.
+  bool AcceptsGzip() const;
+
+  // Header lines as sent: "name: value" (or "name" alone when the value is empty) each ended
+  // by CR LF, then one more CR LF. CR, LF and NUL never reach the peer from a name or value.
+  std::string FormatHeaders() const;
+
+  // Appends the parameters of a form body ("a=1&b=2"): an item without '=' takes the rest of
+  // the body as its name with an empty value.
+  static void ParseFormBody(std::string_view body, THttpFieldList* pairs);
+  // Appends the parameters of a URL's query (from its first '?', or the whole URL without
+  // one); items without '=' are skipped.
+  static void ParseQueryString(std::string_view url, THttpFieldList* pairs);
+  // '+' becomes a blank, "%hh" the byte of that hexadecimal number; everything else is copied
+  // (a '%' not followed by two hexadecimal digits too).
+  static std::string UrlDecode(std::string_view text);
+  // Header names compare without regard to case (RFC 9110).
+  static bool NameEquals(std::string_view a, std::string_view b);
+
+  std::string m_method;
+  std::string m_url;
+  THttpFieldList m_headers;
+  std::string m_body;
+  THttpFieldList m_params;
+
+ private:
+  bool ParseRequestLine(std::string_view line);
+};
+
+// Cuts one part out of a multipart body: the part starts at the last character of the first
+// occurrence of `boundary` and runs to the next occurrence. Returns false (with the body, or
+// the bytes from the part's start to the end) when an occurrence is missing.
+bool CopyUntilBoundary(std::string_view body, std::string_view boundary, std::string* part);
+
+}  // namespace ov

@@ -1,0 +1,351 @@
+#include "web/THttpServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include <cryptopp/filters.h>
+#include <cryptopp/gzip.h>
+
+#include "web/CQHException.h"
+#include "web/SocketRead.h"
+#include "web/THttpConnection.h"
+#include "web/THttpFileStore.h"
+#include "web/THttpRequestHandler.h"
+
+namespace ov {
+namespace {
+
+constexpr const char* kStatusOk = "HTTP/1.1 200 OK";
+constexpr const char* kStatusRedirect = "HTTP/1.1 302 Moved";
+constexpr const char* kStatusBadRequest = "HTTP/1.1 400 Bad Request";
+constexpr const char* kStatusNotFound = "HTTP/1.1 404 Not Found";
+constexpr const char* kStatusTooLarge = "HTTP/1.1 413 Payload Too Large";
+constexpr const char* kStatusServerError = "HTTP/1.1 500 Internal Server Error";
+constexpr const char* kStatusNotImplemented = "HTTP/1.1 501 Not Implemented";
+constexpr const char* kStatusUnavailable = "HTTP/1.1 503 Service Unavailable";
+
+// After refusing a request, the rest of what the client sent is read and dropped for a
+// moment, so that closing does not reset the connection before the client reads the reply.
+constexpr std::chrono::milliseconds kLingerTime{1000};
+constexpr size_t kLingerBytes = 256 * 1024;
+
+bool EqualsNoCase(std::string_view a, std::string_view b) { return THttpRequest::NameEquals(a, b); }
+
+}  // namespace
+
+THttpServer::THttpServer() : THttpServer(THttpClock::System()) {}
+
+THttpServer::THttpServer(const THttpClock& clock, size_t maxConnections)
+    : m_clock(clock), m_threads(maxConnections) {}
+
+THttpServer::~THttpServer() { Stop(); }
+
+uint16_t THttpServer::PortFromSetting(std::string_view value) {
+  if (value.empty() || value.size() > 5) return kDefaultPort;
+  unsigned port = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return kDefaultPort;
+    port = port * 10 + static_cast<unsigned>(c - '0');
+  }
+  return port > 65535 ? kDefaultPort : static_cast<uint16_t>(port);
+}
+
+void THttpServer::Start() {
+  if (IsRunning()) return;
+  const uint16_t port = PortFromSetting(m_portSetting);
+  if (m_fileStore != nullptr) m_fileStore->Load(m_webRoot);
+
+  m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (m_wakeFd < 0) throw CQHException("Failed to create event handle");
+  auto fail = [this](int sock, const char* text) {
+    if (sock >= 0) ::close(sock);
+    ::close(m_wakeFd);
+    m_wakeFd = -1;
+    throw CQHException(text);
+  };
+  const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (sock < 0) fail(-1, "Failed to create listen socket (socket())");
+  // A restarted server must not wait for the last run's connections in TIME_WAIT; a port
+  // that another process listens on still fails to bind.
+  const int one = 1;
+  ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_ANY);
+  addr.sin_port = htons(port);
+  if (::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+    fail(sock, "Failed to create listen socket (bind())");
+  }
+  if (::listen(sock, SOMAXCONN) != 0) fail(sock, "Failed to create listen socket (listen())");
+  socklen_t len = sizeof(addr);
+  ::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len);
+  m_port = ntohs(addr.sin_port);
+  m_listenSocket = sock;
+  m_threads.Reopen();
+  try {
+    m_listenThread = std::thread([this] { ListenLoop(); });
+  } catch (const std::system_error&) {
+    m_listenSocket = -1;
+    fail(sock, "Failed to create thread for listen");
+  }
+}
+
+void THttpServer::Stop() {
+  if (!IsRunning()) return;
+  const uint64_t one = 1;
+  // Every wait of the listen and connection threads watches this descriptor.
+  [[maybe_unused]] ssize_t n = ::write(m_wakeFd, &one, sizeof(one));
+  if (m_listenThread.joinable()) m_listenThread.join();
+  ::close(m_listenSocket);
+  m_listenSocket = -1;
+  m_threads.WaitAll();
+  ::close(m_wakeFd);
+  m_wakeFd = -1;
+}
+
+bool THttpServer::WaitForWake(std::chrono::milliseconds timeout) const {
+  pollfd fd{m_wakeFd, POLLIN, 0};
+  return ::poll(&fd, 1, static_cast<int>(timeout.count())) > 0;
+}
+
+void THttpServer::ListenLoop() {
+  while (true) {
+    pollfd fds[2] = {{m_listenSocket, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+      if (WaitForWake(std::chrono::milliseconds(100))) return;
+      continue;
+    }
+    if (fds[1].revents != 0) return;
+    if (fds[0].revents == 0) continue;
+    sockaddr_in peer{};
+    socklen_t len = sizeof(peer);
+    const int sock = ::accept4(m_listenSocket, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
+    if (sock < 0) {
+      // Out of descriptors or memory: give the running connections a moment to end.
+      if (errno != EINTR && errno != ECONNABORTED && WaitForWake(std::chrono::milliseconds(100))) {
+        return;
+      }
+      continue;
+    }
+    const int one = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
+    std::string address;
+    if (len >= sizeof(peer) && peer.sin_family == AF_INET) {
+      char text[INET_ADDRSTRLEN] = {};
+      if (::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof(text)) != nullptr) address = text;
+    }
+    const bool added = m_threads.Add(sock, [this, sock, address](THttpThreadList::TSlot& slot) {
+      ServeConnection(slot, sock, address);
+    });
+    if (!added) {
+      // Every connection is busy with a request: say so rather than leave the client hanging.
+      THttpRequest response;
+      BuildFileHeaders(&response, kStatusUnavailable, "", 0, true, false);
+      const std::string text = response.FormatHeaders();
+      [[maybe_unused]] ssize_t sent = ::send(sock, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      ::close(sock);
+    }
+  }
+}
+
+void THttpServer::ServeConnection(THttpThreadList::TSlot& slot, int socket, std::string clientAddress) {
+  THttpConnection connection(*this, socket, std::move(clientAddress), m_clock, m_wakeFd);
+  std::string pending;
+  THttpRequest request;
+  while (true) {
+    switch (SocketRead::TakeRequest(&pending, &request)) {
+      case SocketRead::TResult::kRequest:
+        slot.SetWaiting(false);
+        Dispatch(connection, request);
+        if (connection.IsBroken()) return;
+        slot.Touch();
+        continue;
+      case SocketRead::TResult::kBadRequest:
+        return RefuseAndClose(connection, kStatusBadRequest);
+      case SocketRead::TResult::kTooLarge:
+        return RefuseAndClose(connection, kStatusTooLarge);
+      case SocketRead::TResult::kUnsupported:
+        return RefuseAndClose(connection, kStatusNotImplemented);
+      case SocketRead::TResult::kNeedMore:
+        break;
+    }
+    slot.SetWaiting(true);
+    if (!connection.Receive(&pending)) return;
+    slot.Touch();
+  }
+}
+
+void THttpServer::Dispatch(THttpConnection& connection, THttpRequest& request) {
+  connection.BeginRequest(request);
+  try {
+    if (request.m_method == "GET") {
+      HandleGet(connection, request);
+    } else if (request.m_method == "POST") {
+      HandlePost(connection, request);
+    } else {
+      // HEAD and every other method: refused, and the connection serves the next request.
+      SendStatus(connection, kStatusNotImplemented);
+    }
+    if (!connection.HasResponded()) SendStatus(connection, kStatusNotFound);
+  } catch (...) {
+    // A failing page must not leave the client waiting; a half-sent reply ends the connection.
+    if (!connection.HasResponded()) {
+      SendStatus(connection, kStatusServerError);
+    } else {
+      ::shutdown(connection.GetSocket(), SHUT_RDWR);
+    }
+  }
+}
+
+void THttpServer::RefuseAndClose(THttpConnection& connection, std::string_view statusLine) {
+  THttpRequest response;
+  BuildFileHeaders(&response, statusLine, "", 0, true, false);
+  response.m_headers.push_back({"Connection", "close"});
+  SendHeaders(connection, response);
+  const int socket = connection.GetSocket();
+  ::shutdown(socket, SHUT_WR);
+  const auto until = std::chrono::steady_clock::now() + kLingerTime;
+  char area[8192];
+  size_t drained = 0;
+  while (drained < kLingerBytes) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd fds[2] = {{socket, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+    if (::poll(fds, 2, static_cast<int>(left.count())) <= 0 || fds[1].revents != 0) break;
+    const ssize_t n = ::recv(socket, area, sizeof(area), MSG_DONTWAIT);
+    if (n <= 0) break;
+    drained += static_cast<size_t>(n);
+  }
+}
+
+void THttpServer::HandleGet(THttpConnection& connection, THttpRequest& request) {
+  if (THttpRequestHandler* handler = m_handler.load()) handler->HandleGet(connection, request);
+}
+
+void THttpServer::HandlePost(THttpConnection& connection, THttpRequest& request) {
+  if (THttpRequestHandler* handler = m_handler.load()) handler->HandlePost(connection, request);
+}
+
+std::string THttpServer::FormatHttpDate(std::chrono::system_clock::time_point time) {
+  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const std::time_t t = std::chrono::system_clock::to_time_t(time);
+  std::tm tm{};
+  if (::gmtime_r(&t, &tm) == nullptr) return std::string();
+  char text[64];
+  std::snprintf(text, sizeof(text), "%s, %02d %s %04d %02d:%02d:%02d GMT", kDays[tm.tm_wday % 7],
+                tm.tm_mday, kMonths[tm.tm_mon % 12], tm.tm_year + 1900, tm.tm_hour, tm.tm_min,
+                tm.tm_sec);
+  return text;
+}
+
+std::string THttpServer::GetMimeType(std::string_view extension) {
+  static const struct {
+    const char* extension;
+    const char* type;
+  } kTypes[] = {
+      {".htm", "text/html"},        {".html", "text/html"},
+      {".xsi", "text/html"},        {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},      {".png", "image/png"},
+      {".gif", "image/gif"},        {".xml", "text/xml"},
+      {".mpeg", "video/mpeg"},      {".mpg", "video/mpeg"},
+      {".mpe", "video/mpeg"},       {".qt", "video/quicktime"},
+      {".mov", "video/quicktime"},  {".js", "application/x-javascript"},
+      {".css", "text/css"},
+  };
+  for (const auto& entry : kTypes) {
+    if (EqualsNoCase(extension, entry.extension)) return entry.type;
+  }
+  return "text/html";
+}
+
+std::string THttpServer::GzipCompress(std::string_view body) {
+  std::string out;
+  out.reserve(body.size() / 2 + 64);
+  CryptoPP::Gzip gzip(new CryptoPP::StringSink(out), 8, 14, true);
+  gzip.Put(reinterpret_cast<const CryptoPP::byte*>(body.data()), body.size());
+  gzip.MessageEnd();
+  return out;
+}
+
+void THttpServer::BuildFileHeaders(THttpRequest* response, std::string_view statusLine,
+                                   std::string_view extension, size_t contentLength,
+                                   bool omitLastModified, bool noCache) const {
+  auto& h = response->m_headers;
+  h.push_back({std::string(statusLine), std::string()});
+  h.push_back({"Date", FormatHttpDate(std::chrono::system_clock::now())});
+  h.push_back({"Server", kServerName});
+  h.push_back({"MIME-Version", "1.0"});
+  if (!extension.empty()) h.push_back({"Content-Type", GetMimeType(extension)});
+  if (!omitLastModified && m_fileStore != nullptr) {
+    h.push_back({"Last-Modified", FormatHttpDate(m_fileStore->GetWwwDatTime())});
+  }
+  if (noCache) h.push_back({"Cache-Control", "no-cache"});
+  h.push_back({"Content-Length", std::to_string(contentLength)});
+}
+
+int THttpServer::SendHeaders(THttpConnection& connection, const THttpRequest& response,
+                             bool bodyFollows) {
+  connection.MarkResponded();
+  connection.Send(response.FormatHeaders(), bodyFollows);
+  return 0;
+}
+
+void THttpServer::SendStatus(THttpConnection& connection, std::string_view statusLine,
+                             bool omitLastModified) {
+  THttpRequest response;
+  BuildFileHeaders(&response, statusLine, "", 0, omitLastModified, false);
+  SendHeaders(connection, response);
+}
+
+void THttpServer::SendPage(THttpConnection& connection, std::string_view body,
+                           const THttpFieldList* cookies, const std::string* redirect,
+                           uint32_t threshold) {
+  THttpRequest response;
+  auto& h = response.m_headers;
+  std::string compressed;
+  std::string_view payload = body;
+  if (redirect != nullptr) {
+    h.push_back({kStatusRedirect, std::string()});
+    h.push_back({"Location", *redirect});
+  } else {
+    h.push_back({kStatusOk, std::string()});
+    h.push_back({"Date", FormatHttpDate(std::chrono::system_clock::now())});
+    h.push_back({"Cache-Control", "no-cache"});
+    h.push_back({"Server", kServerName});
+    h.push_back({"MIME-Version", "1.0"});
+    h.push_back({"Content-Type", "text/html"});
+    h.push_back({"Connection", "keep-alive"});
+    // Only a client that said it can decode gzip gets it.
+    if (threshold != 0 && body.size() > threshold && connection.AcceptsGzip()) {
+      compressed = GzipCompress(body);
+      payload = compressed;
+      h.push_back({"Content-Length", std::to_string(payload.size())});
+      h.push_back({"Content-Encoding", "gzip"});
+    } else {
+      h.push_back({"Content-Length", std::to_string(payload.size())});
+    }
+  }
+  if (cookies != nullptr) {
+    std::string value;
+    for (const THttpField& c : *cookies) value += c.name + "=" + c.value + "; ";
+    h.push_back({"Set-Cookie", value});
+  }
+  // A redirect carries its length too, so a keep-alive client knows where the reply ends.
+  if (redirect != nullptr) h.push_back({"Content-Length", std::to_string(payload.size())});
+  SendHeaders(connection, response, !payload.empty());
+  if (!payload.empty()) connection.Send(payload);
+}
+
+}  // namespace ov

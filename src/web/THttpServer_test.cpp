@@ -1,0 +1,516 @@
+#include "web/THttpServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <regex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <cryptopp/filters.h>
+#include <cryptopp/gzip.h>
+#include <gtest/gtest.h>
+
+#include "web/CQHException.h"
+#include "web/THttpConnection.h"
+#include "web/THttpFileStore.h"
+#include "web/THttpRequestHandler.h"
+
+namespace ov {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TFakeClock final : public THttpClock {
+ public:
+  TTimePoint Now() const override { return TTimePoint(std::chrono::nanoseconds(m_now.load())); }
+  void Advance(std::chrono::milliseconds d) {
+    m_now += std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
+  }
+
+ private:
+  std::atomic<int64_t> m_now{1'000'000'000};
+};
+
+class TFixedStore final : public THttpFileStore {
+ public:
+  void Load(const std::string& webRoot) override { m_root = webRoot; }
+  std::chrono::system_clock::time_point GetWwwDatTime() const override {
+    return std::chrono::system_clock::from_time_t(784111777);  // Sun, 06 Nov 1994 08:49:37 GMT
+  }
+  std::string m_root;
+};
+
+// Answers "echo..." URLs with the URL, "page/<size>" with a page of that size, "redirect"
+// with a redirect carrying cookies, "query..." with the decoded query, "throw" by throwing,
+// and leaves everything else unanswered. POST echoes the decoded form.
+class TTestHandler final : public THttpRequestHandler {
+ public:
+  void HandleGet(THttpConnection& c, THttpRequest& r) override {
+    THttpServer& s = c.GetServer();
+    if (r.m_url.rfind("echo", 0) == 0) {
+      s.SendPage(c, r.m_url, nullptr, nullptr, 0);
+    } else if (r.m_url.rfind("page/", 0) == 0) {
+      const std::string body(std::stoul(r.m_url.substr(5)), 'p');
+      s.SendPage(c, body, nullptr, nullptr, m_threshold);
+    } else if (r.m_url == "redirect") {
+      const THttpFieldList cookies = {{"sessionid", "abc"}, {"path", "/"}};
+      const std::string location = "index.xsi\r\nX-Injected: 1";
+      s.SendPage(c, "", &cookies, &location, 0);
+    } else if (r.m_url.rfind("query", 0) == 0) {
+      THttpFieldList pairs;
+      THttpRequest::ParseQueryString(r.m_url, &pairs);
+      s.SendPage(c, Join(pairs), nullptr, nullptr, 0);
+    } else if (r.m_url == "throw") {
+      throw std::runtime_error("page failed");
+    }
+  }
+  void HandlePost(THttpConnection& c, THttpRequest& r) override {
+    THttpFieldList pairs;
+    THttpRequest::ParseFormBody(r.m_body, &pairs);
+    c.GetServer().SendPage(c, r.m_url + ":" + Join(pairs), nullptr, nullptr, 0);
+  }
+  static std::string Join(const THttpFieldList& pairs) {
+    std::string out;
+    for (const auto& p : pairs) out += p.name + "=" + p.value + "|";
+    return out;
+  }
+  uint32_t m_threshold = 1024;
+};
+
+struct TResponse {
+  std::string status;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  std::string Header(const std::string& name) const {
+    for (const auto& h : headers) {
+      if (h.first == name) return h.second;
+    }
+    return "<none>";
+  }
+};
+
+// A blocking test client on loopback; every read waits at most a few seconds.
+class TClient {
+ public:
+  explicit TClient(uint16_t port) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+      throw std::runtime_error("connect failed");
+    }
+  }
+  ~TClient() { ::close(m_fd); }
+
+  void Send(const std::string& data) {
+    ASSERT_EQ(::send(m_fd, data.data(), data.size(), MSG_NOSIGNAL), static_cast<ssize_t>(data.size()));
+  }
+  // Reads more bytes; false on EOF, error or time-out.
+  bool Fill(std::chrono::milliseconds timeout = 15000ms) {
+    pollfd p{m_fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return false;
+    char buf[65536];
+    const ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
+    if (n <= 0) return false;
+    m_buffer.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+  // True when nothing arrives within `timeout` (used to check that no reply is sent yet).
+  bool Silent(std::chrono::milliseconds timeout) {
+    pollfd p{m_fd, POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(timeout.count())) == 0 && m_buffer.empty();
+  }
+  // True once the server has closed the connection (EOF or reset) within `timeout`.
+  bool Closed(std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd p{m_fd, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
+      if (n <= 0) return true;
+    }
+    return false;
+  }
+  // Reads one response (headers and Content-Length bytes of body).
+  bool Read(TResponse* r) {
+    size_t end;
+    while ((end = m_buffer.find("\r\n\r\n")) == std::string::npos) {
+      if (!Fill()) return false;
+    }
+    std::string head = m_buffer.substr(0, end + 2);
+    m_buffer.erase(0, end + 4);
+    *r = TResponse();
+    size_t pos = head.find("\r\n");
+    r->status = head.substr(0, pos);
+    pos += 2;
+    while (pos < head.size()) {
+      const size_t eol = head.find("\r\n", pos);
+      const std::string line = head.substr(pos, eol - pos);
+      const size_t colon = line.find(": ");
+      r->headers.emplace_back(line.substr(0, colon), colon == std::string::npos ? "" : line.substr(colon + 2));
+      pos = eol + 2;
+    }
+    const std::string len = r->Header("Content-Length");
+    const size_t n = len == "<none>" ? 0 : std::stoul(len);
+    while (m_buffer.size() < n) {
+      if (!Fill()) return false;
+    }
+    r->body = m_buffer.substr(0, n);
+    m_buffer.erase(0, n);
+    return true;
+  }
+  TResponse Get(const std::string& url, const std::string& extra = "") {
+    Send("GET /" + url + " HTTP/1.1\r\nHost: localhost\r\n" + extra + "\r\n");
+    TResponse r;
+    EXPECT_TRUE(Read(&r)) << url;
+    return r;
+  }
+
+ private:
+  int m_fd = -1;
+  std::string m_buffer;
+};
+
+class THttpServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { StartServer(); }
+  void StartServer() {
+    m_server = std::make_unique<THttpServer>(m_clock);
+    m_server->SetPortSetting("0");
+    m_server->SetWebRoot("/srv/www/");
+    m_server->SetFileStore(&m_store);
+    m_server->SetRequestHandler(&m_handler);
+    m_server->Start();
+    ASSERT_NE(m_server->GetPort(), 0);
+  }
+  void TearDown() override { m_server->Stop(); }
+  uint16_t Port() const { return m_server->GetPort(); }
+  // Waits until the server counts `n` connection threads.
+  bool WaitForConnections(size_t n) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (m_server->GetConnectionCount() != n) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+
+  TFakeClock m_clock;
+  TFixedStore m_store;
+  TTestHandler m_handler;
+  std::unique_ptr<THttpServer> m_server;
+};
+
+const std::regex kDate(R"((Sun|Mon|Tue|Wed|Thu|Fri|Sat), \d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4} \d\d:\d\d:\d\d GMT)");
+
+TEST_F(THttpServerTest, StartLoadsStoreFromWebRoot) { EXPECT_EQ(m_store.m_root, "/srv/www/"); }
+
+TEST_F(THttpServerTest, UnansweredRequestGets404WithFileHeaders) {
+  TClient client(Port());
+  const TResponse r = client.Get("missing.gif");
+  EXPECT_EQ(r.status, "HTTP/1.1 404 Not Found");
+  ASSERT_EQ(r.headers.size(), 5u);
+  EXPECT_EQ(r.headers[0].first, "Date");
+  EXPECT_TRUE(std::regex_match(r.headers[0].second, kDate)) << r.headers[0].second;
+  EXPECT_EQ(r.headers[1], (std::pair<std::string, std::string>("Server", "TavrixHTTPD/1.1")));
+  EXPECT_EQ(r.headers[2], (std::pair<std::string, std::string>("MIME-Version", "1.0")));
+  EXPECT_EQ(r.headers[3], (std::pair<std::string, std::string>("Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT")));
+  EXPECT_EQ(r.headers[4], (std::pair<std::string, std::string>("Content-Length", "0")));
+}
+
+TEST_F(THttpServerTest, PageHeaders) {
+  TClient client(Port());
+  const TResponse r = client.Get("echo.xsi");
+  EXPECT_EQ(r.status, "HTTP/1.1 200 OK");
+  const char* const kNames[] = {"Date", "Cache-Control", "Server", "MIME-Version",
+                                "Content-Type", "Connection", "Content-Length"};
+  ASSERT_EQ(r.headers.size(), std::size(kNames));
+  for (size_t i = 0; i < std::size(kNames); ++i) EXPECT_EQ(r.headers[i].first, kNames[i]);
+  EXPECT_EQ(r.Header("Cache-Control"), "no-cache");
+  EXPECT_EQ(r.Header("Content-Type"), "text/html");
+  EXPECT_EQ(r.Header("Connection"), "keep-alive");
+  EXPECT_EQ(r.body, "echo.xsi");
+}
+
+TEST_F(THttpServerTest, PipelinedRequestsAnsweredInOrder) {
+  TClient client(Port());
+  client.Send("GET /echo1 HTTP/1.1\r\n\r\nGET /echo2 HTTP/1.1\r\n\r\n");
+  TResponse a, b;
+  ASSERT_TRUE(client.Read(&a));
+  ASSERT_TRUE(client.Read(&b));
+  EXPECT_EQ(a.body, "echo1");
+  EXPECT_EQ(b.body, "echo2");
+}
+
+TEST_F(THttpServerTest, HeaderBlockSplitAcrossReads) {
+  TClient client(Port());
+  client.Send("GET /echo-split HTTP/1.1\r\nHost: loc");
+  EXPECT_TRUE(client.Silent(200ms));
+  client.Send("alhost\r\n\r\n");
+  TResponse r;
+  ASSERT_TRUE(client.Read(&r));
+  EXPECT_EQ(r.body, "echo-split");
+}
+
+TEST_F(THttpServerTest, IncompletePostBodyWaitsForTheRest) {
+  TClient client(Port());
+  client.Send("POST /login.xsi HTTP/1.1\r\nContent-Length: 31\r\n\r\ntxtUsername=jsmith");
+  EXPECT_TRUE(client.Silent(200ms));
+  client.Send("&txtPassword=");
+  TResponse r;
+  ASSERT_TRUE(client.Read(&r));
+  EXPECT_EQ(r.body, "login.xsi:txtUsername=jsmith|txtPassword=|");
+}
+
+TEST_F(THttpServerTest, LowerCaseContentLengthFramesTheBody) {
+  TClient client(Port());
+  client.Send("POST /f HTTP/1.1\r\ncontent-length: 3\r\n\r\na=1GET /echo-next HTTP/1.1\r\n\r\n");
+  TResponse a, b;
+  ASSERT_TRUE(client.Read(&a));
+  ASSERT_TRUE(client.Read(&b));
+  EXPECT_EQ(a.body, "f:a=1|");
+  EXPECT_EQ(b.body, "echo-next");
+}
+
+TEST_F(THttpServerTest, QueryAndFormDecoding) {
+  TClient client(Port());
+  EXPECT_EQ(client.Get("query.xsi?a=1&b&c=x%41+y").body, "a=1|c=xA y|");
+  client.Send("POST /f HTTP/1.1\r\nContent-Length: 14\r\n\r\na=1&b&c=x%41+y");
+  TResponse r;
+  ASSERT_TRUE(client.Read(&r));
+  EXPECT_EQ(r.body, "f:a=1|b&c=xA y|");  // '&' before the next '=' stays in the name
+}
+
+TEST_F(THttpServerTest, HeadAndOtherMethodsGet501AndTheConnectionGoesOn) {
+  TClient client(Port());
+  for (const char* method : {"HEAD", "PUT", "OPTIONS"}) {
+    SCOPED_TRACE(method);
+    client.Send(std::string(method) + " /echo HTTP/1.1\r\n\r\n");
+    TResponse r;
+    ASSERT_TRUE(client.Read(&r));
+    EXPECT_EQ(r.status, "HTTP/1.1 501 Not Implemented");
+    EXPECT_EQ(r.Header("Content-Length"), "0");
+    EXPECT_EQ(client.Get("echo-after").body, "echo-after");
+  }
+}
+
+TEST_F(THttpServerTest, FailingPageGets500) {
+  TClient client(Port());
+  EXPECT_EQ(client.Get("throw").status, "HTTP/1.1 500 Internal Server Error");
+  EXPECT_EQ(client.Get("echo").body, "echo");
+}
+
+TEST_F(THttpServerTest, RedirectWithCookies) {
+  TClient client(Port());
+  const TResponse r = client.Get("redirect");
+  EXPECT_EQ(r.status, "HTTP/1.1 302 Moved");
+  ASSERT_EQ(r.headers.size(), 3u);
+  // A line break in a header value never reaches the client as a line break.
+  EXPECT_EQ(r.headers[0], (std::pair<std::string, std::string>("Location", "index.xsiX-Injected: 1")));
+  EXPECT_EQ(r.headers[1], (std::pair<std::string, std::string>("Set-Cookie", "sessionid=abc; path=/; ")));
+  EXPECT_EQ(r.headers[2], (std::pair<std::string, std::string>("Content-Length", "0")));
+}
+
+std::string Gunzip(const std::string& data) {
+  std::string out;
+  CryptoPP::StringSource(data, true, new CryptoPP::Gunzip(new CryptoPP::StringSink(out)));
+  return out;
+}
+
+TEST_F(THttpServerTest, GzipOnlyWhenAcceptedAndAboveThreshold) {
+  static const struct {
+    uint32_t threshold;
+    size_t size;
+    const char* acceptEncoding;
+    bool gzip;
+  } kCases[] = {
+      {1024, 1024, "gzip, deflate", false},
+      {1024, 1025, "gzip, deflate", true},
+      {1024, 1025, "", false},
+      {1024, 1025, "deflate, br", false},
+      {0, 20000, "gzip", false},
+      {2048, 20000, "GZIP", true},
+  };
+  TClient client(Port());
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.threshold) + "/" + std::to_string(c.size) + "/" + c.acceptEncoding);
+    m_handler.m_threshold = c.threshold;
+    const std::string extra =
+        *c.acceptEncoding ? std::string("Accept-Encoding: ") + c.acceptEncoding + "\r\n" : "";
+    const TResponse r = client.Get("page/" + std::to_string(c.size), extra);
+    EXPECT_EQ(r.Header("Content-Encoding"), c.gzip ? "gzip" : "<none>");
+    EXPECT_EQ(r.Header("Content-Length"), std::to_string(r.body.size()));
+    EXPECT_EQ(c.gzip ? Gunzip(r.body) : r.body, std::string(c.size, 'p'));
+    if (c.gzip) {
+      EXPECT_LT(r.body.size(), c.size);
+    }
+  }
+}
+
+TEST_F(THttpServerTest, IdleConnectionClosedAfterTheLimit) {
+  TClient client(Port());
+  EXPECT_EQ(client.Get("echo").body, "echo");
+  m_clock.Advance(9900ms);
+  EXPECT_FALSE(client.Closed(400ms));
+  EXPECT_EQ(client.Get("echo-again").body, "echo-again");  // activity restarts the limit
+  m_clock.Advance(9900ms);
+  EXPECT_FALSE(client.Closed(400ms));
+  m_clock.Advance(200ms);
+  EXPECT_TRUE(client.Closed(3s));
+  EXPECT_TRUE(WaitForConnections(0));
+}
+
+TEST_F(THttpServerTest, ConnectionAtTheCapEvictsTheOldestIdleOne) {
+  std::vector<std::unique_ptr<TClient>> clients;
+  for (size_t i = 0; i < THttpServer::kMaxConnections; ++i) {
+    clients.push_back(std::make_unique<TClient>(Port()));
+    ASSERT_EQ(clients.back()->Get("echo" + std::to_string(i)).body, "echo" + std::to_string(i));
+  }
+  ASSERT_TRUE(WaitForConnections(THttpServer::kMaxConnections));
+  // The first connection has waited longest; renew it so that the second becomes the oldest.
+  ASSERT_EQ(clients[0]->Get("echo-renew").body, "echo-renew");
+  TClient late(Port());
+  EXPECT_EQ(late.Get("echo-late").body, "echo-late");
+  EXPECT_TRUE(clients[1]->Closed(3s));
+  EXPECT_EQ(clients[0]->Get("echo-still").body, "echo-still");
+  EXPECT_EQ(clients[2]->Get("echo-still").body, "echo-still");
+  EXPECT_EQ(m_server->GetConnectionCount(), THttpServer::kMaxConnections);
+}
+
+TEST_F(THttpServerTest, StopWithIdleConnectionsReturnsQuickly) {
+  std::vector<std::unique_ptr<TClient>> clients;
+  for (int i = 0; i < 50; ++i) {
+    clients.push_back(std::make_unique<TClient>(Port()));
+    ASSERT_EQ(clients.back()->Get("echo").body, "echo");
+  }
+  ASSERT_TRUE(WaitForConnections(50));
+  const auto start = std::chrono::steady_clock::now();
+  m_server->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_EQ(m_server->GetConnectionCount(), 0u);
+  for (auto& c : clients) EXPECT_TRUE(c->Closed(1s));
+  // The server starts again after a stop.
+  StartServer();
+  TClient client(Port());
+  EXPECT_EQ(client.Get("echo").body, "echo");
+}
+
+TEST_F(THttpServerTest, StopWhileAClientIsNotReading) {
+  m_handler.m_threshold = 0;
+  TClient client(Port());
+  // A large page the client never reads fills the socket buffers and blocks the send.
+  client.Send("GET /page/16777216 HTTP/1.1\r\n\r\n");
+  ASSERT_TRUE(client.Fill());
+  const auto start = std::chrono::steady_clock::now();
+  m_server->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+}
+
+TEST_F(THttpServerTest, PortInUseGivesTheBindMessage) {
+  THttpServer other(m_clock);
+  other.SetPortSetting(std::to_string(Port()));
+  try {
+    other.Start();
+    FAIL() << "started on a port in use";
+  } catch (const CQHException& e) {
+    EXPECT_STREQ(e.what(), "Failed to create listen socket (bind())");
+  }
+  EXPECT_FALSE(other.IsRunning());
+}
+
+TEST(THttpServerPortTest, PortSetting) {
+  static const struct {
+    const char* value;
+    uint16_t port;
+  } kCases[] = {
+      {"", 8080},     {"80a", 8080},  {"8 0", 8080}, {" 81", 8080},   {"-81", 8080},
+      {"8081", 8081}, {"0", 0},       {"65535", 65535}, {"65536", 8080}, {"99999999999", 8080},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(THttpServer::PortFromSetting(c.value), c.port);
+  }
+}
+
+TEST(THttpServerMimeTest, MimeTypes) {
+  static const struct {
+    const char* extension;
+    const char* type;
+  } kCases[] = {
+      {".htm", "text/html"},  {".HTML", "text/html"}, {".xsi", "text/html"},
+      {".jpg", "image/jpeg"}, {".JPEG", "image/jpeg"}, {".png", "image/png"},
+      {".GIF", "image/gif"},  {".xml", "text/xml"},    {".mpe", "video/mpeg"},
+      {".mov", "video/quicktime"}, {".js", "application/x-javascript"},
+      {".css", "text/css"},   {".pdf", "text/html"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.extension);
+    EXPECT_EQ(THttpServer::GetMimeType(c.extension), c.type);
+  }
+}
+
+TEST(THttpServerDateTest, FormatsHttpDate) {
+  EXPECT_EQ(THttpServer::FormatHttpDate(std::chrono::system_clock::from_time_t(784111777)),
+            "Sun, 06 Nov 1994 08:49:37 GMT");
+}
+
+TEST_F(THttpServerTest, FileHeadersForAStaticFile) {
+  THttpRequest response;
+  m_server->BuildFileHeaders(&response, "HTTP/1.1 200 OK", ".GIF", 42, false, true);
+  EXPECT_EQ(response.FormatHeaders().substr(response.FormatHeaders().find("Server")),
+            "Server: TavrixHTTPD/1.1\r\nMIME-Version: 1.0\r\nContent-Type: image/gif\r\n"
+            "Last-Modified: Sun, 06 Nov 1994 08:49:37 GMT\r\nCache-Control: no-cache\r\n"
+            "Content-Length: 42\r\n\r\n");
+  THttpRequest bare;
+  m_server->BuildFileHeaders(&bare, "HTTP/1.1 200 OK", "", 7, true, false);
+  EXPECT_EQ(bare.FindHeader("Content-Type"), nullptr);
+  EXPECT_EQ(bare.FindHeader("Last-Modified"), nullptr);
+}
+
+// Malformed and hostile requests are answered or closed; the server goes on serving.
+TEST_F(THttpServerTest, MalformedRequestCorpus) {
+  std::string headers = "GET / HTTP/1.1\r\n";
+  for (int i = 0; i < 10000; ++i) headers += "X-H" + std::to_string(i) + ": v\r\n";
+  headers += "\r\n";
+  static const struct {
+    const char* name;
+    std::string data;
+    const char* status;
+  } kCases[] = {
+      {"overlong line", "GET /" + std::string(70000, 'a') + " HTTP/1.1\r\n\r\n", "HTTP/1.1 413 Payload Too Large"},
+      {"NUL byte", std::string("GET /a\0b HTTP/1.1\r\n\r\n", 21), "HTTP/1.1 400 Bad Request"},
+      {"huge Content-Length", "POST /x HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"body over the limit", "POST /x HTTP/1.1\r\nContent-Length: 2000000\r\n\r\nabc", "HTTP/1.1 413 Payload Too Large"},
+      {"negative Content-Length", "POST /x HTTP/1.1\r\nContent-Length: -5\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"10000 headers", headers, "HTTP/1.1 413 Payload Too Large"},
+      {"no version", "GET /\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+      {"binary", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03\r\n\r\n", 15), "HTTP/1.1 400 Bad Request"},
+      {"chunked", "POST /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", "HTTP/1.1 501 Not Implemented"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TClient client(Port());
+    client.Send(c.data);
+    TResponse r;
+    ASSERT_TRUE(client.Read(&r));
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.Header("Connection"), "close");
+    EXPECT_TRUE(client.Closed(3s));
+    TClient next(Port());
+    EXPECT_EQ(next.Get("echo").body, "echo");
+  }
+}
+
+}  // namespace
+}  // namespace ov
