@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "web/THttpClock.h"
 #include "web/THttpRequest.h"
 
 namespace ov {
@@ -19,13 +18,13 @@ constexpr std::chrono::milliseconds kPollSlice{200};
 }  // namespace
 
 THttpConnection::THttpConnection(THttpServer& server, int socket, std::string clientAddress,
-                                 const THttpClock& clock, int wakeFd)
+                                 const platform::Clock& clock, int wakeFd)
     : m_server(server),
       m_socket(socket),
       m_clientAddress(std::move(clientAddress)),
       m_clock(clock),
       m_wakeFd(wakeFd),
-      m_lastActivity(clock.Now()) {}
+      m_lastActivity(clock.SteadyNow()) {}
 
 void THttpConnection::BeginRequest(const THttpRequest& request) {
   m_acceptsGzip = request.AcceptsGzip();
@@ -34,7 +33,7 @@ void THttpConnection::BeginRequest(const THttpRequest& request) {
 
 bool THttpConnection::WaitFor(short events, std::chrono::steady_clock::time_point deadline) {
   while (true) {
-    const auto now = m_clock.Now();
+    const auto now = m_clock.SteadyNow();
     if (now >= deadline) return false;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
     const int timeout = static_cast<int>(std::clamp(left, std::chrono::milliseconds(1), kPollSlice).count());
@@ -50,11 +49,11 @@ bool THttpConnection::WaitFor(short events, std::chrono::steady_clock::time_poin
 bool THttpConnection::Send(std::string_view data, bool more) {
   if (m_broken) return false;
   const int flags = MSG_NOSIGNAL | MSG_DONTWAIT | (more ? MSG_MORE : 0);
-  auto deadline = m_clock.Now() + kIoLimit;
+  auto deadline = m_clock.SteadyNow() + kIoLimit;
   while (!data.empty()) {
     // Taken before the bytes can reach the peer, so a peer that answers at once never sees
     // its idle time start later than its last reply.
-    const auto attempt = m_clock.Now();
+    const auto attempt = m_clock.SteadyNow();
     const ssize_t n = ::send(m_socket, data.data(), data.size(), flags);
     if (n > 0) {
       data.remove_prefix(static_cast<size_t>(n));
@@ -81,7 +80,7 @@ bool THttpConnection::Receive(std::string* pending) {
     const ssize_t n = ::recv(m_socket, area, sizeof(area), MSG_DONTWAIT);
     if (n > 0) {
       pending->append(area, static_cast<size_t>(n));
-      m_lastActivity = m_clock.Now();
+      m_lastActivity = m_clock.SteadyNow();
       return true;
     }
     if (n == 0) return false;

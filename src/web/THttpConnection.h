@@ -8,9 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Clock.h"
+
 namespace ov {
 
-class THttpClock;
 class THttpRequest;
 class THttpServer;
 
@@ -21,7 +22,7 @@ class THttpConnection {
 
   // `wakeFd` is readable once the server stops; every wait watches it.
   THttpConnection(THttpServer& server, int socket, std::string clientAddress,
-                  const THttpClock& clock, int wakeFd);
+                  const platform::Clock& clock, int wakeFd);
   THttpConnection(const THttpConnection&) = delete;
   THttpConnection& operator=(const THttpConnection&) = delete;
 
@@ -53,7 +54,7 @@ class THttpConnection {
   THttpServer& m_server;
   const int m_socket;
   const std::string m_clientAddress;
-  const THttpClock& m_clock;
+  const platform::Clock& m_clock;
   const int m_wakeFd;
   std::chrono::steady_clock::time_point m_lastActivity;
   bool m_acceptsGzip = false;

@@ -43,9 +43,9 @@ bool EqualsNoCase(std::string_view a, std::string_view b) { return THttpRequest:
 
 }  // namespace
 
-THttpServer::THttpServer() : THttpServer(THttpClock::System()) {}
+THttpServer::THttpServer() : THttpServer(platform::Clock::Real()) {}
 
-THttpServer::THttpServer(const THttpClock& clock, size_t maxConnections)
+THttpServer::THttpServer(const platform::Clock& clock, size_t maxConnections)
     : m_clock(clock), m_threads(maxConnections) {}
 
 THttpServer::~THttpServer() { Stop(); }
@@ -92,9 +92,9 @@ void THttpServer::Start() {
   m_port = ntohs(addr.sin_port);
   m_listenSocket = sock;
   m_threads.Reopen();
-  try {
-    m_listenThread = std::thread([this] { ListenLoop(); });
-  } catch (const std::system_error&) {
+  m_listenThread = std::make_unique<platform::Thread>("http-listen", [this] { ListenLoop(); });
+  if (m_listenThread->Start() != 0) {
+    m_listenThread.reset();
     m_listenSocket = -1;
     fail(sock, "Failed to create thread for listen");
   }
@@ -105,7 +105,8 @@ void THttpServer::Stop() {
   const uint64_t one = 1;
   // Every wait of the listen and connection threads watches this descriptor.
   [[maybe_unused]] ssize_t n = ::write(m_wakeFd, &one, sizeof(one));
-  if (m_listenThread.joinable()) m_listenThread.join();
+  if (m_listenThread) m_listenThread->Join();
+  m_listenThread.reset();
   ::close(m_listenSocket);
   m_listenSocket = -1;
   m_threads.WaitAll();
@@ -284,7 +285,7 @@ void THttpServer::BuildFileHeaders(THttpRequest* response, std::string_view stat
                                    bool omitLastModified, bool noCache) const {
   auto& h = response->m_headers;
   h.push_back({std::string(statusLine), std::string()});
-  h.push_back({"Date", FormatHttpDate(std::chrono::system_clock::now())});
+  h.push_back({"Date", FormatHttpDate(m_clock.SystemNow())});
   h.push_back({"Server", kServerName});
   h.push_back({"MIME-Version", "1.0"});
   if (!extension.empty()) h.push_back({"Content-Type", GetMimeType(extension)});
@@ -321,7 +322,7 @@ void THttpServer::SendPage(THttpConnection& connection, std::string_view body,
     h.push_back({"Location", *redirect});
   } else {
     h.push_back({kStatusOk, std::string()});
-    h.push_back({"Date", FormatHttpDate(std::chrono::system_clock::now())});
+    h.push_back({"Date", FormatHttpDate(m_clock.SystemNow())});
     h.push_back({"Cache-Control", "no-cache"});
     h.push_back({"Server", kServerName});
     h.push_back({"MIME-Version", "1.0"});

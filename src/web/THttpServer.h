@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 
-#include "web/THttpClock.h"
+#include "platform/Clock.h"
+#include "platform/Thread.h"
 #include "web/THttpRequest.h"
 #include "web/THttpThreadList.h"
 
@@ -30,8 +30,9 @@ class THttpServer {
   static constexpr const char* kServerName = "TavrixHTTPD/1.1";
 
   THttpServer();
-  // `clock` times the idle and send limits of connections; it must outlive the server.
-  explicit THttpServer(const THttpClock& clock, size_t maxConnections = kMaxConnections);
+  // `clock` times the idle and send limits of connections and stamps the Date headers; it
+  // must outlive the server.
+  explicit THttpServer(const platform::Clock& clock, size_t maxConnections = kMaxConnections);
   ~THttpServer();  // stops the server
   THttpServer(const THttpServer&) = delete;
   THttpServer& operator=(const THttpServer&) = delete;
@@ -98,7 +99,7 @@ class THttpServer {
   void RefuseAndClose(THttpConnection& connection, std::string_view statusLine);
   bool WaitForWake(std::chrono::milliseconds timeout) const;
 
-  const THttpClock& m_clock;
+  const platform::Clock& m_clock;
   std::string m_webRoot = "c:\\WWW2";
   std::string m_portSetting;
   THttpFileStore* m_fileStore = nullptr;
@@ -107,7 +108,7 @@ class THttpServer {
   int m_listenSocket = -1;
   int m_wakeFd = -1;  // eventfd, readable once Stop has begun
   uint16_t m_port = 0;
-  std::thread m_listenThread;
+  std::unique_ptr<platform::Thread> m_listenThread;
   THttpThreadList m_threads;
 };
 

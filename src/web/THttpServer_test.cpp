@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
-#include <regex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -28,15 +27,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class TFakeClock final : public THttpClock {
+class TFakeClock final : public platform::Clock {
  public:
-  TTimePoint Now() const override { return TTimePoint(std::chrono::nanoseconds(m_now.load())); }
+  SteadyTime SteadyNow() const override { return SteadyTime(std::chrono::nanoseconds(m_now.load())); }
+  // Sun, 06 Nov 1994 08:49:37 GMT plus the time advanced.
+  SystemTime SystemNow() const override {
+    return std::chrono::system_clock::from_time_t(784111777) +
+           std::chrono::duration_cast<std::chrono::system_clock::duration>(
+               std::chrono::nanoseconds(m_now.load() - kStart));
+  }
   void Advance(std::chrono::milliseconds d) {
     m_now += std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
   }
 
  private:
-  std::atomic<int64_t> m_now{1'000'000'000};
+  static constexpr int64_t kStart = 1'000'000'000;
+  std::atomic<int64_t> m_now{kStart};
 };
 
 class TFixedStore final : public THttpFileStore {
@@ -212,7 +218,6 @@ class THttpServerTest : public ::testing::Test {
   std::unique_ptr<THttpServer> m_server;
 };
 
-const std::regex kDate(R"((Sun|Mon|Tue|Wed|Thu|Fri|Sat), \d\d (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \d{4} \d\d:\d\d:\d\d GMT)");
 
 TEST_F(THttpServerTest, StartLoadsStoreFromWebRoot) { EXPECT_EQ(m_store.m_root, "/srv/www/"); }
 
@@ -221,8 +226,7 @@ TEST_F(THttpServerTest, UnansweredRequestGets404WithFileHeaders) {
   const TResponse r = client.Get("missing.gif");
   EXPECT_EQ(r.status, "HTTP/1.1 404 Not Found");
   ASSERT_EQ(r.headers.size(), 5u);
-  EXPECT_EQ(r.headers[0].first, "Date");
-  EXPECT_TRUE(std::regex_match(r.headers[0].second, kDate)) << r.headers[0].second;
+  EXPECT_EQ(r.headers[0], (std::pair<std::string, std::string>("Date", "Sun, 06 Nov 1994 08:49:37 GMT")));
   EXPECT_EQ(r.headers[1], (std::pair<std::string, std::string>("Server", "TavrixHTTPD/1.1")));
   EXPECT_EQ(r.headers[2], (std::pair<std::string, std::string>("MIME-Version", "1.0")));
   EXPECT_EQ(r.headers[3], (std::pair<std::string, std::string>("Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT")));
@@ -461,8 +465,17 @@ TEST(THttpServerMimeTest, MimeTypes) {
 }
 
 TEST(THttpServerDateTest, FormatsHttpDate) {
-  EXPECT_EQ(THttpServer::FormatHttpDate(std::chrono::system_clock::from_time_t(784111777)),
-            "Sun, 06 Nov 1994 08:49:37 GMT");
+  static const struct {
+    std::time_t time;
+    const char* text;
+  } kCases[] = {
+      {784111777, "Sun, 06 Nov 1994 08:49:37 GMT"},
+      {0, "Thu, 01 Jan 1970 00:00:00 GMT"},
+      {951782400, "Tue, 29 Feb 2000 00:00:00 GMT"},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(THttpServer::FormatHttpDate(std::chrono::system_clock::from_time_t(c.time)), c.text);
+  }
 }
 
 TEST_F(THttpServerTest, FileHeadersForAStaticFile) {

@@ -3,7 +3,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <system_error>
 
 namespace ov {
 
@@ -66,19 +65,22 @@ bool THttpThreadList::Add(int socket, TBody body) {
     if (admitted) {
       slot.reset(new TSlot(*this, socket));
       slot->Touch();
-      try {
-        slot->m_thread = std::thread([this, slot, body = std::move(body)] { Run(slot, body); });
+      // The list keeps the slot alive until the thread has been joined.
+      TSlot* raw = slot.get();
+      slot->m_thread = std::make_unique<platform::Thread>(
+          "http-connection", [this, raw, body = std::move(body)] { Run(raw, body); }, kStackSize);
+      if (slot->m_thread->Start() == 0) {
         m_slots.push_back(slot);
-      } catch (const std::system_error&) {
+      } else {
         slot.reset();
       }
     }
   }
-  for (auto& s : finished) s->m_thread.join();
+  for (auto& s : finished) s->m_thread->Join();
   return slot != nullptr;
 }
 
-void THttpThreadList::Run(const std::shared_ptr<TSlot>& slot, const TBody& body) {
+void THttpThreadList::Run(TSlot* slot, const TBody& body) {
   // No exception leaves a connection thread: the connection just ends.
   try {
     body(*slot);
@@ -102,7 +104,7 @@ void THttpThreadList::WaitAll() {
     m_changed.notify_all();
   }
   for (auto& s : all) {
-    if (s->m_thread.joinable()) s->m_thread.join();
+    s->m_thread->Join();
   }
 }
 

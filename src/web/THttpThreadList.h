@@ -11,7 +11,8 @@
 #include <list>
 #include <memory>
 #include <mutex>
-#include <thread>
+
+#include "platform/Thread.h"
 
 namespace ov {
 
@@ -31,7 +32,7 @@ class THttpThreadList {
 
     THttpThreadList& m_list;
     const int m_socket;
-    std::thread m_thread;
+    std::unique_ptr<platform::Thread> m_thread;
     std::atomic<bool> m_waiting{true};
     std::atomic<uint64_t> m_activity{0};
     bool m_evicted = false;   // guarded by the list's mutex
@@ -40,6 +41,8 @@ class THttpThreadList {
 
   using TBody = std::function<void(TSlot&)>;
 
+  // Page methods run on connection threads; give them room beyond the platform minimum.
+  static constexpr size_t kStackSize = 1024 * 1024;
   // How long the admission of a connection waits for an evicted one to end.
   static constexpr std::chrono::milliseconds kEvictWait{2000};
 
@@ -66,7 +69,7 @@ class THttpThreadList {
  private:
   size_t ActiveLocked() const;
   void ReapLocked(std::list<std::shared_ptr<TSlot>>* finished);
-  void Run(const std::shared_ptr<TSlot>& slot, const TBody& body);
+  void Run(TSlot* slot, const TBody& body);
 
   const size_t m_maxThreads;
   mutable std::mutex m_mutex;
