@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/TTavrixCore.h"
+#include "platform/Event.h"
 
 namespace ov {
 
@@ -112,26 +113,33 @@ class TFakeScheduler : public IScheduler {
 
 class TFakeXmlCommandPort : public IXmlCommandPort {
  public:
-  explicit TFakeXmlCommandPort(TCallRecorder& recorder) : m_log(recorder, "xml port") {}
+  TFakeXmlCommandPort(TCallRecorder& recorder, bool createSucceeds, bool listenSucceeds)
+      : m_log(recorder, "xml port"),
+        m_createSucceeds(createSucceeds),
+        m_listenSucceeds(listenSucceeds) {}
 
   bool Create(uint32_t port) override {
     m_log.Record("create socket " + std::to_string(port));
-    m_open = true;
-    return true;
+    m_open = m_createSucceeds;
+    return m_createSucceeds;
   }
   bool Listen() override {
     m_log.Record("listen");
-    return true;
+    return m_listenSucceeds;
   }
   void Close() override {
     m_log.Record("close");
     m_open = false;
   }
   bool IsOpen() const override { return m_open; }
-  TString GetErrorText() const override { return TString(); }
+  TString GetErrorText() const override {
+    return m_createSucceeds && m_listenSucceeds ? TString() : TString("Address already in use");
+  }
 
  private:
   TRecorded m_log;
+  bool m_createSucceeds;
+  bool m_listenSucceeds;
   bool m_open = false;
 };
 
@@ -254,6 +262,42 @@ class TFakeStatisticsThread : public TFakeThread<IStatisticsThread> {
   void ForceFlush() override { m_log.Record("force flush"); }
 };
 
+// Runs until its stop event is set.
+class TFakeSyslogServer : public ISyslogServer {
+ public:
+  explicit TFakeSyslogServer(TCallRecorder& recorder)
+      : ISyslogServer("syslog server"), m_log(recorder, "syslog server") {}
+  ~TFakeSyslogServer() override {
+    m_stop.Set();
+    Join();
+  }
+
+  uint32_t GetPort() const override { return m_port.load(); }
+  void SetPort(uint32_t port) override {
+    m_log.Record("port " + std::to_string(port));
+    m_port = port;
+  }
+  void SetTimeToLive(uint32_t seconds) override {
+    m_log.Record("time to live " + std::to_string(seconds));
+  }
+  void SignalStop() override {
+    m_log.Record("signal stop");
+    m_stop.Set();
+  }
+  bool ReadMessages(TPtrArray<std::shared_ptr<const TMessage>>&, int) override { return true; }
+
+ protected:
+  void Run() override {
+    m_log.Record("run");
+    m_stop.Wait();
+  }
+
+ private:
+  TRecorded m_log;
+  std::atomic<uint32_t> m_port{514};
+  platform::Event m_stop{platform::Event::Mode::kManualReset};
+};
+
 class TFakeHttpServer : public IHttpServer {
  public:
   TFakeHttpServer(TRecordingCoreFactory& factory)
@@ -303,7 +347,8 @@ std::unique_ptr<IScheduler> TRecordingCoreFactory::CreateScheduler(TTavrixCore&)
   return std::make_unique<TFakeScheduler>(m_recorder);
 }
 std::unique_ptr<IXmlCommandPort> TRecordingCoreFactory::CreateXmlCommandPort(TTavrixCore&) {
-  return std::make_unique<TFakeXmlCommandPort>(m_recorder);
+  return std::make_unique<TFakeXmlCommandPort>(m_recorder, xmlPortCreateSucceeds,
+                                               xmlPortListenSucceeds);
 }
 std::unique_ptr<IMibTree> TRecordingCoreFactory::CreateMibTree(TTavrixCore&) {
   return std::make_unique<TFakeMibTree>(m_recorder);
@@ -346,6 +391,9 @@ std::unique_ptr<IStatisticsThread> TRecordingCoreFactory::CreateStatisticsThread
 void TRecordingCoreFactory::EnumerateComPorts(TPtrArray<uint32_t>& ports) {
   m_recorder.Record("com ports: enumerate");
   for (uint32_t port : comPorts) ports.Add(port);
+}
+std::unique_ptr<ISyslogServer> TRecordingCoreFactory::CreateSyslogServer(TTavrixCore&) {
+  return std::make_unique<TFakeSyslogServer>(m_recorder);
 }
 std::unique_ptr<IHttpServer> TRecordingCoreFactory::CreateHttpServer(TTavrixCore&) {
   return std::make_unique<TFakeHttpServer>(*this);

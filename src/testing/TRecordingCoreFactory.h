@@ -24,6 +24,10 @@ class TRecordingCoreFactory : public TCoreFactory {
   int webServerFailures = 0;
   std::string webServerError = "port in use";
   bool webServerThrowsUnknown = false;
+  // Results of the XML command port's Create (socket and bind) and Listen; a failure's error
+  // text is "Address already in use".
+  bool xmlPortCreateSucceeds = true;
+  bool xmlPortListenSucceeds = true;
   // The statistics database's Open throws.
   bool statisticsOpenThrows = false;
   // Keeps the fake threads running after the manager's running flag was cleared.
@@ -50,6 +54,8 @@ class TRecordingCoreFactory : public TCoreFactory {
   std::unique_ptr<IStatisticsThread> CreateStatisticsThread(TTavrixCore& core) override;
   void EnumerateComPorts(TPtrArray<uint32_t>& ports) override;
   std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore&) override;
+  // A thread that records its settings and runs until its stop event is set.
+  std::unique_ptr<ISyslogServer> CreateSyslogServer(TTavrixCore&) override;
 
   TCallRecorder& Recorder() { return m_recorder; }
 
