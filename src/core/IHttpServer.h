@@ -25,7 +25,8 @@ class IHttpServer {
   // std::exception whose message says why when it cannot start.
   virtual void Start() = 0;
   // Stops listening, ends the listen and connection threads and frees the sessions. The
-  // server can be started again.
+  // server can be started again. A thread of the server that Stop does not join holds a
+  // ticket of TTavrixCore::RegisterThread until it no longer calls into the manager.
   virtual void Stop() = 0;
   // The five page modules (any may be null while its subsystem is not built); set after Start.
   virtual void SetPageModules(IUserModule* user, IOperatorModule* op, IObjectModule* object,

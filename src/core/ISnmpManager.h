@@ -12,7 +12,8 @@ class ISnmpManager {
   // Starts listening for traps and the collector's trap thread; false when listening cannot
   // be started.
   virtual bool StartTrapCollector() = 0;
-  // Stops the trap collector (waits for its thread) and closes the management session.
+  // Stops the trap collector (waits for its thread without limit) and closes the management
+  // session.
   virtual void Close() = 0;
 };
 

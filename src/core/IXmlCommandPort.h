@@ -20,6 +20,8 @@ class IXmlCommandPort {
   // Listens (backlog 5) and starts the serving thread; false on failure.
   virtual bool Listen() = 0;
   // Sets the stop event, waits at most 10000 ms for the serving thread, closes the socket.
+  // The serving thread holds a ticket of TTavrixCore::RegisterThread while it runs, so a
+  // thread that outlasts the 10000 ms is still waited for before the manager goes.
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
   // The error text of the last failure, naming the failing call.
