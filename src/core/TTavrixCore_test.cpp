@@ -56,6 +56,18 @@ class TTavrixCoreTest : public ::testing::Test {
 
   std::string Root() const { return m_root.Path() + "/"; }
 
+  // What Resume does with every part present and working.
+  Calls ResumeCalls() const {
+    return {
+        "snmp: start trap collector",
+        "log 0: Started SNMP trap collector",
+        "web server: create",
+        "web server: root " + Root(),
+        "web server: start",
+        "web server: modules +++++",
+    };
+  }
+
   TTempDir m_root;
   TCallRecorder m_recorder;
   TRecordingCoreFactory m_factory;
@@ -135,15 +147,7 @@ TEST_F(TTavrixCoreTest, ResumeStartsTrapCollectorWebServerAndThreads) {
   m_recorder.Clear();
   core->Resume();
 
-  const Calls expected = {
-      "snmp: start trap collector",
-      "log 0: Started SNMP trap collector",
-      "web server: create",
-      "web server: root " + Root(),
-      "web server: start",
-      "web server: modules +++++",
-  };
-  EXPECT_EQ(CallsFrom(""), expected);
+  EXPECT_EQ(CallsFrom(""), ResumeCalls());
   EXPECT_FALSE(core->AreThreadsSuspended());
   EXPECT_TRUE(core->GetActionThread()->IsStarted());
   EXPECT_TRUE(core->GetStatisticsThread()->IsStarted());
@@ -233,17 +237,10 @@ TEST_F(TTavrixCoreTest, ShutdownBeforeResumeResumesFirst) {
   EXPECT_FALSE(core->IsRunning());
 
   const Calls calls = CallsFrom("");
-  const Calls head(calls.begin(), calls.begin() + 7);
-  const Calls expected = {
-      "snmp: start trap collector",
-      "log 0: Started SNMP trap collector",
-      "web server: create",
-      "web server: root " + Root(),
-      "web server: start",
-      "web server: modules +++++",
-      "statistics thread: destroy",
-  };
-  EXPECT_EQ(head, expected);
+  Calls expected = ResumeCalls();
+  expected.push_back("statistics thread: destroy");
+  ASSERT_GE(calls.size(), expected.size());
+  EXPECT_EQ(Calls(calls.begin(), calls.begin() + expected.size()), expected);
   // Each thread ran once it was resumed and ended at its next look at the running flag.
   EXPECT_EQ(m_recorder.Count("action thread: run"), 1);
   EXPECT_EQ(m_recorder.Count("statistics thread: run"), 1);
