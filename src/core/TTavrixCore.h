@@ -90,6 +90,8 @@ class TTavrixCore {
 
   // The value of a key of init.cfg (compared ignoring case); empty when absent.
   TString GetInitValue(const char* key) const { return m_initFile.GetValue(key); }
+  // init.cfg as loaded by the constructor (for example for the data-file key).
+  const TKeyValueFile& GetInitFile() const { return m_initFile; }
   // Appends, for the XML command port, the element WEB_SERVER_PORT when init.cfg sets
   // webserver_port, then the XML of every object of the operator group (all objects for
   // group 0). False when the objects lock is not obtained within 9000 ms.
