@@ -16,6 +16,7 @@
 #include <cryptopp/filters.h>
 #include <cryptopp/gzip.h>
 
+#include "foundation/WebText.h"
 #include "web/CQHException.h"
 #include "web/SocketRead.h"
 #include "web/THttpConnection.h"
@@ -38,8 +39,6 @@ constexpr const char* kStatusUnavailable = "HTTP/1.1 503 Service Unavailable";
 // moment, so that closing does not reset the connection before the client reads the reply.
 constexpr std::chrono::milliseconds kLingerTime{1000};
 constexpr size_t kLingerBytes = 256 * 1024;
-
-bool EqualsNoCase(std::string_view a, std::string_view b) { return THttpRequest::NameEquals(a, b); }
 
 }  // namespace
 
@@ -252,23 +251,7 @@ std::string THttpServer::FormatHttpDate(std::chrono::system_clock::time_point ti
 }
 
 std::string THttpServer::GetMimeType(std::string_view extension) {
-  static const struct {
-    const char* extension;
-    const char* type;
-  } kTypes[] = {
-      {".htm", "text/html"},        {".html", "text/html"},
-      {".xsi", "text/html"},        {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},      {".png", "image/png"},
-      {".gif", "image/gif"},        {".xml", "text/xml"},
-      {".mpeg", "video/mpeg"},      {".mpg", "video/mpeg"},
-      {".mpe", "video/mpeg"},       {".qt", "video/quicktime"},
-      {".mov", "video/quicktime"},  {".js", "application/x-javascript"},
-      {".css", "text/css"},
-  };
-  for (const auto& entry : kTypes) {
-    if (EqualsNoCase(extension, entry.extension)) return entry.type;
-  }
-  return "text/html";
+  return ov::GetMimeType(std::string(extension).c_str()).Str();
 }
 
 std::string THttpServer::GzipCompress(std::string_view body) {
