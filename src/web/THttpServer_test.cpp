@@ -247,44 +247,52 @@ TEST_F(THttpServerTest, PageHeaders) {
   EXPECT_EQ(r.body, "echo.xsi");
 }
 
+// Two requests sent at once are answered in order; a lower-case content-length still frames
+// the first one's body, so the body never turns into the next request.
 TEST_F(THttpServerTest, PipelinedRequestsAnsweredInOrder) {
-  TClient client(Port());
-  client.Send("GET /echo1 HTTP/1.1\r\n\r\nGET /echo2 HTTP/1.1\r\n\r\n");
-  TResponse a, b;
-  ASSERT_TRUE(client.Read(&a));
-  ASSERT_TRUE(client.Read(&b));
-  EXPECT_EQ(a.body, "echo1");
-  EXPECT_EQ(b.body, "echo2");
+  static const struct {
+    const char* data;
+    const char* first;
+    const char* second;
+  } kCases[] = {
+      {"GET /echo1 HTTP/1.1\r\n\r\nGET /echo2 HTTP/1.1\r\n\r\n", "echo1", "echo2"},
+      {"POST /f HTTP/1.1\r\ncontent-length: 3\r\n\r\na=1GET /echo-next HTTP/1.1\r\n\r\n", "f:a=1|",
+       "echo-next"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.data);
+    TClient client(Port());
+    client.Send(c.data);
+    TResponse a, b;
+    ASSERT_TRUE(client.Read(&a));
+    ASSERT_TRUE(client.Read(&b));
+    EXPECT_EQ(a.body, c.first);
+    EXPECT_EQ(b.body, c.second);
+  }
 }
 
-TEST_F(THttpServerTest, HeaderBlockSplitAcrossReads) {
-  TClient client(Port());
-  client.Send("GET /echo-split HTTP/1.1\r\nHost: loc");
-  EXPECT_TRUE(client.Silent(200ms));
-  client.Send("alhost\r\n\r\n");
-  TResponse r;
-  ASSERT_TRUE(client.Read(&r));
-  EXPECT_EQ(r.body, "echo-split");
-}
-
-TEST_F(THttpServerTest, IncompletePostBodyWaitsForTheRest) {
-  TClient client(Port());
-  client.Send("POST /login.xsi HTTP/1.1\r\nContent-Length: 31\r\n\r\ntxtUsername=jsmith");
-  EXPECT_TRUE(client.Silent(200ms));
-  client.Send("&txtPassword=");
-  TResponse r;
-  ASSERT_TRUE(client.Read(&r));
-  EXPECT_EQ(r.body, "login.xsi:txtUsername=jsmith|txtPassword=|");
-}
-
-TEST_F(THttpServerTest, LowerCaseContentLengthFramesTheBody) {
-  TClient client(Port());
-  client.Send("POST /f HTTP/1.1\r\ncontent-length: 3\r\n\r\na=1GET /echo-next HTTP/1.1\r\n\r\n");
-  TResponse a, b;
-  ASSERT_TRUE(client.Read(&a));
-  ASSERT_TRUE(client.Read(&b));
-  EXPECT_EQ(a.body, "f:a=1|");
-  EXPECT_EQ(b.body, "echo-next");
+// A request that arrives in two pieces is answered only once it is complete.
+TEST_F(THttpServerTest, RequestSplitAcrossReads) {
+  static const struct {
+    const char* name;
+    const char* first;
+    const char* rest;
+    const char* body;
+  } kCases[] = {
+      {"header block", "GET /echo-split HTTP/1.1\r\nHost: loc", "alhost\r\n\r\n", "echo-split"},
+      {"POST body", "POST /login.xsi HTTP/1.1\r\nContent-Length: 31\r\n\r\ntxtUsername=jsmith",
+       "&txtPassword=", "login.xsi:txtUsername=jsmith|txtPassword=|"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TClient client(Port());
+    client.Send(c.first);
+    EXPECT_TRUE(client.Silent(200ms));
+    client.Send(c.rest);
+    TResponse r;
+    ASSERT_TRUE(client.Read(&r));
+    EXPECT_EQ(r.body, c.body);
+  }
 }
 
 TEST_F(THttpServerTest, QueryAndFormDecoding) {
