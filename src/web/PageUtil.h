@@ -1,6 +1,6 @@
 // Page utilities shared by every page module: escaping for HTML, URLs and scripts, the
-// percentage bar, form-value checks and small text and calendar helpers. Pure functions
-// without state; safe to call from any thread.
+// percentage bar, form-value checks and small text helpers (the days of a month come from
+// foundation's DaysInMonth). Pure functions without state; safe to call from any thread.
 #pragma once
 
 #include <string_view>
@@ -36,9 +36,6 @@ bool IsValidMacAddress(std::string_view text);
 
 // False for null; true when every character is a decimal digit (also for the empty text).
 bool IsAllDigits(const char* text);
-
-// Days of `month` (1 to 12) in `year` of the Gregorian calendar; 0 for any other month.
-int DaysInMonth(int year, int month);
 
 // Appends the text before the first "\r\n" or, without one, before the first "\n"; the whole
 // text when it has no line end.

@@ -100,22 +100,6 @@ TEST(PageUtilTest, IsAllDigits) {
   }
 }
 
-TEST(PageUtilTest, DaysInMonth) {
-  const struct {
-    int year;
-    int month;
-    int days;
-  } kCases[] = {
-      {2000, 2, 29}, {2004, 2, 29}, {2001, 2, 28}, {2100, 2, 28}, {1900, 2, 28}, {2024, 2, 29},
-      {2023, 1, 31}, {2023, 4, 30}, {2023, 6, 30}, {2023, 7, 31}, {2023, 8, 31}, {2023, 9, 30},
-      {2023, 11, 30}, {2023, 12, 31}, {2023, 0, 0}, {2023, 13, 0},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.year << "-" << c.month);
-    EXPECT_EQ(DaysInMonth(c.year, c.month), c.days);
-  }
-}
-
 TEST(PageUtilTest, AppendFirstLine) {
   const struct {
     const char* text;
