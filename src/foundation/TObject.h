@@ -50,15 +50,15 @@ TObject* CreateInstance() {
 
 // Inside the body of a class derived from TObject: gives it its class record under the name
 // NAME with the base class name BASE, and the overrides that answer from it.
-#define OV_DECLARE_CLASS_AS(Class, NAME, BASE)                                           \
- public:                                                                                 \
-  static ::ov::TClassRecord& ClassRecord() {                                             \
-    static ::ov::TClassRecord record{&::ov::CreateInstance<Class>, NAME, BASE};          \
-    return record;                                                                       \
-  }                                                                                      \
+#define OV_DECLARE_CLASS_AS(Class, NAME, BASE)                                          \
+ public:                                                                                \
+  static ::ov::TClassRecord& ClassRecord() {                                            \
+    static ::ov::TClassRecord record{&::ov::CreateInstance<Class>, NAME, BASE};         \
+    return record;                                                                      \
+  }                                                                                     \
   const char* GetClassName() const override { return ClassRecord().className; }         \
   const char* GetBaseClassName() const override { return ClassRecord().baseClassName; } \
-  ::ov::TClassRecord* GetClassRecord() const override { return &ClassRecord(); }         \
+  ::ov::TClassRecord* GetClassRecord() const override { return &ClassRecord(); }        \
   ::ov::TObject* GetClassInstance() const override { return ClassRecord().instance.load(); }
 
 // The usual form: the record carries the class's own name.

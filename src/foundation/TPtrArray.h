@@ -17,8 +17,7 @@ class TPtrArray {
   static constexpr int kGrowth = 10;
 
   TPtrArray() { SetCapacity(kInitialCapacity); }
-  TPtrArray(const TPtrArray& other)
-      : m_growth(other.m_growth), m_autoShrink(other.m_autoShrink) {
+  TPtrArray(const TPtrArray& other) : m_growth(other.m_growth), m_autoShrink(other.m_autoShrink) {
     SetCapacity(kInitialCapacity);
     for (const T& element : other.m_data) Add(element);
   }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-
 namespace ov {
 
 namespace {
@@ -24,8 +23,7 @@ void NoteReleased(const TReadWriteLock* lock) {
 }  // namespace
 
 template <typename Ready>
-bool TReadWriteLock::WaitFor(std::unique_lock<std::mutex>& held, uint32_t timeoutMs,
-                             Ready ready) {
+bool TReadWriteLock::WaitFor(std::unique_lock<std::mutex>& held, uint32_t timeoutMs, Ready ready) {
   if (timeoutMs == kInfinite) {
     m_changed.wait(held, ready);
     return true;

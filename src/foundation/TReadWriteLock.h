@@ -4,13 +4,13 @@
 //
 // The lock is not re-entrant: a thread that already holds it (for reading or writing) and asks
 // for it again is refused at once. Nesting is a caller's error; refusing it keeps it from
-// becoming a deadlock or undefined behaviour of the underlying mutex.
+// becoming a deadlock. A lock is given back by the thread that took it.
 #pragma once
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 namespace ov {
@@ -44,7 +44,7 @@ class TReadWriteLock {
   // every test of a lock user would report false races.
   std::mutex m_mutex;
   std::condition_variable m_changed;
-  int m_readers = 0;     // guarded by m_mutex
+  int m_readers = 0;      // guarded by m_mutex
   bool m_writer = false;  // guarded by m_mutex
   std::atomic<int> m_readerCount{0};
 };

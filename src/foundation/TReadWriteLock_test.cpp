@@ -29,24 +29,23 @@ struct Attempt {
   milliseconds waited;
 };
 
-Attempt TryWriteElsewhere(TReadWriteLock& lock, uint32_t timeoutMs) {
+Attempt TryElsewhere(TReadWriteLock& lock, uint32_t timeoutMs, bool write) {
   return OnOtherThread([&] {
     const auto start = Clock::now();
-    const bool taken = lock.WriteLock(timeoutMs);
+    const bool taken = write ? lock.WriteLock(timeoutMs) : lock.ReadLock(timeoutMs);
     const auto waited = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
-    if (taken) lock.WriteUnlock();
+    if (taken && write) lock.WriteUnlock();
+    if (taken && !write) lock.ReadUnlock();
     return Attempt{taken, waited};
   });
 }
 
+Attempt TryWriteElsewhere(TReadWriteLock& lock, uint32_t timeoutMs) {
+  return TryElsewhere(lock, timeoutMs, true);
+}
+
 Attempt TryReadElsewhere(TReadWriteLock& lock, uint32_t timeoutMs) {
-  return OnOtherThread([&] {
-    const auto start = Clock::now();
-    const bool taken = lock.ReadLock(timeoutMs);
-    const auto waited = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
-    if (taken) lock.ReadUnlock();
-    return Attempt{taken, waited};
-  });
+  return TryElsewhere(lock, timeoutMs, false);
 }
 
 TEST(TReadWriteLockTest, TwoReadersShutOutAWriterUntilBothLeave) {

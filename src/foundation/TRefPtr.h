@@ -15,7 +15,7 @@ template <typename T>
 class TRefPtr {
  public:
   TRefPtr() = default;
-  TRefPtr(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
+  TRefPtr(std::nullptr_t) {}                // NOLINT(google-explicit-constructor)
   TRefPtr(T* object) : m_pObject(object) {  // NOLINT(google-explicit-constructor)
     if (m_pObject != nullptr) m_pObject->AddRef();
   }

@@ -3,6 +3,8 @@
 // TException with the list's text. Not thread-safe: the owner guards it.
 #pragma once
 
+#include <cassert>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -28,8 +30,14 @@ class TStaticList {
   }
 
   // REQUIRES: 0 <= index < GetCount().
-  const T& GetAt(int index) const { return m_data[static_cast<std::size_t>(index)]; }
-  T& GetAt(int index) { return m_data[static_cast<std::size_t>(index)]; }
+  const T& GetAt(int index) const {
+    assert(index >= 0 && index < GetCount());
+    return m_data[static_cast<std::size_t>(index)];
+  }
+  T& GetAt(int index) {
+    assert(index >= 0 && index < GetCount());
+    return m_data[static_cast<std::size_t>(index)];
+  }
 
   T RemoveTail() {
     if (m_data.empty()) {

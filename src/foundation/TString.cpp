@@ -284,7 +284,7 @@ TString TString::Range(int iStart, int iEnd) const {
   iStart = std::clamp(iStart, 0, length);
   iEnd = std::clamp(iEnd, iStart, length);
   return TString(std::string_view(m_text).substr(static_cast<size_t>(iStart),
-                                                  static_cast<size_t>(iEnd - iStart)));
+                                                 static_cast<size_t>(iEnd - iStart)));
 }
 
 TString TString::Range(int iEnd) const {
@@ -306,8 +306,7 @@ TString TString::Right(int n) const {
 TString TString::Mask() const { return TString(std::string(m_text.size(), '*')); }
 
 bool TString::IsNumeric() const {
-  return std::all_of(m_text.begin(), m_text.end(),
-                     [](char c) { return c >= '0' && c <= '9'; });
+  return std::all_of(m_text.begin(), m_text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 void TString::MakeTokenList(TPtrArray<TString>* pList, const char* pDelimiter) const {

@@ -46,7 +46,7 @@ class TString {
   static TString Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
   // Access to the zero-terminated character buffer.
-  operator char*() { return m_text.data(); }  // NOLINT(google-explicit-constructor)
+  operator char*() { return m_text.data(); }               // NOLINT(google-explicit-constructor)
   operator const char*() const { return m_text.c_str(); }  // NOLINT(google-explicit-constructor)
   const char* CStr() const { return m_text.c_str(); }
   std::string_view View() const { return m_text; }
@@ -66,8 +66,10 @@ class TString {
   bool operator==(const TString& other) const;
   bool operator!=(const char* other) const { return !(*this == other); }
   bool operator!=(const TString& other) const { return !(*this == other); }
-  // Byte-wise order, so strings can key ordered containers.
-  bool operator<(const TString& other) const { return View() < other.View(); }
+  // Byte-wise order (up to the first zero byte), so strings can key ordered containers.
+  bool operator<(const TString& other) const {
+    return std::string_view(CStr()) < std::string_view(other.CStr());
+  }
 
   void MakeLower();
   void Reverse();
@@ -98,8 +100,7 @@ class TString {
   // Splits a trimmed copy at every character of pDelimiter and appends the tokens to pList; a
   // run of delimiters separates like one, so no token is empty. The list is not emptied.
   void MakeTokenList(TPtrArray<TString>* pList, const char* pDelimiter) const;
-  static void MakeTokenList(TPtrArray<TString>* pList, const char* pString,
-                            const char* pDelimiter);
+  static void MakeTokenList(TPtrArray<TString>* pList, const char* pString, const char* pDelimiter);
 
   // Returns the text before the first line feed and removes it and the line feed from the
   // front; a carriage return before the line feed stays with the line. Without a line feed:
@@ -114,15 +115,13 @@ class TString {
   std::string m_text;
 };
 
-inline TString operator+(const char* left, const TString& right) {
-  return TString(left) + right;
-}
+inline TString operator+(const char* left, const TString& right) { return TString(left) + right; }
 
 }  // namespace ov
 
 template <>
 struct std::hash<ov::TString> {
   size_t operator()(const ov::TString& s) const noexcept {
-    return std::hash<std::string_view>()(s.View());
+    return std::hash<std::string_view>()(std::string_view(s.CStr()));
   }
 };

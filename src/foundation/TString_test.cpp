@@ -168,12 +168,9 @@ TEST(TStringTest, FindAndRFind) {
     int find;
     int rfind;
   } kCases[] = {
-      {"xxabcxx", "ABC", true, 2, 6},
-      {"xxabcxx", "ABC", false, -1, -1},
-      {"a/b/c", "/", false, 1, 5},
-      {"a/b/c", "#", false, -1, -1},
-      {"abc", "", false, 0, 4},
-      {"", "a", false, -1, -1},
+      {"xxabcxx", "ABC", true, 2, 6}, {"xxabcxx", "ABC", false, -1, -1},
+      {"a/b/c", "/", false, 1, 5},    {"a/b/c", "#", false, -1, -1},
+      {"abc", "", false, 0, 4},       {"", "a", false, -1, -1},
       {"abab", "ab", false, 0, 5},
   };
   for (const auto& c : kCases) {
@@ -284,14 +281,10 @@ TEST(TStringTest, TakeLineAndToken) {
     const char* taken;
     const char* rest;
   } kCases[] = {
-      {"ab\ncd", nullptr, "ab", "cd"},
-      {"\ncd", nullptr, "", "cd"},
-      {"abc", nullptr, "", "abc"},
-      {"ab\r\ncd\n", nullptr, "ab\r", "cd\n"},
-      {"", nullptr, "", ""},
-      {"USER admin", " ", "USER", "admin"},
-      {"USER", " ", "", "USER"},
-      {"a::b", "::", "a", ":b"},
+      {"ab\ncd", nullptr, "ab", "cd"}, {"\ncd", nullptr, "", "cd"},
+      {"abc", nullptr, "", "abc"},     {"ab\r\ncd\n", nullptr, "ab\r", "cd\n"},
+      {"", nullptr, "", ""},           {"USER admin", " ", "USER", "admin"},
+      {"USER", " ", "", "USER"},       {"a::b", "::", "a", ":b"},
       {"abc", "", "", "abc"},
   };
   for (const auto& c : kCases) {

@@ -57,6 +57,16 @@ void SkipBlanks(std::string_view text, size_t& pos) {
   while (pos < text.size() && IsBlank(text[pos])) ++pos;
 }
 
+// "hh:mm:ss" up to the next blank.
+void ReadTime(std::string_view text, size_t& pos, std::string_view& hour, std::string_view& minute,
+              std::string_view& second) {
+  hour = ReadUntil(text, pos, ":");
+  SkipOne(text, pos);
+  minute = ReadUntil(text, pos, ":");
+  SkipOne(text, pos);
+  second = ReadUntil(text, pos, " ");
+}
+
 // A decimal field of 1 to maxDigits digits.
 std::optional<int> Number(std::string_view text, size_t maxDigits) {
   if (text.empty() || text.size() > maxDigits) return std::nullopt;
@@ -101,13 +111,13 @@ TString GetMimeType(const char* extension) {
     const char* extension;
     const char* type;
   } kTypes[] = {
-      {".htm", "text/html"},          {".html", "text/html"},
-      {".xsi", "text/html"},          {".jpg", "image/jpeg"},
-      {".jpeg", "image/jpeg"},        {".png", "image/png"},
-      {".gif", "image/gif"},          {".xml", "text/xml"},
-      {".mpeg", "video/mpeg"},        {".mpg", "video/mpeg"},
-      {".mpe", "video/mpeg"},         {".qt", "video/quicktime"},
-      {".mov", "video/quicktime"},    {".js", "application/x-javascript"},
+      {".htm", "text/html"},       {".html", "text/html"},
+      {".xsi", "text/html"},       {".jpg", "image/jpeg"},
+      {".jpeg", "image/jpeg"},     {".png", "image/png"},
+      {".gif", "image/gif"},       {".xml", "text/xml"},
+      {".mpeg", "video/mpeg"},     {".mpg", "video/mpeg"},
+      {".mpe", "video/mpeg"},      {".qt", "video/quicktime"},
+      {".mov", "video/quicktime"}, {".js", "application/x-javascript"},
       {".css", "text/css"},
   };
   if (extension == nullptr || *extension == '\0') return "application/unknown";
@@ -186,22 +196,14 @@ std::optional<std::time_t> ParseHttpDate(const TString& text, std::time_t now) {
     SkipBlanks(s, pos);
     year = ReadUntil(s, pos, " ");
     SkipBlanks(s, pos);
-    hour = ReadUntil(s, pos, ":");
-    SkipOne(s, pos);
-    minute = ReadUntil(s, pos, ":");
-    SkipOne(s, pos);
-    second = ReadUntil(s, pos, " ");
+    ReadTime(s, pos, hour, minute, second);
   } else {
     // "Sun Nov  6 08:49:37 1994"
     month = first;
     SkipBlanks(s, pos);
     day = ReadUntil(s, pos, " ");
     SkipBlanks(s, pos);
-    hour = ReadUntil(s, pos, ":");
-    SkipOne(s, pos);
-    minute = ReadUntil(s, pos, ":");
-    SkipOne(s, pos);
-    second = ReadUntil(s, pos, " ");
+    ReadTime(s, pos, hour, minute, second);
     SkipBlanks(s, pos);
     year = s.substr(pos);
     while (!year.empty() && std::isspace(static_cast<unsigned char>(year.back()))) {

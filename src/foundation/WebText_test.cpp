@@ -13,10 +13,18 @@ TEST(WebTextTest, MimeTypes) {
     const char* extension;
     const char* type;
   } kCases[] = {
-      {".JPG", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".txt", "text/html"},
-      {"", "application/unknown"}, {".Html", "text/html"}, {".png", "image/png"},
-      {".gif", "image/gif"}, {".xml", "text/xml"}, {".mpe", "video/mpeg"},
-      {".MOV", "video/quicktime"}, {".js", "application/x-javascript"}, {".css", "text/css"},
+      {".JPG", "image/jpeg"},
+      {".jpeg", "image/jpeg"},
+      {".txt", "text/html"},
+      {"", "application/unknown"},
+      {".Html", "text/html"},
+      {".png", "image/png"},
+      {".gif", "image/gif"},
+      {".xml", "text/xml"},
+      {".mpe", "video/mpeg"},
+      {".MOV", "video/quicktime"},
+      {".js", "application/x-javascript"},
+      {".css", "text/css"},
       {"jpg", "text/html"},
   };
   for (const auto& c : kCases) {
@@ -98,7 +106,8 @@ TEST(WebTextTest, ContentChecksum) {
   // Second byte runs on r = (152 + 55665) * 52845 + 22719 mod 65536.
   const uint16_t r = static_cast<uint16_t>((152u + 55665u) * 52845u + 22719u);
   EXPECT_EQ(ComputeContentChecksum(TString("AB")), 152u + static_cast<uint8_t>('B' ^ (r >> 8)));
-  EXPECT_NE(ComputeContentChecksum(TString("page one")), ComputeContentChecksum(TString("page 0ne")));
+  EXPECT_NE(ComputeContentChecksum(TString("page one")),
+            ComputeContentChecksum(TString("page 0ne")));
   EXPECT_EQ(ComputeContentChecksum(TString("same")), ComputeContentChecksum(TString("same")));
 }
 
