@@ -1,5 +1,7 @@
 #include "foundation/TFileKey.h"
 
+#include "foundation/TKeyValueFile.h"
+
 namespace ov {
 
 namespace {
@@ -49,6 +51,10 @@ bool TFileKey::FromSetting(std::string_view value, TFileKey* key) {
     return true;
   }
   return Parse(value, key);
+}
+
+bool TFileKey::FromConfig(const TKeyValueFile& config, TFileKey* key) {
+  return FromSetting(config.GetValue(kSettingName).View(), key);
 }
 
 }  // namespace ov

@@ -11,6 +11,8 @@
 
 namespace ov {
 
+class TKeyValueFile;
+
 class TFileKey {
  public:
   static constexpr int kSize = 16;
@@ -31,6 +33,8 @@ class TFileKey {
   // The key for the installation from the value of kSettingName in init.cfg: an empty value
   // (key not set) gives the built-in key; a malformed value returns false.
   static bool FromSetting(std::string_view value, TFileKey* key);
+  // The same, taking the value from a loaded init.cfg.
+  static bool FromConfig(const TKeyValueFile& config, TFileKey* key);
 
   const std::array<std::uint8_t, kSize>& Bytes() const { return m_bytes; }
 

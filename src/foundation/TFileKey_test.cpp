@@ -1,6 +1,11 @@
 #include "foundation/TFileKey.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <string>
+
+#include "foundation/TKeyValueFile.h"
 
 namespace ov {
 namespace {
@@ -39,6 +44,34 @@ TEST(TFileKeyTest, MissingSettingMeansTheBuiltInKey) {
   EXPECT_TRUE(TFileKey::FromSetting("0123456789abcdeffedcba9876543210", &key));
   EXPECT_NE(key, TFileKey::BuiltIn());
   EXPECT_FALSE(TFileKey::FromSetting("secret", &key));
+}
+
+TEST(TFileKeyTest, ReadFromInitCfg) {
+  TKeyValueFile config;
+  config.Parse("# settings\nwebserver_port=8080\nDATAFILE_KEY = 0123456789abcdeffedcba9876543210\n");
+  TFileKey key;
+  ASSERT_TRUE(TFileKey::FromConfig(config, &key));
+  TFileKey expected;
+  ASSERT_TRUE(TFileKey::Parse("0123456789abcdeffedcba9876543210", &expected));
+  EXPECT_EQ(key, expected);
+  TKeyValueFile empty;
+  ASSERT_TRUE(TFileKey::FromConfig(empty, &key));
+  EXPECT_EQ(key, TFileKey::BuiltIn());
+}
+
+// The build places the default init.cfg beside the executable; it holds the key, so only the
+// owner may read it, and its key is the built-in one.
+TEST(TFileKeyTest, DefaultInitCfgIsPrivateAndHoldsTheBuiltInKey) {
+  const std::string path = std::string(OV_BINARY_DIR) + "/bin/init.cfg";
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) GTEST_SKIP() << "init.cfg not built";
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  TKeyValueFile config;
+  ASSERT_TRUE(config.Load(path.c_str()));
+  EXPECT_NE(config.GetValue(TFileKey::kSettingName), "");
+  TFileKey key;
+  ASSERT_TRUE(TFileKey::FromConfig(config, &key));
+  EXPECT_EQ(key, TFileKey::BuiltIn());
 }
 
 }  // namespace

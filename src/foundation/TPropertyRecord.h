@@ -1,0 +1,53 @@
+// TPropertyRecord: a reference-counted record of name-value pairs (in the order added, names
+// may repeat) and child records, which a data operation fills for one table row and a page
+// method reads. A copy copies the pairs and shares the children. Only the reference count is
+// thread-safe; a record is filled and read by one thread at a time.
+#pragma once
+
+#include "foundation/TNameValue.h"
+#include "foundation/TPtrArray.h"
+#include "foundation/TRefCounted.h"
+#include "foundation/TRefPtr.h"
+#include "foundation/TString.h"
+
+namespace ov {
+
+class TNameValueList;
+
+class TPropertyRecord : public TRefCounted {
+ public:
+  TPropertyRecord() = default;
+  // Copies the pairs and takes a reference on every child (see CopyFrom).
+  TPropertyRecord(const TPropertyRecord& other);
+  TPropertyRecord& operator=(const TPropertyRecord& other);
+
+  void AddValue(const TString& name, const TString& value);
+  void AddValue(const TString& name, int value);
+  // Appends a copy of every pair of the list, in order.
+  void AddPairs(const TNameValueList& list);
+  // The value of the first pair named exactly name (case-sensitive); false and *value emptied
+  // when there is none.
+  bool GetValue(const char* name, TString* value) const;
+  // The n-th (0-based) pair named exactly name, or null.
+  const TNameValue* FindNth(const char* name, int n) const;
+  int GetPairCount() const { return m_pairs.GetCount(); }
+  const TNameValue& GetPair(int index) const { return m_pairs.GetAt(index); }
+
+  // Appends a new record copied from record and returns it (the children list holds it).
+  TPropertyRecord* AddChild(const TPropertyRecord& record);
+  // Appends a copy of every record of the list's records, in order.
+  void AddChildren(const TNameValueList& list);
+  // The child at a 0-based index with a reference for the caller; null when the index is
+  // negative or not below the number of children.
+  TRefPtr<TPropertyRecord> GetChild(int index) const;
+  int GetChildCount() const { return m_children.GetCount(); }
+
+  // Drops the own pairs and children, then copies the other's pairs and shares its children.
+  void CopyFrom(const TPropertyRecord& other);
+
+ private:
+  TPtrArray<TNameValue> m_pairs;
+  TPtrArray<TRefPtr<TPropertyRecord>> m_children;
+};
+
+}  // namespace ov
