@@ -1,0 +1,157 @@
+#include "core/TLogFanOut.h"
+
+#include <algorithm>
+#include <ctime>
+#include <exception>
+#include <mutex>
+
+#include "foundation/TException.h"
+
+namespace ov {
+
+namespace {
+
+// Holds the log semaphore for one log operation, whatever happens inside it.
+class TSemaphoreHold {
+ public:
+  explicit TSemaphoreHold(platform::Semaphore& semaphore) : m_semaphore(semaphore) {
+    m_semaphore.Acquire();
+  }
+  ~TSemaphoreHold() { m_semaphore.Release(); }
+  TSemaphoreHold(const TSemaphoreHold&) = delete;
+  TSemaphoreHold& operator=(const TSemaphoreHold&) = delete;
+
+ private:
+  platform::Semaphore& m_semaphore;
+};
+
+// Runs one destination's call; its failure must not stop the destinations after it.
+template <typename F>
+void Guarded(F&& call) {
+  try {
+    call();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+TLogFanOut::TLogFanOut(const TString& logDirectory, const platform::Clock& clock)
+    : m_clock(clock), m_xmlLog(kFlushInterval, logDirectory, clock) {}
+
+TString TLogFanOut::FormatOdbcTime() const {
+  const std::time_t now = std::chrono::system_clock::to_time_t(m_clock.SystemNow());
+  std::tm fields{};
+  localtime_r(&now, &fields);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &fields);
+  return TString(text);
+}
+
+void TLogFanOut::LogSystemMessage(const char* text, int32_t operatorGroupId) {
+  if (text == nullptr) text = "";
+  TSemaphoreHold hold(m_semaphore);
+  if (m_fileLogOn.load()) {
+    TLogEntry entry;
+    entry.m_kind = TLogEntry::kSystemMessage;
+    entry.m_message = text;
+    entry.m_operatorGroupId = operatorGroupId;
+    m_xmlLog.Add(entry);
+  }
+  if (m_eventLogOn.load() && m_eventLog != nullptr) {
+    Guarded([&] { m_eventLog->ReportSystemMessage(text); });
+  }
+  if (m_odbcLogOn.load() && m_odbcLog != nullptr) {
+    Guarded([&] { m_odbcLog->InsertLogLine(FormatOdbcTime(), "SYSTEM", "", text); });
+  }
+  if (m_sysLogOn.load() && m_syslog != nullptr) {
+    Guarded([&] { m_syslog->SendSystemMessage(text); });
+  }
+}
+
+void TLogFanOut::LogAgentMessage(const TAgentSource& source, const char* text) {
+  if (text == nullptr) text = "";
+  TSemaphoreHold hold(m_semaphore);
+  if (m_fileLogOn.load()) {
+    TLogEntry entry;
+    entry.m_kind = TLogEntry::kAgentMessage;
+    entry.m_networkName = source.networkName;
+    entry.m_objectAddress = source.objectAddress;
+    entry.m_objectName = source.objectName;
+    entry.m_agentName = source.agentName;
+    entry.m_message = text;
+    entry.m_objectId = source.objectId;
+    entry.m_agentId = source.agentId;
+    entry.m_operatorGroupId = source.operatorGroupId;
+    m_xmlLog.Add(entry);
+  }
+  const bool eventLog = m_eventLogOn.load() && m_eventLog != nullptr;
+  const bool odbcLog = m_odbcLogOn.load() && m_odbcLog != nullptr;
+  TString objectText;
+  if (eventLog || odbcLog) {
+    objectText = TString::Formatted("%s (%s)", source.objectName.CStr(),
+                                    source.objectAddress.CStr());
+  }
+  if (eventLog) {
+    Guarded([&] { m_eventLog->ReportAgentMessage(objectText, source.agentName, text); });
+  }
+  if (odbcLog) {
+    Guarded([&] { m_odbcLog->InsertLogLine(FormatOdbcTime(), objectText, source.agentName, text); });
+  }
+  if (m_sysLogOn.load() && m_syslog != nullptr) {
+    Guarded([&] {
+      const TString line =
+          TString::Formatted("%s - %s - %s : %s", source.objectName.CStr(),
+                             source.objectAddress.CStr(), source.agentName.CStr(), text);
+      m_syslog->SendAgentMessage(line);
+    });
+  }
+}
+
+bool TLogFanOut::CopyRecentEntries(TXmlSystemLog::TEntryList* list, int32_t operatorId,
+                                   std::span<const int32_t> operatorGroupIds, int32_t kind) {
+  if (!m_semaphore.Acquire(m_lockTimeout)) return false;
+  std::unique_lock<std::timed_mutex> xmlLock(m_xmlLog.GetLock(), std::defer_lock);
+  if (!xmlLock.try_lock_for(m_lockTimeout)) {
+    m_semaphore.Release();
+    return false;
+  }
+  for (const TRefPtr<TLogEntry>& entry : m_xmlLog.GetRecentEntries()) {
+    if (kind != TLogEntry::kAnyKind && kind != entry->m_kind) continue;
+    if (operatorId != 0 && std::find(operatorGroupIds.begin(), operatorGroupIds.end(),
+                                     entry->m_operatorGroupId) == operatorGroupIds.end()) {
+      continue;
+    }
+    list->Add(entry);
+  }
+  xmlLock.unlock();
+  m_semaphore.Release();
+  return true;
+}
+
+void TLogFanOut::StartLogTargets() {
+  if (m_eventLogOn.load() && m_eventLog != nullptr) {
+    try {
+      m_eventLog->RegisterEventSource();
+    } catch (const TException& e) {
+      m_eventLogOn.store(false);
+      LogSystemMessage(TString::Formatted("Cannot not start event log. %s", e.GetText().CStr()), 0);
+    } catch (...) {
+      m_eventLogOn.store(false);
+      LogSystemMessage("Cannot not start event log.", 0);
+    }
+  }
+  if (m_odbcLogOn.load() && m_odbcLog != nullptr) {
+    try {
+      m_odbcLog->CreateLogDatabase();
+    } catch (const TException& e) {
+      m_odbcLogOn.store(false);
+      LogSystemMessage(TString::Formatted("Cannot not start ODBC log. %s", e.GetText().CStr()), 0);
+    } catch (...) {
+      m_odbcLogOn.store(false);
+      LogSystemMessage("Cannot not start ODBC log.", 0);
+    }
+  }
+}
+
+}  // namespace ov

@@ -1,0 +1,831 @@
+#include "core/TXmlSystemLog.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <tuple>
+#include <utility>
+
+namespace ov {
+
+namespace {
+
+constexpr std::string_view kHeader =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n"
+    "<?xml-stylesheet type=\"text/xsl\" href=\"systemlog.xsl\"?>\r\n"
+    "<TAVRIXLOG>\r\n";
+
+// A file larger than this is not read by a search (a rotated file is about 10 MiB).
+constexpr int64_t kMaxReadSize = int64_t{256} << 20;
+
+// Windows-1252 bytes 0x80-0x9F as code points; 0 where the code page assigns nothing.
+constexpr uint16_t kCp1252High[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+constexpr uint32_t kReplacementChar = 0xFFFD;
+
+uint32_t Cp1252ToCodePoint(unsigned char byte) {
+  if (byte >= 0x80 && byte < 0xA0) {
+    uint32_t cp = kCp1252High[byte - 0x80];
+    return cp == 0 ? kReplacementChar : cp;
+  }
+  return byte;
+}
+
+// Length of the valid UTF-8 sequence at text[pos] (its code point in *cp), or 0 when the byte
+// does not start one. Overlong forms, surrogates and values above U+10FFFF are not valid.
+size_t Utf8SequenceAt(std::string_view text, size_t pos, uint32_t* cp) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[pos + i]); };
+  const size_t left = text.size() - pos;
+  const unsigned char b0 = byte(0);
+  if (b0 < 0x80) {
+    *cp = b0;
+    return 1;
+  }
+  const auto cont = [&](size_t i) { return i < left && (byte(i) & 0xC0) == 0x80; };
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    if (!cont(1)) return 0;
+    *cp = ((b0 & 0x1Fu) << 6) | (byte(1) & 0x3Fu);
+    return 2;
+  }
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    if (!cont(1) || !cont(2)) return 0;
+    const unsigned char b1 = byte(1);
+    if (b0 == 0xE0 && b1 < 0xA0) return 0;  // overlong
+    if (b0 == 0xED && b1 > 0x9F) return 0;  // surrogate
+    *cp = ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
+    return 3;
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    if (!cont(1) || !cont(2) || !cont(3)) return 0;
+    const unsigned char b1 = byte(1);
+    if (b0 == 0xF0 && b1 < 0x90) return 0;  // overlong
+    if (b0 == 0xF4 && b1 > 0x8F) return 0;  // above U+10FFFF
+    *cp = ((b0 & 0x07u) << 18) | ((b1 & 0x3Fu) << 12) | ((byte(2) & 0x3Fu) << 6) |
+          (byte(3) & 0x3Fu);
+    return 4;
+  }
+  return 0;
+}
+
+void AppendUtf8(uint32_t cp, std::string* out) {
+  if (cp < 0x80) {
+    out->push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Characters an XML 1.0 document may hold.
+bool IsXmlChar(uint32_t cp) {
+  if (cp < 0x20) return cp == 0x09 || cp == 0x0A || cp == 0x0D;
+  if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+  if (cp == 0xFFFE || cp == 0xFFFF) return false;
+  return cp <= 0x10FFFF;
+}
+
+void AppendCharRef(uint32_t cp, std::string* out) {
+  if (cp == kReplacementChar) {
+    out->append("&#xFFFD;");
+    return;
+  }
+  char buffer[16];
+  const int n = std::snprintf(buffer, sizeof buffer, "&#%u;", static_cast<unsigned>(cp));
+  out->append(buffer, static_cast<size_t>(n));
+}
+
+// Decodes the entity or character reference that starts with the '&' at text[pos]; returns
+// its length, or 0 when there is none (the '&' then stands for itself).
+size_t DecodeReferenceAt(std::string_view text, size_t pos, std::string* out) {
+  const size_t semicolon = text.find(';', pos + 1);
+  if (semicolon == std::string_view::npos || semicolon - pos > 12) return 0;
+  const std::string_view name = text.substr(pos + 1, semicolon - pos - 1);
+  static const struct {
+    std::string_view name;
+    uint32_t cp;
+  } kEntities[] = {{"amp", '&'},      {"lt", '<'},        {"gt", '>'},
+                   {"quot", '"'},     {"apos", '\''},
+                   // Written by older versions for the Windows-1252 quotation marks.
+                   {"lsquo", 0x2018}, {"rsquo", 0x2019}};
+  for (const auto& entity : kEntities) {
+    if (name == entity.name) {
+      AppendUtf8(entity.cp, out);
+      return semicolon - pos + 1;
+    }
+  }
+  if (name.size() < 2 || name[0] != '#') return 0;
+  const bool hex = name[1] == 'x' || name[1] == 'X';
+  const std::string_view digits = name.substr(hex ? 2 : 1);
+  if (digits.empty()) return 0;
+  uint32_t cp = 0;
+  for (char c : digits) {
+    uint32_t digit;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<uint32_t>(c - '0');
+    } else if (hex && c >= 'a' && c <= 'f') {
+      digit = static_cast<uint32_t>(c - 'a' + 10);
+    } else if (hex && c >= 'A' && c <= 'F') {
+      digit = static_cast<uint32_t>(c - 'A' + 10);
+    } else {
+      return 0;
+    }
+    cp = cp * (hex ? 16 : 10) + digit;
+    if (cp > 0x10FFFF) break;
+  }
+  AppendUtf8(IsXmlChar(cp) ? cp : kReplacementChar, out);
+  return semicolon - pos + 1;
+}
+
+bool LocalTime(std::time_t when, std::tm* fields) { return localtime_r(&when, fields) != nullptr; }
+
+// A local time value from calendar fields (month 1-12); nullopt when they make none.
+std::optional<std::time_t> MakeLocalTime(long year, long month, long day, long hour, long minute,
+                                         long second) {
+  if (year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 ||
+      hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 61) {
+    return std::nullopt;
+  }
+  std::tm fields{};
+  fields.tm_year = static_cast<int>(year - 1900);
+  fields.tm_mon = static_cast<int>(month - 1);
+  fields.tm_mday = static_cast<int>(day);
+  fields.tm_hour = static_cast<int>(hour);
+  fields.tm_min = static_cast<int>(minute);
+  fields.tm_sec = static_cast<int>(second);
+  fields.tm_isdst = -1;
+  const std::time_t value = mktime(&fields);
+  if (value == static_cast<std::time_t>(-1)) return std::nullopt;
+  return value;
+}
+
+// A decimal number of at most 9 digits, nothing else.
+std::optional<long> ParseNumber(std::string_view text) {
+  if (text.empty() || text.size() > 9) return std::nullopt;
+  long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// Splits text at any of the delimiter characters; empty pieces are dropped.
+std::vector<std::string_view> Split(std::string_view text, std::string_view delimiters) {
+  std::vector<std::string_view> pieces;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find_first_of(delimiters, start);
+    const size_t stop = end == std::string_view::npos ? text.size() : end;
+    if (stop > start) pieces.push_back(text.substr(start, stop - start));
+    start = stop + 1;
+  }
+  return pieces;
+}
+
+// "YYYY-MM-DD HH:MM:SS" (any of ':', '-' and blank between the six numbers).
+std::optional<std::time_t> ParseTimeText(const char* text) {
+  if (text == nullptr) return std::nullopt;
+  const std::vector<std::string_view> tokens = Split(text, ":- ");
+  if (tokens.size() != 6) return std::nullopt;
+  long values[6];
+  for (size_t i = 0; i < 6; ++i) {
+    const std::optional<long> value = ParseNumber(tokens[i]);
+    if (!value) return std::nullopt;
+    values[i] = *value;
+  }
+  return MakeLocalTime(values[0], values[1], values[2], values[3], values[4], values[5]);
+}
+
+// The time an item is compared by: its date and hour, minutes and seconds as zero.
+std::optional<std::time_t> ItemTime(const TLogEntry& entry) {
+  const auto year = ParseNumber(entry.m_year.View());
+  const auto month = ParseNumber(entry.m_month.View());
+  const auto day = ParseNumber(entry.m_day.View());
+  const auto hour = ParseNumber(entry.m_hour.View());
+  if (!year || !month || !day || !hour) return std::nullopt;
+  return MakeLocalTime(*year, *month, *day, *hour, 0, 0);
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(" \t\r\n");
+  return text.substr(first, last - first + 1);
+}
+
+// Builds an entry from the lines of one LOGITEM element.
+TRefPtr<TLogEntry> ParseItem(const std::vector<std::string_view>& lines, size_t first,
+                             size_t last) {
+  TRefPtr<TLogEntry> entry(new TLogEntry());
+  TLogEntry& e = *entry.Get();
+  static const struct {
+    std::string_view name;
+    TString TLogEntry::*field;
+  } kTextElements[] = {
+      {"YEAR", &TLogEntry::m_year},
+      {"MONTH", &TLogEntry::m_month},
+      {"DAY", &TLogEntry::m_day},
+      {"HOUR", &TLogEntry::m_hour},
+      {"MINUTE", &TLogEntry::m_minute},
+      {"SECOND", &TLogEntry::m_second},
+      {"OBJECTNAME", &TLogEntry::m_objectName},
+      {"AGENTNAME", &TLogEntry::m_agentName},
+      {"OBJECTDESTINATION", &TLogEntry::m_objectAddress},
+      {"NETWORK", &TLogEntry::m_networkName},
+  };
+  bool inMessage = false;
+  bool messageHasText = false;
+  std::string message;
+  for (size_t line = first; line < last; ++line) {
+    const std::vector<std::string_view> tokens = Split(Trimmed(lines[line]), "<>");
+    if (inMessage && messageHasText) message.push_back('\n');
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      const std::string_view token = tokens[i];
+      if (inMessage) {
+        if (token == "/MESSAGE") {
+          inMessage = false;
+          e.m_message = TXmlSystemLog::DecodeText(message);
+        } else {
+          message.append(token);
+          messageHasText = true;
+        }
+        continue;
+      }
+      if (token == "MESSAGE") {
+        inMessage = true;
+        messageHasText = false;
+        message.clear();
+        continue;
+      }
+      const bool hasValue = i + 1 < tokens.size() && tokens[i + 1].front() != '/';
+      bool known = false;
+      for (const auto& element : kTextElements) {
+        if (token == element.name) {
+          known = true;
+          if (hasValue) e.*element.field = TXmlSystemLog::DecodeText(tokens[i + 1]);
+          break;
+        }
+      }
+      if (!known && (token == "OBJECTID" || token == "AGENTID")) {
+        known = true;
+        if (hasValue) {
+          const std::optional<long> id = ParseNumber(tokens[i + 1]);
+          (token == "OBJECTID" ? e.m_objectId : e.m_agentId) =
+              id ? static_cast<int32_t>(*id) : 0;
+        }
+      }
+      if (known && hasValue) i += 2;  // the value and the closing tag
+    }
+  }
+  if (inMessage) e.m_message = TXmlSystemLog::DecodeText(message);
+  return entry;
+}
+
+}  // namespace
+
+TXmlSystemLog::TXmlSystemLog(int flushInterval, TString logDirectory, const platform::Clock& clock)
+    : m_flushInterval(flushInterval), m_directory(logDirectory.Str()), m_clock(clock) {
+  if (m_directory.empty() || m_directory.back() != '/') m_directory.push_back('/');
+}
+
+TXmlSystemLog::~TXmlSystemLog() = default;
+
+std::time_t TXmlSystemLog::Now() const {
+  return std::chrono::system_clock::to_time_t(m_clock.SystemNow());
+}
+
+TRefPtr<TLogEntry> TXmlSystemLog::MakeStampedEntry(const TLogEntry& source,
+                                                   std::time_t now) const {
+  TRefPtr<TLogEntry> entry(new TLogEntry());
+  TLogEntry& e = *entry.Get();
+  e.m_objectId = source.m_objectId;
+  e.m_agentId = source.m_agentId;
+  e.m_networkName = source.m_networkName;
+  e.m_objectAddress = source.m_objectAddress;
+  e.m_objectName = source.m_objectName;
+  e.m_agentName = source.m_agentName;
+  e.m_message = source.m_message;
+  e.m_operatorGroupId = source.m_operatorGroupId;
+  e.m_kind = source.m_kind;
+  std::tm fields{};
+  LocalTime(now, &fields);
+  e.m_year.Format("%d", fields.tm_year + 1900);
+  e.m_month.Format("%02d", fields.tm_mon + 1);
+  e.m_day.Format("%02d", fields.tm_mday);
+  e.m_hour.Format("%02d", fields.tm_hour);
+  e.m_minute.Format("%02d", fields.tm_min);
+  e.m_second.Format("%02d", fields.tm_sec);
+  return entry;
+}
+
+void TXmlSystemLog::Add(const TLogEntry& entry) {
+  std::unique_lock<std::timed_mutex> lock(m_lock, std::defer_lock);
+  if (!lock.try_lock_for(m_lockTimeout)) return;
+  TRefPtr<TLogEntry> stamped = MakeStampedEntry(entry, Now());
+  m_pending.push_back(stamped);
+  // An unwritable disk must not grow memory without end: keep the newest lines.
+  while (m_pending.size() > m_pendingLimit) {
+    m_pending.pop_front();
+    ++m_droppedCount;
+  }
+  m_recent.Add(stamped);
+  if (m_recent.GetCount() > kRecentEntries) m_recent.RemoveAt(0);
+}
+
+size_t TXmlSystemLog::GetPendingCount() {
+  std::lock_guard<std::timed_mutex> lock(m_lock);
+  return m_pending.size();
+}
+
+void TXmlSystemLog::Flush(bool force) {
+  const std::time_t now = Now();
+  if (!force) {
+    const std::time_t last = m_lastFlushTime.load();
+    if (last == 0) {  // the first request after start-up only starts the interval
+      m_lastFlushTime.store(now);
+      return;
+    }
+    if (now <= last + m_flushInterval) return;
+  }
+  std::unique_lock<std::timed_mutex> lock(m_lock, std::defer_lock);
+  if (lock.try_lock_for(m_lockTimeout)) {
+    WritePendingLocked(now);
+    RotateIfLargeLocked(now);
+  }
+  // A flush whose lock wait timed out counts as an attempt.
+  m_lastFlushTime.store(now);
+}
+
+namespace {
+
+std::string FormatEntry(const TLogEntry& e) {
+  const auto esc = [](const TString& text) { return TXmlSystemLog::EscapeText(text.View()).Str(); };
+  const auto id = [](int32_t value) { return value != 0 ? std::to_string(value) : std::string(); };
+  std::string out;
+  out.reserve(400 + e.m_message.GetLength());
+  out += "\t<LOGITEM>\r\n\t\t<TIME><YEAR>";
+  out += esc(e.m_year);
+  out += "</YEAR><MONTH>";
+  out += esc(e.m_month);
+  out += "</MONTH><DAY>";
+  out += esc(e.m_day);
+  out += "</DAY><HOUR>";
+  out += esc(e.m_hour);
+  out += "</HOUR><MINUTE>";
+  out += esc(e.m_minute);
+  out += "</MINUTE><SECOND>";
+  out += esc(e.m_second);
+  out += "</SECOND></TIME>\r\n\t\t<NETWORK>";
+  out += esc(e.m_networkName);
+  out += "</NETWORK>\r\n\t\t<OBJECTNAME>";
+  out += esc(e.m_objectName);
+  out += "</OBJECTNAME>\r\n\t\t<OBJECTID>";
+  out += id(e.m_objectId);
+  out += "</OBJECTID>\r\n\t\t<OBJECTDESTINATION>";
+  out += esc(e.m_objectAddress);
+  out += "</OBJECTDESTINATION>\r\n\t\t<AGENTNAME>";
+  out += esc(e.m_agentName);
+  out += "</AGENTNAME>\r\n\t\t<AGENTID>";
+  out += id(e.m_agentId);
+  out += "</AGENTID>\r\n\t\t<MESSAGE>";
+  out += esc(e.m_message);
+  out += "</MESSAGE>\r\n\t</LOGITEM>\r\n";
+  return out;
+}
+
+bool WriteAll(int fd, std::string_view data, off_t offset) {
+  while (!data.empty()) {
+    const ssize_t n = pwrite(fd, data.data(), data.size(), offset);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) return false;
+    data.remove_prefix(static_cast<size_t>(n));
+    offset += n;
+  }
+  return true;
+}
+
+// True when the file's last bytes are the closing root line.
+bool EndsWithClosingLine(int fd, off_t size) {
+  const std::string_view closing = TXmlSystemLog::kClosingLine;
+  if (size < static_cast<off_t>(closing.size())) return false;
+  char tail[16];
+  const off_t at = size - static_cast<off_t>(closing.size());
+  ssize_t n;
+  do {
+    n = pread(fd, tail, closing.size(), at);
+  } while (n < 0 && errno == EINTR);
+  return n == static_cast<ssize_t>(closing.size()) && std::string_view(tail, closing.size()) == closing;
+}
+
+int OpenLogFile(const std::string& path) {
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace
+
+void TXmlSystemLog::WritePendingLocked(std::time_t now) {
+  std::error_code ignored;
+  std::filesystem::create_directories(m_directory, ignored);
+  const std::string path = m_directory + kFileName;
+
+  int fd = OpenLogFile(path);
+  if (fd < 0) {
+    if (!m_writeFailing) std::fprintf(stderr, "Cannot open the system log %s: %s\n", path.c_str(), std::strerror(errno));
+    m_writeFailing = true;
+    return;
+  }
+  struct stat info {};
+  off_t offset = 0;
+  bool needsHeader = false;
+  if (fstat(fd, &info) != 0) {
+    close(fd);
+    m_writeFailing = true;
+    return;
+  }
+  if (info.st_size == 0) {
+    needsHeader = true;
+  } else if (EndsWithClosingLine(fd, info.st_size)) {
+    // Append over the closing root line.
+    offset = info.st_size - static_cast<off_t>(kClosingLine.size());
+  } else {
+    // Left broken by a crash or a full disk: writing into it would keep it broken, so it is
+    // kept aside under its dated name and a new file is started.
+    close(fd);
+    if (!MoveToDatedName(path, now)) {
+      if (!m_writeFailing) std::fprintf(stderr, "Cannot move the damaged system log %s aside\n", path.c_str());
+      m_writeFailing = true;
+      return;
+    }
+    fd = OpenLogFile(path);
+    if (fd < 0) {
+      m_writeFailing = true;
+      return;
+    }
+    needsHeader = true;
+  }
+
+  std::string chunk;
+  if (needsHeader) chunk.append(kHeader);
+  TRefPtr<TLogEntry> droppedNotice;
+  if (m_droppedCount > 0) {
+    TLogEntry notice;
+    notice.m_message.Format("%llu log lines were dropped because the system log could not be written",
+                            static_cast<unsigned long long>(m_droppedCount));
+    droppedNotice = MakeStampedEntry(notice, now);
+    chunk += FormatEntry(*droppedNotice.Get());
+  }
+  for (const TRefPtr<TLogEntry>& entry : m_pending) chunk += FormatEntry(*entry.Get());
+  chunk.append(kClosingLine);
+
+  if (!WriteAll(fd, chunk, offset)) {
+    const int error = errno;
+    // Take back what was written, so the file stays well-formed and no line is written twice
+    // when the queued lines go out with a later flush.
+    bool restored = ftruncate(fd, offset) == 0;
+    if (restored && offset > 0) restored = WriteAll(fd, kClosingLine, offset);
+    close(fd);
+    if (!m_writeFailing) {
+      std::fprintf(stderr, "Cannot write the system log %s: %s%s\n", path.c_str(), std::strerror(error),
+                   restored ? "" : " (file left damaged)");
+    }
+    m_writeFailing = true;
+    return;
+  }
+  close(fd);
+  m_pending.clear();
+  if (droppedNotice.Get() != nullptr) {
+    m_droppedCount = 0;
+    m_recent.Add(droppedNotice);
+    if (m_recent.GetCount() > kRecentEntries) m_recent.RemoveAt(0);
+  }
+  m_writeFailing = false;
+}
+
+void TXmlSystemLog::RotateIfLargeLocked(std::time_t now) {
+  const std::string path = m_directory + kFileName;
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return;
+  if (info.st_size > m_rotateSize) MoveToDatedName(path, now);
+}
+
+bool TXmlSystemLog::MoveToDatedName(const std::string& path, std::time_t now) {
+  std::tm fields{};
+  if (!LocalTime(now, &fields)) return false;
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &fields);
+  // Two moves within one second (a damaged file, then a large one) get a counter suffix
+  // rather than overwriting the first.
+  for (int attempt = 1; attempt < 1000; ++attempt) {
+    std::string target = m_directory + "systemlog_" + stamp;
+    if (attempt > 1) target += "_" + std::to_string(attempt);
+    target += ".xml";
+    struct stat info {};
+    if (lstat(target.c_str(), &info) == 0) continue;
+    return rename(path.c_str(), target.c_str()) == 0;
+  }
+  return false;
+}
+
+std::vector<std::string> TXmlSystemLog::ListLogFiles() const {
+  struct TNamedFile {
+    int order;          // 0 other files, 1 rotated files, 2 the current file
+    std::string stamp;  // date and time of a rotated file, "YYYYMMDD_HHMMSS"
+    long counter;       // suffix of a rotated file moved twice in one second
+    std::string name;
+  };
+  std::vector<TNamedFile> files;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(m_directory, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError)) continue;
+    const std::string name = it->path().filename().string();
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".xml") != 0) continue;
+    TNamedFile file{0, std::string(), 0, name};
+    const std::string_view stem(name.data(), name.size() - 4);
+    if (name == kFileName) {
+      file.order = 2;
+    } else if (stem.size() >= 25 && stem.substr(0, 10) == "systemlog_" && stem[18] == '_' &&
+               ParseNumber(stem.substr(10, 8)) && ParseNumber(stem.substr(19, 6))) {
+      const std::string_view rest = stem.substr(25);
+      std::optional<long> counter = 1;
+      if (!rest.empty()) counter = rest[0] == '_' ? ParseNumber(rest.substr(1)) : std::nullopt;
+      if (counter) {
+        file.order = 1;
+        file.stamp = std::string(stem.substr(10, 15));
+        file.counter = *counter;
+      }
+    }
+    files.push_back(std::move(file));
+  }
+  std::sort(files.begin(), files.end(), [](const TNamedFile& a, const TNamedFile& b) {
+    return std::tie(a.order, a.stamp, a.counter, a.name) <
+           std::tie(b.order, b.stamp, b.counter, b.name);
+  });
+  std::vector<std::string> paths;
+  paths.reserve(files.size());
+  for (const TNamedFile& file : files) paths.push_back(m_directory + file.name);
+  return paths;
+}
+
+namespace {
+
+// The whole file, or nullopt when it cannot be read or is too large.
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || info.st_size > kMaxReadSize) {
+    close(fd);
+    return std::nullopt;
+  }
+  std::string text;
+  text.resize(static_cast<size_t>(info.st_size));
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = read(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // the file shrank (rotated while read): keep what was read
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+  text.resize(done);
+  return text;
+}
+
+}  // namespace
+
+void TXmlSystemLog::ParseLogText(std::string_view text, const std::time_t* from,
+                                 const std::time_t* to, std::vector<TRefPtr<TLogEntry>>* out) {
+  const std::vector<std::string_view> lines = Split(text, "\t\r\n");
+  // Each item runs from a line containing "LOGITEM" up to and including the next line
+  // containing "/LOGITEM"; a file that ends inside an item ends it with its last line.
+  std::vector<std::pair<size_t, size_t>> items;
+  for (size_t i = 0; i < lines.size();) {
+    if (lines[i].find("LOGITEM") == std::string_view::npos) {
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < lines.size() && lines[end].find("/LOGITEM") == std::string_view::npos) ++end;
+    if (end < lines.size()) ++end;
+    items.emplace_back(i, end);
+    i = end;
+  }
+  if (items.empty()) return;
+
+  std::vector<TRefPtr<TLogEntry>> parsed(items.size());
+  const auto parse = [&](size_t index) -> TLogEntry& {
+    if (parsed[index].Get() == nullptr) {
+      parsed[index] = ParseItem(lines, items[index].first, items[index].second);
+    }
+    return *parsed[index].Get();
+  };
+
+  // A file whose dated items all lie outside the range is passed over; only its first and
+  // last dated items are looked at.
+  if (from != nullptr && to != nullptr && items.size() > 2) {
+    std::optional<std::time_t> first;
+    std::optional<std::time_t> last;
+    size_t firstIndex = 0;
+    for (; firstIndex < items.size() && !first; ++firstIndex) {
+      if (!parse(firstIndex).m_year.IsEmpty()) first = ItemTime(*parsed[firstIndex].Get());
+    }
+    for (size_t i = items.size(); i > firstIndex && !last; --i) {
+      if (!parse(i - 1).m_year.IsEmpty()) last = ItemTime(*parsed[i - 1].Get());
+    }
+    if (first && last && ((*first < *from && *last < *from) || (*first > *to && *last > *to))) {
+      return;
+    }
+  }
+  for (size_t i = 0; i < items.size(); ++i) {
+    parse(i);
+    out->push_back(std::move(parsed[i]));
+  }
+}
+
+bool TXmlSystemLog::CollectItems(const char* fromText, const char* toText, std::time_t* from,
+                                 std::time_t* to, std::vector<TRefPtr<TLogEntry>>* items) {
+  const std::optional<std::time_t> fromTime = ParseTimeText(fromText);
+  const std::optional<std::time_t> toTime = ParseTimeText(toText);
+  if (!fromTime || !toTime) return false;
+  *from = *fromTime;
+  *to = *toTime;
+  for (const std::string& path : ListLogFiles()) {
+    const std::optional<std::string> text = ReadWholeFile(path);
+    if (!text) continue;  // a file that cannot be read is passed over
+    ParseLogText(*text, from, to, items);
+  }
+  return true;
+}
+
+namespace {
+
+// The search's text test: no text, an empty field, or the field containing the text.
+bool FieldPasses(const TString& field, const char* text) {
+  return text == nullptr || field.IsEmpty() || field.View().find(text) != std::string_view::npos;
+}
+
+bool Contains(const TString& field, const char* text) {
+  return field.View().find(text) != std::string_view::npos;
+}
+
+// Item times repeat from item to item; mktime is slow enough to remember the last one.
+class TItemTimeCache {
+ public:
+  std::optional<std::time_t> Get(const TLogEntry& e) {
+    std::string key = e.m_year.Str() + '-' + e.m_month.Str() + '-' + e.m_day.Str() + ' ' + e.m_hour.Str();
+    if (key != m_key) {
+      m_key = std::move(key);
+      m_value = ItemTime(e);
+    }
+    return m_value;
+  }
+
+ private:
+  std::string m_key = "\n";
+  std::optional<std::time_t> m_value;
+};
+
+}  // namespace
+
+bool TXmlSystemLog::Search(TEntryList* list, const char* fromText, const char* toText,
+                           const char* messageText, const char* agentText,
+                           const char* objectText, const char* networkText) {
+  std::unique_lock<std::timed_mutex> lock(m_lock, std::defer_lock);
+  if (!lock.try_lock_for(m_lockTimeout)) return false;
+  std::time_t from = 0;
+  std::time_t to = 0;
+  std::vector<TRefPtr<TLogEntry>> items;
+  if (!CollectItems(fromText, toText, &from, &to, &items)) return false;
+  TItemTimeCache times;
+  for (TRefPtr<TLogEntry>& item : items) {
+    const TLogEntry& e = *item.Get();
+    const std::optional<std::time_t> when = times.Get(e);
+    if (!when || *when < from || *when > to) continue;
+    if (!FieldPasses(e.m_message, messageText) || !FieldPasses(e.m_networkName, networkText) ||
+        !FieldPasses(e.m_objectName, objectText) || !FieldPasses(e.m_agentName, agentText)) {
+      continue;
+    }
+    list->Add(item);
+  }
+  return true;
+}
+
+bool TXmlSystemLog::SearchByObject(TEntryList* list, const char* fromText, const char* toText,
+                                   const char* text, int32_t agentId, int32_t objectId) {
+  std::unique_lock<std::timed_mutex> lock(m_lock, std::defer_lock);
+  if (!lock.try_lock_for(m_lockTimeout)) return false;
+  std::time_t from = 0;
+  std::time_t to = 0;
+  std::vector<TRefPtr<TLogEntry>> items;
+  if (!CollectItems(fromText, toText, &from, &to, &items)) return false;
+  if (text == nullptr) text = "";
+  TItemTimeCache times;
+  for (TRefPtr<TLogEntry>& item : items) {
+    const TLogEntry& e = *item.Get();
+    const std::optional<std::time_t> when = times.Get(e);
+    if (!when || *when < from || *when > to) continue;
+    if (*text != '\0' && !Contains(e.m_objectAddress, text) && !Contains(e.m_agentName, text) &&
+        !Contains(e.m_message, text) && !Contains(e.m_objectName, text)) {
+      continue;
+    }
+    if (objectId != 0 && e.m_objectId != objectId) continue;
+    if (agentId != 0 && e.m_agentId != agentId) continue;
+    list->Add(item);
+  }
+  return true;
+}
+
+TString TXmlSystemLog::EscapeText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 8);
+  for (size_t pos = 0; pos < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[pos]);
+    switch (c) {
+      case '&': out += "&amp;"; ++pos; continue;
+      case '<': out += "&lt;"; ++pos; continue;
+      case '>': out += "&gt;"; ++pos; continue;
+      case '"': out += "&quot;"; ++pos; continue;
+      default: break;
+    }
+    if (c < 0x20 || c == 0x7F) {
+      if (c == '\t' || c == '\r' || c == '\n') out.push_back(static_cast<char>(c));
+      ++pos;  // other control bytes have no place in the file
+      continue;
+    }
+    uint32_t cp = 0;
+    const size_t length = Utf8SequenceAt(text, pos, &cp);
+    if (length == 0) {
+      AppendCharRef(Cp1252ToCodePoint(c), &out);
+      ++pos;
+    } else if (!IsXmlChar(cp)) {
+      AppendCharRef(kReplacementChar, &out);  // U+FFFE and U+FFFF are not XML characters
+      pos += length;
+    } else {
+      out.append(text.substr(pos, length));
+      pos += length;
+    }
+  }
+  return TString(std::move(out));
+}
+
+TString TXmlSystemLog::DecodeText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t pos = 0; pos < text.size();) {
+    const char c = text[pos];
+    if (c == '&') {
+      const size_t length = DecodeReferenceAt(text, pos, &out);
+      if (length != 0) {
+        pos += length;
+        continue;
+      }
+      out.push_back('&');
+      ++pos;
+      continue;
+    }
+    uint32_t cp = 0;
+    const size_t length = Utf8SequenceAt(text, pos, &cp);
+    if (length == 0) {
+      AppendUtf8(Cp1252ToCodePoint(static_cast<unsigned char>(c)), &out);
+      ++pos;
+    } else {
+      out.append(text.substr(pos, length));
+      pos += length;
+    }
+  }
+  return TString(std::move(out));
+}
+
+}  // namespace ov
