@@ -3,27 +3,13 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
-#include <mutex>
 
+#include "core/TSemaphoreGuard.h"
 #include "foundation/TException.h"
 
 namespace ov {
 
 namespace {
-
-// Holds the log semaphore for one log operation, whatever happens inside it.
-class TSemaphoreHold {
- public:
-  explicit TSemaphoreHold(platform::Semaphore& semaphore) : m_semaphore(semaphore) {
-    m_semaphore.Acquire();
-  }
-  ~TSemaphoreHold() { m_semaphore.Release(); }
-  TSemaphoreHold(const TSemaphoreHold&) = delete;
-  TSemaphoreHold& operator=(const TSemaphoreHold&) = delete;
-
- private:
-  platform::Semaphore& m_semaphore;
-};
 
 // Runs one destination's call; its failure must not stop the destinations after it.
 template <typename F>
@@ -50,7 +36,7 @@ TString TLogFanOut::FormatOdbcTime() const {
 
 void TLogFanOut::LogSystemMessage(const char* text, int32_t operatorGroupId) {
   if (text == nullptr) text = "";
-  TSemaphoreHold hold(m_semaphore);
+  TSemaphoreGuard hold(m_semaphore);
   if (m_fileLogOn.load()) {
     TLogEntry entry;
     entry.m_kind = TLogEntry::kSystemMessage;
@@ -71,7 +57,7 @@ void TLogFanOut::LogSystemMessage(const char* text, int32_t operatorGroupId) {
 
 void TLogFanOut::LogAgentMessage(const TAgentSource& source, const char* text) {
   if (text == nullptr) text = "";
-  TSemaphoreHold hold(m_semaphore);
+  TSemaphoreGuard hold(m_semaphore);
   if (m_fileLogOn.load()) {
     TLogEntry entry;
     entry.m_kind = TLogEntry::kAgentMessage;
@@ -110,12 +96,10 @@ void TLogFanOut::LogAgentMessage(const TAgentSource& source, const char* text) {
 
 bool TLogFanOut::CopyRecentEntries(TXmlSystemLog::TEntryList* list, int32_t operatorId,
                                    std::span<const int32_t> operatorGroupIds, int32_t kind) {
-  if (!m_semaphore.Acquire(m_lockTimeout)) return false;
-  std::unique_lock<std::timed_mutex> xmlLock(m_xmlLog.GetLock(), std::defer_lock);
-  if (!xmlLock.try_lock_for(m_lockTimeout)) {
-    m_semaphore.Release();
-    return false;
-  }
+  TSemaphoreGuard hold(m_semaphore, m_lockTimeout);
+  if (!hold.IsHeld()) return false;
+  TSemaphoreGuard xmlLock(m_xmlLog.GetLock(), m_lockTimeout);
+  if (!xmlLock.IsHeld()) return false;
   for (const TRefPtr<TLogEntry>& entry : m_xmlLog.GetRecentEntries()) {
     if (kind != TLogEntry::kAnyKind && kind != entry->m_kind) continue;
     if (operatorId != 0 && std::find(operatorGroupIds.begin(), operatorGroupIds.end(),
@@ -124,8 +108,6 @@ bool TLogFanOut::CopyRecentEntries(TXmlSystemLog::TEntryList* list, int32_t oper
     }
     list->Add(entry);
   }
-  xmlLock.unlock();
-  m_semaphore.Release();
   return true;
 }
 

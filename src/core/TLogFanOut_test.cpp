@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/TSemaphoreGuard.h"
 #include "foundation/TestFiles.h"
 #include "testing/FakeClock.h"
 #include "testing/FakeLogDestinations.h"
@@ -38,7 +39,7 @@ class TLogFanOutTest : public ::testing::Test {
 
   std::vector<std::string> RecentMessages() {
     std::vector<std::string> messages;
-    std::lock_guard<std::timed_mutex> lock(m_log.GetXmlLog().GetLock());
+    TSemaphoreGuard lock(m_log.GetXmlLog().GetLock());
     for (const auto& entry : m_log.GetXmlLog().GetRecentEntries()) {
       messages.push_back(entry->m_message.Str());
     }
@@ -92,7 +93,7 @@ TEST_F(TLogFanOutTest, MessagesReachEveryDestinationInOrder) {
                 "odbc:2023/11/14 22:13:20|router (10.0.0.1)|ping|Agent failed",
                 "syslog:agent:router - 10.0.0.1 - ping : Agent failed",
             }));
-  std::lock_guard<std::timed_mutex> lock(m_log.GetXmlLog().GetLock());
+  TSemaphoreGuard lock(m_log.GetXmlLog().GetLock());
   const auto& recent = m_log.GetXmlLog().GetRecentEntries();
   ASSERT_EQ(recent.GetCount(), 2);
   const TLogEntry& system = *recent.GetAt(0);
@@ -158,7 +159,7 @@ TEST_F(TLogFanOutTest, SwitchedOffOrAbsentDestinationsGetNothing) {
   bare.LogSystemMessage("file only", 0);
   bare.LogAgentMessage(Router(), "file only too");
   EXPECT_TRUE(bare.IsEventLogOn());  // left alone until the destination is built
-  std::lock_guard<std::timed_mutex> lock(bare.GetXmlLog().GetLock());
+  TSemaphoreGuard lock(bare.GetXmlLog().GetLock());
   EXPECT_EQ(bare.GetXmlLog().GetRecentEntries().GetCount(), 2);
 }
 
@@ -192,7 +193,7 @@ TEST_F(TLogFanOutTest, StartLogTargetsSwitchesAFailingDestinationOff) {
                   "event:register",
                   std::string("odbc:2023/11/14 22:13:20|SYSTEM||") + c.eventMessage,
                   "odbc:create"}));
-    std::lock_guard<std::timed_mutex> lock(log.GetXmlLog().GetLock());
+    TSemaphoreGuard lock(log.GetXmlLog().GetLock());
     const auto& recent = log.GetXmlLog().GetRecentEntries();
     ASSERT_EQ(recent.GetCount(), 2);
     EXPECT_EQ(recent.GetAt(0)->m_message, c.eventMessage);
@@ -249,7 +250,7 @@ TEST_F(TLogFanOutTest, RecentEntriesGiveUpWhenALockIsHeld) {
     m_log.GetSemaphore().Release();
   }
   {
-    std::lock_guard<std::timed_mutex> lock(m_log.GetXmlLog().GetLock());
+    TSemaphoreGuard lock(m_log.GetXmlLog().GetLock());
     auto result = std::async(std::launch::async,
                              [&] { return m_log.CopyRecentEntries(&list, 0, {}, 0); });
     EXPECT_FALSE(result.get());

@@ -13,6 +13,8 @@
 #include <tuple>
 #include <utility>
 
+#include "core/TSemaphoreGuard.h"
+
 namespace ov {
 
 namespace {
@@ -339,8 +341,8 @@ TRefPtr<TLogEntry> TXmlSystemLog::MakeStampedEntry(const TLogEntry& source,
 }
 
 void TXmlSystemLog::Add(const TLogEntry& entry) {
-  std::unique_lock<std::timed_mutex> lock(m_lock, std::defer_lock);
-  if (!lock.try_lock_for(m_lockTimeout)) return;
+  TSemaphoreGuard lock(m_lock, m_lockTimeout);
+  if (!lock.IsHeld()) return;
   TRefPtr<TLogEntry> stamped = MakeStampedEntry(entry, Now());
   m_pending.push_back(stamped);
   // An unwritable disk must not grow memory without end: keep the newest lines.
@@ -353,7 +355,7 @@ void TXmlSystemLog::Add(const TLogEntry& entry) {
 }
 
 size_t TXmlSystemLog::GetPendingCount() {
-  std::lock_guard<std::timed_mutex> lock(m_lock);
+  TSemaphoreGuard lock(m_lock);
   return m_pending.size();
 }
 
@@ -367,8 +369,8 @@ void TXmlSystemLog::Flush(bool force) {
     }
     if (now <= last + m_flushInterval) return;
   }
-  std::unique_lock<std::timed_mutex> lock(m_lock, std::defer_lock);
-  if (lock.try_lock_for(m_lockTimeout)) {
+  TSemaphoreGuard lock(m_lock, m_lockTimeout);
+  if (lock.IsHeld()) {
     WritePendingLocked(now);
     RotateIfLargeLocked(now);
   }
@@ -722,8 +724,8 @@ class TItemTimeCache {
 bool TXmlSystemLog::Search(TEntryList* list, const char* fromText, const char* toText,
                            const char* messageText, const char* agentText,
                            const char* objectText, const char* networkText) {
-  std::unique_lock<std::timed_mutex> lock(m_lock, std::defer_lock);
-  if (!lock.try_lock_for(m_lockTimeout)) return false;
+  TSemaphoreGuard lock(m_lock, m_lockTimeout);
+  if (!lock.IsHeld()) return false;
   std::time_t from = 0;
   std::time_t to = 0;
   std::vector<TRefPtr<TLogEntry>> items;
@@ -744,8 +746,8 @@ bool TXmlSystemLog::Search(TEntryList* list, const char* fromText, const char* t
 
 bool TXmlSystemLog::SearchByObject(TEntryList* list, const char* fromText, const char* toText,
                                    const char* text, int32_t agentId, int32_t objectId) {
-  std::unique_lock<std::timed_mutex> lock(m_lock, std::defer_lock);
-  if (!lock.try_lock_for(m_lockTimeout)) return false;
+  TSemaphoreGuard lock(m_lock, m_lockTimeout);
+  if (!lock.IsHeld()) return false;
   std::time_t from = 0;
   std::time_t to = 0;
   std::vector<TRefPtr<TLogEntry>> items;

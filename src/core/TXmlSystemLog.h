@@ -2,7 +2,7 @@
 // appended in batches to logs/systemlog.xml, which is moved to a dated name once it grows past
 // 10 MiB; the last 100 lines stay in memory for the pages. The same class reads every log file
 // of the folder back to answer searches (the pages and the command interface build instances
-// of their own for that). Thread-safe: one lock guards the lists and the file.
+// of their own for that). Thread-safe: one lock (a semaphore) guards the lists and the file.
 #pragma once
 
 #include <atomic>
@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
 #include "platform/Clock.h"
+#include "platform/Semaphore.h"
 
 namespace ov {
 
@@ -57,7 +57,7 @@ class TXmlSystemLog {
 
   // The recent lines, oldest first. REQUIRES: the caller holds GetLock().
   const TEntryList& GetRecentEntries() const { return m_recent; }
-  std::timed_mutex& GetLock() { return m_lock; }
+  platform::Semaphore& GetLock() { return m_lock; }
 
   // Appends the entries of every log file (oldest file first) whose time lies between from
   // and to ("YYYY-MM-DD HH:MM:SS"; only date and hour count) and whose fields contain the
@@ -119,7 +119,7 @@ class TXmlSystemLog {
   uint64_t m_droppedCount = 0;
   bool m_writeFailing = false;
   std::chrono::milliseconds m_lockTimeout = kLockTimeout;
-  std::timed_mutex m_lock;
+  platform::Semaphore m_lock{1, 1};
 };
 
 }  // namespace ov

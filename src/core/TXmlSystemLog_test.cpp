@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/TSemaphoreGuard.h"
 #include "foundation/TestFiles.h"
 #include "testing/FakeClock.h"
 
@@ -197,7 +198,7 @@ TEST_F(TXmlSystemLogTest, RotatesJustAboveTenMiBWithTheDatedName) {
 TEST_F(TXmlSystemLogTest, RecentListKeepsTheLastHundredLines) {
   TXmlSystemLog log(60, TString(LogDir()), m_clock);
   for (int i = 1; i <= 101; ++i) log.Add(SystemLine("line " + std::to_string(i)));
-  std::lock_guard<std::timed_mutex> lock(log.GetLock());
+  TSemaphoreGuard lock(log.GetLock());
   const auto& recent = log.GetRecentEntries();
   ASSERT_EQ(recent.GetCount(), 100);
   EXPECT_EQ(recent.GetAt(0)->m_message, "line 2");
