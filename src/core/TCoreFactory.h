@@ -11,9 +11,11 @@
 #include "core/IActionJobBuilder.h"
 #include "core/IActionThread.h"
 #include "core/IBitmapFont.h"
+#include "core/IEventLogDestination.h"
 #include "core/IHttpServer.h"
 #include "core/IMibTree.h"
 #include "core/IObjectModule.h"
+#include "core/IOdbcLogDestination.h"
 #include "core/IOperatorModule.h"
 #include "core/IPerfDataReader.h"
 #include "core/IReportModule.h"
@@ -23,6 +25,7 @@
 #include "core/ISnmpManager.h"
 #include "core/IStatisticsDatabase.h"
 #include "core/IStatisticsThread.h"
+#include "core/ISyslogDestination.h"
 #include "core/ISyslogServer.h"
 #include "core/ITaskManager.h"
 #include "core/ITelnetSession.h"
@@ -54,6 +57,12 @@ class TCoreFactory {
   virtual std::unique_ptr<ITaskManager> CreateTaskManager(TTavrixCore&) { return nullptr; }
   virtual std::unique_ptr<ISnmpManager> CreateSnmpManager(TTavrixCore&) { return nullptr; }
   virtual std::unique_ptr<IPerfDataReader> CreatePerfDataReader(TTavrixCore&) { return nullptr; }
+  // The log destinations beside the XML system log (event log, ODBC table, syslog host).
+  virtual std::unique_ptr<IEventLogDestination> CreateEventLog(TTavrixCore&) { return nullptr; }
+  virtual std::unique_ptr<IOdbcLogDestination> CreateOdbcLog(TTavrixCore&) { return nullptr; }
+  virtual std::unique_ptr<ISyslogDestination> CreateSyslogClient(TTavrixCore&) {
+    return nullptr;
+  }
   virtual std::unique_ptr<IUserModule> CreateUserModule(TTavrixCore&) { return nullptr; }
   virtual std::unique_ptr<IOperatorModule> CreateOperatorModule(TTavrixCore&) { return nullptr; }
   virtual std::unique_ptr<IObjectModule> CreateObjectModule(TTavrixCore&) { return nullptr; }

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "core/TSemaphoreGuard.h"
-#include "foundation/TestFiles.h"
-#include "testing/FakeClock.h"
-#include "testing/FakeLogDestinations.h"
+#include "testing/TFakeClock.h"
+#include "testing/TFakeLogDestinations.h"
+#include "testing/TTempDir.h"
 
 namespace ov {
 namespace {
@@ -58,10 +58,10 @@ class TLogFanOutTest : public ::testing::Test {
     return source;
   }
 
-  testfiles::TempDir m_dir;
-  FakeClock m_clock{kStart};
-  FakeLogDestinations m_fakes;
-  TLogFanOut m_log{TString(m_dir.Path("logs")), m_clock};
+  TTempDir m_dir;
+  TFakeClock m_clock{kStart};
+  TFakeLogDestinations m_fakes;
+  TLogFanOut m_log{TString(m_dir.File("logs")), m_clock};
 };
 
 TEST_F(TLogFanOutTest, DefaultsWriteOnlyTheFile) {
@@ -151,7 +151,7 @@ TEST_F(TLogFanOutTest, SwitchedOffOrAbsentDestinationsGetNothing) {
   EXPECT_TRUE(RecentMessages().empty());
   EXPECT_EQ(m_fakes.Calls().size(), 1u);
 
-  TLogFanOut bare(TString(m_dir.Path("bare")), m_clock);  // nothing attached
+  TLogFanOut bare(TString(m_dir.File("bare")), m_clock);  // nothing attached
   bare.SetEventLogOn(true);
   bare.SetOdbcLogOn(true);
   bare.SetSysLogOn(true);
@@ -174,8 +174,8 @@ TEST_F(TLogFanOutTest, StartLogTargetsSwitchesAFailingDestinationOff) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.plain);
-    TLogFanOut log(TString(m_dir.Path(c.plain ? "plain" : "texception")), m_clock);
-    FakeLogDestinations fakes;
+    TLogFanOut log(TString(m_dir.File(c.plain ? "plain" : "texception")), m_clock);
+    TFakeLogDestinations fakes;
     log.AttachEventLog(&fakes);
     log.AttachOdbcLog(&fakes);
     log.SetEventLogOn(true);

@@ -11,8 +11,10 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/TCoreFactory.h"
+#include "core/TSemaphoreGuard.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
 #include "platform/DiskSpace.h"
@@ -26,6 +28,7 @@ namespace {
 std::atomic<TTavrixCore*> g_instance{nullptr};
 
 constexpr std::chrono::milliseconds kWaitStep(100);
+constexpr std::chrono::milliseconds kSyslogServerStopWait(10000);
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
@@ -59,6 +62,12 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
   m_taskManager = m_factory.CreateTaskManager(*this);
   m_snmpManager = m_factory.CreateSnmpManager(*this);
   m_perfDataReader = m_factory.CreatePerfDataReader(*this);
+  m_eventLog = m_factory.CreateEventLog(*this);
+  m_odbcLog = m_factory.CreateOdbcLog(*this);
+  m_syslogClient = m_factory.CreateSyslogClient(*this);
+  m_log.AttachEventLog(m_eventLog.get());
+  m_log.AttachOdbcLog(m_odbcLog.get());
+  m_log.AttachSyslog(m_syslogClient.get());
 
   // 4. The statistics catalogue and the tips.
   if (m_statisticsDatabase) m_statisticsDatabase->BuildParameterCatalogue();
@@ -152,16 +161,97 @@ bool TTavrixCore::GetFreeDiskSpace(uint64_t& bytesFree) {
 }
 
 void TTavrixCore::LogSystemMessage(const TString& text, uint32_t operatorGroupId) {
-  // The destinations (XML system log, event log, ODBC table, syslog host) are fed here, in
-  // that order, under the log semaphore.
-  m_logSemaphore.Acquire();
+  m_log.LogSystemMessage(text, static_cast<int32_t>(operatorGroupId));
   if (m_logObserver) {
+    TSemaphoreGuard hold(m_log.GetSemaphore());
     try {
       m_logObserver(text, operatorGroupId);
     } catch (...) {
     }
   }
-  m_logSemaphore.Release();
+}
+
+void TTavrixCore::LogAgentMessage(const TLogFanOut::TAgentSource& source, const TString& text) {
+  m_log.LogAgentMessage(source, text);
+}
+
+void TTavrixCore::GetLogEntries(TXmlSystemLog::TEntryList& list, uint32_t operatorId,
+                                int32_t kind) {
+  // Lock order: operator groups (reader), then the log semaphore and the XML log's lock;
+  // 9000 ms each, nothing appended when one is not had.
+  TReadGuard groups(m_operatorGroupLock);
+  if (!groups.Lock(kLockTimeoutMs)) return;
+  // The ids of the groups whose members include the operator, in list order; none until the
+  // operator groups are loaded.
+  const std::vector<int32_t> groupIds;
+  m_log.CopyRecentEntries(&list, static_cast<int32_t>(operatorId), groupIds, kind);
+}
+
+void TTavrixCore::SetSyslogServerSettings(bool on, uint32_t port, uint32_t timeToLive) {
+  m_syslogServerOn.store(on);
+  m_syslogServerPort.store(port);
+  m_syslogServerTimeToLive.store(timeToLive);
+}
+
+void TTavrixCore::SetXmlCommandPortSettings(bool on, uint32_t port) {
+  m_xmlCommandPortOn.store(on);
+  m_xmlCommandPortNumber.store(port);
+}
+
+void TTavrixCore::StopSyslogServer() {
+  m_syslogServer->SignalStop();
+  // Deleting the thread object joins a thread that took longer than this.
+  m_syslogServer->Join(kSyslogServerStopWait);
+  m_syslogServer.reset();
+}
+
+void TTavrixCore::UpdateSyslogServer() {
+  if (!m_syslogServerOn.load()) {
+    if (m_syslogServer) StopSyslogServer();
+    return;
+  }
+  if (m_syslogServer && m_syslogServer->GetPort() != m_syslogServerPort.load()) {
+    StopSyslogServer();
+  }
+  bool created = false;
+  if (!m_syslogServer) {
+    m_syslogServer = m_factory.CreateSyslogServer(*this);
+    if (!m_syslogServer) return;  // no syslog server in this build
+    created = true;
+  }
+  // A kept thread gets the settings too, so a changed time-to-live reaches it.
+  m_syslogServer->SetPort(m_syslogServerPort.load());
+  m_syslogServer->SetTimeToLive(m_syslogServerTimeToLive.load());
+  if (created) ResumeThread(m_syslogServer.get(), "syslog server");
+}
+
+void TTavrixCore::UpdateXmlServer() {
+  if (!m_xmlCommandPort) return;  // no XML command port in this build
+  if (!m_xmlCommandPortOn.load()) {
+    if (m_xmlCommandPort->IsOpen()) {
+      m_xmlCommandPort->Close();
+      LogSystemMessage("XML server closed", 0);
+    }
+    return;
+  }
+  if (m_xmlCommandPort->IsOpen()) return;
+  const uint32_t port = m_xmlCommandPortNumber.load();
+  if (!m_xmlCommandPort->Create(port)) {
+    LogSystemMessage(
+        TString::Formatted("Can not start XML server, %s", m_xmlCommandPort->GetErrorText().CStr()), 0);
+    m_xmlCommandPort->Close();
+    m_xmlCommandPortOn.store(false);
+    return;
+  }
+  if (!m_xmlCommandPort->Listen()) {
+    const TString error = m_xmlCommandPort->GetErrorText();
+    LogSystemMessage(error, 0);
+    LogSystemMessage(TString::Formatted("Can not start XML server, %s", error.CStr()), 0);
+    m_xmlCommandPort->Close();
+    m_xmlCommandPortOn.store(false);
+    return;
+  }
+  LogSystemMessage(TString::Formatted("Started XML server on port %d", static_cast<int>(port)), 0);
 }
 
 void TTavrixCore::SetLogObserver(std::function<void(const TString&, uint32_t)> observer) {
@@ -254,12 +344,12 @@ void TTavrixCore::PassLockBarrier() {
   actionLists.Lock(TReadWriteLock::kInfinite);
   objects.Lock(TReadWriteLock::kInfinite);
   scheduler.Lock(TReadWriteLock::kInfinite);
-  m_logSemaphore.Acquire();
+  m_log.GetSemaphore().Acquire();
   {
     TWriteGuard reports(m_reportLock);
     reports.Lock(TReadWriteLock::kInfinite);
   }
-  m_logSemaphore.Release();
+  m_log.GetSemaphore().Release();
   // The guards release the rest in reverse order.
 }
 
@@ -348,7 +438,10 @@ void TTavrixCore::Shutdown() {
   m_settingsModule.reset();
   m_reportModule.reset();
 
-  // 15. The stop message comes from the language texts.
+  // 15. The stop message comes from the language texts. Every stop then writes the log lines
+  // queued since the last flush, the stop message among them: left to the next tick they
+  // would be lost.
+  m_log.Flush(true);
   ReportStopPending(1000);
 
   // 17. The remaining members go with the manager, in reverse order of construction.

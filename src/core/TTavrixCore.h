@@ -31,6 +31,7 @@
 #include "core/ITipList.h"
 #include "core/IUserModule.h"
 #include "core/IXmlCommandPort.h"
+#include "core/TLogFanOut.h"
 #include "core/TThreadRegistry.h"
 #include "foundation/TKeyValueFile.h"
 #include "foundation/TPtrArray.h"
@@ -74,10 +75,36 @@ class TTavrixCore {
   void StartTrapCollector();
   void StopTrapCollector();
 
-  // A system message for every switched-on log destination, under the log semaphore.
+  // A system message for every switched-on log destination, under the log semaphore (waited
+  // for without limit).
   void LogSystemMessage(const TString& text, uint32_t operatorGroupId);
+  // An agent message (network, object and agent texts collected by the caller). The model's
+  // LogAgentMessage(object, agent, text) collects them, looking the object's network up under
+  // the objects lock (reader, 9000 ms; empty name on time-out) before this takes the log
+  // semaphore: see the lock order in src/core/README.md.
+  void LogAgentMessage(const TLogFanOut::TAgentSource& source, const TString& text);
   // REQUIRES: set before Resume. Receives a copy of every system message (tests, console run).
   void SetLogObserver(std::function<void(const TString&, uint32_t)> observer);
+  // Appends the recent log lines the operator may see (operatorId 0: all of them); kind 0 any,
+  // 1 system, 2 agent. Nothing when a lock is not had within 9000 ms.
+  void GetLogEntries(TXmlSystemLog::TEntryList& list, uint32_t operatorId, int32_t kind);
+  // Prepares the event-log source and the ODBC table when they are switched on (start-up).
+  void StartLogTargets() { m_log.StartLogTargets(); }
+  // Starts, restarts or stops the syslog server thread, and opens or closes the XML command
+  // port, to match their settings.
+  void UpdateSyslogServer();
+  void UpdateXmlServer();
+  // Writes the XML system log's queued lines: at the interval (tick), or at once (force).
+  void FlushLog(bool force) { m_log.Flush(force); }
+  // The log destinations' switches and the XML system log.
+  TLogFanOut& GetLog() { return m_log; }
+
+  // SRVSYSLOG_FL, SRVSYSLOG_PR, SRVSYSLOG_TTL; SRVXML_FLAG, SRVXML_PORT. They take effect with
+  // UpdateSyslogServer and UpdateXmlServer.
+  bool IsSyslogServerOn() const { return m_syslogServerOn.load(); }
+  void SetSyslogServerSettings(bool on, uint32_t port, uint32_t timeToLive);
+  bool IsXmlCommandPortOn() const { return m_xmlCommandPortOn.load(); }
+  void SetXmlCommandPortSettings(bool on, uint32_t port);
 
   // Threads that end on their own take a ticket here before they start and keep it until
   // they no longer touch the manager; an empty ticket means shutdown has begun and the thread
@@ -125,7 +152,7 @@ class TTavrixCore {
   TReadWriteLock& GetDependencyTreeLock() { return m_dependencyTreeLock; }
   TReadWriteLock& GetSchedulerLock() { return m_schedulerLock; }
   TReadWriteLock& GetReportLock() { return m_reportLock; }
-  platform::Semaphore& GetLogSemaphore() { return m_logSemaphore; }
+  platform::Semaphore& GetLogSemaphore() { return m_log.GetSemaphore(); }
 
   IScheduler* GetScheduler() const { return m_scheduler.get(); }
   ISnmpManager* GetSnmpManager() const { return m_snmpManager.get(); }
@@ -159,6 +186,8 @@ class TTavrixCore {
                      uint32_t reportHint);
   void ResumeThread(platform::Thread* thread, const char* name);
   void ReportStopPending(uint32_t waitHintMs);
+  // Sets the syslog server thread's stop event, waits for it and deletes it.
+  void StopSyslogServer();
   void CreateFolders();
   void PassLockBarrier();
 
@@ -213,19 +242,21 @@ class TTavrixCore {
   std::unique_ptr<IObjectModule> m_objectModule;
   std::unique_ptr<ISettingsModule> m_settingsModule;
   std::unique_ptr<IReportModule> m_reportModule;
-  bool m_logToEventLog = false;  // EVENT_LOG
-  bool m_logToFile = true;       // FILE_LOG
-  bool m_logToOdbc = false;      // ODBC_LOG
-  bool m_logToSyslog = false;    // SYS_LOG
-  bool m_syslogServerOn = false;   // SRVSYSLOG_FL
-  bool m_xmlCommandPortOn = false;  // SRVXML_FLAG
+  // The log destinations (null while not built) and the fan-out that feeds them, with the
+  // switches EVENT_LOG, FILE_LOG, ODBC_LOG, SYS_LOG and the log semaphore.
+  std::unique_ptr<IEventLogDestination> m_eventLog;
+  std::unique_ptr<IOdbcLogDestination> m_odbcLog;
+  std::unique_ptr<ISyslogDestination> m_syslogClient;
+  TLogFanOut m_log{MakeRootPath("logs/")};
+  std::atomic<bool> m_syslogServerOn{false};    // SRVSYSLOG_FL
+  std::atomic<bool> m_xmlCommandPortOn{false};  // SRVXML_FLAG
   std::unique_ptr<ISyslogServer> m_syslogServer;
   std::unique_ptr<IXmlCommandPort> m_xmlCommandPort;
   uint32_t m_telnetPort = 23;         // SRVTL_PORT
   uint32_t m_smtpPort = 25;           // SRVSMTP_PORT
-  uint32_t m_syslogServerPort = 514;  // SRVSYSLOG_PR
-  uint32_t m_syslogServerTimeToLive = 600;  // SRVSYSLOG_TTL
-  uint32_t m_xmlCommandPortNumber = 8081;   // SRVXML_PORT
+  std::atomic<uint32_t> m_syslogServerPort{514};         // SRVSYSLOG_PR
+  std::atomic<uint32_t> m_syslogServerTimeToLive{600};   // SRVSYSLOG_TTL
+  std::atomic<uint32_t> m_xmlCommandPortNumber{8081};    // SRVXML_PORT
   std::unique_ptr<platform::Thread> m_tickThread;
   TReadWriteLock m_objectLock;
   TReadWriteLock m_operatorGroupLock;
@@ -235,7 +266,6 @@ class TTavrixCore {
   TReadWriteLock m_schedulerLock;
   TReadWriteLock m_reportLock;
   std::atomic<bool> m_running{true};
-  platform::Semaphore m_logSemaphore{1, 1};
   int32_t m_defaultReportTemplateId = -1;  // REPORTT_DID
   int32_t m_defaultNetworkId = -1;         // NW_DEF_ID
   int32_t m_defaultActionListId = -1;      // TAVRIX_LIST_DEF

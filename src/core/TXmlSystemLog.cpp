@@ -453,8 +453,8 @@ int OpenLogFile(const std::string& path) {
 }  // namespace
 
 void TXmlSystemLog::WritePendingLocked(std::time_t now) {
-  std::error_code ignored;
-  std::filesystem::create_directories(m_directory, ignored);
+  // The folder alone, never its parents: a root folder that is gone stays gone.
+  (void)mkdir(m_directory.c_str(), 0755);
   const std::string path = m_directory + kFileName;
 
   int fd = OpenLogFile(path);

@@ -39,8 +39,8 @@ class TXmlSystemLog {
   // The closing root line: a file that ends with it can be appended to.
   static constexpr std::string_view kClosingLine = "</TAVRIXLOG>\r\n";
 
-  // logDirectory: the log folder; a missing trailing '/' is added. The folder is created at
-  // the first write when it does not exist.
+  // logDirectory: the log folder; a missing trailing '/' is added. The folder (not its
+  // parents) is created at the first write when it does not exist.
   TXmlSystemLog(int flushInterval, TString logDirectory, const platform::Clock& clock = platform::Clock::Real());
   ~TXmlSystemLog();
   TXmlSystemLog(const TXmlSystemLog&) = delete;

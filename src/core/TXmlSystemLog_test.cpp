@@ -15,8 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "core/TSemaphoreGuard.h"
-#include "foundation/TestFiles.h"
-#include "testing/FakeClock.h"
+#include "platform/ChildProcess.h"
+#include "testing/TFakeClock.h"
+#include "testing/TTempDir.h"
 
 namespace ov {
 namespace {
@@ -47,7 +48,9 @@ std::vector<std::string> XmlFilesIn(const std::string& dir) {
 
 // xmllint --noout accepts the file (well-formed XML).
 bool XmllintAccepts(const std::string& path) {
-  return testfiles::Run({"xmllint", "--noout", path}, "/dev/null", "/dev/null") == 0;
+  const platform::Error error = platform::ChildProcess::Run({"xmllint", "--noout", path});
+  if (error) ADD_FAILURE() << error.Text();
+  return !error;
 }
 
 TLogEntry SystemLine(const std::string& text, int32_t group = 0) {
@@ -82,14 +85,14 @@ class TXmlSystemLogTest : public ::testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
-    ASSERT_FALSE(m_dir.Root().empty());
+    ASSERT_FALSE(m_dir.Path().empty());
   }
 
-  std::string LogDir() const { return m_dir.Path("logs"); }
+  std::string LogDir() const { return m_dir.File("logs"); }
   std::string Current() const { return LogDir() + "/systemlog.xml"; }
 
-  testfiles::TempDir m_dir;
-  FakeClock m_clock{kStart};
+  TTempDir m_dir;
+  TFakeClock m_clock{kStart};
 };
 
 TEST_F(TXmlSystemLogTest, FirstFlushOnlyStartsTheInterval) {

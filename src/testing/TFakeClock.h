@@ -1,4 +1,4 @@
-// FakeClock: a platform::Clock that stands still until a test sets or advances it; the steady
+// TFakeClock: a platform::Clock that stands still until a test sets or advances it; the steady
 // and the system time move together. Safe to read from any thread while the test moves it.
 #pragma once
 
@@ -10,10 +10,10 @@
 
 namespace ov {
 
-class FakeClock final : public platform::Clock {
+class TFakeClock final : public platform::Clock {
  public:
   // Starts at the given system time (seconds since 1970).
-  explicit FakeClock(std::time_t now = 1700000000) : m_seconds(now) {}
+  explicit TFakeClock(std::time_t now = 1700000000) : m_seconds(now) {}
 
   SteadyTime SteadyNow() const override {
     return SteadyTime(std::chrono::seconds(m_seconds.load()));

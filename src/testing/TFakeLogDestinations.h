@@ -1,4 +1,4 @@
-// FakeLogDestinations: stands in for the event log, the ODBC log table and the syslog client
+// TFakeLogDestinations: stands in for the event log, the ODBC log table and the syslog client
 // at once, recording every call in one list (so tests see the order across destinations) and
 // throwing on request. Thread-safe.
 #pragma once
@@ -15,7 +15,7 @@
 
 namespace ov {
 
-class FakeLogDestinations final : public IEventLogDestination,
+class TFakeLogDestinations final : public IEventLogDestination,
                                   public IOdbcLogDestination,
                                   public ISyslogDestination {
  public:
@@ -75,7 +75,7 @@ class FakeLogDestinations final : public IEventLogDestination,
   void MaybeThrow(bool doThrow) const {
     if (!doThrow) return;
     if (throwPlain) throw std::runtime_error("plain failure");
-    throw TException("failure text", "FakeLogDestinations", __LINE__);
+    throw TException("failure text", "TFakeLogDestinations", __LINE__);
   }
 
   mutable std::mutex m_mutex;

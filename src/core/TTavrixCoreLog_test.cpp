@@ -1,0 +1,314 @@
+// The manager's log operations: the fan-out to the destinations the factory builds, the
+// forced flush at shutdown, and the syslog server and XML command port following their
+// settings.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/TCoreFactory.h"
+#include "core/TTavrixCore.h"
+#include "platform/ChildProcess.h"
+#include "testing/TCallRecorder.h"
+#include "testing/TFakeLogDestinations.h"
+#include "testing/TRecordingCoreFactory.h"
+#include "testing/TTempDir.h"
+
+namespace ov {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Hands the manager's destinations to one shared recording fake, which the test keeps.
+class TEventLogForward : public IEventLogDestination {
+ public:
+  explicit TEventLogForward(TFakeLogDestinations& fake) : m_fake(fake) {}
+  void RegisterEventSource() override { m_fake.RegisterEventSource(); }
+  void ReportSystemMessage(const char* text) override { m_fake.ReportSystemMessage(text); }
+  void ReportAgentMessage(const char* objectText, const char* agentName,
+                          const char* text) override {
+    m_fake.ReportAgentMessage(objectText, agentName, text);
+  }
+
+ private:
+  TFakeLogDestinations& m_fake;
+};
+
+class TOdbcLogForward : public IOdbcLogDestination {
+ public:
+  explicit TOdbcLogForward(TFakeLogDestinations& fake) : m_fake(fake) {}
+  void CreateLogDatabase() override { m_fake.CreateLogDatabase(); }
+  void InsertLogLine(const char* time, const char* object, const char* agent,
+                     const char* message) override {
+    m_fake.InsertLogLine(time, object, agent, message);
+  }
+
+ private:
+  TFakeLogDestinations& m_fake;
+};
+
+class TSyslogForward : public ISyslogDestination {
+ public:
+  explicit TSyslogForward(TFakeLogDestinations& fake) : m_fake(fake) {}
+  bool SendSystemMessage(const char* text) override { return m_fake.SendSystemMessage(text); }
+  bool SendAgentMessage(const char* text) override { return m_fake.SendAgentMessage(text); }
+
+ private:
+  TFakeLogDestinations& m_fake;
+};
+
+// A syslog server thread that runs until told to stop.
+class TFakeSyslogServer : public ISyslogServer {
+ public:
+  explicit TFakeSyslogServer(TCallRecorder& recorder)
+      : ISyslogServer("syslog server"), m_recorder(recorder) {}
+  ~TFakeSyslogServer() override {
+    m_stop.store(true);
+    Join();
+    m_recorder.Record("syslog server: destroy");
+  }
+  uint32_t GetPort() const override { return m_port.load(); }
+  void SetPort(uint32_t port) override {
+    m_port.store(port);
+    m_recorder.Record("syslog server: port " + std::to_string(port));
+  }
+  void SetTimeToLive(uint32_t seconds) override {
+    m_recorder.Record("syslog server: ttl " + std::to_string(seconds));
+  }
+  void SignalStop() override {
+    m_recorder.Record("syslog server: stop");
+    m_stop.store(true);
+  }
+  bool ReadMessages(TPtrArray<std::shared_ptr<const TMessage>>&, int) override { return true; }
+
+ protected:
+  void Run() override {
+    m_recorder.Record("syslog server: run");
+    while (!m_stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+ private:
+  TCallRecorder& m_recorder;
+  std::atomic<uint32_t> m_port{0};
+  std::atomic<bool> m_stop{false};
+};
+
+class TFakeCommandPort : public IXmlCommandPort {
+ public:
+  TFakeCommandPort(TCallRecorder& recorder, const bool& createFails, const bool& listenFails)
+      : m_recorder(recorder), m_createFails(createFails), m_listenFails(listenFails) {}
+  bool Create(uint32_t port) override {
+    m_recorder.Record("xml port: create socket " + std::to_string(port));
+    m_error = m_createFails ? "bind: Address already in use" : "";
+    return !m_createFails;
+  }
+  bool Listen() override {
+    m_recorder.Record("xml port: listen");
+    m_error = m_listenFails ? "listen: Operation not supported" : "";
+    m_open = !m_listenFails;
+    return !m_listenFails;
+  }
+  void Close() override {
+    m_recorder.Record("xml port: close");
+    m_open = false;
+  }
+  bool IsOpen() const override { return m_open; }
+  TString GetErrorText() const override { return TString(m_error); }
+
+ private:
+  TCallRecorder& m_recorder;
+  const bool& m_createFails;
+  const bool& m_listenFails;
+  bool m_open = false;
+  std::string m_error;
+};
+
+class TLogFactory : public TRecordingCoreFactory {
+ public:
+  using TRecordingCoreFactory::TRecordingCoreFactory;
+
+  TFakeLogDestinations destinations;
+  bool withSyslogServer = true;
+  bool xmlCreateFails = false;
+  bool xmlListenFails = false;
+
+  std::unique_ptr<IEventLogDestination> CreateEventLog(TTavrixCore&) override {
+    return std::make_unique<TEventLogForward>(destinations);
+  }
+  std::unique_ptr<IOdbcLogDestination> CreateOdbcLog(TTavrixCore&) override {
+    return std::make_unique<TOdbcLogForward>(destinations);
+  }
+  std::unique_ptr<ISyslogDestination> CreateSyslogClient(TTavrixCore&) override {
+    return std::make_unique<TSyslogForward>(destinations);
+  }
+  std::unique_ptr<ISyslogServer> CreateSyslogServer(TTavrixCore&) override {
+    if (!withSyslogServer) return nullptr;
+    Recorder().Record("syslog server: create");
+    return std::make_unique<TFakeSyslogServer>(Recorder());
+  }
+  std::unique_ptr<IXmlCommandPort> CreateXmlCommandPort(TTavrixCore&) override {
+    return std::make_unique<TFakeCommandPort>(Recorder(), xmlCreateFails, xmlListenFails);
+  }
+};
+
+class TTavrixCoreLogTest : public ::testing::Test {
+ protected:
+  TTavrixCoreLogTest() : m_root(true), m_factory(m_recorder) {}
+
+  std::unique_ptr<TTavrixCore> MakeCore() {
+    auto core = std::make_unique<TTavrixCore>(m_factory);
+    core->SetLogObserver(
+        [this](const TString& text, uint32_t) { m_recorder.Record("log: " + text.Str()); });
+    return core;
+  }
+
+  TTempDir m_root;
+  TCallRecorder m_recorder;
+  TLogFactory m_factory;
+};
+
+TEST_F(TTavrixCoreLogTest, ShutdownWritesEveryQueuedLine) {
+  {
+    auto core = MakeCore();
+    core->Resume();
+    core->LogSystemMessage("a line <&> of the run", 0);
+    core->FlushLog(false);  // the first request only starts the interval
+    EXPECT_FALSE(std::filesystem::exists(m_root.File("logs/systemlog.xml")));
+    core->Shutdown();
+  }
+  const std::string path = m_root.File("logs/systemlog.xml");
+  const std::string text = ReadText(path);
+  EXPECT_NE(text.find("<MESSAGE>Started SNMP trap collector</MESSAGE>"), std::string::npos);
+  EXPECT_NE(text.find("<MESSAGE>a line &lt;&amp;&gt; of the run</MESSAGE>"), std::string::npos);
+  const platform::Error error = platform::ChildProcess::Run({"xmllint", "--noout", path});
+  EXPECT_FALSE(error) << error.Text();
+}
+
+TEST_F(TTavrixCoreLogTest, MessagesReachTheFactoryDestinationsThatAreSwitchedOn) {
+  auto core = MakeCore();
+  TLogFanOut& log = core->GetLog();
+  EXPECT_TRUE(log.IsFileLogOn());
+  log.SetEventLogOn(true);
+  log.SetSysLogOn(true);
+  core->StartLogTargets();
+  core->LogSystemMessage("system line", 2);
+  TLogFanOut::TAgentSource source;
+  source.objectName = "router";
+  source.objectAddress = "10.0.0.1";
+  source.agentName = "ping";
+  core->LogAgentMessage(source, "agent line");
+  EXPECT_EQ(m_factory.destinations.Calls(),
+            (Calls{"event:register", "event:system:system line", "syslog:system:system line",
+                   "event:agent:router (10.0.0.1)|ping|agent line",
+                   "syslog:agent:router - 10.0.0.1 - ping : agent line"}));
+  EXPECT_EQ(m_recorder.Count("log: system line"), 1);
+}
+
+TEST_F(TTavrixCoreLogTest, RecentEntriesForOperatorsWithoutGroups) {
+  auto core = MakeCore();
+  core->LogSystemMessage("one", 0);
+  core->LogSystemMessage("two", 4);
+  TXmlSystemLog::TEntryList all;
+  core->GetLogEntries(all, 0, 0);
+  EXPECT_EQ(all.GetCount(), 2);
+  TXmlSystemLog::TEntryList none;
+  core->GetLogEntries(none, 17, 0);  // an operator in no group
+  EXPECT_EQ(none.GetCount(), 0);
+}
+
+TEST_F(TTavrixCoreLogTest, XmlServerFollowsItsSetting) {
+  static const struct {
+    bool createFails;
+    bool listenFails;
+    Calls expected;
+    bool onAfter;
+  } kCases[] = {
+      {false, false, {"xml port: create socket 9081", "xml port: listen",
+                      "log: Started XML server on port 9081"}, true},
+      {true, false, {"xml port: create socket 9081",
+                     "log: Can not start XML server, bind: Address already in use",
+                     "xml port: close"}, false},
+      {false, true, {"xml port: create socket 9081", "xml port: listen",
+                     "log: listen: Operation not supported",
+                     "log: Can not start XML server, listen: Operation not supported",
+                     "xml port: close"}, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << c.createFails << c.listenFails);
+    m_factory.xmlCreateFails = c.createFails;
+    m_factory.xmlListenFails = c.listenFails;
+    auto core = MakeCore();
+    core->SetXmlCommandPortSettings(true, 9081);
+    m_recorder.Clear();
+    core->UpdateXmlServer();
+    EXPECT_EQ(m_recorder.GetCalls(), c.expected);
+    EXPECT_EQ(core->IsXmlCommandPortOn(), c.onAfter);
+    if (c.onAfter) {
+      m_recorder.Clear();
+      core->UpdateXmlServer();  // already open: nothing
+      EXPECT_TRUE(m_recorder.GetCalls().empty());
+      core->SetXmlCommandPortSettings(false, 9081);
+      core->UpdateXmlServer();
+      EXPECT_EQ(m_recorder.GetCalls(), (Calls{"xml port: close", "log: XML server closed"}));
+    }
+  }
+}
+
+TEST_F(TTavrixCoreLogTest, SyslogServerFollowsItsSetting) {
+  auto core = MakeCore();
+  core->UpdateSyslogServer();  // off and none running: nothing
+  EXPECT_TRUE(m_recorder.GetCallsStartingWith("syslog server").empty());
+
+  core->SetSyslogServerSettings(true, 5514, 600);
+  core->UpdateSyslogServer();
+  EXPECT_TRUE(m_recorder.WaitFor("syslog server: run", 1, std::chrono::seconds(10)));
+  EXPECT_EQ(m_recorder.GetCallsStartingWith("syslog server"),
+            (Calls{"syslog server: create", "syslog server: port 5514", "syslog server: ttl 600",
+                   "syslog server: run"}));
+
+  // Unchanged port: the running thread is kept and only gets the settings again.
+  m_recorder.Clear();
+  core->SetSyslogServerSettings(true, 5514, 300);
+  core->UpdateSyslogServer();
+  EXPECT_EQ(m_recorder.GetCallsStartingWith("syslog server"),
+            (Calls{"syslog server: port 5514", "syslog server: ttl 300"}));
+
+  // A new port replaces the thread.
+  m_recorder.Clear();
+  core->SetSyslogServerSettings(true, 6514, 300);
+  core->UpdateSyslogServer();
+  EXPECT_TRUE(m_recorder.WaitFor("syslog server: run", 1, std::chrono::seconds(10)));
+  EXPECT_EQ(m_recorder.GetCallsStartingWith("syslog server"),
+            (Calls{"syslog server: stop", "syslog server: destroy", "syslog server: create",
+                   "syslog server: port 6514", "syslog server: ttl 300", "syslog server: run"}));
+
+  m_recorder.Clear();
+  core->SetSyslogServerSettings(false, 6514, 300);
+  core->UpdateSyslogServer();
+  EXPECT_EQ(m_recorder.GetCallsStartingWith("syslog server"),
+            (Calls{"syslog server: stop", "syslog server: destroy"}));
+}
+
+TEST_F(TTavrixCoreLogTest, NoSyslogServerInThisBuild) {
+  m_factory.withSyslogServer = false;
+  auto core = MakeCore();
+  core->SetSyslogServerSettings(true, 514, 600);
+  core->UpdateSyslogServer();
+  EXPECT_TRUE(m_recorder.GetCallsStartingWith("syslog server").empty());
+  EXPECT_TRUE(m_recorder.GetCallsStartingWith("log:").empty());
+}
+
+}  // namespace
+}  // namespace ov
