@@ -3,14 +3,12 @@
 // settings.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/TCoreFactory.h"
@@ -69,80 +67,12 @@ class TSyslogForward : public ISyslogDestination {
   TFakeLogDestinations& m_fake;
 };
 
-// A syslog server thread that runs until told to stop.
-class TFakeSyslogServer : public ISyslogServer {
- public:
-  explicit TFakeSyslogServer(TCallRecorder& recorder)
-      : ISyslogServer("syslog server"), m_recorder(recorder) {}
-  ~TFakeSyslogServer() override {
-    m_stop.store(true);
-    Join();
-    m_recorder.Record("syslog server: destroy");
-  }
-  uint32_t GetPort() const override { return m_port.load(); }
-  void SetPort(uint32_t port) override {
-    m_port.store(port);
-    m_recorder.Record("syslog server: port " + std::to_string(port));
-  }
-  void SetTimeToLive(uint32_t seconds) override {
-    m_recorder.Record("syslog server: ttl " + std::to_string(seconds));
-  }
-  void SignalStop() override {
-    m_recorder.Record("syslog server: stop");
-    m_stop.store(true);
-  }
-  bool ReadMessages(TPtrArray<std::shared_ptr<const TMessage>>&, int) override { return true; }
-
- protected:
-  void Run() override {
-    m_recorder.Record("syslog server: run");
-    while (!m_stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-
- private:
-  TCallRecorder& m_recorder;
-  std::atomic<uint32_t> m_port{0};
-  std::atomic<bool> m_stop{false};
-};
-
-class TFakeCommandPort : public IXmlCommandPort {
- public:
-  TFakeCommandPort(TCallRecorder& recorder, const bool& createFails, const bool& listenFails)
-      : m_recorder(recorder), m_createFails(createFails), m_listenFails(listenFails) {}
-  bool Create(uint32_t port) override {
-    m_recorder.Record("xml port: create socket " + std::to_string(port));
-    m_error = m_createFails ? "bind: Address already in use" : "";
-    return !m_createFails;
-  }
-  bool Listen() override {
-    m_recorder.Record("xml port: listen");
-    m_error = m_listenFails ? "listen: Operation not supported" : "";
-    m_open = !m_listenFails;
-    return !m_listenFails;
-  }
-  void Close() override {
-    m_recorder.Record("xml port: close");
-    m_open = false;
-  }
-  bool IsOpen() const override { return m_open; }
-  TString GetErrorText() const override { return TString(m_error); }
-
- private:
-  TCallRecorder& m_recorder;
-  const bool& m_createFails;
-  const bool& m_listenFails;
-  bool m_open = false;
-  std::string m_error;
-};
-
 class TLogFactory : public TRecordingCoreFactory {
  public:
   using TRecordingCoreFactory::TRecordingCoreFactory;
 
   TFakeLogDestinations destinations;
   bool withSyslogServer = true;
-  bool xmlCreateFails = false;
-  bool xmlListenFails = false;
 
   std::unique_ptr<IEventLogDestination> CreateEventLog(TTavrixCore&) override {
     return std::make_unique<TEventLogForward>(destinations);
@@ -153,13 +83,9 @@ class TLogFactory : public TRecordingCoreFactory {
   std::unique_ptr<ISyslogDestination> CreateSyslogClient(TTavrixCore&) override {
     return std::make_unique<TSyslogForward>(destinations);
   }
-  std::unique_ptr<ISyslogServer> CreateSyslogServer(TTavrixCore&) override {
+  std::unique_ptr<ISyslogServer> CreateSyslogServer(TTavrixCore& core) override {
     if (!withSyslogServer) return nullptr;
-    Recorder().Record("syslog server: create");
-    return std::make_unique<TFakeSyslogServer>(Recorder());
-  }
-  std::unique_ptr<IXmlCommandPort> CreateXmlCommandPort(TTavrixCore&) override {
-    return std::make_unique<TFakeCommandPort>(Recorder(), xmlCreateFails, xmlListenFails);
+    return TRecordingCoreFactory::CreateSyslogServer(core);
   }
 };
 
@@ -230,25 +156,25 @@ TEST_F(TTavrixCoreLogTest, RecentEntriesForOperatorsWithoutGroups) {
 
 TEST_F(TTavrixCoreLogTest, XmlServerFollowsItsSetting) {
   static const struct {
-    bool createFails;
-    bool listenFails;
+    bool createSucceeds;
+    bool listenSucceeds;
     Calls expected;
     bool onAfter;
   } kCases[] = {
-      {false, false, {"xml port: create socket 9081", "xml port: listen",
-                      "log: Started XML server on port 9081"}, true},
-      {true, false, {"xml port: create socket 9081",
-                     "log: Can not start XML server, bind: Address already in use",
+      {true, true, {"xml port: create socket 9081", "xml port: listen",
+                    "log: Started XML server on port 9081"}, true},
+      {false, true, {"xml port: create socket 9081",
+                     "log: Can not start XML server, Address already in use",
                      "xml port: close"}, false},
-      {false, true, {"xml port: create socket 9081", "xml port: listen",
-                     "log: listen: Operation not supported",
-                     "log: Can not start XML server, listen: Operation not supported",
+      {true, false, {"xml port: create socket 9081", "xml port: listen",
+                     "log: Address already in use",
+                     "log: Can not start XML server, Address already in use",
                      "xml port: close"}, false},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(::testing::Message() << c.createFails << c.listenFails);
-    m_factory.xmlCreateFails = c.createFails;
-    m_factory.xmlListenFails = c.listenFails;
+    SCOPED_TRACE(::testing::Message() << c.createSucceeds << c.listenSucceeds);
+    m_factory.xmlPortCreateSucceeds = c.createSucceeds;
+    m_factory.xmlPortListenSucceeds = c.listenSucceeds;
     auto core = MakeCore();
     core->SetXmlCommandPortSettings(true, 9081);
     m_recorder.Clear();
@@ -275,15 +201,15 @@ TEST_F(TTavrixCoreLogTest, SyslogServerFollowsItsSetting) {
   core->UpdateSyslogServer();
   EXPECT_TRUE(m_recorder.WaitFor("syslog server: run", 1, std::chrono::seconds(10)));
   EXPECT_EQ(m_recorder.GetCallsStartingWith("syslog server"),
-            (Calls{"syslog server: create", "syslog server: port 5514", "syslog server: ttl 600",
-                   "syslog server: run"}));
+            (Calls{"syslog server: create", "syslog server: port 5514",
+                   "syslog server: time to live 600", "syslog server: run"}));
 
   // Unchanged port: the running thread is kept and only gets the settings again.
   m_recorder.Clear();
   core->SetSyslogServerSettings(true, 5514, 300);
   core->UpdateSyslogServer();
   EXPECT_EQ(m_recorder.GetCallsStartingWith("syslog server"),
-            (Calls{"syslog server: port 5514", "syslog server: ttl 300"}));
+            (Calls{"syslog server: port 5514", "syslog server: time to live 300"}));
 
   // A new port replaces the thread.
   m_recorder.Clear();
@@ -291,14 +217,15 @@ TEST_F(TTavrixCoreLogTest, SyslogServerFollowsItsSetting) {
   core->UpdateSyslogServer();
   EXPECT_TRUE(m_recorder.WaitFor("syslog server: run", 1, std::chrono::seconds(10)));
   EXPECT_EQ(m_recorder.GetCallsStartingWith("syslog server"),
-            (Calls{"syslog server: stop", "syslog server: destroy", "syslog server: create",
-                   "syslog server: port 6514", "syslog server: ttl 300", "syslog server: run"}));
+            (Calls{"syslog server: signal stop", "syslog server: destroy",
+                   "syslog server: create", "syslog server: port 6514",
+                   "syslog server: time to live 300", "syslog server: run"}));
 
   m_recorder.Clear();
   core->SetSyslogServerSettings(false, 6514, 300);
   core->UpdateSyslogServer();
   EXPECT_EQ(m_recorder.GetCallsStartingWith("syslog server"),
-            (Calls{"syslog server: stop", "syslog server: destroy"}));
+            (Calls{"syslog server: signal stop", "syslog server: destroy"}));
 }
 
 TEST_F(TTavrixCoreLogTest, NoSyslogServerInThisBuild) {
