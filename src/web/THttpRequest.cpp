@@ -148,31 +148,41 @@ void THttpRequest::Reset() {
   m_params.clear();
 }
 
-bool THttpRequest::AcceptsGzip() const {
+bool THttpRequest::FindToken(std::string_view name, std::string_view token,
+                             std::string_view* params) const {
   for (const THttpField& f : m_headers) {
-    if (!EqualsNoCase(f.name, "Accept-Encoding")) continue;
+    if (!EqualsNoCase(f.name, name)) continue;
     std::string_view rest = f.value;
     while (!rest.empty()) {
       const size_t comma = rest.find(',');
       std::string_view item = rest.substr(0, comma);
       rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-      std::string_view params;
+      *params = std::string_view();
       const size_t semi = item.find(';');
       if (semi != std::string_view::npos) {
-        params = item.substr(semi + 1);
+        *params = TrimBlanks(item.substr(semi + 1));
         item = item.substr(0, semi);
       }
-      if (!EqualsNoCase(TrimBlanks(item), "gzip")) continue;
-      // "gzip;q=0" explicitly refuses gzip.
-      params = TrimBlanks(params);
-      if (params.size() >= 2 && Lower(params[0]) == 'q' && params[1] == '=') {
-        const std::string q(TrimBlanks(params.substr(2)));
-        if (std::strtod(q.c_str(), nullptr) <= 0.0) return false;
-      }
-      return true;
+      if (EqualsNoCase(TrimBlanks(item), token)) return true;
     }
   }
   return false;
+}
+
+bool THttpRequest::AcceptsGzip() const {
+  std::string_view params;
+  if (!FindToken("Accept-Encoding", "gzip", &params)) return false;
+  // "gzip;q=0" explicitly refuses gzip.
+  if (params.size() >= 2 && Lower(params[0]) == 'q' && params[1] == '=') {
+    const std::string q(TrimBlanks(params.substr(2)));
+    return std::strtod(q.c_str(), nullptr) > 0.0;
+  }
+  return true;
+}
+
+bool THttpRequest::WantsClose() const {
+  std::string_view params;
+  return FindToken("Connection", "close", &params);
 }
 
 std::string THttpRequest::FormatHeaders() const {

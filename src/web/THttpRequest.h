@@ -46,6 +46,8 @@ class THttpRequest {
 
   // True when the Accept-Encoding header names gzip with a weight above zero.
   bool AcceptsGzip() const;
+  // True when the client asked to close the connection after the reply ("Connection: close").
+  bool WantsClose() const;
 
   // Header lines as sent: "name: value" (or "name" alone when the value is empty) each ended
   // by CR LF, then one more CR LF. CR, LF and NUL never reach the peer from a name or value.
@@ -71,6 +73,9 @@ class THttpRequest {
 
  private:
   bool ParseRequestLine(std::string_view line);
+  // Finds `token` in the comma-separated lists of every header named `name`; `*params`
+  // receives what follows the token's ';'.
+  bool FindToken(std::string_view name, std::string_view token, std::string_view* params) const;
 };
 
 // Cuts one part out of a multipart body: the part starts at the last character of the first

@@ -92,6 +92,15 @@ TEST(THttpRequestTest, AcceptsGzip) {
   EXPECT_FALSE(THttpRequest().AcceptsGzip());
 }
 
+TEST(THttpRequestTest, WantsClose) {
+  THttpRequest r;
+  EXPECT_FALSE(r.WantsClose());
+  r.m_headers = {{"Connection", "keep-alive"}};
+  EXPECT_FALSE(r.WantsClose());
+  r.m_headers = {{"connection", "TE, Close"}};
+  EXPECT_TRUE(r.WantsClose());
+}
+
 TEST(THttpRequestTest, FormattedHeadersNeverCarryLineBreaks) {
   THttpRequest r;
   r.m_headers = {{"HTTP/1.1 302 Moved", ""}, {"Location", "a\r\nSet-Cookie: x=1"}, {"Empty", ""}};

@@ -167,7 +167,7 @@ void THttpServer::ServeConnection(THttpThreadList::TSlot& slot, int socket, std:
       case SocketRead::TResult::kRequest:
         slot.SetWaiting(false);
         Dispatch(connection, request);
-        if (connection.IsBroken()) return;
+        if (connection.IsBroken() || request.WantsClose()) return;
         slot.Touch();
         continue;
       case SocketRead::TResult::kBadRequest:

@@ -317,6 +317,12 @@ TEST_F(THttpServerTest, HeadAndOtherMethodsGet501AndTheConnectionGoesOn) {
   }
 }
 
+TEST_F(THttpServerTest, ClientThatAsksToCloseIsClosedAfterTheReply) {
+  TClient client(Port());
+  EXPECT_EQ(client.Get("echo", "Connection: close\r\n").body, "echo");
+  EXPECT_TRUE(client.Closed(3s));
+}
+
 TEST_F(THttpServerTest, FailingPageGets500) {
   TClient client(Port());
   EXPECT_EQ(client.Get("throw").status, "HTTP/1.1 500 Internal Server Error");
