@@ -168,7 +168,6 @@ void THttpServer::ServeConnection(THttpThreadList::TSlot& slot, int socket, std:
         slot.SetWaiting(false);
         Dispatch(connection, request);
         if (connection.IsBroken() || request.WantsClose()) return;
-        slot.Touch();
         continue;
       case SocketRead::TResult::kBadRequest:
         return RefuseAndClose(connection, kStatusBadRequest);
@@ -181,6 +180,8 @@ void THttpServer::ServeConnection(THttpThreadList::TSlot& slot, int socket, std:
     }
     slot.SetWaiting(true);
     if (!connection.Receive(&pending)) return;
+    // Stamped on arrival, before any reply can reach the client, so the order of the stamps
+    // is the order in which clients were last heard from.
     slot.Touch();
   }
 }
