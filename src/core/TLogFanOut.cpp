@@ -6,6 +6,7 @@
 
 #include "core/TSemaphoreGuard.h"
 #include "foundation/TException.h"
+#include "foundation/TTime.h"
 
 namespace ov {
 
@@ -26,12 +27,10 @@ TLogFanOut::TLogFanOut(const TString& logDirectory, const platform::Clock& clock
     : m_clock(clock), m_xmlLog(kFlushInterval, logDirectory, clock) {}
 
 TString TLogFanOut::FormatOdbcTime() const {
-  const std::time_t now = std::chrono::system_clock::to_time_t(m_clock.SystemNow());
-  std::tm fields{};
-  localtime_r(&now, &fields);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &fields);
-  return TString(text);
+  const TTime time(std::chrono::system_clock::to_time_t(m_clock.SystemNow()));
+  return TString::Formatted("%d/%02d/%02d %02d:%02d:%02d", time.GetYear() + 1900,
+                            time.GetMonth() + 1, time.GetDay(), time.GetHour(), time.GetMinute(),
+                            time.GetSecond());
 }
 
 void TLogFanOut::LogSystemMessage(const char* text, int32_t operatorGroupId) {
@@ -75,14 +74,15 @@ void TLogFanOut::LogAgentMessage(const TAgentSource& source, const char* text) {
   const bool odbcLog = m_odbcLogOn.load() && m_odbcLog != nullptr;
   TString objectText;
   if (eventLog || odbcLog) {
-    objectText = TString::Formatted("%s (%s)", source.objectName.CStr(),
-                                    source.objectAddress.CStr());
+    objectText =
+        TString::Formatted("%s (%s)", source.objectName.CStr(), source.objectAddress.CStr());
   }
   if (eventLog) {
     Guarded([&] { m_eventLog->ReportAgentMessage(objectText, source.agentName, text); });
   }
   if (odbcLog) {
-    Guarded([&] { m_odbcLog->InsertLogLine(FormatOdbcTime(), objectText, source.agentName, text); });
+    Guarded(
+        [&] { m_odbcLog->InsertLogLine(FormatOdbcTime(), objectText, source.agentName, text); });
   }
   if (m_sysLogOn.load() && m_syslog != nullptr) {
     Guarded([&] {

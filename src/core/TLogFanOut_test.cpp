@@ -1,5 +1,7 @@
 #include "core/TLogFanOut.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -7,8 +9,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/TSemaphoreGuard.h"
 #include "testing/TFakeClock.h"
@@ -84,15 +84,14 @@ TEST_F(TLogFanOutTest, MessagesReachEveryDestinationInOrder) {
   AllOn();
   m_log.LogSystemMessage("Started", 4);
   m_log.LogAgentMessage(Router(), "Agent failed");
-  EXPECT_EQ(m_fakes.Calls(),
-            (std::vector<std::string>{
-                "event:system:Started",
-                "odbc:2023/11/14 22:13:20|SYSTEM||Started",
-                "syslog:system:Started",
-                "event:agent:router (10.0.0.1)|ping|Agent failed",
-                "odbc:2023/11/14 22:13:20|router (10.0.0.1)|ping|Agent failed",
-                "syslog:agent:router - 10.0.0.1 - ping : Agent failed",
-            }));
+  EXPECT_EQ(m_fakes.Calls(), (std::vector<std::string>{
+                                 "event:system:Started",
+                                 "odbc:2023/11/14 22:13:20|SYSTEM||Started",
+                                 "syslog:system:Started",
+                                 "event:agent:router (10.0.0.1)|ping|Agent failed",
+                                 "odbc:2023/11/14 22:13:20|router (10.0.0.1)|ping|Agent failed",
+                                 "syslog:agent:router - 10.0.0.1 - ping : Agent failed",
+                             }));
   TSemaphoreGuard lock(m_log.GetXmlLog().GetLock());
   const auto& recent = m_log.GetXmlLog().GetRecentEntries();
   ASSERT_EQ(recent.GetCount(), 2);
@@ -119,11 +118,14 @@ TEST_F(TLogFanOutTest, AFailingDestinationDoesNotStopTheOthers) {
     bool syslogThrows;
     bool plain;
   } kCases[] = {
-      {false, true, false, false}, {false, false, true, false}, {true, true, true, false},
+      {false, true, false, false},
+      {false, false, true, false},
+      {true, true, true, false},
       {false, true, true, true},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(::testing::Message() << c.eventThrows << c.odbcThrows << c.syslogThrows << c.plain);
+    SCOPED_TRACE(::testing::Message()
+                 << c.eventThrows << c.odbcThrows << c.syslogThrows << c.plain);
     AllOn();
     m_fakes.Clear();
     m_fakes.eventLogThrows = c.eventThrows;
@@ -169,7 +171,8 @@ TEST_F(TLogFanOutTest, StartLogTargetsSwitchesAFailingDestinationOff) {
     const char* eventMessage;
     const char* odbcMessage;
   } kCases[] = {
-      {false, "Cannot not start event log. failure text", "Cannot not start ODBC log. failure text"},
+      {false, "Cannot not start event log. failure text",
+       "Cannot not start ODBC log. failure text"},
       {true, "Cannot not start event log.", "Cannot not start ODBC log."},
   };
   for (const auto& c : kCases) {
@@ -188,11 +191,10 @@ TEST_F(TLogFanOutTest, StartLogTargetsSwitchesAFailingDestinationOff) {
     EXPECT_FALSE(log.IsOdbcLogOn());
     // The event-log failure is logged before the ODBC table is prepared, so it is offered to
     // the ODBC destination too (which ignores lines while not connected).
-    EXPECT_EQ(fakes.Calls(),
-              (std::vector<std::string>{
-                  "event:register",
-                  std::string("odbc:2023/11/14 22:13:20|SYSTEM||") + c.eventMessage,
-                  "odbc:create"}));
+    EXPECT_EQ(fakes.Calls(), (std::vector<std::string>{
+                                 "event:register",
+                                 std::string("odbc:2023/11/14 22:13:20|SYSTEM||") + c.eventMessage,
+                                 "odbc:create"}));
     TSemaphoreGuard lock(log.GetXmlLog().GetLock());
     const auto& recent = log.GetXmlLog().GetRecentEntries();
     ASSERT_EQ(recent.GetCount(), 2);
@@ -223,7 +225,10 @@ TEST_F(TLogFanOutTest, RecentEntriesByOperatorGroupAndKind) {
     int32_t kind;
     std::vector<std::string> expected;
   } kCases[] = {
-      {0, &kNoGroups, 0, {"system, no group", "system, group 3", "agent, group 3", "agent, group 9"}},
+      {0,
+       &kNoGroups,
+       0,
+       {"system, no group", "system, group 3", "agent, group 3", "agent, group 9"}},
       {0, &kNoGroups, 1, {"system, no group", "system, group 3"}},
       {0, &kNoGroups, 2, {"agent, group 3", "agent, group 9"}},
       {7, &kGroups3And4, 0, {"system, group 3", "agent, group 3"}},
@@ -251,8 +256,8 @@ TEST_F(TLogFanOutTest, RecentEntriesGiveUpWhenALockIsHeld) {
   }
   {
     TSemaphoreGuard lock(m_log.GetXmlLog().GetLock());
-    auto result = std::async(std::launch::async,
-                             [&] { return m_log.CopyRecentEntries(&list, 0, {}, 0); });
+    auto result =
+        std::async(std::launch::async, [&] { return m_log.CopyRecentEntries(&list, 0, {}, 0); });
     EXPECT_FALSE(result.get());
   }
   EXPECT_EQ(list.GetCount(), 0);

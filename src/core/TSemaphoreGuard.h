@@ -11,8 +11,7 @@ namespace ov {
 class TSemaphoreGuard {
  public:
   // Waits without limit.
-  explicit TSemaphoreGuard(platform::Semaphore& semaphore)
-      : m_semaphore(semaphore), m_held(true) {
+  explicit TSemaphoreGuard(platform::Semaphore& semaphore) : m_semaphore(semaphore), m_held(true) {
     m_semaphore.Acquire();
   }
   // Waits at most timeout; IsHeld tells whether the count was had.

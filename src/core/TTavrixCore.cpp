@@ -237,8 +237,8 @@ void TTavrixCore::UpdateXmlServer() {
   if (m_xmlCommandPort->IsOpen()) return;
   const uint32_t port = m_xmlCommandPortNumber.load();
   if (!m_xmlCommandPort->Create(port)) {
-    LogSystemMessage(
-        TString::Formatted("Can not start XML server, %s", m_xmlCommandPort->GetErrorText().CStr()), 0);
+    const TString error = m_xmlCommandPort->GetErrorText();
+    LogSystemMessage(TString::Formatted("Can not start XML server, %s", error.CStr()), 0);
     m_xmlCommandPort->Close();
     m_xmlCommandPortOn.store(false);
     return;

@@ -161,15 +161,20 @@ TEST_F(TTavrixCoreLogTest, XmlServerFollowsItsSetting) {
     Calls expected;
     bool onAfter;
   } kCases[] = {
-      {true, true, {"xml port: create socket 9081", "xml port: listen",
-                    "log: Started XML server on port 9081"}, true},
-      {false, true, {"xml port: create socket 9081",
-                     "log: Can not start XML server, Address already in use",
-                     "xml port: close"}, false},
-      {true, false, {"xml port: create socket 9081", "xml port: listen",
-                     "log: Address already in use",
-                     "log: Can not start XML server, Address already in use",
-                     "xml port: close"}, false},
+      {true,
+       true,
+       {"xml port: create socket 9081", "xml port: listen", "log: Started XML server on port 9081"},
+       true},
+      {false,
+       true,
+       {"xml port: create socket 9081", "log: Can not start XML server, Address already in use",
+        "xml port: close"},
+       false},
+      {true,
+       false,
+       {"xml port: create socket 9081", "xml port: listen", "log: Address already in use",
+        "log: Can not start XML server, Address already in use", "xml port: close"},
+       false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(::testing::Message() << c.createSucceeds << c.listenSucceeds);
@@ -216,10 +221,10 @@ TEST_F(TTavrixCoreLogTest, SyslogServerFollowsItsSetting) {
   core->SetSyslogServerSettings(true, 6514, 300);
   core->UpdateSyslogServer();
   EXPECT_TRUE(m_recorder.WaitFor("syslog server: run", 1, std::chrono::seconds(10)));
-  EXPECT_EQ(m_recorder.GetCallsStartingWith("syslog server"),
-            (Calls{"syslog server: signal stop", "syslog server: destroy",
-                   "syslog server: create", "syslog server: port 6514",
-                   "syslog server: time to live 300", "syslog server: run"}));
+  EXPECT_EQ(
+      m_recorder.GetCallsStartingWith("syslog server"),
+      (Calls{"syslog server: signal stop", "syslog server: destroy", "syslog server: create",
+             "syslog server: port 6514", "syslog server: time to live 300", "syslog server: run"}));
 
   m_recorder.Clear();
   core->SetSyslogServerSettings(false, 6514, 300);

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "core/TSemaphoreGuard.h"
+#include "foundation/TTime.h"
 
 namespace ov {
 
@@ -29,10 +30,9 @@ constexpr int64_t kMaxReadSize = int64_t{256} << 20;
 
 // Windows-1252 bytes 0x80-0x9F as code points; 0 where the code page assigns nothing.
 constexpr uint16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 constexpr uint32_t kReplacementChar = 0xFFFD;
 
@@ -73,8 +73,8 @@ size_t Utf8SequenceAt(std::string_view text, size_t pos, uint32_t* cp) {
     const unsigned char b1 = byte(1);
     if (b0 == 0xF0 && b1 < 0x90) return 0;  // overlong
     if (b0 == 0xF4 && b1 > 0x8F) return 0;  // above U+10FFFF
-    *cp = ((b0 & 0x07u) << 18) | ((b1 & 0x3Fu) << 12) | ((byte(2) & 0x3Fu) << 6) |
-          (byte(3) & 0x3Fu);
+    *cp =
+        ((b0 & 0x07u) << 18) | ((b1 & 0x3Fu) << 12) | ((byte(2) & 0x3Fu) << 6) | (byte(3) & 0x3Fu);
     return 4;
   }
   return 0;
@@ -125,10 +125,14 @@ size_t DecodeReferenceAt(std::string_view text, size_t pos, std::string* out) {
   static const struct {
     std::string_view name;
     uint32_t cp;
-  } kEntities[] = {{"amp", '&'},      {"lt", '<'},        {"gt", '>'},
-                   {"quot", '"'},     {"apos", '\''},
+  } kEntities[] = {{"amp", '&'},
+                   {"lt", '<'},
+                   {"gt", '>'},
+                   {"quot", '"'},
+                   {"apos", '\''},
                    // Written by older versions for the Windows-1252 quotation marks.
-                   {"lsquo", 0x2018}, {"rsquo", 0x2019}};
+                   {"lsquo", 0x2018},
+                   {"rsquo", 0x2019}};
   for (const auto& entity : kEntities) {
     if (name == entity.name) {
       AppendUtf8(entity.cp, out);
@@ -158,26 +162,20 @@ size_t DecodeReferenceAt(std::string_view text, size_t pos, std::string* out) {
   return semicolon - pos + 1;
 }
 
-bool LocalTime(std::time_t when, std::tm* fields) { return localtime_r(&when, fields) != nullptr; }
-
 // A local time value from calendar fields (month 1-12); nullopt when they make none.
 std::optional<std::time_t> MakeLocalTime(long year, long month, long day, long hour, long minute,
                                          long second) {
-  if (year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 ||
-      hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 61) {
+  if (year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 ||
+      hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 61) {
     return std::nullopt;
   }
-  std::tm fields{};
-  fields.tm_year = static_cast<int>(year - 1900);
-  fields.tm_mon = static_cast<int>(month - 1);
-  fields.tm_mday = static_cast<int>(day);
-  fields.tm_hour = static_cast<int>(hour);
-  fields.tm_min = static_cast<int>(minute);
-  fields.tm_sec = static_cast<int>(second);
-  fields.tm_isdst = -1;
-  const std::time_t value = mktime(&fields);
-  if (value == static_cast<std::time_t>(-1)) return std::nullopt;
-  return value;
+  TTime time(0);
+  if (!time.SetDateTime(static_cast<int>(year), static_cast<int>(month), static_cast<int>(day),
+                        static_cast<int>(hour), static_cast<int>(minute),
+                        static_cast<int>(second))) {
+    return std::nullopt;
+  }
+  return static_cast<std::time_t>(time.GetValue());
 }
 
 // A decimal number of at most 9 digits, nothing else.
@@ -292,8 +290,7 @@ TRefPtr<TLogEntry> ParseItem(const std::vector<std::string_view>& lines, size_t 
         known = true;
         if (hasValue) {
           const std::optional<long> id = ParseNumber(tokens[i + 1]);
-          (token == "OBJECTID" ? e.m_objectId : e.m_agentId) =
-              id ? static_cast<int32_t>(*id) : 0;
+          (token == "OBJECTID" ? e.m_objectId : e.m_agentId) = id ? static_cast<int32_t>(*id) : 0;
         }
       }
       if (known && hasValue) i += 2;  // the value and the closing tag
@@ -316,8 +313,7 @@ std::time_t TXmlSystemLog::Now() const {
   return std::chrono::system_clock::to_time_t(m_clock.SystemNow());
 }
 
-TRefPtr<TLogEntry> TXmlSystemLog::MakeStampedEntry(const TLogEntry& source,
-                                                   std::time_t now) const {
+TRefPtr<TLogEntry> TXmlSystemLog::MakeStampedEntry(const TLogEntry& source, std::time_t now) const {
   TRefPtr<TLogEntry> entry(new TLogEntry());
   TLogEntry& e = *entry.Get();
   e.m_objectId = source.m_objectId;
@@ -329,14 +325,13 @@ TRefPtr<TLogEntry> TXmlSystemLog::MakeStampedEntry(const TLogEntry& source,
   e.m_message = source.m_message;
   e.m_operatorGroupId = source.m_operatorGroupId;
   e.m_kind = source.m_kind;
-  std::tm fields{};
-  LocalTime(now, &fields);
-  e.m_year.Format("%d", fields.tm_year + 1900);
-  e.m_month.Format("%02d", fields.tm_mon + 1);
-  e.m_day.Format("%02d", fields.tm_mday);
-  e.m_hour.Format("%02d", fields.tm_hour);
-  e.m_minute.Format("%02d", fields.tm_min);
-  e.m_second.Format("%02d", fields.tm_sec);
+  const TTime time(now);
+  e.m_year.Format("%d", time.GetYear() + 1900);
+  e.m_month.Format("%02d", time.GetMonth() + 1);
+  e.m_day.Format("%02d", time.GetDay());
+  e.m_hour.Format("%02d", time.GetHour());
+  e.m_minute.Format("%02d", time.GetMinute());
+  e.m_second.Format("%02d", time.GetSecond());
   return entry;
 }
 
@@ -439,7 +434,8 @@ bool EndsWithClosingLine(int fd, off_t size) {
   do {
     n = pread(fd, tail, closing.size(), at);
   } while (n < 0 && errno == EINTR);
-  return n == static_cast<ssize_t>(closing.size()) && std::string_view(tail, closing.size()) == closing;
+  return n == static_cast<ssize_t>(closing.size()) &&
+         std::string_view(tail, closing.size()) == closing;
 }
 
 int OpenLogFile(const std::string& path) {
@@ -459,7 +455,9 @@ void TXmlSystemLog::WritePendingLocked(std::time_t now) {
 
   int fd = OpenLogFile(path);
   if (fd < 0) {
-    if (!m_writeFailing) std::fprintf(stderr, "Cannot open the system log %s: %s\n", path.c_str(), std::strerror(errno));
+    if (!m_writeFailing)
+      std::fprintf(stderr, "Cannot open the system log %s: %s\n", path.c_str(),
+                   std::strerror(errno));
     m_writeFailing = true;
     return;
   }
@@ -481,7 +479,8 @@ void TXmlSystemLog::WritePendingLocked(std::time_t now) {
     // kept aside under its dated name and a new file is started.
     close(fd);
     if (!MoveToDatedName(path, now)) {
-      if (!m_writeFailing) std::fprintf(stderr, "Cannot move the damaged system log %s aside\n", path.c_str());
+      if (!m_writeFailing)
+        std::fprintf(stderr, "Cannot move the damaged system log %s aside\n", path.c_str());
       m_writeFailing = true;
       return;
     }
@@ -498,8 +497,9 @@ void TXmlSystemLog::WritePendingLocked(std::time_t now) {
   TRefPtr<TLogEntry> droppedNotice;
   if (m_droppedCount > 0) {
     TLogEntry notice;
-    notice.m_message.Format("%llu log lines were dropped because the system log could not be written",
-                            static_cast<unsigned long long>(m_droppedCount));
+    notice.m_message.Format(
+        "%llu log lines were dropped because the system log could not be written",
+        static_cast<unsigned long long>(m_droppedCount));
     droppedNotice = MakeStampedEntry(notice, now);
     chunk += FormatEntry(*droppedNotice.Get());
   }
@@ -514,8 +514,8 @@ void TXmlSystemLog::WritePendingLocked(std::time_t now) {
     if (restored && offset > 0) restored = WriteAll(fd, kClosingLine, offset);
     close(fd);
     if (!m_writeFailing) {
-      std::fprintf(stderr, "Cannot write the system log %s: %s%s\n", path.c_str(), std::strerror(error),
-                   restored ? "" : " (file left damaged)");
+      std::fprintf(stderr, "Cannot write the system log %s: %s%s\n", path.c_str(),
+                   std::strerror(error), restored ? "" : " (file left damaged)");
     }
     m_writeFailing = true;
     return;
@@ -538,14 +538,14 @@ void TXmlSystemLog::RotateIfLargeLocked(std::time_t now) {
 }
 
 bool TXmlSystemLog::MoveToDatedName(const std::string& path, std::time_t now) {
-  std::tm fields{};
-  if (!LocalTime(now, &fields)) return false;
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &fields);
+  const TTime time(now);
+  const TString stamp =
+      TString::Formatted("%d%02d%02d_%02d%02d%02d", time.GetYear() + 1900, time.GetMonth() + 1,
+                         time.GetDay(), time.GetHour(), time.GetMinute(), time.GetSecond());
   // Two moves within one second (a damaged file, then a large one) get a counter suffix
   // rather than overwriting the first.
   for (int attempt = 1; attempt < 1000; ++attempt) {
-    std::string target = m_directory + "systemlog_" + stamp;
+    std::string target = m_directory + "systemlog_" + stamp.Str();
     if (attempt > 1) target += "_" + std::to_string(attempt);
     target += ".xml";
     struct stat info {};
@@ -702,11 +702,12 @@ bool Contains(const TString& field, const char* text) {
   return field.View().find(text) != std::string_view::npos;
 }
 
-// Item times repeat from item to item; mktime is slow enough to remember the last one.
+// Item times repeat from item to item; composing one is slow enough to remember the last.
 class TItemTimeCache {
  public:
   std::optional<std::time_t> Get(const TLogEntry& e) {
-    std::string key = e.m_year.Str() + '-' + e.m_month.Str() + '-' + e.m_day.Str() + ' ' + e.m_hour.Str();
+    std::string key =
+        e.m_year.Str() + '-' + e.m_month.Str() + '-' + e.m_day.Str() + ' ' + e.m_hour.Str();
     if (key != m_key) {
       m_key = std::move(key);
       m_value = ItemTime(e);
@@ -722,8 +723,8 @@ class TItemTimeCache {
 }  // namespace
 
 bool TXmlSystemLog::Search(TEntryList* list, const char* fromText, const char* toText,
-                           const char* messageText, const char* agentText,
-                           const char* objectText, const char* networkText) {
+                           const char* messageText, const char* agentText, const char* objectText,
+                           const char* networkText) {
   TSemaphoreGuard lock(m_lock, m_lockTimeout);
   if (!lock.IsHeld()) return false;
   std::time_t from = 0;
@@ -775,11 +776,24 @@ TString TXmlSystemLog::EscapeText(std::string_view text) {
   for (size_t pos = 0; pos < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[pos]);
     switch (c) {
-      case '&': out += "&amp;"; ++pos; continue;
-      case '<': out += "&lt;"; ++pos; continue;
-      case '>': out += "&gt;"; ++pos; continue;
-      case '"': out += "&quot;"; ++pos; continue;
-      default: break;
+      case '&':
+        out += "&amp;";
+        ++pos;
+        continue;
+      case '<':
+        out += "&lt;";
+        ++pos;
+        continue;
+      case '>':
+        out += "&gt;";
+        ++pos;
+        continue;
+      case '"':
+        out += "&quot;";
+        ++pos;
+        continue;
+      default:
+        break;
     }
     if (c < 0x20 || c == 0x7F) {
       if (c == '\t' || c == '\r' || c == '\n') out.push_back(static_cast<char>(c));

@@ -41,7 +41,8 @@ class TXmlSystemLog {
 
   // logDirectory: the log folder; a missing trailing '/' is added. The folder (not its
   // parents) is created at the first write when it does not exist.
-  TXmlSystemLog(int flushInterval, TString logDirectory, const platform::Clock& clock = platform::Clock::Real());
+  TXmlSystemLog(int flushInterval, TString logDirectory,
+                const platform::Clock& clock = platform::Clock::Real());
   ~TXmlSystemLog();
   TXmlSystemLog(const TXmlSystemLog&) = delete;
   TXmlSystemLog& operator=(const TXmlSystemLog&) = delete;
@@ -63,13 +64,12 @@ class TXmlSystemLog {
   // and to ("YYYY-MM-DD HH:MM:SS"; only date and hour count) and whose fields contain the
   // given texts (null: no test; an empty field passes). False on a lock time-out or a time
   // text that is not six numbers.
-  bool Search(TEntryList* list, const char* fromText, const char* toText,
-              const char* messageText, const char* agentText, const char* objectText,
-              const char* networkText);
+  bool Search(TEntryList* list, const char* fromText, const char* toText, const char* messageText,
+              const char* agentText, const char* objectText, const char* networkText);
   // As Search, for entries that contain text in their address, agent name, message or object
   // name (an empty text matches all) and belong to the object and agent (0: any).
-  bool SearchByObject(TEntryList* list, const char* fromText, const char* toText,
-                      const char* text, int32_t agentId, int32_t objectId);
+  bool SearchByObject(TEntryList* list, const char* fromText, const char* toText, const char* text,
+                      int32_t agentId, int32_t objectId);
 
   TString GetLogDirectory() const { return TString(m_directory); }
   TString GetLogFileName() const { return TString(m_directory + kFileName); }
@@ -85,8 +85,8 @@ class TXmlSystemLog {
   // Parses the text of one log file into entries in file order. With a time range, a file of
   // three or more items whose first and last dated items both lie before from or both after
   // to gives nothing. Survives any input.
-  static void ParseLogText(std::string_view text, const std::time_t* from,
-                           const std::time_t* to, std::vector<TRefPtr<TLogEntry>>* out);
+  static void ParseLogText(std::string_view text, const std::time_t* from, const std::time_t* to,
+                           std::vector<TRefPtr<TLogEntry>>* out);
 
   // For tests and tuning.
   void SetPendingLimit(size_t limit) { m_pendingLimit = limit; }
@@ -105,8 +105,8 @@ class TXmlSystemLog {
   // Every *.xml file of the folder in time order: rotated files by the date in their names,
   // then the current file.
   std::vector<std::string> ListLogFiles() const;
-  bool CollectItems(const char* fromText, const char* toText, std::time_t* from,
-                    std::time_t* to, std::vector<TRefPtr<TLogEntry>>* items);
+  bool CollectItems(const char* fromText, const char* toText, std::time_t* from, std::time_t* to,
+                    std::vector<TRefPtr<TLogEntry>>* items);
 
   const int m_flushInterval;
   std::string m_directory;

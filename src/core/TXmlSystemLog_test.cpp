@@ -1,5 +1,6 @@
 #include "core/TXmlSystemLog.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -11,8 +12,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/TSemaphoreGuard.h"
 #include "platform/ChildProcess.h"
@@ -174,11 +173,11 @@ TEST_F(TXmlSystemLogTest, RotatesJustAboveTenMiBWithTheDatedName) {
     std::filesystem::remove_all(LogDir());
     std::filesystem::create_directories(LogDir());
     // A valid log of exactly the given size; a flush with nothing pending keeps the size.
-    const std::string head =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<TAVRIXLOG>\r\n";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<TAVRIXLOG>\r\n";
     const std::string tail = "</TAVRIXLOG>\r\n";
-    WriteText(Current(), head + std::string(static_cast<size_t>(c.size) - head.size() -
-                                                tail.size(), ' ') + tail);
+    WriteText(
+        Current(),
+        head + std::string(static_cast<size_t>(c.size) - head.size() - tail.size(), ' ') + tail);
     TXmlSystemLog log(60, TString(LogDir()), m_clock);
     log.Flush(true);
     const std::string rotatedName = LogDir() + "/systemlog_20231114_221320.xml";
@@ -224,8 +223,8 @@ TEST_F(TXmlSystemLogTest, PendingListIsBoundedAndTheDropIsLoggedOnce) {
                          nullptr, nullptr));
   EXPECT_EQ(Messages(found),
             (std::vector<std::string>{
-                "3 log lines were dropped because the system log could not be written",
-                "line 4", "line 5", "line 6", "line 7", "line 8"}));
+                "3 log lines were dropped because the system log could not be written", "line 4",
+                "line 5", "line 6", "line 7", "line 8"}));
   log.Add(SystemLine("after"));
   log.Flush(true);
   const std::string text = ReadText(Current());
@@ -298,11 +297,9 @@ TEST_F(TXmlSystemLogTest, TwoMovesInOneSecondKeepBothFiles) {
   WriteText(Current(), "<?xml version=\"1.0\"?>\r\n<TAVRIXLOG>\r\n\t<LOGITEM>\r\n");
   log.Add(SystemLine("new"));
   log.Flush(true);  // moves the damaged file, writes, then rotates the new one
-  EXPECT_EQ(XmlFilesIn(LogDir()),
-            (std::vector<std::string>{"systemlog_20231114_221320.xml",
-                                      "systemlog_20231114_221320_2.xml"}));
-  EXPECT_NE(ReadText(LogDir() + "/systemlog_20231114_221320_2.xml").find("new"),
-            std::string::npos);
+  EXPECT_EQ(XmlFilesIn(LogDir()), (std::vector<std::string>{"systemlog_20231114_221320.xml",
+                                                            "systemlog_20231114_221320_2.xml"}));
+  EXPECT_NE(ReadText(LogDir() + "/systemlog_20231114_221320_2.xml").find("new"), std::string::npos);
 }
 
 TEST_F(TXmlSystemLogTest, SearchesReadRotatedFilesInTimeOrder) {
@@ -330,16 +327,15 @@ TEST_F(TXmlSystemLogTest, SearchesReadRotatedFilesInTimeOrder) {
 
   TXmlSystemLog searcher(60, TString(LogDir()), m_clock);
   TXmlSystemLog::TEntryList all;
-  ASSERT_TRUE(searcher.Search(&all, "2023-11-01 00:00:00", "2023-11-30 00:00:00", nullptr,
-                              nullptr, nullptr, nullptr));
+  ASSERT_TRUE(searcher.Search(&all, "2023-11-01 00:00:00", "2023-11-30 00:00:00", nullptr, nullptr,
+                              nullptr, nullptr));
   EXPECT_EQ(Messages(all),
             (std::vector<std::string>{"oldest file", "agent oldest file", "middle file",
-                                      "agent middle file", "current file",
-                                      "agent current file"}));
+                                      "agent middle file", "current file", "agent current file"}));
 
   TXmlSystemLog::TEntryList byText;
-  ASSERT_TRUE(searcher.Search(&byText, "2023-11-01 00:00:00", "2023-11-30 00:00:00", "file",
-                              "pi", "rout", "LA"));
+  ASSERT_TRUE(searcher.Search(&byText, "2023-11-01 00:00:00", "2023-11-30 00:00:00", "file", "pi",
+                              "rout", "LA"));
   EXPECT_EQ(byText.GetCount(), 6);  // system lines pass through their empty fields
   TXmlSystemLog::TEntryList byAgent;
   ASSERT_TRUE(searcher.Search(&byAgent, "2023-11-01 00:00:00", "2023-11-30 00:00:00", "agent m",
@@ -347,19 +343,18 @@ TEST_F(TXmlSystemLogTest, SearchesReadRotatedFilesInTimeOrder) {
   EXPECT_EQ(Messages(byAgent), (std::vector<std::string>{"agent middle file"}));
 
   TXmlSystemLog::TEntryList byObject;
-  ASSERT_TRUE(searcher.SearchByObject(&byObject, "2023-11-01 00:00:00", "2023-11-30 00:00:00",
-                                      "", 8, 7));
-  EXPECT_EQ(Messages(byObject),
-            (std::vector<std::string>{"agent oldest file", "agent middle file",
-                                      "agent current file"}));
+  ASSERT_TRUE(
+      searcher.SearchByObject(&byObject, "2023-11-01 00:00:00", "2023-11-30 00:00:00", "", 8, 7));
+  EXPECT_EQ(Messages(byObject), (std::vector<std::string>{"agent oldest file", "agent middle file",
+                                                          "agent current file"}));
   TXmlSystemLog::TEntryList byObjectText;
-  ASSERT_TRUE(searcher.SearchByObject(&byObjectText, "2023-11-13 00:00:00",
-                                      "2023-11-30 00:00:00", "10.0.0", 0, 7));
+  ASSERT_TRUE(searcher.SearchByObject(&byObjectText, "2023-11-13 00:00:00", "2023-11-30 00:00:00",
+                                      "10.0.0", 0, 7));
   EXPECT_EQ(Messages(byObjectText),
             (std::vector<std::string>{"agent middle file", "agent current file"}));
   TXmlSystemLog::TEntryList everything;
-  ASSERT_TRUE(searcher.SearchByObject(&everything, "2023-11-13 00:00:00",
-                                      "2023-11-30 00:00:00", "", 0, 0));
+  ASSERT_TRUE(
+      searcher.SearchByObject(&everything, "2023-11-13 00:00:00", "2023-11-30 00:00:00", "", 0, 0));
   EXPECT_EQ(everything.GetCount(), 4);
 }
 
@@ -398,7 +393,7 @@ TEST_F(TXmlSystemLogTest, ReadBackGivesThePlainText) {
       {"a <b> & \"c\" 'd'", "a <b> & \"c\" 'd'"},
       {"Gy\xC5\x91r", "Gy\xC5\x91r"},
       {"\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1"},
-      {"caf\xE9", "caf\xC3\xA9"},            // a lone Windows-1252 byte comes back as UTF-8
+      {"caf\xE9", "caf\xC3\xA9"},  // a lone Windows-1252 byte comes back as UTF-8
       {"\x91quoted\x92", "\xE2\x80\x98quoted\xE2\x80\x99"},
       {"bell\x07 nul-free\x1B", "bell nul-free"},  // control bytes are dropped
       {"&amp; stays literal", "&amp; stays literal"},
@@ -451,11 +446,11 @@ TEST(TXmlSystemLogEscapeTest, EscapesMarkupAndEncodesEveryByte) {
       {"\x91\x92", "&#8216;&#8217;"},
       {"\x80\x9F\xA0\xFF", "&#8364;&#376;&#160;&#255;"},
       {"\x81\x8D\x8F\x90\x9D", "&#xFFFD;&#xFFFD;&#xFFFD;&#xFFFD;&#xFFFD;"},
-      {"\xC3", "&#195;"},                              // a sequence cut short
-      {"\xC0\xAF", "&#192;&#175;"},                    // overlong
-      {"\xED\xA0\x80", "&#237;&#160;&#8364;"},          // surrogate
+      {"\xC3", "&#195;"},                                    // a sequence cut short
+      {"\xC0\xAF", "&#192;&#175;"},                          // overlong
+      {"\xED\xA0\x80", "&#237;&#160;&#8364;"},               // surrogate
       {"\xF4\x90\x80\x80", "&#244;&#xFFFD;&#8364;&#8364;"},  // above U+10FFFF
-      {"\xEF\xBF\xBE", "&#xFFFD;"},                    // U+FFFE is no XML character
+      {"\xEF\xBF\xBE", "&#xFFFD;"},                          // U+FFFE is no XML character
       {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
   };
   for (const auto& c : kCases) {
@@ -499,7 +494,9 @@ TEST(TXmlSystemLogParseTest, ReadsItemsOfForeignAndBrokenFiles) {
   ASSERT_EQ(items.size(), 2u);
   EXPECT_EQ(items[0]->m_year, "2004");
   EXPECT_EQ(items[0]->m_objectId, 0);
-  EXPECT_EQ(items[0]->m_message.Str(), "a\xE2\x80\x98" "b\nsecond line");
+  EXPECT_EQ(items[0]->m_message.Str(),
+            "a\xE2\x80\x98"
+            "b\nsecond line");
   EXPECT_EQ(items[1]->m_agentName, "YEAR");
   EXPECT_TRUE(items[1]->m_year.IsEmpty());
   EXPECT_TRUE(items[1]->m_message.IsEmpty());

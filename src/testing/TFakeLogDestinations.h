@@ -16,8 +16,8 @@
 namespace ov {
 
 class TFakeLogDestinations final : public IEventLogDestination,
-                                  public IOdbcLogDestination,
-                                  public ISyslogDestination {
+                                   public IOdbcLogDestination,
+                                   public ISyslogDestination {
  public:
   // Which calls throw: a TException carrying "failure text", or (plain) a std::runtime_error.
   bool eventLogThrows = false;
