@@ -3,6 +3,7 @@
 // settings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +121,55 @@ TEST_F(TTavrixCoreLogTest, ShutdownWritesEveryQueuedLine) {
   EXPECT_NE(text.find("<MESSAGE>a line &lt;&amp;&gt; of the run</MESSAGE>"), std::string::npos);
   const platform::Error error = platform::ChildProcess::Run({"xmllint", "--noout", path});
   EXPECT_FALSE(error) << error.Text();
+}
+
+TEST_F(TTavrixCoreLogTest, AnyTextGivesAWellFormedFileAndReadsBack) {
+  static const struct {
+    const char* logged;
+    const char* readBack;
+  } kCases[] = {
+      {"Gy\xC5\x91r", "Gy\xC5\x91r"},
+      {"\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1", "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1"},
+      {"lone \xE9 byte", "lone \xC3\xA9 byte"},
+      {"lone \x91 byte", "lone \xE2\x80\x98 byte"},
+      {"control\x01\x02\x1B\x7F bytes", "control bytes"},
+      {"<&>", "<&>"},
+  };
+  {
+    auto core = MakeCore();
+    for (const auto& c : kCases) core->LogSystemMessage(c.logged, 0);
+    TLogFanOut::TAgentSource source;
+    source.networkName = "Gy\xC5\x91r";
+    source.objectName = "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1";
+    source.objectAddress = "<&>";
+    source.agentName = "ping \xE9";
+    source.objectId = 3;
+    source.agentId = 4;
+    core->LogAgentMessage(source, "agent line");
+  }
+  const std::string path = m_root.File("logs/systemlog.xml");
+  const platform::Error error = platform::ChildProcess::Run({"xmllint", "--noout", path});
+  EXPECT_FALSE(error) << error.Text();
+
+  TXmlSystemLog reader(60, TString(m_root.File("logs")));
+  TXmlSystemLog::TEntryList found;
+  ASSERT_TRUE(reader.Search(&found, "2000-01-01 00:00:00", "2100-01-01 00:00:00", nullptr, nullptr,
+                            nullptr, nullptr));
+  std::vector<std::string> messages;
+  for (const auto& entry : found) messages.push_back(entry->m_message.Str());
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.logged);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), c.readBack), messages.end());
+  }
+  const auto agent = std::find_if(found.begin(), found.end(),
+                                  [](const auto& e) { return e->m_message == "agent line"; });
+  ASSERT_NE(agent, found.end());
+  EXPECT_EQ((*agent)->m_networkName.Str(), "Gy\xC5\x91r");
+  EXPECT_EQ((*agent)->m_objectName.Str(), "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1");
+  EXPECT_EQ((*agent)->m_objectAddress.Str(), "<&>");
+  EXPECT_EQ((*agent)->m_agentName.Str(), "ping \xC3\xA9");
+  EXPECT_EQ((*agent)->m_objectId, 3);
+  EXPECT_EQ((*agent)->m_agentId, 4);
 }
 
 TEST_F(TTavrixCoreLogTest, MessagesReachTheFactoryDestinationsThatAreSwitchedOn) {
