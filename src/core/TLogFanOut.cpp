@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <ctime>
 #include <exception>
+#include <functional>
 
 #include "core/TSemaphoreGuard.h"
 #include "foundation/TException.h"
@@ -111,28 +112,27 @@ bool TLogFanOut::CopyRecentEntries(TXmlSystemLog::TEntryList* list, int32_t oper
   return true;
 }
 
+void TLogFanOut::StartTarget(std::atomic<bool>& on, const char* failure,
+                             const std::function<void()>& prepare) {
+  try {
+    prepare();
+  } catch (const TException& e) {
+    on.store(false);
+    LogSystemMessage(TString::Formatted("%s %s", failure, e.GetText().CStr()), 0);
+  } catch (...) {
+    on.store(false);
+    LogSystemMessage(failure, 0);
+  }
+}
+
 void TLogFanOut::StartLogTargets() {
   if (m_eventLogOn.load() && m_eventLog != nullptr) {
-    try {
-      m_eventLog->RegisterEventSource();
-    } catch (const TException& e) {
-      m_eventLogOn.store(false);
-      LogSystemMessage(TString::Formatted("Cannot not start event log. %s", e.GetText().CStr()), 0);
-    } catch (...) {
-      m_eventLogOn.store(false);
-      LogSystemMessage("Cannot not start event log.", 0);
-    }
+    StartTarget(m_eventLogOn, "Cannot not start event log.",
+                [this] { m_eventLog->RegisterEventSource(); });
   }
   if (m_odbcLogOn.load() && m_odbcLog != nullptr) {
-    try {
-      m_odbcLog->CreateLogDatabase();
-    } catch (const TException& e) {
-      m_odbcLogOn.store(false);
-      LogSystemMessage(TString::Formatted("Cannot not start ODBC log. %s", e.GetText().CStr()), 0);
-    } catch (...) {
-      m_odbcLogOn.store(false);
-      LogSystemMessage("Cannot not start ODBC log.", 0);
-    }
+    StartTarget(m_odbcLogOn, "Cannot not start ODBC log.",
+                [this] { m_odbcLog->CreateLogDatabase(); });
   }
 }
 

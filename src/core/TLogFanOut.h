@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "core/IEventLogDestination.h"
@@ -86,6 +87,10 @@ class TLogFanOut {
   void SetLockTimeout(std::chrono::milliseconds timeout) { m_lockTimeout = timeout; }
 
  private:
+  // Runs prepare; when it throws, switches the destination off and logs failure (followed by
+  // the exception's text for a TException).
+  void StartTarget(std::atomic<bool>& on, const char* failure,
+                   const std::function<void()>& prepare);
   // "%Y/%m/%d %H:%M:%S" of the current local time.
   TString FormatOdbcTime() const;
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -722,9 +723,8 @@ class TItemTimeCache {
 
 }  // namespace
 
-bool TXmlSystemLog::Search(TEntryList* list, const char* fromText, const char* toText,
-                           const char* messageText, const char* agentText, const char* objectText,
-                           const char* networkText) {
+bool TXmlSystemLog::SearchItems(TEntryList* list, const char* fromText, const char* toText,
+                                const std::function<bool(const TLogEntry&)>& matches) {
   TSemaphoreGuard lock(m_lock, m_lockTimeout);
   if (!lock.IsHeld()) return false;
   std::time_t from = 0;
@@ -733,41 +733,32 @@ bool TXmlSystemLog::Search(TEntryList* list, const char* fromText, const char* t
   if (!CollectItems(fromText, toText, &from, &to, &items)) return false;
   TItemTimeCache times;
   for (TRefPtr<TLogEntry>& item : items) {
-    const TLogEntry& e = *item.Get();
-    const std::optional<std::time_t> when = times.Get(e);
-    if (!when || *when < from || *when > to) continue;
-    if (!FieldPasses(e.m_message, messageText) || !FieldPasses(e.m_networkName, networkText) ||
-        !FieldPasses(e.m_objectName, objectText) || !FieldPasses(e.m_agentName, agentText)) {
-      continue;
-    }
+    const std::optional<std::time_t> when = times.Get(*item);
+    if (!when || *when < from || *when > to || !matches(*item)) continue;
     list->Add(item);
   }
   return true;
 }
 
+bool TXmlSystemLog::Search(TEntryList* list, const char* fromText, const char* toText,
+                           const char* messageText, const char* agentText, const char* objectText,
+                           const char* networkText) {
+  return SearchItems(list, fromText, toText, [&](const TLogEntry& e) {
+    return FieldPasses(e.m_message, messageText) && FieldPasses(e.m_networkName, networkText) &&
+           FieldPasses(e.m_objectName, objectText) && FieldPasses(e.m_agentName, agentText);
+  });
+}
+
 bool TXmlSystemLog::SearchByObject(TEntryList* list, const char* fromText, const char* toText,
                                    const char* text, int32_t agentId, int32_t objectId) {
-  TSemaphoreGuard lock(m_lock, m_lockTimeout);
-  if (!lock.IsHeld()) return false;
-  std::time_t from = 0;
-  std::time_t to = 0;
-  std::vector<TRefPtr<TLogEntry>> items;
-  if (!CollectItems(fromText, toText, &from, &to, &items)) return false;
   if (text == nullptr) text = "";
-  TItemTimeCache times;
-  for (TRefPtr<TLogEntry>& item : items) {
-    const TLogEntry& e = *item.Get();
-    const std::optional<std::time_t> when = times.Get(e);
-    if (!when || *when < from || *when > to) continue;
+  return SearchItems(list, fromText, toText, [&](const TLogEntry& e) {
     if (*text != '\0' && !Contains(e.m_objectAddress, text) && !Contains(e.m_agentName, text) &&
         !Contains(e.m_message, text) && !Contains(e.m_objectName, text)) {
-      continue;
+      return false;
     }
-    if (objectId != 0 && e.m_objectId != objectId) continue;
-    if (agentId != 0 && e.m_agentId != agentId) continue;
-    list->Add(item);
-  }
-  return true;
+    return (objectId == 0 || e.m_objectId == objectId) && (agentId == 0 || e.m_agentId == agentId);
+  });
 }
 
 TString TXmlSystemLog::EscapeText(std::string_view text) {

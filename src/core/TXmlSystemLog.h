@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,9 @@ class TXmlSystemLog {
   // Every *.xml file of the folder in time order: rotated files by the date in their names,
   // then the current file.
   std::vector<std::string> ListLogFiles() const;
+  // The entries of every log file in the time range for which matches is true.
+  bool SearchItems(TEntryList* list, const char* fromText, const char* toText,
+                   const std::function<bool(const TLogEntry&)>& matches);
   bool CollectItems(const char* fromText, const char* toText, std::time_t* from, std::time_t* to,
                     std::vector<TRefPtr<TLogEntry>>* items);
 
