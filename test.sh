@@ -7,6 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root="$(pwd)"
 jobs="$(nproc)"
+# Let ccache share results between clones of the repository in other folders.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 
 bash tools/install-deps.sh
 
