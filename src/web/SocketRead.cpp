@@ -7,7 +7,7 @@ namespace {
 
 // Content-Length must be plain digits; a sign, blanks inside or an overflow would make two
 // parsers disagree on where the body ends.
-bool ParseLength(const std::string& text, size_t* length) {
+bool ParseLength(std::string_view text, size_t* length) {
   if (text.empty()) return false;
   size_t value = 0;
   for (char c : text) {
@@ -44,10 +44,10 @@ SocketRead::TResult SocketRead::TakeRequest(std::string* pending, THttpRequest* 
 
   size_t bodyLength = 0;
   bool haveLength = false;
-  for (const THttpField& f : request->m_headers) {
-    if (!THttpRequest::NameEquals(f.name, "Content-Length")) continue;
+  for (const TNameValue& f : request->m_headers) {
+    if (!THttpRequest::NameEquals(f.GetName().View(), "Content-Length")) continue;
     size_t value = 0;
-    if (!ParseLength(f.value, &value)) return TResult::kBadRequest;
+    if (!ParseLength(f.GetValue().View(), &value)) return TResult::kBadRequest;
     // Repeated Content-Length: only identical values are harmless.
     if (haveLength && value != bodyLength) return TResult::kBadRequest;
     bodyLength = value;

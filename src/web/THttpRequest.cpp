@@ -78,7 +78,7 @@ THttpRequest::TBlockResult THttpRequest::ParseHeaderBlock(std::string_view data,
   if (end == std::string_view::npos) return TBlockResult::kIncomplete;
   m_method.clear();
   m_url.clear();
-  m_headers.clear();
+  m_headers.DeleteData();
   const std::string_view block = data.substr(0, end + 2);  // every line ends with CR LF
   size_t pos = 0;
   bool first = true;
@@ -102,57 +102,49 @@ THttpRequest::TBlockResult THttpRequest::ParseHeaderBlock(std::string_view data,
     if (colon == std::string_view::npos) return TBlockResult::kMalformed;
     const std::string_view name = TrimBlanks(line.substr(0, colon));
     if (name.empty()) return TBlockResult::kMalformed;
-    m_headers.push_back({std::string(name), std::string(TrimBlanks(line.substr(colon + 1)))});
+    AddHeader(name, TrimBlanks(line.substr(colon + 1)));
   }
   *headerEnd = end + 4;
   return TBlockResult::kComplete;
 }
 
-const THttpField* THttpRequest::FindHeader(std::string_view name) const {
-  for (const THttpField& f : m_headers) {
-    if (EqualsNoCase(f.name, name)) return &f;
+const TNameValue* THttpRequest::FindHeader(std::string_view name) const {
+  for (const TNameValue& f : m_headers) {
+    if (EqualsNoCase(f.GetName().View(), name)) return &f;
   }
   return nullptr;
 }
 
-const THttpField* THttpRequest::FindHeaderContaining(std::string_view text, size_t n) const {
-  for (const THttpField& f : m_headers) {
-    if (ContainsNoCase(f.name, text) && n-- == 0) return &f;
+const TNameValue* THttpRequest::FindHeaderContaining(std::string_view text, int n) const {
+  for (const TNameValue& f : m_headers) {
+    if (ContainsNoCase(f.GetName().View(), text) && n-- == 0) return &f;
   }
   return nullptr;
 }
 
-const THttpField* THttpRequest::FindParam(std::string_view name, size_t n) const {
-  for (const THttpField& f : m_params) {
-    if (f.name == name && n-- == 0) return &f;
+void THttpRequest::AddParams(const TNameValueList& pairs) {
+  for (int i = 0; i < pairs.GetPairCount(); ++i) {
+    m_params.AddPair(pairs.GetPair(i).GetName(), pairs.GetPair(i).GetValue());
   }
-  return nullptr;
 }
 
-const THttpField* THttpRequest::FindParamContaining(std::string_view text, size_t n) const {
-  for (const THttpField& f : m_params) {
-    if (f.name.find(text) != std::string::npos && n-- == 0) return &f;
-  }
-  return nullptr;
-}
-
-void THttpRequest::AddParams(const THttpFieldList& pairs) {
-  m_params.insert(m_params.end(), pairs.begin(), pairs.end());
+void THttpRequest::AddHeader(std::string_view name, std::string_view value) {
+  m_headers.Add(TNameValue(TString(name), TString(value)));
 }
 
 void THttpRequest::Reset() {
   m_method.clear();
   m_url.clear();
-  m_headers.clear();
+  m_headers.DeleteData();
   m_body.clear();
-  m_params.clear();
+  m_params.RemoveAll();
 }
 
 bool THttpRequest::FindToken(std::string_view name, std::string_view token,
                              std::string_view* params) const {
-  for (const THttpField& f : m_headers) {
-    if (!EqualsNoCase(f.name, name)) continue;
-    std::string_view rest = f.value;
+  for (const TNameValue& f : m_headers) {
+    if (!EqualsNoCase(f.GetName().View(), name)) continue;
+    std::string_view rest = f.GetValue().View();
     while (!rest.empty()) {
       const size_t comma = rest.find(',');
       std::string_view item = rest.substr(0, comma);
@@ -193,11 +185,11 @@ std::string THttpRequest::FormatHeaders() const {
       if (c != '\r' && c != '\n' && c != '\0') out.push_back(c);
     }
   };
-  for (const THttpField& f : m_headers) {
-    append(f.name);
-    if (!f.value.empty()) {
+  for (const TNameValue& f : m_headers) {
+    append(f.GetName().Str());
+    if (!f.GetValue().IsEmpty()) {
       out += ": ";
-      append(f.value);
+      append(f.GetValue().Str());
     }
     out += "\r\n";
   }
@@ -227,7 +219,7 @@ std::string THttpRequest::UrlDecode(std::string_view text) {
   return out;
 }
 
-void THttpRequest::ParseQueryString(std::string_view url, THttpFieldList* pairs) {
+void THttpRequest::ParseQueryString(std::string_view url, TNameValueList* pairs) {
   const size_t q = url.find('?');
   std::string_view rest = q == std::string_view::npos ? url : url.substr(q + 1);
   while (true) {
@@ -235,25 +227,25 @@ void THttpRequest::ParseQueryString(std::string_view url, THttpFieldList* pairs)
     const std::string_view item = rest.substr(0, amp);
     const size_t eq = item.find('=');
     if (eq != std::string_view::npos) {
-      pairs->push_back({UrlDecode(item.substr(0, eq)), UrlDecode(item.substr(eq + 1))});
+      pairs->AddPair(TString(UrlDecode(item.substr(0, eq))), TString(UrlDecode(item.substr(eq + 1))));
     }
     if (amp == std::string_view::npos) break;
     rest.remove_prefix(amp + 1);
   }
 }
 
-void THttpRequest::ParseFormBody(std::string_view body, THttpFieldList* pairs) {
+void THttpRequest::ParseFormBody(std::string_view body, TNameValueList* pairs) {
   size_t pos = 0;
   while (pos < body.size()) {
     const size_t eq = body.find('=', pos);
     if (eq == std::string_view::npos) {
-      pairs->push_back({UrlDecode(body.substr(pos)), std::string()});
+      pairs->AddPair(TString(UrlDecode(body.substr(pos))), TString());
       return;
     }
     const size_t amp = body.find('&', eq + 1);
     const std::string_view value =
         body.substr(eq + 1, amp == std::string_view::npos ? std::string_view::npos : amp - eq - 1);
-    pairs->push_back({UrlDecode(body.substr(pos, eq - pos)), UrlDecode(value)});
+    pairs->AddPair(TString(UrlDecode(body.substr(pos, eq - pos))), TString(UrlDecode(value)));
     if (amp == std::string_view::npos) return;
     pos = amp + 1;
   }

@@ -6,16 +6,12 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "foundation/TNameValue.h"
+#include "foundation/TNameValueList.h"
+#include "foundation/TPtrArray.h"
 
 namespace ov {
-
-// One name/value line: a header of a request or response, or a form parameter.
-struct THttpField {
-  std::string name;
-  std::string value;
-};
-using THttpFieldList = std::vector<THttpField>;
 
 class THttpRequest {
  public:
@@ -34,14 +30,18 @@ class THttpRequest {
   TBlockResult ParseHeaderBlock(std::string_view data, size_t* headerEnd);
 
   // First header whose name equals `name` without regard to case, or null.
-  const THttpField* FindHeader(std::string_view name) const;
+  const TNameValue* FindHeader(std::string_view name) const;
   // The n-th (from 0) header whose name contains `text` without regard to case, or null.
-  const THttpField* FindHeaderContaining(std::string_view text, size_t n) const;
+  const TNameValue* FindHeaderContaining(std::string_view text, int n) const;
   // The n-th parameter whose name equals `name` exactly, or null.
-  const THttpField* FindParam(std::string_view name, size_t n) const;
+  const TNameValue* FindParam(const char* name, int n) const { return m_params.FindNth(name, n); }
   // The n-th parameter whose name contains `text` (case-sensitive), or null.
-  const THttpField* FindParamContaining(std::string_view text, size_t n) const;
-  void AddParams(const THttpFieldList& pairs);
+  const TNameValue* FindParamContaining(const char* text, int n) const {
+    return m_params.FindNthContaining(text, n);
+  }
+  void AddParams(const TNameValueList& pairs);
+  // Appends a header line (of a response, or of a request a test builds).
+  void AddHeader(std::string_view name, std::string_view value);
   void Reset();
 
   // True when the Accept-Encoding header names gzip with a weight above zero.
@@ -55,10 +55,10 @@ class THttpRequest {
 
   // Appends the parameters of a form body ("a=1&b=2"): an item without '=' takes the rest of
   // the body as its name with an empty value.
-  static void ParseFormBody(std::string_view body, THttpFieldList* pairs);
+  static void ParseFormBody(std::string_view body, TNameValueList* pairs);
   // Appends the parameters of a URL's query (from its first '?', or the whole URL without
   // one); items without '=' are skipped.
-  static void ParseQueryString(std::string_view url, THttpFieldList* pairs);
+  static void ParseQueryString(std::string_view url, TNameValueList* pairs);
   // '+' becomes a blank, "%hh" the byte of that hexadecimal number; everything else is copied
   // (a '%' not followed by two hexadecimal digits too).
   static std::string UrlDecode(std::string_view text);
@@ -67,9 +67,9 @@ class THttpRequest {
 
   std::string m_method;
   std::string m_url;
-  THttpFieldList m_headers;
-  std::string m_body;
-  THttpFieldList m_params;
+  TPtrArray<TNameValue> m_headers;
+  std::string m_body;  // bytes, NULs included
+  TNameValueList m_params;
 
  private:
   bool ParseRequestLine(std::string_view line);

@@ -5,9 +5,11 @@
 namespace ov {
 namespace {
 
-std::string Join(const THttpFieldList& pairs) {
+std::string Join(const TNameValueList& pairs) {
   std::string out;
-  for (const auto& p : pairs) out += p.name + "=" + p.value + "|";
+  for (int i = 0; i < pairs.GetPairCount(); ++i) {
+    out += pairs.GetPair(i).GetName().Str() + "=" + pairs.GetPair(i).GetValue().Str() + "|";
+  }
   return out;
 }
 
@@ -25,7 +27,7 @@ TEST(THttpRequestTest, QueryParameters) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.url);
-    THttpFieldList pairs;
+    TNameValueList pairs;
     THttpRequest::ParseQueryString(c.url, &pairs);
     EXPECT_EQ(Join(pairs), c.expected);
   }
@@ -45,7 +47,7 @@ TEST(THttpRequestTest, FormBody) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.body);
-    THttpFieldList pairs;
+    TNameValueList pairs;
     THttpRequest::ParseFormBody(c.body, &pairs);
     EXPECT_EQ(Join(pairs), c.expected);
   }
@@ -53,20 +55,26 @@ TEST(THttpRequestTest, FormBody) {
 
 TEST(THttpRequestTest, HeaderLookupIgnoresCase) {
   THttpRequest r;
-  r.m_headers = {{"content-length", "5"}, {"X-Content-Type-Options", "a"}, {"Content-Type", "b"}};
+  r.AddHeader("content-length", "5");
+  r.AddHeader("X-Content-Type-Options", "a");
+  r.AddHeader("Content-Type", "b");
   ASSERT_NE(r.FindHeader("Content-Length"), nullptr);
-  EXPECT_EQ(r.FindHeader("CONTENT-LENGTH")->value, "5");
+  EXPECT_EQ(r.FindHeader("CONTENT-LENGTH")->GetValue(), "5");
   EXPECT_EQ(r.FindHeader("Content"), nullptr);
   ASSERT_NE(r.FindHeaderContaining("content-type", 1), nullptr);
-  EXPECT_EQ(r.FindHeaderContaining("content-type", 1)->value, "b");
+  EXPECT_EQ(r.FindHeaderContaining("content-type", 1)->GetValue(), "b");
   EXPECT_EQ(r.FindHeaderContaining("content-type", 2), nullptr);
 }
 
 TEST(THttpRequestTest, ParamLookup) {
   THttpRequest r;
-  r.AddParams({{"lst", "1"}, {"btnCancel_x", "go"}, {"lst", "2"}});
+  TNameValueList params;
+  params.AddPair("lst", "1");
+  params.AddPair("btnCancel_x", "go");
+  params.AddPair("lst", "2");
+  r.AddParams(params);
   ASSERT_NE(r.FindParam("lst", 1), nullptr);
-  EXPECT_EQ(r.FindParam("lst", 1)->value, "2");
+  EXPECT_EQ(r.FindParam("lst", 1)->GetValue(), "2");
   EXPECT_EQ(r.FindParam("LST", 0), nullptr);
   EXPECT_EQ(r.FindParam("btnCancel", 0), nullptr);
   ASSERT_NE(r.FindParamContaining("btnCancel", 0), nullptr);
@@ -86,7 +94,7 @@ TEST(THttpRequestTest, AcceptsGzip) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.value);
     THttpRequest r;
-    r.m_headers = {{"accept-encoding", c.value}};
+    r.AddHeader("accept-encoding", c.value);
     EXPECT_EQ(r.AcceptsGzip(), c.gzip);
   }
   EXPECT_FALSE(THttpRequest().AcceptsGzip());
@@ -95,15 +103,17 @@ TEST(THttpRequestTest, AcceptsGzip) {
 TEST(THttpRequestTest, WantsClose) {
   THttpRequest r;
   EXPECT_FALSE(r.WantsClose());
-  r.m_headers = {{"Connection", "keep-alive"}};
+  r.AddHeader("Connection", "keep-alive");
   EXPECT_FALSE(r.WantsClose());
-  r.m_headers = {{"connection", "TE, Close"}};
+  r.AddHeader("connection", "TE, Close");
   EXPECT_TRUE(r.WantsClose());
 }
 
 TEST(THttpRequestTest, FormattedHeadersNeverCarryLineBreaks) {
   THttpRequest r;
-  r.m_headers = {{"HTTP/1.1 302 Moved", ""}, {"Location", "a\r\nSet-Cookie: x=1"}, {"Empty", ""}};
+  r.AddHeader("HTTP/1.1 302 Moved", "");
+  r.AddHeader("Location", "a\r\nSet-Cookie: x=1");
+  r.AddHeader("Empty", "");
   EXPECT_EQ(r.FormatHeaders(), "HTTP/1.1 302 Moved\r\nLocation: aSet-Cookie: x=1\r\nEmpty\r\n\r\n");
 }
 

@@ -211,7 +211,7 @@ void THttpServer::Dispatch(THttpConnection& connection, THttpRequest& request) {
 void THttpServer::RefuseAndClose(THttpConnection& connection, std::string_view statusLine) {
   THttpRequest response;
   BuildFileHeaders(&response, statusLine, "", 0, true, false);
-  response.m_headers.push_back({"Connection", "close"});
+  response.AddHeader("Connection", "close");
   SendHeaders(connection, response);
   const int socket = connection.GetSocket();
   ::shutdown(socket, SHUT_WR);
@@ -267,17 +267,17 @@ std::string THttpServer::GzipCompress(std::string_view body) {
 void THttpServer::BuildFileHeaders(THttpRequest* response, std::string_view statusLine,
                                    std::string_view extension, size_t contentLength,
                                    bool omitLastModified, bool noCache) const {
-  auto& h = response->m_headers;
-  h.push_back({std::string(statusLine), std::string()});
-  h.push_back({"Date", FormatHttpDate(m_clock.SystemNow())});
-  h.push_back({"Server", kServerName});
-  h.push_back({"MIME-Version", "1.0"});
-  if (!extension.empty()) h.push_back({"Content-Type", GetMimeType(extension)});
+  THttpRequest& h = *response;
+  h.AddHeader(statusLine, "");
+  h.AddHeader("Date", FormatHttpDate(m_clock.SystemNow()));
+  h.AddHeader("Server", kServerName);
+  h.AddHeader("MIME-Version", "1.0");
+  if (!extension.empty()) h.AddHeader("Content-Type", GetMimeType(extension));
   if (!omitLastModified && m_fileStore != nullptr) {
-    h.push_back({"Last-Modified", FormatHttpDate(m_fileStore->GetWwwDatTime())});
+    h.AddHeader("Last-Modified", FormatHttpDate(m_fileStore->GetWwwDatTime()));
   }
-  if (noCache) h.push_back({"Cache-Control", "no-cache"});
-  h.push_back({"Content-Length", std::to_string(contentLength)});
+  if (noCache) h.AddHeader("Cache-Control", "no-cache");
+  h.AddHeader("Content-Length", std::to_string(contentLength));
 }
 
 int THttpServer::SendHeaders(THttpConnection& connection, const THttpRequest& response,
@@ -295,40 +295,43 @@ void THttpServer::SendStatus(THttpConnection& connection, std::string_view statu
 }
 
 void THttpServer::SendPage(THttpConnection& connection, std::string_view body,
-                           const THttpFieldList* cookies, const std::string* redirect,
+                           const TNameValueList* cookies, const std::string* redirect,
                            uint32_t threshold) {
   THttpRequest response;
-  auto& h = response.m_headers;
+  THttpRequest& h = response;
   std::string compressed;
   std::string_view payload = body;
   if (redirect != nullptr) {
-    h.push_back({kStatusRedirect, std::string()});
-    h.push_back({"Location", *redirect});
+    h.AddHeader(kStatusRedirect, "");
+    h.AddHeader("Location", *redirect);
   } else {
-    h.push_back({kStatusOk, std::string()});
-    h.push_back({"Date", FormatHttpDate(m_clock.SystemNow())});
-    h.push_back({"Cache-Control", "no-cache"});
-    h.push_back({"Server", kServerName});
-    h.push_back({"MIME-Version", "1.0"});
-    h.push_back({"Content-Type", "text/html"});
-    h.push_back({"Connection", "keep-alive"});
+    h.AddHeader(kStatusOk, "");
+    h.AddHeader("Date", FormatHttpDate(m_clock.SystemNow()));
+    h.AddHeader("Cache-Control", "no-cache");
+    h.AddHeader("Server", kServerName);
+    h.AddHeader("MIME-Version", "1.0");
+    h.AddHeader("Content-Type", "text/html");
+    h.AddHeader("Connection", "keep-alive");
     // Only a client that said it can decode gzip gets it.
     if (threshold != 0 && body.size() > threshold && connection.AcceptsGzip()) {
       compressed = GzipCompress(body);
       payload = compressed;
-      h.push_back({"Content-Length", std::to_string(payload.size())});
-      h.push_back({"Content-Encoding", "gzip"});
+      h.AddHeader("Content-Length", std::to_string(payload.size()));
+      h.AddHeader("Content-Encoding", "gzip");
     } else {
-      h.push_back({"Content-Length", std::to_string(payload.size())});
+      h.AddHeader("Content-Length", std::to_string(payload.size()));
     }
   }
   if (cookies != nullptr) {
     std::string value;
-    for (const THttpField& c : *cookies) value += c.name + "=" + c.value + "; ";
-    h.push_back({"Set-Cookie", value});
+    for (int i = 0; i < cookies->GetPairCount(); ++i) {
+      const TNameValue& c = cookies->GetPair(i);
+      value += c.GetName().Str() + "=" + c.GetValue().Str() + "; ";
+    }
+    h.AddHeader("Set-Cookie", value);
   }
   // A redirect carries its length too, so a keep-alive client knows where the reply ends.
-  if (redirect != nullptr) h.push_back({"Content-Length", std::to_string(payload.size())});
+  if (redirect != nullptr) h.AddHeader("Content-Length", std::to_string(payload.size()));
   SendHeaders(connection, response, !payload.empty());
   if (!payload.empty()) connection.Send(payload);
 }

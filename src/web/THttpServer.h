@@ -81,7 +81,7 @@ class THttpServer {
   // Sends a generated page, or a redirect when `redirect` is given. The body is gzip
   // compressed when `threshold` is not 0, the body is longer than it and the request
   // accepts gzip. `cookies` become one Set-Cookie header ("name=value; " each).
-  void SendPage(THttpConnection& connection, std::string_view body, const THttpFieldList* cookies,
+  void SendPage(THttpConnection& connection, std::string_view body, const TNameValueList* cookies,
                 const std::string* redirect, uint32_t threshold);
 
   // MIME type of an extension with its dot, ignoring case; "text/html" for unknown ones.

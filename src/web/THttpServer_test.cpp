@@ -67,11 +67,13 @@ class TTestHandler final : public THttpRequestHandler {
       const std::string body(std::stoul(r.m_url.substr(5)), 'p');
       s.SendPage(c, body, nullptr, nullptr, m_threshold);
     } else if (r.m_url == "redirect") {
-      const THttpFieldList cookies = {{"sessionid", "abc"}, {"path", "/"}};
+      TNameValueList cookies;
+      cookies.AddPair("sessionid", "abc");
+      cookies.AddPair("path", "/");
       const std::string location = "index.xsi\r\nX-Injected: 1";
       s.SendPage(c, "", &cookies, &location, 0);
     } else if (r.m_url.rfind("query", 0) == 0) {
-      THttpFieldList pairs;
+      TNameValueList pairs;
       THttpRequest::ParseQueryString(r.m_url, &pairs);
       s.SendPage(c, Join(pairs), nullptr, nullptr, 0);
     } else if (r.m_url == "throw") {
@@ -79,13 +81,15 @@ class TTestHandler final : public THttpRequestHandler {
     }
   }
   void HandlePost(THttpConnection& c, THttpRequest& r) override {
-    THttpFieldList pairs;
+    TNameValueList pairs;
     THttpRequest::ParseFormBody(r.m_body, &pairs);
     c.GetServer().SendPage(c, r.m_url + ":" + Join(pairs), nullptr, nullptr, 0);
   }
-  static std::string Join(const THttpFieldList& pairs) {
+  static std::string Join(const TNameValueList& pairs) {
     std::string out;
-    for (const auto& p : pairs) out += p.name + "=" + p.value + "|";
+    for (int i = 0; i < pairs.GetPairCount(); ++i) {
+      out += pairs.GetPair(i).GetName().Str() + "=" + pairs.GetPair(i).GetValue().Str() + "|";
+    }
     return out;
   }
   uint32_t m_threshold = 1024;

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (result != ov::SocketRead::TResult::kNeedMore) return 0;
         break;
       }
-      ov::THttpFieldList pairs;
+      ov::TNameValueList pairs;
       ov::THttpRequest::ParseQueryString(request.m_url, &pairs);
       ov::THttpRequest::ParseFormBody(request.m_body, &pairs);
       std::string part;
