@@ -1,6 +1,14 @@
 #include "web/PageUtil.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "web/TTemplateVariable.h"
 
 namespace ov {
 namespace {
@@ -15,6 +23,107 @@ bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// The loop of a select box; `isSelected` decides on each record's (unescaped) second value.
+template <typename TIsSelected>
+void FillSelectLoop(TTemplateLoopRow& variables, const TNameValueList& result,
+                    std::string_view loopName, std::string_view firstField,
+                    std::string_view secondField, std::string_view firstVariable,
+                    std::string_view secondVariable, TIsSelected isSelected) {
+  const std::string first(firstField);
+  const std::string second(secondField);
+  const std::string selectedName = std::string(secondVariable) + "_sel";
+  TTemplateVariable* loop = variables.AddLoop(loopName);
+  const TPropertyRecordList& records = result.GetRecords();
+  for (int i = 0; i < records.GetCount(); ++i) {
+    const TPropertyRecord& record = records.GetAt(i);
+    TString firstValue;
+    TString secondValue;
+    record.GetValue(first.c_str(), &firstValue);
+    if (!second.empty()) record.GetValue(second.c_str(), &secondValue);
+    TTemplateLoopRow* row = loop->AddRow();
+    row->AddValue(firstVariable, firstValue.View());
+    if (!secondValue.IsEmpty()) {
+      row->AddValue(secondVariable, secondValue.View());
+      if (isSelected(secondValue.View())) row->AddValue(selectedName, "selected");
+    }
+  }
+}
+
+// Sorting compares keys read once per row rather than looking the pairs up per comparison.
+struct TSortKey {
+  double decimal = 0;
+  int integer = 0;
+  std::string folded;
+};
+
+bool IsPercentColumn(std::string_view column) {
+  return column == "uptimestat_uptime_percent" || column == "uptimestat_downtime_percent" ||
+         column == "uptimestat_unknown_percent";
+}
+
+// Leading blanks, an optional sign, then a decimal number; 0 when there is none. Independent
+// of the locale, and a "nan" reads as 0 so that the order stays well defined.
+double ReadDecimal(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  double value = 0;
+  const char* begin = text.data() + i;
+  const auto parsed = std::from_chars(begin, text.data() + text.size(), value);
+  if (parsed.ec != std::errc() || std::isnan(value)) return 0;
+  return negative ? -value : value;
+}
+
+std::string FoldCase(std::string_view text) {
+  std::string folded(text);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+// Sorts one group by the column and flag of its first row. A stable sort, so equal rows keep
+// the order the data operation gave them.
+void SortGroup(std::vector<const TSortRow*>& rows) {
+  if (rows.size() < 2) return;
+  const TSortRow& first = *rows.front();
+  const bool percent = first.numeric && IsPercentColumn(first.column.View());
+  const TString column =
+      !first.numeric && first.column == "status" ? TString("status_sort") : first.column;
+  std::vector<std::pair<TSortKey, const TSortRow*>> keyed;
+  keyed.reserve(rows.size());
+  for (const TSortRow* row : rows) {
+    TSortKey key;
+    const TNameValue* pair = row->record.FindNth(column.CStr(), 0);
+    const std::string_view value = pair != nullptr ? pair->GetValue().View() : std::string_view();
+    if (percent) {
+      key.decimal = ReadDecimal(value);
+    } else if (first.numeric) {
+      key.integer = pair != nullptr ? pair->GetInt() : 0;
+    } else {
+      key.folded = FoldCase(value);
+    }
+    keyed.emplace_back(std::move(key), row);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+    if (percent) return a.first.decimal > b.first.decimal;
+    if (first.numeric) return a.first.integer < b.first.integer;
+    return a.first.folded < b.first.folded;
+  });
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].second;
+}
+
+void ReplaceRecords(const std::vector<const TSortRow*>* groups, size_t count,
+                    TNameValueList& result) {
+  // The rows may hold the only copies of the records, so the result is emptied only now.
+  TPropertyRecordList& records = result.GetRecords();
+  records.RemoveAll();
+  for (size_t g = 0; g < count; ++g) {
+    for (const TSortRow* row : groups[g]) records.AddTail(row->record);
+  }
+}
+
 }  // namespace
 
 TString HtmlEscape(std::string_view text) {
@@ -22,12 +131,24 @@ TString HtmlEscape(std::string_view text) {
   out.reserve(text.size() + text.size() / 8);
   for (const char c : text) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c; break;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        out += c;
+        break;
     }
   }
   return TString(std::move(out));
@@ -85,6 +206,73 @@ void MakePercentBar(int percent, TString& html) {
     cells += " width=\" 5%\">";
   }
   html += TString(std::move(cells));
+}
+
+bool CheckPortValue(const TNameValue* pair, std::string_view label, int& port, TString& error) {
+  if (pair == nullptr) return false;
+  TString value = pair->GetValue();
+  value.Trim();
+  if (value.IsEmpty()) return true;
+  if (IsAllDigits(value.CStr())) {
+    // Digits beyond the int range cannot be stored; they fail like any other bad value.
+    long long number = 0;
+    for (const char c : value.View()) {
+      number = std::min(number * 10 + (c - '0'),
+                        static_cast<long long>(std::numeric_limits<int>::max()) + 1);
+    }
+    if (number <= std::numeric_limits<int>::max()) {
+      port = static_cast<int>(number);
+      if (number < 65536) return true;
+    }
+  }
+  error.Format("Invalid %s entered", std::string(label).c_str());
+  return false;
+}
+
+void FillSelectList(TTemplateLoopRow& variables, const TNameValueList& result,
+                    std::string_view loopName, std::string_view firstField,
+                    std::string_view secondField, std::string_view firstVariable,
+                    std::string_view secondVariable, const TPtrArray<TString>& selected) {
+  FillSelectLoop(variables, result, loopName, firstField, secondField, firstVariable,
+                 secondVariable, [&](std::string_view value) {
+                   return std::any_of(selected.begin(), selected.end(),
+                                      [&](const TString& s) { return s.View() == value; });
+                 });
+}
+
+void FillSelectListById(TTemplateLoopRow& variables, const TNameValueList& result,
+                        std::string_view loopName, std::string_view firstField,
+                        std::string_view secondField, std::string_view firstVariable,
+                        std::string_view secondVariable, std::string_view selected) {
+  FillSelectLoop(variables, result, loopName, firstField, secondField, firstVariable,
+                 secondVariable,
+                 [&](std::string_view value) { return !selected.empty() && value == selected; });
+}
+
+void SortRecordRows(TPtrArray<TSortRow>& rows, TNameValueList& result) {
+  std::vector<const TSortRow*> all;
+  all.reserve(static_cast<size_t>(rows.GetCount()));
+  for (const TSortRow& row : rows) all.push_back(&row);
+  SortGroup(all);
+  ReplaceRecords(&all, 1, result);
+}
+
+void SortRowsByStatus(TPtrArray<TSortRow>& rows, std::string_view statusField,
+                      TNameValueList& result, bool group) {
+  enum { kAlarm, kFailed, kRest, kGroups };
+  std::vector<const TSortRow*> groups[kGroups];
+  const std::string field(statusField);
+  for (const TSortRow& row : rows) {
+    int index = kRest;
+    const TNameValue* status = group ? row.record.FindNth(field.c_str(), 0) : nullptr;
+    if (status != nullptr) {
+      const int value = status->GetInt();
+      index = value == 3 ? kAlarm : value == 2 ? kFailed : kRest;
+    }
+    groups[index].push_back(&row);
+  }
+  for (auto& g : groups) SortGroup(g);
+  ReplaceRecords(groups, kGroups, result);
 }
 
 bool IsValidMacAddress(std::string_view text) {

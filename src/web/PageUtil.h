@@ -5,7 +5,12 @@
 
 #include <string_view>
 
+#include "foundation/TNameValue.h"
+#include "foundation/TNameValueList.h"
+#include "foundation/TPtrArray.h"
 #include "foundation/TString.h"
+#include "web/TSortRow.h"
+#include "web/TTemplateLoopRow.h"
 
 namespace ov {
 
@@ -29,6 +34,38 @@ TString ScriptStringEscape(std::string_view text);
 // Appends 20 table cells that show `percent` as a bar: cell i is dark when percent > 5 * i.
 // The cells are not closed, as the templates around them expect.
 void MakePercentBar(int percent, TString& html);
+
+// Validates an optional port field. No pair: false without a message. A value that is empty
+// after trimming passes and leaves `port` alone; digits only give `port` and pass below 65536;
+// anything else fails with "Invalid <label> entered" in `error`.
+bool CheckPortValue(const TNameValue* pair, std::string_view label, int& port, TString& error);
+
+// Adds the loop `loopName` for a select box: one row per record of `result`, with
+// `firstVariable` = the record's `firstField` and, when the record's `secondField` is not
+// empty, `secondVariable` = that value and, when it equals one of `selected` exactly,
+// `secondVariable` + "_sel" = "selected". The values enter the variables unescaped and are
+// escaped there, once. Missing fields read as empty.
+void FillSelectList(TTemplateLoopRow& variables, const TNameValueList& result,
+                    std::string_view loopName, std::string_view firstField,
+                    std::string_view secondField, std::string_view firstVariable,
+                    std::string_view secondVariable, const TPtrArray<TString>& selected);
+// The same with one selected value; an empty `selected` selects nothing.
+void FillSelectListById(TTemplateLoopRow& variables, const TNameValueList& result,
+                        std::string_view loopName, std::string_view firstField,
+                        std::string_view secondField, std::string_view firstVariable,
+                        std::string_view secondVariable, std::string_view selected);
+
+// Sorts the rows by their column and replaces the records of `result` with theirs in that
+// order. Numeric uptime, downtime and unknown percentages sort descending as decimals, other
+// numeric columns ascending as integers, text columns ascending ignoring case ("status"
+// compares the pair "status_sort"). Rows that compare equal keep their order.
+void SortRecordRows(TPtrArray<TSortRow>& rows, TNameValueList& result);
+
+// With `group` set, rows whose `statusField` is 3 (alarm) come first, then those with 2
+// (failed), then the rest (any other value, or no such pair); without it all rows are one
+// group. Each group is sorted as by SortRecordRows; the records of `result` are replaced.
+void SortRowsByStatus(TPtrArray<TSortRow>& rows, std::string_view statusField,
+                      TNameValueList& result, bool group);
 
 // Six pairs of hexadecimal digits (either case) separated by "-", after trimming blanks,
 // tabs and line ends: "00-1a-2B-3c-4D-5e".

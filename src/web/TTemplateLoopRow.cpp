@@ -50,7 +50,8 @@ TTemplateVariable* TTemplateLoopRow::AddValue(std::string_view name, int value) 
 }
 
 TTemplateVariable* TTemplateLoopRow::AddLoop(std::string_view name) {
-  return Add(std::make_unique<TTemplateVariable>(name, std::string_view(), TTemplateVariable::kLoop));
+  return Add(
+      std::make_unique<TTemplateVariable>(name, std::string_view(), TTemplateVariable::kLoop));
 }
 
 const TTemplateVariable* TTemplateLoopRow::Find(std::string_view name) const {

@@ -46,7 +46,9 @@ class TTemplateLoopRow {
 
   int GetCount() const { return static_cast<int>(m_variables.size()); }
   // REQUIRES: 0 <= index < GetCount().
-  const TTemplateVariable& GetAt(int index) const { return *m_variables[static_cast<size_t>(index)]; }
+  const TTemplateVariable& GetAt(int index) const {
+    return *m_variables[static_cast<size_t>(index)];
+  }
 
  private:
   std::vector<std::unique_ptr<TTemplateVariable>> m_variables;

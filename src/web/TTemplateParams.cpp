@@ -194,7 +194,8 @@ class TProcessor {
  private:
   void IndexBlocks() {
     const std::string_view text(m_text);
-    for (size_t pos = text.find('<'); pos != std::string_view::npos; pos = text.find('<', pos + 1)) {
+    for (size_t pos = text.find('<'); pos != std::string_view::npos;
+         pos = text.find('<', pos + 1)) {
       const std::string_view rest = text.substr(pos);
       if (rest.starts_with(kTagStart)) {
         if (rest.starts_with(kLoopOpen)) {

@@ -90,7 +90,8 @@ TEST(TTemplateParamsTest, TagLanguageCases) {
       {"unclosed IF keeps text before", "one=1", "before<TMPL_IF NAME=one>never closed", "before"},
       {"unclosed LOOP keeps text before", "", "before<TMPL_LOOP NAME=l>x", "before"},
       {"ELSE just before the closing", "v=0", "<TMPL_IF NAME=v>T<TMPL_ELSE</TMPL_IF>z", "z"},
-      {"values inserted as stored", "html=<b>&'\"", "<TMPL_VAR NAME=html>", "&lt;b&gt;&amp;&#39;&quot;"},
+      {"values inserted as stored", "html=<b>&'\"", "<TMPL_VAR NAME=html>",
+       "&lt;b&gt;&amp;&#39;&quot;"},
       {"text stops at a zero byte", "", std::string("ab\0cd", 5), "ab"},
   };
   for (const auto& c : kCases) {
@@ -135,20 +136,24 @@ TEST_F(TTemplateLoopTest, LoopCases) {
   } kCases[] = {
       {"one output per row", "<TMPL_LOOP NAME=lRows>[<TMPL_VAR NAME=x>]</TMPL_LOOP>", "[1][2][3]"},
       {"page variables invisible in the body",
-       "<TMPL_LOOP NAME=lRows><TMPL_VAR NAME=x><TMPL_VAR NAME=name>,</TMPL_LOOP><TMPL_VAR NAME=name>",
+       "<TMPL_LOOP NAME=lRows><TMPL_VAR NAME=x><TMPL_VAR NAME=name>,</TMPL_LOOP><TMPL_VAR "
+       "NAME=name>",
        "1,2,3,World"},
       {"IF in the body looks in the row",
-       "<TMPL_LOOP NAME=lRows><TMPL_IF NAME=odd>o<TMPL_ELSE>e</TMPL_IF><TMPL_IF NAME=flag>!</TMPL_IF></TMPL_LOOP>",
+       "<TMPL_LOOP NAME=lRows><TMPL_IF NAME=odd>o<TMPL_ELSE>e</TMPL_IF><TMPL_IF "
+       "NAME=flag>!</TMPL_IF></TMPL_LOOP>",
        "oeo"},
       {"nested loops take the inner loop from the row",
-       "<TMPL_LOOP NAME=lRows><TMPL_VAR NAME=x>:<TMPL_LOOP NAME=lInner><TMPL_VAR NAME=y></TMPL_LOOP>;</TMPL_LOOP>",
+       "<TMPL_LOOP NAME=lRows><TMPL_VAR NAME=x>:<TMPL_LOOP NAME=lInner><TMPL_VAR "
+       "NAME=y></TMPL_LOOP>;</TMPL_LOOP>",
        "1:0;2:01;3:012;"},
       {"inner loop is not visible at page level", "<TMPL_LOOP NAME=lInner>z</TMPL_LOOP>.", "."},
       {"empty loop", "a<TMPL_LOOP NAME=lEmpty>body</TMPL_LOOP>b", "ab"},
       {"body that is a single tag", "<TMPL_LOOP NAME=lRows><TMPL_VAR NAME=x></TMPL_LOOP>", "123"},
       {"lower-case loop", "<tmpl_loop name=lrows><tmpl_var name=x></tmpl_loop>", "123"},
       {"unclosed block inside a body",
-       "<TMPL_LOOP NAME=lRows>[<TMPL_VAR NAME=x><TMPL_IF NAME=odd>open</TMPL_LOOP>end", "[1[2[3end"},
+       "<TMPL_LOOP NAME=lRows>[<TMPL_VAR NAME=x><TMPL_IF NAME=odd>open</TMPL_LOOP>end",
+       "[1[2[3end"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -159,15 +164,17 @@ TEST_F(TTemplateLoopTest, LoopCases) {
 TEST_F(TTemplateLoopTest, IncludesSeeThePageListEvenInsideALoop) {
   TMemoryTemplateSource store;
   store.Add("ENG", "row.xsi", "(<TMPL_VAR NAME=name><TMPL_VAR NAME=x>)");
-  EXPECT_EQ(Render(m_params, "<TMPL_LOOP NAME=lRows><TMPL_INCLUDE NAME=row.xsi></TMPL_LOOP>", &store),
-            "(World)(World)(World)");
+  EXPECT_EQ(
+      Render(m_params, "<TMPL_LOOP NAME=lRows><TMPL_INCLUDE NAME=row.xsi></TMPL_LOOP>", &store),
+      "(World)(World)(World)");
 }
 
 class TTemplateIncludeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     m_params.AddValue("title", "Objects");
-    m_store.Add("ENG", "header.xsi", "<h1><TMPL_VAR NAME=title></h1><TMPL_INCLUDE NAME=\"logo.xsi\">");
+    m_store.Add("ENG", "header.xsi",
+                "<h1><TMPL_VAR NAME=title></h1><TMPL_INCLUDE NAME=\"logo.xsi\">");
     m_store.Add("ENG", "logo.xsi", "<img alt=logo>");
     m_store.Add("ENG", "self.xsi", "x<TMPL_INCLUDE NAME=self.xsi>");
     m_store.Add("ENG", "ping.xsi", "p<TMPL_INCLUDE NAME=pong.xsi>");
@@ -188,7 +195,8 @@ TEST_F(TTemplateIncludeTest, IncludeCases) {
   } kCases[] = {
       {"include with a nested include", "[<TMPL_INCLUDE NAME=header.xsi>]",
        "[<h1>Objects</h1><img alt=logo>]"},
-      {"lower-case include, name upper-cased", "<tmpl_include name=\"Logo.xsi\">", "<img alt=logo>"},
+      {"lower-case include, name upper-cased", "<tmpl_include name=\"Logo.xsi\">",
+       "<img alt=logo>"},
       {"missing include inserts nothing", "a<TMPL_INCLUDE NAME=nothere.xsi>b", "ab"},
       {"include without a name", "a<TMPL_INCLUDE>b", "ab"},
       {"other language not seen", "a<TMPL_INCLUDE NAME=only-deu.xsi>b", "ab"},
@@ -222,9 +230,21 @@ TEST(TTemplateParamsTest, GarbageTemplatesEndCleanly) {
   store.Add("ENG", "A", "<TMPL_IF NAME=a><TMPL_INCLUDE NAME=a></TMPL_IF><TMPL_INCLUDE NAME=a>");
 
   std::string soup;
-  const char* kPieces[] = {"<TMPL_IF NAME=a>", "<TMPL_ELSE>", "</TMPL_IF>", "<TMPL_LOOP NAME=l>",
-                           "</TMPL_LOOP>", "<TMPL_VAR NAME=a>", "<tmpl_if name=b>", "<TMPL_",
-                           "<TMPL_INCLUDE NAME=a>", ">", "<", "x", " ", "\"", "</tmpl"};
+  const char* kPieces[] = {"<TMPL_IF NAME=a>",
+                           "<TMPL_ELSE>",
+                           "</TMPL_IF>",
+                           "<TMPL_LOOP NAME=l>",
+                           "</TMPL_LOOP>",
+                           "<TMPL_VAR NAME=a>",
+                           "<tmpl_if name=b>",
+                           "<TMPL_",
+                           "<TMPL_INCLUDE NAME=a>",
+                           ">",
+                           "<",
+                           "x",
+                           " ",
+                           "\"",
+                           "</tmpl"};
   unsigned seed = 12345;
   while (soup.size() < (5u << 20)) {
     seed = seed * 1103515245u + 12345u;

@@ -25,7 +25,8 @@ class TTemplateVariable {
   TTemplateVariable(std::string_view name, int value, const int32_t& type = kValue);
   // Markup built by a page on purpose, stored as it is. Every outside value the markup embeds
   // must already have passed HtmlEscape (or UrlEncodeValue / ScriptStringEscape).
-  static std::unique_ptr<TTemplateVariable> FromMarkup(std::string_view name, std::string_view markup);
+  static std::unique_ptr<TTemplateVariable> FromMarkup(std::string_view name,
+                                                       std::string_view markup);
 
   // A deep copy: name, value, type and every row with every variable in it.
   TTemplateVariable(const TTemplateVariable& other);

@@ -75,7 +75,8 @@ TEST(TTemplateLoopRowTest, FindIgnoresCaseAndSetValueDoesNot) {
   const struct {
     const char* name;
     const char* found;  // null: not found
-  } kFinds[] = {{"NAME", "first"}, {"name", "first"}, {"OTHER", "x"}, {"none", nullptr}, {"", nullptr}};
+  } kFinds[] = {
+      {"NAME", "first"}, {"name", "first"}, {"OTHER", "x"}, {"none", nullptr}, {"", nullptr}};
   for (const auto& c : kFinds) {
     SCOPED_TRACE(c.name);
     const TTemplateVariable* variable = row.Find(c.name);
