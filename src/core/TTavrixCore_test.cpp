@@ -230,6 +230,29 @@ TEST_F(TTavrixCoreTest, ShutdownEndsEverythingInOrder) {
   EXPECT_EQ(TTavrixCore::GetInstance(), nullptr);
 }
 
+TEST_F(TTavrixCoreTest, ShutdownStopsARunningSyslogServerWhateverItsSwitchSaysNow) {
+  static const bool kSwitchAtShutdown[] = {true, false};
+  for (bool on : kSwitchAtShutdown) {
+    SCOPED_TRACE(on ? "switched on" : "switched off without an update");
+    m_recorder.Clear();
+    auto core = MakeCore();
+    core->Resume();
+    core->SetSyslogServerSettings(true, 5514, 600);
+    core->UpdateSyslogServer();
+    ASSERT_TRUE(m_recorder.WaitFor("syslog server: run", 1, milliseconds(5000)));
+    core->SetSyslogServerSettings(on, 5514, 600);
+    m_recorder.Clear();
+    core->Shutdown();
+
+    const Calls calls = CallsFrom("xml port: close");
+    const Calls expected = {"xml port: close", "syslog server: signal stop",
+                            "syslog server: destroy", "service: stop pending 10000",
+                            "action thread: destroy"};
+    ASSERT_GE(calls.size(), expected.size());
+    EXPECT_EQ(Calls(calls.begin(), calls.begin() + expected.size()), expected);
+  }
+}
+
 TEST_F(TTavrixCoreTest, ShutdownBeforeResumeResumesFirst) {
   auto core = MakeCore();
   m_recorder.Clear();
