@@ -111,9 +111,13 @@ void TWebFileTree::ReadAllFileData(const TString& path) {
       for (int i = 0; i < directory->GetFileCount(); ++i) {
         TRefPtr<TWebFile> entry = directory->GetFileAt(i);
         const std::int64_t size = entry->GetSize();
-        if (size > budget) continue;
-        // An entry that cannot be read keeps no data; the others are still loaded.
-        if (entry->ReadFileData(&file, length)) budget -= size;
+        // An entry that cannot be read keeps no data and no size (so that nobody announces
+        // bytes it cannot send); the others are still loaded.
+        if (size <= budget && entry->ReadFileData(&file, length)) {
+          budget -= size;
+        } else {
+          entry->FreeData();
+        }
       }
       // Depth first, in the order the directories were read.
       for (int i = directory->GetSubDirCount() - 1; i >= 0; --i) {
@@ -121,7 +125,19 @@ void TWebFileTree::ReadAllFileData(const TString& path) {
       }
     }
   } catch (const std::exception&) {
-    // Unreadable www.dat: the entries keep no data.
+    // Unreadable www.dat: the entries that were not read keep no data and no size.
+    std::vector<TWebDirectory*> pending{m_topDirs.front()};
+    while (!pending.empty()) {
+      TWebDirectory* directory = pending.back();
+      pending.pop_back();
+      for (int i = 0; i < directory->GetFileCount(); ++i) {
+        TRefPtr<TWebFile> entry = directory->GetFileAt(i);
+        if (!entry->HasData()) entry->FreeData();
+      }
+      for (int i = 0; i < directory->GetSubDirCount(); ++i) {
+        pending.push_back(directory->GetSubDirAt(i));
+      }
+    }
   }
 }
 
