@@ -96,6 +96,18 @@ bool TWebFileTree::ReadDirectory(TDataFile* data, TWebDirectory* directory, int 
 }
 
 void TWebFileTree::ReadAllFileData(const TString& path) {
+  // Depth first, the files of a directory before its sub-directories.
+  auto forEachFile = [this](auto&& visit) {
+    std::vector<TWebDirectory*> pending{m_topDirs.front()};
+    while (!pending.empty()) {
+      TWebDirectory* directory = pending.back();
+      pending.pop_back();
+      for (int i = 0; i < directory->GetFileCount(); ++i) visit(directory->GetFileAt(i).Get());
+      for (int i = directory->GetSubDirCount() - 1; i >= 0; --i) {
+        pending.push_back(directory->GetSubDirAt(i));
+      }
+    }
+  };
   try {
     TFile file;
     file.Open(path, "rb");
@@ -104,40 +116,21 @@ void TWebFileTree::ReadAllFileData(const TString& path) {
     // damaged file whose records all claim the whole file must not multiply its size in
     // memory.
     std::int64_t budget = length;
-    std::vector<TWebDirectory*> pending{m_topDirs.front()};
-    while (!pending.empty()) {
-      TWebDirectory* directory = pending.back();
-      pending.pop_back();
-      for (int i = 0; i < directory->GetFileCount(); ++i) {
-        TRefPtr<TWebFile> entry = directory->GetFileAt(i);
-        const std::int64_t size = entry->GetSize();
-        // An entry that cannot be read keeps no data and no size (so that nobody announces
-        // bytes it cannot send); the others are still loaded.
-        if (size <= budget && entry->ReadFileData(&file, length)) {
-          budget -= size;
-        } else {
-          entry->FreeData();
-        }
+    forEachFile([&](TWebFile* entry) {
+      const std::int64_t size = entry->GetSize();
+      // An entry that cannot be read keeps no data and no size (so that nobody announces
+      // bytes it cannot send); the others are still loaded.
+      if (size <= budget && entry->ReadFileData(&file, length)) {
+        budget -= size;
+      } else {
+        entry->FreeData();
       }
-      // Depth first, in the order the directories were read.
-      for (int i = directory->GetSubDirCount() - 1; i >= 0; --i) {
-        pending.push_back(directory->GetSubDirAt(i));
-      }
-    }
+    });
   } catch (const std::exception&) {
     // Unreadable www.dat: the entries that were not read keep no data and no size.
-    std::vector<TWebDirectory*> pending{m_topDirs.front()};
-    while (!pending.empty()) {
-      TWebDirectory* directory = pending.back();
-      pending.pop_back();
-      for (int i = 0; i < directory->GetFileCount(); ++i) {
-        TRefPtr<TWebFile> entry = directory->GetFileAt(i);
-        if (!entry->HasData()) entry->FreeData();
-      }
-      for (int i = 0; i < directory->GetSubDirCount(); ++i) {
-        pending.push_back(directory->GetSubDirAt(i));
-      }
-    }
+    forEachFile([](TWebFile* entry) {
+      if (!entry->HasData()) entry->FreeData();
+    });
   }
 }
 
