@@ -216,6 +216,17 @@ TRefPtr<TWebFile> TWebFileStore::ResolveTemporaryFile(std::string_view path) {
   return file;
 }
 
+bool TWebFileStore::LoadTemplate(std::string_view path, std::string_view language,
+                                 TString& text) {
+  TRefPtr<TWebFile> file = Resolve(path, language);
+  if (!file) return false;
+  TWebFile::TScopedUse use(file.Get());
+  const std::shared_ptr<const std::string> content = file->GetContent();
+  if (!content) return false;
+  text = TString(std::string_view(*content));
+  return true;
+}
+
 bool TWebFileStore::StoreUserFile(std::string_view path, const void* bytes, std::uint32_t size) {
   std::string_view rest;
   if (!StripAreaPrefix(path, kUserPrefixes, &rest)) return false;

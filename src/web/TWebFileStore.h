@@ -1,7 +1,8 @@
 // TWebFileStore: every template, picture and document of the web interface (the web tree,
 // loaded once from www.dat), plus the files the program makes while it runs: the user area
 // ("usr/<operator>/...", an operator's own reports and charts) and the temporary area
-// ("tmp/...", disk files published for reports). Owned by the web server; look-ups and
+// ("tmp/...", disk files published for reports). Owned by the web server, which also hands
+// it to the template engine as its source of templates; look-ups and
 // additions come from many connection threads and the report thread at once. Thread-safe.
 #pragma once
 
@@ -14,11 +15,12 @@
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
 #include "web/TWebFile.h"
+#include "web/TTemplateSource.h"
 #include "web/TWebFileTree.h"
 
 namespace ov {
 
-class TWebFileStore {
+class TWebFileStore : public TTemplateSource {
  public:
   TWebFileStore();
   TWebFileStore(const TWebFileStore&) = delete;
@@ -43,6 +45,10 @@ class TWebFileStore {
                             std::uint32_t* size = nullptr, TString* extension = nullptr,
                             std::string_view userQualifier = {},
                             bool* fromUserArea = nullptr);
+
+  // The template engine's source: the text of a template of the web tree (or the temporary
+  // area), never a file of the user area.
+  bool LoadTemplate(std::string_view path, std::string_view language, TString& text) override;
 
   // Makes the top-level directories "usr" and "tmp" of the two areas (owner 0), once; true
   // when they already existed.

@@ -8,10 +8,10 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <shared_mutex>
 #include <string_view>
 #include <vector>
 
+#include "foundation/TReadWriteLock.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
 #include "web/TWebDirectory.h"
@@ -70,13 +70,13 @@ class TWebFileTree {
   TWebDirectory* GetTopDirectoryAt(int index) const;
 
   bool ReadLock(std::chrono::milliseconds timeout = kLockTimeout) {
-    return m_lock.try_lock_shared_for(timeout);
+    return m_lock.ReadLock(static_cast<std::uint32_t>(timeout.count()));
   }
-  void ReadUnlock() { m_lock.unlock_shared(); }
+  void ReadUnlock() { m_lock.ReadUnlock(); }
   bool WriteLock(std::chrono::milliseconds timeout = kLockTimeout) {
-    return m_lock.try_lock_for(timeout);
+    return m_lock.WriteLock(static_cast<std::uint32_t>(timeout.count()));
   }
-  void WriteUnlock() { m_lock.unlock(); }
+  void WriteUnlock() { m_lock.WriteUnlock(); }
 
  private:
   TWebDirectory* NewDirectory(const TString& name, std::uint32_t owner);
@@ -89,7 +89,7 @@ class TWebFileTree {
   std::vector<TWebDirectory*> m_topDirs;
   std::vector<std::unique_ptr<TWebDirectory>> m_allDirs;
   TWebFileStore* m_context = nullptr;
-  mutable std::shared_timed_mutex m_lock;
+  TReadWriteLock m_lock;
 };
 
 }  // namespace ov

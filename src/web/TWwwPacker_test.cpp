@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "web/TTemplateParams.h"
+#include "web/TTemplateVariable.h"
 #include "web/TWebFileStore.h"
 #include "web/WebStoreTestFiles.h"
 
@@ -124,6 +126,67 @@ TEST(TWwwPackerRepositoryTest, ShippedFilesArePackedAndFound) {
   EXPECT_EQ(Text(store.Resolve("img/sym_on.gif", "ENG")),
             ReadTestFile(www / "baseimg" / "sym_on.gif"));
   EXPECT_NE(Text(store.Resolve("login.htm", "ENG")).find("txtUsername"), std::string::npos);
+}
+
+// The shipped templates render through the store with the variables the pages give them.
+TEST(TWwwPackerRepositoryTest, ShippedTemplatesRenderWithTheirVariables) {
+  TTempFolder dir;
+  std::string error;
+  ASSERT_TRUE(TWwwPacker::Pack(fs::path(OV_SOURCE_DIR) / ".." / ".." / "www",
+                               dir.Path() / "www.dat", &error))
+      << error;
+  TWebFileStore store;
+  store.Start(TString(dir.Root().c_str()));
+  auto render = [&store](const char* name, TTemplateParams& params) {
+    TString text;
+    EXPECT_TRUE(store.LoadTemplate(name, "ENG", text));
+    std::string page;
+    params.Process(text.View(), &store, "ENG", page);
+    return page;
+  };
+  auto add = [](TTemplateParams& params, const char* name, const char* value) {
+    params.Add(std::make_unique<TTemplateVariable>(name, value));
+  };
+
+  TTemplateParams login;
+  add(login, "login_notice", "Operators only");
+  std::string page = render("login.htm", login);
+  EXPECT_NE(page.find("name=\"txtUsername\""), std::string::npos);
+  EXPECT_NE(page.find("name=\"txtPassword\""), std::string::npos);
+  EXPECT_NE(page.find("action=\"login.xsi\""), std::string::npos);
+  EXPECT_NE(page.find("Operators only"), std::string::npos);
+  EXPECT_NE(page.find("/ov.css"), std::string::npos);  // from the included head
+  EXPECT_EQ(page.find("Wrong operator name or password"), std::string::npos);
+  EXPECT_EQ(page.find("TMPL_"), std::string::npos);
+  add(login, "$WRONG_USER_PASS", "1");
+  EXPECT_NE(render("login.htm", login).find("Wrong operator name or password"),
+            std::string::npos);
+
+  TTemplateParams message;
+  add(message, "message", "Object has been deleted");
+  add(message, "lasturl", "object.list.xsi");
+  add(message, "$CURRENTUSER", "alice");
+  add(message, "$REPORTS_ACCESS_READ", "1");
+  auto* history = message.Add(std::make_unique<TTemplateVariable>("lHistoryBar", "", TTemplateVariable::kLoop));
+  TTemplateLoopRow* row = history->AddRow();
+  row->Add(std::make_unique<TTemplateVariable>("historyURL", "network.list.xsi"));
+  row->Add(std::make_unique<TTemplateVariable>("historyName", "Networks"));
+  page = render("message_ok.xsi", message);
+  EXPECT_NE(page.find("Object has been deleted"), std::string::npos);
+  EXPECT_NE(page.find("href=\"object.list.xsi\""), std::string::npos);
+  EXPECT_NE(page.find(">alice</a>"), std::string::npos);
+  EXPECT_NE(page.find("href=\"report.list.xsi\""), std::string::npos);
+  EXPECT_EQ(page.find("href=\"operator.list.xsi\""), std::string::npos);  // no right to it
+  EXPECT_NE(page.find("href=\"logout.xsi\""), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"network.list.xsi\">Networks</a>"), std::string::npos);
+  EXPECT_NE(page.find("</html>"), std::string::npos);
+  EXPECT_EQ(page.find("TMPL_"), std::string::npos);
+
+  // The user area is never a template source.
+  ASSERT_TRUE(store.StoreUserFile("/usr/alice/t.xsi", "secret", 6));
+  TString text("unchanged");
+  EXPECT_FALSE(store.LoadTemplate("usr/alice/t.xsi", "ENG", text));
+  EXPECT_EQ(text, "unchanged");
 }
 
 }  // namespace
