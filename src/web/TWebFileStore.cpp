@@ -175,27 +175,17 @@ TRefPtr<TWebFile> TWebFileStore::ResolveUserFile(std::string_view path,
   if (parts.directories.empty() || UrlDecode(parts.directories.front()).View() != userQualifier) {
     return nullptr;
   }
-  const TString name = UrlDecode(parts.fileName);
-  if (!IsSafeWebName(name.View())) return nullptr;
   if (!m_userArea.ReadLock()) return nullptr;
-  TRefPtr<TWebFile> file;
-  TWebDirectory* directory = m_userArea.WalkPath(m_userArea.FindTopDirectory("usr"),
-                                                 parts.directories);
-  if (directory != nullptr) file = directory->FindFile(name.View());
+  TRefPtr<TWebFile> file = m_userArea.FindBelow(m_userArea.FindTopDirectory("usr"), parts);
   m_userArea.ReadUnlock();
   return file;
 }
 
 TRefPtr<TWebFile> TWebFileStore::ResolveTemporaryFile(std::string_view path) {
-  const TWebPathParts parts = SplitWebPath(path);
-  const TString name = UrlDecode(parts.fileName);
-  if (!IsSafeWebName(name.View())) return nullptr;
   // The write lock, because the look-up may load the file's data.
   if (!m_temporaryArea.WriteLock()) return nullptr;
-  TRefPtr<TWebFile> file;
-  TWebDirectory* directory = m_temporaryArea.WalkPath(m_temporaryArea.FindTopDirectory("tmp"),
-                                                      parts.directories);
-  if (directory != nullptr) file = directory->FindFile(name.View());
+  TRefPtr<TWebFile> file =
+      m_temporaryArea.FindBelow(m_temporaryArea.FindTopDirectory("tmp"), SplitWebPath(path));
   if (!file) {
     m_temporaryArea.WriteUnlock();
     return nullptr;

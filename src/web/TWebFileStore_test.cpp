@@ -17,12 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Text(const TRefPtr<TWebFile>& file) {
-  if (!file) return "<none>";
-  auto content = file->GetContent();
-  return content ? *content : "<no data>";
-}
-
 // Writers for hand-made www.dat files, for layouts the packer never makes.
 void BeginDirectory(TDataFile* data, const char* entry, const char* name) {
   data->BeginEntry(entry);
@@ -121,13 +115,13 @@ TEST_F(TWebFileStoreTest, WebTreeLookUps) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(Text(m_store.Resolve(c.path, c.language)), c.text);
+    EXPECT_EQ(WebFileText(m_store.Resolve(c.path, c.language)), c.text);
   }
   // The nameless entry was loaded all the same.
   TWebDirectory* eng = m_store.GetWebTree().FindTopDirectory("/")->FindSubDir("ENG");
   ASSERT_NE(eng, nullptr);
   EXPECT_EQ(eng->GetFileAt(0)->GetName(), "");
-  EXPECT_EQ(Text(eng->GetFileAt(0)), "before any name");
+  EXPECT_EQ(WebFileText(eng->GetFileAt(0)), "before any name");
 }
 
 TEST_F(TWebFileStoreTest, ResolveReportsExtensionSizeAndArea) {
@@ -163,7 +157,7 @@ TEST_F(TWebFileStoreTest, UserAreaPathsWithAndWithoutLeadingSlashNameOneEntry) {
                                         nullptr, "alice");
   ASSERT_TRUE(a);
   EXPECT_EQ(a.Get(), b.Get());
-  EXPECT_EQ(Text(a), "report");
+  EXPECT_EQ(WebFileText(a), "report");
   EXPECT_EQ(a->GetFlags(), TWebFile::kFlagLocked);
 
   fs::path disk = m_dir.Path() / "reports" / "images" / "x.png";
@@ -173,7 +167,7 @@ TEST_F(TWebFileStoreTest, UserAreaPathsWithAndWithoutLeadingSlashNameOneEntry) {
   TRefPtr<TWebFile> d = m_store.Resolve("/tmp/image/x.png", "ENG");
   ASSERT_TRUE(c);
   EXPECT_EQ(c.Get(), d.Get());
-  EXPECT_EQ(Text(c), "png bytes");
+  EXPECT_EQ(WebFileText(c), "png bytes");
   EXPECT_EQ(c->GetFlags(), TWebFile::kFlagLocked | TWebFile::kFlagOnDisk);
 }
 
@@ -219,7 +213,7 @@ TEST_F(TWebFileStoreTest, OperatorGetsNothingOfAnotherOperatorsFiles) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.path) + " as " + c.operatorName);
     bool fromUser = false;
-    EXPECT_EQ(Text(m_store.Resolve(c.path, "ENG", nullptr, nullptr, c.operatorName, &fromUser)),
+    EXPECT_EQ(WebFileText(m_store.Resolve(c.path, "ENG", nullptr, nullptr, c.operatorName, &fromUser)),
               c.text);
     EXPECT_TRUE(fromUser);
   }
@@ -244,7 +238,7 @@ TEST_F(TWebFileStoreTest, BrandLogoReplacesTheShippedOneUpToItsLimit) {
     TRefPtr<TWebFile> logo = store.Resolve("img/logo_top.gif", "ENG", &size);
     ASSERT_TRUE(logo);
     EXPECT_EQ(size, c.replaced ? static_cast<std::uint32_t>(c.size) : 11u);
-    EXPECT_EQ(Text(logo) == "shared logo", !c.replaced);
+    EXPECT_EQ(WebFileText(logo) == "shared logo", !c.replaced);
   }
 }
 
@@ -433,7 +427,7 @@ TEST_F(TWebFileStoreTest, ConcurrentLookUpsAndStores) {
                                                  nullptr, op);
         auto content = mine ? mine->GetContent() : nullptr;
         if (!content || content->rfind("chart ", 0) != 0) failed = true;
-        if (Text(m_store.Resolve("login.htm", "ENG")) != "login page") failed = true;
+        if (WebFileText(m_store.Resolve("login.htm", "ENG")) != "login page") failed = true;
       }
     });
   }

@@ -157,10 +157,11 @@ void TWebFileTree::ReplaceBrandLogo(const TString& rootPath) {
 
 TRefPtr<TWebFile> TWebFileTree::FindFile(std::string_view language, std::string_view path) const {
   if (m_topDirs.empty() || m_context == nullptr) return nullptr;
-  TWebDirectory* languageDir = m_topDirs.front()->FindSubDir(language);
-  if (languageDir == nullptr) return nullptr;
-  const TWebPathParts parts = SplitWebPath(path);
-  TWebDirectory* directory = WalkPath(languageDir, parts.directories);
+  return FindBelow(m_topDirs.front()->FindSubDir(language), SplitWebPath(path));
+}
+
+TRefPtr<TWebFile> TWebFileTree::FindBelow(TWebDirectory* start, const TWebPathParts& parts) const {
+  TWebDirectory* directory = WalkPath(start, parts.directories);
   if (directory == nullptr) return nullptr;
   const TString name = UrlDecode(parts.fileName);
   if (!IsSafeWebName(name.View())) return nullptr;

@@ -16,6 +16,7 @@
 #include "foundation/TString.h"
 #include "web/TWebDirectory.h"
 #include "web/TWebFile.h"
+#include "web/WebFileNames.h"
 
 namespace ov {
 
@@ -58,6 +59,10 @@ class TWebFileTree {
   // start directory when the path has no directory, null when the first segment names no
   // top-level directory and there is no start directory.
   TWebDirectory* MakePath(TWebDirectory* start, std::string_view path, bool inheritOwner);
+  // Look-up below a directory (in an area: its top-level directory, the caller holding the
+  // area's lock): the URL-decoded directories of the path, then the decoded file name,
+  // looked up in the directory's fallback first. Null when anything is missing.
+  TRefPtr<TWebFile> FindBelow(TWebDirectory* start, const TWebPathParts& parts) const;
   // Walks the URL-decoded directories of the path from a directory; null when one is
   // missing or names something that cannot lie inside the tree ("..", a separator).
   TWebDirectory* WalkPath(TWebDirectory* start,

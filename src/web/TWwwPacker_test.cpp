@@ -14,12 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Text(const TRefPtr<TWebFile>& file) {
-  if (!file) return "<none>";
-  auto content = file->GetContent();
-  return content ? *content : "<no data>";
-}
-
 class TWwwPackerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,7 +48,7 @@ TEST_F(TWwwPackerTest, PackedTreeIsResolvedByTheStore) {
   std::uint32_t size = 0;
   TString extension;
   TRefPtr<TWebFile> login = store.Resolve("login.htm", "ENG", &size, &extension);
-  EXPECT_EQ(Text(login), "<p>login <TMPL_VAR NAME=\"login_notice\"></p>");
+  EXPECT_EQ(WebFileText(login), "<p>login <TMPL_VAR NAME=\"login_notice\"></p>");
   EXPECT_EQ(size, 43u);
   EXPECT_EQ(extension, ".htm");
 
@@ -77,7 +71,7 @@ TEST_F(TWwwPackerTest, PackedTreeIsResolvedByTheStore) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(Text(store.Resolve(c.path, c.language)), c.text);
+    EXPECT_EQ(WebFileText(store.Resolve(c.path, c.language)), c.text);
   }
 }
 
@@ -123,9 +117,9 @@ TEST(TWwwPackerRepositoryTest, ShippedFilesArePackedAndFound) {
     ASSERT_TRUE(file->HasData());
     EXPECT_GT(file->GetSize(), 0u);
   }
-  EXPECT_EQ(Text(store.Resolve("img/sym_on.gif", "ENG")),
+  EXPECT_EQ(WebFileText(store.Resolve("img/sym_on.gif", "ENG")),
             ReadTestFile(www / "baseimg" / "sym_on.gif"));
-  EXPECT_NE(Text(store.Resolve("login.htm", "ENG")).find("txtUsername"), std::string::npos);
+  EXPECT_NE(WebFileText(store.Resolve("login.htm", "ENG")).find("txtUsername"), std::string::npos);
 }
 
 // The shipped templates render through the store with the variables the pages give them.

@@ -1,5 +1,5 @@
 // Test helpers of the web file store tests: a temporary folder that is removed with its
-// contents, and small file writers.
+// contents, small file writers and a reader of a store entry's bytes.
 #pragma once
 
 #include <stdlib.h>
@@ -8,6 +8,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "foundation/TRefPtr.h"
+#include "web/TWebFile.h"
 
 namespace ov {
 
@@ -41,6 +44,13 @@ inline void WriteTestFile(const std::filesystem::path& path, const std::string& 
 inline std::string ReadTestFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A file's bytes as text for comparisons; "<none>" without a file, "<no data>" without bytes.
+inline std::string WebFileText(const TRefPtr<TWebFile>& file) {
+  if (!file) return "<none>";
+  auto content = file->GetContent();
+  return content ? *content : "<no data>";
 }
 
 }  // namespace ov
