@@ -2,25 +2,27 @@
 // loaded once from www.dat), plus the files the program makes while it runs: the user area
 // ("usr/<operator>/...", an operator's own reports and charts) and the temporary area
 // ("tmp/...", disk files published for reports). Owned by the web server, which also hands
-// it to the template engine as its source of templates; look-ups and
-// additions come from many connection threads and the report thread at once. Thread-safe.
+// it to the template engine as its source of templates. Look-ups and additions come from
+// many connection threads and the report thread at once. Thread-safe.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "foundation/TPtrArray.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
 #include "web/TWebFile.h"
+#include "web/THttpFileStore.h"
 #include "web/TTemplateSource.h"
 #include "web/TWebFileTree.h"
 
 namespace ov {
 
-class TWebFileStore : public TTemplateSource {
+class TWebFileStore : public THttpFileStore, public TTemplateSource {
  public:
   TWebFileStore();
   TWebFileStore(const TWebFileStore&) = delete;
@@ -31,6 +33,8 @@ class TWebFileStore : public TTemplateSource {
   // areas' top-level directories. Never throws: a missing or damaged www.dat leaves the web
   // tree empty or partly filled.
   void Start(const TString& rootPath);
+  // The web server's start: Start with its program directory. Never throws.
+  void Load(const std::string& webRoot) override { Start(TString(webRoot)); }
   const TString& GetRootPath() const { return m_rootPath; }
 
   // The single entry point of request look-ups. path is the request path as received (not
@@ -64,7 +68,7 @@ class TWebFileStore : public TTemplateSource {
   bool PublishDiskFile(std::string_view webPath, const TString& diskPath);
 
   // The modification time of www.dat (UTC); the epoch when it cannot be read.
-  std::chrono::system_clock::time_point GetWwwDatTime() const;
+  std::chrono::system_clock::time_point GetWwwDatTime() const override;
   // Bytes held by the three trees; a tree whose read lock is not had in 9000 ms is skipped.
   std::uint64_t GetMemoryUsage();
 

@@ -301,6 +301,15 @@ TEST_F(TWebFileStoreTest, WwwDatTimeIsTheFilesModificationTime) {
   EXPECT_EQ(std::chrono::time_point_cast<std::chrono::seconds>(m_store.GetWwwDatTime()), stamp);
 }
 
+TEST_F(TWebFileStoreTest, WebServerStartLoadsTheStore) {
+  WriteHandMadeStore();
+  THttpFileStore* server = &m_store;
+  server->Load(m_dir.Path().string());  // without the trailing separator
+  EXPECT_EQ(m_store.GetRootPath(), m_dir.Root().c_str());
+  EXPECT_EQ(WebFileText(m_store.Resolve("login.htm", "ENG")), "login page");
+  EXPECT_GT(server->GetWwwDatTime(), std::chrono::system_clock::time_point());
+}
+
 TEST_F(TWebFileStoreTest, MissingWwwDatLeavesAnEmptyWebTree) {
   Start();
   EXPECT_TRUE(m_store.GetWebTree().IsLoaded());
