@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "web/AsciiCase.h"
 #include "web/TTemplateVariable.h"
 
 namespace ov {
@@ -73,14 +74,6 @@ double ReadDecimal(std::string_view text) {
   const auto parsed = std::from_chars(begin, text.data() + text.size(), value);
   if (parsed.ec != std::errc() || std::isnan(value)) return 0;
   return negative ? -value : value;
-}
-
-std::string FoldCase(std::string_view text) {
-  std::string folded(text);
-  for (char& c : folded) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return folded;
 }
 
 // Sorts one group by the column and flag of its first row. A stable sort, so equal rows keep

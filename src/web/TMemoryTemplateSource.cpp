@@ -1,15 +1,13 @@
 #include "web/TMemoryTemplateSource.h"
 
+#include "web/AsciiCase.h"
+
 namespace ov {
 
 std::string TMemoryTemplateSource::Key(std::string_view language, std::string_view path) {
-  std::string key;
-  key.reserve(language.size() + path.size() + 1);
-  key.append(language).append(1, '/').append(path);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
+  std::string key(language);
+  key.append(1, '/').append(path);
+  return FoldCase(key);
 }
 
 void TMemoryTemplateSource::Add(std::string_view language, std::string_view path,

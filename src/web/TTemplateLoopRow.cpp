@@ -1,24 +1,11 @@
 #include "web/TTemplateLoopRow.h"
 
+#include <utility>
+
+#include "web/AsciiCase.h"
 #include "web/TTemplateVariable.h"
 
 namespace ov {
-namespace {
-
-// Template names are ASCII; bytes outside it compare exactly.
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 TTemplateLoopRow::TTemplateLoopRow() = default;
 TTemplateLoopRow::~TTemplateLoopRow() = default;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "web/AsciiCase.h"
 #include "web/TTemplateSource.h"
 #include "web/TTemplateVariable.h"
 
@@ -25,8 +26,6 @@ constexpr size_t kElseTagLength = 11;       // "<TMPL_ELSE>"
 // Each of a tag's two parts (name, attributes) holds at most this many characters.
 constexpr int kMaxTagPart = 63;
 
-char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -39,7 +38,7 @@ void UpperCaseLowerTags(std::string& text) {
     while (pos != std::string::npos) {
       size_t end = text.find('>', pos);
       if (end == std::string::npos) end = text.size();
-      for (size_t i = pos; i < end; ++i) text[i] = AsciiUpper(text[i]);
+      for (size_t i = pos; i < end; ++i) text[i] = AsciiToUpper(text[i]);
       pos = text.find(pattern, end);
     }
   }
