@@ -104,6 +104,7 @@ void THttpServer::Stop() {
   const uint64_t one = 1;
   // Every wait of the listen and connection threads watches this descriptor.
   [[maybe_unused]] ssize_t n = ::write(m_wakeFd, &one, sizeof(one));
+  m_threads.StopAccepting();
   if (m_listenThread) m_listenThread->Join();
   m_listenThread.reset();
   ::close(m_listenSocket);

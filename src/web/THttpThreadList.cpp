@@ -108,6 +108,12 @@ void THttpThreadList::WaitAll() {
   }
 }
 
+void THttpThreadList::StopAccepting() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_accepting = false;
+  m_changed.notify_all();
+}
+
 void THttpThreadList::Reopen() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_accepting = true;

@@ -57,6 +57,8 @@ class THttpThreadList {
   // can be made.
   bool Add(int socket, TBody body);
 
+  // From now on Add fails (and an Add waiting for an evicted connection gives up).
+  void StopAccepting();
   // Stops accepting, wakes every connection thread by shutting down its socket and waits
   // for all of them to end.
   void WaitAll();
