@@ -79,7 +79,8 @@ void TDataFile::Reset() {
 }
 
 void TDataFile::RequireRead(const char* operation) const {
-  if (!m_readMode) Fail(TString::Formatted("Datafile not in read-mode in %s()", operation), __LINE__);
+  if (!m_readMode)
+    Fail(TString::Formatted("Datafile not in read-mode in %s()", operation), __LINE__);
 }
 
 void TDataFile::RequireWrite(const char* operation) const {

@@ -160,7 +160,8 @@ TEST(TDataFileTest, EntryNamesOfOneToFifteenCharacters) {
   file.EndEntry(0, 0);
   EXPECT_EQ(ExceptionText([&] { file.BeginEntry("ABCDEFGHIJKLMNOP"); }),
             "Invalid entry name: ABCDEFGHIJKLMNOP in TDataFile::BeginEntry");
-  EXPECT_EQ(ExceptionText([&] { file.BeginEntry(""); }), "Empty node name not allowed in BeginEntry()");
+  EXPECT_EQ(ExceptionText([&] { file.BeginEntry(""); }),
+            "Empty node name not allowed in BeginEntry()");
   file.Close();
   EXPECT_EQ(WalkFile(dir.Path("names")), "QBX DATAFILE2.0,ABCDEFGHIJKLMNO");
 }
@@ -263,8 +264,7 @@ TEST(TDataFileTest, NestedDirectoriesAndSettingsBlocksRoundTrip) {
       deep += "{" + header + "L";
       tail += "}";
     }
-    const std::string object =
-        "OBJECT{" + header + "OBJECT_NAME,AGENT{" + header + "PORT}}";
+    const std::string object = "OBJECT{" + header + "OBJECT_NAME,AGENT{" + header + "PORT}}";
     EXPECT_EQ(WalkFile(path), std::string(version == 2 ? "QBX DATAFILE2.0," : "QBX DATAFILE1.0,") +
                                   object + "," + object + "," + object + "," + deep + tail);
 
@@ -319,7 +319,8 @@ TEST(TDataFileTest, WrongModesAndLevelsThrowTheirTexts) {
   v1.Create(dir.Path("v1").c_str(), 1);
   EXPECT_EQ(ExceptionText([&] { v1.EndSubDir(); }), "Already at the root level in EndSubDir()");
   for (int level = 0; level < 32; ++level) v1.BeginSubDir();
-  EXPECT_EQ(ExceptionText([&] { v1.BeginSubDir(); }), "Directory tree is too deep in BeginSubDir()");
+  EXPECT_EQ(ExceptionText([&] { v1.BeginSubDir(); }),
+            "Directory tree is too deep in BeginSubDir()");
 }
 
 TEST(TDataFileTest, OtherMagicOpensAsVersionTwoOrIsRefused) {

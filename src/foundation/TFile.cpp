@@ -81,7 +81,8 @@ void TFile::Open(const TString& name, const char* mode) {
   Close();
   m_name = name;
   int flags = 0;
-  if (!OpenFlags(mode, &flags)) Fail(TString::Formatted("Cant open file %s", name.CStr()), __LINE__);
+  if (!OpenFlags(mode, &flags))
+    Fail(TString::Formatted("Cant open file %s", name.CStr()), __LINE__);
   std::optional<mode_t> createMode = m_createMode;
   if (!createMode && m_encrypted) createMode = 0600;
   int fd;
@@ -103,7 +104,8 @@ void TFile::Open(const TString& name, const char* mode) {
 
 std::uint32_t TFile::Read(void* buffer, std::uint32_t size) {
   if (size == 0) return 0;
-  if (m_stream == nullptr) Fail(TString::Formatted("Cant read from file %s", m_name.CStr()), __LINE__);
+  if (m_stream == nullptr)
+    Fail(TString::Formatted("Cant read from file %s", m_name.CStr()), __LINE__);
   if (!m_encrypted) {
     const size_t items = std::fread(buffer, size, 1, m_stream);
     if (items == 1) {
@@ -211,7 +213,8 @@ void TFile::Remove(const TString& name) {
 }
 
 bool TFile::ReadLine(TString* line) {
-  if (m_stream == nullptr) Fail(TString::Formatted("Cant read from file %s", m_name.CStr()), __LINE__);
+  if (m_stream == nullptr)
+    Fail(TString::Formatted("Cant read from file %s", m_name.CStr()), __LINE__);
   m_position = -1;
   char buffer[kMaxLine + 1];
   if (std::fgets(buffer, sizeof buffer, m_stream) == nullptr) {

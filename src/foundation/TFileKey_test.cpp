@@ -17,10 +17,10 @@ TEST(TFileKeyTest, ParsesHexKeysAndRefusesTheRest) {
   } kCases[] = {
       {"3e91c45a0f7be268b914d3862cf05da7", true},
       {"  3E91C45A0F7BE268B914D3862CF05DA7 \r\n", true},
-      {"3e91c45a0f7be268b914d3862cf05d", false},     // too short
-      {"3e91c45a0f7be268b914d3862cf05da7aa", false}, // too long
-      {"3e91c45a0f7be268b914d3862cf05dzz", false},   // not hex
-      {"3e91c45a0f7be268b900d3862cf05da7", false},   // a zero byte
+      {"3e91c45a0f7be268b914d3862cf05d", false},      // too short
+      {"3e91c45a0f7be268b914d3862cf05da7aa", false},  // too long
+      {"3e91c45a0f7be268b914d3862cf05dzz", false},    // not hex
+      {"3e91c45a0f7be268b900d3862cf05da7", false},    // a zero byte
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
@@ -48,7 +48,8 @@ TEST(TFileKeyTest, MissingSettingMeansTheBuiltInKey) {
 
 TEST(TFileKeyTest, ReadFromInitCfg) {
   TKeyValueFile config;
-  config.Parse("# settings\nwebserver_port=8080\nDATAFILE_KEY = 0123456789abcdeffedcba9876543210\n");
+  config.Parse(
+      "# settings\nwebserver_port=8080\nDATAFILE_KEY = 0123456789abcdeffedcba9876543210\n");
   TFileKey key;
   ASSERT_TRUE(TFileKey::FromConfig(config, &key));
   TFileKey expected;

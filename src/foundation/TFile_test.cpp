@@ -102,8 +102,9 @@ TEST(TFileTest, PlainValuesAreLittleEndian) {
     file.WriteLong(&l);
     file.WriteString("ab");
   }
-  EXPECT_EQ(testfiles::ReadBytes(dir.Path("le")),
-            (std::vector<std::uint8_t>{0x02, 0x01, 0x06, 0x05, 0x04, 0x03, 3, 0, 0, 0, 'a', 'b', 0}));
+  EXPECT_EQ(
+      testfiles::ReadBytes(dir.Path("le")),
+      (std::vector<std::uint8_t>{0x02, 0x01, 0x06, 0x05, 0x04, 0x03, 3, 0, 0, 0, 'a', 'b', 0}));
 }
 
 // 13 bytes written in one call occupy two blocks; a read that starts where a write began or
@@ -298,7 +299,8 @@ TEST(TFileTest, CipherMatchesOpensslBlowfishEcb) {
   static const struct {
     const char* what;
     const char* keyHex;
-  } kCases[] = {{"built-in key", kBuiltInKeyHex}, {"installation key", "0123456789abcdeffedcba9876543210"}};
+  } kCases[] = {{"built-in key", kBuiltInKeyHex},
+                {"installation key", "0123456789abcdeffedcba9876543210"}};
   std::vector<std::uint8_t> plain(64);
   for (size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<std::uint8_t>(i * 37 + 11);
 
@@ -311,9 +313,9 @@ TEST(TFileTest, CipherMatchesOpensslBlowfishEcb) {
       file.Open(dir.Path("ours.enc").c_str(), "wb");
       file.Write(plain.data(), static_cast<std::uint32_t>(plain.size()));
     }
-    const std::vector<std::string> decipher = {
-        "openssl", "enc", "-d", "-bf-ecb", "-nopad", "-K", c.keyHex,
-        "-provider", "legacy", "-provider", "default"};
+    const std::vector<std::string> decipher = {"openssl", "enc",       "-d",     "-bf-ecb",
+                                               "-nopad",  "-K",        c.keyHex, "-provider",
+                                               "legacy",  "-provider", "default"};
     ASSERT_EQ(testfiles::Run(decipher, dir.Path("ours.enc"), dir.Path("theirs.plain")), 0);
     EXPECT_EQ(testfiles::ReadBytes(dir.Path("theirs.plain")), plain);
 

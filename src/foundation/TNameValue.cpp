@@ -35,8 +35,7 @@ void TNameValue::SplitValue(TPtrArray<TString>* list, char separator) const {
   }
 }
 
-const TNameValue* TNameValue::FindNth(const TPtrArray<TNameValue>& pairs, const char* name,
-                                      int n) {
+const TNameValue* TNameValue::FindNth(const TPtrArray<TNameValue>& pairs, const char* name, int n) {
   if (name == nullptr || n < 0) return nullptr;
   for (int i = 0; i < pairs.GetCount(); ++i) {
     if (pairs.GetAt(i).GetName() == name && n-- == 0) return &pairs.GetAt(i);

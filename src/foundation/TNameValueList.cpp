@@ -6,7 +6,9 @@ void TNameValueList::AddPair(const TString& name, const TString& value) {
   m_pairs.Add(TNameValue(name, value));
 }
 
-void TNameValueList::AddPair(const TString& name, int value) { m_pairs.Add(TNameValue(name, value)); }
+void TNameValueList::AddPair(const TString& name, int value) {
+  m_pairs.Add(TNameValue(name, value));
+}
 
 bool TNameValueList::GetValue(const char* name, TString* value) const {
   const TNameValue* pair = FindNth(name, 0);

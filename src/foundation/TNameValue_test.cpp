@@ -33,8 +33,13 @@ TEST(TNameValueTest, GetIntReadsLeadingDecimal) {
   static const struct {
     const char* value;
     int number;
-  } kCases[] = {{"42", 42},      {"  -17abc", -17}, {"+5", 5},          {"abc", 0},
-                {"", 0},         {"- 3", 0},        {"99999999999", 2147483647},
+  } kCases[] = {{"42", 42},
+                {"  -17abc", -17},
+                {"+5", 5},
+                {"abc", 0},
+                {"", 0},
+                {"- 3", 0},
+                {"99999999999", 2147483647},
                 {"-99999999999", -2147483647 - 1}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.value);

@@ -98,8 +98,9 @@ bool TTime::SetDateTime(int year, int month, int day, int hour, int minute, int 
 
 double TTime::ToOleDateTime() const {
   const std::tm fields = Local(m_value);
-  const std::int64_t days = DaysFromCivil(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday) -
-                            DaysFromCivil(1899, 12, 30);
+  const std::int64_t days =
+      DaysFromCivil(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday) -
+      DaysFromCivil(1899, 12, 30);
   const double fraction = (fields.tm_hour * 3600 + fields.tm_min * 60 + fields.tm_sec) / 86400.0;
   return static_cast<double>(days) + fraction;
 }
@@ -107,7 +108,8 @@ double TTime::ToOleDateTime() const {
 TString TTime::FormatDate() const { return Strftime("%a, %d %b %Y", Local(m_value)); }
 
 TString TTime::FormatDateRange(const TTime& other) const {
-  return Strftime("%a, %d %b %Y - ", Local(m_value)) + Strftime("%a, %d %b %Y", Local(other.m_value));
+  return Strftime("%a, %d %b %Y - ", Local(m_value)) +
+         Strftime("%a, %d %b %Y", Local(other.m_value));
 }
 
 TString TTime::FormatMonthRange(const TTime& other) const { return FormatDateRange(other); }

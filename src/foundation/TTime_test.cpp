@@ -45,12 +45,9 @@ TEST_F(TTimeTest, FormatDuration) {
     const char* full;
     const char* brief;
   } kCases[] = {
-      {90061, "1d 1h 1m", "1d 1h"},
-      {3661, "1h 1m 1s", "1h 1m"},
-      {59, "0h 0m 59s", "0h 0m"},
-      {86399, "23h 59m 59s", "23h 59m"},
-      {86400, "1d 0h 0m", "1d 0h"},
-      {0xFFFFFFFFu, "49710d 6h 28m", "49710d 6h"},
+      {90061, "1d 1h 1m", "1d 1h"}, {3661, "1h 1m 1s", "1h 1m"},
+      {59, "0h 0m 59s", "0h 0m"},   {86399, "23h 59m 59s", "23h 59m"},
+      {86400, "1d 0h 0m", "1d 0h"}, {0xFFFFFFFFu, "49710d 6h 28m", "49710d 6h"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.seconds);
@@ -67,7 +64,7 @@ TEST_F(TTimeTest, DaysInMonthAndLeapYears) {
     int year;
     int month;
     int days;
-  } kCases[] = {{2024, 2, 29}, {2023, 2, 28}, {2100, 2, 28}, {2000, 2, 29}, {1900, 2, 28},
+  } kCases[] = {{2024, 2, 29}, {2023, 2, 28}, {2100, 2, 28},  {2000, 2, 29}, {1900, 2, 28},
                 {2024, 1, 31}, {2024, 4, 30}, {2024, 12, 31}, {2024, 13, 0}, {2024, 0, 0}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.year * 100 + c.month);
@@ -92,8 +89,8 @@ TEST_F(TTimeTest, PeriodRanges) {
        "2024-05-12 23:59:59", 0},
       {"current week from a Sunday", 6, Local(2024, 5, 19), "", "", "2024-05-13 00:00:00",
        "2024-05-19 23:59:59", 0},
-      {"current week from a Monday", 6, Local(2024, 5, 13, 0, 0, 1), "", "",
-       "2024-05-13 00:00:00", "2024-05-19 23:59:59", 0},
+      {"current week from a Monday", 6, Local(2024, 5, 13, 0, 0, 1), "", "", "2024-05-13 00:00:00",
+       "2024-05-19 23:59:59", 0},
       {"last month from January", 4, Local(2024, 1, 10), "", "", "2023-12-01 00:00:00",
        "2023-12-31 23:59:59", 31},
       {"current month in a leap February", 7, Local(2024, 2, 10), "", "", "2024-02-01 00:00:00",
@@ -129,7 +126,8 @@ TEST_F(TTimeTest, UnknownTypesAndBadDatesChangeNothing) {
   std::uint32_t days = 3;
   EXPECT_FALSE(GetPeriodRange(9, Local(2024, 5, 15), &start, &end, &days, "", ""));
   EXPECT_FALSE(GetPeriodRange(0, Local(2024, 5, 15), &start, &end, &days, "", ""));
-  EXPECT_FALSE(GetPeriodRange(1, Local(2024, 5, 15), &start, &end, &days, "2024-5-1", "2024-05-02"));
+  EXPECT_FALSE(
+      GetPeriodRange(1, Local(2024, 5, 15), &start, &end, &days, "2024-5-1", "2024-05-02"));
   EXPECT_EQ(start.GetValue(), 1);
   EXPECT_EQ(end.GetValue(), 2);
   EXPECT_EQ(days, 3u);
@@ -187,10 +185,14 @@ TEST_F(TTimeTest, ParseDate) {
     const char* text;
     const char* parsed;  // null: invalid
   } kCases[] = {
-      {"2024-03-05", "2024-03-05 00:00:00"}, {"  2024-02-29\r\n", "2024-02-29 00:00:00"},
-      {"2023-02-29", nullptr},                {"2024-13-01", nullptr},
-      {"2024-3-05", nullptr},                 {"2024/03/05", nullptr},
-      {"20a4-03-05", nullptr},                {"", nullptr},
+      {"2024-03-05", "2024-03-05 00:00:00"},
+      {"  2024-02-29\r\n", "2024-02-29 00:00:00"},
+      {"2023-02-29", nullptr},
+      {"2024-13-01", nullptr},
+      {"2024-3-05", nullptr},
+      {"2024/03/05", nullptr},
+      {"20a4-03-05", nullptr},
+      {"", nullptr},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
