@@ -1,23 +1,14 @@
-// Process entry of the Orvanta server. For now it only explains its command line; the
-// service host and the central manager are wired in here as they are built.
-#include <cstdio>
+// Process entry of the Orvanta server: the command line decides whether this process
+// installs, removes, starts or stops the systemd service, runs as that service, or runs the
+// server in this console (-d) or in the background (-f).
+#include "core/TCoreFactory.h"
+#include "core/TTavrixCoreRunner.h"
+#include "core/TTavrixService.h"
 
-namespace {
-
-const char kUsage[] =
-    "Orvanta network monitor\n"
-    "usage: orvanta [-d | -f | -i [-l account] | -u | -s | -e]\n"
-    "  -d  run in this console (Ctrl+C stops it)\n"
-    "  -f  run in this process without a console\n"
-    "  -i  install the systemd service (-l: the account it runs under)\n"
-    "  -u  remove the systemd service\n"
-    "  -s  start the installed service\n"
-    "  -e  stop the installed service\n"
-    "  without a switch the process runs as the service itself\n";
-
-}  // namespace
-
-int main() {
-  std::fputs(kUsage, stdout);
-  return 0;
+int main(int argc, char** argv) {
+  // The parts of the subsystems above the core are handed to the manager through this
+  // factory as they are built; until then the manager runs without them.
+  ov::TCoreFactory parts;
+  ov::TTavrixService service(ov::MakeTavrixCoreFactory(parts));
+  return service.ProcessCommandLine(argc, argv);
 }

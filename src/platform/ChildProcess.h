@@ -33,6 +33,12 @@ class ChildProcess {
   bool Wait(std::chrono::milliseconds timeout);
   void Wait();
 
+  // Sends a signal to the running child; ESRCH once it has been reaped.
+  Error Signal(int signal) const;
+  pid_t Pid() const { return m_pid; }
+  // What the child has written to standard output so far (readable while it runs).
+  std::string OutputSoFar() const;
+
   // After Wait returned true: the exit code (0-255), or 128 + the signal that ended it.
   int ExitCode() const { return m_exitCode; }
   const std::string& Output() const { return m_output; }

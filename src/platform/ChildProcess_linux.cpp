@@ -145,6 +145,37 @@ bool ChildProcess::Wait(std::chrono::milliseconds timeout) {
 
 void ChildProcess::Wait() { Wait(std::chrono::milliseconds::max()); }
 
+Error ChildProcess::Signal(int signal) const {
+  if (m_pid <= 0 || m_ended) {
+    return Error(ESRCH, "kill: no running child");
+  }
+  if (kill(m_pid, signal) != 0) {
+    return Error::FromErrno("kill", std::to_string(m_pid), errno);
+  }
+  return {};
+}
+
+std::string ChildProcess::OutputSoFar() const {
+  if (m_ended) {
+    return m_output;
+  }
+  std::string text;
+  char buffer[4096];
+  off_t offset = 0;
+  while (text.size() < kMaxOutput) {
+    const ssize_t n = pread(m_outFd, buffer, sizeof buffer, offset);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+    offset += n;
+  }
+  return text;
+}
+
 void ChildProcess::Collect() {
   m_output = ReadAll(m_outFd);
   m_errorOutput = ReadAll(m_errFd);

@@ -1,5 +1,7 @@
 #include "platform/ChildProcess.h"
 
+#include <signal.h>
+
 #include <cerrno>
 #include <chrono>
 
@@ -48,6 +50,21 @@ TEST(ChildProcessTest, WaitTimesOutWhileTheChildRuns) {
   ASSERT_FALSE(child.Start({"sleep", "30"}));
   EXPECT_FALSE(child.Wait(50ms));
   // The destructor kills and reaps the child.
+}
+
+TEST(ChildProcessTest, OutputIsReadableWhileTheChildRunsAndSignalsReachIt) {
+  ChildProcess child;
+  ASSERT_FALSE(child.Start({"sh", "-c", "echo ready; exec sleep 30"}));
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (child.OutputSoFar() != "ready\n" && std::chrono::steady_clock::now() < deadline) {
+    child.Wait(10ms);
+  }
+  EXPECT_EQ(child.OutputSoFar(), "ready\n");
+  EXPECT_GT(child.Pid(), 0);
+  ASSERT_FALSE(child.Signal(SIGTERM));
+  ASSERT_TRUE(child.Wait(10s));
+  EXPECT_EQ(child.ExitCode(), 128 + SIGTERM);
+  EXPECT_EQ(child.Signal(SIGTERM).Code(), ESRCH);
 }
 
 TEST(ChildProcessTest, RunReportsTheLastErrorLine) {

@@ -1,0 +1,161 @@
+// Runs the real orvanta executable: the console run, the single-instance lock, the restart
+// after a kill and the readiness reports to systemd. Each test copies the executable into a
+// folder of its own, because that folder is the program's root (and holds the lock file).
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/ChildProcess.h"
+
+namespace ov {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::ChildProcess;
+
+// Waits up to `limit` for the condition, polling while the child runs.
+bool WaitFor(ChildProcess& child, const std::function<bool()>& condition,
+             std::chrono::milliseconds limit = 10s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    child.Wait(10ms);
+  }
+  return true;
+}
+
+class OrvantaProcessTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/ov-process-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+    m_exe = m_dir + "/orvanta";
+    ASSERT_EQ(std::system(("cp " OV_BINARY_DIR "/bin/orvanta " + m_exe).c_str()), 0);
+    unsetenv("NOTIFY_SOCKET");
+  }
+  void TearDown() override { ASSERT_EQ(std::system(("rm -rf " + m_dir).c_str()), 0); }
+
+  // Starts `orvanta -d` and waits until it has taken the lock and says so.
+  void StartConsoleRun(ChildProcess& child) {
+    ASSERT_FALSE(child.Start({m_exe, "-d"}));
+    ASSERT_TRUE(WaitFor(child, [&] { return child.OutputSoFar() == "Debugging Orvanta.\n"; }))
+        << child.OutputSoFar();
+  }
+
+  std::string LockFileText() const {
+    std::ifstream in(m_dir + "/orvanta.lock");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::string m_dir;
+  std::string m_exe;
+};
+
+TEST_F(OrvantaProcessTest, ConsoleRunStaysUpUntilSigint) {
+  ChildProcess server;
+  StartConsoleRun(server);
+  EXPECT_FALSE(server.Wait(500ms)) << "orvanta -d ended by itself";
+  EXPECT_EQ(LockFileText(), std::to_string(server.Pid()) + "\n");
+  char cwd[64];
+  const std::string cwdLink = "/proc/" + std::to_string(server.Pid()) + "/cwd";
+  const ssize_t n = readlink(cwdLink.c_str(), cwd, sizeof cwd);
+  EXPECT_EQ(std::string(cwd, n > 0 ? static_cast<std::size_t>(n) : 0), m_dir)
+      << "the root folder is the current directory";
+
+  const auto before = std::chrono::steady_clock::now();
+  ASSERT_FALSE(server.Signal(SIGINT));
+  ASSERT_TRUE(server.Wait(5s));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+  EXPECT_EQ(server.ExitCode(), 0);
+  EXPECT_EQ(server.Output(), "Debugging Orvanta.\nStopping Orvanta.\n");
+}
+
+TEST_F(OrvantaProcessTest, SecondServerPrintsAlreadyRunningAndExits255) {
+  ChildProcess server;
+  StartConsoleRun(server);
+  static const std::vector<std::string> kLines[] = {{"-d"}, {"-f"}, {}, {"-d", "-i"}};
+  for (const auto& line : kLines) {
+    std::vector<std::string> argv{m_exe};
+    argv.insert(argv.end(), line.begin(), line.end());
+    SCOPED_TRACE(line.empty() ? "(no switch)" : line[0]);
+    ChildProcess second;
+    ASSERT_FALSE(second.Start(argv));
+    ASSERT_TRUE(second.Wait(10s));
+    EXPECT_EQ(second.ExitCode(), 255);
+    EXPECT_EQ(second.Output(), "Orvanta already running\n");
+  }
+  EXPECT_FALSE(server.Wait(0ms)) << "the first server was disturbed";
+  ASSERT_FALSE(server.Signal(SIGINT));
+  ASSERT_TRUE(server.Wait(5s));
+  EXPECT_EQ(server.ExitCode(), 0);
+}
+
+TEST_F(OrvantaProcessTest, KilledServerDoesNotBlockTheNextStart) {
+  {
+    ChildProcess killed;
+    StartConsoleRun(killed);
+    ASSERT_FALSE(killed.Signal(SIGKILL));
+    ASSERT_TRUE(killed.Wait(10s));
+  }
+  ChildProcess next;
+  StartConsoleRun(next);
+  EXPECT_FALSE(next.Wait(300ms));
+  ASSERT_FALSE(next.Signal(SIGINT));
+  ASSERT_TRUE(next.Wait(5s));
+  EXPECT_EQ(next.ExitCode(), 0);
+}
+
+TEST_F(OrvantaProcessTest, BackgroundRunPrintsNothingAndStopsOnSigterm) {
+  ChildProcess server;
+  ASSERT_FALSE(server.Start({m_exe, "-f"}));
+  const std::string pidLine = std::to_string(server.Pid()) + "\n";
+  ASSERT_TRUE(WaitFor(server, [&] { return LockFileText() == pidLine; }));
+  EXPECT_FALSE(server.Wait(300ms));
+  ASSERT_FALSE(server.Signal(SIGTERM));
+  ASSERT_TRUE(server.Wait(5s));
+  EXPECT_EQ(server.ExitCode(), 0);
+  EXPECT_EQ(server.Output(), "");
+}
+
+TEST_F(OrvantaProcessTest, ServiceRunNotifiesReadyThenStopping) {
+  const std::string socketPath = m_dir + "/notify";
+  ChildProcess receiver;
+  ASSERT_FALSE(receiver.Start({"socat", "-u", "UNIX-RECV:" + socketPath, "STDOUT"}));
+  struct stat st {};
+  ASSERT_TRUE(WaitFor(receiver, [&] { return stat(socketPath.c_str(), &st) == 0; }));
+  setenv("NOTIFY_SOCKET", socketPath.c_str(), 1);
+
+  ChildProcess service;
+  ASSERT_FALSE(service.Start({m_exe}));
+  unsetenv("NOTIFY_SOCKET");
+  ASSERT_TRUE(WaitFor(receiver, [&] { return receiver.OutputSoFar().find("READY=1") != std::string::npos; }))
+      << receiver.OutputSoFar();
+  EXPECT_EQ(receiver.OutputSoFar().find("STOPPING=1"), std::string::npos);
+  EXPECT_FALSE(service.Wait(200ms));
+
+  ASSERT_FALSE(service.Signal(SIGTERM));
+  ASSERT_TRUE(service.Wait(5s));
+  EXPECT_EQ(service.ExitCode(), 0);
+  EXPECT_EQ(service.Output(), "");
+  ASSERT_TRUE(WaitFor(receiver, [&] { return receiver.OutputSoFar().find("STOPPING=1") != std::string::npos; }))
+      << receiver.OutputSoFar();
+  const std::string received = receiver.OutputSoFar();
+  EXPECT_LT(received.find("READY=1"), received.find("STOPPING=1"));
+}
+
+}  // namespace
+}  // namespace ov

@@ -1,0 +1,86 @@
+#include "core/TTavrixService.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+namespace ov {
+
+namespace {
+
+// The server runs without root where it can; these let it take the low syslog and trap ports
+// and send ICMP through raw sockets.
+const char* const kCapabilities[] = {"CAP_NET_BIND_SERVICE", "CAP_NET_RAW"};
+
+}  // namespace
+
+TTavrixService::TTavrixService(TServiceCoreFactory coreFactory, TOptions options)
+    : TServiceHost("Orvanta", "Orvanta", std::move(options)), m_coreFactory(std::move(coreFactory)) {
+  SetCapabilities({std::begin(kCapabilities), std::end(kCapabilities)});
+  const std::string& root = GetOptions().rootFolder;
+  if (chdir(root.c_str()) != 0) {
+    std::fprintf(stderr, "chdir %s: %s\n", root.c_str(), std::strerror(errno));
+  }
+}
+
+TTavrixService::~TTavrixService() {
+  // Run always destroys its manager; this only covers a Run that never returned normally.
+  m_core.reset();
+}
+
+void TTavrixService::Run(int, char**) {
+  SetStatus(TState::kStartPending, 3000);
+  SetStatus(TState::kRunning, 3000);
+
+  bool started = false;
+  if (m_coreFactory) {
+    try {
+      m_core = m_coreFactory(*this);
+      m_hasCore.store(m_core != nullptr);
+    } catch (const std::exception& e) {
+      ReportEvent(TString::Formatted("Unable to create the central manager - %s", e.what()),
+                  platform::EventType::kError);
+    } catch (...) {
+      ReportEvent("Unable to create the central manager", platform::EventType::kError);
+    }
+  }
+  if (m_core) {
+    try {
+      started = m_core->Start();
+    } catch (const std::exception& e) {
+      ReportEvent(TString::Formatted("Start-up failed - %s", e.what()), platform::EventType::kError);
+    } catch (...) {
+      ReportEvent("Start-up failed", platform::EventType::kError);
+    }
+  }
+
+  // Without a manager the service idles until stopped; with one whose start failed it ends.
+  if (started || !m_coreFactory) {
+    // No window messages to pump on Linux, so the loop is a plain wait for the stop control.
+    m_stopEvent.Wait();
+  }
+
+  if (m_core) {
+    try {
+      m_core->Shutdown();
+    } catch (const std::exception& e) {
+      ReportEvent(TString::Formatted("Shutdown failed - %s", e.what()), platform::EventType::kError);
+    } catch (...) {
+      ReportEvent("Shutdown failed", platform::EventType::kError);
+    }
+    m_core.reset();
+    m_hasCore.store(false);
+  }
+}
+
+void TTavrixService::Stop() {
+  SetStatus(TState::kStopPending, 65000);
+  m_stopEvent.Set();
+}
+
+void TTavrixService::Shutdown() { m_stopEvent.Set(); }
+
+}  // namespace ov
