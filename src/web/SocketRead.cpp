@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "web/AsciiCase.h"
+
 namespace ov {
 namespace {
 
@@ -45,7 +47,8 @@ SocketRead::TResult SocketRead::TakeRequest(std::string* pending, THttpRequest* 
   size_t bodyLength = 0;
   bool haveLength = false;
   for (const TNameValue& f : request->m_headers) {
-    if (!THttpRequest::NameEquals(f.GetName().View(), "Content-Length")) continue;
+    // Header names compare without regard to case (RFC 9110).
+    if (!EqualsIgnoreCase(f.GetName().View(), "Content-Length")) continue;
     size_t value = 0;
     if (!ParseLength(f.GetValue().View(), &value)) return TResult::kBadRequest;
     // Repeated Content-Length: only identical values are harmless.

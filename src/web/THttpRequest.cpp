@@ -4,6 +4,9 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "web/AsciiCase.h"
+#include "web/WebFileNames.h"
+
 namespace ov {
 namespace {
 
@@ -15,20 +18,10 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
-
 bool ContainsNoCase(std::string_view text, std::string_view part) {
   if (part.empty()) return true;
   auto it = std::search(text.begin(), text.end(), part.begin(), part.end(),
-                        [](char x, char y) { return Lower(x) == Lower(y); });
+                        [](char x, char y) { return AsciiToLower(x) == AsciiToLower(y); });
   return it != text.end();
 }
 
@@ -36,13 +29,6 @@ bool ContainsNoCase(std::string_view text, std::string_view part) {
 bool IsTokenChar(char c) {
   if (std::isalnum(static_cast<unsigned char>(c))) return true;
   return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -62,8 +48,8 @@ bool THttpRequest::ParseRequestLine(std::string_view line) {
     if (u <= 0x20 || u == 0x7f) return false;
   }
   // A proxy-style absolute target ("http://host/path") names the same page as its path.
-  if (target.size() > 7 && (EqualsNoCase(target.substr(0, 7), "http://") ||
-                            EqualsNoCase(target.substr(0, 8), "https://"))) {
+  if (target.size() > 7 && (EqualsIgnoreCase(target.substr(0, 7), "http://") ||
+                            EqualsIgnoreCase(target.substr(0, 8), "https://"))) {
     const size_t slash = target.find('/', target.find("//") + 2);
     target = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
   }
@@ -110,7 +96,7 @@ THttpRequest::TBlockResult THttpRequest::ParseHeaderBlock(std::string_view data,
 
 const TNameValue* THttpRequest::FindHeader(std::string_view name) const {
   for (const TNameValue& f : m_headers) {
-    if (EqualsNoCase(f.GetName().View(), name)) return &f;
+    if (EqualsIgnoreCase(f.GetName().View(), name)) return &f;
   }
   return nullptr;
 }
@@ -143,7 +129,7 @@ void THttpRequest::Reset() {
 bool THttpRequest::FindToken(std::string_view name, std::string_view token,
                              std::string_view* params) const {
   for (const TNameValue& f : m_headers) {
-    if (!EqualsNoCase(f.GetName().View(), name)) continue;
+    if (!EqualsIgnoreCase(f.GetName().View(), name)) continue;
     std::string_view rest = f.GetValue().View();
     while (!rest.empty()) {
       const size_t comma = rest.find(',');
@@ -155,7 +141,7 @@ bool THttpRequest::FindToken(std::string_view name, std::string_view token,
         *params = TrimBlanks(item.substr(semi + 1));
         item = item.substr(0, semi);
       }
-      if (EqualsNoCase(TrimBlanks(item), token)) return true;
+      if (EqualsIgnoreCase(TrimBlanks(item), token)) return true;
     }
   }
   return false;
@@ -165,7 +151,7 @@ bool THttpRequest::AcceptsGzip() const {
   std::string_view params;
   if (!FindToken("Accept-Encoding", "gzip", &params)) return false;
   // "gzip;q=0" explicitly refuses gzip.
-  if (params.size() >= 2 && Lower(params[0]) == 'q' && params[1] == '=') {
+  if (params.size() >= 2 && AsciiToLower(params[0]) == 'q' && params[1] == '=') {
     const std::string q(TrimBlanks(params.substr(2)));
     return std::strtod(q.c_str(), nullptr) > 0.0;
   }
@@ -197,28 +183,6 @@ std::string THttpRequest::FormatHeaders() const {
   return out;
 }
 
-bool THttpRequest::NameEquals(std::string_view a, std::string_view b) {
-  return EqualsNoCase(a, b);
-}
-
-std::string THttpRequest::UrlDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '+') {
-      out.push_back(' ');
-    } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-               HexValue(text[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2])));
-      i += 2;
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
 void THttpRequest::ParseQueryString(std::string_view url, TNameValueList* pairs) {
   const size_t q = url.find('?');
   std::string_view rest = q == std::string_view::npos ? url : url.substr(q + 1);
@@ -227,7 +191,7 @@ void THttpRequest::ParseQueryString(std::string_view url, TNameValueList* pairs)
     const std::string_view item = rest.substr(0, amp);
     const size_t eq = item.find('=');
     if (eq != std::string_view::npos) {
-      pairs->AddPair(TString(UrlDecode(item.substr(0, eq))), TString(UrlDecode(item.substr(eq + 1))));
+      pairs->AddPair(UrlDecode(item.substr(0, eq)), UrlDecode(item.substr(eq + 1)));
     }
     if (amp == std::string_view::npos) break;
     rest.remove_prefix(amp + 1);
@@ -239,13 +203,13 @@ void THttpRequest::ParseFormBody(std::string_view body, TNameValueList* pairs) {
   while (pos < body.size()) {
     const size_t eq = body.find('=', pos);
     if (eq == std::string_view::npos) {
-      pairs->AddPair(TString(UrlDecode(body.substr(pos))), TString());
+      pairs->AddPair(UrlDecode(body.substr(pos)), TString());
       return;
     }
     const size_t amp = body.find('&', eq + 1);
     const std::string_view value =
         body.substr(eq + 1, amp == std::string_view::npos ? std::string_view::npos : amp - eq - 1);
-    pairs->AddPair(TString(UrlDecode(body.substr(pos, eq - pos))), TString(UrlDecode(value)));
+    pairs->AddPair(UrlDecode(body.substr(pos, eq - pos)), UrlDecode(value));
     if (amp == std::string_view::npos) return;
     pos = amp + 1;
   }

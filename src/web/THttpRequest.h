@@ -53,17 +53,13 @@ class THttpRequest {
   // by CR LF, then one more CR LF. CR, LF and NUL never reach the peer from a name or value.
   std::string FormatHeaders() const;
 
-  // Appends the parameters of a form body ("a=1&b=2"): an item without '=' takes the rest of
-  // the body as its name with an empty value.
+  // Both parsers URL-decode names and values ('+' a blank, "%hh" that byte).
+  // Appends the parameters of a form body ("a=1&b=2"): an item without '=' takes the rest
+  // of the body as its name with an empty value.
   static void ParseFormBody(std::string_view body, TNameValueList* pairs);
   // Appends the parameters of a URL's query (from its first '?', or the whole URL without
   // one); items without '=' are skipped.
   static void ParseQueryString(std::string_view url, TNameValueList* pairs);
-  // '+' becomes a blank, "%hh" the byte of that hexadecimal number; everything else is copied
-  // (a '%' not followed by two hexadecimal digits too).
-  static std::string UrlDecode(std::string_view text);
-  // Header names compare without regard to case (RFC 9110).
-  static bool NameEquals(std::string_view a, std::string_view b);
 
   std::string m_method;
   std::string m_url;
