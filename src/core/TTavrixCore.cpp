@@ -28,6 +28,8 @@ namespace {
 std::atomic<TTavrixCore*> g_instance{nullptr};
 
 constexpr std::chrono::milliseconds kWaitStep(100);
+// Language text of the stop message ("Orvanta stopped.").
+constexpr uint32_t kStopMessageText = 126;
 constexpr std::chrono::milliseconds kSyslogServerStopWait(10000);
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
@@ -68,6 +70,13 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
   m_log.AttachEventLog(m_eventLog.get());
   m_log.AttachOdbcLog(m_odbcLog.get());
   m_log.AttachSyslog(m_syslogClient.get());
+
+  // 3. The texts; without the language file every text is "Resource string not found".
+  try {
+    m_language.Load(MakeRootPath("resource.lng").CStr());
+    m_language.SelectLanguage("ENG");
+  } catch (...) {
+  }
 
   // 4. The statistics catalogue and the tips.
   if (m_statisticsDatabase) m_statisticsDatabase->BuildParameterCatalogue();
@@ -438,9 +447,12 @@ void TTavrixCore::Shutdown() {
   m_settingsModule.reset();
   m_reportModule.reset();
 
-  // 15. The stop message comes from the language texts. Every stop then writes the log lines
-  // queued since the last flush, the stop message among them: left to the next tick they
-  // would be lost.
+  // 15. The stop message, to the log and to the service host's event log. Every stop then
+  // writes the log lines queued since the last flush, the stop message among them: left to
+  // the next tick they would be lost.
+  const TString stopMessage(m_language.GetString(kStopMessageText));
+  LogSystemMessage(stopMessage, 0);
+  if (m_service != nullptr) m_service->ReportInformationEvent(stopMessage);
   m_log.Flush(true);
   ReportStopPending(1000);
 

@@ -34,6 +34,7 @@
 #include "core/TLogFanOut.h"
 #include "core/TThreadRegistry.h"
 #include "foundation/TKeyValueFile.h"
+#include "foundation/TLanguage.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TReadWriteLock.h"
 #include "foundation/TString.h"
@@ -141,6 +142,12 @@ class TTavrixCore {
   TString GetTelnetPasswordPrompts() const { return m_telnetPasswordPrompt; }
   TString GetTelnetCommandPrompts() const { return m_telnetCommandPrompts; }
 
+  // The user-visible texts (resource.lng in the root folder, language "ENG"); read-only once
+  // the manager is built.
+  const TLanguage& GetLanguage() const { return m_language; }
+  // Language text `number` ("Resource string not found" when there is none).
+  const char* GetLanguageString(uint32_t number) const { return m_language.GetString(number); }
+
   // The parts of the other subsystems; null while a subsystem is not built.
   TCoreFactory& GetFactory() const { return m_factory; }
   // The list locks. Waits without limit take them in this order only: operators, operator
@@ -193,6 +200,7 @@ class TTavrixCore {
 
   TCoreFactory& m_factory;
   IServiceStatus* m_service;
+  TLanguage m_language;
 
   // Members in the order they are built (and destroyed in reverse). The model lists and the
   // record operations on them are added with the model records; the log destinations with

@@ -213,6 +213,8 @@ TEST_F(TTavrixCoreTest, ShutdownEndsEverythingInOrder) {
       "object module: destroy",
       "settings module: destroy",
       "report module: destroy",
+      "log 0: Resource string not found",
+      "service: event Resource string not found",
       "service: stop pending 1000",
       // The remaining members, in reverse order of construction.
       "perf reader: destroy",
@@ -251,6 +253,17 @@ TEST_F(TTavrixCoreTest, ShutdownStopsARunningSyslogServerWhateverItsSwitchSaysNo
     ASSERT_GE(calls.size(), expected.size());
     EXPECT_EQ(Calls(calls.begin(), calls.begin() + expected.size()), expected);
   }
+}
+
+TEST_F(TTavrixCoreTest, StopMessageComesFromTheLanguageFile) {
+  // The language file the build packs beside the executable.
+  std::filesystem::copy_file(std::string(OV_BINARY_DIR) + "/bin/resource.lng",
+                             m_root.File("resource.lng"));
+  auto core = MakeCore();
+  EXPECT_STREQ(core->GetLanguageString(126), "Orvanta stopped.");
+  core.reset();
+  EXPECT_EQ(m_recorder.Count("log 0: Orvanta stopped."), 1);
+  EXPECT_EQ(m_recorder.Count("service: event Orvanta stopped."), 1);
 }
 
 TEST_F(TTavrixCoreTest, ShutdownBeforeResumeResumesFirst) {
@@ -429,7 +442,9 @@ TEST_F(TTavrixCoreTest, AbsentSubsystemsAreSkippedAndNothingClaimsSuccess) {
   core.Shutdown();
 
   const Calls calls = m_recorder.GetCalls();
-  const Calls expected = {"service: stop pending 10000", "service: stop pending 1000"};
+  const Calls expected = {"service: stop pending 10000", "Resource string not found",
+                          "service: event Resource string not found",
+                          "service: stop pending 1000"};
   EXPECT_EQ(calls, expected);
 }
 
