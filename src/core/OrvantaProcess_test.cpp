@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ChildProcess.h"
+#include "testing/TTempDir.h"
 
 namespace ov {
 namespace {
@@ -38,14 +39,11 @@ bool WaitFor(ChildProcess& child, const std::function<bool()>& condition,
 class OrvantaProcessTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/ov-process-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
+    m_dir = m_temp.Path();
     m_exe = m_dir + "/orvanta";
     ASSERT_EQ(std::system(("cp " OV_BINARY_DIR "/bin/orvanta " + m_exe).c_str()), 0);
     unsetenv("NOTIFY_SOCKET");
   }
-  void TearDown() override { ASSERT_EQ(std::system(("rm -rf " + m_dir).c_str()), 0); }
 
   // Starts `orvanta -d` and waits until it has taken the lock and says so.
   void StartConsoleRun(ChildProcess& child) {
@@ -61,6 +59,7 @@ class OrvantaProcessTest : public testing::Test {
     return text.str();
   }
 
+  TTempDir m_temp;
   std::string m_dir;
   std::string m_exe;
 };

@@ -296,6 +296,17 @@ bool TServiceHost::Install() {
   return true;
 }
 
+platform::Error TServiceHost::RunWithProgress(const platform::SystemdUnit& unit, const char* verb,
+                                              platform::ChildProcess& child) {
+  if (platform::Error error = unit.StartSystemctl({verb, unit.UnitName()}, child)) {
+    return error;
+  }
+  while (!child.Wait(m_options.progressInterval)) {
+    Print(".");
+  }
+  return {};
+}
+
 bool TServiceHost::StopRunningUnit(const char* failedText) {
   const char* name = m_displayName.CStr();
   const platform::SystemdUnit unit(UnitBaseName(), m_options.unitFolder, m_options.systemctl);
@@ -310,12 +321,9 @@ bool TServiceHost::StopRunningUnit(const char* failedText) {
   }
   Print("Stopping %s.", name);
   platform::ChildProcess child;
-  if (platform::Error error = unit.StartSystemctl({"stop", unit.UnitName()}, child)) {
+  if (platform::Error error = RunWithProgress(unit, "stop", child)) {
     Print("\n%s failed to stop: %s\n", name, error.Text().c_str());
     return false;
-  }
-  while (!child.Wait(m_options.progressInterval)) {
-    Print(".");
   }
   if (!unit.GetActiveState(state) && IsStoppedState(state)) {
     Print("\n%s stopped.\n", name);
@@ -362,12 +370,9 @@ bool TServiceHost::StartService() {
   Print("Starting up %s.", name);
   // systemctl start returns once the service reported READY=1 (or failed).
   platform::ChildProcess child;
-  if (platform::Error error = unit.StartSystemctl({"start", unit.UnitName()}, child)) {
+  if (platform::Error error = RunWithProgress(unit, "start", child)) {
     Print("\n%s failed to start: %s\n", name, error.Text().c_str());
     return false;
-  }
-  while (!child.Wait(m_options.progressInterval)) {
-    Print(".");
   }
   if (child.ExitCode() != 0) {
     std::string reason = child.ErrorOutput();

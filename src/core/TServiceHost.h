@@ -16,7 +16,9 @@
 #include "core/IServiceStatus.h"
 #include "foundation/TString.h"
 #include "platform/EventLog.h"
+#include "platform/ChildProcess.h"
 #include "platform/InstanceLock.h"
+#include "platform/SystemdUnit.h"
 
 namespace ov {
 
@@ -116,6 +118,9 @@ class TServiceHost : public IServiceStatus {
  private:
   std::string UnitBaseName() const;
   bool StopRunningUnit(const char* failedText);
+  // Runs systemctl <verb> <unit>, printing a dot for every progress interval it takes.
+  platform::Error RunWithProgress(const platform::SystemdUnit& unit, const char* verb,
+                                  platform::ChildProcess& child);
 
   static std::atomic<TServiceHost*> s_instance;
 

@@ -13,6 +13,7 @@
 
 #include "core/TTavrixService.h"
 #include "platform/ChildProcess.h"
+#include "testing/TTempDir.h"
 #include "platform/ExecutablePath.h"
 #include "platform/InstanceLock.h"
 
@@ -51,9 +52,7 @@ void WriteFile(const std::string& path, const std::string& text) { std::ofstream
 class ServiceHostFixture : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/ov-service-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
+    m_dir = m_temp.Path();
     m_unitDir = m_dir + "/units";
     m_stubDir = m_dir + "/stub";
     ASSERT_EQ(std::system(("mkdir -p " + m_unitDir + " " + m_stubDir + "/bin && cp " +
@@ -67,7 +66,6 @@ class ServiceHostFixture : public testing::Test {
   }
   void TearDown() override {
     std::fclose(m_out);
-    ASSERT_EQ(std::system(("rm -rf " + m_dir).c_str()), 0);
   }
 
   TServiceHost::TOptions Options() const {
@@ -91,6 +89,7 @@ class ServiceHostFixture : public testing::Test {
   std::string Calls() const { return ReadFile(m_stubDir + "/calls"); }
   std::string UnitPath() const { return m_unitDir + "/orvanta.service"; }
 
+  TTempDir m_temp;
   std::string m_dir;
   std::string m_unitDir;
   std::string m_stubDir;

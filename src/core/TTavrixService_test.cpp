@@ -16,6 +16,7 @@
 
 #include "platform/Event.h"
 #include "platform/Thread.h"
+#include "testing/TTempDir.h"
 
 namespace ov {
 namespace {
@@ -70,14 +71,11 @@ class FakeCore : public TServiceCore {
 class TTavrixServiceTest : public testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/ov-tavrix-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
+    m_dir = m_temp.Path();
     unsetenv("NOTIFY_SOCKET");
   }
   void TearDown() override {
-    ASSERT_EQ(chdir("/"), 0);
-    ASSERT_EQ(std::system(("rm -rf " + m_dir).c_str()), 0);
+    ASSERT_EQ(chdir("/"), 0);  // the service made the folder the current directory
   }
   TServiceHost::TOptions Options() const {
     TServiceHost::TOptions options;
@@ -89,6 +87,7 @@ class TTavrixServiceTest : public testing::Test {
       return std::make_unique<FakeCore>(m_log, result, started, status);
     };
   }
+  TTempDir m_temp;
   std::string m_dir;
   CoreLog m_log;
 };
