@@ -15,6 +15,13 @@ class IStatisticsCollection : public TRefCounted {
   virtual void StoreValue(int64_t time, float value) = 0;
   // The time of the newest value, 0 when there is none.
   virtual int64_t GetNewestTime() const = 0;
+  // The scale of the parameter bound to the collection (given by the parameter on binding).
+  virtual void SetScale(float scale) = 0;
+  // Opens (true) or closes (false) the collection's storage in the database: the stored flag
+  // of the parameter bound to it.
+  virtual void SetStorageOpen(bool open) = 0;
+  // Marks the collection as the agent's status series.
+  virtual void SetStatusSeries(bool statusSeries) = 0;
 
  protected:
   ~IStatisticsCollection() override = default;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -457,6 +458,17 @@ void TTavrixCore::Shutdown() {
   ReportStopPending(1000);
 
   // 17. The remaining members go with the manager, in reverse order of construction.
+}
+
+int32_t TTavrixCore::NextStartOffset() {
+  thread_local std::minstd_rand generator{std::random_device{}()};
+  // One of the 19 values of 0 to 19 other than the previous one, drawn evenly.
+  std::uniform_int_distribution<int32_t> draw(0, 18);
+  int32_t previous = m_previousStartOffset.load();
+  int32_t offset = draw(generator);
+  if (previous >= 0 && previous <= 19 && offset >= previous) ++offset;
+  m_previousStartOffset.store(offset);
+  return offset;
 }
 
 }  // namespace ov

@@ -138,6 +138,14 @@ class TTavrixCore {
   void SetProxyPort(uint32_t port) { m_proxyPort = port; }
   void SetServiceProviderContact(const TString& contact) { m_serviceProviderContact = contact; }
 
+  // MISC_TI_DEF, MISC_AD_DEF, MISC_AG_DEF: the defaults of a new agent.
+  uint32_t GetDefaultTestInterval() const { return m_defaultTestInterval; }
+  uint32_t GetDefaultAlarmDelay() const { return m_defaultAlarmDelay; }
+  uint32_t GetDefaultAlarmGeneration() const { return m_defaultAlarmGeneration; }
+  // Seconds (0 to 19, never the previous value) by which an added agent's first test is put
+  // off, so that agents loaded together are not all tested in the same tick. Thread-safe.
+  int32_t NextStartOffset();
+
   TString GetTelnetLoginPrompts() const { return m_telnetLoginPrompt; }
   TString GetTelnetPasswordPrompts() const { return m_telnetPasswordPrompt; }
   TString GetTelnetCommandPrompts() const { return m_telnetCommandPrompts; }
@@ -279,7 +287,7 @@ class TTavrixCore {
   int32_t m_defaultActionListId = -1;      // TAVRIX_LIST_DEF
   int32_t m_defaultOperatorGroupId = -1;   // TAVRIX_OP_DEF
   std::unique_ptr<IActionThread> m_actionThread;
-  int32_t m_previousStartOffset = 0;
+  std::atomic<int32_t> m_previousStartOffset{0};
   uint32_t m_pageRefresh = 20;            // MISC_HTTPREFR
   uint32_t m_defaultTestInterval = 60;    // MISC_TI_DEF
   uint32_t m_defaultAlarmDelay = 600;     // MISC_AD_DEF

@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/TStatisticsParameter.h"
 #include "core/TTavrixCore.h"
 #include "platform/Event.h"
 
@@ -40,18 +41,83 @@ class TFakeSetupGuide : public ISetupGuide {
   TRecorded m_log;
 };
 
+// A statistics series that records what the agents do with it, as
+// "series <agent id>/<type>: <what>".
+class TFakeStatisticsCollection : public IStatisticsCollection {
+ public:
+  TFakeStatisticsCollection(TCallRecorder& recorder, uint32_t agentId, uint8_t type)
+      : m_recorder(recorder),
+        m_prefix("series " + std::to_string(agentId) + "/" + std::to_string(type) + ": ") {}
+
+  void StoreValue(int64_t time, float value) override {
+    m_newest = time;
+    m_recorder.Record(m_prefix + "store " + std::to_string(time) + " " +
+                      TString::Formatted("%g", static_cast<double>(value)).Str());
+  }
+  int64_t GetNewestTime() const override { return m_newest; }
+  void SetScale(float) override {}
+  void SetStorageOpen(bool open) override {
+    m_recorder.Record(m_prefix + (open ? "storage open" : "storage closed"));
+  }
+  void SetStatusSeries(bool on) override {
+    if (on) m_recorder.Record(m_prefix + "status series");
+  }
+
+ private:
+  TCallRecorder& m_recorder;
+  std::string m_prefix;
+  int64_t m_newest = 0;
+};
+
+// Records "telnet: prompts" and "telnet: execute <host>:<port> <user> <command>" (never the
+// password) and answers the code and output it was made with.
+class TFakeTelnetSession : public ITelnetSession {
+ public:
+  TFakeTelnetSession(TCallRecorder& recorder, int code, std::string output)
+      : m_recorder(recorder), m_code(code), m_output(std::move(output)) {}
+  void SetPrompts(const TTavrixCore&) override { m_recorder.Record("telnet: prompts"); }
+  int Execute(const TString& host, uint32_t port, const TString& command,
+              const TString& userName, const TString&) override {
+    m_recorder.Record("telnet: execute " + host.Str() + ":" + std::to_string(port) + " " +
+                      userName.Str() + " " + command.Str());
+    return m_code;
+  }
+  TString GetOutput() const override { return TString(m_output); }
+
+ private:
+  TCallRecorder& m_recorder;
+  int m_code;
+  std::string m_output;
+};
+
 class TFakeStatisticsDatabase : public IStatisticsDatabase {
  public:
   TFakeStatisticsDatabase(TCallRecorder& recorder, bool openThrows)
-      : m_log(recorder, "statistics database"), m_openThrows(openThrows) {}
+      : m_log(recorder, "statistics database"), m_recorder(recorder), m_openThrows(openThrows) {
+    // The catalogue's defaults of the base parameters (status displayed, test time neither
+    // displayed nor stored) and one value parameter for agents of tests.
+    m_catalogue.Add(TStatisticsParameter(kStatusType, "Status", TStatisticsParameter::kDisplayed));
+    m_catalogue.Add(TStatisticsParameter(kTestTimeType, "Test time", 0));
+    m_catalogue.Add(TStatisticsParameter(TRecordingCoreFactory::kValueParameter, "Value",
+                                         TStatisticsParameter::kDisplayed));
+  }
 
   void BuildParameterCatalogue() override { m_log.Record("build catalogue"); }
   void Open(const TString& folder) override {
     m_log.Record("open " + folder.Str());
     if (m_openThrows) throw std::runtime_error("cannot open");
   }
-  const TStatisticsParameter* FindParameterType(uint8_t) const override { return nullptr; }
-  TRefPtr<IStatisticsCollection> GetCollection(uint32_t, uint8_t) override { return nullptr; }
+  const TStatisticsParameter* FindParameterType(uint8_t type) const override {
+    for (const TStatisticsParameter& parameter : m_catalogue) {
+      if (parameter.GetId() == type) return &parameter;
+    }
+    return nullptr;
+  }
+  TRefPtr<IStatisticsCollection> GetCollection(uint32_t agentId, uint8_t type) override {
+    m_log.Record("collection " + std::to_string(agentId) + "/" + std::to_string(type));
+    return TRefPtr<IStatisticsCollection>(
+        new TFakeStatisticsCollection(m_recorder, agentId, type));
+  }
   void Flush(const TString& folder) override { m_log.Record("flush " + folder.Str()); }
   void PurgeAgents(const TPtrArray<uint32_t>&) override { m_log.Record("purge agents"); }
   bool GetSizeReport(TString& text) override {
@@ -63,7 +129,9 @@ class TFakeStatisticsDatabase : public IStatisticsDatabase {
 
  private:
   TRecorded m_log;
+  TCallRecorder& m_recorder;
   bool m_openThrows;
+  TPtrArray<TStatisticsParameter> m_catalogue;
 };
 
 class TFakeTipList : public ITipList {
@@ -397,6 +465,10 @@ std::unique_ptr<ISyslogServer> TRecordingCoreFactory::CreateSyslogServer(TTavrix
 }
 std::unique_ptr<IHttpServer> TRecordingCoreFactory::CreateHttpServer(TTavrixCore&) {
   return std::make_unique<TFakeHttpServer>(*this);
+}
+std::unique_ptr<ITelnetSession> TRecordingCoreFactory::CreateTelnetSession() {
+  if (telnetSessionMissing) return nullptr;
+  return std::make_unique<TFakeTelnetSession>(m_recorder, telnetCode, telnetOutput);
 }
 
 }  // namespace ov

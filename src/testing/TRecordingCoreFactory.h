@@ -17,6 +17,10 @@ class TRecordingCoreFactory : public TCoreFactory {
  public:
   explicit TRecordingCoreFactory(TCallRecorder& recorder) : m_recorder(recorder) {}
 
+  // A value parameter the fake statistics catalogue holds beside status (2) and test time
+  // (3); other ids are missing from it.
+  static constexpr uint8_t kValueParameter = 9;
+
   // StartTrapCollector's result.
   bool snmpStartSucceeds = true;
   // The next this many web server starts throw: a std::runtime_error carrying
@@ -56,6 +60,12 @@ class TRecordingCoreFactory : public TCoreFactory {
   std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore&) override;
   // A thread that records its settings and runs until its stop event is set.
   std::unique_ptr<ISyslogServer> CreateSyslogServer(TTavrixCore&) override;
+  // A session that records its calls and answers telnetCode with telnetOutput; none (as while
+  // no Telnet client is built) when telnetSessionMissing is set.
+  std::unique_ptr<ITelnetSession> CreateTelnetSession() override;
+  bool telnetSessionMissing = false;
+  int telnetCode = 0;
+  std::string telnetOutput;
 
   TCallRecorder& Recorder() { return m_recorder; }
 

@@ -1,0 +1,42 @@
+#include "core/TStatisticsParameter.h"
+
+#include "foundation/TDataFile.h"
+
+namespace ov {
+
+namespace {
+constexpr const char* kTypeKey = "TAVRIX_PL_SPTYP";
+constexpr const char* kFlagsKey = "TAVRIX_PL_SPFLG";
+}  // namespace
+
+void TStatisticsParameter::SetCollection(IStatisticsCollection* collection) {
+  m_collection = collection;
+  if (m_collection) m_collection->SetScale(m_scale);
+}
+
+void TStatisticsParameter::ApplyStorageFlag() {
+  if (m_collection) m_collection->SetStorageOpen(IsStored());
+}
+
+void TStatisticsParameter::Load(TDataFile& file) {
+  if (!file.GetSubDir()) return;
+  for (TString name = file.GetNext(); !name.IsEmpty(); name = file.GetNext()) {
+    if (name == kTypeKey) {
+      file.GetFile()->ReadByte(&m_id);
+    } else if (name == kFlagsKey) {
+      file.GetFile()->ReadLong(&m_flags);
+    }
+  }
+  file.GetParent();
+}
+
+void TStatisticsParameter::Save(TDataFile& file) const {
+  file.BeginEntry(kTypeKey);
+  file.GetFile()->WriteByte(&m_id);
+  file.EndEntry(0, 0);
+  file.BeginEntry(kFlagsKey);
+  file.GetFile()->WriteLong(&m_flags);
+  file.EndEntry(0, 0);
+}
+
+}  // namespace ov

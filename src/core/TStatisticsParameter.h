@@ -1,0 +1,103 @@
+// TStatisticsParameter: one kind of statistics value of an agent (status, test time, the
+// classes' own values): its texts, flags, chart bounds and the collection its values go to.
+// Held by value in the agent's parameter list and in the statistics database's catalogue;
+// a copy shares the collection. Not thread-safe: the owner's lock guards it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/IStatisticsCollection.h"
+#include "foundation/TRefPtr.h"
+#include "foundation/TString.h"
+
+namespace ov {
+
+class TDataFile;
+
+// One stored value of a series: time (seconds since 1970) and value.
+struct TStatisticsSample {
+  int64_t time = 0;
+  double value = 0.0;
+};
+
+class TStatisticsParameter {
+ public:
+  // Flag word bits.
+  static constexpr uint32_t kStored = 0x01;
+  static constexpr uint32_t kDisplayed = 0x02;
+  static constexpr uint32_t kNeedsStatus = 0x04;
+  static constexpr uint32_t kFixedStorage = 0x20;
+  // Stored in place of a value: no value (failed test, gap); start mark of the status series.
+  static constexpr float kNoValue = -10000.0f;
+  static constexpr float kStartMark = -20000.0f;
+  static constexpr float kStopMark = -30000.0f;
+
+  static constexpr const char* kDefaultDescription =
+      "Enable/disable storage and visibility of statistics data";
+
+  TStatisticsParameter() = default;
+  TStatisticsParameter(uint8_t id, const TString& name, uint32_t flags)
+      : m_name(name), m_flags(flags), m_id(id) {}
+
+  uint8_t GetId() const { return m_id; }
+  void SetId(uint8_t id) { m_id = id; }
+  uint8_t GetSubId() const { return m_subId; }
+  void SetSubId(uint8_t subId) { m_subId = subId; }
+  uint32_t GetFlags() const { return m_flags; }
+  void SetFlags(uint32_t flags) { m_flags = flags; }
+  bool IsStored() const { return (m_flags & kStored) != 0; }
+  bool IsDisplayed() const { return (m_flags & kDisplayed) != 0; }
+
+  TString GetGroupName() const { return m_groupName; }
+  void SetGroupName(const TString& text) { m_groupName = text; }
+  TString GetName() const { return m_name; }
+  void SetName(const TString& text) { m_name = text; }
+  TString GetDescription() const { return m_description; }
+  void SetDescription(const TString& text) { m_description = text; }
+  TString GetUnit() const { return m_unit; }
+  void SetUnit(const TString& text) { m_unit = text; }
+
+  double GetValueMax() const { return m_valueMax; }
+  void SetValueMax(double value) { m_valueMax = value; }
+  double GetValueMin() const { return m_valueMin; }
+  void SetValueMin(double value) { m_valueMin = value; }
+  double GetThirdValue() const { return m_thirdValue; }
+  void SetThirdValue(double value) { m_thirdValue = value; }
+  double GetMarkerLine1() const { return m_markerLine1; }
+  void SetMarkerLine1(double value) { m_markerLine1 = value; }
+  double GetMarkerLine2() const { return m_markerLine2; }
+  void SetMarkerLine2(double value) { m_markerLine2 = value; }
+  float GetScale() const { return m_scale; }
+  void SetScale(float scale) { m_scale = scale; }
+
+  IStatisticsCollection* GetCollection() const { return m_collection.Get(); }
+  // Takes a reference to the new collection (null unbinds), drops the old one and gives the
+  // collection this parameter's scale.
+  void SetCollection(IStatisticsCollection* collection);
+  // Opens the collection's storage when the parameter is stored, closes it otherwise.
+  void ApplyStorageFlag();
+
+  // The parameter's keys TAVRIX_PL_SPTYP (id, one byte) and TAVRIX_PL_SPFLG (flag word):
+  // Load reads them from the sub-directory of the entry the file stands on; Save writes them
+  // as entries of the sub-directory the caller opened.
+  void Load(TDataFile& file);
+  void Save(TDataFile& file) const;
+
+ private:
+  TString m_groupName;
+  TString m_name;
+  TString m_description{kDefaultDescription};
+  TString m_unit;
+  uint32_t m_flags = 0;
+  double m_valueMax = kNoValue;
+  double m_valueMin = kNoValue;
+  double m_thirdValue = kNoValue;
+  double m_markerLine1 = kNoValue;
+  double m_markerLine2 = kNoValue;
+  float m_scale = 0.1f;
+  uint8_t m_id = 0;
+  uint8_t m_subId = 0;
+  TRefPtr<IStatisticsCollection> m_collection;
+};
+
+}  // namespace ov

@@ -1,0 +1,625 @@
+#include "core/TTavrixPlugin.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "core/TCoreFactory.h"
+#include "core/TTavrixCore.h"
+#include "foundation/TDataFile.h"
+#include "foundation/TIdCounter.h"
+#include "platform/TcpConnection.h"
+
+namespace ov {
+
+namespace {
+
+// Keys of the common settings block, in the order they are written.
+constexpr const char* kUptimeKey = "TAVRIX_PL_UEST";
+constexpr const char* kAlarmDelayKey = "TAVRIX_PL_AT";
+constexpr const char* kAlarmGenerationKey = "TAVRIX_PL_AG";
+constexpr const char* kAlarmFlagKey = "TAVRIX_PL_AR";
+constexpr const char* kIntervalKey = "PLUGIN_TIME";
+constexpr const char* kNameKey = "PLUGIN_NAME";
+constexpr const char* kPasswordKey = "TAVRIX_PL_PW";
+constexpr const char* kIdKey = "TAVRIX_PLUGID";
+constexpr const char* kUserNameKey = "TAVRIX_PL_UN";
+constexpr const char* kPortKey = "TAVRIX_PL_PORT";
+constexpr const char* kDsnKey = "TAVRIX_PL_DSN";
+constexpr const char* kFlagsKey = "TAVRX_PL_TYPE";
+constexpr const char* kAcknowledgeGroupKey = "TAVRIX_PL_GRP";
+constexpr const char* kAlarmListKey = "TAVRIX_AA";
+constexpr const char* kRestartListKey = "TAVRIX_AR";
+constexpr const char* kAlarmMessageKey = "TAVRIX_PL_AAMSG";
+constexpr const char* kRestartMessageKey = "TAVRIX_PL_RAMSG";
+constexpr const char* kAlarmSubjectKey = "TAVRIX_PL_AASUB";
+constexpr const char* kRestartSubjectKey = "TAVRIX_PL_RASUB";
+constexpr const char* kParameterKey = "TAVRIX_PL_SPBGN";
+constexpr const char* kTelnetKey = "TELNET_OPT";
+
+constexpr uint8_t kTestTimeId = IStatisticsDatabase::kTestTimeType;
+constexpr uint8_t kStatusId = IStatisticsDatabase::kStatusType;
+
+// A connection that neither answers nor refuses must not hold a test thread for the
+// operating system's full connect time-out.
+constexpr std::chrono::milliseconds kConnectLimit{10000};
+
+void WriteLong(TDataFile* file, const char* key, uint32_t value) {
+  file->BeginEntry(key);
+  file->GetFile()->WriteLong(&value);
+  file->EndEntry(0, 0);
+}
+
+void WriteByte(TDataFile* file, const char* key, uint8_t value) {
+  file->BeginEntry(key);
+  file->GetFile()->WriteByte(&value);
+  file->EndEntry(0, 0);
+}
+
+void WriteText(TDataFile* file, const char* key, const TString& value) {
+  file->BeginEntry(key);
+  file->GetFile()->WriteString(value);
+  file->EndEntry(0, 0);
+}
+
+uint32_t ReadLong(TDataFile* file) {
+  uint32_t value = 0;
+  file->GetFile()->ReadLong(&value);
+  return value;
+}
+
+TString ReadText(TDataFile* file) {
+  TString value;
+  file->GetFile()->ReadString(&value);
+  return value;
+}
+
+// The 32 bytes of the uptime block: six floats and two times, little-endian.
+void EncodeUptime(const TTavrixPlugin::TUptimeStatistics& uptime, uint8_t* bytes) {
+  uint32_t words[8];
+  for (int i = 0; i < 6; ++i) std::memcpy(&words[i], &uptime.values[i], 4);
+  words[6] = uptime.periodStart;
+  words[7] = uptime.periodEnd;
+  for (int i = 0; i < 8; ++i) {
+    for (int b = 0; b < 4; ++b) bytes[i * 4 + b] = static_cast<uint8_t>(words[i] >> (8 * b));
+  }
+}
+
+TTavrixPlugin::TUptimeStatistics DecodeUptime(const uint8_t* bytes) {
+  uint32_t words[8];
+  for (int i = 0; i < 8; ++i) {
+    words[i] = 0;
+    for (int b = 0; b < 4; ++b) words[i] |= static_cast<uint32_t>(bytes[i * 4 + b]) << (8 * b);
+  }
+  TTavrixPlugin::TUptimeStatistics uptime;
+  for (int i = 0; i < 6; ++i) std::memcpy(&uptime.values[i], &words[i], 4);
+  uptime.periodStart = words[6];
+  uptime.periodEnd = words[7];
+  return uptime;
+}
+
+// Agent and type names come from operators and reverse DNS; the peer that reads them parses
+// XML.
+void AppendXmlText(TString& out, const TString& text) {
+  for (char c : text.View()) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out += c;
+    }
+  }
+}
+
+IStatisticsDatabase* StatisticsDatabase() {
+  TTavrixCore* core = TTavrixCore::GetInstance();
+  return core != nullptr ? core->GetStatisticsDatabase() : nullptr;
+}
+
+}  // namespace
+
+TTavrixPlugin::TTavrixPlugin(uint32_t flags) { Init(flags, nullptr); }
+
+TTavrixPlugin::~TTavrixPlugin() {
+  m_errorLog.DeleteData();
+  m_statusHistory.DeleteData();
+  m_testCopy.reset();
+  m_statusCollection = nullptr;
+  m_testTimeCollection = nullptr;
+  m_collections.DeleteData();
+  m_parameters.DeleteData();
+  m_owner = nullptr;
+}
+
+void TTavrixPlugin::Init(uint32_t flags, IAgentOwner* owner) {
+  m_alarmState = TAlarmState();
+  m_editLocked = false;
+  m_manualTest = false;
+  m_testCopy.reset();
+  m_statusSince = NowSeconds();
+  m_testThread = nullptr;
+  m_owner = owner;
+  m_name = owner != nullptr ? "Default" : "DYN Create";
+  m_icon = "sym_server.gif";
+  m_lastTestTime = 0;
+  m_testDuration = 0;
+  m_testCount = 0;
+  if (TTavrixCore* core = TTavrixCore::GetInstance()) {
+    m_testInterval = core->GetDefaultTestInterval();
+    m_alarmState.SetAlarmDelay(core->GetDefaultAlarmDelay());
+    m_alarmState.SetAlarmGeneration(core->GetDefaultAlarmGeneration());
+  } else {
+    m_testInterval = 60;
+  }
+  m_acknowledgeGroupId = 0;
+  m_id = 0;
+  m_flags = flags;
+  m_alarmListId = 0;
+  m_restartListId = 0;
+  m_telnetOption = false;
+  m_status = kStatusOk;
+  if (IsDirectAlarm()) {
+    m_testInterval = 10;
+    m_alarmState.SetAlarmGeneration(1);
+    m_alarmState.SetAlarmDelay(60);
+  }
+  AddStatisticsParameter(kTestTimeId, 0, 0);
+  AddStatisticsParameter(kStatusId, 0, 0);
+}
+
+uint32_t TTavrixPlugin::NowSeconds() const {
+  return static_cast<uint32_t>(
+      std::chrono::duration_cast<std::chrono::seconds>(m_clock->SystemNow().time_since_epoch())
+          .count());
+}
+
+// ---- Virtual operations: base behaviour ----
+
+bool TTavrixPlugin::Test(bool regular) {
+  if (regular) CountTest();
+  return true;
+}
+
+void TTavrixPlugin::LoadSettings(TDataFile*, const TString&) {}
+void TTavrixPlugin::SaveSettings(TDataFile*) {}
+void TTavrixPlugin::ConvertStatisticsValues(uint16_t, TPtrArray<TStatisticsSample>&) {}
+void TTavrixPlugin::FillTemplateValues(TPropertyRecord&) {}
+void TTavrixPlugin::BuildPropertiesPage(TPropertyPageList*) {}
+bool TTavrixPlugin::ParsePropertiesPage(const TPropertyRecord&, TString&, bool) { return true; }
+
+bool TTavrixPlugin::IsSameAgent(const TTavrixPlugin& other) const {
+  if (m_port != other.m_port) return false;
+  const TString address = m_owner ? m_owner->GetDestinationAddress() : TString();
+  const TString otherAddress =
+      other.m_owner ? other.m_owner->GetDestinationAddress() : TString();
+  return address == otherAddress && m_userName == other.m_userName &&
+         m_password == other.m_password && m_typeName == other.m_typeName &&
+         m_dsn == other.m_dsn;
+}
+
+void TTavrixPlugin::CopyFrom(const TTavrixPlugin& other) {
+  if (&other == this) return;
+  m_statusSince = other.m_statusSince;
+  m_alarmState = other.m_alarmState;
+  m_editLocked = other.m_editLocked;
+  m_flags = other.m_flags;
+  m_status = other.m_status;
+  m_owner = other.m_owner;
+  m_name = other.m_name;
+  m_typeName = other.m_typeName;
+  m_lastTestTime = other.m_lastTestTime;
+  m_testInterval = other.m_testInterval;
+  m_testDuration = other.m_testDuration;
+  m_testStartTick = other.m_testStartTick;
+  m_testCount = other.m_testCount;
+  m_port = other.m_port;
+  m_userName = other.m_userName;
+  m_password = other.m_password;
+  m_dsn = other.m_dsn;
+  m_acknowledgeGroupId = other.m_acknowledgeGroupId;
+  m_id = other.m_id;
+  m_alarmListId = other.m_alarmListId;
+  m_restartListId = other.m_restartListId;
+  m_icon = other.m_icon;
+  m_textIcon = other.m_textIcon;
+  m_description = other.m_description;
+  m_alarmMessage = other.m_alarmMessage;
+  m_restartMessage = other.m_restartMessage;
+  m_alarmSubject = other.m_alarmSubject;
+  m_restartSubject = other.m_restartSubject;
+  m_resultText = other.m_resultText;
+  m_testThread = other.m_testThread;
+  m_errorLog = other.m_errorLog;
+  m_telnetOption = other.m_telnetOption;
+  m_parameters = other.m_parameters;
+  m_collections = other.m_collections;
+}
+
+uint32_t TTavrixPlugin::GetSize() const {
+  uint32_t size = sizeof(*this);
+  for (const TString* text :
+       {&m_icon, &m_textIcon, &m_description, &m_alarmMessage, &m_restartMessage,
+        &m_alarmSubject, &m_restartSubject, &m_userName, &m_password, &m_dsn, &m_name,
+        &m_typeName}) {
+    size += static_cast<uint32_t>(text->GetLength());
+  }
+  for (const TRefPtr<TAgentLogEntry>& entry : m_errorLog) {
+    size += 64 + static_cast<uint32_t>(entry->GetAgentName().GetLength() +
+                                       entry->GetMessage().GetLength());
+  }
+  return size;
+}
+
+// ---- Owner, status and flags ----
+
+void TTavrixPlugin::SetOwner(IAgentOwner* owner) {
+  m_owner = owner;
+  m_lastTestTime = 0;
+  m_testCount = 0;
+}
+
+void TTavrixPlugin::SetStatus(uint32_t status) {
+  if ((m_status == kStatusOk && status == kStatusAlarm) ||
+      (m_status == kStatusAlarm && status == kStatusFailed)) {
+    m_statusSince = NowSeconds();
+  }
+  m_status = status;
+}
+
+uint32_t TTavrixPlugin::GetUptime() const { return NowSeconds() - m_statusSince; }
+
+void TTavrixPlugin::SetActive(bool active) {
+  if (active) {
+    m_flags |= kActive;
+    m_statusSince = NowSeconds();
+  } else {
+    if (IsActive()) m_statusSince = NowSeconds();
+    m_flags &= ~kActive;
+  }
+}
+
+void TTavrixPlugin::ResetForCopy() {
+  m_status = kStatusOk;
+  m_lastTestTime = 0;
+  m_testDuration = 0;
+  m_testCount = 0;
+}
+
+// ---- Settings ----
+
+void TTavrixPlugin::SaveCommonSettings(TDataFile* file) {
+  uint8_t uptime[kUptimeBytes];
+  EncodeUptime(m_uptime, uptime);
+  file->BeginEntry(kUptimeKey);
+  file->GetFile()->Write(uptime, kUptimeBytes);
+  file->EndEntry(0, 0);
+  WriteLong(file, kAlarmDelayKey, m_alarmState.GetAlarmDelay());
+  WriteLong(file, kAlarmGenerationKey, m_alarmState.GetAlarmGeneration());
+  WriteByte(file, kAlarmFlagKey, m_alarmState.GetAlarmFlag());
+  WriteLong(file, kIntervalKey, m_testInterval);
+  WriteText(file, kNameKey, m_name);
+  WriteText(file, kPasswordKey, m_password);
+  WriteLong(file, kIdKey, m_id);
+  WriteText(file, kUserNameKey, m_userName);
+  WriteLong(file, kPortKey, m_port);
+  WriteText(file, kDsnKey, m_dsn);
+  WriteLong(file, kFlagsKey, m_flags);
+  WriteLong(file, kAcknowledgeGroupKey, m_acknowledgeGroupId);
+  WriteLong(file, kAlarmListKey, m_alarmListId);
+  WriteLong(file, kRestartListKey, m_restartListId);
+  WriteText(file, kAlarmMessageKey, m_alarmMessage);
+  WriteText(file, kRestartMessageKey, m_restartMessage);
+  WriteText(file, kAlarmSubjectKey, m_alarmSubject);
+  WriteText(file, kRestartSubjectKey, m_restartSubject);
+  for (const TStatisticsParameter& parameter : m_parameters) {
+    file->BeginEntry(kParameterKey);
+    file->EndEntry(0, 0);
+    file->BeginSubDir();
+    parameter.Save(*file);
+    file->EndSubDir();
+  }
+  SaveSettings(file);
+}
+
+void TTavrixPlugin::LoadCommonSettings(TDataFile* file) {
+  // An entry without a sub-directory holds no keys; walking on would read the entries after
+  // it as this agent's and step back one level too far.
+  if (!file->GetSubDir()) return;
+  TString name;
+  do {
+    name = file->GetNext();
+    if (name == kUptimeKey) {
+      uint8_t uptime[kUptimeBytes] = {};
+      file->GetFile()->Read(uptime, kUptimeBytes);
+      m_uptime = DecodeUptime(uptime);
+    } else if (name == kAlarmDelayKey) {
+      m_alarmState.SetAlarmDelay(ReadLong(file));
+    } else if (name == kAlarmGenerationKey) {
+      m_alarmState.SetAlarmGeneration(ReadLong(file));
+    } else if (name == kAlarmFlagKey) {
+      uint8_t flag = 0;
+      file->GetFile()->ReadByte(&flag);
+      m_alarmState.SetAlarmFlag(flag);
+    } else if (name == kIntervalKey) {
+      m_testInterval = ReadLong(file);
+    } else if (name == kNameKey) {
+      m_name = ReadText(file);
+    } else if (name == kPasswordKey) {
+      m_password = ReadText(file);
+    } else if (name == kIdKey) {
+      m_id = ReadLong(file);
+      GetIdCounter().Raise(m_id);
+    } else if (name == kUserNameKey) {
+      m_userName = ReadText(file);
+    } else if (name == kPortKey) {
+      m_port = ReadLong(file);
+    } else if (name == kDsnKey) {
+      m_dsn = ReadText(file);
+    } else if (name == kFlagsKey) {
+      // The no-logon-fields bit is the class's and survives; direct alarm is never loaded.
+      const uint32_t classBits = m_flags & kNoLogonFields;
+      m_flags = (ReadLong(file) | classBits) & ~kDirectAlarm;
+    } else if (name == kAcknowledgeGroupKey) {
+      m_acknowledgeGroupId = ReadLong(file);
+      GetIdCounter().Raise(m_acknowledgeGroupId);
+    } else if (name == kAlarmListKey) {
+      const uint32_t id = ReadLong(file);
+      m_alarmListId = id == 0xFFFFFFFFu ? 0 : id;
+    } else if (name == kRestartListKey) {
+      const uint32_t id = ReadLong(file);
+      m_restartListId = id == 0xFFFFFFFFu ? 0 : id;
+    } else if (name == kAlarmMessageKey) {
+      m_alarmMessage = ReadText(file);
+    } else if (name == kRestartMessageKey) {
+      m_restartMessage = ReadText(file);
+    } else if (name == kAlarmSubjectKey) {
+      m_alarmSubject = ReadText(file);
+    } else if (name == kRestartSubjectKey) {
+      m_restartSubject = ReadText(file);
+    } else if (name == kParameterKey) {
+      TStatisticsParameter parameter;
+      parameter.Load(*file);
+      UpdateStatisticsParameter(parameter);
+    } else {
+      LoadSettings(file, name);
+    }
+  } while (!name.IsEmpty());
+  file->GetParent();
+}
+
+void TTavrixPlugin::LoadTelnetOption(TDataFile* file, const TString& key) {
+  if (key != kTelnetKey) return;
+  uint8_t value = 0;
+  file->GetFile()->ReadByte(&value);
+  m_telnetOption = value != 0;
+}
+
+void TTavrixPlugin::SaveTelnetOption(TDataFile* file) {
+  WriteByte(file, kTelnetKey, m_telnetOption ? 1 : 0);
+}
+
+TString TTavrixPlugin::GetXml() const {
+  TString xml("<AGENT><NAME>");
+  AppendXmlText(xml, m_name);
+  xml += TString::Formatted("</NAME><ID>%u</ID><TYPE>", m_id);
+  AppendXmlText(xml, m_typeName);
+  xml += TString::Formatted("</TYPE><STATUS>%u</STATUS></AGENT>", m_status);
+  return xml;
+}
+
+// ---- Network helpers ----
+
+bool TTavrixPlugin::ConnectAndReadLine(TString& text) {
+  text = "";
+  if (!m_owner) return false;
+  platform::TcpConnection connection;
+  if (connection.Connect(m_owner->GetDestinationAddress().Str(), m_port, kConnectLimit)) {
+    return false;
+  }
+  std::string received;
+  connection.ReceiveSome(received, kConnectReadBytes,
+                         std::chrono::seconds(kConnectTimeoutSeconds));
+  text = TString(std::move(received));
+  return true;
+}
+
+int TTavrixPlugin::TelnetLogin(const TString& command, TString& output) {
+  TTavrixCore* core = TTavrixCore::GetInstance();
+  if (core == nullptr || !m_owner) return ITelnetSession::kSocketFailed;
+  std::unique_ptr<ITelnetSession> session = core->GetFactory().CreateTelnetSession();
+  // Without a Telnet client no session can even be made: the code of a socket that could
+  // not be created.
+  if (!session) return ITelnetSession::kSocketFailed;
+  session->SetPrompts(*core);
+  const int code =
+      session->Execute(m_owner->GetDestinationAddress(), m_port, command, m_userName, m_password);
+  output = session->GetOutput();
+  return code;
+}
+
+bool TTavrixPlugin::GetTelnetErrorText(int code, TString& text) {
+  switch (code) {
+    case ITelnetSession::kOk: return false;
+    case ITelnetSession::kSocketFailed: text = "Socket creation failed"; return true;
+    case ITelnetSession::kConnectFailed: text = "Cannot connect to host"; return true;
+    case ITelnetSession::kLoginFailed: text = "Login failed"; return true;
+    default: return true;
+  }
+}
+
+// ---- Statistics parameters ----
+
+void TTavrixPlugin::AddStatisticsParameter(uint8_t id, uint32_t extraFlags, uint8_t subId) {
+  IStatisticsDatabase* database = StatisticsDatabase();
+  const TStatisticsParameter* type =
+      database != nullptr ? database->FindParameterType(id) : nullptr;
+  if (type == nullptr) return;
+  TStatisticsParameter parameter(*type);
+  parameter.SetFlags(parameter.GetFlags() | extraFlags);
+  parameter.SetSubId(subId);
+  m_parameters.Add(std::move(parameter));
+}
+
+TStatisticsParameter* TTavrixPlugin::FindStatisticsParameter(uint8_t id, bool bySubId) {
+  for (TStatisticsParameter& parameter : m_parameters) {
+    if ((bySubId ? parameter.GetSubId() : parameter.GetId()) == id) return &parameter;
+  }
+  return nullptr;
+}
+
+void TTavrixPlugin::FindStatisticsParameters(TPtrArray<TStatisticsParameter*>& list, uint8_t id,
+                                             uint8_t subId) {
+  for (TStatisticsParameter& parameter : m_parameters) {
+    if (subId != 0 ? parameter.GetSubId() == subId : parameter.GetId() == id) {
+      list.Add(&parameter);
+    }
+  }
+}
+
+TStatisticsParameter* TTavrixPlugin::FindStatisticsParameterByFlag(uint32_t mask) {
+  for (TStatisticsParameter& parameter : m_parameters) {
+    if ((parameter.GetFlags() & mask) != 0) return &parameter;
+  }
+  return nullptr;
+}
+
+TStatisticsParameter* TTavrixPlugin::GetStatisticsParameterAt(int index) {
+  if (index < 0 || index >= m_parameters.GetCount()) return nullptr;
+  return &m_parameters[index];
+}
+
+void TTavrixPlugin::UpdateStatisticsParameter(const TStatisticsParameter& parameter) {
+  if (TStatisticsParameter* own = FindStatisticsParameter(parameter.GetId())) {
+    own->SetFlags(parameter.GetFlags());
+  }
+}
+
+// ---- Statistics collections ----
+
+IStatisticsCollection* TTavrixPlugin::GetStatisticsStore(uint8_t id) {
+  for (const TBoundCollection& bound : m_collections) {
+    if (bound.id == id) return bound.collection.Get();
+  }
+  IStatisticsDatabase* database = StatisticsDatabase();
+  if (database == nullptr) return nullptr;
+  TRefPtr<IStatisticsCollection> collection = database->GetCollection(m_id, id);
+  if (!collection) return nullptr;
+  m_collections.Add(TBoundCollection{id, collection});
+  return collection.Get();
+}
+
+IStatisticsCollection* TTavrixPlugin::GetStatusCollection() {
+  if (!m_statusCollection) m_statusCollection = GetStatisticsStore(kStatusId);
+  return m_statusCollection.Get();
+}
+
+void TTavrixPlugin::AttachStatistics(bool spreadFirstTest) {
+  if (TStatisticsParameter* parameter = FindStatisticsParameter(kTestTimeId)) {
+    m_testTimeCollection = GetStatisticsStore(kTestTimeId);
+    parameter->SetCollection(m_testTimeCollection.Get());
+  }
+  if (TStatisticsParameter* parameter = FindStatisticsParameter(kStatusId)) {
+    m_statusCollection = GetStatisticsStore(kStatusId);
+    if (m_statusCollection) m_statusCollection->SetStatusSeries(true);
+    parameter->SetCollection(m_statusCollection.Get());
+    parameter->ApplyStorageFlag();
+    if (!spreadFirstTest) {
+      if (m_statusCollection) m_statusCollection->StoreValue(NowSeconds(), 1.0f);
+      return;
+    }
+  }
+  if (spreadFirstTest) {
+    TTavrixCore* core = TTavrixCore::GetInstance();
+    const int32_t offset = core != nullptr ? core->NextStartOffset() : 0;
+    m_lastTestTime = NowSeconds() + static_cast<uint32_t>(offset);
+  }
+}
+
+void TTavrixPlugin::CopyStatisticsFrom(const TTavrixPlugin& other) {
+  m_resultText = other.m_resultText;
+  for (TStatisticsParameter& parameter : m_parameters) {
+    for (const TStatisticsParameter& theirs : other.m_parameters) {
+      if (theirs.GetId() != parameter.GetId()) continue;
+      parameter.SetCollection(theirs.GetCollection());
+      parameter.SetMarkerLine1(theirs.GetMarkerLine1());
+      break;
+    }
+  }
+}
+
+void TTavrixPlugin::DetachStatistics() {
+  for (TStatisticsParameter& parameter : m_parameters) parameter.SetCollection(nullptr);
+}
+
+void TTavrixPlugin::MarkStatisticsGap(uint32_t time) {
+  for (TStatisticsParameter& parameter : m_parameters) {
+    if (IStatisticsCollection* collection = parameter.GetCollection()) {
+      collection->StoreValue(time, TStatisticsParameter::kNoValue);
+    }
+  }
+}
+
+// ---- Test timing ----
+
+namespace {
+uint32_t TickMs(const platform::Clock& clock) {
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   clock.SteadyNow().time_since_epoch())
+                                   .count());
+}
+}  // namespace
+
+void TTavrixPlugin::StartTestTimer() { m_testStartTick = TickMs(*m_clock); }
+
+void TTavrixPlugin::StopTestTimer(bool passed) {
+  // Unsigned arithmetic keeps the duration right across the 32-bit tick's wrap.
+  m_testDuration = TickMs(*m_clock) - m_testStartTick;
+  if (!m_testTimeCollection) return;
+  if (TStatisticsParameter* parameter = FindStatisticsParameter(kTestTimeId)) {
+    parameter->ApplyStorageFlag();
+  }
+  const float value = passed ? static_cast<float>(m_testDuration * 0.001)
+                             : TStatisticsParameter::kNoValue;
+  m_testTimeCollection->StoreValue(NowSeconds(), value);
+}
+
+// ---- Error log and status history ----
+
+void TTavrixPlugin::AppendBounded(TLogList& list, TAgentLogEntry* entry) {
+  if (entry == nullptr) return;
+  if (list.GetCount() >= kMaxLogEntries) list.RemoveAt(0);
+  list.Add(TRefPtr<TAgentLogEntry>(entry));
+}
+
+void TTavrixPlugin::AddError(const TString& text) {
+  AppendBounded(m_errorLog, new TAgentLogEntry(m_name, text, NowSeconds(), TAgentLogEntry::kError));
+}
+
+void TTavrixPlugin::AppendErrorLogEntry(TAgentLogEntry* entry) { AppendBounded(m_errorLog, entry); }
+
+TAgentLogEntry* TTavrixPlugin::GetErrorLogEntry(int index) const {
+  if (index < 0 || index >= m_errorLog.GetCount()) return nullptr;
+  return m_errorLog[index].Get();
+}
+
+void TTavrixPlugin::AddStatusHistory(const TString& text, uint32_t status, uint32_t time) {
+  AppendBounded(m_statusHistory,
+                new TAgentLogEntry(m_name, text, time != 0 ? time : NowSeconds(), status));
+}
+
+TAgentLogEntry* TTavrixPlugin::GetStatusHistoryEntry(int index) const {
+  if (index < 0 || index >= m_statusHistory.GetCount()) return nullptr;
+  return m_statusHistory[index].Get();
+}
+
+void TTavrixPlugin::RecordStatusChange(uint32_t previousStatus) {
+  if (previousStatus == kStatusAlarm && m_status == kStatusFailed) {
+    AddStatusHistory("Agent ok", TAgentLogEntry::kRecovered, 0);
+  } else if (m_status == kStatusAlarm &&
+             (previousStatus == kStatusOk || previousStatus == kStatusFailed)) {
+    if (m_errorLog.GetCount() == 0) return;
+    const TAgentLogEntry& newest = *m_errorLog[m_errorLog.GetCount() - 1];
+    AddStatusHistory(newest.GetMessage(), TAgentLogEntry::kEnteredAlarm, newest.GetTime());
+  }
+}
+
+}  // namespace ov

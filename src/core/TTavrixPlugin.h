@@ -1,0 +1,330 @@
+// TTavrixPlugin: the base of every agent (one test of one kind against one monitored object).
+// It holds what all agent kinds share: name, interval, status, alarm settings and state,
+// logon data, action-list ids, notification texts, flags, statistics parameters, error log
+// and status history; its virtual operations let the rest of the system test, store, copy,
+// compare and show any agent without knowing its kind. Made by class name through the class
+// registry and shared by reference. Not thread-safe: callers hold the agent's lock (GetLock);
+// the base operations take no lock themselves.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/IAgentOwner.h"
+#include "core/IStatisticsCollection.h"
+#include "core/TAgentLogEntry.h"
+#include "core/TAlarmState.h"
+#include "core/TStatisticsParameter.h"
+#include "foundation/TObject.h"
+#include "foundation/TPtrArray.h"
+#include "foundation/TReadWriteLock.h"
+#include "foundation/TRefCounted.h"
+#include "foundation/TRefPtr.h"
+#include "foundation/TString.h"
+#include "platform/Clock.h"
+
+namespace ov {
+
+class TDataFile;
+class TPropertyRecord;
+class TPropertyPageList;
+
+class TTavrixPlugin : public TObject, public TRefCounted {
+  // The base record is named "TObject" with the base name "TTavrixPlugin": it comes before
+  // TObject's own record, so creating "TObject" by name makes a plain base agent, and the kind
+  // list (class names with "Plugin") never takes it for an agent kind.
+  OV_DECLARE_CLASS_AS(TTavrixPlugin, "TObject", "TTavrixPlugin")
+
+ public:
+  // Flag word bits.
+  static constexpr uint32_t kActive = 0x01;
+  static constexpr uint32_t kAutoScan = 0x02;
+  static constexpr uint32_t kDirectAlarm = 0x04;
+  static constexpr uint32_t kNoLogonFields = 0x08;
+  static constexpr uint32_t kInDependencyTree = 0x10;
+  static constexpr uint32_t kLogDowntime = 0x20;
+  static constexpr uint32_t kLogonRequired = 0x40;
+
+  // Status values.
+  static constexpr uint32_t kStatusOk = 1;
+  static constexpr uint32_t kStatusFailed = 2;
+  static constexpr uint32_t kStatusAlarm = 3;
+
+  // The error log and the status history keep this many entries, the newest.
+  static constexpr int kMaxLogEntries = 6;
+  static constexpr uint32_t kConnectTimeoutSeconds = 2;
+  static constexpr uint32_t kConnectReadBytes = 4096;
+
+  // The uptime statistics of the last refresh: six shares (uptime, downtime and unknown, each
+  // as a percent and as a period value), then the period it covers. Stored as one 32-byte
+  // value.
+  struct TUptimeStatistics {
+    float values[6] = {0, 0, 0, 0, 0, 0};
+    uint32_t periodStart = 0;
+    uint32_t periodEnd = 0;
+    bool operator==(const TUptimeStatistics&) const = default;
+  };
+  static constexpr uint32_t kUptimeBytes = 32;
+
+  // Builds every member with the defaults (the manager's default interval, alarm delay and
+  // alarm generation when a manager exists) and declares the statistics parameters 3 (test
+  // time) and 2 (status). Agent classes pass their flag word.
+  explicit TTavrixPlugin(uint32_t flags = kActive);
+  ~TTavrixPlugin() override;
+  TTavrixPlugin(const TTavrixPlugin&) = delete;
+  TTavrixPlugin& operator=(const TTavrixPlugin&) = delete;
+
+  // ---- The operations the agent classes fill in ----
+  // Runs the check; the base only counts a regular test and passes. Classes set the result
+  // text, and on failure return false and, when regular is set, AddError the failure text.
+  virtual bool Test(bool regular);
+  // Reads an entry of the class's own keys; any other name is ignored.
+  virtual void LoadSettings(TDataFile* file, const TString& key);
+  // Writes the class's own keys as further entries of the agent's block.
+  virtual void SaveSettings(TDataFile* file);
+  virtual bool IsSameAgent(const TTavrixPlugin& other) const;
+  // Converts stored values of a parameter for display, in place.
+  virtual void ConvertStatisticsValues(uint16_t parameterId, TPtrArray<TStatisticsSample>& samples);
+  virtual void FillTemplateValues(TPropertyRecord& values);
+  virtual void BuildPropertiesPage(TPropertyPageList* pages);
+  // Checks (store false) or stores (store true) the class's own form fields; false with a
+  // message in error.
+  virtual bool ParsePropertiesPage(const TPropertyRecord& form, TString& error, bool store);
+  virtual void CopyFrom(const TTavrixPlugin& other);
+  virtual void CopyStatisticsFrom(const TTavrixPlugin& other);
+  // Memory held by the agent, in bytes.
+  virtual uint32_t GetSize() const;
+  // Binds the parameters to their collections in the statistics database.
+  virtual void AttachStatistics(bool spreadFirstTest);
+
+  // ---- Owner ----
+  // Takes a reference to the new owner, drops the old one, and resets the last test time and
+  // the completed-test count.
+  void SetOwner(IAgentOwner* owner);
+  IAgentOwner* GetOwner() const { return m_owner.Get(); }
+  // REQUIRES: the agent has an owner.
+  TString GetHostAddress() const { return m_owner->GetDestinationAddress(); }
+
+  // ---- Plain accessors ----
+  TString GetName() const { return m_name; }
+  void SetName(const TString& name) { m_name = name; }
+  TString GetTypeName() const { return m_typeName; }
+  TString GetIcon() const { return m_icon; }
+  TString GetTextIcon() const { return m_textIcon; }
+  TString GetDescription() const { return m_description; }
+  void SetDescription(const TString& text) { m_description = text; }
+  uint32_t GetId() const { return m_id; }
+  void SetId(uint32_t id) { m_id = id; }
+  uint32_t GetPort() const { return m_port; }
+  void SetPort(uint32_t port) { m_port = port; }
+  TString GetUserName() const { return m_userName; }
+  void SetUserName(const TString& text) { m_userName = text; }
+  TString GetPassword() const { return m_password; }
+  void SetPassword(const TString& text) { m_password = text; }
+  TString GetDSN() const { return m_dsn; }
+  void SetDSN(const TString& text) { m_dsn = text; }
+  uint32_t GetAcknowledgeGroupId() const { return m_acknowledgeGroupId; }
+  void SetAcknowledgeGroupId(uint32_t id) { m_acknowledgeGroupId = id; }
+  uint32_t GetAlarmListId() const { return m_alarmListId; }
+  void SetAlarmListId(uint32_t id) { m_alarmListId = id; }
+  uint32_t GetRestartListId() const { return m_restartListId; }
+  void SetRestartListId(uint32_t id) { m_restartListId = id; }
+  TString GetAlarmMessage() const { return m_alarmMessage; }
+  void SetAlarmMessage(const TString& text) { m_alarmMessage = text; }
+  TString GetRestartMessage() const { return m_restartMessage; }
+  void SetRestartMessage(const TString& text) { m_restartMessage = text; }
+  TString GetAlarmSubject() const { return m_alarmSubject; }
+  void SetAlarmSubject(const TString& text) { m_alarmSubject = text; }
+  TString GetRestartSubject() const { return m_restartSubject; }
+  void SetRestartSubject(const TString& text) { m_restartSubject = text; }
+  uint32_t GetTestInterval() const { return m_testInterval; }
+  void SetTestInterval(uint32_t seconds) { m_testInterval = seconds; }
+  uint32_t GetLastTestTime() const { return m_lastTestTime; }
+  void SetLastTestTime(uint32_t time) { m_lastTestTime = time; }
+  uint32_t GetTestCount() const { return m_testCount; }
+  void CountTest() { ++m_testCount; }
+  void* GetTestThread() const { return m_testThread; }
+  void SetTestThread(void* thread) { m_testThread = thread; }
+  TTavrixPlugin* GetTestCopy() const { return m_testCopy.get(); }
+  void SetTestCopy(TTavrixPlugin* copy) { m_testCopy.reset(copy); }
+  TReadWriteLock& GetLock() { return m_lock; }
+  bool IsEditLocked() const { return m_editLocked; }
+  void SetEditLocked(bool locked) { m_editLocked = locked; }
+  bool IsManualTest() const { return m_manualTest; }
+  void SetManualTest(bool manual) { m_manualTest = manual; }
+  uint32_t GetStatus() const { return m_status; }
+  // Ok to Alarm and Alarm to Failed restart the status-since time; then the status is set.
+  void SetStatus(uint32_t status);
+  uint32_t GetStatusSince() const { return m_statusSince; }
+  void SetStatusSince(uint32_t time) { m_statusSince = time; }
+  uint32_t GetFlags() const { return m_flags; }
+  bool GetTelnetOption() const { return m_telnetOption; }
+  void SetTelnetOption(bool on) { m_telnetOption = on; }
+  TAlarmState& GetAlarmState() { return m_alarmState; }
+  const TAlarmState& GetAlarmState() const { return m_alarmState; }
+  uint32_t GetAlarmDelay() const { return m_alarmState.GetAlarmDelay(); }
+  uint32_t GetAlarmGeneration() const { return m_alarmState.GetAlarmGeneration(); }
+  uint32_t GetFailures() const { return m_alarmState.GetFailures(); }
+  uint32_t GetAlarmCount() const { return m_alarmState.GetAlarmCount(); }
+  void RaiseAlarmLevel() { m_alarmState.RaiseAlarmLevel(); }
+  const TUptimeStatistics& GetUptimeStatistics() const { return m_uptime; }
+  void SetUptimeStatistics(const TUptimeStatistics& uptime) { m_uptime = uptime; }
+  // Seconds since the status-since time.
+  uint32_t GetUptime() const;
+
+  // Flag tests.
+  bool IsActive() const { return (m_flags & kActive) != 0; }
+  // Switching on restarts the status-since time always; switching off only when the agent
+  // was active.
+  void SetActive(bool active);
+  bool CanAutoScan() const { return (m_flags & kAutoScan) != 0; }
+  bool IsDirectAlarm() const { return (m_flags & kDirectAlarm) != 0; }
+  bool HasNoLogonFields() const { return (m_flags & kNoLogonFields) != 0; }
+  bool IsInDependencyTree() const { return (m_flags & kInDependencyTree) != 0; }
+  void SetInDependencyTree(bool on) { SetFlag(kInDependencyTree, on); }
+  bool IsLogDowntime() const { return (m_flags & kLogDowntime) != 0; }
+  void SetLogDowntime(bool on) { SetFlag(kLogDowntime, on); }
+  bool IsLogonRequired() const { return (m_flags & kLogonRequired) != 0; }
+
+  // Last test time 1: the next tick finds the agent due.
+  void RequestImmediateTest() { m_lastTestTime = 1; }
+  // Status Ok, last test time, duration and completed tests 0 (an object's copy).
+  void ResetForCopy();
+
+  // ---- Settings ----
+  // Writes the common block into the sub-directory the object's writer opened for the agent,
+  // then the class's own keys.
+  void SaveCommonSettings(TDataFile* file);
+  // Positioned on the agent's entry: reads its sub-directory (unknown names go to
+  // LoadSettings) and steps back to the parent. Missing keys keep their defaults.
+  void LoadCommonSettings(TDataFile* file);
+  // The one-byte entry TELNET_OPT of the classes with a Unix variant.
+  void LoadTelnetOption(TDataFile* file, const TString& key);
+  void SaveTelnetOption(TDataFile* file);
+
+  // The agent's element for the XML command port; names are escaped for XML.
+  TString GetXml() const;
+
+  // ---- Network helpers ----
+  // Connects to the owner's address at the agent's port, waits up to 2 s for data and takes
+  // up to 4096 bytes into text (empty when nothing came). False when the connection fails.
+  bool ConnectAndReadLine(TString& text);
+  // Runs one command on the owner's host through a Telnet session; the session's code (0 ok,
+  // 1 socket creation failed, 2 connect failed, 3 login failed, 4 receive error).
+  int TelnetLogin(const TString& command, TString& output);
+  // The text of a Telnet code: false for 0; 1 to 3 set a text; higher codes leave it as it is.
+  static bool GetTelnetErrorText(int code, TString& text);
+
+  // ---- Statistics parameters ----
+  // Appends a copy of the catalogue's parameter of that id with extra flags and the sub-id;
+  // nothing when the catalogue lacks the id (or no statistics database exists).
+  void AddStatisticsParameter(uint8_t id, uint32_t extraFlags, uint8_t subId);
+  TStatisticsParameter* FindStatisticsParameter(uint8_t id, bool bySubId = false);
+  void FindStatisticsParameters(TPtrArray<TStatisticsParameter*>& list, uint8_t id,
+                                uint8_t subId);
+  TStatisticsParameter* FindStatisticsParameterByFlag(uint32_t mask);
+  TStatisticsParameter* GetStatisticsParameterAt(int index);
+  int GetStatisticsParameterCount() const { return m_parameters.GetCount(); }
+  // Copies the flag word onto the own parameter of the same id; nothing when there is none.
+  void UpdateStatisticsParameter(const TStatisticsParameter& parameter);
+
+  // ---- Statistics collections ----
+  // The collection of the parameter id: from the agent's list, or obtained from the
+  // statistics database and added to the list; null when none can be obtained.
+  IStatisticsCollection* GetStatisticsStore(uint8_t id);
+  IStatisticsCollection* GetStatusCollection();
+  IStatisticsCollection* GetTestTimeCollection() const { return m_testTimeCollection.Get(); }
+  int GetStatisticsCollectionCount() const { return m_collections.GetCount(); }
+  void DetachStatistics();
+  void ClearStatisticsStores() { m_collections.DeleteData(); }
+  // Stores the no-value marker at that time into every bound collection.
+  void MarkStatisticsGap(uint32_t time);
+
+  // ---- Test timing and results ----
+  void StartTestTimer();
+  // Duration = now - start; stores it in seconds (passed) or the no-value marker (failed)
+  // into the test-time collection.
+  void StopTestTimer(bool passed);
+  uint32_t GetTestDuration() const { return m_testDuration; }
+  uint32_t GetTestStartTick() const { return m_testStartTick; }
+  TString GetResultText() const { return m_resultText; }
+  void SetResultText(const char* text) { m_resultText = text != nullptr ? text : ""; }
+  // The clock behind test timing and time stamps (tests hand in their own); not copied.
+  void SetClock(const platform::Clock& clock) { m_clock = &clock; }
+
+  // ---- Error log and status history ----
+  void AddError(const TString& text);
+  void AppendErrorLogEntry(TAgentLogEntry* entry);
+  void ClearErrorLog() { m_errorLog.DeleteData(); }
+  int GetErrorLogCount() const { return m_errorLog.GetCount(); }
+  TAgentLogEntry* GetErrorLogEntry(int index) const;
+  // time 0 means now.
+  void AddStatusHistory(const TString& text, uint32_t status, uint32_t time);
+  int GetStatusHistoryCount() const { return m_statusHistory.GetCount(); }
+  TAgentLogEntry* GetStatusHistoryEntry(int index) const;
+  // After a test, with the status the agent had before it.
+  void RecordStatusChange(uint32_t previousStatus);
+
+ protected:
+  // For the class constructors.
+  void SetTypeName(const TString& text) { m_typeName = text; }
+  void SetIcon(const TString& text) { m_icon = text; }
+  void SetTextIcon(const TString& text) { m_textIcon = text; }
+  void SetFlag(uint32_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
+  uint32_t NowSeconds() const;
+
+ private:
+  using TLogList = TPtrArray<TRefPtr<TAgentLogEntry>>;
+  // A collection the agent obtained, with the parameter id it was obtained for.
+  struct TBoundCollection {
+    uint8_t id = 0;
+    TRefPtr<IStatisticsCollection> collection;
+  };
+  static void AppendBounded(TLogList& list, TAgentLogEntry* entry);
+  void Init(uint32_t flags, IAgentOwner* owner);
+
+  TAlarmState m_alarmState;
+  TPtrArray<TStatisticsParameter> m_parameters;
+  TPtrArray<TBoundCollection> m_collections;
+  void* m_testThread = nullptr;
+  std::unique_ptr<TTavrixPlugin> m_testCopy;
+  bool m_editLocked = false;
+  bool m_manualTest = false;
+  uint32_t m_flags = 0;
+  TReadWriteLock m_lock;
+  uint32_t m_status = kStatusOk;
+  TRefPtr<IAgentOwner> m_owner;
+  TString m_name;
+  TString m_typeName;
+  uint32_t m_lastTestTime = 0;
+  uint32_t m_testInterval = 60;
+  uint32_t m_testDuration = 0;
+  uint32_t m_testStartTick = 0;
+  uint32_t m_testCount = 0;
+  uint32_t m_port = 0;
+  TString m_userName;
+  TString m_password;
+  TString m_dsn;
+  uint32_t m_acknowledgeGroupId = 0;
+  uint32_t m_id = 0;
+  uint32_t m_alarmListId = 0;
+  uint32_t m_restartListId = 0;
+  TString m_icon;
+  TString m_textIcon;
+  TString m_description;
+  TString m_alarmMessage;
+  TString m_restartMessage;
+  TString m_alarmSubject;
+  TString m_restartSubject;
+  TString m_resultText;
+  bool m_telnetOption = false;
+  TRefPtr<IStatisticsCollection> m_statusCollection;
+  TRefPtr<IStatisticsCollection> m_testTimeCollection;
+  TLogList m_errorLog;
+  TLogList m_statusHistory;
+  uint32_t m_statusSince = 0;
+  TUptimeStatistics m_uptime;
+  const platform::Clock* m_clock = &platform::Clock::Real();
+};
+
+}  // namespace ov
