@@ -10,6 +10,7 @@
 #include <exception>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -327,6 +328,51 @@ void TTavrixCore::Resume() {
   ResumeThread(m_actionThread.get(), "action");
   ResumeThread(m_statisticsThread.get(), "statistics");
   m_threadsSuspended.store(false);
+}
+
+TString TTavrixCore::FormatStartMessage() const {
+  // The text comes from a file: it is never used as a format, so a stray conversion in it
+  // cannot read arguments that are not there. Its first "%s" takes the version.
+  const std::string_view text = GetLanguageString(kStartMessageText);
+  std::string message;
+  bool versionPlaced = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size()) {
+      if (text[i + 1] == '%') {
+        message += '%';
+        ++i;
+        continue;
+      }
+      if (text[i + 1] == 's' && !versionPlaced) {
+        message += kProgramVersion;
+        versionPlaced = true;
+        ++i;
+        continue;
+      }
+    }
+    message += text[i];
+  }
+  return TString(std::move(message));
+}
+
+bool TTavrixCore::Start() {
+  // 1-6: the settings file is read here once it is built.
+  // 7.
+  StartLogTargets();
+  // 8-14: the model's validation and repair come with the model records.
+  // 15.
+  const TString startMessage = FormatStartMessage();
+  LogSystemMessage(startMessage, 0);
+  // 16.
+  Resume();
+  // 17.
+  UpdateSyslogServer();
+  UpdateXmlServer();
+  // 18: the dependency threads come with the dependency trees.
+  // 19.
+  if (m_service != nullptr) m_service->ReportInformationEvent(startMessage);
+  // 20: the version check comes with its client.
+  return true;
 }
 
 void TTavrixCore::ReportStopPending(uint32_t waitHintMs) {

@@ -64,6 +64,11 @@ class TTavrixCore {
   // it.
   static TString MakeRootPath(const char* name = nullptr);
 
+  // Start-up as far as it is built: prepares the log destinations, logs the start message,
+  // resumes the threads and servers and lets the syslog server and XML command port follow
+  // their settings. Reading the settings file and validating the model come before the start
+  // message once they are built. True: the server runs.
+  bool Start();
   // Starts the trap collector and the web server and the three threads.
   void Resume();
   // Ends everything in the fixed order; waits for every thread without limit, reporting
@@ -183,6 +188,11 @@ class TTavrixCore {
   IHttpServer* GetWebServer() const { return m_webServer.get(); }
 
   // Default message texts of the alarm road, used when the settings hold none.
+  // The version the start message names, and the number of the start message in the
+  // language texts.
+  static constexpr const char* kProgramVersion = "2.1";
+  static constexpr uint32_t kStartMessageText = 129;
+
   static constexpr const char* kDefaultAlarmText =
       "Object: %O (%D)\nAgent: %A\n\nLast error message:\n%E\n\n%X\nDistribution list:\n%L\n";
   static constexpr const char* kDefaultRestartText =
@@ -204,6 +214,8 @@ class TTavrixCore {
   // Sets the syslog server thread's stop event, waits for it and deletes it.
   void StopSyslogServer();
   void CreateFolders();
+  // Language text 129 with the version in place of its "%s".
+  TString FormatStartMessage() const;
   void PassLockBarrier();
 
   TCoreFactory& m_factory;

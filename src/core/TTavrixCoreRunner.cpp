@@ -5,10 +5,7 @@ namespace ov {
 TTavrixCoreRunner::TTavrixCoreRunner(TCoreFactory& factory, IServiceStatus* service)
     : m_core(factory, service) {}
 
-bool TTavrixCoreRunner::Start() {
-  m_core.Resume();
-  return true;
-}
+bool TTavrixCoreRunner::Start() { return m_core.Start(); }
 
 void TTavrixCoreRunner::Shutdown() { m_core.Shutdown(); }
 

@@ -15,8 +15,7 @@ class TTavrixCoreRunner : public TServiceCore {
   // REQUIRES: factory and service outlive the object.
   TTavrixCoreRunner(TCoreFactory& factory, IServiceStatus* service);
 
-  // Resumes the manager: trap collector, web server and its threads. Reading the settings
-  // file comes before this once start-up is built.
+  // The manager's start-up (TTavrixCore::Start).
   bool Start() override;
   void Shutdown() override;
 
