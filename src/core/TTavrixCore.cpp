@@ -17,6 +17,7 @@
 
 #include "core/TCoreFactory.h"
 #include "core/TSemaphoreGuard.h"
+#include "core/XmlText.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
 #include "platform/DiskSpace.h"
@@ -35,21 +36,6 @@ constexpr uint32_t kStopMessageText = 126;
 constexpr std::chrono::milliseconds kSyslogServerStopWait(10000);
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
-
-// The value comes from a file an administrator edits; whatever it holds, the peer gets
-// well-formed XML.
-TString XmlEscape(const TString& text) {
-  std::string out;
-  for (char c : text.View()) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
-  return TString(std::move(out));
-}
 
 }  // namespace
 
@@ -413,6 +399,7 @@ bool TTavrixCore::GetObjectsXml(TString& xml, uint32_t operatorGroupId) {
   const TString port = GetInitValue("webserver_port");
   if (!port.IsEmpty()) {
     xml += "<WEB_SERVER_PORT>";
+    // init.cfg is edited by hand; whatever it holds, the peer gets well-formed XML.
     xml += XmlEscape(port);
     xml += "</WEB_SERVER_PORT>";
   }

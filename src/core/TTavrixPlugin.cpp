@@ -5,6 +5,7 @@
 
 #include "core/TCoreFactory.h"
 #include "core/TTavrixCore.h"
+#include "core/XmlText.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"
 #include "platform/TcpConnection.h"
@@ -95,19 +96,6 @@ TTavrixPlugin::TUptimeStatistics DecodeUptime(const uint8_t* bytes) {
   uptime.periodStart = words[6];
   uptime.periodEnd = words[7];
   return uptime;
-}
-
-// Agent and type names come from operators and reverse DNS; the peer that reads them parses
-// XML.
-void AppendXmlText(TString& out, const TString& text) {
-  for (char c : text.View()) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      default: out += c;
-    }
-  }
 }
 
 IStatisticsDatabase* StatisticsDatabase() {
@@ -398,10 +386,11 @@ void TTavrixPlugin::SaveTelnetOption(TDataFile* file) {
 }
 
 TString TTavrixPlugin::GetXml() const {
+  // Agent and type names come from operators and reverse DNS; the peer parses XML.
   TString xml("<AGENT><NAME>");
-  AppendXmlText(xml, m_name);
+  xml += XmlEscape(m_name);
   xml += TString::Formatted("</NAME><ID>%u</ID><TYPE>", m_id);
-  AppendXmlText(xml, m_typeName);
+  xml += XmlEscape(m_typeName);
   xml += TString::Formatted("</TYPE><STATUS>%u</STATUS></AGENT>", m_status);
   return xml;
 }
