@@ -27,6 +27,7 @@
 #include "core/IStatisticsThread.h"
 #include "core/ISyslogDestination.h"
 #include "core/ISyslogServer.h"
+#include "core/TTavrixSyslogClient.h"
 #include "core/ITaskManager.h"
 #include "core/ITelnetSession.h"
 #include "core/ITipList.h"
@@ -60,8 +61,9 @@ class TCoreFactory {
   // The log destinations beside the XML system log (event log, ODBC table, syslog host).
   virtual std::unique_ptr<IEventLogDestination> CreateEventLog(TTavrixCore&) { return nullptr; }
   virtual std::unique_ptr<IOdbcLogDestination> CreateOdbcLog(TTavrixCore&) { return nullptr; }
+  // The core builds this one itself: it needs nothing from above the core.
   virtual std::unique_ptr<ISyslogDestination> CreateSyslogClient(TTavrixCore&) {
-    return nullptr;
+    return std::make_unique<TTavrixSyslogClient>();
   }
   virtual std::unique_ptr<IUserModule> CreateUserModule(TTavrixCore&) { return nullptr; }
   virtual std::unique_ptr<IOperatorModule> CreateOperatorModule(TTavrixCore&) { return nullptr; }
