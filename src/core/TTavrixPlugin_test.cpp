@@ -315,6 +315,43 @@ TEST_F(TTavrixPluginTest, LoadsOlderValuesAsStored) {
   EXPECT_EQ(agent.keys, (std::vector<std::string>{"UNKNOWN_KEY", ""}));
 }
 
+TEST_F(TTavrixPluginTest, EntryWithoutSubDirectoryReadsNothingAndKeepsTheLevel) {
+  const std::string path = m_root.File("bare.kvd");
+  {
+    TDataFile file;
+    file.Create(path.c_str());
+    file.BeginEntry("AGENT");
+    file.EndEntry(0, 0);
+    file.BeginEntry("PLUGIN_NAME");  // a sibling, not the agent's
+    file.GetFile()->WriteString("not mine");
+    file.EndEntry(0, 0);
+    file.Close();
+  }
+  TKeyNotingPlugin agent;
+  TDataFile file;
+  file.Open(path.c_str());
+  while (file.GetNext() != "AGENT") {
+  }
+  agent.LoadCommonSettings(&file);
+  EXPECT_EQ(agent.GetName(), "DYN Create");
+  EXPECT_TRUE(agent.keys.empty());
+  EXPECT_EQ(file.GetNext(), "PLUGIN_NAME");
+}
+
+TEST_F(TTavrixPluginTest, StartOffsetsStayBelowTwentyAndNeverRepeat) {
+  int previous = -1;
+  bool seen[20] = {};
+  for (int i = 0; i < 400; ++i) {
+    const int offset = m_core->NextStartOffset();
+    ASSERT_GE(offset, 0);
+    ASSERT_LT(offset, 20);
+    ASSERT_NE(offset, previous);
+    seen[offset] = true;
+    previous = offset;
+  }
+  for (int i = 0; i < 20; ++i) EXPECT_TRUE(seen[i]) << i;
+}
+
 TEST_F(TTavrixPluginTest, TelnetOptionIsItsOwnEntry) {
   const std::string path = m_root.File("telnet.kvd");
   {
