@@ -27,6 +27,7 @@
 #include "core/IStatisticsThread.h"
 #include "core/ISyslogDestination.h"
 #include "core/ISyslogServer.h"
+#include "core/TTavrixEventLog.h"
 #include "core/TTavrixSyslogClient.h"
 #include "core/ITaskManager.h"
 #include "core/ITelnetSession.h"
@@ -59,7 +60,10 @@ class TCoreFactory {
   virtual std::unique_ptr<ISnmpManager> CreateSnmpManager(TTavrixCore&) { return nullptr; }
   virtual std::unique_ptr<IPerfDataReader> CreatePerfDataReader(TTavrixCore&) { return nullptr; }
   // The log destinations beside the XML system log (event log, ODBC table, syslog host).
-  virtual std::unique_ptr<IEventLogDestination> CreateEventLog(TTavrixCore&) { return nullptr; }
+  // Built by the core itself; its store lies in "eventlog" of the root folder.
+  virtual std::unique_ptr<IEventLogDestination> CreateEventLog(TTavrixCore&) {
+    return std::make_unique<TTavrixEventLog>("eventlog");
+  }
   virtual std::unique_ptr<IOdbcLogDestination> CreateOdbcLog(TTavrixCore&) { return nullptr; }
   // The core builds this one itself: it needs nothing from above the core.
   virtual std::unique_ptr<ISyslogDestination> CreateSyslogClient(TTavrixCore&) {
