@@ -159,6 +159,20 @@ Error BadName(const std::string& log) {
   return Error(EINVAL, "invalid event log name " + log);
 }
 
+// The records of the open, locked log, oldest first.
+Error LoadRecords(LockedLog& file, std::vector<EventRecord>* records) {
+  if (!file.IsOpen()) {
+    records->clear();
+    return file.GetError();
+  }
+  std::string content;
+  if (Error e = file.ReadAll(&content)) {
+    return e;
+  }
+  *records = Decode(content);
+  return Error();
+}
+
 }  // namespace
 
 bool IsValidEventLogName(const std::string& log) {
@@ -181,14 +195,13 @@ Error AppendEventRecord(const std::string& folder, const std::string& log, Event
   }
   ::mkdir(folder.c_str(), 0700);
   LockedLog file(LogPath(folder, log), true);
+  std::vector<EventRecord> records;
   if (!file.IsOpen()) {
     return file.GetError();
   }
-  std::string content;
-  if (Error e = file.ReadAll(&content)) {
+  if (Error e = LoadRecords(file, &records)) {
     return e;
   }
-  std::vector<EventRecord> records = Decode(content);
   record->recordNumber = records.empty() ? 1 : records.back().recordNumber + 1;
   std::string added = Encode(*record);
   if (added.size() > kMaxLogBytes) {
@@ -223,14 +236,10 @@ Error ReadEventRecords(const std::string& folder, const std::string& log,
     return BadName(log);
   }
   LockedLog file(LogPath(folder, log), false);
-  if (!file.IsOpen()) {
-    return file.GetError();
-  }
-  std::string content;
-  if (Error e = file.ReadAll(&content)) {
+  std::vector<EventRecord> records;
+  if (Error e = LoadRecords(file, &records)) {
     return e;
   }
-  std::vector<EventRecord> records = Decode(content);
   newestFirst->assign(std::make_move_iterator(records.rbegin()),
                       std::make_move_iterator(records.rend()));
   return Error();
