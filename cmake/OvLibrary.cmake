@@ -33,6 +33,14 @@ function(ov_library)
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
     PROPERTIES LABELS "${ARG_NAME};${ARG_TEST_LABELS}"
     DISCOVERY_TIMEOUT 60)
+  # The discovery script splits a label list passed through PROPERTIES, so the extra labels
+  # are set by a script CTest reads after the discovered tests.
+  if(ARG_TEST_LABELS)
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
+    file(WRITE ${labels_file}
+      "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${ARG_NAME};${ARG_TEST_LABELS}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
+  endif()
 endfunction()
 
 # ov_fuzzer(NAME <name> SOURCE <file> DEPS ...)

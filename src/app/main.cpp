@@ -1,14 +1,14 @@
 // Process entry of the Orvanta server: the command line decides whether this process
 // installs, removes, starts or stops the systemd service, runs as that service, or runs the
 // server in this console (-d) or in the background (-f).
-#include "core/TCoreFactory.h"
+#include "app/TAppCoreFactory.h"
 #include "core/TTavrixCoreRunner.h"
 #include "core/TTavrixService.h"
 
 int main(int argc, char** argv) {
   // The parts of the subsystems above the core are handed to the manager through this
   // factory as they are built; until then the manager runs without them.
-  ov::TCoreFactory parts;
+  ov::TAppCoreFactory parts;
   ov::TTavrixService service(ov::MakeTavrixCoreFactory(parts));
   return service.ProcessCommandLine(argc, argv);
 }

@@ -17,6 +17,7 @@
 
 #include "core/TCoreFactory.h"
 #include "core/TSemaphoreGuard.h"
+#include "core/TVersionCheck.h"
 #include "core/XmlText.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
@@ -357,7 +358,8 @@ bool TTavrixCore::Start() {
   // 18: the dependency threads come with the dependency trees.
   // 19.
   if (m_service != nullptr) m_service->ReportInformationEvent(startMessage);
-  // 20: the version check comes with its client.
+  // 20. Every start counts as one that loaded its settings until the settings load exists.
+  CheckVersionAtStart(true);
   return true;
 }
 
@@ -409,6 +411,37 @@ bool TTavrixCore::GetObjectsXml(TString& xml, uint32_t operatorGroupId) {
   // model records exist.
   (void)operatorGroupId;
   return true;
+}
+
+bool TTavrixCore::CheckForNewVersion(TString& message, TString& note, TString& downloadLink,
+                                     TString& releaseNoteLink, bool& failed) {
+  const TVersionCheck check([this] { return m_factory.CreateWinHttpClient(); },
+                            GetInitValue(kUpdateHostKey), m_proxyAddress, m_proxyPort);
+  return check.CheckForNewVersion(message, note, downloadLink, releaseNoteLink, failed);
+}
+
+void TTavrixCore::CheckVersionAtStart(bool settingsLoaded) {
+  const TString updateHost = GetInitValue(kUpdateHostKey);
+  // No update host: this installation does not ask anyone, and says nothing about it.
+  if (!settingsLoaded || updateHost.IsEmpty()) return;
+  try {
+    TString message;
+    TString note;
+    TString downloadLink;
+    TString releaseNoteLink;
+    bool failed = true;
+    TString text = "Checking for new version, ";
+    if (CheckForNewVersion(message, note, downloadLink, releaseNoteLink, failed)) {
+      text += "new version available for download.";
+    } else if (failed) {
+      text += "connection to " + updateHost + " failed";
+    } else {
+      text += "no new version is currently available.";
+    }
+    LogSystemMessage(text, 0);
+  } catch (...) {
+    // The check is a courtesy: whatever goes wrong in it, the start goes on without a message.
+  }
 }
 
 void TTavrixCore::Shutdown() {

@@ -150,6 +150,16 @@ class TTavrixCore {
   // Seconds (0 to 19, never the previous value) by which an added agent's first test is put
   // off, so that agents loaded together are not all tested in the same tick. Thread-safe.
   int32_t NextStartOffset();
+  // The init.cfg key of the update host ("host" or "host:port"); empty or absent: no version
+  // check is ever requested.
+  static constexpr const char* kUpdateHostKey = "update_host";
+  // Asks the update host for a newer version through the default proxy (see TVersionCheck);
+  // runs in the caller's thread, bounded by the HTTP client's time-outs.
+  bool CheckForNewVersion(TString& message, TString& note, TString& downloadLink,
+                          TString& releaseNoteLink, bool& failed);
+  // The start's version check: when an update host is set and the settings were loaded, one
+  // request and one system message with the outcome; nothing at all otherwise.
+  void CheckVersionAtStart(bool settingsLoaded);
 
   TString GetTelnetLoginPrompts() const { return m_telnetLoginPrompt; }
   TString GetTelnetPasswordPrompts() const { return m_telnetPasswordPrompt; }

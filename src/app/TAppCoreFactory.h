@@ -1,0 +1,20 @@
+// The parts of the subsystems above the core, as the server runs them: each override makes
+// the concrete object of a part that is built; the rest stay absent (the base's null).
+// Owned by main(); outlives the manager.
+#pragma once
+
+#include <memory>
+
+#include "clients/TWinHttpClient.h"
+#include "core/TCoreFactory.h"
+
+namespace ov {
+
+class TAppCoreFactory : public TCoreFactory {
+ public:
+  std::unique_ptr<IWinHttpClient> CreateWinHttpClient() override {
+    return std::make_unique<TWinHttpClient>();
+  }
+};
+
+}  // namespace ov

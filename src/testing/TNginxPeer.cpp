@@ -1,0 +1,74 @@
+#include "testing/TNginxPeer.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/ChildProcess.h"
+
+namespace ov {
+
+TNginxPeer::TNginxPeer(const std::string& scriptDir)
+    : m_scriptDir(scriptDir), m_work(m_dir.File("work")), m_root(m_dir.File("root")) {
+  std::filesystem::create_directories(m_work);
+  std::filesystem::create_directories(m_root);
+  const platform::Error error =
+      platform::ChildProcess::Run({m_scriptDir + "/start.sh", m_work, m_root});
+  if (error) {
+    m_startError = error.Text();
+    return;
+  }
+  std::ifstream portFile(m_work + "/port");
+  unsigned port = 0;
+  if (portFile >> port) m_port = static_cast<uint16_t>(port);
+}
+
+TNginxPeer::~TNginxPeer() {
+  (void)platform::ChildProcess::Run({m_scriptDir + "/stop.sh", m_work});
+}
+
+void TNginxPeer::PutFile(const std::string& name, const std::string& content) const {
+  std::ofstream(m_root + "/" + name, std::ios::binary) << content;
+}
+
+void TNginxPeer::RemoveFile(const std::string& name) const {
+  std::error_code ignored;
+  std::filesystem::remove(m_root + "/" + name, ignored);
+}
+
+std::string TNginxPeer::GetRequests() const {
+  std::ifstream log(m_work + "/access.log");
+  std::string line;
+  std::string requests;
+  while (std::getline(log, line)) {
+    const size_t open = line.find('"');
+    if (open == std::string::npos) continue;
+    const size_t close = line.find('"', open + 1);
+    const std::string request = line.substr(open + 1, close - open - 1);
+    if (request.find("/nginx-ready") != std::string::npos) continue;
+    requests += request + "\n";
+  }
+  return requests;
+}
+
+uint16_t FindClosedLoopbackPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  uint16_t port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  ::close(fd);
+  return port;
+}
+
+}  // namespace ov
