@@ -50,8 +50,10 @@ class TVersionCheckHttpTest : public ::testing::Test {
     TTavrixCore core(m_factory);
     core.SetLogObserver([&](const TString& text, uint32_t) { lines.push_back(text.Str()); });
     core.CheckVersionAtStart(true);
+    // Only the check's own lines: the shutdown logs its stop message.
+    const std::vector<std::string> checkLines = lines;
     core.Shutdown();
-    return lines;
+    return checkLines;
   }
 
   TTempDir m_root;

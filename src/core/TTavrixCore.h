@@ -150,6 +150,7 @@ class TTavrixCore {
   // Seconds (0 to 19, never the previous value) by which an added agent's first test is put
   // off, so that agents loaded together are not all tested in the same tick. Thread-safe.
   int32_t NextStartOffset();
+
   // The init.cfg key of the update host ("host" or "host:port"); empty or absent: no version
   // check is ever requested.
   static constexpr const char* kUpdateHostKey = "update_host";

@@ -282,8 +282,10 @@ class TVersionCheckCoreTest : public ::testing::Test {
           lines.push_back(std::to_string(group) + ": " + text.Str());
         });
     core.CheckVersionAtStart(loaded);
+    // Only the check's own lines: the shutdown logs its stop message.
+    const std::vector<std::string> checkLines = lines;
     core.Shutdown();
-    return lines;
+    return checkLines;
   }
 
   TTempDir m_root;
