@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/XmlText.h"
+
 namespace ov {
 
 namespace {
@@ -57,22 +59,6 @@ int ReadNumber(std::string_view text) {
   }
   if (negative) value = -value;
   return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
-}
-
-// The published version lands inside the note's markup.
-std::string EscapeMarkup(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      default: out += c;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -181,9 +167,10 @@ bool TVersionCheck::ReadAnswer(std::string_view answer, TString& message, TStrin
     if (key == "CURRENT_VERSION") {
       const TString published(value);
       if (ComparisonValue(TString(kProgramVersion)) < ComparisonValue(published)) {
-        const std::string shown = EscapeMarkup(value);
+        // The published version lands inside the note's markup.
+        const TString shown = XmlEscape(published);
         note.Format("<u>New version found, current version: <b>%s</b>, new version: <b>%s</b></u>",
-                    kProgramVersion, shown.c_str());
+                    kProgramVersion, shown.CStr());
       }
     } else if (key == "MESSAGE") {
       message += TString(value);
