@@ -20,6 +20,7 @@
 #include "foundation/TIdCounter.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TFakeClock.h"
+#include "testing/TLoopbackListener.h"
 #include "testing/TRecordingCoreFactory.h"
 #include "testing/TScriptedTestPlugin.h"
 #include "testing/TTempDir.h"
@@ -676,36 +677,16 @@ TEST_F(TTavrixPluginTest, TelnetLoginRunsOneSessionOrAnswersSocketFailure) {
 // A loopback listener on a free port that sends a banner (or nothing) to the first client.
 class TBannerServer {
  public:
-  explicit TBannerServer(std::string banner) : m_banner(std::move(banner)) {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::listen(m_fd, 5);
-    socklen_t length = sizeof(address);
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-    m_thread = std::thread([this] {
-      m_peer = ::accept(m_fd, nullptr, nullptr);
-      if (m_peer >= 0 && !m_banner.empty()) {
-        ::send(m_peer, m_banner.data(), m_banner.size(), MSG_NOSIGNAL);
-      }
-    });
-  }
+  explicit TBannerServer(std::string banner)
+      : m_thread([this, banner = std::move(banner)] { m_listener.AcceptAndSend(banner); }) {}
   ~TBannerServer() {
-    ::shutdown(m_fd, SHUT_RDWR);
+    m_listener.Shutdown();
     m_thread.join();
-    if (m_peer >= 0) ::close(m_peer);
-    ::close(m_fd);
   }
-  uint16_t Port() const { return m_port; }
+  uint16_t Port() const { return m_listener.Port(); }
 
  private:
-  std::string m_banner;
-  int m_fd = -1;
-  int m_peer = -1;
-  uint16_t m_port = 0;
+  TLoopbackListener m_listener;
   std::thread m_thread;
 };
 

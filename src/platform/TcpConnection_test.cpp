@@ -9,40 +9,14 @@
 #include <chrono>
 #include <string>
 
+#include "testing/TLoopbackListener.h"
+
 namespace ov::platform {
 namespace {
 
 using std::chrono::milliseconds;
 
-// A listener on a free loopback port; it accepts only when asked to.
-class Listener {
- public:
-  Listener() {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::listen(m_fd, 5);
-    socklen_t length = sizeof(address);
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-  }
-  ~Listener() {
-    if (m_peer >= 0) ::close(m_peer);
-    ::close(m_fd);
-  }
-  uint16_t Port() const { return m_port; }
-  void AcceptAndSend(const std::string& text) {
-    m_peer = ::accept(m_fd, nullptr, nullptr);
-    if (!text.empty()) ::send(m_peer, text.data(), text.size(), MSG_NOSIGNAL);
-  }
-
- private:
-  int m_fd = -1;
-  int m_peer = -1;
-  uint16_t m_port = 0;
-};
+using Listener = ov::TLoopbackListener;
 
 TEST(TcpConnectionTest, ReadsWhatThePeerSends) {
   Listener listener;
