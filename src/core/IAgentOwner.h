@@ -4,6 +4,8 @@
 // data.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/TRefCounted.h"
 #include "foundation/TString.h"
 
@@ -13,6 +15,13 @@ class IAgentOwner : public TRefCounted {
  public:
   // The host name or dotted address the owner's agents test.
   virtual TString GetDestinationAddress() const = 0;
+
+  // What the agent's page shows of its owner. The defaults serve owners that are no
+  // monitored object (probes, tests): unnamed, id 0, active, in no network.
+  virtual TString GetOwnerName() const { return TString(); }
+  virtual uint32_t GetOwnerId() const { return 0; }
+  virtual bool IsOwnerActive() const { return true; }
+  virtual uint32_t GetOwnerNetworkId() const { return 0; }
 };
 
 }  // namespace ov

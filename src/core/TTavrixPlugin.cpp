@@ -170,7 +170,6 @@ bool TTavrixPlugin::Test(bool regular) {
 void TTavrixPlugin::LoadSettings(TDataFile*, const TString&) {}
 void TTavrixPlugin::SaveSettings(TDataFile*) {}
 void TTavrixPlugin::ConvertStatisticsValues(uint16_t, TPtrArray<TStatisticsSample>&) {}
-void TTavrixPlugin::FillTemplateValues(TPropertyRecord&) {}
 void TTavrixPlugin::BuildPropertiesPage(TPropertyPageList*) {}
 bool TTavrixPlugin::ParsePropertiesPage(const TPropertyRecord&, TString&, bool) { return true; }
 

@@ -26,6 +26,7 @@
 namespace ov {
 
 class TDataFile;
+class TPropertyGroup;
 class TPropertyRecord;
 class TPropertyPageList;
 
@@ -265,11 +266,44 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   // After a test, with the status the agent had before it.
   void RecordStatusChange(uint32_t previousStatus);
 
+  // ---- Page values and the settings form (TTavrixPluginForm.cpp) ----
+  // Each form parser runs twice: with store false it only checks and stops at the first
+  // failure with one message in error; with store true (after every check passed) it only
+  // stores, failing only on a missing required field. Values handed out are plain text.
+  static constexpr const char* kPasswordPlaceholder = "******";
+  static constexpr uint32_t kMinTestInterval = 10;
+  static constexpr uint32_t kMinAlarmDelay = 30;
+  static constexpr int kMaxLogonLength = 32;
+  // The common fields: name, interval, alarm settings, logon, flags, action lists, texts,
+  // and on storing the statistics switches of the form.
+  bool ParseCommonProperties(const TPropertyRecord& form, TString& error, bool store);
+  // The "Statistics" page: per parameter a Display check box and, unless its storage is
+  // fixed, a Store check box.
+  void AddStatisticsFields(TPropertyPageList* pages);
+  // Shared fields of several agent classes. name and label null: language text 144.
+  void AddPortField(TPropertyGroup& group, const char* name, const char* label);
+  bool ParsePortField(const TPropertyRecord& form, TString& error, bool store);
+  void AddTelnetField(TPropertyGroup& group);
+  bool ParseTelnetField(const TPropertyRecord& form, TString& error, bool store);
+  void AddIgnoreErrorField(TPropertyGroup& group, bool current);
+  bool ParseIgnoreErrorField(const TPropertyRecord& form, TString& error, bool& result,
+                             bool store);
+  void AddWindowsLogonFields(TPropertyGroup& group, bool blankFields);
+  bool ParseWindowsLogonFields(const TPropertyRecord& form, TString& error, bool store);
+  void AddLogonFields(TPropertyGroup& group, bool blankFields);
+  bool ParseServiceLogonFields(const TPropertyRecord& form, TString& error, bool store);
+  bool ParseHostLogonFields(const TPropertyRecord& form, TString& error, bool store);
+  // True when both logon fields were posted and not both are blank; stores nothing.
+  bool ReadLogonFields(const TPropertyRecord& form) const;
+  // The documentation page of the agent kind ("doc.xsi?docpage=261.htm").
+  TString GetHelpPage() const { return m_helpPage; }
+
  protected:
   // For the class constructors.
   void SetTypeName(const TString& text) { m_typeName = text; }
   void SetIcon(const TString& text) { m_icon = text; }
   void SetTextIcon(const TString& text) { m_textIcon = text; }
+  void SetHelpPage(const TString& text) { m_helpPage = text; }
   void SetFlag(uint32_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
   uint32_t NowSeconds() const;
 
@@ -281,6 +315,13 @@ class TTavrixPlugin : public TObject, public TRefCounted {
     TRefPtr<IStatisticsCollection> collection;
   };
   static void AppendBounded(TLogList& list, TAgentLogEntry* entry);
+  // Page values and the settings form (TTavrixPluginForm.cpp).
+  enum class TLogonKind { kWindows, kService, kHost };
+  bool ParseLogonPair(const TPropertyRecord& form, TString& error, bool store,
+                      const char* userField, const char* passwordField, TLogonKind kind);
+  void SwitchStatisticsStorage(const TPropertyRecord& form);
+  // Whether the network of that id exists, and then whether it is active.
+  bool FindOwnerNetwork(uint32_t networkId, bool& active) const;
   void Init(uint32_t flags, IAgentOwner* owner);
 
   TAlarmState m_alarmState;
@@ -325,6 +366,8 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   uint32_t m_statusSince = 0;
   TUptimeStatistics m_uptime;
   const platform::Clock* m_clock = &platform::Clock::Real();
+  // Page values and the settings form.
+  TString m_helpPage;
 };
 
 }  // namespace ov

@@ -1,0 +1,645 @@
+// The agent base's page side: the template values every agent page shows, the common fields
+// of the settings form with the field operations several agent classes share, and the
+// statistics page with its storage switches.
+#include <cstdint>
+#include <string_view>
+
+#include "core/IStatisticsDatabase.h"
+#include "core/TPropertyPageList.h"
+#include "core/TTavrixCore.h"
+#include "core/TTavrixPlugin.h"
+#include "foundation/TLanguage.h"
+#include "foundation/TNameValue.h"
+#include "foundation/TPropertyRecord.h"
+#include "foundation/TTime.h"
+
+namespace ov {
+
+namespace {
+
+// Language texts of the form messages.
+constexpr uint32_t kMissingFieldText = 123;
+constexpr uint32_t kNameEmptyText = 134;
+constexpr uint32_t kIntervalEmptyText = 135;
+constexpr uint32_t kIntervalDigitText = 136;
+constexpr uint32_t kIntervalMinimumText = 137;
+constexpr uint32_t kGenerationEmptyText = 138;
+constexpr uint32_t kGenerationDigitText = 139;
+constexpr uint32_t kGenerationMinimumText = 140;
+constexpr uint32_t kDelayEmptyText = 141;
+constexpr uint32_t kDelayDigitText = 142;
+constexpr uint32_t kDelayMinimumText = 143;
+constexpr uint32_t kPortNameText = 144;
+constexpr uint32_t kPortDigitText = 145;
+constexpr uint32_t kPortEmptyText = 146;
+
+constexpr const char* kUserTooLong = "Username can be max 32 characters long";
+constexpr const char* kPasswordTooLong = "Password can be max 32 characters long";
+constexpr const char* kUserRequired = "Username is required for this agent";
+constexpr const char* kPasswordRequired = "Password is required for this agent";
+constexpr const char* kUserEmpty = "Username can not be empty";
+constexpr const char* kPasswordEmpty = "Password can not be empty";
+// Logon values go out in protocol lines (Telnet, SMTP, IMAP ...): a line end or NUL in them
+// would end the line early and let the rest pass as a command of its own.
+constexpr const char* kUserControl = "Username can not contain CR, LF or NUL";
+constexpr const char* kPasswordControl = "Password can not contain CR, LF or NUL";
+
+constexpr uint8_t kStatusId = IStatisticsDatabase::kStatusType;
+constexpr int32_t kNoNextTest = 2147483647;
+// Uptime statistics over more than ten days are shown by week.
+constexpr int64_t kLongStatisticsPeriod = 864000;
+
+// The common fields in the order they are looked up, and whether the post must hold them.
+struct TCommonField {
+  const char* name;
+  bool required;
+};
+enum TCommonIndex {
+  kName, kInterval, kGeneration, kDelay, kUser, kPassword, kActiveBox, kLogDowntimeBox,
+  kAlarmList, kRestartList, kAlarmMessage, kRestartMessage, kAlarmSubject, kRestartSubject,
+  kCommonCount
+};
+constexpr TCommonField kCommonFields[kCommonCount] = {
+    {"txtAgentName", true},      {"txtUpdateInterval", true},  {"txtAlarmGeneration", false},
+    {"txtAlarmDelay", false},    {"txtUsername", false},       {"txtPassword", false},
+    {"chkActive", false},        {"chkLogDowntime", false},    {"lstActionLists", true},
+    {"lstRestartLists", true},   {"txtAlarmMessage", true},    {"txtRestartMessage", true},
+    {"txtAlarmSubject", true},   {"txtRestartSubject", true},
+};
+
+TString LanguageText(uint32_t number) {
+  TTavrixCore* core = TTavrixCore::GetInstance();
+  return core != nullptr ? TString(core->GetLanguageString(number))
+                         : TString(TLanguage::kNotFound);
+}
+
+// The integer value of a posted text: leading blanks, a sign, then digits; saturated to the
+// int range (a longer digit string must not wrap into a small or negative interval).
+int IntegerValue(const TString& text) { return TNameValue(TString(), text).GetInt(); }
+
+// A list id from a selection; no list has a negative id.
+uint32_t ListId(const TString& text) {
+  const int value = IntegerValue(text);
+  return value > 0 ? static_cast<uint32_t>(value) : 0;
+}
+
+bool IsPosted(const TPropertyRecord& form, const char* name) {
+  return form.FindNth(name, 0) != nullptr;
+}
+
+TString Trimmed(TString text) {
+  text.Trim();
+  return text;
+}
+
+bool HasControlBreak(const TString& text) {
+  return text.View().find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+// Checks a trimmed number field: not empty, digits only, at least the minimum. The minimum
+// text is a format with one "%d" when formatMinimum is set.
+bool CheckNumber(const TString& posted, int minimum, uint32_t emptyText, uint32_t digitText,
+                 uint32_t minimumText, bool formatMinimum, TString& error) {
+  const TString value = Trimmed(posted);
+  if (value.IsEmpty()) {
+    error = LanguageText(emptyText);
+    return false;
+  }
+  if (!value.IsNumeric()) {
+    error = LanguageText(digitText);
+    return false;
+  }
+  if (IntegerValue(value) < minimum) {
+    error = formatMinimum ? TString::Formatted(LanguageText(minimumText), minimum)
+                          : LanguageText(minimumText);
+    return false;
+  }
+  return true;
+}
+
+TString Decimal(uint32_t value) { return TString::Formatted("%u", value); }
+TString Decimal(int value) { return TString::Formatted("%d", value); }
+TString Flag(bool on) { return on ? "1" : "0"; }
+
+TPropertyDescriptor MakeField(const char* fieldName, const TString& name, const TString& label,
+                              uint32_t type, uint32_t width, uint32_t size, uint8_t flag,
+                              const TString& value) {
+  TPropertyDescriptor field;
+  field.SetFieldName(fieldName);
+  field.SetName(name);
+  field.SetLabel(label);
+  field.SetType(type);
+  field.SetWidth(width);
+  field.SetSize(size);
+  field.SetFlag(flag);
+  field.AddOption(value, TString(), 0);
+  return field;
+}
+
+}  // namespace
+
+// ---- Template values ----
+
+bool TTavrixPlugin::FindOwnerNetwork(uint32_t networkId, bool& active) const {
+  (void)networkId;
+  active = true;
+  return false;
+}
+
+void TTavrixPlugin::FillTemplateValues(TPropertyRecord& values) {
+  const int64_t now = NowSeconds();
+  const int64_t lastTest = m_lastTestTime != 0 ? m_lastTestTime : now;
+  const bool inAlarm = m_status == kStatusAlarm;
+  const int64_t period =
+      inAlarm && !IsDirectAlarm() ? m_alarmState.GetAlarmDelay() : m_testInterval;
+  int64_t remaining = period - (now - lastTest);
+  if (remaining < 0) remaining = 0;
+  if (remaining > kNoNextTest) remaining = kNoNextTest;
+  const int count = static_cast<int>(m_testCount);
+  TString nextUpdate = TString::Formatted("%dm %ds (%d)", static_cast<int>(remaining / 60),
+                                          static_cast<int>(remaining % 60), count);
+
+  const int64_t upSeconds = now > m_statusSince ? now - m_statusSince : 0;
+  TString uptime = FormatDuration(static_cast<uint32_t>(upSeconds), false);
+  if (inAlarm) uptime = "*" + uptime;
+
+  TString ownerName;
+  TString ownerAddress;
+  uint32_t ownerId = 0;
+  bool ownerActive = true;
+  uint32_t ownerNetworkId = 0;
+  if (m_owner) {
+    ownerName = m_owner->GetOwnerName();
+    ownerAddress = m_owner->GetDestinationAddress();
+    ownerId = m_owner->GetOwnerId();
+    ownerActive = m_owner->IsOwnerActive();
+    ownerNetworkId = m_owner->GetOwnerNetworkId();
+  }
+  bool networkFound = false;
+  bool networkActive = true;
+  if (m_owner) networkFound = FindOwnerNetwork(ownerNetworkId, networkActive);
+
+  // Each rule that applies replaces the text; the last one wins.
+  int parentActive = 1;
+  int networkActiveValue = 1;
+  uint32_t inactiveNetworkId = 0;
+  const TString notAvailable = TString::Formatted("n/a (%d)", count);
+  if (m_testThread != nullptr) nextUpdate = TString::Formatted("In progress (%d)", count);
+  if (m_manualTest) {
+    nextUpdate = "Scheduled";
+    remaining = 0;
+  }
+  if (!IsActive()) {
+    nextUpdate = notAvailable;
+    remaining = kNoNextTest;
+    uptime = "n/a";
+  }
+  if (m_owner && !ownerActive) {
+    nextUpdate = notAvailable;
+    uptime = "n/a";
+    parentActive = 0;
+  }
+  if (networkFound && !networkActive) {
+    nextUpdate = notAvailable;
+    uptime = "n/a";
+    parentActive = 0;
+    networkActiveValue = 0;
+    inactiveNetworkId = ownerNetworkId;
+  }
+  if (IsInDependencyTree()) nextUpdate = TString::Formatted("Dep. tree (%d)", count);
+
+  values.AddValue("id", Decimal(m_id));
+  values.AddValue("type", m_typeName);
+  values.AddValue("name", m_name);
+  values.AddValue("status", Decimal(m_status));
+  values.AddValue("manualtest", Flag(m_manualTest));
+  values.AddValue("nextupdate", nextUpdate);
+  values.AddValue("nextupdate_seconds", Decimal(static_cast<int>(remaining)));
+  values.AddValue("active", Flag(IsActive()));
+  values.AddValue("updateinterval", Decimal(m_testInterval));
+  values.AddValue("username", m_userName);
+  values.AddValue("noauth", Flag(HasNoLogonFields()));
+  // A stored password is never handed to a page.
+  values.AddValue("password", m_password.IsEmpty() ? TString() : TString(kPasswordPlaceholder));
+  values.AddValue("testtime", Decimal(m_testDuration));
+  values.AddValue("errorlog", Decimal(m_errorLog.GetCount()));
+  values.AddValue("alarmcount", Decimal(m_alarmState.GetAlarmCount()));
+  values.AddValue("alarmgen", Decimal(m_alarmState.GetAlarmGeneration()));
+  values.AddValue("alarmdelay", Decimal(m_alarmState.GetAlarmDelay()));
+  values.AddValue("testcompleted", Decimal(m_testCount));
+  values.AddValue("icon", m_icon);
+  values.AddValue("alarmlist", Decimal(m_alarmListId));
+  values.AddValue("restartlist", Decimal(m_restartListId));
+  values.AddValue("directalarm", Flag(IsDirectAlarm()));
+  values.AddValue("hasfailed", Flag(m_alarmState.GetFailures() != 0));
+  values.AddValue("hasdependency", Flag(IsInDependencyTree()));
+  values.AddValue("parentname", ownerName);
+  values.AddValue("parentaddress", ownerAddress);
+  values.AddValue("parentid", Decimal(ownerId));
+  values.AddValue("logdowntime", Flag(IsLogDowntime()));
+  values.AddValue("alarmmsg", m_alarmMessage);
+  values.AddValue("restartmsg", m_restartMessage);
+  values.AddValue("alarmsubject", m_alarmSubject);
+  values.AddValue("restartsubject", m_restartSubject);
+  values.AddValue("parentactive", Decimal(parentActive));
+  values.AddValue("networkactive", Decimal(networkActiveValue));
+  values.AddValue("networkid", Decimal(inactiveNetworkId));
+  values.AddValue("uptime", uptime);
+  values.AddValue("uptime_seconds", Decimal(static_cast<uint32_t>(upSeconds)));
+  values.AddValue("agentspecific_docpage", m_helpPage);
+
+  bool anyUptimeValue = false;
+  for (float value : m_uptime.values) anyUptimeValue = anyUptimeValue || value != 0.0f;
+  values.AddValue("uptimestat_valid", Flag(anyUptimeValue));
+  static constexpr const char* kUptimeNames[6] = {
+      "uptimestat_uptime_percent", "uptimestat_downtime_percent", "uptimestat_unknown_percent",
+      "uptimestat_uptime_period",  "uptimestat_downtime_period",  "uptimestat_unknown_period"};
+  for (int i = 0; i < 6; ++i) {
+    values.AddValue(kUptimeNames[i], TString::Formatted("%0.2f", m_uptime.values[i]));
+  }
+  const int64_t statisticsPeriod =
+      static_cast<int64_t>(m_uptime.periodEnd) - static_cast<int64_t>(m_uptime.periodStart);
+  values.AddValue("uptimestat_log_period", statisticsPeriod > kLongStatisticsPeriod ? "4" : "3");
+  values.AddValue("uptimestat_period_from", Decimal(m_uptime.periodStart));
+  values.AddValue("uptimestat_period_to", Decimal(m_uptime.periodEnd));
+  values.AddValue("laststatus_s", m_resultText);
+
+  // The newest five transitions, newest first (the sixth kept is not shown).
+  int k = 0;
+  for (int i = m_statusHistory.GetCount() - 1; i >= 0 && k < kMaxLogEntries - 1; --i, ++k) {
+    const TAgentLogEntry& entry = *m_statusHistory[i];
+    values.AddValue(TString::Formatted("errormsg_%d", k), entry.GetMessage());
+    values.AddValue(TString::Formatted("errortime_%d", k),
+                    TTime(entry.GetTime()).FormatIsoDateTime());
+    values.AddValue(TString::Formatted("errorstatus_%d", k), Decimal(entry.GetStatus()));
+  }
+}
+
+// ---- The common fields ----
+
+bool TTavrixPlugin::ParseCommonProperties(const TPropertyRecord& form, TString& error,
+                                          bool store) {
+  TString posted[kCommonCount];
+  for (int i = 0; i < kCommonCount; ++i) {
+    // A field that is not posted counts as empty (an unticked check box is never posted).
+    if (!form.GetValue(kCommonFields[i].name, &posted[i]) && kCommonFields[i].required) {
+      error = LanguageText(kMissingFieldText);
+      return false;
+    }
+  }
+  const bool generationPosted = IsPosted(form, kCommonFields[kGeneration].name);
+  const bool delayPosted = IsPosted(form, kCommonFields[kDelay].name);
+
+  if (!store) {
+    if (Trimmed(posted[kName]).IsEmpty()) {
+      error = LanguageText(kNameEmptyText);
+      return false;
+    }
+    if (!CheckNumber(posted[kInterval], kMinTestInterval, kIntervalEmptyText, kIntervalDigitText,
+                     kIntervalMinimumText, true, error)) {
+      return false;
+    }
+    if (!IsDirectAlarm()) {
+      if (!CheckNumber(posted[kGeneration], 1, kGenerationEmptyText, kGenerationDigitText,
+                       kGenerationMinimumText, false, error) ||
+          !CheckNumber(posted[kDelay], kMinAlarmDelay, kDelayEmptyText, kDelayDigitText,
+                       kDelayMinimumText, true, error)) {
+        return false;
+      }
+    }
+    if (!HasNoLogonFields()) {
+      const TString user = Trimmed(posted[kUser]);
+      const TString password = Trimmed(posted[kPassword]);
+      if (HasControlBreak(posted[kUser])) {
+        error = kUserControl;
+        return false;
+      }
+      if (HasControlBreak(posted[kPassword])) {
+        error = kPasswordControl;
+        return false;
+      }
+      if (user.GetLength() > kMaxLogonLength) {
+        error = kUserTooLong;
+        return false;
+      }
+      if (password.GetLength() > kMaxLogonLength) {
+        error = kPasswordTooLong;
+        return false;
+      }
+      if (IsLogonRequired() && user.IsEmpty()) {
+        error = kUserRequired;
+        return false;
+      }
+      if (IsLogonRequired() && password.IsEmpty()) {
+        error = kPasswordRequired;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  m_name = posted[kName];
+  m_testInterval = static_cast<uint32_t>(IntegerValue(posted[kInterval]));
+  if (!IsDirectAlarm()) {
+    m_alarmState.SetAlarmGeneration(
+        generationPosted ? static_cast<uint32_t>(IntegerValue(posted[kGeneration])) : 1);
+    m_alarmState.SetAlarmDelay(delayPosted ? static_cast<uint32_t>(IntegerValue(posted[kDelay]))
+                                           : 1);
+  }
+  if (!HasNoLogonFields()) {
+    m_userName = posted[kUser];
+    if (posted[kPassword] != kPasswordPlaceholder) m_password = posted[kPassword];
+  }
+  // Set directly: a form post does not restart the status-since time.
+  SetFlag(kActive, IntegerValue(posted[kActiveBox]) != 0);
+  SetFlag(kLogDowntime, IsPosted(form, kCommonFields[kLogDowntimeBox].name));
+  m_alarmListId = ListId(posted[kAlarmList]);
+  m_restartListId = ListId(posted[kRestartList]);
+  m_alarmMessage = Trimmed(posted[kAlarmMessage]);
+  m_restartMessage = Trimmed(posted[kRestartMessage]);
+  m_alarmSubject = Trimmed(posted[kAlarmSubject]);
+  m_restartSubject = Trimmed(posted[kRestartSubject]);
+  SetStatus(kStatusOk);
+  m_alarmState.ResetAlarmLevel();
+  m_alarmState.SetFailures(0);
+  m_alarmState.SetAlarmCount(0);
+  SwitchStatisticsStorage(form);
+  return true;
+}
+
+// ---- The statistics page ----
+
+void TTavrixPlugin::AddStatisticsFields(TPropertyPageList* pages) {
+  if (pages == nullptr) return;
+  TPropertyPage page;
+  page.SetTitle("Statistics");
+  for (int i = 0; i < m_parameters.GetCount(); ++i) {
+    const TStatisticsParameter& parameter = m_parameters[i];
+    TPropertyGroup group;
+    group.SetKind(TPropertyGroup::kStatisticsGroup);
+    group.SetTitle(parameter.GetName());
+    group.SetDescription(parameter.GetDescription());
+    TPropertyDescriptor display;
+    display.SetFieldName(TString::Formatted("chkStatDisplay_%d", i));
+    display.SetName("Display");
+    display.SetType(TPropertyDescriptor::kCheckBox);
+    display.AddOption(parameter.IsDisplayed() ? "1" : "", TString(), 0);
+    group.AddDescriptor(display);
+    if ((parameter.GetFlags() & TStatisticsParameter::kFixedStorage) == 0) {
+      TPropertyDescriptor disk;
+      disk.SetFieldName(TString::Formatted("chkStatDisk_%d", i));
+      disk.SetName("Store");
+      disk.SetType(TPropertyDescriptor::kCheckBox);
+      disk.AddOption(parameter.IsStored() ? "1" : "", TString(), 0);
+      group.AddDescriptor(disk);
+    }
+    page.AddGroup(group);
+  }
+  pages->AddPage(page);
+}
+
+void TTavrixPlugin::SwitchStatisticsStorage(const TPropertyRecord& form) {
+  TPtrArray<TStatisticsParameter*> enable;
+  TPtrArray<TStatisticsParameter*> disable;
+  TStatisticsParameter* status = nullptr;
+  bool statusWasStored = false;
+  bool statusAsked = false;
+  // A parameter that needs the status values and stays (or becomes) stored keeps the
+  // status series stored with it.
+  bool statusNeeded = false;
+  for (int i = 0; i < m_parameters.GetCount(); ++i) {
+    TStatisticsParameter& parameter = m_parameters[i];
+    const bool storeAsked = IsPosted(form, TString::Formatted("chkStatDisk_%d", i));
+    const bool displayAsked = IsPosted(form, TString::Formatted("chkStatDisplay_%d", i));
+    const uint32_t flags = parameter.GetFlags();
+    parameter.SetFlags(displayAsked ? flags | TStatisticsParameter::kDisplayed
+                                    : flags & ~TStatisticsParameter::kDisplayed);
+    if (parameter.GetId() == kStatusId && status == nullptr) {
+      status = &parameter;
+      statusWasStored = parameter.IsStored();
+      statusAsked = storeAsked;
+      continue;
+    }
+    // A parameter with fixed storage has no Store box: its absence switches nothing.
+    if ((flags & TStatisticsParameter::kFixedStorage) != 0) {
+      if (parameter.IsStored() && (flags & TStatisticsParameter::kNeedsStatus) != 0) {
+        statusNeeded = true;
+      }
+      continue;
+    }
+    const bool needsStatus = (flags & TStatisticsParameter::kNeedsStatus) != 0;
+    if (storeAsked) {
+      if (!parameter.IsStored()) enable.Add(&parameter);
+      if (needsStatus) statusNeeded = true;
+    } else if (parameter.IsStored()) {
+      disable.Add(&parameter);
+    }
+  }
+
+  if (status != nullptr && (status->GetFlags() & TStatisticsParameter::kFixedStorage) == 0) {
+    const bool statusWanted = statusAsked || statusNeeded;
+    IStatisticsCollection* series = GetStatusCollection();
+    if (statusWanted && !statusWasStored) {
+      // Switched on: open the series first so that the mark is kept.
+      status->SetFlags(status->GetFlags() | TStatisticsParameter::kStored);
+      status->ApplyStorageFlag();
+      if (series != nullptr) series->StoreValue(NowSeconds(), TStatisticsParameter::kStartMark);
+    } else if (!statusWanted && statusWasStored) {
+      // Switched off: the mark goes in while the series is still open.
+      if (series != nullptr) series->StoreValue(NowSeconds(), TStatisticsParameter::kStartMark);
+      disable.Add(status);
+    }
+  }
+
+  if (disable.GetCount() > 0) {
+    // What the database holds of the series being closed is written out first.
+    if (IStatisticsDatabase* database =
+            TTavrixCore::GetInstance() != nullptr
+                ? TTavrixCore::GetInstance()->GetStatisticsDatabase()
+                : nullptr) {
+      database->Flush(TTavrixCore::MakeRootPath("statistics/"));
+    }
+  }
+  for (TStatisticsParameter* parameter : disable) {
+    parameter->SetFlags(parameter->GetFlags() & ~TStatisticsParameter::kStored);
+    parameter->ApplyStorageFlag();
+  }
+  for (TStatisticsParameter* parameter : enable) {
+    parameter->SetFlags(parameter->GetFlags() | TStatisticsParameter::kStored);
+    parameter->ApplyStorageFlag();
+  }
+}
+
+// ---- Shared fields of the agent classes ----
+
+void TTavrixPlugin::AddPortField(TPropertyGroup& group, const char* name, const char* label) {
+  const TString defaultText = LanguageText(kPortNameText);
+  group.AddDescriptor(MakeField("txtPortNumber", name != nullptr ? TString(name) : defaultText,
+                                label != nullptr ? TString(label) : defaultText,
+                                TPropertyDescriptor::kText, 100, 10, 0, Decimal(m_port)));
+}
+
+bool TTavrixPlugin::ParsePortField(const TPropertyRecord& form, TString& error, bool store) {
+  TString value;
+  if (!form.GetValue("txtPortNumber", &value)) {
+    error = LanguageText(kMissingFieldText);
+    return false;
+  }
+  value.Trim();
+  if (!store) {
+    if (!value.IsNumeric()) {
+      error = LanguageText(kPortDigitText);
+      return false;
+    }
+    if (value.IsEmpty()) {
+      error = LanguageText(kPortEmptyText);
+      return false;
+    }
+    return true;
+  }
+  m_port = static_cast<uint32_t>(IntegerValue(value));
+  return true;
+}
+
+void TTavrixPlugin::AddTelnetField(TPropertyGroup& group) {
+  group.AddDescriptor(MakeField("chkTelnet", "Use telnet", "Use telnet protocol instead",
+                                TPropertyDescriptor::kCheckBox, 150, 0, 0,
+                                m_telnetOption ? "1" : ""));
+}
+
+bool TTavrixPlugin::ParseTelnetField(const TPropertyRecord& form, TString&, bool store) {
+  // Only the store phase changes the agent: a form refused later must leave it as it was.
+  if (!store) return true;
+  TString value;
+  m_telnetOption = form.GetValue("chkTelnet", &value) && value == "1";
+  return true;
+}
+
+void TTavrixPlugin::AddIgnoreErrorField(TPropertyGroup& group, bool current) {
+  group.AddDescriptor(MakeField("chkIgnoreError", "Ignore open errors",
+                                "Ignore errors generated when opening the event log",
+                                TPropertyDescriptor::kCheckBox, 150, 0, 0, current ? "1" : ""));
+}
+
+bool TTavrixPlugin::ParseIgnoreErrorField(const TPropertyRecord& form, TString&, bool& result,
+                                          bool store) {
+  if (!store) return true;
+  TString value;
+  result = form.GetValue("chkIgnoreError", &value) && value == "1";
+  return true;
+}
+
+void TTavrixPlugin::AddWindowsLogonFields(TPropertyGroup& group, bool blankFields) {
+  const TString user = blankFields ? TString() : m_userName;
+  const TString password =
+      !blankFields && !m_password.IsEmpty() ? TString(kPasswordPlaceholder) : TString();
+  group.AddDescriptor(MakeField(
+      "txtWinUser", "Username",
+      "Optional Windows username, use if OVT service account doesn't have the necessary "
+      "credentials to access the object.",
+      TPropertyDescriptor::kText, 100, 30, 1, user));
+  group.AddDescriptor(MakeField(
+      "txtWinPass", "Password",
+      "Optional Windows password, use if OVT service account doesn't have the necessary "
+      "credentials to access the object.",
+      TPropertyDescriptor::kPassword, 100, 30, 1, password));
+}
+
+void TTavrixPlugin::AddLogonFields(TPropertyGroup& group, bool blankFields) {
+  const TString user = blankFields ? TString() : m_userName;
+  const TString password =
+      !blankFields && !m_password.IsEmpty() ? TString(kPasswordPlaceholder) : TString();
+  TPropertyDescriptor& userField =
+      group.AddDescriptor(MakeField("txtUser", "Username", "Optional username",
+                                    TPropertyDescriptor::kText, 100, 30, 1, user));
+  userField.SetHelp("Username");
+  TPropertyDescriptor& passwordField =
+      group.AddDescriptor(MakeField("txtPass", "Password", "Optional password",
+                                    TPropertyDescriptor::kPassword, 100, 30, 1, password));
+  passwordField.SetHelp("Password");
+}
+
+bool TTavrixPlugin::ParseWindowsLogonFields(const TPropertyRecord& form, TString& error,
+                                            bool store) {
+  return ParseLogonPair(form, error, store, "txtWinUser", "txtWinPass", TLogonKind::kWindows);
+}
+
+bool TTavrixPlugin::ParseServiceLogonFields(const TPropertyRecord& form, TString& error,
+                                            bool store) {
+  return ParseLogonPair(form, error, store, "txtUser", "txtPass", TLogonKind::kService);
+}
+
+bool TTavrixPlugin::ParseHostLogonFields(const TPropertyRecord& form, TString& error,
+                                         bool store) {
+  return ParseLogonPair(form, error, store, "txtUser", "txtPass", TLogonKind::kHost);
+}
+
+bool TTavrixPlugin::ParseLogonPair(const TPropertyRecord& form, TString& error, bool store,
+                                   const char* userField, const char* passwordField,
+                                   TLogonKind kind) {
+  TString user;
+  TString password;
+  if (!form.GetValue(userField, &user) || !form.GetValue(passwordField, &password)) {
+    error = LanguageText(kMissingFieldText);
+    return false;
+  }
+  // A user name loses its leading blanks, a password its trailing ones.
+  user.TrimLeft();
+  password.TrimRight();
+  if (!store) {
+    if (HasControlBreak(user)) {
+      error = kUserControl;
+      return false;
+    }
+    if (HasControlBreak(password)) {
+      error = kPasswordControl;
+      return false;
+    }
+    if (kind == TLogonKind::kHost) {
+      if (user.IsEmpty()) {
+        error = kUserEmpty;
+        return false;
+      }
+      if (password.IsEmpty()) {
+        error = kPasswordEmpty;
+        return false;
+      }
+    } else {
+      if (user.IsEmpty() && !password.IsEmpty()) {
+        error = kUserEmpty;
+        return false;
+      }
+      if (password.IsEmpty() && !user.IsEmpty()) {
+        error = kPasswordEmpty;
+        return false;
+      }
+    }
+    if (kind != TLogonKind::kWindows) {
+      if (user.GetLength() > kMaxLogonLength) {
+        error = kUserTooLong;
+        return false;
+      }
+      if (password.GetLength() > kMaxLogonLength) {
+        error = kPasswordTooLong;
+        return false;
+      }
+    }
+    return true;
+  }
+  // Both blank on the Windows form: the stored credentials stay.
+  if (kind == TLogonKind::kWindows && user.IsEmpty() && password.IsEmpty()) return true;
+  m_userName = user;
+  if (password != kPasswordPlaceholder) m_password = password;
+  return true;
+}
+
+bool TTavrixPlugin::ReadLogonFields(const TPropertyRecord& form) const {
+  TString user;
+  TString password;
+  if (!form.GetValue("txtUser", &user) || !form.GetValue("txtPass", &password)) return false;
+  user.TrimLeft();
+  password.TrimRight();
+  return !user.IsEmpty() || !password.IsEmpty();
+}
+
+}  // namespace ov
