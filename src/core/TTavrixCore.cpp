@@ -505,7 +505,8 @@ void TTavrixCore::Shutdown() {
     m_actionThread.reset();
   }
 
-  // 13. The operator and operator-group lists are emptied here once they exist.
+  // 13.
+  ClearOperatorLists();
 
   // 14.
   m_userModule.reset();

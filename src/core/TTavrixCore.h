@@ -32,11 +32,14 @@
 #include "core/IUserModule.h"
 #include "core/IXmlCommandPort.h"
 #include "core/TLogFanOut.h"
+#include "core/TOperator.h"
+#include "core/TOperatorGroup.h"
 #include "core/TThreadRegistry.h"
 #include "foundation/TKeyValueFile.h"
 #include "foundation/TLanguage.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TReadWriteLock.h"
+#include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
 #include "platform/Semaphore.h"
 #include "platform/Thread.h"
@@ -198,6 +201,73 @@ class TTavrixCore {
   IStatisticsThread* GetStatisticsThread() const { return m_statisticsThread.get(); }
   IHttpServer* GetWebServer() const { return m_webServer.get(); }
 
+  // ---- Operators and operator groups (TTavrixCoreOperators.cpp) ----
+  // Unless an operation says it takes its locks itself, the caller holds the operators lock
+  // (operator operations) or the operator-groups lock (group operations): as a reader to find,
+  // as a writer to add or delete. Pointers returned are borrowed: valid while the caller holds
+  // that lock. Logins and names are compared exactly, case-sensitively; finds return the
+  // first match in list order.
+  // A new operator: false when an operator with the same login exists; otherwise it gets a
+  // new id and is appended (reference taken).
+  bool AddOperator(TOperator* op);
+  // An operator read from the settings file, appended with its stored id.
+  void AddLoadedOperator(TOperator* op);
+  TOperator* FindOperator(uint32_t id) const;
+  TOperator* FindOperatorByName(const char* login) const;
+  // The operator with that login whose password is `password` (checked against its hash).
+  TOperator* FindOperatorByLogin(const char* login, const char* password) const;
+  int GetOperatorCount() const { return m_operators.GetCount(); }
+  // REQUIRES: 0 <= index < GetOperatorCount().
+  TOperator* GetOperator(int index) const { return m_operators[index].Get(); }
+  void GetOperatorIds(TPtrArray<uint32_t>& ids) const;
+  // Operators whose rights have at least one bit of the mask.
+  int CountOperatorsWithRights(uint32_t mask) const;
+  // REQUIRES: the operators and the operator-groups lock held as a writer, the objects and
+  // dependency-trees locks not held. Removes the operator from the list, from every group and
+  // from the scheduler's schedules and events, then validates the groups.
+  void DeleteOperator(uint32_t id);
+
+  // A new group: gets a new id and is appended (reference taken).
+  bool AddOperatorGroup(TOperatorGroup* group);
+  // A group read from the settings file, appended with its stored id.
+  void AddLoadedOperatorGroup(TOperatorGroup* group);
+  TOperatorGroup* FindOperatorGroup(uint32_t id) const;
+  TOperatorGroup* FindOperatorGroupByName(const char* name) const;
+  int GetOperatorGroupCount() const { return m_operatorGroups.GetCount(); }
+  // REQUIRES: 0 <= index < GetOperatorGroupCount().
+  TOperatorGroup* GetOperatorGroup(int index) const { return m_operatorGroups[index].Get(); }
+  void GetOperatorGroupIds(TPtrArray<uint32_t>& ids) const;
+  // Appends the id of every group that holds the operator.
+  void GetOperatorGroupIdsOfOperator(TPtrArray<uint32_t>& ids, uint32_t operatorId) const;
+  // The n-th group (from 0, in list order) that holds the operator; null after the last.
+  TOperatorGroup* GetOperatorGroupOfOperator(uint32_t operatorId, int n) const;
+  // TAVRIX_OP_DEF (0xFFFFFFFF while there is none).
+  void SetDefaultOperatorGroupId(uint32_t id) { m_defaultOperatorGroupId = static_cast<int32_t>(id); }
+  uint32_t GetDefaultOperatorGroupId() const {
+    return static_cast<uint32_t>(m_defaultOperatorGroupId);
+  }
+  // REQUIRES: the operator-groups lock held as a writer, the objects and dependency-trees
+  // locks not held. Removes the group, clears it from the scheduler's events and validates
+  // the groups (a new default group and administrator when the default group went).
+  void DeleteOperatorGroup(uint32_t id);
+  // REQUIRES: the operator-groups lock held as a writer, the operators lock not held.
+  // Creates the group "Admin" with the default administrator (login and password from
+  // jelm.dat, else "Admin" and the init.cfg setting admin_password) and makes it the default
+  // group. Takes the operators lock (writer, 9000 ms); nothing happens without it.
+  void CreateDefaultAdministrator();
+  // REQUIRES: the operator-groups and objects locks held as a writer, the dependency-trees
+  // lock held, the operators lock not held (start-up). Makes sure the default group exists
+  // and that every object names an existing group.
+  void ValidateGroup();
+  // With the settings version "1.0": rewrites every operator's rights mask to the current
+  // set of bits. REQUIRES: the operators lock held as a writer.
+  void UpgradeOperatorRights(const TString& settingsVersion);
+  // The init.cfg key of the default administrator's password, and its default.
+  static constexpr const char* kAdminPasswordKey = "admin_password";
+  static constexpr const char* kDefaultAdminPassword = "Bexlo";
+  // The file whose keys "user" and "pass" name the first administrator.
+  static constexpr const char* kFirstAdminFile = "jelm.dat";
+
   // Default message texts of the alarm road, used when the settings hold none.
   // The version the start message names, and the number of the start message in the
   // language texts.
@@ -331,6 +401,16 @@ class TTavrixCore {
   std::unique_ptr<ITaskManager> m_taskManager;
   std::unique_ptr<ISnmpManager> m_snmpManager;
   std::unique_ptr<IPerfDataReader> m_perfDataReader;
+
+  // ---- Operators and operator groups (TTavrixCoreOperators.cpp) ----
+  // ValidateGroup for a caller that may already hold the operators lock as a writer.
+  void ValidateGroupWith(bool operatorsLockHeld);
+  void CreateDefaultAdministratorWith(bool operatorsLockHeld);
+  // Shutdown: both lists emptied (every other thread has ended).
+  void ClearOperatorLists();
+  // Guarded by the operators lock and the operator-groups lock.
+  TPtrArray<TRefPtr<TOperator>> m_operators;
+  TPtrArray<TRefPtr<TOperatorGroup>> m_operatorGroups;
 
   std::function<void(const TString&, uint32_t)> m_logObserver;
   TThreadRegistry m_threads;

@@ -167,12 +167,17 @@ class TFakeScheduler : public IScheduler {
   void RemoveDeletedObjects(const TPtrArray<uint32_t>&) override {
     m_log.Record("remove deleted objects");
   }
-  void RemoveDeletedOperators(const TPtrArray<uint32_t>&) override {
-    m_log.Record("remove deleted operators");
+  // "remove deleted operators 3,7": the ids that stay.
+  void RemoveDeletedOperators(const TPtrArray<uint32_t>& validIds) override {
+    std::string ids;
+    for (const uint32_t id : validIds) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+    m_log.Record("remove deleted operators " + ids);
   }
-  void RemoveGroupFromEvents(uint32_t) override { m_log.Record("remove group from events"); }
-  void RemoveOperatorFromEvents(uint32_t) override {
-    m_log.Record("remove operator from events");
+  void RemoveGroupFromEvents(uint32_t id) override {
+    m_log.Record("remove group from events " + std::to_string(id));
+  }
+  void RemoveOperatorFromEvents(uint32_t id) override {
+    m_log.Record("remove operator from events " + std::to_string(id));
   }
 
  private:

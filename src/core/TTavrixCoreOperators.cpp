@@ -1,0 +1,267 @@
+// The manager's operations on operators and operator groups: the two lists, the deletes with
+// their cascades, the default administrator, the group validation and the rights upgrade of
+// older settings files.
+#include <cstring>
+
+#include "core/TPasswordHash.h"
+#include "core/TTavrixCore.h"
+#include "foundation/TIdCounter.h"
+#include "foundation/TKeyValueFile.h"
+#include "foundation/TReadGuard.h"
+#include "foundation/TWriteGuard.h"
+
+namespace ov {
+
+namespace {
+
+bool SameText(const TString& text, const char* other) {
+  return other != nullptr && text == other;
+}
+
+// A value of jelm.dat, or the fallback when the key is missing or blank (the file reader
+// trims values and drops empty ones, so no account gets an empty login or password).
+TString FirstAdminValue(const TKeyValueFile& file, const char* key, const TString& fallback) {
+  TString value = file.GetValue(key);
+  value.Trim();
+  return value.IsEmpty() ? fallback : value;
+}
+
+}  // namespace
+
+// ---- Operators ----
+
+bool TTavrixCore::AddOperator(TOperator* op) {
+  if (op == nullptr) return false;
+  if (FindOperatorByName(op->GetUserName()) != nullptr) return false;
+  op->SetId(GetIdCounter().NextId());
+  m_operators.Add(TRefPtr<TOperator>(op));
+  return true;
+}
+
+void TTavrixCore::AddLoadedOperator(TOperator* op) {
+  if (op != nullptr) m_operators.Add(TRefPtr<TOperator>(op));
+}
+
+TOperator* TTavrixCore::FindOperator(uint32_t id) const {
+  for (const TRefPtr<TOperator>& op : m_operators) {
+    if (op->GetId() == id) return op.Get();
+  }
+  return nullptr;
+}
+
+TOperator* TTavrixCore::FindOperatorByName(const char* login) const {
+  for (const TRefPtr<TOperator>& op : m_operators) {
+    if (SameText(op->GetUserName(), login)) return op.Get();
+  }
+  return nullptr;
+}
+
+TOperator* TTavrixCore::FindOperatorByLogin(const char* login, const char* password) const {
+  if (password == nullptr) return nullptr;
+  for (const TRefPtr<TOperator>& op : m_operators) {
+    if (SameText(op->GetUserName(), login) && op->CheckPassword(password)) return op.Get();
+  }
+  return nullptr;
+}
+
+void TTavrixCore::GetOperatorIds(TPtrArray<uint32_t>& ids) const {
+  for (const TRefPtr<TOperator>& op : m_operators) ids.Add(op->GetId());
+}
+
+int TTavrixCore::CountOperatorsWithRights(uint32_t mask) const {
+  int count = 0;
+  for (const TRefPtr<TOperator>& op : m_operators) {
+    if ((op->GetRights() & mask) != 0) ++count;
+  }
+  return count;
+}
+
+void TTavrixCore::DeleteOperator(uint32_t id) {
+  int index = -1;
+  for (int i = 0; i < m_operators.GetCount(); ++i) {
+    if (m_operators[i]->GetId() == id) {
+      index = i;
+      break;
+    }
+  }
+  if (index < 0) return;
+  LogSystemMessage(TString::Formatted("Operator %s deleted", m_operators[index]->GetUserName().CStr()),
+                   0);
+  m_operators.RemoveAt(index);
+
+  for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) {
+    group->RemoveOperatorId(id);
+    if (group->GetLeaderId() == id) group->SetLeaderId(0);
+  }
+
+  if (m_scheduler) {
+    TWriteGuard scheduler(m_schedulerLock);
+    if (scheduler.Lock(kLockTimeoutMs)) {
+      TPtrArray<uint32_t> remaining;
+      GetOperatorIds(remaining);
+      m_scheduler->RemoveDeletedOperators(remaining);
+      m_scheduler->RemoveOperatorFromEvents(id);
+    }
+  }
+
+  ValidateGroupWith(true);
+}
+
+void TTavrixCore::UpgradeOperatorRights(const TString& settingsVersion) {
+  if (settingsVersion != "1.0") return;
+  for (const TRefPtr<TOperator>& op : m_operators) {
+    uint32_t rights = op->GetRights();
+    if ((rights & TOperator::kRightObjectsRead) != 0) {
+      rights |= TOperator::kRightNetworksRead | TOperator::kRightAgentsRead;
+    }
+    if ((rights & TOperator::kRightObjectsWrite) != 0) {
+      rights |= TOperator::kRightActionLists | TOperator::kRightNetworksWrite |
+                TOperator::kRightAgentsWrite | TOperator::kRightDependency;
+    }
+    if ((rights & TOperator::kOldGroupsRight) != 0) rights |= TOperator::kRightGroupsWrite;
+    // A change right includes its read right.
+    static const struct {
+      uint32_t write;
+      uint32_t read;
+    } kPairs[] = {
+        {TOperator::kRightAgentsWrite, TOperator::kRightAgentsRead},
+        {TOperator::kRightObjectsWrite, TOperator::kRightObjectsRead},
+        {TOperator::kRightNetworksWrite, TOperator::kRightNetworksRead},
+        {TOperator::kRightGroupsWrite, TOperator::kRightGroupsRead},
+    };
+    for (const auto& pair : kPairs) {
+      if ((rights & pair.write) != 0) rights &= ~pair.read;
+    }
+    op->SetRights(rights);
+  }
+}
+
+// ---- Operator groups ----
+
+bool TTavrixCore::AddOperatorGroup(TOperatorGroup* group) {
+  if (group == nullptr) return false;
+  group->SetId(GetIdCounter().NextId());
+  m_operatorGroups.Add(TRefPtr<TOperatorGroup>(group));
+  return true;
+}
+
+void TTavrixCore::AddLoadedOperatorGroup(TOperatorGroup* group) {
+  if (group != nullptr) m_operatorGroups.Add(TRefPtr<TOperatorGroup>(group));
+}
+
+TOperatorGroup* TTavrixCore::FindOperatorGroup(uint32_t id) const {
+  for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) {
+    if (group->GetId() == id) return group.Get();
+  }
+  return nullptr;
+}
+
+TOperatorGroup* TTavrixCore::FindOperatorGroupByName(const char* name) const {
+  for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) {
+    if (SameText(group->GetName(), name)) return group.Get();
+  }
+  return nullptr;
+}
+
+void TTavrixCore::GetOperatorGroupIds(TPtrArray<uint32_t>& ids) const {
+  for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) ids.Add(group->GetId());
+}
+
+void TTavrixCore::GetOperatorGroupIdsOfOperator(TPtrArray<uint32_t>& ids,
+                                                uint32_t operatorId) const {
+  for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) {
+    if (group->ContainsOperator(operatorId)) ids.Add(group->GetId());
+  }
+}
+
+TOperatorGroup* TTavrixCore::GetOperatorGroupOfOperator(uint32_t operatorId, int n) const {
+  if (n < 0) return nullptr;
+  for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) {
+    if (group->ContainsOperator(operatorId) && n-- == 0) return group.Get();
+  }
+  return nullptr;
+}
+
+void TTavrixCore::DeleteOperatorGroup(uint32_t id) {
+  int index = -1;
+  for (int i = 0; i < m_operatorGroups.GetCount(); ++i) {
+    if (m_operatorGroups[i]->GetId() == id) {
+      index = i;
+      break;
+    }
+  }
+  if (index < 0) return;
+  LogSystemMessage(
+      TString::Formatted("Operator group %s deleted", m_operatorGroups[index]->GetName().CStr()),
+      0);
+  m_operatorGroups.RemoveAt(index);
+
+  if (m_scheduler) {
+    TWriteGuard scheduler(m_schedulerLock);
+    if (scheduler.Lock(kLockTimeoutMs)) m_scheduler->RemoveGroupFromEvents(id);
+  }
+
+  ValidateGroupWith(false);
+}
+
+void TTavrixCore::CreateDefaultAdministrator() { CreateDefaultAdministratorWith(false); }
+
+void TTavrixCore::CreateDefaultAdministratorWith(bool operatorsLockHeld) {
+  TWriteGuard operators(m_operatorLock);
+  if (!operatorsLockHeld && !operators.Lock(kLockTimeoutMs)) return;
+
+  TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
+  group->SetName("Admin");
+  group->SetDescription("OVT default admin group");
+  AddOperatorGroup(group.Get());
+
+  TString password = GetInitValue(kAdminPasswordKey);
+  if (password.IsEmpty()) password = kDefaultAdminPassword;
+  TString login("Admin");
+  TKeyValueFile firstAdmin;
+  if (firstAdmin.Load(MakeRootPath(kFirstAdminFile))) {
+    login = FirstAdminValue(firstAdmin, "user", login);
+    password = FirstAdminValue(firstAdmin, "pass", password);
+  }
+
+  TRefPtr<TOperator> admin = MakeRef<TOperator>();
+  admin->SetUserName(login);
+  admin->SetPassword(password);
+  TPasswordHash::Wipe(password);
+  admin->SetRights(TOperator::kRightActionLists | TOperator::kRightSettings |
+                   TOperator::kRightSchedules | TOperator::kRightObjectsWrite |
+                   TOperator::kRightNetworksWrite | TOperator::kRightAgentsWrite |
+                   TOperator::kRightGroupsWrite | TOperator::kRightDependency |
+                   TOperator::kRightReportsWrite | TOperator::kRightSysadmin);
+  admin->SetDescription("OVT default admin account");
+  admin->SetShowWizard(true);
+  admin->SetSimpleInterface(true);
+  // An operator with the login may already exist (its group was deleted): the new group then
+  // gets no member rather than a member id that names nobody.
+  if (AddOperator(admin.Get())) {
+    group->AddOperatorId(admin->GetId());
+    group->SetLeaderId(admin->GetId());
+  }
+
+  operators.Unlock();
+  SetDefaultOperatorGroupId(group->GetId());
+}
+
+void TTavrixCore::ValidateGroup() { ValidateGroupWith(false); }
+
+void TTavrixCore::ValidateGroupWith(bool operatorsLockHeld) {
+  if (FindOperatorGroup(GetDefaultOperatorGroupId()) == nullptr) {
+    CreateDefaultAdministratorWith(operatorsLockHeld);
+  }
+}
+
+void TTavrixCore::ClearOperatorLists() {
+  TWriteGuard operators(m_operatorLock);
+  TWriteGuard groups(m_operatorGroupLock);
+  operators.Lock(TReadWriteLock::kInfinite);
+  groups.Lock(TReadWriteLock::kInfinite);
+  m_operators = TPtrArray<TRefPtr<TOperator>>();
+  m_operatorGroups = TPtrArray<TRefPtr<TOperatorGroup>>();
+}
+
+}  // namespace ov
