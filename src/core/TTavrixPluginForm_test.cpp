@@ -472,6 +472,19 @@ TEST_F(TTavrixPluginFormTest, StoringTakesThePostedValues) {
   EXPECT_FALSE(agent.IsLogDowntime());
 }
 
+TEST_F(TTavrixPluginFormTest, NumbersBeyondTheIntRangeSaturate) {
+  TFormPlugin agent;
+  const TPropertyRecord form = MakeForm({{"txtUpdateInterval", "99999999999999999999"},
+                                         {"lstActionLists", "-3"},
+                                         {"lstRestartLists", "x"}});
+  TString error;
+  ASSERT_TRUE(agent.ParseCommonProperties(form, error, false)) << error.CStr();
+  ASSERT_TRUE(agent.ParseCommonProperties(form, error, true));
+  EXPECT_EQ(agent.GetTestInterval(), 2147483647u);  // never wraps below the minimum
+  EXPECT_EQ(agent.GetAlarmListId(), 0u);             // no list has a negative id
+  EXPECT_EQ(agent.GetRestartListId(), 0u);
+}
+
 TEST_F(TTavrixPluginFormTest, ActiveBoxSwitchesOnlyTheFlag) {
   static const struct {
     const char* value;  // null: not posted
