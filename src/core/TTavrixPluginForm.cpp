@@ -96,6 +96,31 @@ bool HasControlBreak(const TString& text) {
   return text.View().find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
+// A logon value with a line end or NUL, checked in the form it will be stored in.
+bool CheckLogonBreaks(const TString& user, const TString& password, TString& error) {
+  if (HasControlBreak(user)) {
+    error = kUserControl;
+    return false;
+  }
+  if (HasControlBreak(password)) {
+    error = kPasswordControl;
+    return false;
+  }
+  return true;
+}
+
+bool CheckLogonLengths(const TString& user, const TString& password, TString& error) {
+  if (user.GetLength() > TTavrixPlugin::kMaxLogonLength) {
+    error = kUserTooLong;
+    return false;
+  }
+  if (password.GetLength() > TTavrixPlugin::kMaxLogonLength) {
+    error = kPasswordTooLong;
+    return false;
+  }
+  return true;
+}
+
 // Checks a trimmed number field: not empty, digits only, at least the minimum. The minimum
 // text is a format with one "%d" when formatMinimum is set.
 bool CheckNumber(const TString& posted, int minimum, uint32_t emptyText, uint32_t digitText,
@@ -310,20 +335,9 @@ bool TTavrixPlugin::ParseCommonProperties(const TPropertyRecord& form, TString& 
     if (!HasNoLogonFields()) {
       const TString user = Trimmed(posted[kUser]);
       const TString password = Trimmed(posted[kPassword]);
-      if (HasControlBreak(posted[kUser])) {
-        error = kUserControl;
-        return false;
-      }
-      if (HasControlBreak(posted[kPassword])) {
-        error = kPasswordControl;
-        return false;
-      }
-      if (user.GetLength() > kMaxLogonLength) {
-        error = kUserTooLong;
-        return false;
-      }
-      if (password.GetLength() > kMaxLogonLength) {
-        error = kPasswordTooLong;
+      // The posted texts are stored as they are, so their line ends count.
+      if (!CheckLogonBreaks(posted[kUser], posted[kPassword], error) ||
+          !CheckLogonLengths(user, password, error)) {
         return false;
       }
       if (IsLogonRequired() && user.IsEmpty()) {
@@ -587,14 +601,7 @@ bool TTavrixPlugin::ParseLogonPair(const TPropertyRecord& form, TString& error, 
   user.TrimLeft();
   password.TrimRight();
   if (!store) {
-    if (HasControlBreak(user)) {
-      error = kUserControl;
-      return false;
-    }
-    if (HasControlBreak(password)) {
-      error = kPasswordControl;
-      return false;
-    }
+    if (!CheckLogonBreaks(user, password, error)) return false;
     if (kind == TLogonKind::kHost) {
       if (user.IsEmpty()) {
         error = kUserEmpty;
@@ -614,17 +621,7 @@ bool TTavrixPlugin::ParseLogonPair(const TPropertyRecord& form, TString& error, 
         return false;
       }
     }
-    if (kind != TLogonKind::kWindows) {
-      if (user.GetLength() > kMaxLogonLength) {
-        error = kUserTooLong;
-        return false;
-      }
-      if (password.GetLength() > kMaxLogonLength) {
-        error = kPasswordTooLong;
-        return false;
-      }
-    }
-    return true;
+    return kind == TLogonKind::kWindows || CheckLogonLengths(user, password, error);
   }
   // Both blank on the Windows form: the stored credentials stay.
   if (kind == TLogonKind::kWindows && user.IsEmpty() && password.IsEmpty()) return true;
