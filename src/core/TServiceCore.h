@@ -18,6 +18,9 @@ class TServiceCore {
   virtual bool Start() = 0;
   // Ends every thread of the manager; called once, also after a failed Start.
   virtual void Shutdown() = 0;
+  // After Shutdown: true when a test that hung was given up and may still be running on the
+  // manager's model, which then must not be destroyed.
+  virtual bool HasAbandonedThreads() const { return false; }
 };
 
 // Builds the manager, which reports its shutdown to `status` (the service host); may throw,

@@ -41,12 +41,15 @@
 #include "foundation/TReadWriteLock.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
+#include "platform/Clock.h"
 #include "platform/Semaphore.h"
 #include "platform/Thread.h"
 
 namespace ov {
 
+class CTestThread;
 class TCoreFactory;
+class TTavrixPlugin;
 
 class TTavrixCore {
  public:
@@ -267,6 +270,65 @@ class TTavrixCore {
   static constexpr const char* kDefaultAdminPassword = "Bexlo";
   // The file whose keys "user" and "pass" name the first administrator.
   static constexpr const char* kFirstAdminFile = "jelm.dat";
+
+  // ---- The test road: tick, test threads, dependency threads and administration ----
+  // The clock of the tick, the tests and the dependency threads (tests hand in a fake one).
+  // REQUIRES: set before anything runs; the clock outlives the manager.
+  void SetClock(const platform::Clock& clock) { m_clock = &clock; }
+  const platform::Clock& GetClock() const { return *m_clock; }
+  // Seconds since 1970 on that clock.
+  int64_t NowSeconds() const;
+  // Due: scheduled (last test time not 0) and more seconds than its interval since its last
+  // test; the interval is the alarm delay while a non-direct agent has reached its alarm
+  // generation. REQUIRES: the agent's lock is held.
+  bool IsAgentDue(const TTavrixPlugin& agent) const;
+  // A test thread for the agent, recorded as its test thread and still suspended; null (and
+  // nothing recorded) once the shutdown has begun. REQUIRES: the agent's write lock is held.
+  CTestThread* CreateTestThread(TTavrixPlugin& agent);
+  // CreateTestThread and start it; when it cannot start the agent is left without a test
+  // thread and the result is null. REQUIRES: the agent's write lock is held.
+  CTestThread* StartTestThread(TTavrixPlugin& agent);
+  // Gives the agent's running test up (see CTestThread::Abandon) and forgets it as the
+  // agent's test thread. REQUIRES: the agent's write lock is held.
+  void AbandonTestThread(TTavrixPlugin& agent);
+  // Abandoned tests that have not returned yet. The shutdown does not wait for them; the
+  // process then ends without destroying the model under them.
+  int GetAbandonedThreadCount() const { return m_abandonedThreads.GetCount(); }
+  bool WaitForAbandonedThreads(std::chrono::milliseconds timeout) {
+    return m_abandonedThreads.WaitUntilEmpty(timeout);
+  }
+  // The failure count against which a test counts (the agent's alarm generation).
+  uint32_t GetAlarmGeneration(const TTavrixPlugin& agent) const;
+  // The alarm road's entry for every completed regular test, under the agent's write lock.
+  void AgentStateChanged(TTavrixPlugin& agent, uint32_t previousStatus);
+  // REQUIRES: set before any test runs. Receives every AgentStateChanged (tests).
+  void SetAgentStateObserver(std::function<void(TTavrixPlugin&, uint32_t)> observer) {
+    m_agentStateObserver = std::move(observer);
+  }
+
+  // The administrator's switches (TAVRIX_TFL, TAVRIX_AFL, TAVRIX_SFL): each logs its message,
+  // then sets or clears its flag. They do not mark the settings as changed.
+  void DisableTesting();
+  void EnableTesting();
+  bool IsTestingDisabled() const { return m_testingDisabled.load(); }
+  void DisableActions();
+  void EnableActions();
+  bool AreActionsDisabled() const { return m_actionsDisabled.load(); }
+  void DisableStatistics();
+  void EnableStatistics();
+  bool IsStatisticsDisabled() const { return m_statisticsDisabled.load(); }
+  // Asks the statistics thread to store its collected values at its next check.
+  void FlushStatisticsNow();
+  // Keeps the first occurrence of every string, in order.
+  static void RemoveDuplicateStrings(TPtrArray<TString>& strings);
+
+ private:
+  const platform::Clock* m_clock = &platform::Clock::Real();
+  // Tests given up after they hung: they hold tickets here instead of m_threads.
+  TThreadRegistry m_abandonedThreads;
+  std::function<void(TTavrixPlugin&, uint32_t)> m_agentStateObserver;
+
+ public:
 
   // Default message texts of the alarm road, used when the settings hold none.
   // The version the start message names, and the number of the start message in the

@@ -18,6 +18,7 @@ class TTavrixCoreRunner : public TServiceCore {
   // The manager's start-up (TTavrixCore::Start).
   bool Start() override;
   void Shutdown() override;
+  bool HasAbandonedThreads() const override { return m_core.GetAbandonedThreadCount() > 0; }
 
   TTavrixCore& GetCore() { return m_core; }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "core/IAgentOwner.h"
 #include "core/IStatisticsCollection.h"
@@ -148,6 +149,8 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   void SetTestThread(void* thread) { m_testThread = thread; }
   TTavrixPlugin* GetTestCopy() const { return m_testCopy.get(); }
   void SetTestCopy(TTavrixPlugin* copy) { m_testCopy.reset(copy); }
+  // Hands the working copy to a test, which gives it back when it writes its results back.
+  std::unique_ptr<TTavrixPlugin> TakeTestCopy() { return std::move(m_testCopy); }
   TReadWriteLock& GetLock() { return m_lock; }
   bool IsEditLocked() const { return m_editLocked; }
   void SetEditLocked(bool locked) { m_editLocked = locked; }

@@ -71,6 +71,13 @@ void TTavrixService::Run(int, char**) {
     } catch (...) {
       ReportEvent("Shutdown failed", platform::EventType::kError);
     }
+    if (m_core->HasAbandonedThreads()) {
+      // A test that hung was given up and may still run on the model: the settings and the
+      // log are written, so the process ends here instead of destroying the model under it.
+      SetStatus(TState::kStopped, 0);
+      std::fflush(nullptr);
+      ::_exit(0);
+    }
     m_core.reset();
     m_hasCore.store(false);
   }

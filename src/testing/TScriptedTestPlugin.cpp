@@ -1,5 +1,7 @@
 #include "testing/TScriptedTestPlugin.h"
 
+#include <stdexcept>
+
 namespace ov {
 
 TScriptedTestPlugin::TScriptedTestPlugin(uint32_t flags) : TTavrixPlugin(flags) {
@@ -8,13 +10,41 @@ TScriptedTestPlugin::TScriptedTestPlugin(uint32_t flags) : TTavrixPlugin(flags) 
   SetDescription("Scripted test agent");
 }
 
+void TScriptedTestPlugin::TGate::Close() {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  m_closed = true;
+}
+
+void TScriptedTestPlugin::TGate::Open() {
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_closed = false;
+  }
+  m_changed.notify_all();
+}
+
+void TScriptedTestPlugin::TGate::Pass() {
+  std::unique_lock<std::mutex> hold(m_mutex);
+  ++m_arrivals;
+  m_changed.notify_all();
+  m_changed.wait(hold, [this] { return !m_closed; });
+}
+
+bool TScriptedTestPlugin::TGate::WaitForArrivals(int count, std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> hold(m_mutex);
+  return m_changed.wait_for(hold, timeout, [&] { return m_arrivals >= count; });
+}
+
 bool TScriptedTestPlugin::Test(bool regular) {
   TTavrixPlugin::Test(regular);
-  bool passed = true;
+  if (m_gate) m_gate->Pass();
+  TStep step = kPass;
   if (!m_script.empty()) {
-    passed = m_script.front();
+    step = m_script.front();
     m_script.pop_front();
   }
+  if (step == kThrow) throw std::runtime_error("Scripted exception");
+  const bool passed = step == kPass;
   if (passed) {
     SetResultText("Scripted success");
     return true;
@@ -28,6 +58,15 @@ bool TScriptedTestPlugin::Test(bool regular) {
 
 void TScriptedTestPlugin::CopyFrom(const TTavrixPlugin& other) {
   TTavrixPlugin::CopyFrom(other);
+  if (const auto* scripted = dynamic_cast<const TScriptedTestPlugin*>(&other)) {
+    m_script = scripted->m_script;
+    m_failures = scripted->m_failures;
+    m_gate = scripted->m_gate;
+  }
+}
+
+void TScriptedTestPlugin::CopyStatisticsFrom(const TTavrixPlugin& other) {
+  TTavrixPlugin::CopyStatisticsFrom(other);
   if (const auto* scripted = dynamic_cast<const TScriptedTestPlugin*>(&other)) {
     m_script = scripted->m_script;
     m_failures = scripted->m_failures;

@@ -1,11 +1,17 @@
 // Test helper: agent classes whose test results a test scripts. TScriptedTestPlugin is tried
 // by the auto-scan (flags 0x0B); TScriptedLocalPlugin is not (0x09). Each test takes the next
 // scripted result (pass when the script is empty); a failure sets the result text and, for a
-// regular test, enters "Scripted failure <n>" in the error log. Test binaries register the
-// classes after the agent table. One thread at a time, like every agent.
+// regular test, enters "Scripted failure <n>" in the error log. The script travels with the
+// working copy a test runs on and comes back with its results. Test binaries register the
+// classes after the agent table. One thread at a time, like every agent; the gate is shared
+// and thread-safe.
 #pragma once
 
+#include <condition_variable>
+#include <chrono>
 #include <deque>
+#include <memory>
+#include <mutex>
 
 #include "core/TTavrixPlugin.h"
 #include "foundation/TClassRegistry.h"
@@ -20,17 +26,45 @@ class TScriptedTestPlugin : public TTavrixPlugin {
 
   // Appends results for the coming tests.
   void Script(std::initializer_list<bool> results) {
-    m_script.insert(m_script.end(), results.begin(), results.end());
+    for (bool passed : results) m_script.push_back(passed ? kPass : kFail);
   }
+  // Scripted agents may be direct-alarm agents (flag 0x04).
+  void SetDirectAlarm(bool on) { SetFlag(kDirectAlarm, on); }
+  // The coming test throws (after the results scripted before it).
+  void ScriptThrow() { m_script.push_back(kThrow); }
+
+  // Holds tests back while it is closed: a hung peer on demand. Counts the tests that reached
+  // it.
+  class TGate {
+   public:
+    void Close();
+    void Open();
+    // Waits while closed; counts the arrival first.
+    void Pass();
+    // True once `count` tests have arrived within the time-out.
+    bool WaitForArrivals(int count, std::chrono::milliseconds timeout);
+
+   private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_closed = false;
+    int m_arrivals = 0;
+  };
+  // Every test of this agent (and of its copies) passes the gate first.
+  void SetGate(std::shared_ptr<TGate> gate) { m_gate = std::move(gate); }
 
   bool Test(bool regular) override;
   void CopyFrom(const TTavrixPlugin& other) override;
+  // Also takes the rest of the script back from the copy a test ran on.
+  void CopyStatisticsFrom(const TTavrixPlugin& other) override;
 
  protected:
   explicit TScriptedTestPlugin(uint32_t flags);
 
  private:
-  std::deque<bool> m_script;
+  enum TStep { kFail, kPass, kThrow };
+  std::deque<TStep> m_script;
+  std::shared_ptr<TGate> m_gate;
   int m_failures = 0;
 };
 

@@ -1,0 +1,187 @@
+#include "core/CTestThread.h"
+
+#include <exception>
+#include <utility>
+
+#include "core/IStatisticsCollection.h"
+#include "core/TTavrixCore.h"
+#include "core/TTavrixPlugin.h"
+#include "foundation/TClassRegistry.h"
+#include "foundation/TException.h"
+#include "foundation/TReadWriteLock.h"
+#include "foundation/TWriteGuard.h"
+
+namespace ov {
+
+namespace {
+
+constexpr float kStatusSampleOk = 1.0f;
+constexpr float kStatusSampleAlarm = 3.0f;
+
+// A working copy of the agent's own class, made through the class registry by class name.
+std::unique_ptr<TTavrixPlugin> MakeWorkingCopy(const TTavrixPlugin& agent) {
+  std::unique_ptr<TObject> made(GetClassRegistry().CreateObject(agent.GetClassName()));
+  auto* copy = dynamic_cast<TTavrixPlugin*>(made.get());
+  if (copy == nullptr) {
+    throw TException(TString::Formatted("Can not create working copy of agent class %s",
+                                        agent.GetClassName()),
+                     __FILE__, __LINE__);
+  }
+  made.release();
+  return std::unique_ptr<TTavrixPlugin>(copy);
+}
+
+}  // namespace
+
+CTestThread::CTestThread(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent)
+    : platform::Thread("test"),
+      m_ticket(std::move(ticket)),
+      m_core(core),
+      m_agent(&agent),
+      m_agentName(agent.GetName()),
+      m_startTime(core.NowSeconds()) {
+  SetAutoDelete(true);
+}
+
+CTestThread::~CTestThread() = default;
+
+uint32_t CTestThread::Now() const { return static_cast<uint32_t>(m_core.NowSeconds()); }
+
+void CTestThread::Abandon(TThreadRegistry::TTicket ticket) {
+  m_abandoned = true;
+  m_ticket = std::move(ticket);
+}
+
+bool CTestThread::IsCurrent() const {
+  return !m_abandoned && m_agent->GetTestThread() == static_cast<const void*>(this);
+}
+
+void CTestThread::Detach(std::unique_ptr<TTavrixPlugin>& copy) {
+  if (!IsCurrent()) return;
+  m_agent->SetTestThread(nullptr);
+  // The copy goes back to the agent for the next test; an abandoned thread keeps its own.
+  if (copy && m_agent->GetTestCopy() == nullptr) m_agent->SetTestCopy(copy.release());
+}
+
+void CTestThread::Run() {
+  if (!m_agent) return;
+  TTavrixPlugin& agent = *m_agent;
+  std::unique_ptr<TTavrixPlugin> copy;
+  TWriteGuard lock(agent.GetLock());
+
+  // Steps 3 to 8: the working copy, under the agent's lock.
+  uint32_t previousStatus = TTavrixPlugin::kStatusOk;
+  uint32_t generation = 0;
+  try {
+    if (!lock.Lock(TTavrixCore::kLockTimeoutMs)) {
+      m_core.LogSystemMessage(
+          TString::Formatted("Failed to lock agent %s in testthread , exit without doing test",
+                             m_agentName.CStr()),
+          0);
+      lock.Lock(TReadWriteLock::kInfinite);
+      Detach(copy);
+      lock.Unlock();
+      m_finished->Set();
+      return;
+    }
+    previousStatus = agent.GetStatus();
+    // Each running test has a copy no other test shares: the agent lends its copy to the
+    // current test only, and a test started while an abandoned one still runs gets a new one.
+    copy = agent.TakeTestCopy();
+    if (!copy) copy = MakeWorkingCopy(agent);
+    copy->SetClock(m_core.GetClock());
+    copy->CopyFrom(agent);
+    generation = m_core.GetAlarmGeneration(agent);
+  } catch (...) {
+    // No message for a failure this early; the agent is free for its next test.
+    lock.Lock(TReadWriteLock::kInfinite);
+    Detach(copy);
+    lock.Unlock();
+    m_finished->Set();
+    return;
+  }
+
+  bool failedWithException = false;
+  try {
+    m_startTime.store(m_core.NowSeconds());
+    agent.StartTestTimer();
+    copy->SetResultText("");
+    lock.Unlock();
+
+    // Step 9: the test itself, on the copy, with the live agent unlocked.
+    const bool passed = copy->Test(m_regular);
+
+    lock.Lock(TReadWriteLock::kInfinite);
+    if (IsCurrent()) CountAndWriteBack(agent, *copy, passed, previousStatus, generation);
+  } catch (...) {
+    failedWithException = true;
+  }
+
+  if (failedWithException) {
+    lock.Lock(TReadWriteLock::kInfinite);
+    const bool current = IsCurrent();
+    if (current) {
+      try {
+        agent.StopTestTimer(false);
+      } catch (...) {
+      }
+    }
+    Detach(copy);
+    lock.Unlock();
+    // Logged with no agent lock held: the log semaphore comes before the agents' locks.
+    if (current) {
+      m_core.LogSystemMessage(
+          TString::Formatted("Agent exception not handled %s", m_agentName.CStr()), 0);
+    }
+    m_finished->Set();
+    return;
+  }
+
+  // Step 13. An abandoned thread leaves the agent to the thread that replaced it and takes
+  // its working copy with it.
+  Detach(copy);
+  lock.Unlock();
+  m_finished->Set();
+}
+
+void CTestThread::CountAndWriteBack(TTavrixPlugin& agent, TTavrixPlugin& copy, bool passed,
+                                    uint32_t previousStatus, uint32_t generation) {
+  TAlarmState& alarm = agent.GetAlarmState();
+  const uint32_t now = Now();
+  if (!passed) {
+    alarm.SetFailures(alarm.GetFailures() + 1);
+    if (alarm.GetFailures() < generation) {
+      alarm.SetLastAlarmTime(0);
+      agent.SetStatus(TTavrixPlugin::kStatusFailed);
+    } else {
+      agent.SetStatus(TTavrixPlugin::kStatusAlarm);
+      if (IStatisticsCollection* status = agent.GetStatusCollection()) {
+        status->StoreValue(now, kStatusSampleAlarm);
+      }
+    }
+    agent.StopTestTimer(false);
+  } else {
+    alarm.SetFailures(0);
+    if (IStatisticsCollection* status = agent.GetStatusCollection()) {
+      status->StoreValue(now, kStatusSampleOk);
+    }
+    if (agent.GetStatus() == TTavrixPlugin::kStatusAlarm) {
+      agent.SetStatus(TTavrixPlugin::kStatusFailed);
+    } else if (agent.GetStatus() == TTavrixPlugin::kStatusFailed) {
+      agent.SetStatus(TTavrixPlugin::kStatusOk);
+    }
+    agent.StopTestTimer(true);
+  }
+  agent.CountTest();
+
+  agent.CopyStatisticsFrom(copy);
+  agent.ClearErrorLog();
+  for (int i = 0; i < copy.GetErrorLogCount(); ++i) {
+    agent.AppendErrorLogEntry(copy.GetErrorLogEntry(i));
+  }
+  agent.SetLastTestTime(now);
+  agent.RecordStatusChange(previousStatus);
+  if (m_regular) m_core.AgentStateChanged(agent, previousStatus);
+}
+
+}  // namespace ov

@@ -1,0 +1,84 @@
+// CTestThread: one test of one agent on a thread of its own. It tests a private working copy,
+// so the live agent stays readable while the test waits on the network, then counts the
+// outcome, writes the results back into the live agent and hands the change to the alarm
+// road. The manager creates it (TTavrixCore::CreateTestThread) under the agent's write lock;
+// it deletes itself when it ends. Abandon may be called from another thread under the
+// agent's write lock; everything else belongs to the thread itself.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "core/TThreadRegistry.h"
+#include "foundation/TRefPtr.h"
+#include "foundation/TString.h"
+#include "platform/Event.h"
+#include "platform/Thread.h"
+
+namespace ov {
+
+class TTavrixCore;
+class TTavrixPlugin;
+
+class CTestThread final : public platform::Thread {
+ public:
+  // The text the agent's error log receives when a test has to be given up.
+  static constexpr const char* kAbandonedText =
+      "Test thread has executed for more than %d seconds, terminating thread (may cause a "
+      "memory leak)";
+  // A test that has run this long may be replaced (tick, triggered test) or given up
+  // (dependency thread).
+  static constexpr int64_t kHungSeconds = 86400;
+
+  // REQUIRES: the agent's write lock is held; `ticket` is the manager's registration of this
+  // thread. The start time is now.
+  CTestThread(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent);
+  ~CTestThread() override;
+
+  // Seconds since 1970 on the manager's clock at which the test began.
+  int64_t GetStartTime() const { return m_startTime.load(); }
+  // A probe test (the auto-scan's) enters nothing in the error log and raises no alarm.
+  // REQUIRES: before the thread is started.
+  void SetRegularTest(bool regular) { m_regular = regular; }
+  bool IsRegularTest() const { return m_regular; }
+
+  // Cuts the thread loose: when its test returns it only drops its working copy and its
+  // references (no counting, no write-back, no log line), and it now holds `ticket` instead
+  // of its ordinary registration, so the shutdown does not wait for a test that may never
+  // return.
+  // REQUIRES: the agent's write lock is held and this is the agent's test thread; the caller
+  // then records another thread or none.
+  void Abandon(TThreadRegistry::TTicket ticket);
+
+  // Set once the thread no longer touches its agent (the test was written back, or given up
+  // and returned). Shared so that a waiter may keep it after the thread object is gone.
+  std::shared_ptr<platform::Event> GetFinishedEvent() const { return m_finished; }
+
+ protected:
+  void Run() override;
+
+ private:
+  // Step 11 and 12: counting and write-back under the agent's write lock.
+  void CountAndWriteBack(TTavrixPlugin& agent, TTavrixPlugin& copy, bool passed,
+                         uint32_t previousStatus, uint32_t generation);
+  // Under the agent's write lock: true when this thread still speaks for the agent.
+  bool IsCurrent() const;
+  // Under the agent's write lock: forgets this thread as the agent's test thread and keeps
+  // the working copy for the next test.
+  void Detach(std::unique_ptr<TTavrixPlugin>& copy);
+  uint32_t Now() const;
+
+  // First member, so that it is released last: after the references below are gone.
+  TThreadRegistry::TTicket m_ticket;
+  TTavrixCore& m_core;
+  TRefPtr<TTavrixPlugin> m_agent;
+  TString m_agentName;
+  std::atomic<int64_t> m_startTime;
+  bool m_regular = true;
+  bool m_abandoned = false;  // guarded by the agent's lock
+  std::shared_ptr<platform::Event> m_finished =
+      std::make_shared<platform::Event>(platform::Event::Mode::kManualReset);
+};
+
+}  // namespace ov

@@ -1,0 +1,190 @@
+#include "core/CTestThread.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/TTavrixPlugin.h"
+#include "foundation/TWriteGuard.h"
+#include "testing/TTestRoadFixture.h"
+
+namespace ov {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class CTestThreadTest : public TTestRoadFixture {};
+
+TEST_F(CTestThreadTest, CountsFailuresAgainstTheAlarmGeneration) {
+  static const struct {
+    uint32_t generation;
+    std::vector<bool> results;
+    std::vector<uint32_t> statuses;  // after each test
+  } kCases[] = {
+      {5,
+       {false, false, false, false, false, false, true, true},
+       {2, 2, 2, 2, 3, 3, 2, 1}},
+      {1, {false, true, true}, {3, 2, 1}},
+      {3, {false, true, false, false, false}, {2, 1, 2, 2, 3}},
+  };
+  uint32_t id = 100;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "generation " << c.generation);
+    TRefPtr<TScriptedTestPlugin> agent = MakeAgent(++id, c.generation);
+    for (bool result : c.results) agent->Script({result});
+    uint32_t failures = 0;
+    for (size_t i = 0; i < c.results.size(); ++i) {
+      SCOPED_TRACE(testing::Message() << "test " << i);
+      const uint32_t before = agent->GetStatus();
+      m_clock.Advance(60);
+      ASSERT_TRUE(RunTest(*agent));
+      failures = c.results[i] ? 0 : failures + 1;
+      EXPECT_EQ(agent->GetStatus(), c.statuses[i]);
+      EXPECT_EQ(agent->GetFailures(), failures);
+      EXPECT_EQ(agent->GetTestCount(), i + 1);
+      EXPECT_EQ(agent->GetLastTestTime(), static_cast<uint32_t>(m_clock.Now()));
+      EXPECT_EQ(agent->GetTestThread(), nullptr);
+      EXPECT_NE(agent->GetTestCopy(), nullptr);
+      const std::string state = "state " + std::to_string(id) + ": ";
+      EXPECT_EQ(Calls(state).back(),
+                state + std::to_string(before) + " -> " + std::to_string(c.statuses[i]));
+    }
+  }
+}
+
+TEST_F(CTestThreadTest, StoresStatusAndTestTimeSamples) {
+  TRefPtr<TScriptedTestPlugin> agent = MakeAgent(7, 2);
+  agent->Script({false, false, true});
+  const std::string now = std::to_string(m_clock.Now());
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(RunTest(*agent));
+  // The fake clock stands still, so a passed test took 0 s. A failure below the generation
+  // stores no status sample.
+  std::vector<std::string> stores;
+  for (const std::string& call : Calls("series 7/")) {
+    if (call.find(": store ") != std::string::npos) stores.push_back(call);
+  }
+  EXPECT_EQ(stores, (Lines{
+                                    "series 7/2: store " + now + " 1",  // attached
+                                    "series 7/3: store " + now + " -10000",
+                                    "series 7/2: store " + now + " 3",
+                                    "series 7/3: store " + now + " -10000",
+                                    "series 7/2: store " + now + " 1",
+                                    "series 7/3: store " + now + " 0",
+                                }));
+}
+
+TEST_F(CTestThreadTest, WritesTheCopysErrorLogAndStatusHistoryBack) {
+  TRefPtr<TScriptedTestPlugin> agent = MakeAgent(8, 2);
+  agent->Script({false, false, true});
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(RunTest(*agent));
+  ASSERT_EQ(agent->GetErrorLogCount(), 2);
+  EXPECT_EQ(agent->GetErrorLogEntry(0)->GetMessage(), "Scripted failure 1");
+  EXPECT_EQ(agent->GetErrorLogEntry(1)->GetMessage(), "Scripted failure 2");
+  EXPECT_EQ(agent->GetResultText(), "Scripted success");
+  ASSERT_EQ(agent->GetStatusHistoryCount(), 2);
+  EXPECT_EQ(agent->GetStatusHistoryEntry(0)->GetMessage(), "Scripted failure 2");
+  EXPECT_EQ(agent->GetStatusHistoryEntry(1)->GetMessage(), "Agent ok");
+}
+
+TEST_F(CTestThreadTest, ProbeTestEntersNoErrorAndRaisesNoAlarm) {
+  TRefPtr<TScriptedTestPlugin> agent = MakeAgent(9, 1);
+  agent->Script({false});
+  ASSERT_TRUE(RunTest(*agent, false));
+  EXPECT_EQ(agent->GetStatus(), TTavrixPlugin::kStatusAlarm);
+  EXPECT_EQ(agent->GetErrorLogCount(), 0);
+  EXPECT_TRUE(Calls("state ").empty());
+}
+
+TEST_F(CTestThreadTest, ExceptionInTheTestIsAFailedTestAndFreesTheAgent) {
+  TRefPtr<TScriptedTestPlugin> agent = MakeAgent(10, 5);
+  agent->ScriptThrow();
+  ASSERT_TRUE(RunTest(*agent));
+  EXPECT_EQ(Calls("log "), (Lines{"log 0: Agent exception not handled agent10"}));
+  EXPECT_EQ(Calls("series 10/3:").back(),
+            "series 10/3: store " + std::to_string(m_clock.Now()) + " -10000");
+  EXPECT_EQ(agent->GetTestThread(), nullptr);
+  EXPECT_TRUE(Calls("state ").empty());
+  // The agent is free for its next test, which (nothing having been written back) meets the
+  // same script.
+  ASSERT_TRUE(RunTest(*agent));
+  EXPECT_EQ(Calls("log ").size(), 2u);
+}
+
+TEST_F(CTestThreadTest, LockTimeOutSkipsTheTest) {
+  TRefPtr<TScriptedTestPlugin> agent = MakeAgent(11);
+  std::shared_ptr<platform::Event> finished;
+  {
+    TWriteGuard lock(agent->GetLock());
+    ASSERT_TRUE(lock.Lock(0));
+    CTestThread* thread = m_core->CreateTestThread(*agent);
+    ASSERT_NE(thread, nullptr);
+    finished = thread->GetFinishedEvent();
+    ASSERT_EQ(thread->Resume(), 0);
+    // The thread waits 9000 ms for the lock, then gives up and logs.
+    EXPECT_FALSE(finished->Wait(std::chrono::milliseconds(8000)));
+    for (int i = 0; i < 400 && Calls("log ").empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ASSERT_TRUE(finished->Wait(kWait));
+  EXPECT_EQ(Calls("log "),
+            (Lines{"log 0: Failed to lock agent agent11 in testthread , exit without doing test"}));
+  EXPECT_EQ(agent->GetTestCount(), 0u);
+  EXPECT_EQ(agent->GetTestThread(), nullptr);
+}
+
+TEST_F(CTestThreadTest, AbandonedTestWritesNothingBackAndKeepsItsOwnCopy) {
+  TRefPtr<TScriptedTestPlugin> agent = MakeAgent(12, 1);
+  auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
+  gate->Close();
+  agent->SetGate(gate);
+  // The hung test will pass once it returns.
+  std::shared_ptr<platform::Event> hung = StartTest(*agent);
+  ASSERT_NE(hung, nullptr);
+  ASSERT_TRUE(gate->WaitForArrivals(1, kWait));
+
+  // The replacement runs on a copy of its own, with the agent as it is now, and fails.
+  {
+    TWriteGuard lock(agent->GetLock());
+    ASSERT_TRUE(lock.Lock(0));
+    m_core->AbandonTestThread(*agent);
+    EXPECT_EQ(agent->GetTestThread(), nullptr);
+    agent->SetGate(nullptr);
+    agent->Script({false});
+  }
+  EXPECT_EQ(m_core->GetAbandonedThreadCount(), 1);
+  m_clock.Advance(100);
+  ASSERT_TRUE(RunTest(*agent));
+  const TTavrixPlugin* replacementCopy = agent->GetTestCopy();
+  ASSERT_NE(replacementCopy, nullptr);
+  EXPECT_EQ(agent->GetStatus(), TTavrixPlugin::kStatusAlarm);
+  const uint32_t testedAt = agent->GetLastTestTime();
+
+  gate->Open();
+  ASSERT_TRUE(hung->Wait(kWait));
+  ASSERT_TRUE(m_core->WaitForAbandonedThreads(kWait));
+  m_clock.Advance(100);
+  EXPECT_EQ(agent->GetStatus(), TTavrixPlugin::kStatusAlarm);
+  EXPECT_EQ(agent->GetFailures(), 1u);
+  EXPECT_EQ(agent->GetTestCount(), 1u);
+  EXPECT_EQ(agent->GetLastTestTime(), testedAt);
+  ASSERT_EQ(agent->GetErrorLogCount(), 1);
+  EXPECT_EQ(agent->GetResultText(), "Scripted failure 1");
+  EXPECT_EQ(agent->GetTestCopy(), replacementCopy);
+  EXPECT_EQ(Calls("state 12:"), (Lines{"state 12: 1 -> 3"}));
+  EXPECT_TRUE(Calls("log ").empty());
+}
+
+TEST_F(CTestThreadTest, NoTestThreadOnceTheShutdownHasBegun) {
+  TRefPtr<TScriptedTestPlugin> agent = MakeAgent(13);
+  m_core->Shutdown();
+  TWriteGuard lock(agent->GetLock());
+  ASSERT_TRUE(lock.Lock(0));
+  EXPECT_EQ(m_core->StartTestThread(*agent), nullptr);
+  EXPECT_EQ(agent->GetTestThread(), nullptr);
+}
+
+}  // namespace
+}  // namespace ov

@@ -1,0 +1,95 @@
+// Test helper: a manager on a fake clock in a fresh root folder, with recording fakes of the
+// other subsystems, scripted agents and a way to run one test thread to its end. The manager
+// is not resumed, so no tick runs unless a test calls Tick. One test thread drives it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/CTestThread.h"
+#include "core/TTavrixCore.h"
+#include "foundation/TClassRegistry.h"
+#include "foundation/TRefPtr.h"
+#include "foundation/TWriteGuard.h"
+#include "testing/TCallRecorder.h"
+#include "testing/TFakeClock.h"
+#include "testing/TRecordingCoreFactory.h"
+#include "testing/TScriptedTestPlugin.h"
+#include "testing/TTempDir.h"
+
+namespace ov {
+
+class TTestRoadFixture : public ::testing::Test {
+ protected:
+  static constexpr std::chrono::milliseconds kWait{10000};
+
+  TTestRoadFixture() : m_root(true), m_factory(m_recorder) {
+    static const bool registered = [] {
+      RegisterScriptedTestPlugins(GetClassRegistry());
+      return true;
+    }();
+    (void)registered;
+    m_core = std::make_unique<TTavrixCore>(m_factory);
+    m_core->SetClock(m_clock);
+    m_core->SetLogObserver([this](const TString& text, uint32_t group) {
+      m_recorder.Record("log " + std::to_string(group) + ": " + text.Str());
+    });
+    m_core->SetAgentStateObserver([this](TTavrixPlugin& agent, uint32_t previous) {
+      m_recorder.Record("state " + std::to_string(agent.GetId()) + ": " +
+                        std::to_string(previous) + " -> " + std::to_string(agent.GetStatus()));
+    });
+  }
+
+  ~TTestRoadFixture() override {
+    // Abandoned tests must have returned before the model goes.
+    EXPECT_TRUE(m_core->WaitForAbandonedThreads(kWait));
+    m_core->Shutdown();
+  }
+
+  // A scripted agent on the fake clock, with its statistics bound.
+  TRefPtr<TScriptedTestPlugin> MakeAgent(uint32_t id, uint32_t generation = 5) {
+    TRefPtr<TScriptedTestPlugin> agent(new TScriptedTestPlugin());
+    agent->SetClock(m_clock);
+    agent->SetId(id);
+    agent->SetName(TString::Formatted("agent%u", id));
+    agent->GetAlarmState().SetAlarmGeneration(generation);
+    agent->AttachStatistics(false);
+    return agent;
+  }
+
+  // Starts a test thread for the agent, as the tick does; null when none was started.
+  std::shared_ptr<platform::Event> StartTest(TTavrixPlugin& agent, bool regular = true) {
+    TWriteGuard lock(agent.GetLock());
+    if (!lock.Lock(TTavrixCore::kLockTimeoutMs)) return nullptr;
+    CTestThread* thread = m_core->CreateTestThread(agent);
+    if (thread == nullptr) return nullptr;
+    thread->SetRegularTest(regular);
+    std::shared_ptr<platform::Event> finished = thread->GetFinishedEvent();
+    if (thread->Resume() != 0) return nullptr;
+    return finished;
+  }
+
+  // One whole test; false when it did not end in time.
+  bool RunTest(TTavrixPlugin& agent, bool regular = true) {
+    std::shared_ptr<platform::Event> finished = StartTest(agent, regular);
+    return finished != nullptr && finished->Wait(kWait);
+  }
+
+  // The recorded calls that start with prefix.
+  std::vector<std::string> Calls(const std::string& prefix) const {
+    return m_recorder.GetCallsStartingWith(prefix);
+  }
+
+  TTempDir m_root;
+  TCallRecorder m_recorder;
+  TRecordingCoreFactory m_factory;
+  TFakeClock m_clock;
+  std::unique_ptr<TTavrixCore> m_core;
+};
+
+}  // namespace ov
