@@ -36,6 +36,7 @@
 #include "core/IWinHttpClient.h"
 #include "core/IXmlCommandPort.h"
 #include "foundation/TPtrArray.h"
+#include "platform/FileSystem.h"
 
 namespace ov {
 
@@ -78,6 +79,9 @@ class TCoreFactory {
   virtual std::unique_ptr<IStatisticsThread> CreateStatisticsThread(TTavrixCore&) {
     return nullptr;
   }
+  // The file system of the settings file's writes and backups; tests hand in one that fails
+  // or stops at a chosen write.
+  virtual platform::FileSystem& GetFileSystem() { return platform::FileSystem::Real(); }
   // Appends the numbers n (1 to 8) of the serial ports "COMn" that can be used.
   virtual void EnumerateComPorts(TPtrArray<uint32_t>& /*ports*/) {}
 

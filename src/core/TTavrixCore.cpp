@@ -36,8 +36,6 @@ constexpr std::chrono::milliseconds kWaitStep(100);
 constexpr uint32_t kStopMessageText = 126;
 constexpr std::chrono::milliseconds kSyslogServerStopWait(10000);
 
-int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
-
 }  // namespace
 
 TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
@@ -73,7 +71,7 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
   m_initFile.Load(MakeRootPath("init.cfg").CStr());
 
   // 5. Publish the manager before any of its threads exists.
-  const int64_t now = Now();
+  const int64_t now = NowSeconds();
   m_lastServiceProviderReport = now;
   m_lastSettingsChange = now;
   m_lastBackup = now;
@@ -343,10 +341,15 @@ TString TTavrixCore::FormatStartMessage() const {
 }
 
 bool TTavrixCore::Start() {
-  // 1-6: the settings file is read here once it is built.
+  // 1-5. The settings file; an unexpected error ends the start (the service then stops).
+  bool loaded = true;
+  if (!LoadSettingsFile(loaded)) return false;
+  // 6.
+  if (m_setupGuide) m_setupGuide->BuildSteps();
   // 7.
   StartLogTargets();
-  // 8-14: the model's validation and repair come with the model records.
+  // 8-14.
+  ValidateModelAtStart();
   // 15.
   const TString startMessage = FormatStartMessage();
   LogSystemMessage(startMessage, 0);
@@ -358,8 +361,8 @@ bool TTavrixCore::Start() {
   // 18: the dependency threads come with the dependency trees.
   // 19.
   if (m_service != nullptr) m_service->ReportInformationEvent(startMessage);
-  // 20. Every start counts as one that loaded its settings until the settings load exists.
-  CheckVersionAtStart(true);
+  // 20.
+  CheckVersionAtStart(loaded);
   return true;
 }
 
@@ -492,6 +495,10 @@ void TTavrixCore::Shutdown() {
     m_syslogServer.reset();
     ReportStopPending(10000);
   }
+
+  // The last write of the settings: every server and thread that changes the model has
+  // stopped, and the model is still whole.
+  SaveSettingsAtStop();
 
   // 11. The objects are emptied here agent by agent, letting running tests finish, once the
   // model records exist. Then every thread that ends on its own and is still running (a test

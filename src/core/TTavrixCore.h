@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/IActionThread.h"
 #include "core/IBitmapFont.h"
@@ -42,6 +43,7 @@
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "platform/Semaphore.h"
 #include "platform/Thread.h"
 
@@ -329,6 +331,46 @@ class TTavrixCore {
   std::function<void(TTavrixPlugin&, uint32_t)> m_agentStateObserver;
 
  public:
+  // ---- Settings file: start-up load, delayed save, backups (TTavrixCoreSettings.cpp) ----
+  // Marks the settings as changed (now false; every change to the model or a setting), or
+  // writes them when marked (now true; the tick, the stop and the administrator shutdown).
+  // The write never leaves the root folder without a complete settings.kvd: the new file is
+  // written under a temporary name, synced and renamed over the old one. A change marked
+  // while a write runs stays marked. False: nothing was written (the mark stays).
+  bool SaveSettings(bool now);
+  // Marks the settings as changed long enough ago that the next tick writes them.
+  void FlushSettings();
+  // Copies settings.kvd byte for byte to `target` (written under a temporary name, synced,
+  // renamed; mode 0600). lock: takes the six list locks as a reader first; stamp: the
+  // periodic backup, which stamps the backup time and also writes kvdbackup/<date>-db.kvd.
+  bool CopySettingsFile(const TString& target, bool lock, bool stamp);
+  // The tick's part: writes when the settings are marked, the manager runs and more than
+  // kSettingsSaveDelay seconds passed since the last change.
+  void SaveSettingsIfDue();
+  // The tick's part: the periodic backup, once more whole hours than the backup interval have
+  // passed since the last one (at once when the last one lies an hour or more ahead).
+  void BackupSettingsIfDue();
+  bool AreSettingsChanged() const { return m_settingsChanged.load(); }
+  int64_t GetLastSettingsChange() const { return m_lastSettingsChange.load(); }
+  int64_t GetLastBackup() const { return m_lastBackup.load(); }
+  bool AreBackupsOn() const { return m_backupsOn.load(); }
+  uint32_t GetBackupInterval() const { return m_backupIntervalHours.load(); }
+  // MISC_BKUSE, MISC_BKINTVL, MISC_BKLAST (the settings pages; callers mark the settings).
+  void SetBackupSettings(bool on, uint32_t intervalHours);
+  void SetLastBackup(int64_t time) { m_lastBackup.store(time); }
+  // The seconds after the last change at which the tick writes the settings.
+  static constexpr int64_t kSettingsSaveDelay = 300;
+  // The file names in the root folder.
+  static constexpr const char* kSettingsFileName = "settings.kvd";
+  static constexpr const char* kSettingsBackupName = "settings.bak";
+  static constexpr const char* kSettingsPreviousName = "settings.tmp";
+  static constexpr const char* kSettingsNewName = "settings.new";
+  static constexpr const char* kBackupFolderName = "kvdbackup";
+  // One scalar of the settings file (key, type, member); defined beside the load and save.
+  struct TSettingsScalar;
+  // Whether the last start read its settings whole from settings.kvd or settings.bak; false
+  // after a partial or failed load (the damaged file is kept before the next save).
+  bool WereSettingsLoadedWhole() const { return m_settingsLoadedWhole; }
 
   // Default message texts of the alarm road, used when the settings hold none.
   // The version the start message names, and the number of the start message in the
@@ -360,6 +402,33 @@ class TTavrixCore {
   // Language text 129 with the version in place of its "%s".
   TString FormatStartMessage() const;
   void PassLockBarrier();
+
+
+  // ---- Settings file (TTavrixCoreSettings.cpp) ----
+  struct TSettingsLoad;
+  enum class TLoadOutcome { kNotOpened, kWhole, kPartial };
+  std::vector<TSettingsScalar> SettingsScalars();
+  // Steps 1 to 5 of the start: older names, font, the walk with its fall-backs. False after an
+  // unexpected error (the start ends); `loaded` false when no settings file was read.
+  bool LoadSettingsFile(bool& loaded);
+  TLoadOutcome WalkSettings(const TString& path, TSettingsLoad& load, TString& error);
+  void ReadComponentBlocks(const TString& path);
+  void CommitLoadedRecords(TSettingsLoad& load);
+  void WriteSettingsFile(const TString& path);
+  bool KeepDamagedSettings(const TString& settingsPath);
+  // Writes `data` to `target` under a temporary name, syncs and renames it into place.
+  platform::Error WriteFileAtomically(const TString& target, const std::vector<uint8_t>& data);
+  void LogLanguageText(uint32_t number, const TString& first, const TString& second);
+  // The start-up validation steps, each under the locks it needs (time-outs skip a step).
+  void ValidateModelAtStart();
+  // The stop's last write, between stopping the servers and emptying the model.
+  void SaveSettingsAtStop();
+
+  std::atomic<uint64_t> m_settingsChangeCount{0};
+  bool m_settingsLoadedWhole = true;
+  // The settings.kvd of the start could not be read whole: keep it before the first write.
+  bool m_keepDamagedSettings = false;
+  TString m_settingsVersion;  // TAVRIX_VERSION of the file read at start
 
   TCoreFactory& m_factory;
   IServiceStatus* m_service;
@@ -401,9 +470,9 @@ class TTavrixCore {
   TString m_telnetCommandPrompts;  // MISC_TNETCP
   TString m_telnetExitCommands;    // MISC_TNETES
   bool m_storeStatistics = true;   // MISC_STATSAVE
-  int64_t m_lastBackup = 0;        // MISC_BKLAST
-  bool m_backupsOn = true;         // MISC_BKUSE
-  uint32_t m_backupIntervalHours = 168;  // MISC_BKINTVL
+  std::atomic<int64_t> m_lastBackup{0};        // MISC_BKLAST
+  std::atomic<bool> m_backupsOn{true};         // MISC_BKUSE
+  std::atomic<uint32_t> m_backupIntervalHours{168};  // MISC_BKINTVL
   TString m_autoScanResult;
   TString m_autoScanTarget;
   std::atomic<bool> m_autoScanRunning{false};
@@ -457,7 +526,7 @@ class TTavrixCore {
   std::unique_ptr<IHttpServer> m_webServer;
   bool m_webServerHasModules = false;
   std::atomic<bool> m_settingsChanged{false};
-  int64_t m_lastSettingsChange = 0;
+  std::atomic<int64_t> m_lastSettingsChange{0};
   std::unique_ptr<IMibTree> m_mibTree;
   std::unique_ptr<IBitmapFont> m_bitmapFont;
   std::unique_ptr<ITaskManager> m_taskManager;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <utility>
 
 #include "foundation/TException.h"
 
@@ -48,7 +49,11 @@ TString NameOf(const std::uint8_t* bytes) {
 
 TDataFile::TDataFile() : TDataFile(TFileKey::BuiltIn()) {}
 
-TDataFile::TDataFile(const TFileKey& key) : m_file(key) {}
+TDataFile::TDataFile(const TFileKey& key)
+    : m_ownedFile(std::make_unique<TFile>(key)), m_file(*m_ownedFile) {}
+
+TDataFile::TDataFile(std::unique_ptr<TFile> file)
+    : m_ownedFile(std::move(file)), m_file(*m_ownedFile) {}
 
 TDataFile::~TDataFile() = default;
 

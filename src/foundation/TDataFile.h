@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "foundation/TFile.h"
@@ -34,6 +35,9 @@ class TDataFile : public TRefCounted {
   TDataFile();
   // Enciphered with the given key (the installation's files: settings, statistics).
   explicit TDataFile(const TFileKey& key);
+  // Over a stream of the caller's (a TFile subclass that checks or counts its writes).
+  // REQUIRES: file is not null and not open.
+  explicit TDataFile(std::unique_ptr<TFile> file);
   ~TDataFile() override;
   TDataFile(const TDataFile&) = delete;
   TDataFile& operator=(const TDataFile&) = delete;
@@ -92,7 +96,8 @@ class TDataFile : public TRefCounted {
   // Version 1 writing.
   void WriteHeaderField(std::int64_t header, int field, std::uint32_t value);
 
-  TFile m_file;
+  std::unique_ptr<TFile> m_ownedFile;
+  TFile& m_file;
   TString m_name;
   std::uint32_t m_version = 1;
   bool m_writeMode = false;

@@ -1,0 +1,730 @@
+// The settings file: the start-up load with its fall-backs, the delayed save, the copies to
+// settings.bak and the dated backups in kvdbackup/.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "core/TCoreFactory.h"
+#include "core/TTavrixCore.h"
+#include "core/TTavrixSyslogClient.h"
+#include "foundation/TDataFile.h"
+#include "foundation/TException.h"
+#include "foundation/TFile.h"
+#include "foundation/TFileKey.h"
+#include "foundation/TReadGuard.h"
+
+namespace ov {
+
+namespace {
+
+// Language texts: reading a settings file failed part-way (127), an unexpected error ended
+// the load (128), writing failed with a file error (130) or another error (131).
+constexpr uint32_t kReadErrorText = 127;
+constexpr uint32_t kLoadErrorText = 128;
+constexpr uint32_t kWriteErrorText = 130;
+constexpr uint32_t kWriteSystemErrorText = 131;
+constexpr const char* kSettingsVersion = "2.1";
+constexpr const char* kOldSettingsName = "tavrixdb.kvd";
+constexpr const char* kOldBackupName = "tavrixdb.bak";
+constexpr const char* kAdministratorFileName = "jelm.dat";
+// Group id of the save's messages: every operator group sees them.
+constexpr uint32_t kAllGroups = static_cast<uint32_t>(-1);
+constexpr mode_t kSettingsMode = 0600;
+
+// The stream of the settings write: every block is cleared with the file system first, so a
+// test's file system can make any write fail (a full disk) or end the process there.
+class TCheckedFile final : public TFile {
+ public:
+  TCheckedFile(const TFileKey& key, platform::FileSystem& fileSystem)
+      : TFile(key), m_fileSystem(fileSystem) {}
+
+  std::uint32_t Write(const void* buffer, std::uint32_t size) override {
+    if (platform::Error e = m_fileSystem.CheckWrite(GetName().Str(), size)) {
+      Fail(TString(e.Text()), __LINE__);
+    }
+    return TFile::Write(buffer, size);
+  }
+
+ private:
+  platform::FileSystem& m_fileSystem;
+};
+
+// A language text holds up to two "%s" for the caller's texts. The text comes from a file, so
+// it is never used as a format: a stray conversion in it cannot read missing arguments.
+TString FillText(std::string_view text, const TString& first, const TString& second) {
+  std::string result;
+  int placed = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size()) {
+      if (text[i + 1] == '%') {
+        result += '%';
+        ++i;
+        continue;
+      }
+      if (text[i + 1] == 's' && placed < 2) {
+        result += (placed == 0 ? first : second).Str();
+        ++placed;
+        ++i;
+        continue;
+      }
+    }
+    result += text[i];
+  }
+  return TString(std::move(result));
+}
+
+TString ErrnoText() { return TString(std::strerror(errno)); }
+
+TFileKey SettingsKey(const TKeyValueFile& initFile) {
+  TFileKey key;
+  // A malformed key leaves the built-in one; the file then fails to open and is kept.
+  (void)TFileKey::FromConfig(initFile, &key);
+  return key;
+}
+
+TString LocalDate(int64_t time, const char* format) {
+  const std::time_t stamp = static_cast<std::time_t>(time);
+  std::tm local{};
+  ::localtime_r(&stamp, &local);
+  char buffer[64];
+  const size_t length = std::strftime(buffer, sizeof buffer, format, &local);
+  return TString(std::string(buffer, length));
+}
+
+}  // namespace
+
+// One scalar of the settings file: its key, its stored type and how it reaches its member.
+struct TTavrixCore::TSettingsScalar {
+  enum class Kind { kText, kLong, kByte };
+  struct Value {
+    TString text;
+    uint32_t number = 0;
+  };
+  const char* key;
+  Kind kind;
+  std::function<Value()> get;
+  // loading: the value was read from a file and gets the load's fix-ups; otherwise it is put
+  // back as it was.
+  std::function<void(const Value&, bool loading)> set;
+};
+
+// What one walk of a settings file collected besides the scalars (which it writes into the
+// members directly): the records, kept apart until the walk is known to be whole or chosen.
+struct TTavrixCore::TSettingsLoad {
+  TString version;
+};
+
+namespace {
+
+using Scalar = TTavrixCore::TSettingsScalar;
+
+Scalar Text(const char* key, TString& member) {
+  return {key, Scalar::Kind::kText, [&member] { return Scalar::Value{member, 0}; },
+          [&member](const Scalar::Value& v, bool) { member = v.text; }};
+}
+
+// A text that gets its read value fixed up (trimmed, or a default in place of an empty one).
+Scalar FixedText(const char* key, TString& member, bool trim, const char* emptyDefault) {
+  return {key, Scalar::Kind::kText, [&member] { return Scalar::Value{member, 0}; },
+          [&member, trim, emptyDefault](const Scalar::Value& v, bool loading) {
+            TString text = v.text;
+            if (!loading) {
+              member = text;
+              return;
+            }
+            if (trim) text.Trim();
+            if (text.IsEmpty() && emptyDefault != nullptr) text = emptyDefault;
+            member = text;
+          }};
+}
+
+template <class T>
+Scalar Long(const char* key, T& member) {
+  return {key, Scalar::Kind::kLong,
+          [&member] { return Scalar::Value{TString(), static_cast<uint32_t>(member)}; },
+          [&member](const Scalar::Value& v, bool) {
+            // Stored times are unsigned 32-bit seconds; ids keep their sign (-1 = none).
+            if constexpr (std::is_signed_v<T> && sizeof(T) == 4) {
+              member = static_cast<T>(static_cast<int32_t>(v.number));
+            } else {
+              member = static_cast<T>(v.number);
+            }
+          }};
+}
+
+template <class T>
+Scalar Long(const char* key, std::atomic<T>& member) {
+  return {key, Scalar::Kind::kLong,
+          [&member] { return Scalar::Value{TString(), static_cast<uint32_t>(member.load())}; },
+          [&member](const Scalar::Value& v, bool) { member.store(static_cast<T>(v.number)); }};
+}
+
+Scalar Byte(const char* key, std::function<bool()> get, std::function<void(bool)> set) {
+  return {key, Scalar::Kind::kByte,
+          [get = std::move(get)] { return Scalar::Value{TString(), get() ? 1u : 0u}; },
+          [set = std::move(set)](const Scalar::Value& v, bool) { set(v.number != 0); }};
+}
+
+Scalar Byte(const char* key, bool& member) {
+  return Byte(key, [&member] { return member; }, [&member](bool on) { member = on; });
+}
+
+Scalar Byte(const char* key, std::atomic<bool>& member) {
+  return Byte(key, [&member] { return member.load(); }, [&member](bool on) { member.store(on); });
+}
+
+void ReadScalar(const Scalar& scalar, TFile& file) {
+  Scalar::Value value;
+  switch (scalar.kind) {
+    case Scalar::Kind::kText:
+      file.ReadString(&value.text);
+      break;
+    case Scalar::Kind::kLong:
+      file.ReadLong(&value.number);
+      break;
+    case Scalar::Kind::kByte: {
+      uint8_t byte = 0;
+      file.ReadByte(&byte);
+      value.number = byte;
+      break;
+    }
+  }
+  scalar.set(value, true);
+}
+
+void WriteScalar(const Scalar& scalar, TDataFile& data) {
+  data.BeginEntry(scalar.key);
+  const Scalar::Value value = scalar.get();
+  TFile& file = *data.GetFile();
+  switch (scalar.kind) {
+    case Scalar::Kind::kText:
+      file.WriteString(value.text);
+      break;
+    case Scalar::Kind::kLong:
+      file.WriteLong(&value.number);
+      break;
+    case Scalar::Kind::kByte: {
+      const uint8_t byte = value.number != 0 ? 1 : 0;
+      file.WriteByte(&byte);
+      break;
+    }
+  }
+  data.EndEntry(0, 0);
+}
+
+// The scalars written before the record blocks (TAVRIX_VERSION aside) end with this key.
+constexpr const char* kLastLeadingScalar = "TAVRIX_SPT";
+
+}  // namespace
+
+std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
+  // In the order of the file; the reader matches by name.
+  std::vector<TSettingsScalar> s;
+  s.reserve(66);
+  s.push_back(Text("DEF_PROXYA", m_proxyAddress));
+  s.push_back(Long("DEF_PROXYP", m_proxyPort));
+  s.push_back(Byte("ODBC_LOG", [this] { return m_log.IsOdbcLogOn(); },
+                   [this](bool on) { m_log.SetOdbcLogOn(on); }));
+  s.push_back(Byte("FILE_LOG", [this] { return m_log.IsFileLogOn(); },
+                   [this](bool on) { m_log.SetFileLogOn(on); }));
+  s.push_back(Byte("EVENT_LOG", [this] { return m_log.IsEventLogOn(); },
+                   [this](bool on) { m_log.SetEventLogOn(on); }));
+  s.push_back(Byte("SYS_LOG", [this] { return m_log.IsSysLogOn(); },
+                   [this](bool on) { m_log.SetSysLogOn(on); }));
+  s.push_back(Long("TAVRIX_LIST_DEF", m_defaultActionListId));
+  s.push_back(Long("NW_DEF_ID", m_defaultNetworkId));
+  s.push_back(Long("REPORTT_DID", m_defaultReportTemplateId));
+  s.push_back(Long("TAVRIX_OP_DEF", m_defaultOperatorGroupId));
+  s.push_back(FixedText("MISC_ERROR_F", m_alarmText, true, kDefaultAlarmText));
+  s.push_back(FixedText("MISC_RESTART_F", m_restartText, true, kDefaultRestartText));
+  s.push_back(FixedText("MISC_ACK_F", m_acknowledgeText, true, kDefaultAcknowledgeText));
+  s.push_back(FixedText("MISC_ERROR_HF", m_alarmSubject, true, kDefaultAlarmSubject));
+  s.push_back(FixedText("MISC_RESTART_HF", m_restartSubject, true, kDefaultRestartSubject));
+  s.push_back(FixedText("MISC_ACK_HF", m_acknowledgeSubject, true, kDefaultAcknowledgeSubject));
+  s.push_back(FixedText("MISC_LOGINTXT", m_loginPageText, true, nullptr));
+  s.push_back(FixedText("MISC_TNETLP", m_telnetLoginPrompt, false, "login"));
+  s.push_back(FixedText("MISC_TNETPP", m_telnetPasswordPrompt, false, "password"));
+  s.push_back(FixedText("MISC_TNETCP", m_telnetCommandPrompts, false, ">,$"));
+  s.push_back(FixedText("MISC_TNETES", m_telnetExitCommands, false, "exit,quit"));
+  s.push_back(Long("MISC_BKLAST", m_lastBackup));
+  s.push_back(Byte("MISC_BKUSE", m_backupsOn));
+  s.push_back(Long("MISC_BKINTVL", m_backupIntervalHours));
+  s.push_back(Long("SRVTL_PORT", m_telnetPort));
+  s.push_back(Long("SRVXML_PORT", m_xmlCommandPortNumber));
+  s.push_back(Byte("SRVXML_FLAG", m_xmlCommandPortOn));
+  s.push_back(Long("SRVSMTP_PORT", m_smtpPort));
+  s.push_back(Byte("SRVSYSLOG_FL", m_syslogServerOn));
+  s.push_back(Long("SRVSYSLOG_PR", m_syslogServerPort));
+  s.push_back(Long("SRVSYSLOG_TTL", m_syslogServerTimeToLive));
+  s.push_back(Text("TAVRIX_SPN", m_serviceProviderCompany));
+  s.push_back(Text("TAVRIX_SPP", m_serviceProviderContact));
+  s.push_back(Long(kLastLeadingScalar, m_lastServiceProviderReport));
+  s.push_back(Byte("MISC_STATSAVE", m_storeStatistics));
+  s.push_back(Text("MISC_IPFILTER", m_clientFilter));
+  s.push_back(Long("MISC_HTTPREFR", m_pageRefresh));
+  s.push_back(Text("MISC_GSMPORTS", m_gsmPort));
+  s.push_back(Text("MISC_GSMPIN", m_gsmPin));
+  s.push_back(Long("MISC_TI_DEF", m_defaultTestInterval));
+  s.push_back(Long("MISC_AD_DEF", m_defaultAlarmDelay));
+  s.push_back(Long("MISC_AG_DEF", m_defaultAlarmGeneration));
+  s.push_back(Text("MISC_SMTP_DEF", m_primarySmtpServer));
+  s.push_back(Text("MISC_SMTP_2", m_secondarySmtpServer));
+  s.push_back(Text("MISC_MAIL_RET", m_mailReturnAddress));
+  s.push_back(Long("PG_METHOD", m_pageGateMethod));
+  s.push_back(Text("PG_POLLDIR", m_pageGatePollDirectory));
+  s.push_back(Text("PG_HOST", m_pageGateHost));
+  s.push_back(Byte("TAVRIX_TFL", m_testingDisabled));
+  s.push_back(Byte("TAVRIX_AFL", m_actionsDisabled));
+  s.push_back(Byte("TAVRIX_SFL", m_statisticsDisabled));
+  return s;
+}
+
+void TTavrixCore::SetBackupSettings(bool on, uint32_t intervalHours) {
+  m_backupsOn.store(on);
+  m_backupIntervalHours.store(intervalHours);
+}
+
+void TTavrixCore::LogLanguageText(uint32_t number, const TString& first, const TString& second) {
+  LogSystemMessage(FillText(GetLanguageString(number), first, second), kAllGroups);
+}
+
+// ---- Load ----
+
+TTavrixCore::TLoadOutcome TTavrixCore::WalkSettings(const TString& path, TSettingsLoad& load,
+                                                    TString& error) {
+  TDataFile data(SettingsKey(m_initFile));
+  try {
+    data.Open(path);
+  } catch (const TException& e) {
+    error = e.GetText();
+    return TLoadOutcome::kNotOpened;
+  }
+  std::vector<TSettingsScalar> scalars = SettingsScalars();
+  try {
+    for (TString name = data.GetNext(); !name.IsEmpty(); name = data.GetNext()) {
+      if (name == "TAVRIX_VERSION") {
+        data.GetFile()->ReadString(&load.version);
+        continue;
+      }
+      for (const TSettingsScalar& scalar : scalars) {
+        if (name == scalar.key) {
+          ReadScalar(scalar, *data.GetFile());
+          break;
+        }
+      }
+      // The record tags are read into `load` as their records join the model; the blocks of
+      // the other subsystems are read by ReadComponentBlocks once this file is chosen.
+    }
+  } catch (const TException& e) {
+    error = e.GetText();
+    return TLoadOutcome::kPartial;
+  }
+  data.Close();
+  return TLoadOutcome::kWhole;
+}
+
+void TTavrixCore::ReadComponentBlocks(const TString& path) {
+  // Only for the file the start chose; these parts cannot be reset, so they read one file
+  // only. A break here ends their blocks where it happened.
+  TDataFile data(SettingsKey(m_initFile));
+  try {
+    data.Open(path);
+    auto* syslogClient = dynamic_cast<TTavrixSyslogClient*>(m_syslogClient.get());
+    for (TString name = data.GetNext(); !name.IsEmpty(); name = data.GetNext()) {
+      if (name == "SCHED_START") {
+        if (m_scheduler) m_scheduler->LoadSchedule(data);
+      } else if (name == "EVENT_START") {
+        if (m_scheduler) m_scheduler->LoadEvent(data);
+      } else if (name == "MAINT_START") {
+        if (m_scheduler) m_scheduler->LoadMaintenance(data);
+      } else if (name == "SYSLOG_CLIENT") {
+        if (syslogClient != nullptr) syslogClient->LoadSettings(data);
+      } else if (name == "S_TASKMGR") {
+        if (m_taskManager) m_taskManager->Load(data);
+      }
+      // TAVRIX_LOGODBC: read by the ODBC log once it exists.
+    }
+  } catch (const TException& e) {
+    m_settingsLoadedWhole = false;
+    m_keepDamagedSettings = true;
+    LogLanguageText(kReadErrorText, path, e.GetText());
+  }
+}
+
+void TTavrixCore::CommitLoadedRecords(TSettingsLoad& load) {
+  m_settingsVersion = load.version;
+}
+
+bool TTavrixCore::LoadSettingsFile(bool& loaded) {
+  platform::FileSystem& fileSystem = m_factory.GetFileSystem();
+  const TString settingsPath = MakeRootPath(kSettingsFileName);
+  const TString backupPath = MakeRootPath(kSettingsBackupName);
+
+  // 1. Older names move to the new ones, never over an existing file.
+  for (const auto& [oldName, newName] :
+       {std::pair{kOldSettingsName, kSettingsFileName}, std::pair{kOldBackupName, kSettingsBackupName}}) {
+    const TString oldPath = MakeRootPath(oldName);
+    const TString newPath = MakeRootPath(newName);
+    if (fileSystem.Exists(oldPath.Str()) && !fileSystem.Exists(newPath.Str())) {
+      (void)fileSystem.Rename(oldPath.Str(), newPath.Str());
+    }
+  }
+
+  // 2. The chart font, by its bare name (the current directory is the root folder).
+  if (m_bitmapFont) {
+    try {
+      m_bitmapFont->Load("font.kfv");
+    } catch (...) {
+      LogSystemMessage("Failed to load font file font.kfv", 0);
+    }
+  }
+
+  // 3-5. settings.kvd; when it does not open or breaks part-way, settings.bak when that loads
+  // whole; else the part of settings.kvd read before the break (or of settings.bak when
+  // settings.kvd did not open at all). Scalars read from a rejected file are put back.
+  try {
+    std::vector<TSettingsScalar> scalars = SettingsScalars();
+    std::vector<TSettingsScalar::Value> defaults;
+    for (const TSettingsScalar& scalar : scalars) defaults.push_back(scalar.get());
+    const auto restore = [&](const std::vector<TSettingsScalar::Value>& values) {
+      for (size_t i = 0; i < scalars.size(); ++i) scalars[i].set(values[i], false);
+    };
+    const auto restoreDefaults = [&] { restore(defaults); };
+
+    const bool settingsExists = fileSystem.Exists(settingsPath.Str());
+    TSettingsLoad fromSettings;
+    TString settingsError;
+    const TLoadOutcome settingsOutcome = WalkSettings(settingsPath, fromSettings, settingsError);
+    TString chosen;
+    TSettingsLoad* chosenLoad = nullptr;
+    TSettingsLoad fromBackup;
+    if (settingsOutcome == TLoadOutcome::kWhole) {
+      chosen = settingsPath;
+      chosenLoad = &fromSettings;
+    } else {
+      // A missing settings.kvd is no damage; one that is there and cannot be read whole is.
+      m_settingsLoadedWhole = !settingsExists;
+      if (settingsExists) {
+        m_keepDamagedSettings = true;
+        LogLanguageText(kReadErrorText, settingsPath, settingsError);
+      }
+      std::vector<TSettingsScalar::Value> partial;
+      for (const TSettingsScalar& scalar : scalars) partial.push_back(scalar.get());
+      restoreDefaults();
+      TString backupError;
+      const TLoadOutcome backupOutcome = WalkSettings(backupPath, fromBackup, backupError);
+      if (backupOutcome == TLoadOutcome::kWhole) {
+        chosen = backupPath;
+        chosenLoad = &fromBackup;
+        if (settingsExists) {
+          LogSystemMessage(TString::Formatted("Settings read from the backup file %s",
+                                              backupPath.CStr()),
+                           0);
+        }
+      } else {
+        if (backupOutcome == TLoadOutcome::kPartial) {
+          m_settingsLoadedWhole = false;
+          LogLanguageText(kReadErrorText, backupPath, backupError);
+        }
+        if (settingsOutcome == TLoadOutcome::kPartial) {
+          restore(partial);
+          chosen = settingsPath;
+          chosenLoad = &fromSettings;
+        } else if (backupOutcome == TLoadOutcome::kPartial) {
+          chosen = backupPath;
+          chosenLoad = &fromBackup;
+        } else {
+          restoreDefaults();
+          loaded = false;
+        }
+      }
+    }
+    if (chosenLoad != nullptr) {
+      CommitLoadedRecords(*chosenLoad);
+      ReadComponentBlocks(chosen);
+    }
+    if (!m_settingsLoadedWhole && (settingsError.Find("Cant find") >= 0)) loaded = false;
+  } catch (const std::exception& e) {
+    LogLanguageText(kLoadErrorText, settingsPath, TString(e.what()));
+    m_log.Flush(true);
+    return false;
+  } catch (...) {
+    LogLanguageText(kLoadErrorText, settingsPath, ErrnoText());
+    m_log.Flush(true);
+    return false;
+  }
+  return true;
+}
+
+// ---- Save ----
+
+void TTavrixCore::FlushSettings() {
+  m_settingsChangeCount.fetch_add(1);
+  m_lastSettingsChange.store(NowSeconds() - 2 * kSettingsSaveDelay);
+  m_settingsChanged.store(true);
+}
+
+void TTavrixCore::SaveSettingsIfDue() {
+  if (!m_settingsChanged.load() || !m_running.load()) return;
+  if (NowSeconds() - m_lastSettingsChange.load() > kSettingsSaveDelay) SaveSettings(true);
+}
+
+void TTavrixCore::BackupSettingsIfDue() {
+  if (!m_backupsOn.load() || !m_running.load()) return;
+  const int64_t hours = (NowSeconds() - m_lastBackup.load()) / 3600;
+  // A last backup an hour or more ahead (a clock set back) must not stop the backups: one is
+  // made at once, which also stamps the time anew.
+  if (hours < 0 || hours > static_cast<int64_t>(m_backupIntervalHours.load())) {
+    CopySettingsFile(MakeRootPath(kSettingsBackupName), true, true);
+  }
+}
+
+void TTavrixCore::SaveSettingsAtStop() {
+  // The web server, the tick and the servers have stopped; a change made in the last
+  // interval before the stop would be lost without this write.
+  if (m_settingsChanged.load()) SaveSettings(true);
+}
+
+void TTavrixCore::WriteSettingsFile(const TString& path) {
+  TDataFile data(std::make_unique<TCheckedFile>(SettingsKey(m_initFile), m_factory.GetFileSystem()));
+  data.GetFile()->SetCreateMode(kSettingsMode);
+  data.Create(path, 2);
+  data.BeginEntry("TAVRIX_VERSION");
+  data.GetFile()->WriteString(kSettingsVersion);
+  data.EndEntry(0, 0);
+  const std::vector<TSettingsScalar> scalars = SettingsScalars();
+  size_t next = 0;
+  for (; next < scalars.size(); ++next) {
+    WriteScalar(scalars[next], data);
+    if (std::strcmp(scalars[next].key, kLastLeadingScalar) == 0) {
+      ++next;
+      break;
+    }
+  }
+  // The record blocks, in the file's order. A part's failure leaves its block as far as it
+  // got; only an exception ends the write.
+  if (m_scheduler) (void)m_scheduler->Save(data);
+  // TAVRIX_OPERATOR, REPORT_T_BEGIN, REPORT_BEGIN, TAVRIX_NETWORK, TAVRIX_OP_GR, TAVRIX_DEPT
+  // are written here by their records.
+  // TAVRIX_LOGODBC: written by the ODBC log once it exists.
+  if (const auto* syslogClient = dynamic_cast<const TTavrixSyslogClient*>(m_syslogClient.get())) {
+    syslogClient->SaveSettings(data);
+  }
+  if (m_taskManager) (void)m_taskManager->Save(data);
+  // TAVRIX_OBJECT and TAVRIX_AA_LIST are written here by their records.
+  for (; next < scalars.size(); ++next) WriteScalar(scalars[next], data);
+  data.Close();
+}
+
+platform::Error TTavrixCore::WriteFileAtomically(const TString& target,
+                                                 const std::vector<uint8_t>& data) {
+  platform::FileSystem& fileSystem = m_factory.GetFileSystem();
+  const std::string temporary = target.Str() + ".new";
+  if (platform::Error e = fileSystem.WriteFile(temporary, data, kSettingsMode)) {
+    (void)fileSystem.Remove(temporary);
+    return e;
+  }
+  if (platform::Error e = fileSystem.Rename(temporary, target.Str())) {
+    (void)fileSystem.Remove(temporary);
+    return e;
+  }
+  return platform::Error();
+}
+
+bool TTavrixCore::KeepDamagedSettings(const TString& settingsPath) {
+  platform::FileSystem& fileSystem = m_factory.GetFileSystem();
+  if (!fileSystem.Exists(settingsPath.Str())) return true;
+  const TString date = LocalDate(NowSeconds(), "%Y-%m-%d");
+  TString name;
+  for (int n = 1; n < 1000; ++n) {
+    name = n == 1 ? TString::Formatted("settings.damaged-%s.kvd", date.CStr())
+                  : TString::Formatted("settings.damaged-%s-%d.kvd", date.CStr(), n);
+    if (!fileSystem.Exists(MakeRootPath(name.CStr()).Str())) break;
+  }
+  const TString target = MakeRootPath(name.CStr());
+  // A second name for the same bytes; where links are refused, a copy.
+  if (!fileSystem.Link(settingsPath.Str(), target.Str())) return true;
+  std::vector<uint8_t> bytes;
+  if (platform::Error e = fileSystem.ReadFile(settingsPath.Str(), bytes)) {
+    LogSystemMessage(TString::Formatted("Cannot keep the damaged settings file, %s",
+                                        e.Text().c_str()),
+                     kAllGroups);
+    return false;
+  }
+  if (platform::Error e = WriteFileAtomically(target, bytes)) {
+    LogSystemMessage(TString::Formatted("Cannot keep the damaged settings file, %s",
+                                        e.Text().c_str()),
+                     kAllGroups);
+    return false;
+  }
+  return true;
+}
+
+bool TTavrixCore::SaveSettings(bool now) {
+  if (!now) {
+    // The count first: a write that read it before this change keeps the mark (see below).
+    m_settingsChangeCount.fetch_add(1);
+    m_lastSettingsChange.store(NowSeconds());
+    m_settingsChanged.store(true);
+    return true;
+  }
+  // 1.
+  if (!m_settingsChanged.load()) {
+    m_lastSettingsChange.store(NowSeconds());
+    return true;
+  }
+  platform::FileSystem& fileSystem = m_factory.GetFileSystem();
+  // 2. The initial administrator's file serves only until the first write.
+  (void)fileSystem.Remove(MakeRootPath(kAdministratorFileName).Str());
+
+  // 3. Readers, without limit, in the order of every unlimited wait.
+  TReadGuard operators(m_operatorLock);
+  TReadGuard groups(m_operatorGroupLock);
+  TReadGuard actionLists(m_actionListLock);
+  TReadGuard objects(m_objectLock);
+  TReadGuard scheduler(m_schedulerLock);
+  TReadGuard reports(m_reportLock);
+  if (!operators.Lock(TReadWriteLock::kInfinite) || !groups.Lock(TReadWriteLock::kInfinite) ||
+      !actionLists.Lock(TReadWriteLock::kInfinite) || !objects.Lock(TReadWriteLock::kInfinite) ||
+      !scheduler.Lock(TReadWriteLock::kInfinite) || !reports.Lock(TReadWriteLock::kInfinite)) {
+    LogSystemMessage("Unable to lock resources to save settings file", kAllGroups);
+    m_lastSettingsChange.store(NowSeconds());
+    return false;
+  }
+  const uint64_t changesWritten = m_settingsChangeCount.load();
+
+  // 4.
+  const TString settingsPath = MakeRootPath(kSettingsFileName);
+  const TString previousPath = MakeRootPath(kSettingsPreviousName);
+  const TString newPath = MakeRootPath(kSettingsNewName);
+  (void)fileSystem.Remove(previousPath.Str());
+  (void)fileSystem.Remove(newPath.Str());
+
+  // The file a partial load could not read whole is kept before anything replaces it.
+  if (m_keepDamagedSettings) {
+    if (!KeepDamagedSettings(settingsPath)) {
+      m_lastSettingsChange.store(NowSeconds());
+      return false;
+    }
+    m_keepDamagedSettings = false;
+  }
+
+  // 5. The previous file stays under its own name until the new one replaces it; the
+  // settings.tmp name is a second link to it for the length of the write.
+  if (fileSystem.Exists(settingsPath.Str()) && !fileSystem.Exists(previousPath.Str())) {
+    if (platform::Error e = fileSystem.Link(settingsPath.Str(), previousPath.Str())) {
+      LogSystemMessage(
+          TString::Formatted("Cannot rename file %s to %s when saving settings, make sure no "
+                             "file named %s exists in the Tavrix root directory.",
+                             settingsPath.CStr(), previousPath.CStr(), previousPath.CStr()),
+          kAllGroups);
+    }
+  }
+
+  // 6. The new file under a temporary name, synced, then renamed over settings.kvd: at every
+  // moment settings.kvd is the old file or the new one, whole.
+  bool written = false;
+  try {
+    WriteSettingsFile(newPath);
+    if (platform::Error e = fileSystem.Sync(newPath.Str())) {
+      throw TException(TString(e.Text()), "TTavrixCoreSettings", __LINE__);
+    }
+    if (platform::Error e = fileSystem.Rename(newPath.Str(), settingsPath.Str())) {
+      throw TException(TString(e.Text()), "TTavrixCoreSettings", __LINE__);
+    }
+    (void)fileSystem.SyncDirectory(MakeRootPath().Str());
+    written = true;
+  } catch (const TException& e) {
+    LogLanguageText(kWriteErrorText, settingsPath, e.GetText());
+  } catch (const std::exception& e) {
+    LogLanguageText(kWriteSystemErrorText, settingsPath, TString(e.what()));
+  }
+  if (!written) {
+    (void)fileSystem.Remove(newPath.Str());
+    (void)fileSystem.Remove(previousPath.Str());
+    // The changes stay marked; the next try comes one interval later.
+    m_lastSettingsChange.store(NowSeconds());
+    return false;
+  }
+
+  // 7, 8.
+  (void)fileSystem.Remove(previousPath.Str());
+  CopySettingsFile(MakeRootPath(kSettingsBackupName), false, false);
+
+  // 9, 10. The guards release the locks. A change marked after the count was read stays
+  // marked: the flag is cleared first and set again when the count moved.
+  m_settingsChanged.store(false);
+  if (m_settingsChangeCount.load() != changesWritten) m_settingsChanged.store(true);
+  m_lastSettingsChange.store(NowSeconds());
+  return true;
+}
+
+bool TTavrixCore::CopySettingsFile(const TString& target, bool lock, bool stamp) {
+  // 1. Before anything else, so a failed copy waits a whole interval for its next try.
+  const int64_t now = NowSeconds();
+  if (stamp) m_lastBackup.store(now);
+  // 2.
+  TReadGuard operators(m_operatorLock);
+  TReadGuard groups(m_operatorGroupLock);
+  TReadGuard actionLists(m_actionListLock);
+  TReadGuard objects(m_objectLock);
+  TReadGuard scheduler(m_schedulerLock);
+  TReadGuard reports(m_reportLock);
+  if (lock && (!operators.Lock(TReadWriteLock::kInfinite) ||
+               !groups.Lock(TReadWriteLock::kInfinite) ||
+               !actionLists.Lock(TReadWriteLock::kInfinite) ||
+               !objects.Lock(TReadWriteLock::kInfinite) ||
+               !scheduler.Lock(TReadWriteLock::kInfinite) ||
+               !reports.Lock(TReadWriteLock::kInfinite))) {
+    return false;
+  }
+  platform::FileSystem& fileSystem = m_factory.GetFileSystem();
+  // 3. A byte copy: the copies carry the same cipher as settings.kvd.
+  std::vector<uint8_t> bytes;
+  if (platform::Error e = fileSystem.ReadFile(MakeRootPath(kSettingsFileName).Str(), bytes)) {
+    LogSystemMessage(TString::Formatted("Cannot make backup file, %s", e.Text().c_str()),
+                     kAllGroups);
+    return false;
+  }
+  if (bytes.empty()) return true;
+  // 4.
+  if (stamp) {
+    const TString folder = MakeRootPath(kBackupFolderName);
+    const TString dated = folder + "/" + LocalDate(now, "%Y-%m-%d-db.kvd");
+    platform::Error e = fileSystem.MakeDirectory(folder.Str());
+    if (!e) e = WriteFileAtomically(dated, bytes);
+    if (e) {
+      LogSystemMessage(TString::Formatted("Cannot make backup file, %s", e.Text().c_str()),
+                       kAllGroups);
+      return false;
+    }
+  }
+  // 5.
+  if (platform::Error e = WriteFileAtomically(target, bytes)) {
+    LogSystemMessage(TString::Formatted("Cannot make backup file, %s", e.Text().c_str()),
+                     kAllGroups);
+    return false;
+  }
+  (void)fileSystem.SyncDirectory(MakeRootPath().Str());
+  return true;
+}
+
+// ---- Start ----
+
+void TTavrixCore::ValidateModelAtStart() {
+  // 8-14: the validation and repair steps join here in this order as the records they repair
+  // join the model: groups and networks; the statistics of deleted agents and the restart
+  // markers; dependency trees; action lists; scheduled tests; report templates; operator
+  // rights of older files.
+}
+
+}  // namespace ov

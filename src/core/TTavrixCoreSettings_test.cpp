@@ -1,0 +1,517 @@
+// The settings file: load with its fall-backs, the layout of a save, the delayed write with
+// its change counter, failed and interrupted writes, backups on a fake clock, the stop's save.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/TCoreFactory.h"
+#include "core/TTavrixCore.h"
+#include "foundation/TDataFile.h"
+#include "foundation/TFileKey.h"
+#include "testing/TCallRecorder.h"
+#include "testing/TFailingFileSystem.h"
+#include "testing/TFakeClock.h"
+#include "testing/TRecordingCoreFactory.h"
+#include "testing/TTempDir.h"
+
+namespace ov {
+namespace {
+
+using Bytes = std::vector<char>;
+
+// The recording parts with the test's file system.
+class TSettingsFactory : public TRecordingCoreFactory {
+ public:
+  TSettingsFactory(TCallRecorder& recorder, TFailingFileSystem& fileSystem)
+      : TRecordingCoreFactory(recorder), m_fileSystem(fileSystem) {}
+  platform::FileSystem& GetFileSystem() override { return m_fileSystem; }
+
+ private:
+  TFailingFileSystem& m_fileSystem;
+};
+
+Bytes ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+mode_t Mode(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(0, ::stat(path.c_str(), &info)) << path;
+  return info.st_mode & 07777;
+}
+
+std::string LocalDate(std::time_t when, const char* format) {
+  std::tm local{};
+  ::localtime_r(&when, &local);
+  char buffer[64];
+  return std::string(buffer, std::strftime(buffer, sizeof buffer, format, &local));
+}
+
+// The top-level entry names of a settings file, the magic entry left out.
+std::vector<std::string> TopLevelNames(const std::string& path) {
+  TDataFile data{TFileKey()};
+  data.Open(TString(path));
+  std::vector<std::string> names;
+  for (TString name = data.GetNext(); !name.IsEmpty(); name = data.GetNext()) {
+    names.push_back(name.Str());
+  }
+  data.Close();
+  if (!names.empty()) names.erase(names.begin());
+  return names;
+}
+
+class TTavrixCoreSettingsTest : public ::testing::Test {
+ protected:
+  TTavrixCoreSettingsTest()
+      : m_root(true), m_factory(m_recorder, m_fileSystem) {
+    std::filesystem::copy_file(std::string(OV_BINARY_DIR) + "/bin/resource.lng",
+                               m_root.File("resource.lng"));
+  }
+
+  std::unique_ptr<TTavrixCore> MakeCore() {
+    auto core = std::make_unique<TTavrixCore>(m_factory);
+    core->SetClock(m_clock);
+    core->SetLogObserver([this](const TString& text, uint32_t) { m_log.push_back(text.Str()); });
+    return core;
+  }
+
+  // A manager that read the folder's settings (start steps 1 to 5 and the rest of Start).
+  std::unique_ptr<TTavrixCore> StartCore() {
+    auto core = MakeCore();
+    EXPECT_TRUE(core->Start());
+    return core;
+  }
+
+  // Writes a settings file with the given proxy address and port and returns its bytes.
+  Bytes SaveModel(const char* proxy, uint32_t port) {
+    auto core = MakeCore();
+    core->SetProxyAddress(proxy);
+    core->SetProxyPort(port);
+    core->SaveSettings(false);
+    EXPECT_TRUE(core->SaveSettings(true));
+    return ReadBytes(File("settings.kvd"));
+  }
+
+  bool Logged(const std::string& part) const {
+    for (const std::string& line : m_log) {
+      if (line.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  std::string File(const char* name) const { return m_root.File(name); }
+  bool Exists(const char* name) const { return std::filesystem::exists(File(name)); }
+
+  TTempDir m_root;
+  TCallRecorder m_recorder;
+  TFakeClock m_clock{1700000000};
+  TFailingFileSystem m_fileSystem;
+  TSettingsFactory m_factory;
+  std::vector<std::string> m_log;
+};
+
+TEST_F(TTavrixCoreSettingsTest, NoFileStartsWithDefaultsAndWritesNothing) {
+  auto core = StartCore();
+  EXPECT_TRUE(core->WereSettingsLoadedWhole());
+  EXPECT_EQ("login", core->GetTelnetLoginPrompts().Str());
+  EXPECT_EQ(TString(), core->GetProxyAddress());
+  EXPECT_FALSE(core->AreSettingsChanged());
+  EXPECT_FALSE(Logged("Cannot read the settings file"));
+  core.reset();
+  EXPECT_FALSE(Exists("settings.kvd"));
+  EXPECT_FALSE(Exists("settings.bak"));
+}
+
+TEST_F(TTavrixCoreSettingsTest, SaveWritesTheLayoutInOrderWithCopiesAndModes) {
+  std::ofstream(File("jelm.dat")) << "user=admin\npass=secret\n";
+  std::ofstream(File("settings.tmp")) << "left over";
+  auto core = MakeCore();
+  core->SaveSettings(false);
+  ASSERT_TRUE(core->SaveSettings(true));
+
+  const std::vector<std::string> expected = {
+      "TAVRIX_VERSION", "DEF_PROXYA", "DEF_PROXYP", "ODBC_LOG", "FILE_LOG", "EVENT_LOG",
+      "SYS_LOG", "TAVRIX_LIST_DEF", "NW_DEF_ID", "REPORTT_DID", "TAVRIX_OP_DEF",
+      "MISC_ERROR_F", "MISC_RESTART_F", "MISC_ACK_F", "MISC_ERROR_HF", "MISC_RESTART_HF",
+      "MISC_ACK_HF", "MISC_LOGINTXT", "MISC_TNETLP", "MISC_TNETPP", "MISC_TNETCP",
+      "MISC_TNETES", "MISC_BKLAST", "MISC_BKUSE", "MISC_BKINTVL", "SRVTL_PORT",
+      "SRVXML_PORT", "SRVXML_FLAG", "SRVSMTP_PORT", "SRVSYSLOG_FL", "SRVSYSLOG_PR",
+      "SRVSYSLOG_TTL", "TAVRIX_SPN", "TAVRIX_SPP", "TAVRIX_SPT",
+      // The syslog client's block; the recording scheduler and task manager write none.
+      "SYSLOG_CLIENT",
+      "MISC_STATSAVE", "MISC_IPFILTER", "MISC_HTTPREFR", "MISC_GSMPORTS", "MISC_GSMPIN",
+      "MISC_TI_DEF", "MISC_AD_DEF", "MISC_AG_DEF", "MISC_SMTP_DEF", "MISC_SMTP_2",
+      "MISC_MAIL_RET", "PG_METHOD", "PG_POLLDIR", "PG_HOST", "TAVRIX_TFL", "TAVRIX_AFL",
+      "TAVRIX_SFL"};
+  EXPECT_EQ(expected, TopLevelNames(File("settings.kvd")));
+  EXPECT_EQ(ReadBytes(File("settings.kvd")), ReadBytes(File("settings.bak")));
+  EXPECT_FALSE(Exists("jelm.dat"));
+  EXPECT_FALSE(Exists("settings.tmp"));
+  EXPECT_FALSE(Exists("settings.new"));
+  EXPECT_FALSE(Exists("settings.bak.new"));
+  EXPECT_EQ(0600u, Mode(File("settings.kvd")));
+  EXPECT_EQ(0600u, Mode(File("settings.bak")));
+  EXPECT_FALSE(core->AreSettingsChanged());
+
+  TDataFile data{TFileKey()};
+  data.Open(TString(File("settings.kvd")));
+  data.GetNext();
+  ASSERT_EQ("TAVRIX_VERSION", data.GetNext().Str());
+  TString version;
+  data.GetFile()->ReadString(&version);
+  EXPECT_EQ("2.1", version.Str());
+}
+
+TEST_F(TTavrixCoreSettingsTest, SaveWithNothingMarkedWritesNothing) {
+  std::ofstream(File("jelm.dat")) << "user=admin\n";
+  auto core = MakeCore();
+  EXPECT_TRUE(core->SaveSettings(true));
+  EXPECT_FALSE(Exists("settings.kvd"));
+  EXPECT_TRUE(Exists("jelm.dat"));
+}
+
+TEST_F(TTavrixCoreSettingsTest, ValuesComeBackWithTheLoadFixUps) {
+  {
+    auto core = MakeCore();
+    core->SetProxyAddress("proxy.example");
+    core->SetProxyPort(3128);
+    core->SetBackupSettings(false, 12);
+    core->SetServiceProviderContact("Contact");
+    core->SetSyslogServerSettings(true, 1514, 77);
+    core->GetLog().SetSysLogOn(true);
+    core->SaveSettings(false);
+    ASSERT_TRUE(core->SaveSettings(true));
+  }
+  auto core = MakeCore();
+  ASSERT_TRUE(core->Start());
+  EXPECT_EQ("proxy.example", core->GetProxyAddress().Str());
+  EXPECT_EQ(3128u, core->GetProxyPort());
+  EXPECT_FALSE(core->AreBackupsOn());
+  EXPECT_EQ(12u, core->GetBackupInterval());
+  EXPECT_TRUE(core->IsSyslogServerOn());
+  EXPECT_TRUE(core->GetLog().IsSysLogOn());
+  EXPECT_FALSE(core->AreSettingsChanged());
+  // The syslog client's block was read (the recording factory makes none of these parts
+  // except the scheduler and task manager, which had no block to read).
+}
+
+TEST_F(TTavrixCoreSettingsTest, StoredTextsAreTrimmedOrDefaulted) {
+  {
+    TDataFile data{TFileKey()};
+    data.Create(TString(File("settings.kvd")), 2);
+    const auto text = [&](const char* key, const char* value) {
+      data.BeginEntry(key);
+      data.GetFile()->WriteString(value);
+      data.EndEntry(0, 0);
+    };
+    text("MISC_TNETES", "");
+    text("MISC_TNETLP", "");
+    text("MISC_LOGINTXT", " \t welcome \r\n");
+    text("MISC_ERROR_F", "  \n ");
+    text("MISC_ACK_HF", " subject ");
+    text("UNKNOWN_KEY", "ignored");
+    data.Close();
+  }
+  auto core = StartCore();
+  EXPECT_TRUE(core->WereSettingsLoadedWhole());
+  EXPECT_EQ("login", core->GetTelnetLoginPrompts().Str());
+  // Saved and read back: the fixed-up values are what the next file holds.
+  core->SaveSettings(false);
+  ASSERT_TRUE(core->SaveSettings(true));
+  TDataFile data{TFileKey()};
+  data.Open(TString(File("settings.kvd")));
+  std::map<std::string, std::string> texts;
+  for (TString name = data.GetNext(); !name.IsEmpty(); name = data.GetNext()) {
+    if (name == "MISC_TNETES" || name == "MISC_LOGINTXT" || name == "MISC_ERROR_F" ||
+        name == "MISC_ACK_HF") {
+      TString value;
+      data.GetFile()->ReadString(&value);
+      texts[name.Str()] = value.Str();
+    }
+  }
+  EXPECT_EQ("exit,quit", texts["MISC_TNETES"]);
+  EXPECT_EQ("welcome", texts["MISC_LOGINTXT"]);
+  EXPECT_EQ(TTavrixCore::kDefaultAlarmText, texts["MISC_ERROR_F"]);
+  EXPECT_EQ("subject", texts["MISC_ACK_HF"]);
+}
+
+TEST_F(TTavrixCoreSettingsTest, OlderFileNamesAreMovedOnlyWhenTheNewOnesAreMissing) {
+  SaveModel("old name", 1);
+  std::filesystem::rename(File("settings.kvd"), File("tavrixdb.kvd"));
+  std::filesystem::rename(File("settings.bak"), File("tavrixdb.bak"));
+  {
+    auto core = StartCore();
+    EXPECT_EQ("old name", core->GetProxyAddress().Str());
+  }
+  EXPECT_TRUE(Exists("settings.kvd"));
+  EXPECT_TRUE(Exists("settings.bak"));
+  EXPECT_FALSE(Exists("tavrixdb.kvd"));
+  EXPECT_FALSE(Exists("tavrixdb.bak"));
+
+  const Bytes current = ReadBytes(File("settings.kvd"));
+  SaveModel("older file", 2);
+  std::filesystem::rename(File("settings.kvd"), File("tavrixdb.kvd"));
+  WriteBytes(File("settings.kvd"), current);
+  auto core = StartCore();
+  EXPECT_EQ("old name", core->GetProxyAddress().Str());
+  EXPECT_TRUE(Exists("tavrixdb.kvd"));
+}
+
+TEST_F(TTavrixCoreSettingsTest, DamagedFileFallsBackToTheBackupAndIsKeptBeforeTheNextSave) {
+  const Bytes good = SaveModel("good", 1);
+  // A file cut short, as a full disk or a crash of another writer leaves it.
+  const Bytes damaged(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
+  WriteBytes(File("settings.kvd"), damaged);
+
+  auto core = StartCore();
+  EXPECT_EQ("good", core->GetProxyAddress().Str());
+  EXPECT_FALSE(core->WereSettingsLoadedWhole());
+  EXPECT_TRUE(Logged("Cannot read the settings file " + File("settings.kvd")));
+
+  core->SetProxyAddress("after");
+  core->SaveSettings(false);
+  ASSERT_TRUE(core->SaveSettings(true));
+  const std::string kept =
+      "settings.damaged-" + LocalDate(m_clock.Now(), "%Y-%m-%d") + ".kvd";
+  ASSERT_TRUE(Exists(kept.c_str()));
+  EXPECT_EQ(damaged, ReadBytes(File(kept.c_str())));
+  EXPECT_EQ(0600u, Mode(File(kept.c_str())) & 0600u);
+  // Only the first save after the damaged load keeps a copy.
+  core->SaveSettings(false);
+  ASSERT_TRUE(core->SaveSettings(true));
+  EXPECT_FALSE(Exists(("settings.damaged-" + LocalDate(m_clock.Now(), "%Y-%m-%d") + "-2.kvd").c_str()));
+}
+
+// A file that opens but breaks in the middle of its entries: a string whose stored length runs
+// past the end of the file.
+void WriteBrokenFile(const std::string& path, const char* proxy) {
+  TDataFile data{TFileKey()};
+  data.Create(TString(path), 2);
+  data.BeginEntry("DEF_PROXYA");
+  data.GetFile()->WriteString(proxy);
+  data.EndEntry(0, 0);
+  data.BeginEntry("MISC_LOGINTXT");
+  const uint32_t length = 0x7FFFFFF0;
+  data.GetFile()->WriteLong(&length);
+  data.EndEntry(0, 0);
+  data.BeginEntry("DEF_PROXYP");
+  const uint32_t port = 99;
+  data.GetFile()->WriteLong(&port);
+  data.EndEntry(0, 0);
+  data.Close();
+}
+
+TEST_F(TTavrixCoreSettingsTest, BreakPartWayUsesAWholeBackupElseThePartRead) {
+  SaveModel("backup", 7);
+  WriteBrokenFile(File("settings.kvd"), "partial");
+  {
+    auto core = StartCore();
+    EXPECT_EQ("backup", core->GetProxyAddress().Str());
+    EXPECT_EQ(7u, core->GetProxyPort());
+    EXPECT_TRUE(Logged("Cannot read the settings file " + File("settings.kvd")));
+  }
+  std::filesystem::remove(File("settings.bak"));
+  m_log.clear();
+  auto core = StartCore();
+  // Without a backup the entries before the break stay, the rest keeps its defaults.
+  EXPECT_EQ("partial", core->GetProxyAddress().Str());
+  EXPECT_EQ(0u, core->GetProxyPort());
+  EXPECT_FALSE(core->WereSettingsLoadedWhole());
+  EXPECT_TRUE(Logged("Cannot read the settings file " + File("settings.kvd")));
+}
+
+TEST_F(TTavrixCoreSettingsTest, FailedWriteKeepsTheFileAndTheMark) {
+  const Bytes before = SaveModel("before", 1);
+  auto core = MakeCore();
+  ASSERT_TRUE(core->Start());
+  core->SetProxyAddress("lost for now");
+  core->SaveSettings(false);
+  static const int kFailures[] = {1, 5, 20, 40};
+  for (int failure : kFailures) {
+    SCOPED_TRACE(failure);
+    m_fileSystem.ResetCounts();
+    m_fileSystem.failWrite = failure;
+    EXPECT_FALSE(core->SaveSettings(true));
+    EXPECT_TRUE(core->AreSettingsChanged());
+    EXPECT_EQ(before, ReadBytes(File("settings.kvd")));
+    EXPECT_FALSE(Exists("settings.new"));
+    EXPECT_FALSE(Exists("settings.tmp"));
+    EXPECT_TRUE(Logged("Cannot write the settings file " + File("settings.kvd")));
+  }
+  m_fileSystem.failWrite = 0;
+  EXPECT_TRUE(core->SaveSettings(true));
+  EXPECT_FALSE(core->AreSettingsChanged());
+  core.reset();
+  EXPECT_EQ("lost for now", StartCore()->GetProxyAddress().Str());
+}
+
+TEST_F(TTavrixCoreSettingsTest, AChangeMarkedDuringTheWriteStaysMarked) {
+  auto core = MakeCore();
+  core->SaveSettings(false);
+  m_fileSystem.onOperation = [&](int number) {
+    if (number == 10) core->SaveSettings(false);
+  };
+  ASSERT_TRUE(core->SaveSettings(true));
+  m_fileSystem.onOperation = nullptr;
+  EXPECT_TRUE(core->AreSettingsChanged());
+  ASSERT_TRUE(core->SaveSettings(true));
+  EXPECT_FALSE(core->AreSettingsChanged());
+}
+
+TEST_F(TTavrixCoreSettingsTest, TheTickWritesMoreThanThreeHundredSecondsAfterTheLastChange) {
+  auto core = MakeCore();
+  core->SaveSettings(false);
+  m_clock.Advance(300);
+  core->SaveSettingsIfDue();
+  EXPECT_FALSE(Exists("settings.kvd"));
+  m_clock.Advance(1);
+  core->SaveSettingsIfDue();
+  EXPECT_TRUE(Exists("settings.kvd"));
+  EXPECT_FALSE(core->AreSettingsChanged());
+
+  std::filesystem::remove(File("settings.kvd"));
+  core->FlushSettings();
+  core->SaveSettingsIfDue();
+  EXPECT_TRUE(Exists("settings.kvd"));
+}
+
+TEST_F(TTavrixCoreSettingsTest, PeriodicBackupAfterMoreWholeHoursThanTheInterval) {
+  SaveModel("backed up", 1);
+  std::filesystem::remove(File("settings.bak"));
+  auto core = MakeCore();
+  const std::string dated = "kvdbackup/" + LocalDate(m_clock.Now(), "%Y-%m-%d-db.kvd");
+  static const struct {
+    uint32_t interval;
+    int64_t ago;
+    bool made;
+  } kCases[] = {
+      {2, 2 * 3600 + 59 * 60, false},
+      {2, 3 * 3600, true},
+      {168, 168 * 3600 + 3599, false},
+      {168, 169 * 3600, true},
+      // A last backup an hour or more ahead: at once.
+      {168, -3600, true},
+      {168, -3599, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.interval) + " " + std::to_string(c.ago));
+    std::filesystem::remove_all(File("kvdbackup"));
+    std::filesystem::remove(File("settings.bak"));
+    core->SetBackupSettings(true, c.interval);
+    core->SetLastBackup(m_clock.Now() - c.ago);
+    core->BackupSettingsIfDue();
+    EXPECT_EQ(c.made, Exists(dated.c_str()));
+    EXPECT_EQ(c.made, Exists("settings.bak"));
+    if (c.made) {
+      EXPECT_EQ(m_clock.Now(), core->GetLastBackup());
+      EXPECT_EQ(ReadBytes(File("settings.kvd")), ReadBytes(File(dated.c_str())));
+      EXPECT_EQ(0600u, Mode(File(dated.c_str())));
+    }
+  }
+  core->SetBackupSettings(false, 1);
+  core->SetLastBackup(m_clock.Now() - 100 * 3600);
+  std::filesystem::remove_all(File("kvdbackup"));
+  core->BackupSettingsIfDue();
+  EXPECT_FALSE(Exists(dated.c_str()));
+}
+
+TEST_F(TTavrixCoreSettingsTest, AnEmptySettingsFileGivesNoCopies) {
+  WriteBytes(File("settings.kvd"), {});
+  auto core = MakeCore();
+  EXPECT_TRUE(core->CopySettingsFile(TTavrixCore::MakeRootPath("settings.bak"), true, true));
+  EXPECT_FALSE(Exists("settings.bak"));
+  EXPECT_FALSE(Exists("kvdbackup"));
+  EXPECT_EQ(m_clock.Now(), core->GetLastBackup());
+}
+
+TEST_F(TTavrixCoreSettingsTest, AChangeJustBeforeTheStopIsWrittenByTheStop) {
+  {
+    auto core = StartCore();
+    core->SetProxyAddress("changed before the stop");
+    core->SaveSettings(false);
+    m_clock.Advance(10);
+    core->Shutdown();
+    EXPECT_FALSE(core->AreSettingsChanged());
+  }
+  auto core = StartCore();
+  EXPECT_EQ("changed before the stop", core->GetProxyAddress().Str());
+}
+
+// A child process writes the settings and is killed at one of 20 points spread over every
+// write, sync, link, rename and removal of the save; every next start must read one whole
+// model, the old one or the new one.
+TEST_F(TTavrixCoreSettingsTest, AKilledSaveLeavesTheOldOrTheNewModel) {
+  SaveModel("old model", 1);
+  const Bytes oldFile = ReadBytes(File("settings.kvd"));
+  const Bytes oldBackup = ReadBytes(File("settings.bak"));
+  const std::string bigText(100000, 'x');
+
+  const auto saveNewModel = [&] {
+    auto core = MakeCore();
+    core->SetProxyAddress(TString("new model ") + bigText.c_str());
+    core->SetProxyPort(2);
+    core->SetServiceProviderContact(bigText.c_str());
+    core->SaveSettings(false);
+    core->SaveSettings(true);
+  };
+  // The number of operations of one save.
+  m_fileSystem.ResetCounts();
+  saveNewModel();
+  const int operations = m_fileSystem.GetOperationCount();
+  ASSERT_GE(operations, 20);
+
+  for (int point = 0; point < 20; ++point) {
+    const int killAt = 1 + point * (operations - 1) / 19;
+    SCOPED_TRACE(killAt);
+    WriteBytes(File("settings.kvd"), oldFile);
+    WriteBytes(File("settings.bak"), oldBackup);
+    std::filesystem::remove(File("settings.new"));
+    std::filesystem::remove(File("settings.tmp"));
+    std::filesystem::remove(File("settings.bak.new"));
+    m_fileSystem.ResetCounts();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      m_fileSystem.onOperation = [killAt](int number) {
+        if (number == killAt) ::raise(SIGKILL);
+      };
+      saveNewModel();
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(child, ::waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(SIGKILL, WTERMSIG(status));
+
+    m_log.clear();
+    auto core = StartCore();
+    EXPECT_TRUE(core->WereSettingsLoadedWhole());
+    const std::string proxy = core->GetProxyAddress().Str();
+    if (core->GetProxyPort() == 1) {
+      EXPECT_EQ("old model", proxy);
+    } else {
+      EXPECT_EQ(2u, core->GetProxyPort());
+      EXPECT_EQ("new model " + bigText, proxy);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ov
