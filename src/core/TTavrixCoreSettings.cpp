@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "core/TCoreFactory.h"
+#include "core/TOperator.h"
+#include "core/TOperatorGroup.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixSyslogClient.h"
 #include "foundation/TDataFile.h"
@@ -21,6 +23,8 @@
 #include "foundation/TFile.h"
 #include "foundation/TFileKey.h"
 #include "foundation/TReadGuard.h"
+#include "foundation/TRefPtr.h"
+#include "foundation/TWriteGuard.h"
 
 namespace ov {
 
@@ -121,6 +125,8 @@ struct TTavrixCore::TSettingsScalar {
 // members directly): the records, kept apart until the walk is known to be whole or chosen.
 struct TTavrixCore::TSettingsLoad {
   TString version;
+  TPtrArray<TRefPtr<TOperator>> operators;
+  TPtrArray<TRefPtr<TOperatorGroup>> operatorGroups;
 };
 
 namespace {
@@ -321,8 +327,18 @@ TTavrixCore::TLoadOutcome TTavrixCore::WalkSettings(const TString& path, TSettin
           break;
         }
       }
-      // The record tags are read into `load` as their records join the model; the blocks of
-      // the other subsystems are read by ReadComponentBlocks once this file is chosen.
+      // The records. A group is kept as far as its block was read (it joins before reading);
+      // any other record whose block breaks is dropped. The blocks of the other subsystems
+      // are read by ReadComponentBlocks once this file is chosen.
+      if (name == "TAVRIX_OPERATOR") {
+        TRefPtr<TOperator> op(new TOperator());
+        op->LoadSettings(data);
+        load.operators.Add(op);
+      } else if (name == "TAVRIX_OP_GR") {
+        TRefPtr<TOperatorGroup> group(new TOperatorGroup());
+        load.operatorGroups.Add(group);
+        group->LoadSettings(data);
+      }
     }
   } catch (const TException& e) {
     error = e.GetText();
@@ -362,6 +378,10 @@ void TTavrixCore::ReadComponentBlocks(const TString& path) {
 
 void TTavrixCore::CommitLoadedRecords(TSettingsLoad& load) {
   m_settingsVersion = load.version;
+  for (const TRefPtr<TOperator>& op : load.operators) AddLoadedOperator(op.Get());
+  for (const TRefPtr<TOperatorGroup>& group : load.operatorGroups) {
+    AddLoadedOperatorGroup(group.Get());
+  }
 }
 
 bool TTavrixCore::LoadSettingsFile(bool& loaded) {
@@ -513,8 +533,10 @@ void TTavrixCore::WriteSettingsFile(const TString& path) {
   // The record blocks, in the file's order. A part's failure leaves its block as far as it
   // got; only an exception ends the write.
   if (m_scheduler) (void)m_scheduler->Save(data);
-  // TAVRIX_OPERATOR, REPORT_T_BEGIN, REPORT_BEGIN, TAVRIX_NETWORK, TAVRIX_OP_GR, TAVRIX_DEPT
-  // are written here by their records.
+  for (const TRefPtr<TOperator>& op : m_operators) (void)op->SaveSettings(data);
+  // REPORT_T_BEGIN, REPORT_BEGIN, TAVRIX_NETWORK: written here by their records.
+  for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) (void)group->SaveSettings(data);
+  // TAVRIX_DEPT: written here by the dependency trees.
   // TAVRIX_LOGODBC: written by the ODBC log once it exists.
   if (const auto* syslogClient = dynamic_cast<const TTavrixSyslogClient*>(m_syslogClient.get())) {
     syslogClient->SaveSettings(data);
@@ -721,10 +743,26 @@ bool TTavrixCore::CopySettingsFile(const TString& target, bool lock, bool stamp)
 // ---- Start ----
 
 void TTavrixCore::ValidateModelAtStart() {
-  // 8-14: the validation and repair steps join here in this order as the records they repair
-  // join the model: groups and networks; the statistics of deleted agents and the restart
-  // markers; dependency trees; action lists; scheduled tests; report templates; operator
-  // rights of older files.
+  // Each step takes its locks as a writer with the usual time-out, in the order given, and
+  // releases them before the next; a lock not had skips the step (the next start repairs).
+  // 8. Operator groups, objects, dependency trees: the default group and administrator, and
+  // every object in an existing group; then the default network.
+  {
+    TWriteGuard groups(m_operatorGroupLock);
+    TWriteGuard objects(m_objectLock);
+    TWriteGuard trees(m_dependencyTreeLock);
+    if (groups.Lock(kLockTimeoutMs) && objects.Lock(kLockTimeoutMs) &&
+        trees.Lock(kLockTimeoutMs)) {
+      ValidateGroup();
+    }
+  }
+  // 9-13: the statistics of deleted agents and the restart markers, dependency trees, action
+  // lists, scheduled tests and report templates join here with their records.
+  // 14. Operators: the rights of a file of version 1.0.
+  {
+    TWriteGuard operators(m_operatorLock);
+    if (operators.Lock(kLockTimeoutMs)) UpgradeOperatorRights(m_settingsVersion);
+  }
 }
 
 }  // namespace ov

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "core/TCoreFactory.h"
+#include "core/TOperator.h"
+#include "core/TOperatorGroup.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TFileKey.h"
@@ -134,6 +136,11 @@ TEST_F(TTavrixCoreSettingsTest, NoFileStartsWithDefaultsAndWritesNothing) {
   EXPECT_EQ(TString(), core->GetProxyAddress());
   EXPECT_FALSE(core->AreSettingsChanged());
   EXPECT_FALSE(Logged("Cannot read the settings file"));
+  // The validation made the default group with its administrator, in memory only.
+  ASSERT_EQ(1, core->GetOperatorGroupCount());
+  EXPECT_EQ("Admin", core->GetOperatorGroup(0)->GetName().Str());
+  EXPECT_EQ(core->GetOperatorGroup(0)->GetId(), core->GetDefaultOperatorGroupId());
+  EXPECT_EQ(1, core->GetOperatorCount());
   core.reset();
   EXPECT_FALSE(Exists("settings.kvd"));
   EXPECT_FALSE(Exists("settings.bak"));
@@ -510,6 +517,69 @@ TEST_F(TTavrixCoreSettingsTest, AKilledSaveLeavesTheOldOrTheNewModel) {
       EXPECT_EQ(2u, core->GetProxyPort());
       EXPECT_EQ("new model " + bigText, proxy);
     }
+  }
+}
+
+TEST_F(TTavrixCoreSettingsTest, OperatorsAndGroupsComeBackWithTheirIds) {
+  std::ofstream(File("jelm.dat")) << "user=first\npass=secret\n";
+  uint32_t groupId = 0;
+  uint32_t operatorId = 0;
+  {
+    auto core = StartCore();
+    ASSERT_EQ(1, core->GetOperatorCount());
+    EXPECT_EQ("first", core->GetOperator(0)->GetUserName().Str());
+    groupId = core->GetOperatorGroup(0)->GetId();
+    operatorId = core->GetOperator(0)->GetId();
+    core->SaveSettings(false);
+    ASSERT_TRUE(core->SaveSettings(true));
+  }
+  EXPECT_FALSE(Exists("jelm.dat"));
+  auto core = StartCore();
+  ASSERT_EQ(1, core->GetOperatorGroupCount());
+  ASSERT_EQ(1, core->GetOperatorCount());
+  EXPECT_EQ(groupId, core->GetOperatorGroup(0)->GetId());
+  EXPECT_EQ(groupId, core->GetDefaultOperatorGroupId());
+  EXPECT_EQ(operatorId, core->GetOperator(0)->GetId());
+  EXPECT_EQ("first", core->GetOperator(0)->GetUserName().Str());
+  EXPECT_TRUE(core->GetOperatorGroup(0)->ContainsOperator(operatorId));
+}
+
+// A file of version 1.0 with one operator per rights mask.
+void WriteVersionFile(const std::string& path, const char* version,
+                      const std::vector<uint32_t>& masks) {
+  TDataFile data{TFileKey()};
+  data.Create(TString(path), 2);
+  data.BeginEntry("TAVRIX_VERSION");
+  data.GetFile()->WriteString(version);
+  data.EndEntry(0, 0);
+  uint32_t id = 100;
+  for (uint32_t mask : masks) {
+    TOperator op;
+    op.SetId(++id);
+    op.SetRights(mask);
+    op.SaveSettings(data);
+  }
+  data.Close();
+}
+
+TEST_F(TTavrixCoreSettingsTest, RightsOfAVersionOneFileAreUpgraded) {
+  static const struct {
+    const char* version;
+    uint32_t stored;
+    uint32_t loaded;
+  } kCases[] = {
+      {"1.0", 0x60, 0x9444},
+      {"1.0", 0x20, 0xA20},
+      {"2.1", 0x60, 0x60},
+      {"", 0x20, 0x20},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.version) + " " + std::to_string(c.stored));
+    std::filesystem::remove(File("settings.bak"));
+    WriteVersionFile(File("settings.kvd"), c.version, {c.stored});
+    auto core = StartCore();
+    ASSERT_LE(1, core->GetOperatorCount());
+    EXPECT_EQ(c.loaded, core->GetOperator(0)->GetRights());
   }
 }
 
