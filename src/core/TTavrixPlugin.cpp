@@ -6,6 +6,7 @@
 #include "core/TCoreFactory.h"
 #include "core/TTavrixCore.h"
 #include "core/XmlText.h"
+#include "foundation/DataFileEntries.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"
 #include "platform/TcpConnection.h"
@@ -45,34 +46,16 @@ constexpr uint8_t kStatusId = IStatisticsDatabase::kStatusType;
 constexpr std::chrono::milliseconds kConnectLimit{10000};
 
 void WriteLong(TDataFile* file, const char* key, uint32_t value) {
-  file->BeginEntry(key);
-  file->GetFile()->WriteLong(&value);
-  file->EndEntry(0, 0);
+  WriteLongEntry(*file, key, value);
 }
-
 void WriteByte(TDataFile* file, const char* key, uint8_t value) {
-  file->BeginEntry(key);
-  file->GetFile()->WriteByte(&value);
-  file->EndEntry(0, 0);
+  WriteByteEntry(*file, key, value);
 }
-
 void WriteText(TDataFile* file, const char* key, const TString& value) {
-  file->BeginEntry(key);
-  file->GetFile()->WriteString(value);
-  file->EndEntry(0, 0);
+  WriteTextEntry(*file, key, value);
 }
-
-uint32_t ReadLong(TDataFile* file) {
-  uint32_t value = 0;
-  file->GetFile()->ReadLong(&value);
-  return value;
-}
-
-TString ReadText(TDataFile* file) {
-  TString value;
-  file->GetFile()->ReadString(&value);
-  return value;
-}
+uint32_t ReadLong(TDataFile* file) { return ReadLongValue(*file); }
+TString ReadText(TDataFile* file) { return ReadTextValue(*file); }
 
 // The 32 bytes of the uptime block: six floats and two times, little-endian.
 void EncodeUptime(const TTavrixPlugin::TUptimeStatistics& uptime, uint8_t* bytes) {
