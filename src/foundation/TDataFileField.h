@@ -1,0 +1,77 @@
+// TDataFileField: one keyed value of a record's settings block, as a key and a pointer to the
+// record's member. A record lists its keys once, in the order its block is written, and
+// SaveFields/LoadField do the typed writing and reading, so the order and the types live in
+// one table. Stateless; safe wherever the record and the file are.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <variant>
+
+#include "foundation/TDataFile.h"
+#include "foundation/TString.h"
+
+namespace ov {
+
+template <typename Record>
+struct TDataFileField {
+  // u32, u16 and u8 values are stored little-endian; texts length-prefixed (TFile::WriteString).
+  using TMember = std::variant<std::uint32_t Record::*, std::uint16_t Record::*,
+                               std::uint8_t Record::*, TString Record::*>;
+  const char* key;
+  TMember member;
+};
+
+// Writes one entry per field, in table order, each holding its one typed value.
+template <typename Record, std::size_t N>
+void SaveFields(TDataFile& file, const Record& record,
+                const TDataFileField<Record> (&fields)[N]) {
+  for (const TDataFileField<Record>& field : fields) {
+    file.BeginEntry(field.key);
+    TFile* out = file.GetFile();
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_reference_t<decltype(record.*member)>;
+          if constexpr (std::is_same_v<T, const std::uint32_t>) {
+            out->WriteLong(&(record.*member));
+          } else if constexpr (std::is_same_v<T, const std::uint16_t>) {
+            out->WriteShort(&(record.*member));
+          } else if constexpr (std::is_same_v<T, const std::uint8_t>) {
+            out->WriteByte(&(record.*member));
+          } else {
+            out->WriteString(record.*member);
+          }
+        },
+        field.member);
+    file.EndEntry(0, 0);
+  }
+}
+
+// When `name` is one of the table's keys, reads the entry's value (the file stands at its data,
+// as GetNext left it) into the member and returns true; false for a name the table lacks.
+template <typename Record, std::size_t N>
+bool LoadField(TDataFile& file, Record& record, const TDataFileField<Record> (&fields)[N],
+               const TString& name) {
+  for (const TDataFileField<Record>& field : fields) {
+    if (name != field.key) continue;
+    TFile* in = file.GetFile();
+    std::visit(
+        [&](auto member) {
+          using T = std::remove_reference_t<decltype(record.*member)>;
+          if constexpr (std::is_same_v<T, std::uint32_t>) {
+            in->ReadLong(&(record.*member));
+          } else if constexpr (std::is_same_v<T, std::uint16_t>) {
+            in->ReadShort(&(record.*member));
+          } else if constexpr (std::is_same_v<T, std::uint8_t>) {
+            in->ReadByte(&(record.*member));
+          } else {
+            in->ReadString(&(record.*member));
+          }
+        },
+        field.member);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace ov
