@@ -75,20 +75,11 @@ const TDataFileField<TAlarmAction> TAlarmAction::kFields[36] = {
 };
 
 void TAlarmAction::Save(TDataFile& file) const {
-  file.BeginEntry(kBlockName);
-  file.EndEntry(0, 0);
-  file.BeginSubDir();
-  SaveFields(file, *this, kFields);
-  file.EndSubDir();
+  SaveBlock(file, kBlockName, *this, kFields);
 }
 
 void TAlarmAction::Load(TDataFile& file) {
-  // An entry without a sub-directory holds no keys; walking on would read the entries after it.
-  if (!file.GetSubDir()) return;
-  for (TString name = file.GetNext(); !name.IsEmpty(); name = file.GetNext()) {
-    LoadField(file, *this, kFields, name);
-  }
-  file.GetParent();
+  LoadBlock(file, *this, kFields);
   GetIdCounter().Raise(m_id);
 }
 

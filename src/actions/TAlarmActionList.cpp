@@ -63,26 +63,19 @@ TAlarmAction* TAlarmActionList::FindActionByType(uint32_t type) const {
 }
 
 void TAlarmActionList::Save(TDataFile& file) const {
-  file.BeginEntry(kBlockName);
-  file.EndEntry(0, 0);
-  file.BeginSubDir();
-  SaveFields(file, *this, kFields);
-  for (const TRefPtr<TAlarmAction>& action : m_actions) action->Save(file);
-  file.EndSubDir();
+  SaveBlock(file, kBlockName, *this, kFields, [&] {
+    for (const TRefPtr<TAlarmAction>& action : m_actions) action->Save(file);
+  });
 }
 
 void TAlarmActionList::Load(TDataFile& file) {
-  if (!file.GetSubDir()) return;
-  for (TString name = file.GetNext(); !name.IsEmpty(); name = file.GetNext()) {
-    if (name == TAlarmAction::kBlockName) {
-      TRefPtr<TAlarmAction> action = MakeRef<TAlarmAction>();
-      action->Load(file);
-      AddAction(action);
-    } else {
-      LoadField(file, *this, kFields, name);
-    }
-  }
-  file.GetParent();
+  LoadBlock(file, *this, kFields, [&](const TString& name) {
+    if (name != TAlarmAction::kBlockName) return false;
+    TRefPtr<TAlarmAction> action = MakeRef<TAlarmAction>();
+    action->Load(file);
+    AddAction(action);
+    return true;
+  });
   GetIdCounter().Raise(m_id);
 }
 

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+#include "actions/TActionJob.h"
+#include "actions/TAlarmActionList.h"
 #include "core/IActionThread.h"
 #include "core/IBitmapFont.h"
 #include "core/IHttpServer.h"
@@ -46,6 +48,8 @@
 #include "platform/Error.h"
 #include "platform/Semaphore.h"
 #include "platform/Thread.h"
+#include "statistics/TReport.h"
+#include "statistics/TReportTemplate.h"
 
 namespace ov {
 
@@ -169,6 +173,78 @@ class TTavrixCore {
   // The start's version check: when an update host is set and the settings were loaded, one
   // request and one system message with the outcome; nothing at all otherwise.
   void CheckVersionAtStart(bool settingsLoaded);
+
+  // ---- Action lists, reports and report templates (TTavrixCoreActions.cpp,
+  // TTavrixCoreReports.cpp) ----
+  // The caller holds the action-lists lock (action lists) or the reports lock (reports and
+  // templates): as a reader to find, as a writer to add or delete. A bare pointer is borrowed
+  // (valid while the lock is held); a TRefPtr carries a reference for the caller.
+  // Appends the list keeping its id; the first list added to an empty list becomes the default.
+  void AddActionList(const TRefPtr<TAlarmActionList>& list);
+  // Appends a list read from the settings: its id kept, the stored default id left alone.
+  void AddLoadedActionList(const TRefPtr<TAlarmActionList>& list);
+  TAlarmActionList* FindActionList(uint32_t id) const;
+  int GetActionListCount() const { return m_actionLists.GetCount(); }
+  // Null out of range.
+  TAlarmActionList* GetActionList(int index) const;
+  // The default list; the first list when the default id is 0xFFFFFFFF or names no list;
+  // null when there are none.
+  TAlarmActionList* GetDefaultActionList() const;
+  // Logs "Action list %s deleted", removes the list and repairs the references to it
+  // (ValidateAlarmActions). Caller: action-lists and objects locks as a writer.
+  void DeleteActionList(uint32_t id);
+  // TAVRIX_LIST_DEF.
+  uint32_t GetDefaultActionListId() const { return static_cast<uint32_t>(m_defaultActionListId); }
+  void SetDefaultActionListId(uint32_t id) { m_defaultActionListId = static_cast<int32_t>(id); }
+  // Hands the job to the action thread's queue; when the queue refuses it (or there is no
+  // action thread) logs "Can not add an alarm action" and the job is destroyed unrun.
+  void QueueActionJob(std::unique_ptr<TActionJob> job);
+
+  // Gives the report a new id when asked and appends it; true.
+  bool AddReport(const TRefPtr<TReport>& report, bool assignNewId);
+  TRefPtr<TReport> FindReport(uint32_t id) const;
+  // Null out of range.
+  TRefPtr<TReport> GetReport(int index) const;
+  int GetReportCount() const { return m_reports.GetCount(); }
+  // Removes the report only.
+  void DeleteReport(uint32_t id);
+  // Appends every report with a graph input of the agent, each once.
+  void GetReportsUsingAgent(uint32_t agentId, TPtrArray<TRefPtr<TReport>>& reports) const;
+  // Removes every graph input of the agent from every report.
+  void RemoveAgentFromReports(uint32_t agentId);
+  // Gives the template a new id and appends it; the first one becomes the default. True.
+  bool AddReportTemplate(const TRefPtr<TReportTemplate>& reportTemplate);
+  // Appends a template read from the settings: its id kept, the stored default id left alone.
+  void AddLoadedReportTemplate(const TRefPtr<TReportTemplate>& reportTemplate);
+  TRefPtr<TReportTemplate> FindReportTemplate(uint32_t id) const;
+  // Null out of range.
+  TRefPtr<TReportTemplate> GetReportTemplate(int index) const;
+  int GetReportTemplateCount() const { return m_reportTemplates.GetCount(); }
+  // Removes the template, then runs ValidateReportTemplates (a default template exists again,
+  // reports of a missing template get the default).
+  void DeleteReportTemplate(uint32_t id);
+  // The default template; the first one when the default id names none; null when there are
+  // none.
+  TRefPtr<TReportTemplate> GetDefaultReportTemplate() const;
+  // REPORTT_DID.
+  uint32_t GetDefaultReportTemplateId() const {
+    return static_cast<uint32_t>(m_defaultReportTemplateId);
+  }
+  void SetDefaultReportTemplateId(uint32_t id) {
+    m_defaultReportTemplateId = static_cast<int32_t>(id);
+  }
+  // The colours of the template's reports: its own scheme (scheme id 99) or the built-in one of
+  // its scheme id; false when there is no such scheme.
+  static bool GetReportColors(const TReportTemplate& reportTemplate, TReportColorScheme& colors);
+
+  // Repairs after start-up and deletes: a default action list exists; objects and agents name
+  // only existing lists (an object without one gets GetDefaultActionList's). Caller: action-lists and objects locks as a writer; takes each
+  // object's own lock (writer, 9000 ms; an object whose lock is not had is left as it is).
+  void ValidateAlarmActions();
+  // A default report template exists; reports name an existing template (the default one, or
+  // the first when the default is gone); graph inputs carry their agent's object id. Caller: reports lock as a writer; takes the objects lock as a
+  // reader (9000 ms) for the inputs.
+  void ValidateReportTemplates();
 
   TString GetTelnetLoginPrompts() const { return m_telnetLoginPrompt; }
   TString GetTelnetPasswordPrompts() const { return m_telnetPasswordPrompt; }
@@ -522,6 +598,11 @@ class TTavrixCore {
   uint32_t m_pageGateMethod = 2;  // PG_METHOD
   TString m_pageGatePollDirectory;  // PG_POLLDIR
   TString m_pageGateHost;           // PG_HOST
+  // ---- Action lists, reports and report templates (TTavrixCoreActions.cpp,
+  // TTavrixCoreReports.cpp) ----
+  TPtrArray<TRefPtr<TAlarmActionList>> m_actionLists;
+  TPtrArray<TRefPtr<TReport>> m_reports;
+  TPtrArray<TRefPtr<TReportTemplate>> m_reportTemplates;
   int64_t m_startTime = 0;
   std::unique_ptr<IHttpServer> m_webServer;
   bool m_webServerHasModules = false;

@@ -1,7 +1,7 @@
 // TDataFileField: one keyed value of a record's settings block, as a key and a pointer to the
 // record's member. A record lists its keys once, in the order its block is written, and
-// SaveFields/LoadField do the typed writing and reading, so the order and the types live in
-// one table. Stateless; safe wherever the record and the file are.
+// SaveFields/LoadField (and SaveBlock/LoadBlock around them) do the typed writing and reading,
+// so the order and the types live in one table. Stateless; safe wherever the record and the file are.
 #pragma once
 
 #include <cstddef>
@@ -72,6 +72,42 @@ bool LoadField(TDataFile& file, Record& record, const TDataFileField<Record> (&f
     return true;
   }
   return false;
+}
+
+// The record convention of a settings block: an entry named `blockName` without data, then a
+// sub-directory with the table's keys followed by whatever `more` writes (nested blocks).
+template <typename Record, std::size_t N, typename More>
+void SaveBlock(TDataFile& file, const char* blockName, const Record& record,
+               const TDataFileField<Record> (&fields)[N], More more) {
+  file.BeginEntry(blockName);
+  file.EndEntry(0, 0);
+  file.BeginSubDir();
+  SaveFields(file, record, fields);
+  more();
+  file.EndSubDir();
+}
+template <typename Record, std::size_t N>
+void SaveBlock(TDataFile& file, const char* blockName, const Record& record,
+               const TDataFileField<Record> (&fields)[N]) {
+  SaveBlock(file, blockName, record, fields, [] {});
+}
+
+// The file stands at a block's entry: walks its sub-directory, offering each entry first to
+// `other` (true when it read the entry, for nested blocks) and then to the table; unknown
+// names are skipped, missing keys keep their values. Back on the block's entry afterwards.
+// An entry without a sub-directory holds no keys: walking on would read the entries after it.
+template <typename Record, std::size_t N, typename Other>
+void LoadBlock(TDataFile& file, Record& record, const TDataFileField<Record> (&fields)[N],
+               Other other) {
+  if (!file.GetSubDir()) return;
+  for (TString name = file.GetNext(); !name.IsEmpty(); name = file.GetNext()) {
+    if (!other(name)) LoadField(file, record, fields, name);
+  }
+  file.GetParent();
+}
+template <typename Record, std::size_t N>
+void LoadBlock(TDataFile& file, Record& record, const TDataFileField<Record> (&fields)[N]) {
+  LoadBlock(file, record, fields, [](const TString&) { return false; });
 }
 
 }  // namespace ov

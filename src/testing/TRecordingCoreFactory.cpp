@@ -1,11 +1,15 @@
 #include "testing/TRecordingCoreFactory.h"
 
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
+#include "actions/TActionJob.h"
 #include "core/TStatisticsParameter.h"
 #include "core/TTavrixCore.h"
 #include "platform/Event.h"
@@ -322,11 +326,22 @@ class TFakeThread : public Interface {
 
 class TFakeActionThread : public TFakeThread<IActionThread> {
  public:
-  using TFakeThread::TFakeThread;
-  bool AddJob(TActionJob*) override {
+  TFakeActionThread(TCallRecorder& recorder, const char* name, TTavrixCore& core,
+                    const std::atomic<bool>& hold, const std::atomic<bool>& accept)
+      : TFakeThread(recorder, name, core, hold), m_accept(accept) {}
+  // Jobs it accepted are kept (never run) until the thread object goes.
+  bool AddJob(TActionJob* job) override {
     m_log.Record("add job");
-    return false;
+    if (!m_accept.load()) return false;
+    std::lock_guard<std::mutex> guard(m_jobsMutex);
+    m_jobs.emplace_back(job);
+    return true;
   }
+
+ private:
+  const std::atomic<bool>& m_accept;
+  std::mutex m_jobsMutex;
+  std::vector<std::unique_ptr<TActionJob>> m_jobs;
 };
 
 class TFakeStatisticsThread : public TFakeThread<IStatisticsThread> {
@@ -454,7 +469,8 @@ std::unique_ptr<IReportModule> TRecordingCoreFactory::CreateReportModule(TTavrix
   return std::make_unique<TFakeModule<IReportModule>>(m_recorder, "report module");
 }
 std::unique_ptr<IActionThread> TRecordingCoreFactory::CreateActionThread(TTavrixCore& core) {
-  return std::make_unique<TFakeActionThread>(m_recorder, "action thread", core, holdThreads);
+  return std::make_unique<TFakeActionThread>(m_recorder, "action thread", core, holdThreads,
+                                             actionQueueAccepts);
 }
 std::unique_ptr<IStatisticsThread> TRecordingCoreFactory::CreateStatisticsThread(
     TTavrixCore& core) {

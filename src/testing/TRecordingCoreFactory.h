@@ -36,6 +36,8 @@ class TRecordingCoreFactory : public TCoreFactory {
   bool statisticsOpenThrows = false;
   // Keeps the fake threads running after the manager's running flag was cleared.
   std::atomic<bool> holdThreads{false};
+  // The action thread's AddJob takes the job (and keeps it unrun) instead of refusing it.
+  std::atomic<bool> actionQueueAccepts{false};
   // Ports EnumerateComPorts appends.
   TPtrArray<uint32_t> comPorts;
 

@@ -1,0 +1,73 @@
+// The manager's action-list operations, the action-list repair and the action job queue.
+#include "core/TTavrixCore.h"
+
+#include "foundation/TIdCounter.h"
+
+namespace ov {
+
+namespace {
+constexpr uint32_t kNoDefault = 0xFFFFFFFFu;
+}  // namespace
+
+void TTavrixCore::AddActionList(const TRefPtr<TAlarmActionList>& list) {
+  if (!list) return;
+  if (m_actionLists.GetCount() == 0) SetDefaultActionListId(list->GetId());
+  m_actionLists.Add(list);
+}
+
+void TTavrixCore::AddLoadedActionList(const TRefPtr<TAlarmActionList>& list) {
+  if (list) m_actionLists.Add(list);
+}
+
+TAlarmActionList* TTavrixCore::FindActionList(uint32_t id) const {
+  for (const TRefPtr<TAlarmActionList>& list : m_actionLists) {
+    if (list->GetId() == id) return list.Get();
+  }
+  return nullptr;
+}
+
+TAlarmActionList* TTavrixCore::GetActionList(int index) const {
+  if (index < 0 || index >= m_actionLists.GetCount()) return nullptr;
+  return m_actionLists[index].Get();
+}
+
+TAlarmActionList* TTavrixCore::GetDefaultActionList() const {
+  const uint32_t id = GetDefaultActionListId();
+  if (id != kNoDefault) {
+    if (TAlarmActionList* list = FindActionList(id)) return list;
+  }
+  return GetActionList(0);
+}
+
+void TTavrixCore::DeleteActionList(uint32_t id) {
+  for (int i = 0; i < m_actionLists.GetCount(); ++i) {
+    if (m_actionLists[i]->GetId() != id) continue;
+    LogSystemMessage(TString::Formatted("Action list %s deleted", m_actionLists[i]->GetName().CStr()),
+                     0);
+    m_actionLists.RemoveAt(i);
+    ValidateAlarmActions();
+    return;
+  }
+}
+
+void TTavrixCore::QueueActionJob(std::unique_ptr<TActionJob> job) {
+  if (!job) return;
+  if (m_actionThread && m_actionThread->AddJob(job.get())) {
+    // The queue owns it now.
+    static_cast<void>(job.release());
+    return;
+  }
+  LogSystemMessage("Can not add an alarm action", 0);
+}
+
+void TTavrixCore::ValidateAlarmActions() {
+  if (m_actionLists.GetCount() == 0) {
+    TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
+    list->SetName("Default list");
+    list->SetDescription("The default actionlist");
+    list->SetId(GetIdCounter().NextId());
+    AddActionList(list);
+  }
+}
+
+}  // namespace ov

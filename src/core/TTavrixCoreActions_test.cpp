@@ -1,0 +1,145 @@
+// The manager's action-list operations, their repair and the action job queue.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/TTavrixCore.h"
+#include "testing/TCallRecorder.h"
+#include "testing/TRecordingCoreFactory.h"
+#include "testing/TTempDir.h"
+
+namespace ov {
+namespace {
+
+class TTavrixCoreActionsTest : public ::testing::Test {
+ protected:
+  TTavrixCoreActionsTest() : m_root(true), m_factory(m_recorder) {}
+
+  void SetUp() override {
+    m_core = std::make_unique<TTavrixCore>(m_factory);
+    m_core->SetLogObserver([this](const TString& text, uint32_t group) {
+      m_log.push_back(std::to_string(group) + ": " + text.Str());
+    });
+  }
+
+  TRefPtr<TAlarmActionList> List(uint32_t id, const char* name) {
+    TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
+    list->SetId(id);
+    list->SetName(name);
+    return list;
+  }
+
+  TTempDir m_root;
+  TCallRecorder m_recorder;
+  TRecordingCoreFactory m_factory;
+  // Before the manager: its shutdown still logs.
+  std::vector<std::string> m_log;
+  std::unique_ptr<TTavrixCore> m_core;
+};
+
+TEST_F(TTavrixCoreActionsTest, FirstListAddedBecomesTheDefault) {
+  EXPECT_EQ(m_core->GetDefaultActionList(), nullptr);
+  m_core->AddActionList(List(40, "first"));
+  m_core->AddActionList(List(41, "second"));
+  EXPECT_EQ(m_core->GetDefaultActionListId(), 40u);
+  EXPECT_EQ(m_core->GetActionListCount(), 2);
+  EXPECT_EQ(m_core->FindActionList(41)->GetName(), "second");
+  EXPECT_EQ(m_core->FindActionList(42), nullptr);
+  EXPECT_EQ(m_core->GetActionList(1)->GetId(), 41u);
+  EXPECT_EQ(m_core->GetActionList(2), nullptr);
+}
+
+TEST_F(TTavrixCoreActionsTest, LoadedListsKeepTheStoredDefault) {
+  m_core->SetDefaultActionListId(51);
+  m_core->AddLoadedActionList(List(50, "a"));
+  m_core->AddLoadedActionList(List(51, "b"));
+  EXPECT_EQ(m_core->GetDefaultActionListId(), 51u);
+  EXPECT_EQ(m_core->GetDefaultActionList()->GetId(), 51u);
+}
+
+TEST_F(TTavrixCoreActionsTest, DefaultListFallsBackToTheFirst) {
+  static const struct {
+    uint32_t defaultId;
+    uint32_t expected;
+  } kCases[] = {
+      {0xFFFFFFFFu, 60},  // no default chosen
+      {99, 60},           // the default list is gone
+      {61, 61},
+      {0, 60},
+  };
+  m_core->AddLoadedActionList(List(60, "a"));
+  m_core->AddLoadedActionList(List(61, "b"));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.defaultId);
+    m_core->SetDefaultActionListId(c.defaultId);
+    ASSERT_NE(m_core->GetDefaultActionList(), nullptr);
+    EXPECT_EQ(m_core->GetDefaultActionList()->GetId(), c.expected);
+  }
+}
+
+TEST_F(TTavrixCoreActionsTest, ValidationCreatesTheDefaultListOnlyWhenNoneExists) {
+  m_core->ValidateAlarmActions();
+  ASSERT_EQ(m_core->GetActionListCount(), 1);
+  TAlarmActionList* list = m_core->GetActionList(0);
+  EXPECT_EQ(list->GetName(), "Default list");
+  EXPECT_EQ(list->GetDescription(), "The default actionlist");
+  EXPECT_NE(list->GetId(), 0u);
+  EXPECT_EQ(m_core->GetDefaultActionListId(), list->GetId());
+  m_core->ValidateAlarmActions();
+  EXPECT_EQ(m_core->GetActionListCount(), 1);
+}
+
+TEST_F(TTavrixCoreActionsTest, DeleteLogsRemovesAndRepairs) {
+  m_core->AddActionList(List(70, "Night"));
+  m_core->AddActionList(List(71, "Day"));
+  m_log.clear();
+  m_core->DeleteActionList(99);
+  EXPECT_TRUE(m_log.empty());
+  EXPECT_EQ(m_core->GetActionListCount(), 2);
+
+  m_core->DeleteActionList(71);
+  EXPECT_EQ(m_log, (std::vector<std::string>{"0: Action list Day deleted"}));
+  EXPECT_EQ(m_core->GetActionListCount(), 1);
+  EXPECT_EQ(m_core->FindActionList(71), nullptr);
+
+  // Deleting the last list makes the repair create a new default one.
+  m_core->DeleteActionList(70);
+  ASSERT_EQ(m_core->GetActionListCount(), 1);
+  EXPECT_EQ(m_core->GetActionList(0)->GetName(), "Default list");
+  EXPECT_EQ(m_core->GetDefaultActionListId(), m_core->GetActionList(0)->GetId());
+}
+
+// Counts its destruction, so a test sees who owns it.
+class TCountedJob : public TActionJob {
+ public:
+  explicit TCountedJob(std::atomic<int>& destroyed) : TActionJob(1, 5), m_destroyed(destroyed) {}
+  ~TCountedJob() override { ++m_destroyed; }
+
+ private:
+  std::atomic<int>& m_destroyed;
+};
+
+TEST_F(TTavrixCoreActionsTest, RefusedJobIsLoggedAndDestroyed) {
+  std::atomic<int> destroyed{0};
+  m_core->QueueActionJob(std::make_unique<TCountedJob>(destroyed));
+  EXPECT_EQ(destroyed.load(), 1);
+  EXPECT_EQ(m_log, (std::vector<std::string>{"0: Can not add an alarm action"}));
+  EXPECT_EQ(m_recorder.Count("action thread: add job"), 1);
+}
+
+TEST_F(TTavrixCoreActionsTest, AcceptedJobBelongsToTheQueue) {
+  m_factory.actionQueueAccepts = true;
+  std::atomic<int> destroyed{0};
+  m_core->QueueActionJob(std::make_unique<TCountedJob>(destroyed));
+  m_core->QueueActionJob(nullptr);
+  EXPECT_EQ(destroyed.load(), 0);
+  EXPECT_TRUE(m_log.empty());
+  m_core.reset();
+  EXPECT_EQ(destroyed.load(), 1);
+}
+
+}  // namespace
+}  // namespace ov

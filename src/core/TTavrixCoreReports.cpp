@@ -1,0 +1,134 @@
+// The manager's report and report-template operations and the report-template repair.
+#include "core/TTavrixCore.h"
+
+#include "foundation/TIdCounter.h"
+#include "foundation/TReadGuard.h"
+
+namespace ov {
+
+bool TTavrixCore::AddReport(const TRefPtr<TReport>& report, bool assignNewId) {
+  if (!report) return false;
+  if (assignNewId) report->SetId(GetIdCounter().NextId());
+  m_reports.Add(report);
+  return true;
+}
+
+TRefPtr<TReport> TTavrixCore::FindReport(uint32_t id) const {
+  for (const TRefPtr<TReport>& report : m_reports) {
+    if (report->GetId() == id) return report;
+  }
+  return nullptr;
+}
+
+TRefPtr<TReport> TTavrixCore::GetReport(int index) const {
+  if (index < 0 || index >= m_reports.GetCount()) return nullptr;
+  return m_reports[index];
+}
+
+void TTavrixCore::DeleteReport(uint32_t id) {
+  for (int i = 0; i < m_reports.GetCount(); ++i) {
+    if (m_reports[i]->GetId() == id) {
+      m_reports.RemoveAt(i);
+      return;
+    }
+  }
+}
+
+void TTavrixCore::GetReportsUsingAgent(uint32_t agentId,
+                                       TPtrArray<TRefPtr<TReport>>& reports) const {
+  for (const TRefPtr<TReport>& report : m_reports) {
+    for (int n = 0; n < report->GetGraphCount(); ++n) {
+      if (report->GetGraph(n)->FindInputByAgent(agentId)) {
+        reports.Add(report);
+        break;
+      }
+    }
+  }
+}
+
+void TTavrixCore::RemoveAgentFromReports(uint32_t agentId) {
+  for (const TRefPtr<TReport>& report : m_reports) {
+    for (int n = 0; n < report->GetGraphCount(); ++n) {
+      TRefPtr<TReportGraph> graph = report->GetGraph(n);
+      for (TRefPtr<TReportInput> input = graph->FindInputByAgent(agentId); input;
+           input = graph->FindInputByAgent(agentId)) {
+        graph->RemoveInput(input->GetId());
+        // Two inputs sharing an id would otherwise keep this loop finding the second forever.
+        if (graph->FindInput(input->GetId()) == input) break;
+      }
+    }
+  }
+}
+
+bool TTavrixCore::AddReportTemplate(const TRefPtr<TReportTemplate>& reportTemplate) {
+  if (!reportTemplate) return false;
+  reportTemplate->SetId(GetIdCounter().NextId());
+  if (m_reportTemplates.GetCount() == 0) SetDefaultReportTemplateId(reportTemplate->GetId());
+  m_reportTemplates.Add(reportTemplate);
+  return true;
+}
+
+void TTavrixCore::AddLoadedReportTemplate(const TRefPtr<TReportTemplate>& reportTemplate) {
+  if (reportTemplate) m_reportTemplates.Add(reportTemplate);
+}
+
+TRefPtr<TReportTemplate> TTavrixCore::FindReportTemplate(uint32_t id) const {
+  for (const TRefPtr<TReportTemplate>& reportTemplate : m_reportTemplates) {
+    if (reportTemplate->GetId() == id) return reportTemplate;
+  }
+  return nullptr;
+}
+
+TRefPtr<TReportTemplate> TTavrixCore::GetReportTemplate(int index) const {
+  if (index < 0 || index >= m_reportTemplates.GetCount()) return nullptr;
+  return m_reportTemplates[index];
+}
+
+TRefPtr<TReportTemplate> TTavrixCore::GetDefaultReportTemplate() const {
+  if (TRefPtr<TReportTemplate> found = FindReportTemplate(GetDefaultReportTemplateId())) {
+    return found;
+  }
+  return GetReportTemplate(0);
+}
+
+void TTavrixCore::DeleteReportTemplate(uint32_t id) {
+  for (int i = 0; i < m_reportTemplates.GetCount(); ++i) {
+    if (m_reportTemplates[i]->GetId() == id) {
+      m_reportTemplates.RemoveAt(i);
+      break;
+    }
+  }
+  ValidateReportTemplates();
+}
+
+bool TTavrixCore::GetReportColors(const TReportTemplate& reportTemplate,
+                                  TReportColorScheme& colors) {
+  if (reportTemplate.GetSchemeId() == TReportColorScheme::kOwnScheme) {
+    colors = reportTemplate.GetScheme();
+    return true;
+  }
+  return TReportColorScheme::BuiltIn(reportTemplate.GetSchemeId(), colors);
+}
+
+void TTavrixCore::ValidateReportTemplates() {
+  if (m_reportTemplates.GetCount() == 0) {
+    TRefPtr<TReportTemplate> reportTemplate = MakeRef<TReportTemplate>();
+    reportTemplate->SetName("Default template");
+    reportTemplate->SetDescription("Default report template");
+    reportTemplate->SetHeader("OVT Network Monitor report");
+    reportTemplate->SetSchemeId(3);
+    AddReportTemplate(reportTemplate);
+  }
+  TReadGuard objects(m_objectLock);
+  if (!objects.Lock(kLockTimeoutMs)) return;
+  // When the default template itself is gone (deleted while others remain), a report moved to
+  // its id would still name no template; the first one stands in for it.
+  const uint32_t defaultId = GetDefaultReportTemplate()->GetId();
+  for (const TRefPtr<TReport>& report : m_reports) {
+    if (report->GetTemplateId() == 0 || !FindReportTemplate(report->GetTemplateId())) {
+      report->SetTemplateId(defaultId);
+    }
+  }
+}
+
+}  // namespace ov
