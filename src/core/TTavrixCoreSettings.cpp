@@ -127,6 +127,9 @@ struct TTavrixCore::TSettingsLoad {
   TString version;
   TPtrArray<TRefPtr<TOperator>> operators;
   TPtrArray<TRefPtr<TOperatorGroup>> operatorGroups;
+  TPtrArray<TRefPtr<TReportTemplate>> reportTemplates;
+  TPtrArray<TRefPtr<TReport>> reports;
+  TPtrArray<TRefPtr<TAlarmActionList>> actionLists;
 };
 
 namespace {
@@ -338,6 +341,18 @@ TTavrixCore::TLoadOutcome TTavrixCore::WalkSettings(const TString& path, TSettin
         TRefPtr<TOperatorGroup> group(new TOperatorGroup());
         load.operatorGroups.Add(group);
         group->LoadSettings(data);
+      } else if (name == TReportTemplate::kBlockName) {
+        TRefPtr<TReportTemplate> reportTemplate = MakeRef<TReportTemplate>();
+        reportTemplate->Load(data);
+        load.reportTemplates.Add(reportTemplate);
+      } else if (name == TReport::kBlockName) {
+        TRefPtr<TReport> report = MakeRef<TReport>();
+        report->Load(data);
+        load.reports.Add(report);
+      } else if (name == TAlarmActionList::kBlockName) {
+        TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
+        list->Load(data);
+        load.actionLists.Add(list);
       }
     }
   } catch (const TException& e) {
@@ -382,6 +397,12 @@ void TTavrixCore::CommitLoadedRecords(TSettingsLoad& load) {
   for (const TRefPtr<TOperatorGroup>& group : load.operatorGroups) {
     AddLoadedOperatorGroup(group.Get());
   }
+  // The stored default ids (TAVRIX_LIST_DEF, REPORTT_DID) stay as read.
+  for (const TRefPtr<TReportTemplate>& reportTemplate : load.reportTemplates) {
+    AddLoadedReportTemplate(reportTemplate);
+  }
+  for (const TRefPtr<TReport>& report : load.reports) AddReport(report, false);
+  for (const TRefPtr<TAlarmActionList>& list : load.actionLists) AddLoadedActionList(list);
 }
 
 bool TTavrixCore::LoadSettingsFile(bool& loaded) {
@@ -534,7 +555,11 @@ void TTavrixCore::WriteSettingsFile(const TString& path) {
   // got; only an exception ends the write.
   if (m_scheduler) (void)m_scheduler->Save(data);
   for (const TRefPtr<TOperator>& op : m_operators) (void)op->SaveSettings(data);
-  // REPORT_T_BEGIN, REPORT_BEGIN, TAVRIX_NETWORK: written here by their records.
+  for (const TRefPtr<TReportTemplate>& reportTemplate : m_reportTemplates) {
+    reportTemplate->Save(data);
+  }
+  for (const TRefPtr<TReport>& report : m_reports) report->Save(data);
+  // TAVRIX_NETWORK: written here by the networks.
   for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) (void)group->SaveSettings(data);
   // TAVRIX_DEPT: written here by the dependency trees.
   // TAVRIX_LOGODBC: written by the ODBC log once it exists.
@@ -542,7 +567,8 @@ void TTavrixCore::WriteSettingsFile(const TString& path) {
     syslogClient->SaveSettings(data);
   }
   if (m_taskManager) (void)m_taskManager->Save(data);
-  // TAVRIX_OBJECT and TAVRIX_AA_LIST are written here by their records.
+  // TAVRIX_OBJECT: written here by the objects.
+  for (const TRefPtr<TAlarmActionList>& list : m_actionLists) list->Save(data);
   for (; next < scalars.size(); ++next) WriteScalar(scalars[next], data);
   data.Close();
 }
@@ -756,8 +782,23 @@ void TTavrixCore::ValidateModelAtStart() {
       ValidateGroup();
     }
   }
-  // 9-13: the statistics of deleted agents and the restart markers, dependency trees, action
-  // lists, scheduled tests and report templates join here with their records.
+  // 9-10: the statistics of deleted agents and the restart markers, and the dependency trees,
+  // join here with their records.
+  // 11. Action lists, objects: a default list, and objects and agents naming existing lists.
+  {
+    TWriteGuard actionLists(m_actionListLock);
+    TWriteGuard objects(m_objectLock);
+    if (actionLists.Lock(kLockTimeoutMs) && objects.Lock(kLockTimeoutMs)) {
+      ValidateAlarmActions();
+    }
+  }
+  // 12: the scheduled tests join here with the scheduler.
+  // 13. Reports: a default template, and reports naming existing templates (the step takes
+  // the objects lock as a reader itself).
+  {
+    TWriteGuard reports(m_reportLock);
+    if (reports.Lock(kLockTimeoutMs)) ValidateReportTemplates();
+  }
   // 14. Operators: the rights of a file of version 1.0.
   {
     TWriteGuard operators(m_operatorLock);

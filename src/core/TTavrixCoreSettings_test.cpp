@@ -21,6 +21,7 @@
 #include "core/TTavrixCore.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TFileKey.h"
+#include "foundation/TIdCounter.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TFailingFileSystem.h"
 #include "testing/TFakeClock.h"
@@ -581,6 +582,75 @@ TEST_F(TTavrixCoreSettingsTest, RightsOfAVersionOneFileAreUpgraded) {
     ASSERT_LE(1, core->GetOperatorCount());
     EXPECT_EQ(c.loaded, core->GetOperator(0)->GetRights());
   }
+}
+
+TEST_F(TTavrixCoreSettingsTest, ActionListsReportsAndTemplatesComeBackWithTheStoredDefaults) {
+  uint32_t nightId = 0;
+  uint32_t firstTemplateId = 0;
+  uint32_t reportId = 0;
+  {
+    auto core = StartCore();
+    // The validation made the default list and template, in memory only.
+    ASSERT_EQ(1, core->GetActionListCount());
+    EXPECT_EQ("Default list", core->GetActionList(0)->GetName().Str());
+    ASSERT_EQ(1, core->GetReportTemplateCount());
+    EXPECT_EQ("Default template", core->GetReportTemplate(0)->GetName().Str());
+    firstTemplateId = core->GetDefaultReportTemplateId();
+    EXPECT_EQ(core->GetReportTemplate(0)->GetId(), firstTemplateId);
+
+    TRefPtr<TAlarmActionList> night = MakeRef<TAlarmActionList>();
+    night->SetId(GetIdCounter().NextId());
+    night->SetName("Night");
+    TRefPtr<TAlarmAction> action = MakeRef<TAlarmAction>();
+    action->SetId(GetIdCounter().NextId());
+    action->SetType(TAlarmAction::kSendSms);
+    action->SetPosition(2);
+    night->AddAction(action);
+    core->AddActionList(night);
+    nightId = night->GetId();
+    core->SetDefaultActionListId(nightId);
+    core->AddReportTemplate(MakeRef<TReportTemplate>());
+    TRefPtr<TReport> report = MakeRef<TReport>();
+    report->SetName("Weekly");
+    report->SetTemplateId(firstTemplateId);
+    TRefPtr<TReportGraph> graph(new TReportGraph());
+    TRefPtr<TReportInput> input = MakeRef<TReportInput>();
+    input->SetAgentId(77);
+    graph->AddInput(input);
+    report->AddItem(graph);
+    core->AddReport(report, true);
+    reportId = report->GetId();
+    core->SaveSettings(false);
+    ASSERT_TRUE(core->SaveSettings(true));
+  }
+  const std::vector<std::string> names = TopLevelNames(File("settings.kvd"));
+  std::vector<std::string> blocks;
+  for (const std::string& name : names) {
+    if (name == "REPORT_T_BEGIN" || name == "REPORT_BEGIN" || name == "TAVRIX_AA_LIST" ||
+        name == "TAVRIX_OP_GR" || name == "MISC_STATSAVE") {
+      blocks.push_back(name);
+    }
+  }
+  EXPECT_EQ((std::vector<std::string>{"REPORT_T_BEGIN", "REPORT_T_BEGIN", "REPORT_BEGIN",
+                                      "TAVRIX_OP_GR", "TAVRIX_AA_LIST", "TAVRIX_AA_LIST",
+                                      "MISC_STATSAVE"}),
+            blocks);
+
+  auto core = StartCore();
+  ASSERT_EQ(2, core->GetActionListCount());
+  EXPECT_EQ(nightId, core->GetDefaultActionListId());
+  EXPECT_EQ(nightId, core->GetDefaultActionList()->GetId());
+  ASSERT_EQ(1, core->GetDefaultActionList()->GetActionCount());
+  EXPECT_EQ(TAlarmAction::kSendSms, core->GetDefaultActionList()->GetActionAt(0)->GetType());
+  ASSERT_EQ(2, core->GetReportTemplateCount());
+  EXPECT_EQ(firstTemplateId, core->GetDefaultReportTemplateId());
+  ASSERT_EQ(1, core->GetReportCount());
+  TRefPtr<TReport> report = core->FindReport(reportId);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(firstTemplateId, report->GetTemplateId());
+  ASSERT_EQ(1, report->GetGraphCount());
+  EXPECT_EQ(77u, report->GetGraph(0)->GetInput(0)->GetAgentId());
+  EXPECT_GT(GetIdCounter().NextId(), reportId);
 }
 
 }  // namespace
