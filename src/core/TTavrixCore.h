@@ -34,6 +34,7 @@
 #include "core/ITipList.h"
 #include "core/IUserModule.h"
 #include "core/IXmlCommandPort.h"
+#include "core/TDependencyTree.h"
 #include "core/TLogFanOut.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
@@ -448,6 +449,23 @@ class TTavrixCore {
   // after a partial or failed load (the damaged file is kept before the next save).
   bool WereSettingsLoadedWhole() const { return m_settingsLoadedWhole; }
 
+  // ---- Dependency trees ----
+  // The tree list is guarded by GetDependencyTreeLock(): the caller holds it (reading to find,
+  // writing to add or delete). Trees are handed out with a reference, so a caller may keep
+  // one after the lock is released.
+  int GetDependencyTreeCount() const { return m_dependencyTrees.GetCount(); }
+  // Null when the index is out of range.
+  TRefPtr<TDependencyTree> GetDependencyTree(int index) const;
+  // Appends the tree (its id is kept), holding a reference.
+  void AddDependencyTree(TDependencyTree* tree);
+  TRefPtr<TDependencyTree> FindDependencyTree(uint32_t id) const;
+  // The first tree, in list order, that contains the agent; null when none does.
+  TRefPtr<TDependencyTree> FindDependencyTreeOfAgent(uint32_t agentId) const;
+  // True when a tree other than `skip` contains the agent.
+  bool IsAgentInOtherDependencyTree(uint32_t agentId, const TDependencyTree* skip) const;
+  // Writes the block of every tree in list order (the trees lock held).
+  void SaveDependencyTrees(TDataFile& file) const;
+
   // Default message texts of the alarm road, used when the settings hold none.
   // The version the start message names, and the number of the start message in the
   // language texts.
@@ -613,6 +631,8 @@ class TTavrixCore {
   std::unique_ptr<ITaskManager> m_taskManager;
   std::unique_ptr<ISnmpManager> m_snmpManager;
   std::unique_ptr<IPerfDataReader> m_perfDataReader;
+  // The dependency trees, guarded by m_dependencyTreeLock.
+  TPtrArray<TRefPtr<TDependencyTree>> m_dependencyTrees;
 
   // ---- Operators and operator groups (TTavrixCoreOperators.cpp) ----
   // ValidateGroup for a caller that may already hold the operators lock as a writer.
