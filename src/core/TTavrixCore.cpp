@@ -410,9 +410,11 @@ bool TTavrixCore::GetObjectsXml(TString& xml, uint32_t operatorGroupId) {
   }
   TReadGuard objects(m_objectLock);
   if (!objects.Lock(kLockTimeoutMs)) return false;
-  // The objects of the group (every object for group 0) append their XML here once the
-  // model records exist.
-  (void)operatorGroupId;
+  for (const TRefPtr<TTavrixObject>& object : m_objects) {
+    if (operatorGroupId == 0 || object->GetOperatorGroupId() == operatorGroupId) {
+      xml += object->GetXml();
+    }
+  }
   return true;
 }
 
@@ -500,10 +502,11 @@ void TTavrixCore::Shutdown() {
   // stopped, and the model is still whole.
   SaveSettingsAtStop();
 
-  // 11. The objects are emptied here agent by agent, letting running tests finish, once the
-  // model records exist. Then every thread that ends on its own and is still running (a test
-  // of a deleted agent, a report, an auto-scan) is waited for: the action thread below must
-  // still take the jobs they queue.
+  // 11. The objects are emptied agent by agent; a test still running keeps its agent alive
+  // through its own reference. Then every thread that ends on its own and is still running (a
+  // test of a deleted agent, a report, an auto-scan) is waited for: the action thread below
+  // must still take the jobs they queue.
+  ReleaseObjects();
   while (!m_threads.WaitUntilEmpty(kWaitStep)) ReportStopPending(10000);
 
   // 12.

@@ -36,8 +36,11 @@
 #include "core/IXmlCommandPort.h"
 #include "core/TDependencyTree.h"
 #include "core/TLogFanOut.h"
+#include "core/TNetwork.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
+#include "core/TTavrixObject.h"
+#include "core/TTavrixPlugin.h"
 #include "core/TThreadRegistry.h"
 #include "foundation/TKeyValueFile.h"
 #include "foundation/TLanguage.h"
@@ -466,6 +469,67 @@ class TTavrixCore {
   // Writes the block of every tree in list order (the trees lock held).
   void SaveDependencyTrees(TDataFile& file) const;
 
+  // ---- Networks, objects and agents (TTavrixCoreObjects.cpp) ----
+  // Unless an operation says it takes a lock itself, the caller holds the objects lock: as a
+  // reader to find, as a writer to add or delete. Names compare exactly; finds return the
+  // first match in list order. A record handed out by TRefPtr carries a reference for the
+  // caller; a bare pointer is borrowed and valid only while the caller holds the lock.
+  // Gives the network a new id and appends it; the first network added becomes the default.
+  bool AddNetwork(TNetwork* network);
+  // Appends a network read from the settings, keeping its id.
+  bool AddLoadedNetwork(TNetwork* network);
+  TRefPtr<TNetwork> FindNetwork(uint32_t id) const;
+  // REQUIRES: 0 <= index < GetNetworkCount().
+  TRefPtr<TNetwork> GetNetwork(int index) const;
+  int GetNetworkCount() const { return m_networks.GetCount(); }
+  // Removes the network record only; false when no network has the id.
+  bool DeleteNetwork(uint32_t id);
+  // NW_DEF_ID.
+  uint32_t GetDefaultNetworkId() const { return static_cast<uint32_t>(m_defaultNetworkId); }
+  void SetDefaultNetworkId(uint32_t id) { m_defaultNetworkId = static_cast<int32_t>(id); }
+
+  // Gives the object a new id and appends it.
+  bool AddNewObject(TTavrixObject* object);
+  // Appends an object read from the settings, keeping its id.
+  bool AddLoadedObject(TTavrixObject* object);
+  // Borrowed.
+  TTavrixObject* FindObject(uint32_t id) const;
+  // Takes the objects lock as a reader (9000 ms) itself; null when none has the name or the
+  // lock is not had. REQUIRES: the caller does not hold the objects lock.
+  TRefPtr<TTavrixObject> FindObjectByName(const TString& name);
+  int GetObjectCount() const { return m_objects.GetCount(); }
+  // Borrowed; REQUIRES: 0 <= index < GetObjectCount().
+  TTavrixObject* GetObject(int index) const { return m_objects.GetAt(index).Get(); }
+  const TPtrArray<TRefPtr<TTavrixObject>>& GetObjects() const { return m_objects; }
+  // Appends the id of every object, in list order.
+  void GetObjectIds(TPtrArray<uint32_t>& ids) const;
+  // Takes the objects lock as a writer (9000 ms) itself and appends every object's address in
+  // list order; nothing when the lock is not had. REQUIRES: the caller does not hold it.
+  void GetObjectAddresses(TPtrArray<TString>& addresses);
+  // Deletes the object with its agents and every reference to them (caller: objects lock as
+  // a writer). Logs "Object %s deleted".
+  void RemoveObject(uint32_t id);
+  // Adds a new agent (new id) to the object under the object's lock (writer, 9000 ms); false,
+  // adding nothing, when that lock is not had.
+  bool TestObject(TTavrixObject* object, TTavrixPlugin* agent);
+  // Deletes one agent and its references (caller: objects lock as a reader).
+  void RemoveAgent(uint32_t objectId, uint32_t agentId);
+  // The agent with the id, looked for object by object under each object's lock (reader,
+  // 9000 ms; an object whose lock is not had is skipped). Caller: objects lock.
+  TRefPtr<TTavrixPlugin> FindPlugin(uint32_t agentId);
+  // An agent message about the object (agent null: about the object itself); the network name
+  // is looked up under the objects lock (reader, 9000 ms) before the log semaphore is taken.
+  // REQUIRES: the caller does not hold the objects lock as a writer.
+  void LogAgentMessage(TTavrixObject* object, TTavrixPlugin* agent, const TString& text);
+  // Start-up repairs: a default network exists, and objects without network get it (caller:
+  // objects lock as a writer).
+  void ValidateNetworks();
+  // Start-up: the stored statistics series get the gap, stop and start markers of a restart.
+  // Takes the objects lock and each object's lock (readers, 9000 ms) itself.
+  void MarkStatisticsRestart();
+  // Owned by the dependency trees; its body comes with those records.
+  void ValidateDependencyTrees();
+
   // Default message texts of the alarm road, used when the settings hold none.
   // The version the start message names, and the number of the start message in the
   // language texts.
@@ -643,6 +707,16 @@ class TTavrixCore {
   // Guarded by the operators lock and the operator-groups lock.
   TPtrArray<TRefPtr<TOperator>> m_operators;
   TPtrArray<TRefPtr<TOperatorGroup>> m_operatorGroups;
+
+  // ---- Networks and objects (TTavrixCoreObjects.cpp) ----
+  // Empties the object and network lists at shutdown, agent by agent.
+  void ReleaseObjects();
+  // Takes the agents off the deleted objects whose lock was busy when they were deleted.
+  void ReleaseRemovedObjects(uint32_t timeoutMs);
+  TPtrArray<TRefPtr<TTavrixObject>> m_objects;
+  TPtrArray<TRefPtr<TNetwork>> m_networks;
+  // Deleted objects that still hold their agents (objects lock).
+  TPtrArray<TRefPtr<TTavrixObject>> m_removedObjects;
 
   std::function<void(const TString&, uint32_t)> m_logObserver;
   TThreadRegistry m_threads;

@@ -1,0 +1,491 @@
+// The manager's operations on networks, objects and agents.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/TTavrixCore.h"
+#include "foundation/TDataFile.h"
+#include "foundation/TIdCounter.h"
+#include "foundation/TReadGuard.h"
+#include "foundation/TWriteGuard.h"
+#include "testing/TBlockFile.h"
+#include "testing/TModelTestCore.h"
+#include "testing/TScriptedTestPlugin.h"
+
+namespace ov {
+namespace {
+
+using Calls = std::vector<std::string>;
+
+int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+// Holds a lock for writing on a thread of its own until released (or destroyed).
+class THeldLock {
+ public:
+  explicit THeldLock(TReadWriteLock& lock) : m_thread([this, &lock] {
+    lock.WriteLock(TReadWriteLock::kInfinite);
+    m_held = true;
+    while (!m_release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    lock.WriteUnlock();
+  }) {
+    while (!m_held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~THeldLock() {
+    m_release = true;
+    m_thread.join();
+  }
+
+ private:
+  std::atomic<bool> m_held{false};
+  std::atomic<bool> m_release{false};
+  std::thread m_thread;
+};
+
+class TTavrixCoreObjectsTest : public ::testing::Test {
+ protected:
+  TTavrixCore& Core() { return m_model.Core(); }
+
+  // A new object in the manager's list with agents of the given names (new ids).
+  TRefPtr<TTavrixObject> AddObject(const char* name, std::initializer_list<const char*> agents,
+                                   uint32_t group = 0) {
+    TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+    object->SetName(name);
+    object->SetDestination(TString(name) + ".example");
+    object->SetOperatorGroupId(group);
+    {
+      TWriteGuard objects(Core().GetObjectLock());
+      EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+      EXPECT_TRUE(Core().AddNewObject(object.Get()));
+    }
+    for (const char* agentName : agents) {
+      TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
+      agent->SetName(agentName);
+      EXPECT_TRUE(Core().TestObject(object.Get(), agent.Get()));
+    }
+    return object;
+  }
+
+  void RemoveObject(uint32_t id) {
+    TWriteGuard objects(Core().GetObjectLock());
+    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    Core().RemoveObject(id);
+  }
+
+  void RemoveAgent(uint32_t objectId, uint32_t agentId) {
+    TReadGuard objects(Core().GetObjectLock());
+    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    Core().RemoveAgent(objectId, agentId);
+  }
+
+  TRefPtr<TTavrixPlugin> FindPlugin(uint32_t agentId) {
+    TReadGuard objects(Core().GetObjectLock());
+    EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    return Core().FindPlugin(agentId);
+  }
+
+  Calls SchedulerCalls() { return m_model.Recorder().GetCallsStartingWith("scheduler: remove"); }
+
+  TModelTestCore m_model;
+};
+
+TEST_F(TTavrixCoreObjectsTest, FirstNetworkAddedBecomesTheDefault) {
+  TWriteGuard objects(Core().GetObjectLock());
+  ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+  const uint32_t before = GetIdCounter().GetCurrent();
+  const TRefPtr<TNetwork> first = MakeRef<TNetwork>();
+  const TRefPtr<TNetwork> second = MakeRef<TNetwork>();
+  EXPECT_TRUE(Core().AddNetwork(first.Get()));
+  EXPECT_TRUE(Core().AddNetwork(second.Get()));
+  EXPECT_GT(first->GetId(), before);
+  EXPECT_GT(second->GetId(), first->GetId());
+  EXPECT_EQ(Core().GetDefaultNetworkId(), first->GetId());
+  EXPECT_EQ(Core().GetNetworkCount(), 2);
+  EXPECT_EQ(Core().FindNetwork(second->GetId()), second);
+  EXPECT_EQ(Core().GetNetwork(0), first);
+  EXPECT_EQ(Core().FindNetwork(0), nullptr);
+
+  const TRefPtr<TNetwork> loaded = MakeRef<TNetwork>();
+  loaded->SetId(first->GetId() + 100);
+  EXPECT_TRUE(Core().AddLoadedNetwork(loaded.Get()));
+  EXPECT_EQ(loaded->GetId(), first->GetId() + 100);
+
+  // Deleting removes the record only; the default id stays as it was.
+  EXPECT_FALSE(Core().DeleteNetwork(123456789));
+  EXPECT_EQ(Core().GetNetworkCount(), 3);
+  EXPECT_TRUE(Core().DeleteNetwork(first->GetId()));
+  EXPECT_EQ(Core().GetNetworkCount(), 2);
+  EXPECT_EQ(Core().GetNetwork(0), second);
+  EXPECT_EQ(Core().GetDefaultNetworkId(), first->GetId());
+  EXPECT_EQ(first->GetRefCount(), 1);  // only the test's holder is left
+}
+
+TEST_F(TTavrixCoreObjectsTest, ObjectsAreAddedAndFound) {
+  const TRefPtr<TTavrixObject> web = AddObject("Web", {});
+  const TRefPtr<TTavrixObject> loaded = MakeRef<TTavrixObject>();
+  loaded->SetName("web");
+  loaded->SetDestination("10.9.9.9");
+  loaded->SetId(GetIdCounter().GetCurrent() + 50);
+  const uint32_t loadedId = loaded->GetId();
+  {
+    TWriteGuard objects(Core().GetObjectLock());
+    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    EXPECT_TRUE(Core().AddLoadedObject(loaded.Get()));
+  }
+  const TRefPtr<TTavrixObject> twin = AddObject("Web", {});
+  EXPECT_EQ(loaded->GetId(), loadedId);
+  EXPECT_NE(web->GetId(), twin->GetId());
+
+  {
+    TReadGuard objects(Core().GetObjectLock());
+    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    EXPECT_EQ(Core().FindObject(loadedId), loaded.Get());
+    EXPECT_EQ(Core().FindObject(0), nullptr);
+    TPtrArray<uint32_t> ids;
+    Core().GetObjectIds(ids);
+    ASSERT_EQ(ids.GetCount(), 3);
+    EXPECT_EQ(ids[0], web->GetId());
+    EXPECT_EQ(ids[1], loadedId);
+    EXPECT_EQ(ids[2], twin->GetId());
+  }
+
+  // Exact, case-sensitive, first in list order; takes its own lock.
+  static const struct {
+    const char* name;
+    int expected;  // index into the list, -1 none
+  } kCases[] = {{"Web", 0}, {"web", 1}, {"WEB", -1}, {"Web ", -1}, {"", -1}};
+  const TTavrixObject* list[] = {web.Get(), loaded.Get(), twin.Get()};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const TRefPtr<TTavrixObject> found = Core().FindObjectByName(c.name);
+    EXPECT_EQ(found.Get(), c.expected < 0 ? nullptr : list[c.expected]);
+  }
+
+  TPtrArray<TString> addresses;
+  addresses.Add("kept");
+  Core().GetObjectAddresses(addresses);
+  ASSERT_EQ(addresses.GetCount(), 4);
+  EXPECT_EQ(addresses[0], "kept");
+  EXPECT_EQ(addresses[1], "Web.example");
+  EXPECT_EQ(addresses[2], "10.9.9.9");
+  EXPECT_EQ(addresses[3], "Web.example");
+}
+
+TEST_F(TTavrixCoreObjectsTest, FoundObjectOutlivesItsRemoval) {
+  const uint32_t id = AddObject("gone", {"ping"})->GetId();
+  const TRefPtr<TTavrixObject> found = Core().FindObjectByName("gone");
+  ASSERT_TRUE(found);
+  RemoveObject(id);
+  EXPECT_EQ(found->GetName(), "gone");
+  EXPECT_EQ(found->GetRefCount(), 1);
+  EXPECT_EQ(Core().FindObjectByName("gone"), nullptr);
+}
+
+TEST_F(TTavrixCoreObjectsTest, NameLookupAndAddressesGiveUpWhileTheObjectsLockIsHeld) {
+  AddObject("busy", {});
+  THeldLock held(Core().GetObjectLock());
+  EXPECT_EQ(Core().FindObjectByName("busy"), nullptr);
+  TPtrArray<TString> addresses;
+  Core().GetObjectAddresses(addresses);
+  EXPECT_EQ(addresses.GetCount(), 0);
+}
+
+TEST_F(TTavrixCoreObjectsTest, TestObjectAddsTheAgentWithANewIdAndAStaggeredFirstTest) {
+  const TRefPtr<TTavrixObject> object = AddObject("host", {});
+  const TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
+  agent->SetId(5);
+  const uint32_t before = GetIdCounter().GetCurrent();
+  const int64_t now = Now();
+  m_model.Recorder().Clear();
+  ASSERT_TRUE(Core().TestObject(object.Get(), agent.Get()));
+  EXPECT_GT(agent->GetId(), before);
+  EXPECT_EQ(agent->GetOwner(), object.Get());
+  ASSERT_EQ(object->GetAgentCount(), 1);
+  EXPECT_EQ(object->GetAgent(0), agent.Get());
+  EXPECT_GE(agent->GetLastTestTime(), now);
+  EXPECT_LE(agent->GetLastTestTime(), Now() + 19);
+  // The statistics are attached once, under the new id.
+  const std::string prefix = "series " + std::to_string(agent->GetId()) + "/2: store";
+  EXPECT_EQ(m_model.Recorder().GetCallsStartingWith(prefix).size(), 1u);
+}
+
+TEST_F(TTavrixCoreObjectsTest, FindPluginWalksEveryObject) {
+  const TRefPtr<TTavrixObject> first = AddObject("a", {"a1", "a2"});
+  const TRefPtr<TTavrixObject> second = AddObject("b", {"b1"});
+  const TRefPtr<TTavrixPlugin> found = FindPlugin(second->GetAgent(0)->GetId());
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->GetName(), "b1");
+  EXPECT_EQ(FindPlugin(first->GetAgent(1)->GetId())->GetName(), "a2");
+  EXPECT_EQ(FindPlugin(0), nullptr);
+  {
+    // An object whose lock is not had is skipped.
+    THeldLock held(first->GetLock());
+    EXPECT_EQ(FindPlugin(first->GetAgent(0)->GetId()), nullptr);
+  }
+}
+
+TEST_F(TTavrixCoreObjectsTest, RemoveObjectTakesItsAgentsAndTellsTheScheduler) {
+  const TRefPtr<TTavrixObject> keep = AddObject("keep", {"k1"});
+  const TRefPtr<TTavrixObject> gone = AddObject("gone <1>", {"g1", "g2"});
+  const uint32_t agentId = gone->GetAgent(0)->GetId();
+  m_model.ClearMessages();
+  m_model.Recorder().Clear();
+
+  RemoveObject(123456789);
+  EXPECT_TRUE(m_model.Messages().empty());
+  EXPECT_TRUE(SchedulerCalls().empty());
+
+  RemoveObject(gone->GetId());
+  EXPECT_EQ(m_model.Messages(), std::vector<std::string>{"Object gone <1> deleted"});
+  EXPECT_EQ(SchedulerCalls(), Calls{"scheduler: remove deleted objects"});
+  EXPECT_EQ(gone->GetAgentCount(), 0);
+  EXPECT_EQ(FindPlugin(agentId), nullptr);
+  EXPECT_EQ(gone->GetRefCount(), 1);
+  TReadGuard objects(Core().GetObjectLock());
+  ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+  EXPECT_EQ(Core().GetObjectCount(), 1);
+  EXPECT_EQ(Core().GetObject(0), keep.Get());
+}
+
+TEST_F(TTavrixCoreObjectsTest, RemoveObjectWhileItsLockIsHeldStillTakesItOffTheList) {
+  const TRefPtr<TTavrixObject> gone = AddObject("stuck", {"s1", "s2"});
+  m_model.Recorder().Clear();
+  {
+    THeldLock held(gone->GetLock());
+    RemoveObject(gone->GetId());
+  }
+  EXPECT_EQ(gone->GetAgentCount(), 2);  // the agents stay on the object
+  EXPECT_EQ(SchedulerCalls(), Calls{"scheduler: remove deleted objects"});
+  TReadGuard objects(Core().GetObjectLock());
+  ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+  EXPECT_EQ(Core().GetObjectCount(), 0);
+}
+
+TEST_F(TTavrixCoreObjectsTest, RemoveAgentTakesOneAgent) {
+  const TRefPtr<TTavrixObject> object = AddObject("host", {"a", "b", "c"});
+  const uint32_t b = object->GetAgent(1)->GetId();
+  RemoveAgent(object->GetId() + 1000, b);
+  RemoveAgent(object->GetId(), 0);
+  EXPECT_EQ(object->GetAgentCount(), 3);
+  RemoveAgent(object->GetId(), b);
+  ASSERT_EQ(object->GetAgentCount(), 2);
+  EXPECT_EQ(object->GetAgent(0)->GetName(), "a");
+  EXPECT_EQ(object->GetAgent(1)->GetName(), "c");
+  EXPECT_EQ(FindPlugin(b), nullptr);
+}
+
+TEST_F(TTavrixCoreObjectsTest, RemoveAgentWhileTheObjectLockIsHeldChangesNothing) {
+  const TRefPtr<TTavrixObject> object = AddObject("host", {"a", "b"});
+  {
+    THeldLock held(object->GetLock());
+    RemoveAgent(object->GetId(), object->GetAgent(0)->GetId());
+  }
+  EXPECT_EQ(object->GetAgentCount(), 2);
+}
+
+TEST_F(TTavrixCoreObjectsTest, ObjectsXmlOfAGroup) {
+  const TRefPtr<TTavrixObject> one = AddObject("one", {}, 1);
+  const TRefPtr<TTavrixObject> two = AddObject("two", {"ping"}, 2);
+  static const struct {
+    uint32_t group;
+    bool one;
+    bool two;
+  } kCases[] = {{0, true, true}, {1, true, false}, {2, false, true}, {3, false, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.group);
+    TString xml;
+    ASSERT_TRUE(Core().GetObjectsXml(xml, c.group));
+    TString expected;
+    if (c.one) expected += one->GetXml();
+    if (c.two) expected += two->GetXml();
+    EXPECT_EQ(xml, expected);
+  }
+}
+
+TEST_F(TTavrixCoreObjectsTest, ValidateNetworksMakesTheDefaultNetworkAndGivesItToObjectsWithout) {
+  const TRefPtr<TTavrixObject> without = AddObject("without", {});
+  const TRefPtr<TTavrixObject> orphan = AddObject("orphan", {});
+  orphan->SetNetworkId(987654);
+  TWriteGuard objects(Core().GetObjectLock());
+  ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+  Core().ValidateNetworks();
+  ASSERT_EQ(Core().GetNetworkCount(), 1);
+  const TRefPtr<TNetwork> network = Core().GetNetwork(0);
+  EXPECT_EQ(network->GetName(), "Default network");
+  EXPECT_EQ(network->GetDescription(), "The default network");
+  EXPECT_TRUE(network->IsActive());
+  EXPECT_EQ(Core().GetDefaultNetworkId(), network->GetId());
+  EXPECT_EQ(without->GetNetworkId(), network->GetId());
+  EXPECT_EQ(orphan->GetNetworkId(), 987654u);  // a deleted network's id is left alone
+
+  Core().ValidateNetworks();
+  EXPECT_EQ(Core().GetNetworkCount(), 1);
+}
+
+TEST_F(TTavrixCoreObjectsTest, StatisticsRestartMarksTheStoredSeries) {
+  // Agents as the start-up loads them: statistics bound, no value stored yet.
+  const TRefPtr<TTavrixObject> source = MakeRef<TTavrixObject>();
+  // Its agents hold it by reference; emptied at the end as the manager would.
+  struct TEmptied {
+    TTavrixObject* object;
+    ~TEmptied() { object->RemoveAllAgents(); }
+  } emptied{source.Get()};
+  source->SetId(GetIdCounter().NextId());
+  for (const char* name : {"old", "new"}) {
+    TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
+    agent->SetName(name);
+    agent->SetId(GetIdCounter().NextId());
+    agent->FindStatisticsParameter(IStatisticsDatabase::kStatusType)
+        ->SetFlags(TStatisticsParameter::kStored | TStatisticsParameter::kDisplayed);
+    agent->FindStatisticsParameter(IStatisticsDatabase::kTestTimeType)
+        ->SetFlags(TStatisticsParameter::kStored);
+    source->AddAgent(agent.Get());
+  }
+  const std::string path = m_model.Root().File("object.kvd");
+  WriteBlockFile(path, [&](TDataFile& file) { source->SaveSettings(file); });
+  const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+  {
+    TDataFile file;
+    ASSERT_TRUE(OpenBlockFile(file, path, TTavrixObject::kTag));
+    object->LoadSettings(file);
+  }
+  ASSERT_EQ(object->GetAgentCount(), 2);
+  TTavrixPlugin* old = object->GetAgent(0);
+  TTavrixPlugin* fresh = object->GetAgent(1);
+  old->GetStatusCollection()->StoreValue(1000, 1.0f);
+  old->GetTestTimeCollection()->StoreValue(500, 0.2f);
+  {
+    TWriteGuard objects(Core().GetObjectLock());
+    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    Core().AddLoadedObject(object.Get());
+  }
+  m_model.Recorder().Clear();
+  const int64_t before = Now();
+  Core().MarkStatisticsRestart();
+  const int64_t after = Now();
+
+  const std::string o = "series " + std::to_string(old->GetId());
+  const std::string f = "series " + std::to_string(fresh->GetId());
+  const Calls calls = m_model.Recorder().GetCallsStartingWith("series ");
+  ASSERT_EQ(calls.size(), 7u);
+  EXPECT_EQ(calls[0], o + "/3: store 501 -10000");
+  EXPECT_EQ(calls[1], o + "/2: store 1001 -10000");
+  EXPECT_EQ(calls[2], o + "/2: store 1001 -30000");
+  // The start and "now" times lie within the call; the fresh agent has no value (T = 0): no
+  // gap and no stop marker, but the start marker and 1.
+  for (int i : {3, 4, 5, 6}) {
+    const std::string& call = calls[static_cast<size_t>(i)];
+    const std::string& prefix = i < 5 ? o : f;
+    ASSERT_EQ(call.compare(0, prefix.size() + 9, prefix + "/2: store"), 0) << call;
+    const int64_t time = std::stoll(call.substr(prefix.size() + 10));
+    EXPECT_GE(time, before);
+    EXPECT_LE(time, after);
+    EXPECT_NE(call.find(i % 2 == 1 ? " -20000" : " 1"), std::string::npos) << call;
+  }
+}
+
+TEST_F(TTavrixCoreObjectsTest, AgentMessageNamesTheObjectsNetwork) {
+  const TRefPtr<TTavrixObject> object = AddObject("router", {"snmp"});
+  const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
+  network->SetName("Branch office");
+  {
+    TWriteGuard objects(Core().GetObjectLock());
+    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    Core().AddNetwork(network.Get());
+  }
+  object->SetNetworkId(network->GetId());
+  object->SetOperatorGroupId(6);
+  Core().LogAgentMessage(object.Get(), object->GetAgent(0), "Agent ok");
+  const auto& entries = Core().GetLog().GetXmlLog().GetRecentEntries();
+  ASSERT_GT(entries.GetCount(), 0);
+  const TLogEntry& entry = *entries[entries.GetCount() - 1];
+  EXPECT_EQ(entry.m_message, "Agent ok");
+  EXPECT_EQ(entry.m_networkName, "Branch office");
+  EXPECT_EQ(entry.m_objectName, "router");
+  EXPECT_EQ(entry.m_objectAddress, "router.example");
+  EXPECT_EQ(entry.m_agentName, "snmp");
+  EXPECT_EQ(entry.m_agentId, static_cast<int32_t>(object->GetAgent(0)->GetId()));
+  EXPECT_EQ(entry.m_operatorGroupId, 6);
+}
+
+TEST_F(TTavrixCoreObjectsTest, ShutdownEmptiesTheLists) {
+  const TRefPtr<TTavrixObject> object = AddObject("host", {"a", "b"});
+  const TRefPtr<TTavrixPlugin> agent(object->GetAgent(0));
+  Core().Shutdown();
+  EXPECT_EQ(Core().GetObjectCount(), 0);
+  EXPECT_EQ(Core().GetNetworkCount(), 0);
+  EXPECT_EQ(object->GetAgentCount(), 0);
+  EXPECT_EQ(object->GetRefCount(), 2);  // the test's holder and the held agent's owner link
+  EXPECT_EQ(agent->GetRefCount(), 1);
+}
+
+// Look-ups, agent removal and additions, and the XML text at once, as the web threads, the
+// tick and the command port do them (run under ThreadSanitizer in CI).
+TEST_F(TTavrixCoreObjectsTest, ConcurrentLookupsRemovalAndXml) {
+  constexpr int kObjects = 6;
+  constexpr int kAgents = 8;
+  std::vector<TRefPtr<TTavrixObject>> objects;
+  std::vector<uint32_t> agentIds;
+  for (int i = 0; i < kObjects; ++i) {
+    const std::string name = "obj" + std::to_string(i);
+    objects.push_back(AddObject(name.c_str(), {}));
+    for (int a = 0; a < kAgents; ++a) {
+      TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
+      ASSERT_TRUE(Core().TestObject(objects.back().Get(), agent.Get()));
+      agentIds.push_back(agent->GetId());
+    }
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<int> found{0};
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    while (!stop) {
+      for (uint32_t id : agentIds) {
+        if (FindPlugin(id)) ++found;
+      }
+    }
+  });
+  threads.emplace_back([&] {
+    while (!stop) {
+      for (int i = 0; i < kObjects; ++i) {
+        const TRefPtr<TTavrixObject> object = Core().FindObjectByName(("obj" + std::to_string(i)).c_str());
+        if (object) (void)object->GetDestination();
+      }
+    }
+  });
+  threads.emplace_back([&] {
+    while (!stop) {
+      TString xml;
+      Core().GetObjectsXml(xml, 0);
+    }
+  });
+  threads.emplace_back([&] {
+    while (!stop) {
+      TPtrArray<TString> addresses;
+      Core().GetObjectAddresses(addresses);
+    }
+  });
+  // Removes every other agent, then adds new ones, while the readers run.
+  for (size_t k = 0; k < agentIds.size(); k += 2) {
+    RemoveAgent(objects[k / kAgents]->GetId(), agentIds[k]);
+  }
+  for (int i = 0; i < kObjects; ++i) {
+    TReadGuard list(Core().GetObjectLock());
+    ASSERT_TRUE(list.Lock(TTavrixCore::kLockTimeoutMs));
+    TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
+    EXPECT_TRUE(Core().TestObject(objects[static_cast<size_t>(i)].Get(), agent.Get()));
+  }
+  stop = true;
+  for (std::thread& thread : threads) thread.join();
+  for (const TRefPtr<TTavrixObject>& object : objects) {
+    EXPECT_EQ(object->GetAgentCount(), kAgents / 2 + 1);
+  }
+  EXPECT_GT(found.load(), 0);
+}
+
+}  // namespace
+}  // namespace ov

@@ -1,0 +1,369 @@
+#include "core/TTavrixObject.h"
+
+#include <ctime>
+
+#include "core/TAgentRegistry.h"
+#include "core/TTavrixCore.h"
+#include "core/XmlText.h"
+#include "foundation/TClassRegistry.h"
+#include "foundation/TDataFile.h"
+#include "foundation/TIdCounter.h"
+#include "foundation/TReadGuard.h"
+#include "foundation/TWriteGuard.h"
+
+namespace ov {
+
+namespace {
+
+constexpr const char* kNameKey = "OBJECT_NAME";
+constexpr const char* kDescriptionKey = "OBJECT_DESCR";
+constexpr const char* kMacKey = "OBJECT_MAC";
+constexpr const char* kIdKey = "OBJECT_ID";
+constexpr const char* kTemplateKey = "OBJECT_TEML";
+constexpr const char* kActiveKey = "OBJECT_ACTIVE";
+constexpr const char* kDestinationKey = "OBJECT_DEST";
+constexpr const char* kTypeKey = "OBJECT_TYPE";
+constexpr const char* kGroupKey = "OBJECT_GROUP";
+constexpr const char* kNetworkKey = "OBJECT_NWID";
+constexpr const char* kActionListKey = "OBJECT_ACTIONL";
+constexpr const char* kRestartListKey = "OBJECT_RESTART";
+
+std::atomic<TTavrixObject::TAutoScanLauncher> g_autoScanLauncher{nullptr};
+
+uint32_t NowSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
+
+void WriteLong(TDataFile& file, const char* key, uint32_t value) {
+  file.BeginEntry(key);
+  file.GetFile()->WriteLong(&value);
+  file.EndEntry(0, 0);
+}
+
+void WriteByte(TDataFile& file, const char* key, bool value) {
+  const uint8_t byte = value ? 1 : 0;
+  file.BeginEntry(key);
+  file.GetFile()->WriteByte(&byte);
+  file.EndEntry(0, 0);
+}
+
+void WriteText(TDataFile& file, const char* key, const TString& value) {
+  file.BeginEntry(key);
+  file.GetFile()->WriteString(value);
+  file.EndEntry(0, 0);
+}
+
+uint32_t ReadLong(TDataFile& file) {
+  uint32_t value = 0;
+  file.GetFile()->ReadLong(&value);
+  return value;
+}
+
+bool ReadFlag(TDataFile& file) {
+  uint8_t value = 0;
+  file.GetFile()->ReadByte(&value);
+  return value != 0;
+}
+
+TString ReadText(TDataFile& file) {
+  TString value;
+  file.GetFile()->ReadString(&value);
+  return value;
+}
+
+// Older files store "no list" as -1.
+uint32_t ListId(uint32_t stored) { return stored == 0xFFFFFFFFu ? 0 : stored; }
+
+void LogSystem(const TString& text) {
+  if (TTavrixCore* core = TTavrixCore::GetInstance()) core->LogSystemMessage(text, 0);
+}
+
+void AppendElement(TString& xml, const char* name, const TString& text) {
+  xml += TString::Formatted("<%s>", name);
+  // Object texts come from operators, imports and reverse DNS; the peer parses XML.
+  xml += XmlEscape(text);
+  xml += TString::Formatted("</%s>", name);
+}
+
+}  // namespace
+
+void TTavrixObject::SetAutoScanLauncher(TAutoScanLauncher launcher) {
+  g_autoScanLauncher.store(launcher);
+}
+
+TTavrixObject::~TTavrixObject() { RemoveAllAgents(); }
+
+void TTavrixObject::RemoveAllAgents() {
+  while (m_agents.GetCount() > 0) m_agents.RemoveHead();
+}
+
+void TTavrixObject::SetTypeIfUnset(uint32_t type) {
+  uint32_t unknown = kTypeUnknown;
+  m_type.compare_exchange_strong(unknown, type);
+}
+
+TString TTavrixObject::GetName() const {
+  std::lock_guard<std::mutex> hold(m_textMutex);
+  return m_name;
+}
+
+void TTavrixObject::SetName(const TString& name) {
+  std::lock_guard<std::mutex> hold(m_textMutex);
+  m_name = name;
+}
+
+TString TTavrixObject::GetDescription() const {
+  std::lock_guard<std::mutex> hold(m_textMutex);
+  return m_description;
+}
+
+void TTavrixObject::SetDescription(const TString& text) {
+  std::lock_guard<std::mutex> hold(m_textMutex);
+  m_description = text;
+}
+
+TString TTavrixObject::GetDestination() const {
+  std::lock_guard<std::mutex> hold(m_textMutex);
+  return m_destination;
+}
+
+void TTavrixObject::SetDestination(const TString& address) {
+  std::lock_guard<std::mutex> hold(m_textMutex);
+  m_destination = address;
+}
+
+TString TTavrixObject::GetMacAddress() const {
+  std::lock_guard<std::mutex> hold(m_textMutex);
+  return m_macAddress;
+}
+
+void TTavrixObject::SetMacAddress(const TString& mac) {
+  std::lock_guard<std::mutex> hold(m_textMutex);
+  m_macAddress = mac;
+}
+
+void TTavrixObject::SetAutoScanText(const TString& text) {
+  std::lock_guard<std::mutex> hold(m_textMutex);
+  m_autoScanText = text;
+}
+
+TString TTavrixObject::GetAutoScanText() const {
+  std::lock_guard<std::mutex> hold(m_textMutex);
+  return m_autoScanText;
+}
+
+// ---- Agents ----
+
+void TTavrixObject::AddAgent(TTavrixPlugin* agent) {
+  if (agent == nullptr) return;
+  agent->AttachStatistics(false);
+  // Agents added together are first tested at staggered times, not all in one tick.
+  TTavrixCore* core = TTavrixCore::GetInstance();
+  const int32_t offset = core != nullptr ? core->NextStartOffset() : 0;
+  agent->SetLastTestTime(NowSeconds() + static_cast<uint32_t>(offset));
+  m_agents.Add(TRefPtr<TTavrixPlugin>(agent));
+}
+
+bool TTavrixObject::RemoveAgent(uint32_t agentId) {
+  for (int i = 0; i < m_agents.GetCount(); ++i) {
+    if (m_agents[i]->GetId() == agentId) {
+      m_agents.RemoveAt(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TTavrixObject::RemoveAgentAt(int index) { m_agents.RemoveAt(index); }
+
+TRefPtr<TTavrixPlugin> TTavrixObject::RemoveFirstAgent() {
+  if (m_agents.GetCount() == 0) return nullptr;
+  return m_agents.RemoveHead();
+}
+
+TRefPtr<TTavrixPlugin> TTavrixObject::FindAgent(uint32_t agentId) const {
+  for (const TRefPtr<TTavrixPlugin>& agent : m_agents) {
+    if (agent->GetId() == agentId) return agent;
+  }
+  return nullptr;
+}
+
+void TTavrixObject::CopyFrom(const TTavrixObject& source) {
+  if (&source == this) return;
+  for (int i = 0; i < source.GetAgentCount(); ++i) {
+    const TRefPtr<TTavrixPlugin> original(source.GetAgent(i));
+    TRefPtr<TTavrixPlugin> copy(
+        TAgentRegistry::CreateAgent(GetClassRegistry(), original->GetClassName()));
+    if (!copy) continue;
+    copy->CopyFrom(*original);
+    // The copy is a new agent of this object: none of the original's run-time state.
+    copy->SetTestThread(nullptr);
+    copy->SetOwner(this);
+    copy->ClearErrorLog();
+    copy->SetResultText("");
+    copy->SetInDependencyTree(false);
+    copy->DetachStatistics();
+    copy->GetAlarmState().SetAlarmCount(0);
+    copy->ResetForCopy();
+    copy->SetId(GetIdCounter().NextId());
+    copy->ClearStatisticsStores();
+    AddAgent(copy.Get());
+  }
+}
+
+// ---- Settings ----
+
+void TTavrixObject::LoadSettings(TDataFile& file) {
+  if (!file.GetSubDir()) return;
+  for (TString name = file.GetNext(); !name.IsEmpty(); name = file.GetNext()) {
+    if (name == kAgentTag) {
+      // The class name lies at the entry's data position, outside any entry: read it before
+      // anything moves the file.
+      const TString className = ReadText(file);
+      TRefPtr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(GetClassRegistry(), className.CStr()));
+      if (!agent) {
+        LogSystem(TString::Formatted("Can not create plugin %s, unknown type", className.CStr()));
+        continue;  // its sub-directory is skipped as a whole
+      }
+      agent->SetOwner(this);
+      agent->LoadCommonSettings(&file);
+      m_agents.Add(agent);
+      agent->AttachStatistics(true);
+    } else if (name == kTypeKey) {
+      m_type.store(ReadLong(file));
+    } else if (name == kGroupKey) {
+      m_operatorGroupId.store(ReadLong(file));
+    } else if (name == kNetworkKey) {
+      m_networkId.store(ReadLong(file));
+    } else if (name == kActionListKey) {
+      m_actionListId.store(ListId(ReadLong(file)));
+    } else if (name == kRestartListKey) {
+      m_restartListId.store(ListId(ReadLong(file)));
+    } else if (name == kTemplateKey) {
+      m_template.store(ReadFlag(file));
+    } else if (name == kActiveKey) {
+      m_active.store(ReadFlag(file));
+    } else if (name == kNameKey) {
+      SetName(ReadText(file));
+    } else if (name == kDescriptionKey) {
+      SetDescription(ReadText(file));
+    } else if (name == kDestinationKey) {
+      SetDestination(ReadText(file));
+    } else if (name == kMacKey) {
+      SetMacAddress(ReadText(file));
+    } else if (name == kIdKey) {
+      m_id.store(ReadLong(file));
+      GetIdCounter().Raise(m_id.load());
+    }
+  }
+  file.GetParent();
+}
+
+bool TTavrixObject::SaveSettings(TDataFile& file) {
+  file.BeginEntry(kTag);
+  file.EndEntry(0, 0);
+  file.BeginSubDir();
+  WriteText(file, kNameKey, GetName());
+  WriteText(file, kDescriptionKey, GetDescription());
+  WriteText(file, kMacKey, GetMacAddress());
+  WriteLong(file, kIdKey, GetId());
+  WriteByte(file, kTemplateKey, IsTemplate());
+  WriteByte(file, kActiveKey, IsActive());
+  WriteText(file, kDestinationKey, GetDestination());
+  WriteLong(file, kTypeKey, GetType());
+  WriteLong(file, kGroupKey, GetOperatorGroupId());
+  WriteLong(file, kNetworkKey, GetNetworkId());
+  WriteLong(file, kActionListKey, GetActionListId());
+  WriteLong(file, kRestartListKey, GetRestartListId());
+  TWriteGuard agents(m_lock);
+  if (!agents.Lock(TReadWriteLock::kInfinite)) {
+    file.EndSubDir();
+    return false;
+  }
+  for (int i = 0; i < m_agents.GetCount(); ++i) {
+    const TRefPtr<TTavrixPlugin> agent(m_agents[i]);
+    file.BeginEntry(kAgentTag);
+    file.EndEntry(0, 0);
+    file.BeginSubDir();
+    // Read back at the entry's data position, before the agent's own keys.
+    file.GetFile()->WriteString(TString(agent->GetClassName()));
+    agent->SaveCommonSettings(&file);
+    file.EndSubDir();
+  }
+  agents.Unlock();
+  file.EndSubDir();
+  return true;
+}
+
+TString TTavrixObject::GetXml() {
+  TString xml("<OBJECT>");
+  AppendElement(xml, "NAME", GetName());
+  xml += TString::Formatted("<ID>%d</ID>", static_cast<int>(GetId()));
+  TString description = GetDescription();
+  description.Trim();
+  if (!description.IsEmpty()) AppendElement(xml, "DESCRIPTION", description);
+  AppendElement(xml, "ADDRESS", GetDestination());
+  xml += IsInMaintenance() ? "<MAINTENANCE>1</MAINTENANCE>" : "<MAINTENANCE>0</MAINTENANCE>";
+  TReadGuard agents(m_lock);
+  if (agents.Lock(kXmlLockTimeoutMs)) {
+    for (int i = 0; i < m_agents.GetCount(); ++i) {
+      const TRefPtr<TTavrixPlugin> agent(m_agents[i]);
+      xml += agent->GetXml();
+    }
+    agents.Unlock();
+  }
+  xml += "</OBJECT>";
+  return xml;
+}
+
+void TTavrixObject::MarkStatisticsGap() {
+  const uint32_t now = NowSeconds();
+  TWriteGuard agents(m_lock);
+  if (!agents.Lock(kGapLockTimeoutMs)) return;
+  for (int i = 0; i < m_agents.GetCount(); ++i) m_agents[i]->MarkStatisticsGap(now);
+}
+
+void TTavrixObject::EnterMaintenance() {
+  if (TTavrixCore* core = TTavrixCore::GetInstance()) {
+    core->LogAgentMessage(this, nullptr, "Entering maintenance mode");
+  }
+  // Charts show no values for the maintenance time.
+  MarkStatisticsGap();
+}
+
+void TTavrixObject::ExitMaintenance() {
+  if (TTavrixCore* core = TTavrixCore::GetInstance()) {
+    core->LogAgentMessage(this, nullptr, "Exits from maintenance mode");
+  }
+}
+
+// ---- Auto-scan ----
+
+bool TTavrixObject::LaunchAutoScan() {
+  const TAutoScanLauncher launcher = g_autoScanLauncher.load();
+  return launcher != nullptr && launcher(*this);
+}
+
+bool TTavrixObject::StartAutoScanIfIdle(uint32_t& count) {
+  bool idle = false;
+  if (!m_autoScanRunning.compare_exchange_strong(idle, true)) {
+    count = m_autoScanCounter.load();
+    return true;
+  }
+  if (!LaunchAutoScan()) {
+    m_autoScanRunning.store(false);
+    return false;
+  }
+  count = 0;
+  return true;
+}
+
+bool TTavrixObject::StartAutoScan(TString& message) {
+  m_autoScanRunning.store(true);
+  if (!LaunchAutoScan()) {
+    message = "Failed to create autoscan thread";
+    m_autoScanRunning.store(false);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ov
