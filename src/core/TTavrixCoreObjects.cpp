@@ -1,6 +1,4 @@
 // The manager's operations on networks, objects and agents.
-#include <ctime>
-
 #include "core/TTavrixCore.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TReadGuard.h"
@@ -9,8 +7,6 @@
 namespace ov {
 
 namespace {
-
-int64_t NowSeconds() { return static_cast<int64_t>(std::time(nullptr)); }
 
 template <typename T>
 int IndexOfId(const TPtrArray<TRefPtr<T>>& list, uint32_t id) {
