@@ -441,12 +441,15 @@ TEST_F(TTavrixCoreObjectsTest, ConcurrentLookupsRemovalAndXml) {
   }
   std::atomic<bool> stop{false};
   std::atomic<int> found{0};
+  // Completed passes of each reader; every reader makes some before the end.
+  std::atomic<int> passes[4] = {0, 0, 0, 0};
   std::vector<std::thread> threads;
   threads.emplace_back([&] {
     while (!stop) {
       for (uint32_t id : agentIds) {
         if (FindPlugin(id)) ++found;
       }
+      ++passes[0];
     }
   });
   threads.emplace_back([&] {
@@ -455,18 +458,21 @@ TEST_F(TTavrixCoreObjectsTest, ConcurrentLookupsRemovalAndXml) {
         const TRefPtr<TTavrixObject> object = Core().FindObjectByName(("obj" + std::to_string(i)).c_str());
         if (object) (void)object->GetDestination();
       }
+      ++passes[1];
     }
   });
   threads.emplace_back([&] {
     while (!stop) {
       TString xml;
       Core().GetObjectsXml(xml, 0);
+      ++passes[2];
     }
   });
   threads.emplace_back([&] {
     while (!stop) {
       TPtrArray<TString> addresses;
       Core().GetObjectAddresses(addresses);
+      ++passes[3];
     }
   });
   // Removes every other agent, then adds new ones, while the readers run.
@@ -478,6 +484,12 @@ TEST_F(TTavrixCoreObjectsTest, ConcurrentLookupsRemovalAndXml) {
     ASSERT_TRUE(list.Lock(TTavrixCore::kLockTimeoutMs));
     TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
     EXPECT_TRUE(Core().TestObject(objects[static_cast<size_t>(i)].Get(), agent.Get()));
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (const std::atomic<int>& count : passes) {
+    while (count.load() < 3 && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
   stop = true;
   for (std::thread& thread : threads) thread.join();
