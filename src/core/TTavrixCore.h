@@ -468,6 +468,20 @@ class TTavrixCore {
   bool IsAgentInOtherDependencyTree(uint32_t agentId, const TDependencyTree* skip) const;
   // Writes the block of every tree in list order (the trees lock held).
   void SaveDependencyTrees(TDataFile& file) const;
+  // The trees lock and the objects lock held for writing. Clears the in-tree flag of every
+  // agent of the tree (also of one that another tree holds too), logs "Dependency tree %s
+  // deleted", asks the tree's thread to end and removes the tree. Nothing when no tree has
+  // the id.
+  void DeleteDependencyTree(uint32_t id);
+  // The trees lock and the objects lock held for writing. A node whose agent no longer exists
+  // gets agent id 0; every other node's agent is marked as tested by a tree and the node
+  // learns its object; an agent held by several trees stays only in the first of them in
+  // list order ("Removed duplicate agent in dependency tree %s" for each tree it leaves).
+  void ValidateDependencyTrees();
+  // Takes the scheduler, operator-groups, operators and objects locks (writers, 9000 ms each,
+  // nothing when one is not had): the scheduler drops ids of records that no longer exist,
+  // and the agent named by every scheduled agent-test event is left to the scheduler.
+  void ValidateScheduledTests();
 
   // ---- Networks, objects and agents (TTavrixCoreObjects.cpp) ----
   // Unless an operation says it takes a lock itself, the caller holds the objects lock: as a
@@ -527,8 +541,6 @@ class TTavrixCore {
   // Start-up: the stored statistics series get the gap, stop and start markers of a restart.
   // Takes the objects lock and each object's lock (readers, 9000 ms) itself.
   void MarkStatisticsRestart();
-  // Owned by the dependency trees; its body comes with those records.
-  void ValidateDependencyTrees();
 
   // Default message texts of the alarm road, used when the settings hold none.
   // The version the start message names, and the number of the start message in the

@@ -1,8 +1,32 @@
 // The manager's operations on its dependency trees.
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
 #include "core/TTavrixCore.h"
 #include "foundation/TDataFile.h"
+#include "foundation/TReadGuard.h"
+#include "foundation/TWriteGuard.h"
 
 namespace ov {
+
+namespace {
+
+// A scheduled event's id parameter as the runtime's integer conversion reads it (blanks, a
+// sign, digits), clamped to the int range instead of overflowing.
+uint32_t ReadEventId(const TString& text) {
+  const long value = std::strtol(text.CStr(), nullptr, 10);
+  return static_cast<uint32_t>(static_cast<int32_t>(std::clamp<long>(value, INT_MIN, INT_MAX)));
+}
+
+// The in-tree flag is read by the tick and the test threads under the agent's own lock, so
+// it is changed under it too; a lock not had leaves the flag for the next repair.
+void SetAgentInDependencyTree(TTavrixPlugin& agent, bool on) {
+  TWriteGuard own(agent.GetLock());
+  if (own.Lock(TTavrixCore::kLockTimeoutMs)) agent.SetInDependencyTree(on);
+}
+
+}  // namespace
 
 TRefPtr<TDependencyTree> TTavrixCore::GetDependencyTree(int index) const {
   if (index < 0 || index >= m_dependencyTrees.GetCount()) return nullptr;
@@ -37,6 +61,84 @@ bool TTavrixCore::IsAgentInOtherDependencyTree(uint32_t agentId,
 
 void TTavrixCore::SaveDependencyTrees(TDataFile& file) const {
   for (const TRefPtr<TDependencyTree>& tree : m_dependencyTrees) tree->Save(file);
+}
+
+void TTavrixCore::DeleteDependencyTree(uint32_t id) {
+  int index = -1;
+  for (int i = 0; i < m_dependencyTrees.GetCount() && index < 0; ++i) {
+    if (m_dependencyTrees[i]->GetId() == id) index = i;
+  }
+  if (index < 0) return;
+  const TRefPtr<TDependencyTree> tree = m_dependencyTrees[index];
+  for (int l = 0; l < tree->GetLevelCount(); ++l) {
+    const TRefPtr<TDependencyLevel> level = tree->GetLevel(l);
+    for (int n = 0; n < level->GetNodeCount(); ++n) {
+      const uint32_t agentId = level->GetNode(n)->GetAgentId();
+      if (agentId == 0) continue;
+      const TRefPtr<TTavrixPlugin> agent = FindPlugin(agentId);
+      if (agent) SetAgentInDependencyTree(*agent, false);
+    }
+  }
+  LogSystemMessage(TString::Formatted("Dependency tree %s deleted", tree->GetName().CStr()), 0);
+  // The thread ends after its current step and then lets its reference go.
+  tree->RequestThreadStop();
+  m_dependencyTrees.RemoveAt(index);
+}
+
+void TTavrixCore::ValidateDependencyTrees() {
+  for (int t = 0; t < m_dependencyTrees.GetCount(); ++t) {
+    const TRefPtr<TDependencyTree> tree = m_dependencyTrees[t];
+    for (int l = 0; l < tree->GetLevelCount(); ++l) {
+      const TRefPtr<TDependencyLevel> level = tree->GetLevel(l);
+      for (int n = 0; n < level->GetNodeCount(); ++n) {
+        const TRefPtr<TDependencyNode> node = level->GetNode(n);
+        const uint32_t agentId = node->GetAgentId();
+        if (agentId == 0) continue;
+        const TRefPtr<TTavrixPlugin> agent = FindPlugin(agentId);
+        if (!agent) {
+          node->SetAgentId(0);
+          continue;
+        }
+        SetAgentInDependencyTree(*agent, true);
+        if (const auto* object = dynamic_cast<const TTavrixObject*>(agent->GetOwner())) {
+          node->SetObjectId(object->GetId());
+        }
+        for (int other = 0; other < m_dependencyTrees.GetCount(); ++other) {
+          if (other == t || !m_dependencyTrees[other]->RemoveAgent(agentId)) continue;
+          LogSystemMessage(TString::Formatted("Removed duplicate agent in dependency tree %s",
+                                              m_dependencyTrees[other]->GetName().CStr()),
+                           static_cast<uint32_t>(-1));
+        }
+      }
+    }
+  }
+}
+
+void TTavrixCore::ValidateScheduledTests() {
+  // Out of the usual lock order, so every wait has its time-out and a missed one gives up
+  // everything held (the guards release in reverse order).
+  TWriteGuard scheduler(m_schedulerLock);
+  TWriteGuard groups(m_operatorGroupLock);
+  TWriteGuard operators(m_operatorLock);
+  TWriteGuard objects(m_objectLock);
+  if (!scheduler.Lock(kLockTimeoutMs) || !groups.Lock(kLockTimeoutMs) ||
+      !operators.Lock(kLockTimeoutMs) || !objects.Lock(kLockTimeoutMs)) {
+    return;
+  }
+  IScheduler* events = GetScheduler();
+  if (events == nullptr) return;
+  events->ValidateReferences();
+  for (int i = 0; i < events->GetEventCount(); ++i) {
+    if (events->GetEventActionType(i) != IScheduler::kTriggerAgentTest) continue;
+    TTavrixObject* object = FindObject(ReadEventId(events->GetEventParam(i, 0)));
+    if (object == nullptr) continue;
+    TRefPtr<TTavrixPlugin> agent;
+    {
+      TReadGuard own(object->GetLock());
+      if (own.Lock(kLockTimeoutMs)) agent = object->FindAgent(ReadEventId(events->GetEventParam(i, 1)));
+    }
+    if (agent) agent->SetManualTest(true);
+  }
 }
 
 }  // namespace ov

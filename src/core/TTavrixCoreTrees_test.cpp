@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/TDependencyTree.h"
@@ -11,6 +14,7 @@
 #include "foundation/TWriteGuard.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TRecordingCoreFactory.h"
+#include "testing/TScriptedTestPlugin.h"
 #include "testing/TTempDir.h"
 
 namespace ov {
@@ -39,6 +43,39 @@ class TTavrixCoreTreesTest : public ::testing::Test {
     m_core->SetLogObserver([this](const TString& text, uint32_t group) {
       m_logs.push_back(std::to_string(static_cast<int32_t>(group)) + ": " + text.Str());
     });
+  }
+
+  // A new object in the manager's list with `count` agents; their ids in `agentIds`.
+  TRefPtr<TTavrixObject> AddObject(const char* name, int count, std::vector<uint32_t>& agentIds) {
+    TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+    object->SetName(name);
+    {
+      TWriteGuard objects(m_core->GetObjectLock());
+      EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+      EXPECT_TRUE(m_core->AddNewObject(object.Get()));
+    }
+    for (int i = 0; i < count; ++i) {
+      TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
+      EXPECT_TRUE(m_core->TestObject(object.Get(), agent.Get()));
+      agentIds.push_back(agent->GetId());
+    }
+    return object;
+  }
+
+  TRefPtr<TTavrixPlugin> Agent(uint32_t id) {
+    TReadGuard objects(m_core->GetObjectLock());
+    EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    return m_core->FindPlugin(id);
+  }
+
+  // Runs `step` as its callers do: the trees lock, then the objects lock, writers.
+  template <typename Step>
+  void WithTreesAndObjects(Step step) {
+    TWriteGuard trees(m_core->GetDependencyTreeLock());
+    TWriteGuard objects(m_core->GetObjectLock());
+    ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
+    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    step();
   }
 
   TTempDir m_root;
@@ -120,6 +157,141 @@ TEST_F(TTavrixCoreTreesTest, SavedTreesLoadBackInListOrder) {
   EXPECT_EQ(loaded[0]->GetId(), 20u);
   EXPECT_EQ(loaded[1]->GetName(), "second");
   EXPECT_EQ(loaded[1]->GetNodeCount(), 2);
+}
+
+
+TEST_F(TTavrixCoreTreesTest, DeleteClearsTheFlagOfEveryAgentEvenOneAnotherTreeHolds) {
+  std::vector<uint32_t> ids;
+  AddObject("host", 3, ids);
+  TRefPtr<TDependencyTree> doomed = MakeTree(30, "doomed", {ids[0], ids[1], 999999});
+  TRefPtr<TDependencyTree> other = MakeTree(31, "other", {ids[1], ids[2]});
+  m_core->AddDependencyTree(doomed.Get());
+  m_core->AddDependencyTree(other.Get());
+  for (uint32_t id : ids) Agent(id)->SetInDependencyTree(true);
+  m_logs.clear();
+
+  WithTreesAndObjects([&] { m_core->DeleteDependencyTree(30); });
+
+  EXPECT_FALSE(Agent(ids[0])->IsInDependencyTree());
+  EXPECT_FALSE(Agent(ids[1])->IsInDependencyTree());  // the other tree is not consulted
+  EXPECT_TRUE(Agent(ids[2])->IsInDependencyTree());
+  EXPECT_EQ(m_logs, std::vector<std::string>{"0: Dependency tree doomed deleted"});
+  EXPECT_TRUE(doomed->IsThreadStopRequested());
+  EXPECT_FALSE(other->IsThreadStopRequested());
+  ASSERT_EQ(m_core->GetDependencyTreeCount(), 1);
+  EXPECT_EQ(m_core->GetDependencyTree(0), other);
+}
+
+TEST_F(TTavrixCoreTreesTest, DeletingAnUnknownTreeChangesNothingAndLogsNothing) {
+  m_core->AddDependencyTree(MakeTree(40, "kept", {1}).Get());
+  m_logs.clear();
+  WithTreesAndObjects([&] { m_core->DeleteDependencyTree(41); });
+  EXPECT_EQ(m_core->GetDependencyTreeCount(), 1);
+  EXPECT_TRUE(m_logs.empty());
+}
+
+TEST_F(TTavrixCoreTreesTest, ValidationRepairsNodesFlagsAgentsAndKeepsEachAgentInItsFirstTree) {
+  std::vector<uint32_t> ids;
+  TRefPtr<TTavrixObject> object = AddObject("router", 3, ids);
+  const uint32_t gone = 888888;
+  // The first tree holds ids[0] twice (both stay) and an agent that no longer exists; the
+  // second and third share ids[1] with it; the third also holds ids[2] alone.
+  TRefPtr<TDependencyTree> first = MakeTree(50, "first", {ids[0], gone, ids[1], ids[0]});
+  TRefPtr<TDependencyTree> second = MakeTree(51, "second", {ids[1]});
+  TRefPtr<TDependencyTree> third = MakeTree(52, "third", {ids[2], ids[1]});
+  m_core->AddDependencyTree(first.Get());
+  m_core->AddDependencyTree(second.Get());
+  m_core->AddDependencyTree(third.Get());
+  m_logs.clear();
+
+  WithTreesAndObjects([&] { m_core->ValidateDependencyTrees(); });
+
+  auto agentsOf = [](const TDependencyTree& tree) {
+    std::vector<uint32_t> agents;
+    const TRefPtr<TDependencyLevel> level = tree.GetLevel(0);
+    for (int n = 0; n < level->GetNodeCount(); ++n) agents.push_back(level->GetNode(n)->GetAgentId());
+    return agents;
+  };
+  EXPECT_EQ(agentsOf(*first), (std::vector<uint32_t>{ids[0], 0, ids[1], ids[0]}));
+  EXPECT_EQ(agentsOf(*second), (std::vector<uint32_t>{0}));
+  EXPECT_EQ(agentsOf(*third), (std::vector<uint32_t>{ids[2], 0}));
+  for (uint32_t id : ids) EXPECT_TRUE(Agent(id)->IsInDependencyTree());
+  EXPECT_EQ(first->GetLevel(0)->GetNode(0)->GetObjectId(), object->GetId());
+  EXPECT_EQ(first->GetLevel(0)->GetNode(1)->GetObjectId(), 0u);
+  EXPECT_EQ(third->GetLevel(0)->GetNode(0)->GetObjectId(), object->GetId());
+  // The lost agent is not reported; each tree that gave up a duplicate is, once.
+  EXPECT_EQ(m_logs, (std::vector<std::string>{
+                        "-1: Removed duplicate agent in dependency tree second",
+                        "-1: Removed duplicate agent in dependency tree third",
+                    }));
+}
+
+TEST_F(TTavrixCoreTreesTest, RemovingAnAgentTakesItOutOfItsTree) {
+  std::vector<uint32_t> ids;
+  TRefPtr<TTavrixObject> object = AddObject("switch", 2, ids);
+  TRefPtr<TDependencyTree> tree = MakeTree(60, "tree", {ids[0], ids[1]});
+  m_core->AddDependencyTree(tree.Get());
+  {
+    TReadGuard objects(m_core->GetObjectLock());
+    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    m_core->RemoveAgent(object->GetId(), ids[1]);
+  }
+  EXPECT_EQ(tree->GetLevel(0)->GetNode(0)->GetAgentId(), ids[0]);
+  EXPECT_EQ(tree->GetLevel(0)->GetNode(1)->GetAgentId(), 0u);
+  EXPECT_EQ(tree->GetNodeCount(), 2);
+}
+
+TEST_F(TTavrixCoreTreesTest, ScheduledAgentTestsLeaveTheirAgentsToTheScheduler) {
+  std::vector<uint32_t> ids;
+  TRefPtr<TTavrixObject> object = AddObject("server", 3, ids);
+  std::vector<uint32_t> otherIds;
+  TRefPtr<TTavrixObject> other = AddObject("other", 1, otherIds);
+  const std::string objectId = std::to_string(object->GetId());
+  m_factory.scheduledEvents = {
+      {20, objectId, std::to_string(ids[0])},
+      {20, " +" + objectId + "x", std::to_string(ids[1]) + " trailing"},  // read like atoi
+      {19, objectId, std::to_string(ids[2])},                             // another action
+      {20, objectId, std::to_string(otherIds[0])},  // the agent is not the object's
+      {20, "999999", std::to_string(ids[2])},       // no such object
+      {20, "99999999999999999999", "-5"},           // clamped, no such object
+  };
+
+  m_core->ValidateScheduledTests();
+
+  EXPECT_TRUE(Agent(ids[0])->IsManualTest());
+  EXPECT_TRUE(Agent(ids[1])->IsManualTest());
+  EXPECT_FALSE(Agent(ids[2])->IsManualTest());
+  EXPECT_FALSE(Agent(otherIds[0])->IsManualTest());
+  EXPECT_EQ(m_recorder.GetCallsStartingWith("scheduler: validate"),
+            std::vector<std::string>{"scheduler: validate references"});
+}
+
+TEST_F(TTavrixCoreTreesTest, ScheduledTestsAreLeftAloneWhileALockIsBusy) {
+  std::vector<uint32_t> ids;
+  TRefPtr<TTavrixObject> object = AddObject("server", 1, ids);
+  m_factory.scheduledEvents = {{20, std::to_string(object->GetId()), std::to_string(ids[0])}};
+  std::thread holder;
+  std::atomic<bool> held{false};
+  std::atomic<bool> release{false};
+  holder = std::thread([&] {
+    TReadGuard objects(m_core->GetObjectLock());
+    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    held = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  m_core->ValidateScheduledTests();  // waits out the objects lock's time-out
+  release = true;
+  holder.join();
+  EXPECT_FALSE(Agent(ids[0])->IsManualTest());
+  EXPECT_TRUE(m_recorder.GetCallsStartingWith("scheduler: validate").empty());
+  // Every lock was given back.
+  TWriteGuard scheduler(m_core->GetSchedulerLock());
+  EXPECT_TRUE(scheduler.Lock(0));
+  TWriteGuard groups(m_core->GetOperatorGroupLock());
+  EXPECT_TRUE(groups.Lock(0));
+  TWriteGuard operators(m_core->GetOperatorLock());
+  EXPECT_TRUE(operators.Lock(0));
 }
 
 }  // namespace

@@ -149,7 +149,9 @@ class TFakeTipList : public ITipList {
 
 class TFakeScheduler : public IScheduler {
  public:
-  explicit TFakeScheduler(TCallRecorder& recorder) : m_log(recorder, "scheduler") {}
+  TFakeScheduler(TCallRecorder& recorder,
+                 const std::vector<TRecordingCoreFactory::TScheduledEvent>& events)
+      : m_log(recorder, "scheduler"), m_events(events) {}
 
   void SetCore(TTavrixCore* core) override {
     m_log.Record(core != nullptr ? "set core" : "set core null");
@@ -164,9 +166,14 @@ class TFakeScheduler : public IScheduler {
     m_log.Record("save");
     return true;
   }
-  int GetEventCount() const override { return 0; }
-  uint32_t GetEventActionType(int) const override { return 0; }
-  TString GetEventParam(int, int) const override { return TString(); }
+  int GetEventCount() const override { return static_cast<int>(m_events.size()); }
+  uint32_t GetEventActionType(int index) const override {
+    return m_events[static_cast<size_t>(index)].actionType;
+  }
+  TString GetEventParam(int index, int param) const override {
+    const TRecordingCoreFactory::TScheduledEvent& event = m_events[static_cast<size_t>(index)];
+    return TString(param == 0 ? event.param0 : param == 1 ? event.param1 : std::string());
+  }
   void ValidateReferences() override { m_log.Record("validate references"); }
   void RemoveDeletedObjects(const TPtrArray<uint32_t>&) override {
     m_log.Record("remove deleted objects");
@@ -186,6 +193,7 @@ class TFakeScheduler : public IScheduler {
 
  private:
   TRecorded m_log;
+  const std::vector<TRecordingCoreFactory::TScheduledEvent>& m_events;
 };
 
 class TFakeXmlCommandPort : public IXmlCommandPort {
@@ -432,7 +440,7 @@ std::unique_ptr<ITipList> TRecordingCoreFactory::CreateTipList(TTavrixCore&) {
   return std::make_unique<TFakeTipList>(m_recorder);
 }
 std::unique_ptr<IScheduler> TRecordingCoreFactory::CreateScheduler(TTavrixCore&) {
-  return std::make_unique<TFakeScheduler>(m_recorder);
+  return std::make_unique<TFakeScheduler>(m_recorder, scheduledEvents);
 }
 std::unique_ptr<IXmlCommandPort> TRecordingCoreFactory::CreateXmlCommandPort(TTavrixCore&) {
   return std::make_unique<TFakeXmlCommandPort>(m_recorder, xmlPortCreateSucceeds,

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/TCoreFactory.h"
 #include "testing/TCallRecorder.h"
@@ -40,6 +41,14 @@ class TRecordingCoreFactory : public TCoreFactory {
   std::atomic<bool> actionQueueAccepts{false};
   // Ports EnumerateComPorts appends.
   TPtrArray<uint32_t> comPorts;
+  // The events the fake scheduler lists, in order: action type and the texts of parameters 0
+  // and 1 (the other parameters are empty).
+  struct TScheduledEvent {
+    uint32_t actionType = 0;
+    std::string param0;
+    std::string param1;
+  };
+  std::vector<TScheduledEvent> scheduledEvents;
 
   std::unique_ptr<ISetupGuide> CreateSetupGuide(TTavrixCore&) override;
   std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore&) override;
