@@ -130,6 +130,7 @@ struct TTavrixCore::TSettingsLoad {
   TPtrArray<TRefPtr<TReportTemplate>> reportTemplates;
   TPtrArray<TRefPtr<TReport>> reports;
   TPtrArray<TRefPtr<TAlarmActionList>> actionLists;
+  TPtrArray<TRefPtr<TDependencyTree>> dependencyTrees;
 };
 
 namespace {
@@ -353,6 +354,11 @@ TTavrixCore::TLoadOutcome TTavrixCore::WalkSettings(const TString& path, TSettin
         TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
         list->Load(data);
         load.actionLists.Add(list);
+      } else if (name == TDependencyTree::kBlockKey) {
+        // Kept as far as its block was read, like a group.
+        TRefPtr<TDependencyTree> tree = MakeRef<TDependencyTree>();
+        load.dependencyTrees.Add(tree);
+        tree->Load(data);
       }
     }
   } catch (const TException& e) {
@@ -403,6 +409,7 @@ void TTavrixCore::CommitLoadedRecords(TSettingsLoad& load) {
   }
   for (const TRefPtr<TReport>& report : load.reports) AddReport(report, false);
   for (const TRefPtr<TAlarmActionList>& list : load.actionLists) AddLoadedActionList(list);
+  for (const TRefPtr<TDependencyTree>& tree : load.dependencyTrees) AddDependencyTree(tree.Get());
 }
 
 bool TTavrixCore::LoadSettingsFile(bool& loaded) {
@@ -561,7 +568,7 @@ void TTavrixCore::WriteSettingsFile(const TString& path) {
   for (const TRefPtr<TReport>& report : m_reports) report->Save(data);
   // TAVRIX_NETWORK: written here by the networks.
   for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) (void)group->SaveSettings(data);
-  // TAVRIX_DEPT: written here by the dependency trees.
+  SaveDependencyTrees(data);
   // TAVRIX_LOGODBC: written by the ODBC log once it exists.
   if (const auto* syslogClient = dynamic_cast<const TTavrixSyslogClient*>(m_syslogClient.get())) {
     syslogClient->SaveSettings(data);
@@ -782,8 +789,13 @@ void TTavrixCore::ValidateModelAtStart() {
       ValidateGroup();
     }
   }
-  // 9-10: the statistics of deleted agents and the restart markers, and the dependency trees,
-  // join here with their records.
+  // 9: the statistics of deleted agents and the restart markers join here with their records.
+  // 10. Dependency trees, objects: nodes of deleted agents cleared, each agent in one tree.
+  {
+    TWriteGuard trees(m_dependencyTreeLock);
+    TWriteGuard objects(m_objectLock);
+    if (trees.Lock(kLockTimeoutMs) && objects.Lock(kLockTimeoutMs)) ValidateDependencyTrees();
+  }
   // 11. Action lists, objects: a default list, and objects and agents naming existing lists.
   {
     TWriteGuard actionLists(m_actionListLock);
@@ -792,7 +804,9 @@ void TTavrixCore::ValidateModelAtStart() {
       ValidateAlarmActions();
     }
   }
-  // 12: the scheduled tests join here with the scheduler.
+  // 12. Scheduler, operator groups, operators, objects (taken by the step itself): agents that
+  // scheduled events test are left to the scheduler.
+  ValidateScheduledTests();
   // 13. Reports: a default template, and reports naming existing templates (the step takes
   // the objects lock as a reader itself).
   {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/TCoreFactory.h"
+#include "core/TDependencyTree.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
 #include "core/TTavrixCore.h"
@@ -651,6 +652,31 @@ TEST_F(TTavrixCoreSettingsTest, ActionListsReportsAndTemplatesComeBackWithTheSto
   ASSERT_EQ(1, report->GetGraphCount());
   EXPECT_EQ(77u, report->GetGraph(0)->GetInput(0)->GetAgentId());
   EXPECT_GT(GetIdCounter().NextId(), reportId);
+}
+
+TEST_F(TTavrixCoreSettingsTest, DependencyTreesComeBackAndLoseTheNodesOfMissingAgents) {
+  {
+    auto core = StartCore();
+    TRefPtr<TDependencyTree> tree = MakeRef<TDependencyTree>();
+    tree->SetId(GetIdCounter().NextId());
+    tree->SetName("Routers");
+    tree->SetTestTime(120);
+    for (int i = 0; i < 3; ++i) tree->AddLevel(MakeRef<TDependencyLevel>().Get());
+    tree->GetLevel(1)->AddNode(MakeRef<TDependencyNode>(tree->GetId() + 5000, 0, 4000000).Get());
+    core->AddDependencyTree(tree.Get());
+    core->SaveSettings(false);
+    ASSERT_TRUE(core->SaveSettings(true));
+  }
+  auto core = StartCore();
+  ASSERT_EQ(1, core->GetDependencyTreeCount());
+  TRefPtr<TDependencyTree> tree = core->GetDependencyTree(0);
+  EXPECT_EQ("Routers", tree->GetName().Str());
+  EXPECT_EQ(120u, tree->GetTestTime());
+  ASSERT_EQ(3, tree->GetLevelCount());
+  ASSERT_EQ(1, tree->GetLevel(1)->GetNodeCount());
+  // No object holds agent 4000000: the start-up repair cleared the node, which stays.
+  EXPECT_EQ(0u, tree->GetLevel(1)->GetNode(0)->GetAgentId());
+  EXPECT_EQ(tree->GetId() + 5000, tree->GetLevel(1)->GetNode(0)->GetId());
 }
 
 }  // namespace
