@@ -14,9 +14,12 @@
 #include <vector>
 
 #include "core/TCoreFactory.h"
+#include "core/TNetwork.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
 #include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
+#include "core/TTavrixPlugin.h"
 #include "core/TTavrixSyslogClient.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TException.h"
@@ -131,6 +134,8 @@ struct TTavrixCore::TSettingsLoad {
   TPtrArray<TRefPtr<TReport>> reports;
   TPtrArray<TRefPtr<TAlarmActionList>> actionLists;
   TPtrArray<TRefPtr<TDependencyTree>> dependencyTrees;
+  TPtrArray<TRefPtr<TNetwork>> networks;
+  TPtrArray<TRefPtr<TTavrixObject>> objects;
 };
 
 namespace {
@@ -359,6 +364,14 @@ TTavrixCore::TLoadOutcome TTavrixCore::WalkSettings(const TString& path, TSettin
         TRefPtr<TDependencyTree> tree = MakeRef<TDependencyTree>();
         load.dependencyTrees.Add(tree);
         tree->Load(data);
+      } else if (name == "TAVRIX_NETWORK") {
+        TRefPtr<TNetwork> network(new TNetwork());
+        network->LoadSettings(data);
+        load.networks.Add(network);
+      } else if (name == "TAVRIX_OBJECT") {
+        TRefPtr<TTavrixObject> object(new TTavrixObject());
+        object->LoadSettings(data);
+        load.objects.Add(object);
       }
     }
   } catch (const TException& e) {
@@ -410,6 +423,8 @@ void TTavrixCore::CommitLoadedRecords(TSettingsLoad& load) {
   for (const TRefPtr<TReport>& report : load.reports) AddReport(report, false);
   for (const TRefPtr<TAlarmActionList>& list : load.actionLists) AddLoadedActionList(list);
   for (const TRefPtr<TDependencyTree>& tree : load.dependencyTrees) AddDependencyTree(tree.Get());
+  for (const TRefPtr<TNetwork>& network : load.networks) AddLoadedNetwork(network.Get());
+  for (const TRefPtr<TTavrixObject>& object : load.objects) AddLoadedObject(object.Get());
 }
 
 bool TTavrixCore::LoadSettingsFile(bool& loaded) {
@@ -566,15 +581,24 @@ void TTavrixCore::WriteSettingsFile(const TString& path) {
     reportTemplate->Save(data);
   }
   for (const TRefPtr<TReport>& report : m_reports) report->Save(data);
-  // TAVRIX_NETWORK: written here by the networks.
+  for (const TRefPtr<TNetwork>& network : m_networks) (void)network->SaveSettings(data);
   for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) (void)group->SaveSettings(data);
-  SaveDependencyTrees(data);
+  {
+    // The trees lock stands outside the order of the unlimited waits: taken with a time-out,
+    // and a save that cannot have it fails and is retried (the settings stay marked).
+    TReadGuard trees(m_dependencyTreeLock);
+    if (!trees.Lock(kLockTimeoutMs)) {
+      throw TException("Unable to lock the dependency trees", "TTavrixCoreSettings", __LINE__);
+    }
+    SaveDependencyTrees(data);
+  }
   // TAVRIX_LOGODBC: written by the ODBC log once it exists.
   if (const auto* syslogClient = dynamic_cast<const TTavrixSyslogClient*>(m_syslogClient.get())) {
     syslogClient->SaveSettings(data);
   }
   if (m_taskManager) (void)m_taskManager->Save(data);
-  // TAVRIX_OBJECT: written here by the objects.
+  // Each object takes its own lock (writer, no limit) while it writes its agents.
+  for (const TRefPtr<TTavrixObject>& object : m_objects) (void)object->SaveSettings(data);
   for (const TRefPtr<TAlarmActionList>& list : m_actionLists) list->Save(data);
   for (; next < scalars.size(); ++next) WriteScalar(scalars[next], data);
   data.Close();
@@ -787,9 +811,21 @@ void TTavrixCore::ValidateModelAtStart() {
     if (groups.Lock(kLockTimeoutMs) && objects.Lock(kLockTimeoutMs) &&
         trees.Lock(kLockTimeoutMs)) {
       ValidateGroup();
+      ValidateNetworks();
     }
   }
-  // 9: the statistics of deleted agents and the restart markers join here with their records.
+  // 9. The statistics of agents that no longer exist go; the series that remain get their
+  // restart markers. Nothing else runs yet, so the agents are collected without a lock.
+  if (m_statisticsDatabase) {
+    TPtrArray<uint32_t> agentIds;
+    for (const TRefPtr<TTavrixObject>& object : m_objects) {
+      for (int i = 0; i < object->GetAgentCount(); ++i) {
+        agentIds.Add(object->GetAgent(i)->GetId());
+      }
+    }
+    m_statisticsDatabase->PurgeAgents(agentIds);
+  }
+  MarkStatisticsRestart();
   // 10. Dependency trees, objects: nodes of deleted agents cleared, each agent in one tree.
   {
     TWriteGuard trees(m_dependencyTreeLock);

@@ -12,21 +12,27 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/TCoreFactory.h"
 #include "core/TDependencyTree.h"
+#include "core/TNetwork.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
 #include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
 #include "foundation/TDataFile.h"
+#include "foundation/TClassRegistry.h"
 #include "foundation/TFileKey.h"
 #include "foundation/TIdCounter.h"
+#include "foundation/TWriteGuard.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TFailingFileSystem.h"
 #include "testing/TFakeClock.h"
 #include "testing/TRecordingCoreFactory.h"
+#include "testing/TScriptedTestPlugin.h"
 #include "testing/TTempDir.h"
 
 namespace ov {
@@ -87,6 +93,36 @@ class TTavrixCoreSettingsTest : public ::testing::Test {
       : m_root(true), m_factory(m_recorder, m_fileSystem) {
     std::filesystem::copy_file(std::string(OV_BINARY_DIR) + "/bin/resource.lng",
                                m_root.File("resource.lng"));
+    static std::once_flag registered;
+    std::call_once(registered, [] { RegisterScriptedTestPlugins(GetClassRegistry()); });
+  }
+
+  // Appends `count` objects of `agents` scripted agents each, named "<prefix> <n>".
+  static void AddObjects(TTavrixCore& core, const char* prefix, int count, int agents) {
+    TWriteGuard objects(core.GetObjectLock());
+    EXPECT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
+    for (int i = 0; i < count; ++i) {
+      const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+      object->SetName(TString::Formatted("%s %d", prefix, i));
+      object->SetDestination(TString::Formatted("192.0.2.%d", i % 250));
+      for (int j = 0; j < agents; ++j) {
+        const TRefPtr<TScriptedTestPlugin> agent = MakeRef<TScriptedTestPlugin>();
+        agent->SetName(TString::Formatted("agent %d", j));
+        object->AddAgent(agent.Get());
+      }
+      core.AddNewObject(object.Get());
+    }
+  }
+
+  // Every object's name starts with the prefix and holds `agents` agents.
+  static bool ObjectsAre(TTavrixCore& core, const std::string& prefix, int count, int agents) {
+    if (core.GetObjectCount() != count) return false;
+    for (int i = 0; i < count; ++i) {
+      TTavrixObject* object = core.GetObject(i);
+      if (object->GetName().Str() != prefix + " " + std::to_string(i)) return false;
+      if (object->GetAgentCount() != agents) return false;
+    }
+    return true;
   }
 
   std::unique_ptr<TTavrixCore> MakeCore() {
@@ -143,6 +179,9 @@ TEST_F(TTavrixCoreSettingsTest, NoFileStartsWithDefaultsAndWritesNothing) {
   EXPECT_EQ("Admin", core->GetOperatorGroup(0)->GetName().Str());
   EXPECT_EQ(core->GetOperatorGroup(0)->GetId(), core->GetDefaultOperatorGroupId());
   EXPECT_EQ(1, core->GetOperatorCount());
+  ASSERT_EQ(1, core->GetNetworkCount());
+  EXPECT_EQ("Default network", core->GetNetwork(0)->GetName().Str());
+  EXPECT_EQ(core->GetNetwork(0)->GetId(), core->GetDefaultNetworkId());
   core.reset();
   EXPECT_FALSE(Exists("settings.kvd"));
   EXPECT_FALSE(Exists("settings.bak"));
@@ -454,6 +493,7 @@ TEST_F(TTavrixCoreSettingsTest, AChangeJustBeforeTheStopIsWrittenByTheStop) {
   {
     auto core = StartCore();
     core->SetProxyAddress("changed before the stop");
+    AddObjects(*core, "added", 3, 2);
     core->SaveSettings(false);
     m_clock.Advance(10);
     core->Shutdown();
@@ -461,13 +501,21 @@ TEST_F(TTavrixCoreSettingsTest, AChangeJustBeforeTheStopIsWrittenByTheStop) {
   }
   auto core = StartCore();
   EXPECT_EQ("changed before the stop", core->GetProxyAddress().Str());
+  EXPECT_TRUE(ObjectsAre(*core, "added", 3, 2));
 }
 
 // A child process writes the settings and is killed at one of 20 points spread over every
 // write, sync, link, rename and removal of the save; every next start must read one whole
 // model, the old one or the new one.
 TEST_F(TTavrixCoreSettingsTest, AKilledSaveLeavesTheOldOrTheNewModel) {
-  SaveModel("old model", 1);
+  {
+    auto core = MakeCore();
+    core->SetProxyAddress("old model");
+    core->SetProxyPort(1);
+    AddObjects(*core, "old", 100, 3);
+    core->SaveSettings(false);
+    ASSERT_TRUE(core->SaveSettings(true));
+  }
   const Bytes oldFile = ReadBytes(File("settings.kvd"));
   const Bytes oldBackup = ReadBytes(File("settings.bak"));
   const std::string bigText(100000, 'x');
@@ -477,6 +525,7 @@ TEST_F(TTavrixCoreSettingsTest, AKilledSaveLeavesTheOldOrTheNewModel) {
     core->SetProxyAddress(TString("new model ") + bigText.c_str());
     core->SetProxyPort(2);
     core->SetServiceProviderContact(bigText.c_str());
+    AddObjects(*core, "new", 200, 5);
     core->SaveSettings(false);
     core->SaveSettings(true);
   };
@@ -515,9 +564,11 @@ TEST_F(TTavrixCoreSettingsTest, AKilledSaveLeavesTheOldOrTheNewModel) {
     const std::string proxy = core->GetProxyAddress().Str();
     if (core->GetProxyPort() == 1) {
       EXPECT_EQ("old model", proxy);
+      EXPECT_TRUE(ObjectsAre(*core, "old", 100, 3));
     } else {
       EXPECT_EQ(2u, core->GetProxyPort());
       EXPECT_EQ("new model " + bigText, proxy);
+      EXPECT_TRUE(ObjectsAre(*core, "new", 200, 5));
     }
   }
 }
@@ -677,6 +728,36 @@ TEST_F(TTavrixCoreSettingsTest, DependencyTreesComeBackAndLoseTheNodesOfMissingA
   // No object holds agent 4000000: the start-up repair cleared the node, which stays.
   EXPECT_EQ(0u, tree->GetLevel(1)->GetNode(0)->GetAgentId());
   EXPECT_EQ(tree->GetId() + 5000, tree->GetLevel(1)->GetNode(0)->GetId());
+}
+
+TEST_F(TTavrixCoreSettingsTest, ObjectsAndNetworksComeBackAndAreRepairedAtStart) {
+  uint32_t networkId = 0;
+  {
+    auto core = StartCore();
+    AddObjects(*core, "host", 4, 3);
+    const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
+    network->SetName("Second");
+    {
+      TWriteGuard objects(core->GetObjectLock());
+      ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
+      core->AddNetwork(network.Get());
+      networkId = network->GetId();
+      // References the next start repairs: no network.
+      core->GetObject(1)->SetNetworkId(0);
+      core->GetObject(2)->SetNetworkId(networkId);
+    }
+    core->SaveSettings(false);
+    ASSERT_TRUE(core->SaveSettings(true));
+  }
+  auto core = StartCore();
+  ASSERT_TRUE(ObjectsAre(*core, "host", 4, 3));
+  ASSERT_EQ(2, core->GetNetworkCount());
+  EXPECT_EQ("Second", core->GetNetwork(1)->GetName().Str());
+  EXPECT_EQ(networkId, core->GetNetwork(1)->GetId());
+  EXPECT_EQ(core->GetDefaultNetworkId(), core->GetObject(1)->GetNetworkId());
+  EXPECT_EQ(networkId, core->GetObject(2)->GetNetworkId());
+  // The repairs are not marked: they reach the file with the next change.
+  EXPECT_FALSE(core->AreSettingsChanged());
 }
 
 }  // namespace
