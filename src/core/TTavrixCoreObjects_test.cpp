@@ -13,6 +13,9 @@
 #include "foundation/TIdCounter.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
+#include "statistics/TReport.h"
+#include "statistics/TReportGraph.h"
+#include "statistics/TReportInput.h"
 #include "testing/TBlockFile.h"
 #include "testing/TModelTestCore.h"
 #include "testing/TScriptedTestPlugin.h"
@@ -86,6 +89,32 @@ class TTavrixCoreObjectsTest : public ::testing::Test {
     TReadGuard objects(Core().GetObjectLock());
     EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
     return Core().FindPlugin(agentId);
+  }
+
+  // A report with one graph whose inputs show the agents.
+  void AddReportOf(std::initializer_list<uint32_t> agentIds) {
+    TRefPtr<TReport> report = MakeRef<TReport>();
+    TRefPtr<TReportGraph> graph = MakeRef<TReportGraph>();
+    graph->SetId(GetIdCounter().NextId());
+    for (uint32_t agentId : agentIds) {
+      TRefPtr<TReportInput> input = MakeRef<TReportInput>();
+      input->SetId(GetIdCounter().NextId());
+      input->SetAgentId(agentId);
+      graph->AddInput(input);
+    }
+    report->AddItem(graph);
+    TWriteGuard reports(Core().GetReportLock());
+    ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
+    Core().AddReport(report, true);
+  }
+
+  // The number of reports with a graph input of the agent.
+  int ReportsUsing(uint32_t agentId) {
+    TReadGuard reports(Core().GetReportLock());
+    EXPECT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
+    TPtrArray<TRefPtr<TReport>> found;
+    Core().GetReportsUsingAgent(agentId, found);
+    return found.GetCount();
   }
 
   Calls SchedulerCalls() { return m_model.Recorder().GetCallsStartingWith("scheduler: remove"); }
@@ -232,6 +261,9 @@ TEST_F(TTavrixCoreObjectsTest, RemoveObjectTakesItsAgentsAndTellsTheScheduler) {
   const TRefPtr<TTavrixObject> keep = AddObject("keep", {"k1"});
   const TRefPtr<TTavrixObject> gone = AddObject("gone <1>", {"g1", "g2"});
   const uint32_t agentId = gone->GetAgent(0)->GetId();
+  const uint32_t otherId = gone->GetAgent(1)->GetId();
+  const uint32_t keptId = keep->GetAgent(0)->GetId();
+  AddReportOf({agentId, keptId, otherId, agentId});
   m_model.ClearMessages();
   m_model.Recorder().Clear();
 
@@ -245,6 +277,10 @@ TEST_F(TTavrixCoreObjectsTest, RemoveObjectTakesItsAgentsAndTellsTheScheduler) {
   EXPECT_EQ(gone->GetAgentCount(), 0);
   EXPECT_EQ(FindPlugin(agentId), nullptr);
   EXPECT_EQ(gone->GetRefCount(), 1);
+  // The report graphs no longer show the object's agents; the others stay.
+  EXPECT_EQ(ReportsUsing(agentId), 0);
+  EXPECT_EQ(ReportsUsing(otherId), 0);
+  EXPECT_EQ(ReportsUsing(keptId), 1);
   TReadGuard objects(Core().GetObjectLock());
   ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
   EXPECT_EQ(Core().GetObjectCount(), 1);
@@ -253,12 +289,14 @@ TEST_F(TTavrixCoreObjectsTest, RemoveObjectTakesItsAgentsAndTellsTheScheduler) {
 
 TEST_F(TTavrixCoreObjectsTest, RemoveObjectWhileItsLockIsHeldStillTakesItOffTheList) {
   const TRefPtr<TTavrixObject> gone = AddObject("stuck", {"s1", "s2"});
+  AddReportOf({gone->GetAgent(0)->GetId()});
   m_model.Recorder().Clear();
   {
     THeldLock held(gone->GetLock());
     RemoveObject(gone->GetId());
   }
-  EXPECT_EQ(gone->GetAgentCount(), 2);  // the agents stay on the object
+  EXPECT_EQ(gone->GetAgentCount(), 2);  // the agents stay on the object and in the reports
+  EXPECT_EQ(ReportsUsing(gone->GetAgent(0)->GetId()), 1);
   EXPECT_EQ(SchedulerCalls(), Calls{"scheduler: remove deleted objects"});
   TReadGuard objects(Core().GetObjectLock());
   ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
@@ -268,6 +306,8 @@ TEST_F(TTavrixCoreObjectsTest, RemoveObjectWhileItsLockIsHeldStillTakesItOffTheL
 TEST_F(TTavrixCoreObjectsTest, RemoveAgentTakesOneAgent) {
   const TRefPtr<TTavrixObject> object = AddObject("host", {"a", "b", "c"});
   const uint32_t b = object->GetAgent(1)->GetId();
+  const uint32_t c = object->GetAgent(2)->GetId();
+  AddReportOf({b, c});
   RemoveAgent(object->GetId() + 1000, b);
   RemoveAgent(object->GetId(), 0);
   EXPECT_EQ(object->GetAgentCount(), 3);
@@ -276,15 +316,20 @@ TEST_F(TTavrixCoreObjectsTest, RemoveAgentTakesOneAgent) {
   EXPECT_EQ(object->GetAgent(0)->GetName(), "a");
   EXPECT_EQ(object->GetAgent(1)->GetName(), "c");
   EXPECT_EQ(FindPlugin(b), nullptr);
+  EXPECT_EQ(ReportsUsing(b), 0);
+  EXPECT_EQ(ReportsUsing(c), 1);
 }
 
 TEST_F(TTavrixCoreObjectsTest, RemoveAgentWhileTheObjectLockIsHeldChangesNothing) {
   const TRefPtr<TTavrixObject> object = AddObject("host", {"a", "b"});
+  const uint32_t a = object->GetAgent(0)->GetId();
+  AddReportOf({a});
   {
     THeldLock held(object->GetLock());
-    RemoveAgent(object->GetId(), object->GetAgent(0)->GetId());
+    RemoveAgent(object->GetId(), a);
   }
   EXPECT_EQ(object->GetAgentCount(), 2);
+  EXPECT_EQ(ReportsUsing(a), 1);
 }
 
 TEST_F(TTavrixCoreObjectsTest, ObjectsXmlOfAGroup) {
