@@ -1,5 +1,6 @@
 #include "core/TNetwork.h"
 
+#include "foundation/DataFileEntries.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"
 
@@ -22,18 +23,6 @@ constexpr const char* kContactCellKey = "NW_C_C_CELL";
 constexpr const char* kAdditionKey = "NW_C_ADDITION";
 constexpr const char* kObjectIdKey = "NW_OBJ_ID";
 
-void WriteLong(TDataFile& file, const char* key, uint32_t value) {
-  file.BeginEntry(key);
-  file.GetFile()->WriteLong(&value);
-  file.EndEntry(0, 0);
-}
-
-void WriteText(TDataFile& file, const char* key, const TString& value) {
-  file.BeginEntry(key);
-  file.GetFile()->WriteString(value);
-  file.EndEntry(0, 0);
-}
-
 }  // namespace
 
 TString TNetwork::GetCustomerText() const {
@@ -48,41 +37,36 @@ void TNetwork::LoadSettings(TDataFile& file) {
   if (!file.GetSubDir()) return;
   // The sub-directory header's user value is always 0: a block without NW_ID loads with id 0.
   m_id = file.GetUserB();
-  TFile* stream = file.GetFile();
   for (TString name = file.GetNext(); !name.IsEmpty(); name = file.GetNext()) {
     if (name == kIdKey) {
-      stream->ReadLong(&m_id);
+      m_id = ReadLongValue(file);
       GetIdCounter().Raise(m_id);
     } else if (name == kNameKey) {
-      stream->ReadString(&m_name);
+      m_name = ReadTextValue(file);
     } else if (name == kActiveKey) {
-      uint8_t active = 1;
-      stream->ReadByte(&active);
-      m_active = active != 0;
+      m_active = ReadByteValue(file) != 0;
     } else if (name == kDescriptionKey) {
-      stream->ReadString(&m_description);
+      m_description = ReadTextValue(file);
     } else if (name == kCustomerNameKey) {
-      stream->ReadString(&m_customerName);
+      m_customerName = ReadTextValue(file);
     } else if (name == kAddress1Key) {
-      stream->ReadString(&m_customerAddress1);
+      m_customerAddress1 = ReadTextValue(file);
     } else if (name == kAddress2Key) {
-      stream->ReadString(&m_customerAddress2);
+      m_customerAddress2 = ReadTextValue(file);
     } else if (name == kPhoneKey) {
-      stream->ReadString(&m_customerPhone);
+      m_customerPhone = ReadTextValue(file);
     } else if (name == kFaxKey) {
-      stream->ReadString(&m_customerFax);
+      m_customerFax = ReadTextValue(file);
     } else if (name == kContactNameKey) {
-      stream->ReadString(&m_contactName);
+      m_contactName = ReadTextValue(file);
     } else if (name == kContactEmailKey) {
-      stream->ReadString(&m_contactEmail);
+      m_contactEmail = ReadTextValue(file);
     } else if (name == kContactCellKey) {
-      stream->ReadString(&m_contactCellular);
+      m_contactCellular = ReadTextValue(file);
     } else if (name == kAdditionKey) {
-      stream->ReadString(&m_customerAddition);
+      m_customerAddition = ReadTextValue(file);
     } else if (name == kObjectIdKey) {
-      uint32_t id = 0;
-      stream->ReadLong(&id);
-      m_objectIds.Add(id);
+      m_objectIds.Add(ReadLongValue(file));
     }
   }
   file.GetParent();
@@ -93,23 +77,20 @@ bool TNetwork::SaveSettings(TDataFile& file) const {
   // Both user values carry the id; readers take it from NW_ID.
   file.EndEntry(m_id, m_id);
   file.BeginSubDir();
-  WriteLong(file, kIdKey, m_id);
-  WriteText(file, kNameKey, m_name);
-  const uint8_t active = m_active ? 1 : 0;
-  file.BeginEntry(kActiveKey);
-  file.GetFile()->WriteByte(&active);
-  file.EndEntry(0, 0);
-  WriteText(file, kDescriptionKey, m_description);
-  WriteText(file, kCustomerNameKey, m_customerName);
-  WriteText(file, kAddress1Key, m_customerAddress1);
-  WriteText(file, kAddress2Key, m_customerAddress2);
-  WriteText(file, kPhoneKey, m_customerPhone);
-  WriteText(file, kFaxKey, m_customerFax);
-  WriteText(file, kContactNameKey, m_contactName);
-  WriteText(file, kContactEmailKey, m_contactEmail);
-  WriteText(file, kContactCellKey, m_contactCellular);
-  WriteText(file, kAdditionKey, m_customerAddition);
-  for (const uint32_t id : m_objectIds) WriteLong(file, kObjectIdKey, id);
+  WriteLongEntry(file, kIdKey, m_id);
+  WriteTextEntry(file, kNameKey, m_name);
+  WriteByteEntry(file, kActiveKey, m_active ? 1 : 0);
+  WriteTextEntry(file, kDescriptionKey, m_description);
+  WriteTextEntry(file, kCustomerNameKey, m_customerName);
+  WriteTextEntry(file, kAddress1Key, m_customerAddress1);
+  WriteTextEntry(file, kAddress2Key, m_customerAddress2);
+  WriteTextEntry(file, kPhoneKey, m_customerPhone);
+  WriteTextEntry(file, kFaxKey, m_customerFax);
+  WriteTextEntry(file, kContactNameKey, m_contactName);
+  WriteTextEntry(file, kContactEmailKey, m_contactEmail);
+  WriteTextEntry(file, kContactCellKey, m_contactCellular);
+  WriteTextEntry(file, kAdditionKey, m_customerAddition);
+  for (const uint32_t id : m_objectIds) WriteLongEntry(file, kObjectIdKey, id);
   file.EndSubDir();
   return true;
 }

@@ -5,6 +5,7 @@
 #include "core/TAgentRegistry.h"
 #include "core/TTavrixCore.h"
 #include "core/XmlText.h"
+#include "foundation/DataFileEntries.h"
 #include "foundation/TClassRegistry.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"
@@ -31,43 +32,6 @@ constexpr const char* kRestartListKey = "OBJECT_RESTART";
 std::atomic<TTavrixObject::TAutoScanLauncher> g_autoScanLauncher{nullptr};
 
 uint32_t NowSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
-
-void WriteLong(TDataFile& file, const char* key, uint32_t value) {
-  file.BeginEntry(key);
-  file.GetFile()->WriteLong(&value);
-  file.EndEntry(0, 0);
-}
-
-void WriteByte(TDataFile& file, const char* key, bool value) {
-  const uint8_t byte = value ? 1 : 0;
-  file.BeginEntry(key);
-  file.GetFile()->WriteByte(&byte);
-  file.EndEntry(0, 0);
-}
-
-void WriteText(TDataFile& file, const char* key, const TString& value) {
-  file.BeginEntry(key);
-  file.GetFile()->WriteString(value);
-  file.EndEntry(0, 0);
-}
-
-uint32_t ReadLong(TDataFile& file) {
-  uint32_t value = 0;
-  file.GetFile()->ReadLong(&value);
-  return value;
-}
-
-bool ReadFlag(TDataFile& file) {
-  uint8_t value = 0;
-  file.GetFile()->ReadByte(&value);
-  return value != 0;
-}
-
-TString ReadText(TDataFile& file) {
-  TString value;
-  file.GetFile()->ReadString(&value);
-  return value;
-}
 
 // Older files store "no list" as -1.
 uint32_t ListId(uint32_t stored) { return stored == 0xFFFFFFFFu ? 0 : stored; }
@@ -217,7 +181,7 @@ void TTavrixObject::LoadSettings(TDataFile& file) {
     if (name == kAgentTag) {
       // The class name lies at the entry's data position, outside any entry: read it before
       // anything moves the file.
-      const TString className = ReadText(file);
+      const TString className = ReadTextValue(file);
       TRefPtr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(GetClassRegistry(), className.CStr()));
       if (!agent) {
         LogSystem(TString::Formatted("Can not create plugin %s, unknown type", className.CStr()));
@@ -228,29 +192,29 @@ void TTavrixObject::LoadSettings(TDataFile& file) {
       m_agents.Add(agent);
       agent->AttachStatistics(true);
     } else if (name == kTypeKey) {
-      m_type.store(ReadLong(file));
+      m_type.store(ReadLongValue(file));
     } else if (name == kGroupKey) {
-      m_operatorGroupId.store(ReadLong(file));
+      m_operatorGroupId.store(ReadLongValue(file));
     } else if (name == kNetworkKey) {
-      m_networkId.store(ReadLong(file));
+      m_networkId.store(ReadLongValue(file));
     } else if (name == kActionListKey) {
-      m_actionListId.store(ListId(ReadLong(file)));
+      m_actionListId.store(ListId(ReadLongValue(file)));
     } else if (name == kRestartListKey) {
-      m_restartListId.store(ListId(ReadLong(file)));
+      m_restartListId.store(ListId(ReadLongValue(file)));
     } else if (name == kTemplateKey) {
-      m_template.store(ReadFlag(file));
+      m_template.store(ReadByteValue(file) != 0);
     } else if (name == kActiveKey) {
-      m_active.store(ReadFlag(file));
+      m_active.store(ReadByteValue(file) != 0);
     } else if (name == kNameKey) {
-      SetName(ReadText(file));
+      SetName(ReadTextValue(file));
     } else if (name == kDescriptionKey) {
-      SetDescription(ReadText(file));
+      SetDescription(ReadTextValue(file));
     } else if (name == kDestinationKey) {
-      SetDestination(ReadText(file));
+      SetDestination(ReadTextValue(file));
     } else if (name == kMacKey) {
-      SetMacAddress(ReadText(file));
+      SetMacAddress(ReadTextValue(file));
     } else if (name == kIdKey) {
-      m_id.store(ReadLong(file));
+      m_id.store(ReadLongValue(file));
       GetIdCounter().Raise(m_id.load());
     }
   }
@@ -261,18 +225,18 @@ bool TTavrixObject::SaveSettings(TDataFile& file) {
   file.BeginEntry(kTag);
   file.EndEntry(0, 0);
   file.BeginSubDir();
-  WriteText(file, kNameKey, GetName());
-  WriteText(file, kDescriptionKey, GetDescription());
-  WriteText(file, kMacKey, GetMacAddress());
-  WriteLong(file, kIdKey, GetId());
-  WriteByte(file, kTemplateKey, IsTemplate());
-  WriteByte(file, kActiveKey, IsActive());
-  WriteText(file, kDestinationKey, GetDestination());
-  WriteLong(file, kTypeKey, GetType());
-  WriteLong(file, kGroupKey, GetOperatorGroupId());
-  WriteLong(file, kNetworkKey, GetNetworkId());
-  WriteLong(file, kActionListKey, GetActionListId());
-  WriteLong(file, kRestartListKey, GetRestartListId());
+  WriteTextEntry(file, kNameKey, GetName());
+  WriteTextEntry(file, kDescriptionKey, GetDescription());
+  WriteTextEntry(file, kMacKey, GetMacAddress());
+  WriteLongEntry(file, kIdKey, GetId());
+  WriteByteEntry(file, kTemplateKey, IsTemplate() ? 1 : 0);
+  WriteByteEntry(file, kActiveKey, IsActive() ? 1 : 0);
+  WriteTextEntry(file, kDestinationKey, GetDestination());
+  WriteLongEntry(file, kTypeKey, GetType());
+  WriteLongEntry(file, kGroupKey, GetOperatorGroupId());
+  WriteLongEntry(file, kNetworkKey, GetNetworkId());
+  WriteLongEntry(file, kActionListKey, GetActionListId());
+  WriteLongEntry(file, kRestartListKey, GetRestartListId());
   TWriteGuard agents(m_lock);
   if (!agents.Lock(TReadWriteLock::kInfinite)) {
     file.EndSubDir();
