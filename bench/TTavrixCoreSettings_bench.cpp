@@ -1,0 +1,102 @@
+// Settings file at scale: builds a model of 10,000 objects with 10 agents each (100,000
+// agents), writes it with SaveSettings(true) and reads it back with a new manager's Start,
+// and prints the time of each, the file size and the peak memory (VmHWM). A plain run, not a
+// Google Benchmark: one save and one load are what the server does. Run by hand:
+//   cmake --build build/release --target ov_bench_settings && build/release/bench/ov_bench_settings
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "core/TAgentRegistry.h"
+#include "core/TCoreFactory.h"
+#include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
+#include "core/TTavrixPlugin.h"
+#include "foundation/TClassRegistry.h"
+#include "foundation/TWriteGuard.h"
+
+namespace {
+
+constexpr int kObjects = 10000;
+constexpr int kAgentsPerObject = 10;
+
+long PeakKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+int main() {
+  using namespace ov;
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("ov_bench_settings_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(root);
+  std::filesystem::current_path(root);
+  TAgentRegistry::RegisterAgentClasses(GetClassRegistry(), {});
+
+  TCoreFactory factory;
+  double saveSeconds = 0;
+  {
+    TTavrixCore core(factory);
+    {
+      TWriteGuard objects(core.GetObjectLock());
+      objects.Lock(TReadWriteLock::kInfinite);
+      for (int i = 0; i < kObjects; ++i) {
+        TRefPtr<TTavrixObject> object(new TTavrixObject());
+        object->SetName(TString::Formatted("host-%05d", i));
+        object->SetDestination(TString::Formatted("10.%d.%d.%d", i / 65536, (i / 256) % 256, i % 256));
+        for (int j = 0; j < kAgentsPerObject; ++j) {
+          TRefPtr<TTavrixPlugin> agent(new TTavrixPlugin());
+          agent->SetName(TString::Formatted("agent %d", j));
+          object->AddAgent(agent.Get());
+        }
+        core.AddNewObject(object.Get());
+      }
+    }
+    core.SaveSettings(false);
+    const auto start = std::chrono::steady_clock::now();
+    if (!core.SaveSettings(true)) {
+      std::fprintf(stderr, "save failed\n");
+      return 1;
+    }
+    saveSeconds = SecondsSince(start);
+  }
+  const auto fileBytes = std::filesystem::file_size(root / "settings.kvd");
+
+  double loadSeconds = 0;
+  int loadedObjects = 0;
+  {
+    TTavrixCore core(factory);
+    const auto start = std::chrono::steady_clock::now();
+    if (!core.Start()) {
+      std::fprintf(stderr, "start failed\n");
+      return 1;
+    }
+    loadSeconds = SecondsSince(start);
+    loadedObjects = core.GetObjectCount();
+  }
+  std::printf("objects %d, agents %d, settings.kvd %.1f MiB\n", kObjects,
+              kObjects * kAgentsPerObject, static_cast<double>(fileBytes) / (1024.0 * 1024.0));
+  std::printf("save (SaveSettings(true), with settings.bak): %.3f s\n", saveSeconds);
+  std::printf("load (Start: read, validate, resume): %.3f s, %d objects\n", loadSeconds,
+              loadedObjects);
+  std::printf("peak memory (VmHWM): %.1f MiB\n", static_cast<double>(PeakKiB()) / 1024.0);
+  std::filesystem::current_path("/");
+  std::filesystem::remove_all(root);
+  return loadedObjects == kObjects ? 0 : 1;
+}
