@@ -79,6 +79,11 @@ class TTavrixObject : public IAgentOwner {
   TString GetMacAddress() const;
   void SetMacAddress(const TString& mac);
   TString GetDestinationAddress() const override { return GetDestination(); }
+  // What the agent pages show of their owner.
+  TString GetOwnerName() const override { return GetName(); }
+  uint32_t GetOwnerId() const override { return GetId(); }
+  bool IsOwnerActive() const override { return IsActive(); }
+  uint32_t GetOwnerNetworkId() const override { return GetNetworkId(); }
 
   // ---- Agents (the caller holds GetLock unless stated) ----
   TReadWriteLock& GetLock() { return m_lock; }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/IStatisticsDatabase.h"
+#include "core/TNetwork.h"
 #include "core/TPropertyPageList.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixPlugin.h"
@@ -166,9 +167,15 @@ TPropertyDescriptor MakeField(const char* fieldName, const TString& name, const 
 // ---- Template values ----
 
 bool TTavrixPlugin::FindOwnerNetwork(uint32_t networkId, bool& active) const {
-  (void)networkId;
   active = true;
-  return false;
+  TTavrixCore* core = TTavrixCore::GetInstance();
+  if (core == nullptr) return false;
+  // The caller holds the objects lock (or the object's own); the reference ends here, before
+  // any value is added.
+  const TRefPtr<TNetwork> network = core->FindNetwork(networkId);
+  if (!network) return false;
+  active = network->IsActive();
+  return true;
 }
 
 void TTavrixPlugin::FillTemplateValues(TPropertyRecord& values) {

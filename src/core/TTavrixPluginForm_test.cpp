@@ -11,11 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/TNetwork.h"
 #include "core/TPropertyPageList.h"
 #include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TPropertyRecord.h"
+#include "foundation/TReadGuard.h"
+#include "foundation/TWriteGuard.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TFakeClock.h"
 #include "testing/TRecordingCoreFactory.h"
@@ -325,6 +329,63 @@ TEST_F(TTavrixPluginFormTest, NextUpdateRulesLastOneWins) {
     EXPECT_EQ(Value(values, "uptime"), c.uptime);
     EXPECT_EQ(Value(values, "parentactive"), c.parentActive);
     agent.SetTestThread(nullptr);
+    agent.SetOwner(nullptr);
+  }
+}
+
+TEST_F(TTavrixPluginFormTest, OwnerObjectAndItsNetwork) {
+  static const struct {
+    const char* what;
+    bool objectActive, networkActive, networkExists;
+    const char* text;
+    const char* uptime;
+    const char* parentActive;
+    const char* networkActiveValue;
+    bool networkIdShown;
+  } kCases[] = {
+      {"both active", true, true, true, "3m 20s (12)", "1h 0m 0s", "1", "1", false},
+      {"inactive object", false, true, true, "n/a (12)", "n/a", "0", "1", false},
+      {"inactive network", true, false, true, "n/a (12)", "n/a", "0", "0", true},
+      {"network gone", true, false, false, "3m 20s (12)", "1h 0m 0s", "1", "1", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TRefPtr<TNetwork> network = MakeRef<TNetwork>();
+    network->SetActive(c.networkActive);
+    {
+      TWriteGuard objects(m_core->GetObjectLock());
+      ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+      ASSERT_TRUE(m_core->AddNetwork(network.Get()));
+    }
+    TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+    object->SetName("Mail <server>");
+    object->SetDestination("mail.example");
+    object->SetId(77);
+    object->SetActive(c.objectActive);
+    object->SetNetworkId(c.networkExists ? network->GetId() : network->GetId() + 1000);
+    TFormPlugin agent;
+    agent.SetClock(m_clock);
+    agent.SetOwner(object.Get());
+    agent.SetTestInterval(300);
+    for (int i = 0; i < 12; ++i) agent.CountTest();
+    agent.SetLastTestTime(static_cast<uint32_t>(kNow - 100));
+    agent.SetStatusSince(static_cast<uint32_t>(kNow - 3600));
+    TPropertyRecord values;
+    {
+      TReadGuard objects(m_core->GetObjectLock());
+      ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+      agent.FillTemplateValues(values);
+    }
+    EXPECT_EQ(Value(values, "parentname"), "Mail <server>");
+    EXPECT_EQ(Value(values, "parentaddress"), "mail.example");
+    EXPECT_EQ(Value(values, "parentid"), "77");
+    EXPECT_EQ(Value(values, "nextupdate"), c.text);
+    EXPECT_EQ(Value(values, "nextupdate_seconds"), "200");
+    EXPECT_EQ(Value(values, "uptime"), c.uptime);
+    EXPECT_EQ(Value(values, "parentactive"), c.parentActive);
+    EXPECT_EQ(Value(values, "networkactive"), c.networkActiveValue);
+    EXPECT_EQ(Value(values, "networkid"),
+              c.networkIdShown ? std::to_string(network->GetId()) : std::string("0"));
     agent.SetOwner(nullptr);
   }
 }
