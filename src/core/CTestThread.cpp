@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/IStatisticsCollection.h"
+#include "core/TDependencyTree.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TClassRegistry.h"
@@ -33,11 +34,13 @@ std::unique_ptr<TTavrixPlugin> MakeWorkingCopy(const TTavrixPlugin& agent) {
 
 }  // namespace
 
-CTestThread::CTestThread(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent)
+CTestThread::CTestThread(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
+                         TDependencyTree* tree)
     : platform::Thread("test"),
       m_ticket(std::move(ticket)),
       m_core(core),
       m_agent(&agent),
+      m_tree(tree),
       m_agentName(agent.GetName()),
       m_startTime(core.NowSeconds()) {
   SetAutoDelete(true);
@@ -91,7 +94,7 @@ void CTestThread::Run() {
     if (!copy) copy = MakeWorkingCopy(agent);
     copy->SetClock(m_core.GetClock());
     copy->CopyFrom(agent);
-    generation = m_core.GetAlarmGeneration(agent);
+    generation = m_core.GetAlarmGeneration(agent, m_tree.Get());
   } catch (...) {
     // No message for a failure this early; the agent is free for its next test.
     lock.Lock(TReadWriteLock::kInfinite);

@@ -18,6 +18,7 @@
 
 namespace ov {
 
+class TDependencyTree;
 class TTavrixCore;
 class TTavrixPlugin;
 
@@ -32,8 +33,10 @@ class CTestThread final : public platform::Thread {
   static constexpr int64_t kHungSeconds = 86400;
 
   // REQUIRES: the agent's write lock is held; `ticket` is the manager's registration of this
-  // thread. The start time is now.
-  CTestThread(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent);
+  // thread. `tree` (may be null): the dependency tree the test runs for. The start time is
+  // now.
+  CTestThread(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
+              TDependencyTree* tree);
   ~CTestThread() override;
 
   // Seconds since 1970 on the manager's clock at which the test began.
@@ -73,6 +76,7 @@ class CTestThread final : public platform::Thread {
   TThreadRegistry::TTicket m_ticket;
   TTavrixCore& m_core;
   TRefPtr<TTavrixPlugin> m_agent;
+  TRefPtr<TDependencyTree> m_tree;
   TString m_agentName;
   std::atomic<int64_t> m_startTime;
   bool m_regular = true;

@@ -16,6 +16,9 @@ class IServiceStatus {
 
   virtual void ReportStopPending(uint32_t waitHintMs) = 0;
   virtual void ReportInformationEvent(const TString& text) = 0;
+  // Asks the service to stop, as the service manager's stop control does (the administrator's
+  // shutdown); the service's run loop then shuts the manager down. Returns at once.
+  virtual void RequestStop() {}
 };
 
 }  // namespace ov

@@ -63,6 +63,7 @@ class TServiceHost : public IServiceStatus {
   // What the central manager reports while it shuts down (nothing in a console run).
   void ReportStopPending(std::uint32_t waitHintMs) override;
   void ReportInformationEvent(const TString& text) override;
+  void RequestStop() override { Stop(); }
 
   // Switches start with '-'; the lower-case letter after it decides; everything else is
   // ignored. -d and -f end the examination; the last of -i, -u, -s, -e wins; -l and -p take

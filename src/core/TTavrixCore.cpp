@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/CTavrixThread.h"
 #include "core/TCoreFactory.h"
 #include "core/TSemaphoreGuard.h"
 #include "core/TVersionCheck.h"
@@ -77,8 +78,8 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
   m_lastBackup = now;
   g_instance.store(this);
 
-  // 6. The threads (suspended) and the page modules. The tick thread is created here, before
-  // the modules, once the test road exists.
+  // 6. The threads (suspended) and the page modules.
+  m_tickThread = std::make_unique<CTavrixThread>(*this);
   m_userModule = m_factory.CreateUserModule(*this);
   m_operatorModule = m_factory.CreateOperatorModule(*this);
   m_objectModule = m_factory.CreateObjectModule(*this);
@@ -358,7 +359,8 @@ bool TTavrixCore::Start() {
   // 17.
   UpdateSyslogServer();
   UpdateXmlServer();
-  // 18: the dependency threads come with the dependency trees.
+  // 18.
+  StartDependencyThreads();
   // 19.
   if (m_service != nullptr) m_service->ReportInformationEvent(startMessage);
   // 20.
@@ -463,7 +465,8 @@ void TTavrixCore::Shutdown() {
   // 3.
   PassLockBarrier();
 
-  // 4. The dependency threads are stopped here once dependency trees exist.
+  // 4.
+  StopDependencyThreads();
 
   // 5.
   if (m_statisticsThread) {

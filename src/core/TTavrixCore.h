@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "actions/TActionJob.h"
@@ -59,6 +60,8 @@ namespace ov {
 
 class CTestThread;
 class TCoreFactory;
+class TDependencyTree;
+class TTavrixObject;
 class TTavrixPlugin;
 
 class TTavrixCore {
@@ -364,12 +367,13 @@ class TTavrixCore {
   // test; the interval is the alarm delay while a non-direct agent has reached its alarm
   // generation. REQUIRES: the agent's lock is held.
   bool IsAgentDue(const TTavrixPlugin& agent) const;
-  // A test thread for the agent, recorded as its test thread and still suspended; null (and
+  // A test thread for the agent (for a dependency tree's test: with the tree, whose alarm
+  // count may then apply), recorded as its test thread and still suspended; null (and
   // nothing recorded) once the shutdown has begun. REQUIRES: the agent's write lock is held.
-  CTestThread* CreateTestThread(TTavrixPlugin& agent);
+  CTestThread* CreateTestThread(TTavrixPlugin& agent, TDependencyTree* tree = nullptr);
   // CreateTestThread and start it; when it cannot start the agent is left without a test
   // thread and the result is null. REQUIRES: the agent's write lock is held.
-  CTestThread* StartTestThread(TTavrixPlugin& agent);
+  CTestThread* StartTestThread(TTavrixPlugin& agent, TDependencyTree* tree = nullptr);
   // Gives the agent's running test up (see CTestThread::Abandon) and forgets it as the
   // agent's test thread. REQUIRES: the agent's write lock is held.
   void AbandonTestThread(TTavrixPlugin& agent);
@@ -379,8 +383,51 @@ class TTavrixCore {
   bool WaitForAbandonedThreads(std::chrono::milliseconds timeout) {
     return m_abandonedThreads.WaitUntilEmpty(timeout);
   }
-  // The failure count against which a test counts (the agent's alarm generation).
-  uint32_t GetAlarmGeneration(const TTavrixPlugin& agent) const;
+  // The failure count against which a test counts: the tree's alarm count when the test runs
+  // for a tree that uses it, else the agent's alarm generation.
+  uint32_t GetAlarmGeneration(const TTavrixPlugin& agent,
+                              const TDependencyTree* tree = nullptr) const;
+
+  // One tick (the tick thread calls it every 5 s): flushes the system log, gives the
+  // service-provider report and the dependency threads their turn, starts a test for every
+  // due agent of the objects outside inactive networks, runs the scheduler, then the delayed
+  // save and the periodic backup. Lock time-outs skip work silently until the next tick.
+  void Tick();
+  // The test pass over one object: skipped when inactive or in maintenance; agents tested by
+  // a dependency tree or only by scheduled events are left out.
+  void TestObjectAgents(TTavrixObject& object);
+  // Starts a test of the agent when it is active and due and no test runs (or the running one
+  // has hung for a day, and is then replaced). REQUIRES: no lock is held.
+  void TestAgentIfDue(TTavrixPlugin& agent);
+  // An immediate test of one agent, asked for by a scheduled event: false when the objects
+  // lock is not had, the object or the agent is missing, the agent is inactive or testing is
+  // disabled; true otherwise, also when a test already runs.
+  bool TriggerAgentTest(uint32_t objectId, uint32_t agentId);
+  // A dependency thread for every tree that has none (the start-up and every tick).
+  void StartDependencyThreads();
+  // Stops every tree's thread and waits for it (the shutdown only, once the manager no
+  // longer runs), then for the threads of deleted trees.
+  void StopDependencyThreads();
+  // A thread of a deleted tree hands itself over here when it ends; the next
+  // StartDependencyThreads or the shutdown joins it.
+  void KeepEndedThread(std::shared_ptr<platform::Thread> thread);
+
+  // The weekly report to the service provider (every tick; it keeps its own 7-day timer).
+  // Switched on by init.cfg: service_provider_report=1 and service_provider_recipient=<mail>.
+  void ServiceProviderReport();
+  static constexpr const char* kServiceProviderReportKey = "service_provider_report";
+  static constexpr const char* kServiceProviderRecipientKey = "service_provider_recipient";
+  static constexpr int64_t kServiceProviderReportInterval = 604800;
+  // TAVRIX_SPN, TAVRIX_SPT.
+  void SetServiceProviderName(const TString& name) { m_serviceProviderCompany = name; }
+  int64_t GetLastServiceProviderReport() const { return m_lastServiceProviderReport; }
+  void SetLastServiceProviderReport(int64_t time) { m_lastServiceProviderReport = time; }
+  // One mail job to every system administrator (rights bit 0x40000) at their mail
+  // addresses. Takes the operators lock itself.
+  void MailSystemAdministrators(const TString& subject, const TString& text);
+  // The administrator's shutdown: optionally writes the settings and the statistics first,
+  // logs, writes the system log and asks the service to stop. True.
+  bool AdminShutdown(bool saveFirst);
   // The alarm road's entry for every completed regular test, under the agent's write lock.
   void AgentStateChanged(TTavrixPlugin& agent, uint32_t previousStatus);
   // REQUIRES: set before any test runs. Receives every AgentStateChanged (tests).
@@ -409,6 +456,14 @@ class TTavrixCore {
   // Tests given up after they hung: they hold tickets here instead of m_threads.
   TThreadRegistry m_abandonedThreads;
   std::function<void(TTavrixPlugin&, uint32_t)> m_agentStateObserver;
+  // The test pass's part of TestAgentIfDue: also leaves out tree and manual-test agents.
+  void TestAgentIfDue(TTavrixPlugin& agent, bool inTestPass);
+  // Replaces a test that has run for a day, or starts one when none runs.
+  // REQUIRES: the agent's write lock is held.
+  void StartOrReplaceTest(TTavrixPlugin& agent);
+  void ReapEndedThreads(bool wait);
+  std::mutex m_endedThreadsMutex;
+  std::vector<std::shared_ptr<platform::Thread>> m_endedThreads;
 
  public:
   // ---- Settings file: start-up load, delayed save, backups (TTavrixCoreSettings.cpp) ----

@@ -1,8 +1,19 @@
 // The manager's administration switches and the small operations that go with them.
 #include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
 
+#include "core/IActionJobBuilder.h"
+#include "core/TCoreFactory.h"
+#include "core/TDependencyTree.h"
+#include "core/TMailRecipient.h"
+#include "core/TOperator.h"
 #include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "foundation/TReadGuard.h"
+#include "platform/ComputerName.h"
 
 namespace ov {
 
@@ -48,8 +59,102 @@ void TTavrixCore::RemoveDuplicateStrings(TPtrArray<TString>& strings) {
   }
 }
 
-uint32_t TTavrixCore::GetAlarmGeneration(const TTavrixPlugin& agent) const {
+uint32_t TTavrixCore::GetAlarmGeneration(const TTavrixPlugin& agent,
+                                         const TDependencyTree* tree) const {
+  if (tree != nullptr && tree->UsesTreeAlarmCount()) return tree->GetTreeAlarmCount();
   return agent.GetAlarmGeneration();
+}
+
+void TTavrixCore::MailSystemAdministrators(const TString& subject, const TString& text) {
+  TPtrArray<TMailRecipient> recipients;
+  {
+    TReadGuard operators(m_operatorLock);
+    operators.Lock(TReadWriteLock::kInfinite);
+    for (int i = 0; i < GetOperatorCount(); ++i) {
+      const TOperator* op = GetOperator(i);
+      if ((op->GetRights() & TOperator::kRightSysadmin) == 0) continue;
+      TMailRecipient recipient;
+      recipient.SetName(op->GetUserName());
+      TPtrArray<TString> addresses;
+      op->GetEmail().MakeTokenList(&addresses, ",;");
+      for (const TString& address : addresses) recipient.AddAddress(address);
+      recipients.Add(recipient);
+    }
+  }
+  if (IActionJobBuilder* jobs = m_factory.GetActionJobBuilder()) {
+    jobs->QueueOperatorMailJob(recipients, subject, text, 0);
+  }
+}
+
+void TTavrixCore::ServiceProviderReport() {
+  TString on = GetInitValue(kServiceProviderReportKey);
+  on.MakeLower();
+  if (!(on == "1" || on == "yes" || on == "on" || on == "true")) return;
+  const int64_t now = NowSeconds();
+  if (now - m_lastServiceProviderReport <= kServiceProviderReportInterval) return;
+  m_lastServiceProviderReport = now;
+
+  const TString recipientAddress = GetInitValue(kServiceProviderRecipientKey);
+  if (recipientAddress.IsEmpty()) {
+    // Once a week rather than at every tick: the switch is on but nobody would get it.
+    LogSystemMessage("Service provider report not sent, no recipient set in init.cfg", 0);
+    return;
+  }
+
+  int objectCount = 0;
+  int agentCount = 0;
+  int operatorCount = 0;
+  {
+    // Readers without limit, in the global order.
+    TReadGuard operators(m_operatorLock);
+    TReadGuard objects(m_objectLock);
+    TReadGuard reports(m_reportLock);
+    operators.Lock(TReadWriteLock::kInfinite);
+    objects.Lock(TReadWriteLock::kInfinite);
+    reports.Lock(TReadWriteLock::kInfinite);
+    objectCount = GetObjectCount();
+    for (int i = 0; i < objectCount; ++i) {
+      TTavrixObject* object = GetObject(i);
+      TReadGuard own(object->GetLock());
+      if (own.Lock(kLockTimeoutMs)) agentCount += object->GetAgentCount();
+    }
+    operatorCount = GetOperatorCount();
+  }
+  const uint32_t bytesPerHour =
+      m_statisticsDatabase ? m_statisticsDatabase->GetBytesPerHour() : 0;
+  const int64_t up = std::max<int64_t>(0, now - m_startTime);
+  const int64_t days = up / 86400;
+  const TString uptime = TString::Formatted(
+      "Uptime: %d days, %d hours, %d minutes", static_cast<int>(days),
+      static_cast<int>(up / 3600 - 24 * days), static_cast<int>(up / 60 - 60 * (up / 3600)));
+  std::string computer;
+  if (platform::GetComputerName(computer) || computer.empty()) {
+    computer = "Unable to get computer name";
+  }
+  const TString body = TString::Formatted(
+      "Stats for this installation (%s)\nName %s\nContact person %s\nObjects %d\nAgents %d\n"
+      "Operators %d\nRecord manager bytes per hour %d\nUptime %s\nEnd of transmission *blip*\n",
+      computer.c_str(), m_serviceProviderCompany.CStr(), m_serviceProviderContact.CStr(),
+      objectCount, agentCount, operatorCount, static_cast<int>(bytesPerHour), uptime.CStr());
+  TPtrArray<TMailRecipient> recipients;
+  recipients.Add(TMailRecipient("OVT - Service provider report", recipientAddress));
+  if (IActionJobBuilder* jobs = m_factory.GetActionJobBuilder()) {
+    jobs->QueueOperatorMailJob(recipients, "Orvanta - Weekly report", body, 0);
+  }
+}
+
+bool TTavrixCore::AdminShutdown(bool saveFirst) {
+  if (saveFirst) {
+    FlushSettings();
+    SaveSettings(true);
+    FlushStatisticsNow();
+    // Gives the statistics thread its chance to store before the stop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5000));
+  }
+  LogSystemMessage("System administrator initiated shutdown", 0);
+  FlushLog(true);
+  if (m_service != nullptr) m_service->RequestStop();
+  return true;
 }
 
 }  // namespace ov

@@ -1,10 +1,18 @@
-// The manager's test road: when an agent is due, and the creation, start and replacement of
-// its test threads.
+// The manager's test road: the tick and its test pass, when an agent is due, the creation,
+// start and replacement of test threads, triggered tests and the dependency threads.
 #include <chrono>
+#include <exception>
+#include <utility>
 
 #include "core/CTestThread.h"
+#include "core/TDependencyThread.h"
+#include "core/TDependencyTree.h"
+#include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "foundation/TReadGuard.h"
+#include "foundation/TWriteGuard.h"
 
 namespace ov {
 
@@ -25,16 +33,16 @@ bool TTavrixCore::IsAgentDue(const TTavrixPlugin& agent) const {
   return NowSeconds() - static_cast<int64_t>(agent.GetLastTestTime()) > interval;
 }
 
-CTestThread* TTavrixCore::CreateTestThread(TTavrixPlugin& agent) {
+CTestThread* TTavrixCore::CreateTestThread(TTavrixPlugin& agent, TDependencyTree* tree) {
   TThreadRegistry::TTicket ticket = RegisterThread();
   if (!ticket) return nullptr;  // the shutdown has begun
-  auto* thread = new CTestThread(*this, std::move(ticket), agent);
+  auto* thread = new CTestThread(*this, std::move(ticket), agent, tree);
   agent.SetTestThread(thread);
   return thread;
 }
 
-CTestThread* TTavrixCore::StartTestThread(TTavrixPlugin& agent) {
-  CTestThread* thread = CreateTestThread(agent);
+CTestThread* TTavrixCore::StartTestThread(TTavrixPlugin& agent, TDependencyTree* tree) {
+  CTestThread* thread = CreateTestThread(agent, tree);
   if (thread == nullptr) return nullptr;
   if (thread->Resume() != 0) {
     // Never started, so it will not delete itself; the next due check tries again.
@@ -50,6 +58,182 @@ void TTavrixCore::AbandonTestThread(TTavrixPlugin& agent) {
   if (thread == nullptr) return;
   thread->Abandon(m_abandonedThreads.Enter());
   agent.SetTestThread(nullptr);
+}
+
+void TTavrixCore::StartOrReplaceTest(TTavrixPlugin& agent) {
+  if (auto* running = static_cast<CTestThread*>(agent.GetTestThread())) {
+    if (NowSeconds() - running->GetStartTime() < CTestThread::kHungSeconds) return;
+    // A thread cannot be ended safely: the hung test keeps its own copy and its result is
+    // never written back; the new test gets a copy of its own.
+    AbandonTestThread(agent);
+  }
+  StartTestThread(agent);
+}
+
+void TTavrixCore::Tick() {
+  try {
+    if (m_running.load()) {
+      FlushLog(false);
+      ServiceProviderReport();
+      StartDependencyThreads();
+
+      // References only: the objects lock is released before any object is looked at.
+      TPtrArray<TRefPtr<TTavrixObject>> all;
+      TPtrArray<TRefPtr<TTavrixObject>> toTest;
+      {
+        TReadGuard objects(m_objectLock);
+        if (objects.Lock(kLockTimeoutMs)) {
+          for (const TRefPtr<TTavrixObject>& object : m_objects) {
+            all.Add(object);
+            // Only an existing inactive network keeps its objects out; an object whose
+            // network is missing is tested.
+            const TRefPtr<TNetwork> network = FindNetwork(object->GetNetworkId());
+            if (network && !network->IsActive()) continue;
+            toTest.Add(object);
+          }
+        }
+      }
+      for (const TRefPtr<TTavrixObject>& object : toTest) {
+        if (!m_running.load()) return;
+        TestObjectAgents(*object);
+      }
+
+      if (m_scheduler) {
+        TWriteGuard scheduler(m_schedulerLock);
+        if (scheduler.Lock(kLockTimeoutMs)) m_scheduler->Run(all);
+      }
+    }
+    SaveSettingsIfDue();
+    BackupSettingsIfDue();
+  } catch (...) {
+    // The tick ends here; the next one runs as usual.
+  }
+}
+
+void TTavrixCore::TestObjectAgents(TTavrixObject& object) {
+  if (!object.IsActive()) return;
+  if (m_scheduler) {
+    TReadGuard scheduler(m_schedulerLock);
+    // Without the lock the object is tested even when it is in maintenance.
+    if (scheduler.Lock(kLockTimeoutMs) && m_scheduler->IsObjectInMaintenance(object)) return;
+  }
+  TPtrArray<TRefPtr<TTavrixPlugin>> agents;
+  {
+    TReadGuard own(object.GetLock());
+    if (!own.Lock(kLockTimeoutMs)) return;
+    for (int i = 0; i < object.GetAgentCount(); ++i) agents.Add(object.GetAgent(i));
+  }
+  for (const TRefPtr<TTavrixPlugin>& agent : agents) {
+    if (!m_running.load()) return;
+    TestAgentIfDue(*agent, true);
+  }
+}
+
+void TTavrixCore::TestAgentIfDue(TTavrixPlugin& agent) { TestAgentIfDue(agent, false); }
+
+void TTavrixCore::TestAgentIfDue(TTavrixPlugin& agent, bool inTestPass) {
+  try {
+    {
+      TReadGuard read(agent.GetLock());
+      if (read.Lock(kLockTimeoutMs)) {
+        if (!agent.IsActive()) return;
+        // Tree agents are tested by their tree's thread, manual ones by scheduled events.
+        if (inTestPass && (agent.IsInDependencyTree() || agent.IsManualTest())) return;
+        if (!IsAgentDue(agent)) return;
+      }
+    }
+    TWriteGuard write(agent.GetLock());
+    if (!write.Lock(kLockTimeoutMs)) return;
+    if (!agent.IsActive() || !IsAgentDue(agent) || m_testingDisabled.load()) return;
+    StartOrReplaceTest(agent);
+  } catch (...) {
+    // No thread could be made: the agent is tried again at the next tick.
+  }
+}
+
+bool TTavrixCore::TriggerAgentTest(uint32_t objectId, uint32_t agentId) {
+  TReadGuard objects(m_objectLock);
+  if (!objects.Lock(kLockTimeoutMs)) return false;
+  TTavrixObject* object = FindObject(objectId);
+  if (object == nullptr) return false;
+  TRefPtr<TTavrixPlugin> agent;
+  {
+    TReadGuard own(object->GetLock());
+    if (!own.Lock(kLockTimeoutMs)) return false;
+    agent = object->FindAgent(agentId);
+  }
+  if (!agent || m_testingDisabled.load()) return false;
+  TWriteGuard write(agent->GetLock());
+  if (write.Lock(kLockTimeoutMs)) {
+    if (!agent->IsActive()) return false;
+    try {
+      StartOrReplaceTest(*agent);
+    } catch (...) {
+    }
+  }
+  return true;
+}
+
+void TTavrixCore::StartDependencyThreads() {
+  ReapEndedThreads(false);
+  TWriteGuard trees(m_dependencyTreeLock);
+  if (!trees.Lock(kLockTimeoutMs)) return;
+  for (int i = 0; i < GetDependencyTreeCount(); ++i) {
+    if (!m_running.load()) return;
+    const TRefPtr<TDependencyTree> tree = GetDependencyTree(i);
+    if (!tree || tree->GetThread() || tree->IsThreadStopRequested()) continue;
+    TThreadRegistry::TTicket ticket = RegisterThread();
+    if (!ticket) return;
+    auto thread = std::make_shared<TDependencyThread>(*this, std::move(ticket), *tree);
+    tree->SetThread(thread);
+    // A thread that cannot be made now is tried again at the next call.
+    if (thread->Resume() != 0) tree->SetThread(nullptr);
+  }
+}
+
+void TTavrixCore::StopDependencyThreads() {
+  if (m_running.load()) return;
+  {
+    // Taken with time-outs like every wait for this lock; a thread left running would hold
+    // the shutdown up anyway, so the stop keeps trying.
+    TWriteGuard trees(m_dependencyTreeLock);
+    while (!trees.Lock(kLockTimeoutMs)) ReportStopPending(10000);
+    for (int i = 0; i < GetDependencyTreeCount(); ++i) {
+      const TRefPtr<TDependencyTree> tree = GetDependencyTree(i);
+      if (tree && tree->GetThread()) tree->GetThread()->Stop();
+    }
+    for (int i = 0; i < GetDependencyTreeCount(); ++i) {
+      const TRefPtr<TDependencyTree> tree = GetDependencyTree(i);
+      if (!tree || !tree->GetThread()) continue;
+      while (!tree->GetThread()->Join(std::chrono::milliseconds(100))) ReportStopPending(10000);
+      tree->SetThread(nullptr);
+    }
+  }
+  ReapEndedThreads(true);
+}
+
+void TTavrixCore::KeepEndedThread(std::shared_ptr<platform::Thread> thread) {
+  std::lock_guard<std::mutex> hold(m_endedThreadsMutex);
+  m_endedThreads.push_back(std::move(thread));
+}
+
+void TTavrixCore::ReapEndedThreads(bool wait) {
+  std::vector<std::shared_ptr<platform::Thread>> ended;
+  {
+    std::lock_guard<std::mutex> hold(m_endedThreadsMutex);
+    ended.swap(m_endedThreads);
+  }
+  std::vector<std::shared_ptr<platform::Thread>> running;
+  for (std::shared_ptr<platform::Thread>& thread : ended) {
+    if (wait) {
+      thread->Join();
+    } else if (!thread->Join(std::chrono::milliseconds(0))) {
+      running.push_back(std::move(thread));
+    }
+  }
+  if (running.empty()) return;
+  std::lock_guard<std::mutex> hold(m_endedThreadsMutex);
+  for (std::shared_ptr<platform::Thread>& thread : running) m_endedThreads.push_back(thread);
 }
 
 }  // namespace ov

@@ -1,5 +1,6 @@
 // Test helper: a service host stand-in that records the manager's stop-pending reports
-// ("service: stop pending 10000") and events ("service: event <text>"). Thread-safe.
+// ("service: stop pending 10000"), events ("service: event <text>") and stop requests.
+// Thread-safe.
 #pragma once
 
 #include "core/IServiceStatus.h"
@@ -17,6 +18,7 @@ class TRecordingServiceStatus : public IServiceStatus {
   void ReportInformationEvent(const TString& text) override {
     m_recorder.Record("service: event " + text.Str());
   }
+  void RequestStop() override { m_recorder.Record("service: stop requested"); }
 
  private:
   TCallRecorder& m_recorder;

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/CTestThread.h"
+#include "core/TNetwork.h"
+#include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
+#include "core/TTavrixPlugin.h"
+#include "foundation/TReadGuard.h"
+#include "foundation/TWriteGuard.h"
+#include "testing/TTestRoadFixture.h"
+
+namespace ov {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class TTavrixCoreTickTest : public TTestRoadFixture {
+ protected:
+  // An active object in a network of the given activity (no network: an id that matches
+  // none), holding the agents, added to the manager.
+  TRefPtr<TTavrixObject> AddObject(const std::vector<TTavrixPlugin*>& agents,
+                                   int networkActive = 1) {
+    TRefPtr<TTavrixObject> object(new TTavrixObject());
+    object->SetName("host");
+    object->SetDestination("127.0.0.1");
+    TWriteGuard objects(m_core->GetObjectLock());
+    EXPECT_TRUE(objects.Lock(0));
+    if (networkActive >= 0) {
+      TRefPtr<TNetwork> network(new TNetwork());
+      network->SetActive(networkActive == 1);
+      m_core->AddNetwork(network.Get());
+      object->SetNetworkId(network->GetId());
+    } else {
+      object->SetNetworkId(999999);
+    }
+    for (TTavrixPlugin* agent : agents) {
+      agent->SetOwner(object.Get());
+      object->AddAgent(agent);
+      agent->SetLastTestTime(static_cast<uint32_t>(m_clock.Now()));
+    }
+    m_core->AddNewObject(object.Get());
+    return object;
+  }
+
+  // Waits until no test of the agent runs.
+  bool WaitIdle(TTavrixPlugin& agent) {
+    for (int i = 0; i < 10000; ++i) {
+      {
+        TReadGuard lock(agent.GetLock());
+        if (lock.Lock(TTavrixCore::kLockTimeoutMs) && agent.GetTestThread() == nullptr) {
+          return true;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  uint32_t TestCount(TTavrixPlugin& agent) {
+    TReadGuard lock(agent.GetLock());
+    EXPECT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
+    return agent.GetTestCount();
+  }
+
+  // One tick, and every test it started run to its end.
+  void TickAndWait(const std::vector<TTavrixPlugin*>& agents) {
+    m_core->Tick();
+    for (TTavrixPlugin* agent : agents) ASSERT_TRUE(WaitIdle(*agent));
+  }
+};
+
+TEST_F(TTavrixCoreTickTest, SixtySecondIntervalIsTestedSixtyOneToSixtySixSecondsLater) {
+  // Whatever the phase of the 5-s ticks against the end of the last test.
+  for (int phase = 0; phase < 5; ++phase) {
+    SCOPED_TRACE(testing::Message() << "phase " << phase);
+    TRefPtr<TScriptedTestPlugin> agent = MakeAgent(static_cast<uint32_t>(100 + phase));
+    agent->SetTestInterval(60);
+    AddObject({agent.Get()});
+    const int64_t ended = m_clock.Now();
+    m_clock.Advance(phase);
+    int64_t startedAt = 0;
+    for (int tick = 0; tick < 20 && startedAt == 0; ++tick) {
+      TickAndWait({agent.Get()});
+      if (TestCount(*agent) == 1) startedAt = m_clock.Now();
+      m_clock.Advance(5);
+    }
+    EXPECT_GE(startedAt - ended, 61);
+    EXPECT_LE(startedAt - ended, 66);
+    EXPECT_EQ(agent->GetLastTestTime(), static_cast<uint32_t>(startedAt));
+  }
+}
+
+TEST_F(TTavrixCoreTickTest, AlarmDelayReplacesTheIntervalWhileInAlarm) {
+  TRefPtr<TScriptedTestPlugin> agent = MakeAgent(5, 1);
+  agent->SetTestInterval(60);
+  agent->GetAlarmState().SetAlarmDelay(600);
+  agent->Script({false, false});
+  AddObject({agent.Get()});
+  m_clock.Advance(61);
+  TickAndWait({agent.Get()});
+  ASSERT_EQ(agent->GetStatus(), TTavrixPlugin::kStatusAlarm);
+  m_clock.Advance(120);
+  TickAndWait({agent.Get()});
+  EXPECT_EQ(TestCount(*agent), 1u);
+  m_clock.Advance(481);
+  TickAndWait({agent.Get()});
+  EXPECT_EQ(TestCount(*agent), 2u);
+}
+
+TEST_F(TTavrixCoreTickTest, LastTestTimeZeroIsNeverDueAndOneAtTheNextTick) {
+  TRefPtr<TScriptedTestPlugin> never = MakeAgent(1);
+  TRefPtr<TScriptedTestPlugin> now = MakeAgent(2);
+  AddObject({never.Get(), now.Get()});
+  never->SetLastTestTime(0);
+  now->RequestImmediateTest();
+  for (int i = 0; i < 3; ++i) {
+    TickAndWait({never.Get(), now.Get()});
+    m_clock.Advance(1000);
+  }
+  EXPECT_EQ(TestCount(*never), 0u);
+  EXPECT_GE(TestCount(*now), 1u);
+}
+
+TEST_F(TTavrixCoreTickTest, InactiveNetworkIsSkippedAndMissingNetworkTested) {
+  static const struct {
+    int networkActive;  // 1 active, 0 inactive, -1 no such network
+    uint32_t tests;
+  } kCases[] = {{1, 1}, {0, 0}, {-1, 1}};
+  uint32_t id = 10;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.networkActive);
+    TRefPtr<TScriptedTestPlugin> agent = MakeAgent(++id);
+    AddObject({agent.Get()}, c.networkActive);
+    m_clock.Advance(61);
+    TickAndWait({agent.Get()});
+    EXPECT_EQ(TestCount(*agent), c.tests);
+  }
+}
+
+TEST_F(TTavrixCoreTickTest, PassLeavesOutTreeManualAndInactiveAgentsAndInactiveObjects) {
+  TRefPtr<TScriptedTestPlugin> plain = MakeAgent(1);
+  TRefPtr<TScriptedTestPlugin> tree = MakeAgent(2);
+  TRefPtr<TScriptedTestPlugin> manual = MakeAgent(3);
+  TRefPtr<TScriptedTestPlugin> inactive = MakeAgent(4);
+  TRefPtr<TScriptedTestPlugin> inInactiveObject = MakeAgent(5);
+  tree->SetInDependencyTree(true);
+  manual->SetManualTest(true);
+  inactive->SetActive(false);
+  AddObject({plain.Get(), tree.Get(), manual.Get(), inactive.Get()});
+  AddObject({inInactiveObject.Get()})->SetActive(false);
+  m_clock.Advance(61);
+  TickAndWait({plain.Get()});
+  EXPECT_EQ(TestCount(*plain), 1u);
+  EXPECT_EQ(TestCount(*tree), 0u);
+  EXPECT_EQ(TestCount(*manual), 0u);
+  EXPECT_EQ(TestCount(*inactive), 0u);
+  EXPECT_EQ(TestCount(*inInactiveObject), 0u);
+  // A scheduled event still tests the manual agent at once.
+  const uint32_t objectId = static_cast<TTavrixObject*>(manual->GetOwner())->GetId();
+  EXPECT_TRUE(m_core->TriggerAgentTest(objectId, 3));
+  ASSERT_TRUE(WaitIdle(*manual));
+  EXPECT_EQ(TestCount(*manual), 1u);
+  EXPECT_FALSE(m_core->TriggerAgentTest(objectId, 4));
+  EXPECT_FALSE(m_core->TriggerAgentTest(objectId, 77));
+  EXPECT_FALSE(m_core->TriggerAgentTest(424242, 3));
+}
+
+TEST_F(TTavrixCoreTickTest, DisabledTestingStillSchedulesSavesAndBacksUp) {
+  TRefPtr<TScriptedTestPlugin> agent = MakeAgent(1);
+  AddObject({agent.Get()});
+  m_core->DisableTesting();
+  m_core->SaveSettings(false);
+  m_core->SetLastBackup(m_clock.Now() - 169 * 3600 - 1);
+  m_clock.Advance(301);
+  m_recorder.Clear();
+  TickAndWait({agent.Get()});
+  EXPECT_EQ(TestCount(*agent), 0u);
+  EXPECT_FALSE(m_core->TriggerAgentTest(static_cast<TTavrixObject*>(agent->GetOwner())->GetId(), 1));
+  EXPECT_EQ(Calls("scheduler: run"), (Lines{"scheduler: run"}));
+  EXPECT_TRUE(std::filesystem::exists(m_root.File("settings.kvd")));
+  EXPECT_TRUE(std::filesystem::exists(m_root.File("settings.bak")));
+  EXPECT_FALSE(m_core->AreSettingsChanged());
+  EXPECT_EQ(m_core->GetLastBackup(), m_clock.Now());
+}
+
+TEST_F(TTavrixCoreTickTest, ADayOldTestIsReplacedAndTheOldThreadWritesNothingBack) {
+  TRefPtr<TScriptedTestPlugin> agent = MakeAgent(1, 1);
+  auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
+  gate->Close();
+  agent->SetGate(gate);
+  AddObject({agent.Get()});
+  m_clock.Advance(61);
+  m_core->Tick();
+  ASSERT_TRUE(gate->WaitForArrivals(1, kWait));
+  {
+    // The hung test will pass; the one that replaces it fails.
+    TWriteGuard lock(agent->GetLock());
+    ASSERT_TRUE(lock.Lock(0));
+    agent->SetGate(nullptr);
+    agent->Script({false});
+  }
+  // Not yet a day: nothing new.
+  m_clock.Advance(CTestThread::kHungSeconds - 1);
+  m_core->Tick();
+  EXPECT_EQ(m_core->GetAbandonedThreadCount(), 0);
+  m_clock.Advance(1);
+  TickAndWait({agent.Get()});
+  EXPECT_EQ(m_core->GetAbandonedThreadCount(), 1);
+  EXPECT_EQ(agent->GetStatus(), TTavrixPlugin::kStatusAlarm);
+  const uint32_t testedAt = agent->GetLastTestTime();
+
+  gate->Open();
+  ASSERT_TRUE(m_core->WaitForAbandonedThreads(kWait));
+  EXPECT_EQ(agent->GetStatus(), TTavrixPlugin::kStatusAlarm);
+  EXPECT_EQ(agent->GetFailures(), 1u);
+  EXPECT_EQ(agent->GetLastTestTime(), testedAt);
+  EXPECT_EQ(TestCount(*agent), 1u);
+}
+
+TEST_F(TTavrixCoreTickTest, NoTickWorkAfterTheStop) {
+  TRefPtr<TScriptedTestPlugin> agent = MakeAgent(1);
+  AddObject({agent.Get()});
+  m_clock.Advance(61);
+  m_core->Shutdown();
+  m_recorder.Clear();
+  m_core->Tick();
+  EXPECT_TRUE(Calls("scheduler: run").empty());
+  EXPECT_EQ(agent->GetTestCount(), 0u);
+}
+
+}  // namespace
+}  // namespace ov
