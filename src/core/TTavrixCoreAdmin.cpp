@@ -77,7 +77,10 @@ void TTavrixCore::MailSystemAdministrators(const TString& subject, const TString
       recipient.SetName(op->GetUserName());
       TPtrArray<TString> addresses;
       op->GetEmail().MakeTokenList(&addresses, ",;");
-      for (const TString& address : addresses) recipient.AddAddress(address);
+      for (TString& address : addresses) {
+        address.Trim();
+        if (!address.IsEmpty()) recipient.AddAddress(address);
+      }
       recipients.Add(recipient);
     }
   }

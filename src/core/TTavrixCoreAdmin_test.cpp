@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "core/IActionJobBuilder.h"
+#include "core/TMailRecipient.h"
+#include "core/TOperator.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixPlugin.h"
+#include "foundation/TWriteGuard.h"
+#include "platform/ComputerName.h"
 #include "testing/TTestRoadFixture.h"
 
 namespace ov {
@@ -13,7 +21,136 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class TTavrixCoreAdminTest : public TTestRoadFixture {};
+// Records the operator mail jobs; every other job kind is unused here.
+class TMailJobRecorder : public IActionJobBuilder {
+ public:
+  explicit TMailJobRecorder(TCallRecorder& recorder) : m_recorder(recorder) {}
+  void QueueOperatorMailJob(const TPtrArray<TMailRecipient>& recipients, const TString& subject,
+                            const TString& text, uint32_t logGroupId) override {
+    std::string line = "mail " + std::to_string(logGroupId) + ":";
+    for (const TMailRecipient& recipient : recipients) {
+      line += " [" + recipient.GetName().Str();
+      for (const TString& address : recipient.GetAddresses()) line += " " + address.Str();
+      line += "]";
+    }
+    m_recorder.Record(line + " | " + subject.Str() + " | " + text.Str());
+  }
+  void QueueMailJob(const TPtrArray<TMailRecipient>&, const TString&, const TString&,
+                    const TPtrArray<TRefPtr<TMailPart>>&, const TString&, uint32_t) override {}
+  void QueueMailToAddresses(const TPtrArray<TString>&, const TString&, const TString&,
+                            uint32_t) override {}
+  void QueueSmsJob(const TPtrArray<TMailRecipient>&, const TString&, uint32_t) override {}
+  void QueuePageGateJob(const TPtrArray<TMailRecipient>&, const TString&, const TString&,
+                        uint32_t) override {}
+  void QueueWindowsCommandJob(const TString&, const TString&, uint32_t) override {}
+  void QueueRemoteCommandJob(const TString&, const TString&, uint32_t, const TString&,
+                             const TString&, bool, uint32_t) override {}
+  void QueueServiceControlJob(uint32_t, const TString&, const TString&, uint32_t) override {}
+  void QueueClearEventLogJob(const TString&, const TString&, const TString&, uint32_t) override {}
+  void QueueNetSendJob(const TString&, const TString&, const TString&, uint32_t) override {}
+  void QueueWakeOnLanJob(const TString&, const TString&, uint32_t, uint32_t, uint32_t) override {}
+  void QueueSnmpSetJob(const TString&, const TString&, const TString&, const TString&, uint32_t,
+                       uint32_t) override {}
+  void QueueHttpJob(const TString&, bool, uint32_t, const TString&, const TString&,
+                    const TString&, uint32_t, const TString&, uint32_t) override {}
+
+ private:
+  TCallRecorder& m_recorder;
+};
+
+class TTavrixCoreAdminTest : public TTestRoadFixture {
+ protected:
+  TTavrixCoreAdminTest() : m_jobs(m_recorder) { m_factory.jobBuilder = &m_jobs; }
+
+  void WriteInitFile(const std::string& text) {
+    std::ofstream(m_root.File("init.cfg")) << text;
+    MakeCore();
+  }
+
+  TMailJobRecorder m_jobs;
+};
+
+TEST_F(TTavrixCoreAdminTest, WeeklyReportOnlyAfterMoreThanAWeek) {
+  WriteInitFile("service_provider_report=1\nservice_provider_recipient=sp@example.org\n");
+  m_core->SetServiceProviderName("Acme");
+  m_core->SetServiceProviderContact("Jo");
+  // A stored time of 0: the first tick sends at once.
+  m_core->SetLastServiceProviderReport(0);
+  m_core->ServiceProviderReport();
+  ASSERT_EQ(Calls("mail ").size(), 1u);
+  std::string computer;
+  ASSERT_FALSE(platform::GetComputerName(computer));
+  const std::string mail = Calls("mail ")[0];
+  EXPECT_EQ(mail.substr(0, mail.find(" | Stats")),
+            "mail 0: [OVT - Service provider report sp@example.org] | Orvanta - Weekly report");
+  EXPECT_NE(mail.find("Stats for this installation (" + computer + ")\nName Acme\n"
+                      "Contact person Jo\nObjects 0\nAgents 0\nOperators "),
+            std::string::npos);
+  EXPECT_NE(mail.find("End of transmission *blip*\n"), std::string::npos);
+  EXPECT_EQ(m_core->GetLastServiceProviderReport(), m_clock.Now());
+
+  m_clock.Advance(TTavrixCore::kServiceProviderReportInterval);
+  m_core->ServiceProviderReport();
+  EXPECT_EQ(Calls("mail ").size(), 1u);
+  m_clock.Advance(1);
+  m_core->Tick();
+  EXPECT_EQ(Calls("mail ").size(), 2u);
+}
+
+TEST_F(TTavrixCoreAdminTest, WeeklyReportNeedsTheSwitchAndARecipient) {
+  m_core->SetLastServiceProviderReport(0);
+  m_core->ServiceProviderReport();
+  EXPECT_TRUE(Calls("mail ").empty());
+  EXPECT_EQ(m_core->GetLastServiceProviderReport(), 0);
+
+  WriteInitFile("service_provider_report=on\n");
+  m_core->SetLastServiceProviderReport(0);
+  m_core->ServiceProviderReport();
+  m_core->ServiceProviderReport();
+  EXPECT_TRUE(Calls("mail ").empty());
+  EXPECT_EQ(Calls("log 0: Service provider"),
+            (Lines{"log 0: Service provider report not sent, no recipient set in init.cfg"}));
+}
+
+TEST_F(TTavrixCoreAdminTest, MailGoesToEverySystemAdministrator) {
+  {
+    TWriteGuard operators(m_core->GetOperatorLock());
+    ASSERT_TRUE(operators.Lock(0));
+    static const struct {
+      const char* name;
+      uint32_t rights;
+      const char* email;
+    } kOperators[] = {
+        {"root", TOperator::kRightSysadmin, "a@x.org;b@x.org"},
+        {"viewer", 0, "v@x.org"},
+        {"boss", TOperator::kRightSysadmin | 1, "c@x.org, d@x.org"},
+    };
+    for (const auto& o : kOperators) {
+      TRefPtr<TOperator> op(new TOperator());
+      op->SetUserName(o.name);
+      op->SetRights(o.rights);
+      op->SetEmail(o.email);
+      ASSERT_TRUE(m_core->AddOperator(op.Get()));
+    }
+  }
+  m_core->MailSystemAdministrators("Orvanta - Low disk space alert", "disk");
+  EXPECT_EQ(Calls("mail "),
+            (Lines{"mail 0: [root a@x.org b@x.org] [boss c@x.org d@x.org] | Orvanta - Low disk "
+                   "space alert | disk"}));
+}
+
+TEST_F(TTavrixCoreAdminTest, AdminShutdownSavesFlushesLogsAndStops) {
+  m_core->AdminShutdown(true);
+  EXPECT_TRUE(std::filesystem::exists(m_root.File("settings.kvd")));
+  EXPECT_EQ(Calls("statistics thread: force"), (Lines{"statistics thread: force flush"}));
+  EXPECT_EQ(Calls("log 0: System administrator"),
+            (Lines{"log 0: System administrator initiated shutdown"}));
+  std::ifstream log(m_root.File("logs/systemlog.xml"));
+  const std::string written((std::istreambuf_iterator<char>(log)), {});
+  EXPECT_NE(written.find("System administrator initiated shutdown"), std::string::npos);
+  EXPECT_EQ(Calls("service: stop"), (Lines{"service: stop requested"}));
+}
+
 
 TEST_F(TTavrixCoreAdminTest, SwitchesLogThenSetTheirFlag) {
   static const struct {

@@ -19,6 +19,7 @@
 #include "testing/TCallRecorder.h"
 #include "testing/TFakeClock.h"
 #include "testing/TRecordingCoreFactory.h"
+#include "testing/TRecordingServiceStatus.h"
 #include "testing/TScriptedTestPlugin.h"
 #include "testing/TTempDir.h"
 
@@ -28,13 +29,28 @@ class TTestRoadFixture : public ::testing::Test {
  protected:
   static constexpr std::chrono::milliseconds kWait{10000};
 
-  TTestRoadFixture() : m_root(true), m_factory(m_recorder) {
+  // A recording factory that can also hand out a job builder.
+  class TFactory : public TRecordingCoreFactory {
+   public:
+    using TRecordingCoreFactory::TRecordingCoreFactory;
+    IActionJobBuilder* GetActionJobBuilder() override { return jobBuilder; }
+    IActionJobBuilder* jobBuilder = nullptr;
+  };
+
+  TTestRoadFixture() : m_root(true), m_factory(m_recorder), m_service(m_recorder) {
     static const bool registered = [] {
       RegisterScriptedTestPlugins(GetClassRegistry());
       return true;
     }();
     (void)registered;
-    m_core = std::make_unique<TTavrixCore>(m_factory);
+    MakeCore();
+  }
+
+  // A new manager (for example after writing init.cfg, which the constructor reads).
+  void MakeCore() {
+    if (m_core) m_core->Shutdown();
+    m_core.reset();
+    m_core = std::make_unique<TTavrixCore>(m_factory, &m_service);
     m_core->SetClock(m_clock);
     m_core->SetLogObserver([this](const TString& text, uint32_t group) {
       m_recorder.Record("log " + std::to_string(group) + ": " + text.Str());
@@ -87,7 +103,8 @@ class TTestRoadFixture : public ::testing::Test {
 
   TTempDir m_root;
   TCallRecorder m_recorder;
-  TRecordingCoreFactory m_factory;
+  TFactory m_factory;
+  TRecordingServiceStatus m_service;
   TFakeClock m_clock;
   std::unique_ptr<TTavrixCore> m_core;
 };
