@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -229,6 +230,50 @@ TEST_F(TTavrixCoreTickTest, NoTickWorkAfterTheStop) {
   m_recorder.Clear();
   m_core->Tick();
   EXPECT_TRUE(Calls("scheduler: run").empty());
+}
+
+// Run by the thread-sanitizer pass too: ticks, tests, triggered tests and switches at once.
+TEST_F(TTavrixCoreTickTest, TwoHundredAgentsOverAThousandTicks) {
+  constexpr int kObjects = 20;
+  constexpr int kAgentsPerObject = 10;
+  std::vector<TRefPtr<TScriptedTestPlugin>> agents;
+  std::vector<TRefPtr<TTavrixObject>> objects;
+  for (int o = 0; o < kObjects; ++o) {
+    std::vector<TTavrixPlugin*> own;
+    for (int a = 0; a < kAgentsPerObject; ++a) {
+      const uint32_t id = static_cast<uint32_t>(1 + o * kAgentsPerObject + a);
+      TRefPtr<TScriptedTestPlugin> agent = MakeAgent(id, 1 + id % 5);
+      agent->SetTestInterval(20 + id % 30);
+      agent->GetAlarmState().SetAlarmDelay(60);
+      for (int i = 0; i < 40; ++i) agent->Script({(id + i) % 3 != 0});
+      agents.push_back(agent);
+      own.push_back(agent.Get());
+    }
+    objects.push_back(AddObject(own));
+  }
+  std::atomic<bool> done{false};
+  // A web page meanwhile: triggered tests and the testing switch.
+  std::thread pages([&] {
+    for (int i = 0; !done.load(); ++i) {
+      m_core->TriggerAgentTest(objects[i % kObjects]->GetId(),
+                               static_cast<uint32_t>(1 + i % (kObjects * kAgentsPerObject)));
+      if (i % 50 == 0) m_core->DisableTesting();
+      if (i % 50 == 10) m_core->EnableTesting();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  for (int tick = 0; tick < 1000; ++tick) {
+    m_clock.Advance(5);
+    m_core->Tick();
+  }
+  done.store(true);
+  pages.join();
+  uint32_t tests = 0;
+  for (const TRefPtr<TScriptedTestPlugin>& agent : agents) {
+    ASSERT_TRUE(WaitIdle(*agent));
+    tests += TestCount(*agent);
+  }
+  EXPECT_GT(tests, 2000u);
 }
 
 }  // namespace
