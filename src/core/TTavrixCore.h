@@ -350,6 +350,24 @@ class TTavrixCore {
   // With the settings version "1.0": rewrites every operator's rights mask to the current
   // set of bits. REQUIRES: the operators lock held as a writer.
   void UpgradeOperatorRights(const TString& settingsVersion);
+  // ---- Access questions of the web server; each takes its own locks (readers, 9000 ms
+  // each, one after the other: objects, operators, operator groups) and answers false when
+  // one is not had. REQUIRES: the caller holds none of those locks.
+  // True when a group that holds the operator with this login is the group of the agent's
+  // object.
+  bool UserMayAccessAgent(uint32_t agentId, const char* login);
+  // True when the operator with this login and the operator with the id are members of one
+  // group; false when either is missing.
+  bool OperatorsShareGroup(const char* login, uint32_t operatorId);
+  // Appends (referenced) every agent of every object whose group holds the operator, objects
+  // in list order; an object whose own lock is not had within 9000 ms is left out. False when
+  // a list lock is not had or the operator does not exist.
+  bool GetAgentsOfOperator(const char* login, TPtrArray<TRefPtr<TTavrixPlugin>>& agents);
+  // Appends (referenced) the operator with this login, then, for every group that holds it,
+  // every other member of that group (once per shared group). False when a list lock is not
+  // had or the operator does not exist.
+  bool GetOperatorsSharingGroups(const char* login, TPtrArray<TRefPtr<TOperator>>& operators);
+
   // The init.cfg key of the default administrator's password, and its default.
   static constexpr const char* kAdminPasswordKey = "admin_password";
   static constexpr const char* kDefaultAdminPassword = "Bexlo";
@@ -766,8 +784,14 @@ class TTavrixCore {
   TPtrArray<TRefPtr<TDependencyTree>> m_dependencyTrees;
 
   // ---- Operators and operator groups (TTavrixCoreOperators.cpp) ----
-  // ValidateGroup for a caller that may already hold the operators lock as a writer.
-  void ValidateGroupWith(bool operatorsLockHeld);
+  // The two steps of ValidateGroup: the default group (with the operators lock taken unless
+  // the caller holds it), then every object's group and dependency-tree flags (objects lock
+  // held as a writer, dependency-trees lock held).
+  void EnsureDefaultOperatorGroup(bool operatorsLockHeld);
+  void RepairObjectGroups();
+  // After a delete: both steps, taking the objects and dependency-trees locks (9000 ms) for
+  // the second.
+  void ValidateGroupAfterDelete(bool operatorsLockHeld);
   void CreateDefaultAdministratorWith(bool operatorsLockHeld);
   // Shutdown: both lists emptied (every other thread has ended).
   void ClearOperatorLists();

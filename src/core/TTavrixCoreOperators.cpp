@@ -5,6 +5,8 @@
 
 #include "core/TPasswordHash.h"
 #include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
+#include "core/TTavrixPlugin.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TKeyValueFile.h"
 #include "foundation/TReadGuard.h"
@@ -104,7 +106,7 @@ void TTavrixCore::DeleteOperator(uint32_t id) {
     }
   }
 
-  ValidateGroupWith(true);
+  ValidateGroupAfterDelete(true);
 }
 
 void TTavrixCore::UpgradeOperatorRights(const TString& settingsVersion) {
@@ -201,7 +203,7 @@ void TTavrixCore::DeleteOperatorGroup(uint32_t id) {
     if (scheduler.Lock(kLockTimeoutMs)) m_scheduler->RemoveGroupFromEvents(id);
   }
 
-  ValidateGroupWith(false);
+  ValidateGroupAfterDelete(false);
 }
 
 void TTavrixCore::CreateDefaultAdministrator() { CreateDefaultAdministratorWith(false); }
@@ -247,12 +249,143 @@ void TTavrixCore::CreateDefaultAdministratorWith(bool operatorsLockHeld) {
   SetDefaultOperatorGroupId(group->GetId());
 }
 
-void TTavrixCore::ValidateGroup() { ValidateGroupWith(false); }
+void TTavrixCore::ValidateGroup() {
+  EnsureDefaultOperatorGroup(false);
+  RepairObjectGroups();
+}
 
-void TTavrixCore::ValidateGroupWith(bool operatorsLockHeld) {
+void TTavrixCore::ValidateGroupAfterDelete(bool operatorsLockHeld) {
+  EnsureDefaultOperatorGroup(operatorsLockHeld);
+  // The object walk needs the locks its start-up caller holds; the page that deletes holds
+  // only the operator locks, which come before these in the lock order.
+  TWriteGuard objects(m_objectLock);
+  if (!objects.Lock(kLockTimeoutMs)) return;
+  TReadGuard trees(m_dependencyTreeLock);
+  if (!trees.Lock(kLockTimeoutMs)) return;
+  RepairObjectGroups();
+}
+
+void TTavrixCore::EnsureDefaultOperatorGroup(bool operatorsLockHeld) {
   if (FindOperatorGroup(GetDefaultOperatorGroupId()) == nullptr) {
     CreateDefaultAdministratorWith(operatorsLockHeld);
   }
+}
+
+void TTavrixCore::RepairObjectGroups() {
+  for (const TRefPtr<TTavrixObject>& object : m_objects) {
+    if (FindOperatorGroup(object->GetOperatorGroupId()) == nullptr) {
+      object->SetOperatorGroupId(GetDefaultOperatorGroupId());
+    }
+    TWriteGuard own(object->GetLock());
+    if (!own.Lock(kLockTimeoutMs)) continue;
+    // An agent marked as tested by a tree that no longer holds it would never be tested.
+    for (int i = 0; i < object->GetAgentCount(); ++i) {
+      TTavrixPlugin* agent = object->GetAgent(i);
+      if (agent->IsInDependencyTree() && !FindDependencyTreeOfAgent(agent->GetId())) {
+        agent->SetInDependencyTree(false);
+      }
+    }
+  }
+}
+
+// ---- Access questions ----
+
+bool TTavrixCore::UserMayAccessAgent(uint32_t agentId, const char* login) {
+  uint32_t objectGroupId = 0;
+  {
+    TReadGuard objects(m_objectLock);
+    if (!objects.Lock(kLockTimeoutMs)) return false;
+    const TRefPtr<TTavrixPlugin> agent = FindPlugin(agentId);
+    if (!agent) return false;
+    const TRefPtr<IAgentOwner> owner(agent->GetOwner());
+    const auto* object = dynamic_cast<const TTavrixObject*>(owner.Get());
+    if (object == nullptr) return false;
+    objectGroupId = object->GetOperatorGroupId();
+  }
+  uint32_t operatorId = 0;
+  {
+    TReadGuard operators(m_operatorLock);
+    if (!operators.Lock(kLockTimeoutMs)) return false;
+    const TOperator* op = FindOperatorByName(login);
+    if (op == nullptr) return false;
+    operatorId = op->GetId();
+  }
+  TReadGuard groups(m_operatorGroupLock);
+  if (!groups.Lock(kLockTimeoutMs)) return false;
+  for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) {
+    if (group->GetId() == objectGroupId && group->ContainsOperator(operatorId)) return true;
+  }
+  return false;
+}
+
+bool TTavrixCore::OperatorsShareGroup(const char* login, uint32_t operatorId) {
+  uint32_t loginId = 0;
+  {
+    TReadGuard operators(m_operatorLock);
+    if (!operators.Lock(kLockTimeoutMs)) return false;
+    const TOperator* op = FindOperatorByName(login);
+    if (op == nullptr || FindOperator(operatorId) == nullptr) return false;
+    loginId = op->GetId();
+  }
+  TReadGuard groups(m_operatorGroupLock);
+  if (!groups.Lock(kLockTimeoutMs)) return false;
+  for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) {
+    if (group->ContainsOperator(loginId) && group->ContainsOperator(operatorId)) return true;
+  }
+  return false;
+}
+
+bool TTavrixCore::GetAgentsOfOperator(const char* login,
+                                      TPtrArray<TRefPtr<TTavrixPlugin>>& agents) {
+  TReadGuard objects(m_objectLock);
+  if (!objects.Lock(kLockTimeoutMs)) return false;
+  uint32_t operatorId = 0;
+  {
+    TReadGuard operators(m_operatorLock);
+    if (!operators.Lock(kLockTimeoutMs)) return false;
+    const TOperator* op = FindOperatorByName(login);
+    if (op == nullptr) return false;
+    operatorId = op->GetId();
+  }
+  TPtrArray<uint32_t> groupIds;
+  {
+    TReadGuard groups(m_operatorGroupLock);
+    if (!groups.Lock(kLockTimeoutMs)) return false;
+    GetOperatorGroupIdsOfOperator(groupIds, operatorId);
+  }
+  for (const TRefPtr<TTavrixObject>& object : m_objects) {
+    const uint32_t groupId = object->GetOperatorGroupId();
+    bool member = false;
+    for (const uint32_t id : groupIds) member = member || id == groupId;
+    if (!member) continue;
+    TReadGuard own(object->GetLock());
+    if (!own.Lock(kLockTimeoutMs)) continue;
+    for (int i = 0; i < object->GetAgentCount(); ++i) {
+      agents.Add(TRefPtr<TTavrixPlugin>(object->GetAgent(i)));
+    }
+  }
+  return true;
+}
+
+bool TTavrixCore::GetOperatorsSharingGroups(const char* login,
+                                            TPtrArray<TRefPtr<TOperator>>& operators) {
+  TReadGuard operatorsLock(m_operatorLock);
+  if (!operatorsLock.Lock(kLockTimeoutMs)) return false;
+  TOperator* self = FindOperatorByName(login);
+  if (self == nullptr) return false;
+  const uint32_t selfId = self->GetId();
+  TReadGuard groups(m_operatorGroupLock);
+  if (!groups.Lock(kLockTimeoutMs)) return false;
+  operators.Add(TRefPtr<TOperator>(self));
+  for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) {
+    if (!group->ContainsOperator(selfId)) continue;
+    for (const uint32_t memberId : group->GetOperatorIds()) {
+      if (memberId == selfId) continue;
+      TOperator* member = FindOperator(memberId);
+      if (member != nullptr) operators.Add(TRefPtr<TOperator>(member));
+    }
+  }
+  return true;
 }
 
 void TTavrixCore::ClearOperatorLists() {
