@@ -7,7 +7,7 @@
 
 #include "foundation/DataFileEntries.h"
 #include "foundation/TIdCounter.h"
-#include "testing/TSettingsBlockFile.h"
+#include "testing/TBlockFile.h"
 #include "testing/TTempDir.h"
 
 namespace ov {
@@ -23,7 +23,7 @@ class TOperatorGroupTest : public ::testing::Test {
  protected:
   void Load(TOperatorGroup& group, const std::string& path) {
     TDataFile file;
-    ASSERT_TRUE(TSettingsBlockFile::OpenAt(file, path, TOperatorGroup::kTag));
+    ASSERT_TRUE(OpenBlockFile(file, path, TOperatorGroup::kTag));
     group.LoadSettings(file);
   }
 
@@ -33,7 +33,7 @@ class TOperatorGroupTest : public ::testing::Test {
 TEST_F(TOperatorGroupTest, BlockRoundTripsByteForByteWithDuplicateMembers) {
   const uint32_t id = GetIdCounter().GetCurrent() + 200;
   const std::string reference = m_dir.File("reference.kvd");
-  TSettingsBlockFile::Write(reference, [&](TDataFile& file) {
+  WriteBlockFile(reference, [&](TDataFile& file) {
     file.BeginEntry("TAVRIX_OP_GR");
     file.EndEntry(0, 0);
     file.BeginSubDir();
@@ -57,8 +57,8 @@ TEST_F(TOperatorGroupTest, BlockRoundTripsByteForByteWithDuplicateMembers) {
   EXPECT_EQ(Members(group), (std::vector<uint32_t>{7, 9, 7}));
 
   const std::string saved = m_dir.File("saved.kvd");
-  TSettingsBlockFile::Write(saved, [&](TDataFile& file) { EXPECT_TRUE(group.SaveSettings(file)); });
-  EXPECT_EQ(TSettingsBlockFile::ReadBytes(saved), TSettingsBlockFile::ReadBytes(reference));
+  WriteBlockFile(saved, [&](TDataFile& file) { EXPECT_TRUE(group.SaveSettings(file)); });
+  EXPECT_EQ(ReadFileBytes(saved), ReadFileBytes(reference));
 }
 
 TEST_F(TOperatorGroupTest, RemoveOperatorIdKeepsTheOrder) {

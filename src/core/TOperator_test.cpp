@@ -8,7 +8,7 @@
 #include "core/TPasswordHash.h"
 #include "foundation/DataFileEntries.h"
 #include "foundation/TIdCounter.h"
-#include "testing/TSettingsBlockFile.h"
+#include "testing/TBlockFile.h"
 #include "testing/TTempDir.h"
 
 namespace ov {
@@ -50,20 +50,20 @@ class TOperatorTest : public ::testing::Test {
 
   void Load(TOperator& op, const std::string& path) {
     TDataFile file;
-    ASSERT_TRUE(TSettingsBlockFile::OpenAt(file, path, TOperator::kTag));
+    ASSERT_TRUE(OpenBlockFile(file, path, TOperator::kTag));
     op.LoadSettings(file);
   }
 
   std::string Save(const TOperator& op, const char* name) {
     const std::string path = Path(name);
-    TSettingsBlockFile::Write(path, [&](TDataFile& file) { EXPECT_TRUE(op.SaveSettings(file)); });
+    WriteBlockFile(path, [&](TDataFile& file) { EXPECT_TRUE(op.SaveSettings(file)); });
     return path;
   }
 
   // The stored value of one key of the block in `path`.
   static TString StoredText(const std::string& path, const char* key) {
     TDataFile file;
-    EXPECT_TRUE(TSettingsBlockFile::OpenAt(file, path, TOperator::kTag));
+    EXPECT_TRUE(OpenBlockFile(file, path, TOperator::kTag));
     EXPECT_TRUE(file.GetSubDir());
     for (TString name = file.GetNext(); !name.IsEmpty(); name = file.GetNext()) {
       if (name == key) return ReadTextValue(file);
@@ -78,7 +78,7 @@ TEST_F(TOperatorTest, BlockRoundTripsByteForByte) {
   const uint32_t id = GetIdCounter().GetCurrent() + 300;
   const TString hash = TPasswordHash::Hash("s3cret");
   const std::string reference = Path("reference.kvd");
-  TSettingsBlockFile::Write(reference, [&](TDataFile& file) {
+  WriteBlockFile(reference, [&](TDataFile& file) {
     WriteReferenceBlock(file, id, hash, TOperator::kRightSettings | TOperator::kRightAgentsRead);
   });
 
@@ -111,7 +111,7 @@ TEST_F(TOperatorTest, BlockRoundTripsByteForByte) {
   EXPECT_EQ(other, "on call");
 
   const std::string saved = Save(op, "saved.kvd");
-  EXPECT_EQ(TSettingsBlockFile::ReadBytes(saved), TSettingsBlockFile::ReadBytes(reference));
+  EXPECT_EQ(ReadFileBytes(saved), ReadFileBytes(reference));
 }
 
 TEST_F(TOperatorTest, OlderRightsMasksAreConverted) {
@@ -129,7 +129,7 @@ TEST_F(TOperatorTest, OlderRightsMasksAreConverted) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.stored);
     const std::string path = Path("rights.kvd");
-    TSettingsBlockFile::Write(path, [&](TDataFile& file) {
+    WriteBlockFile(path, [&](TDataFile& file) {
       WriteReferenceBlock(file, 1, TPasswordHash::Hash("x"), c.stored);
     });
     TOperator op;
@@ -141,7 +141,7 @@ TEST_F(TOperatorTest, OlderRightsMasksAreConverted) {
 
 TEST_F(TOperatorTest, MissingKeysKeepTheirDefaults) {
   const std::string path = Path("sparse.kvd");
-  TSettingsBlockFile::Write(path, [&](TDataFile& file) {
+  WriteBlockFile(path, [&](TDataFile& file) {
     file.BeginEntry("TAVRIX_OPERATOR");
     file.EndEntry(0, 0);
     file.BeginSubDir();
@@ -152,7 +152,7 @@ TEST_F(TOperatorTest, MissingKeysKeepTheirDefaults) {
     file.EndEntry(0, 0);
   });
   TDataFile file;
-  ASSERT_TRUE(TSettingsBlockFile::OpenAt(file, path, TOperator::kTag));
+  ASSERT_TRUE(OpenBlockFile(file, path, TOperator::kTag));
   TOperator op;
   op.LoadSettings(file);
   EXPECT_EQ(op.GetUserName(), "Ola");
@@ -169,7 +169,7 @@ TEST_F(TOperatorTest, MissingKeysKeepTheirDefaults) {
 
 TEST_F(TOperatorTest, ClearPasswordOfAnOlderFileIsHashedOnLoad) {
   const std::string path = Path("legacy.kvd");
-  TSettingsBlockFile::Write(path, [&](TDataFile& file) {
+  WriteBlockFile(path, [&](TDataFile& file) {
     WriteReferenceBlock(file, 5, TString("Open Sesame"), 0);
   });
   TOperator op;
@@ -185,7 +185,7 @@ TEST_F(TOperatorTest, ClearPasswordOfAnOlderFileIsHashedOnLoad) {
   EXPECT_EQ(stored.Find("Open Sesame"), -1);
 
   // An empty clear password of an older file stays a (hashed) empty password.
-  TSettingsBlockFile::Write(path, [&](TDataFile& file) { WriteReferenceBlock(file, 5, "", 0); });
+  WriteBlockFile(path, [&](TDataFile& file) { WriteReferenceBlock(file, 5, "", 0); });
   TOperator empty;
   Load(empty, path);
   EXPECT_TRUE(empty.HasPassword());

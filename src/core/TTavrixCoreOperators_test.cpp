@@ -13,7 +13,7 @@
 #include "foundation/TWriteGuard.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TRecordingCoreFactory.h"
-#include "testing/TSettingsBlockFile.h"
+#include "testing/TBlockFile.h"
 #include "testing/TTempDir.h"
 
 namespace ov {
@@ -127,7 +127,7 @@ TEST_F(TTavrixCoreOperatorsTest, FindOperatorByLoginChecksTheHash) {
 
 TEST_F(TTavrixCoreOperatorsTest, LegacyClearPasswordLogsInAndIsStoredHashed) {
   const std::string path = m_root.File("old.kvd");
-  TSettingsBlockFile::Write(path, [](TDataFile& file) {
+  WriteBlockFile(path, [](TDataFile& file) {
     file.BeginEntry("TAVRIX_OPERATOR");
     file.EndEntry(0, 0);
     file.BeginSubDir();
@@ -137,7 +137,7 @@ TEST_F(TTavrixCoreOperatorsTest, LegacyClearPasswordLogsInAndIsStoredHashed) {
     file.EndSubDir();
   });
   TDataFile in;
-  ASSERT_TRUE(TSettingsBlockFile::OpenAt(in, path, TOperator::kTag));
+  ASSERT_TRUE(OpenBlockFile(in, path, TOperator::kTag));
   TRefPtr<TOperator> loaded = MakeRef<TOperator>();
   loaded->LoadSettings(in);
   Core().AddLoadedOperator(loaded.Get());
@@ -147,11 +147,11 @@ TEST_F(TTavrixCoreOperatorsTest, LegacyClearPasswordLogsInAndIsStoredHashed) {
   EXPECT_EQ(Core().FindOperatorByLogin("Legacy", "plain old"), nullptr);
 
   const std::string saved = m_root.File("new.kvd");
-  TSettingsBlockFile::Write(saved, [&](TDataFile& file) {
+  WriteBlockFile(saved, [&](TDataFile& file) {
     for (int i = 0; i < Core().GetOperatorCount(); ++i) Core().GetOperator(i)->SaveSettings(file);
   });
   TDataFile out;
-  ASSERT_TRUE(TSettingsBlockFile::OpenAt(out, saved, TOperator::kTag));
+  ASSERT_TRUE(OpenBlockFile(out, saved, TOperator::kTag));
   ASSERT_TRUE(out.GetSubDir());
   TString stored;
   for (TString name = out.GetNext(); !name.IsEmpty(); name = out.GetNext()) {
