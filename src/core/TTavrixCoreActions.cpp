@@ -1,7 +1,10 @@
 // The manager's action-list operations, the action-list repair and the action job queue.
 #include "core/TTavrixCore.h"
 
+#include "core/TTavrixObject.h"
+#include "core/TTavrixPlugin.h"
 #include "foundation/TIdCounter.h"
+#include "foundation/TWriteGuard.h"
 
 namespace ov {
 
@@ -67,6 +70,23 @@ void TTavrixCore::ValidateAlarmActions() {
     list->SetDescription("The default actionlist");
     list->SetId(GetIdCounter().NextId());
     AddActionList(list);
+  }
+  // A missing default (deleted while other lists remain) would leave the objects repaired to a
+  // list that does not exist; they get the list that stands in for it.
+  const uint32_t defaultId = GetDefaultActionList()->GetId();
+  const auto missing = [this](uint32_t id) { return id != 0 && FindActionList(id) == nullptr; };
+  for (const TRefPtr<TTavrixObject>& object : GetObjects()) {
+    if (object->GetActionListId() == 0 || missing(object->GetActionListId())) {
+      object->SetActionListId(defaultId);
+    }
+    if (missing(object->GetRestartListId())) object->SetRestartListId(0);
+    TWriteGuard own(object->GetLock());
+    if (!own.Lock(kLockTimeoutMs)) continue;
+    for (int i = 0; i < object->GetAgentCount(); ++i) {
+      TTavrixPlugin* agent = object->GetAgent(i);
+      if (missing(agent->GetAlarmListId())) agent->SetAlarmListId(0);
+      if (missing(agent->GetRestartListId())) agent->SetRestartListId(0);
+    }
   }
 }
 

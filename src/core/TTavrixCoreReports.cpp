@@ -1,6 +1,8 @@
 // The manager's report and report-template operations and the report-template repair.
 #include "core/TTavrixCore.h"
 
+#include "core/TTavrixObject.h"
+#include "core/TTavrixPlugin.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TReadGuard.h"
 
@@ -127,6 +129,18 @@ void TTavrixCore::ValidateReportTemplates() {
   for (const TRefPtr<TReport>& report : m_reports) {
     if (report->GetTemplateId() == 0 || !FindReportTemplate(report->GetTemplateId())) {
       report->SetTemplateId(defaultId);
+    }
+    // Inputs follow their agent when it moved to another object.
+    for (int n = 0; n < report->GetGraphCount(); ++n) {
+      TRefPtr<TReportGraph> graph = report->GetGraph(n);
+      for (int i = 0; i < graph->GetInputCount(); ++i) {
+        TRefPtr<TReportInput> input = graph->GetInput(i);
+        TRefPtr<TTavrixPlugin> agent = FindPlugin(input->GetAgentId());
+        if (!agent) continue;
+        if (const auto* object = dynamic_cast<const TTavrixObject*>(agent->GetOwner())) {
+          input->SetObjectId(object->GetId());
+        }
+      }
     }
   }
 }

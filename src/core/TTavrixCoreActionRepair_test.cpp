@@ -1,0 +1,123 @@
+// The repairs of action-list and report-template references held by objects, agents and
+// report inputs.
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
+#include "foundation/TIdCounter.h"
+#include "foundation/TWriteGuard.h"
+#include "testing/TModelTestCore.h"
+#include "testing/TScriptedTestPlugin.h"
+
+namespace ov {
+namespace {
+
+class TTavrixCoreActionRepairTest : public ::testing::Test {
+ protected:
+  TTavrixCore& Core() { return m_model.Core(); }
+
+  TRefPtr<TAlarmActionList> AddList(const char* name) {
+    TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
+    list->SetId(GetIdCounter().NextId());
+    list->SetName(name);
+    Core().AddActionList(list);
+    return list;
+  }
+
+  // An object with one agent per given pair of alarm and restart list ids.
+  TRefPtr<TTavrixObject> AddObject(uint32_t alarmList, uint32_t restartList,
+                                   std::vector<std::pair<uint32_t, uint32_t>> agents) {
+    TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+    object->SetActionListId(alarmList);
+    object->SetRestartListId(restartList);
+    EXPECT_TRUE(Core().AddNewObject(object.Get()));
+    for (const auto& [alarm, restart] : agents) {
+      TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
+      agent->SetAlarmListId(alarm);
+      agent->SetRestartListId(restart);
+      EXPECT_TRUE(Core().TestObject(object.Get(), agent.Get()));
+    }
+    return object;
+  }
+
+  TModelTestCore m_model;
+};
+
+TEST_F(TTavrixCoreActionRepairTest, ObjectsAndAgentsNameOnlyExistingLists) {
+  TRefPtr<TAlarmActionList> first = AddList("first");
+  TRefPtr<TAlarmActionList> second = AddList("second");
+  const uint32_t gone = GetIdCounter().NextId();
+  TRefPtr<TTavrixObject> none = AddObject(0, 0, {{0, 0}});
+  TRefPtr<TTavrixObject> stale = AddObject(gone, gone, {{gone, gone}, {second->GetId(), gone}});
+  TRefPtr<TTavrixObject> fine =
+      AddObject(second->GetId(), first->GetId(), {{first->GetId(), second->GetId()}});
+  {
+    TWriteGuard lists(Core().GetActionListLock());
+    TWriteGuard objects(Core().GetObjectLock());
+    ASSERT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
+    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    Core().ValidateAlarmActions();
+  }
+  EXPECT_EQ(none->GetActionListId(), first->GetId());
+  EXPECT_EQ(none->GetRestartListId(), 0u);
+  EXPECT_EQ(none->GetAgent(0)->GetAlarmListId(), 0u);
+  EXPECT_EQ(stale->GetActionListId(), first->GetId());
+  EXPECT_EQ(stale->GetRestartListId(), 0u);
+  EXPECT_EQ(stale->GetAgent(0)->GetAlarmListId(), 0u);
+  EXPECT_EQ(stale->GetAgent(0)->GetRestartListId(), 0u);
+  EXPECT_EQ(stale->GetAgent(1)->GetAlarmListId(), second->GetId());
+  EXPECT_EQ(stale->GetAgent(1)->GetRestartListId(), 0u);
+  EXPECT_EQ(fine->GetActionListId(), second->GetId());
+  EXPECT_EQ(fine->GetRestartListId(), first->GetId());
+  EXPECT_EQ(fine->GetAgent(0)->GetAlarmListId(), first->GetId());
+  EXPECT_EQ(fine->GetAgent(0)->GetRestartListId(), second->GetId());
+}
+
+TEST_F(TTavrixCoreActionRepairTest, DeletingAListMovesItsObjectsToTheDefault) {
+  TRefPtr<TAlarmActionList> first = AddList("first");
+  TRefPtr<TAlarmActionList> second = AddList("second");
+  TRefPtr<TTavrixObject> object =
+      AddObject(second->GetId(), second->GetId(), {{second->GetId(), first->GetId()}});
+  Core().DeleteActionList(second->GetId());
+  EXPECT_EQ(m_model.CountMessage("Action list second deleted"), 1);
+  EXPECT_EQ(object->GetActionListId(), first->GetId());
+  EXPECT_EQ(object->GetRestartListId(), 0u);
+  EXPECT_EQ(object->GetAgent(0)->GetAlarmListId(), 0u);
+  EXPECT_EQ(object->GetAgent(0)->GetRestartListId(), first->GetId());
+  // The default list itself gone while another remains: the remaining one stands in.
+  TRefPtr<TAlarmActionList> third = AddList("third");
+  object->SetActionListId(first->GetId());
+  Core().DeleteActionList(first->GetId());
+  EXPECT_EQ(object->GetActionListId(), third->GetId());
+}
+
+TEST_F(TTavrixCoreActionRepairTest, ReportInputsFollowTheirAgentsObject) {
+  TRefPtr<TTavrixObject> object = AddObject(0, 0, {{0, 0}});
+  const uint32_t agentId = object->GetAgent(0)->GetId();
+  TRefPtr<TReport> report = MakeRef<TReport>();
+  TRefPtr<TReportGraph> graph(new TReportGraph());
+  TRefPtr<TReportInput> known = MakeRef<TReportInput>();
+  known->SetAgentId(agentId);
+  known->SetObjectId(12345);
+  TRefPtr<TReportInput> unknown = MakeRef<TReportInput>();
+  unknown->SetAgentId(agentId + 1000);
+  unknown->SetObjectId(54321);
+  graph->AddInput(known);
+  graph->AddInput(unknown);
+  report->AddItem(graph);
+  Core().AddReport(report, true);
+  {
+    TWriteGuard reports(Core().GetReportLock());
+    ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
+    Core().ValidateReportTemplates();
+  }
+  EXPECT_EQ(known->GetObjectId(), object->GetId());
+  EXPECT_EQ(unknown->GetObjectId(), 54321u);
+  EXPECT_EQ(report->GetTemplateId(), Core().GetDefaultReportTemplateId());
+}
+
+}  // namespace
+}  // namespace ov
