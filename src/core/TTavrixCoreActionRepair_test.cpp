@@ -2,6 +2,8 @@
 // report inputs.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,28 @@ TEST_F(TTavrixCoreActionRepairTest, ObjectsAndAgentsNameOnlyExistingLists) {
   EXPECT_EQ(fine->GetRestartListId(), first->GetId());
   EXPECT_EQ(fine->GetAgent(0)->GetAlarmListId(), first->GetId());
   EXPECT_EQ(fine->GetAgent(0)->GetRestartListId(), second->GetId());
+}
+
+// An object whose own lock is held elsewhere still gets its own ids repaired; its agents are
+// left for the next repair.
+TEST_F(TTavrixCoreActionRepairTest, AgentsOfALockedObjectAreLeftAlone) {
+  TRefPtr<TAlarmActionList> first = AddList("first");
+  const uint32_t gone = GetIdCounter().NextId();
+  TRefPtr<TTavrixObject> object = AddObject(gone, 0, {{gone, 0}});
+  std::promise<void> held;
+  std::promise<void> release;
+  std::thread holder([&] {
+    TWriteGuard own(object->GetLock());
+    ASSERT_TRUE(own.Lock(TTavrixCore::kLockTimeoutMs));
+    held.set_value();
+    release.get_future().wait();
+  });
+  held.get_future().wait();
+  Core().ValidateAlarmActions();
+  release.set_value();
+  holder.join();
+  EXPECT_EQ(object->GetActionListId(), first->GetId());
+  EXPECT_EQ(object->GetAgent(0)->GetAlarmListId(), gone);
 }
 
 TEST_F(TTavrixCoreActionRepairTest, DeletingAListMovesItsObjectsToTheDefault) {
