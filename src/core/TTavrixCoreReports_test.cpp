@@ -6,18 +6,13 @@
 #include <vector>
 
 #include "core/TTavrixCore.h"
-#include "testing/TCallRecorder.h"
-#include "testing/TRecordingCoreFactory.h"
-#include "testing/TTempDir.h"
+#include "testing/TModelTestCore.h"
 
 namespace ov {
 namespace {
 
 class TTavrixCoreReportsTest : public ::testing::Test {
  protected:
-  TTavrixCoreReportsTest() : m_root(true), m_factory(m_recorder) {}
-
-  void SetUp() override { m_core = std::make_unique<TTavrixCore>(m_factory); }
 
   // A report whose graphs read the given agents, one graph per inner list.
   static TRefPtr<TReport> Report(uint32_t id, uint32_t templateId,
@@ -53,10 +48,8 @@ class TTavrixCoreReportsTest : public ::testing::Test {
     return out;
   }
 
-  TTempDir m_root;
-  TCallRecorder m_recorder;
-  TRecordingCoreFactory m_factory;
-  std::unique_ptr<TTavrixCore> m_core;
+  TModelTestCore m_model;
+  TTavrixCore* m_core = &m_model.Core();
 };
 
 TEST_F(TTavrixCoreReportsTest, AddFindAndDeleteReports) {
