@@ -231,11 +231,19 @@ void THttpServer::RefuseAndClose(THttpConnection& connection, std::string_view s
 }
 
 void THttpServer::HandleGet(THttpConnection& connection, THttpRequest& request) {
-  if (THttpRequestHandler* handler = m_handler.load()) handler->HandleGet(connection, request);
+  if (THttpRequestHandler* handler = m_handler.load()) {
+    handler->HandleGet(connection, request);
+  } else {
+    RouteGet(connection, request);
+  }
 }
 
 void THttpServer::HandlePost(THttpConnection& connection, THttpRequest& request) {
-  if (THttpRequestHandler* handler = m_handler.load()) handler->HandlePost(connection, request);
+  if (THttpRequestHandler* handler = m_handler.load()) {
+    handler->HandlePost(connection, request);
+  } else {
+    RoutePost(connection, request);
+  }
 }
 
 std::string THttpServer::FormatHttpDate(std::chrono::system_clock::time_point time) {
@@ -324,10 +332,14 @@ void THttpServer::SendPage(THttpConnection& connection, std::string_view body,
     }
   }
   if (cookies != nullptr) {
+    // "name=value" items joined by "; "; an item without a value is an attribute such as
+    // "HttpOnly".
     std::string value;
     for (int i = 0; i < cookies->GetPairCount(); ++i) {
       const TNameValue& c = cookies->GetPair(i);
-      value += c.GetName().Str() + "=" + c.GetValue().Str() + "; ";
+      if (i > 0) value += "; ";
+      value += c.GetName().Str();
+      if (!c.GetValue().IsEmpty()) value += "=" + c.GetValue().Str();
     }
     h.AddHeader("Set-Cookie", value);
   }

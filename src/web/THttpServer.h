@@ -9,12 +9,18 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Clock.h"
+#include "foundation/TPtrArray.h"
+#include "foundation/TRefPtr.h"
+#include "foundation/TString.h"
 #include "platform/Thread.h"
 #include "web/THttpRequest.h"
+#include "web/THttpSession.h"
 #include "web/THttpThreadList.h"
 
 namespace ov {
@@ -22,6 +28,12 @@ namespace ov {
 class THttpConnection;
 class THttpFileStore;
 class THttpRequestHandler;
+class THttpServerHost;
+class TNodeStateList;
+class TOperatorLoginCheck;
+class TTemplateParams;
+class TWebFileStore;
+class TWebModule;
 
 class THttpServer {
  public:
@@ -45,7 +57,8 @@ class THttpServer {
   // Not owned; may stay null (no Last-Modified then).
   void SetFileStore(THttpFileStore* store) { m_fileStore = store; }
   THttpFileStore* GetFileStore() const { return m_fileStore; }
-  // Not owned; must outlive Stop. Without a handler every GET and POST is answered 404.
+  // Not owned; must outlive Stop. An installed handler takes every GET and POST in place of
+  // the built-in routers (tests of the connection handling use it).
   void SetRequestHandler(THttpRequestHandler* handler) { m_handler.store(handler); }
 
   // Loads the file store, opens the listening socket on all IPv4 addresses and starts the
@@ -62,9 +75,93 @@ class THttpServer {
   // 8080 unless the setting is a non-empty run of decimal digits naming a port up to 65535.
   static uint16_t PortFromSetting(std::string_view value);
 
-  // The routers' entry points; they forward to the installed request handler.
+  // The routers: the client filter, then the page module that the URL's first word names,
+  // the session operations, the login page or a static file. Every page but the login page,
+  // the static files, the quick login and the session operations needs a session; without
+  // one the browser is sent to the login page.
   void HandleGet(THttpConnection& connection, THttpRequest& request);
   void HandlePost(THttpConnection& connection, THttpRequest& request);
+
+  // ---- Sessions, routing and page rendering ----
+  // The language folder of the web file store the server serves.
+  static constexpr const char* kLanguage = "ENG";
+  // Rights bits the server itself tests.
+  static constexpr uint32_t kRightQuickLogin = 0x100;
+
+  // Set before Start; none is owned and each must outlive Stop. Without a host no message is
+  // logged, the login text and filter are empty and no refresh delay is given; without a
+  // login check nobody logs in.
+  void SetHost(THttpServerHost* host) { m_host = host; }
+  void SetLoginCheck(TOperatorLoginCheck* check) { m_loginCheck = check; }
+  // The web file store: templates, pictures and documents, and the THttpFileStore of Start.
+  void SetWebFileStore(TWebFileStore* store);
+  TWebFileStore* GetWebFileStore() const { return m_webStore; }
+  // The five page modules; any may be null while its subsystem is not built (its pages then
+  // answer 404). May be set while the server runs.
+  void SetPageModules(TWebModule* user, TWebModule* op, TWebModule* object, TWebModule* settings,
+                      TWebModule* report);
+
+  // The client filter over the host's IP filter setting (see ClientFilter.h).
+  bool IsClientAllowed(std::string_view address);
+  // "doc_frame.xsi" with DOC_PAGE = "/doc/" + the parameter "docpage" (a base name only).
+  void ShowDocPage(THttpConnection& connection, THttpRequest& request);
+  // True when the store has a file for the path (no operator's area).
+  bool WebFileExists(std::string_view path);
+  void SearchDocumentation(std::string_view text, bool anyWord, bool wholeWords,
+                           TPtrArray<TString>* names, TPtrArray<TString>* titles,
+                           TPtrArray<TString>* snippets);
+  // Adds the common variables (history bar, operator, rights flags, setup guide, refresh
+  // delay) behind the page's own, renders the template from the store and sends it through
+  // SendPage with the session's compression threshold. A template the store does not hold
+  // is answered 404.
+  void RenderPage(THttpConnection& connection, THttpRequest& request, TTemplateParams& variables,
+                  std::string_view templateName, const TNameValueList* cookies,
+                  const std::string* redirect);
+  // Sends the browser to the login page (a redirect to "login.htm").
+  void RedirectToLogin(THttpConnection& connection);
+
+  // The id the request presents in its cookie "sessionid"; empty without one, and for a
+  // request that the browser says comes from another site (Sec-Fetch-Site "cross-site" or
+  // "same-site"), so another page can never act with an operator's session.
+  static TString GetRequestSessionId(const THttpRequest& request);
+  // 24 characters drawn uniformly from A-Z, a-z, 0-9 with the system's random generator.
+  static TString MakeSessionId();
+
+  // The request's session with a reference, refreshing its last access; a session idle for
+  // too long is ended here ("Operator %s session timeout") and null returned.
+  TRefPtr<THttpSession> FindSession(const THttpRequest& request);
+  // The first session of the operator, with a reference, or null.
+  TRefPtr<THttpSession> FindSessionByUser(const TString& operatorName);
+  void RemoveSession(THttpSession* session);
+  // The rights mask of the request's session; 0 without a login check or a session.
+  uint32_t GetSessionAccess(const THttpRequest& request);
+  // True when the request's session has at least one of the bits.
+  bool HasAccess(const THttpRequest& request, uint32_t bits);
+  bool GetSessionUser(const THttpRequest& request, TString& operatorName);
+  // Node-state set 1, 2 or 3 of the request's session (made on first use); null otherwise.
+  TRefPtr<TNodeStateList> GetSessionNodeStates(const THttpRequest& request, int kind);
+  TRefPtr<TNodeStateList> GetSessionTypeTreeStates(const THttpRequest& request) {
+    return GetSessionNodeStates(request, 1);
+  }
+  // The rights of a named operator through the login check; 0 without one or such operator.
+  uint32_t GetOperatorAccess(const TString& operatorName);
+  // After an operator's settings were stored: `copyMask` bit 0 copies the rights, bit 1 the
+  // show-tips flag; the other flags and the threshold are always copied.
+  void UpdateOperatorSessions(const TString& operatorName, uint32_t rights, bool showTips,
+                              bool simpleInterface, bool showSetupGuide, uint32_t compressionKb,
+                              uint32_t copyMask);
+  // Leaves a page for the operator's session (replacing one waiting); nothing without one.
+  void AddUserPage(const TString& message, const TString& url, const TString& operatorName,
+                   const TString* furtherText);
+  // Ends every session (the server stops).
+  void ClearSessions();
+  int GetSessionCount();
+
+  // The session operations the routers call: the login form's POST, "logout.xsi" and the
+  // quick login "autologin.xsi?user=..&key=..&page=..".
+  void Login(THttpConnection& connection, THttpRequest& request);
+  void Logout(THttpConnection& connection, THttpRequest& request);
+  void AutoLogin(THttpConnection& connection, THttpRequest& request);
 
   // Fills `response`'s header list: status line, Date, Server, MIME-Version, Content-Type
   // (only for a non-empty extension), Last-Modified (unless omitted or without a store),
@@ -80,7 +177,8 @@ class THttpServer {
                   bool omitLastModified = false);
   // Sends a generated page, or a redirect when `redirect` is given. The body is gzip
   // compressed when `threshold` is not 0, the body is longer than it and the request
-  // accepts gzip. `cookies` become one Set-Cookie header ("name=value; " each).
+  // accepts gzip. `cookies` become one Set-Cookie header: "name=value" items joined by "; ",
+  // a pair without a value written as its name alone (an attribute such as "HttpOnly").
   void SendPage(THttpConnection& connection, std::string_view body, const TNameValueList* cookies,
                 const std::string* redirect, uint32_t threshold);
 
@@ -99,6 +197,19 @@ class THttpServer {
   void RefuseAndClose(THttpConnection& connection, std::string_view statusLine);
   bool WaitForWake(std::chrono::milliseconds timeout) const;
 
+  void RouteGet(THttpConnection& connection, THttpRequest& request);
+  void RoutePost(THttpConnection& connection, THttpRequest& request);
+  // Hands a page to a module; 404 when the module is not built.
+  void CallModule(TWebModule* module, std::string_view moduleWord, THttpConnection& connection,
+                  THttpRequest& request, std::string_view commandWord);
+  void RenderLoginPage(THttpConnection& connection, THttpRequest& request, bool wrongLogin);
+  void SendStaticFile(THttpConnection& connection, THttpRequest& request,
+                      const TString& operatorName);
+  void Log(const TString& text);
+  int64_t NowSeconds() const;
+  // The session with that id; an idle one is ended and null returned. `touch` refreshes it.
+  TRefPtr<THttpSession> LookUpSession(const TString& sessionId, bool touch);
+
   const platform::Clock& m_clock;
   std::string m_webRoot = "c:\\WWW2";
   std::string m_portSetting;
@@ -110,6 +221,17 @@ class THttpServer {
   uint16_t m_port = 0;
   std::unique_ptr<platform::Thread> m_listenThread;
   THttpThreadList m_threads;
+
+  THttpServerHost* m_host = nullptr;
+  TOperatorLoginCheck* m_loginCheck = nullptr;
+  TWebFileStore* m_webStore = nullptr;
+  std::atomic<TWebModule*> m_userModule{nullptr};
+  std::atomic<TWebModule*> m_operatorModule{nullptr};
+  std::atomic<TWebModule*> m_objectModule{nullptr};
+  std::atomic<TWebModule*> m_settingsModule{nullptr};
+  std::atomic<TWebModule*> m_reportModule{nullptr};
+  std::mutex m_sessionMutex;
+  std::vector<TRefPtr<THttpSession>> m_sessions;  // guarded by m_sessionMutex
 };
 
 }  // namespace ov

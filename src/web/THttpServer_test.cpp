@@ -21,6 +21,7 @@
 #include "web/THttpConnection.h"
 #include "web/THttpFileStore.h"
 #include "web/THttpRequestHandler.h"
+#include "web/WebTestClient.h"
 
 namespace ov {
 namespace {
@@ -93,103 +94,6 @@ class TTestHandler final : public THttpRequestHandler {
     return out;
   }
   uint32_t m_threshold = 1024;
-};
-
-struct TResponse {
-  std::string status;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-  std::string Header(const std::string& name) const {
-    for (const auto& h : headers) {
-      if (h.first == name) return h.second;
-    }
-    return "<none>";
-  }
-};
-
-// A blocking test client on loopback; every read waits at most a few seconds.
-class TClient {
- public:
-  explicit TClient(uint16_t port) {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-      throw std::runtime_error("connect failed");
-    }
-  }
-  ~TClient() { ::close(m_fd); }
-
-  void Send(const std::string& data) {
-    ASSERT_EQ(::send(m_fd, data.data(), data.size(), MSG_NOSIGNAL), static_cast<ssize_t>(data.size()));
-  }
-  // Reads more bytes; false on EOF, error or time-out.
-  bool Fill(std::chrono::milliseconds timeout = 15000ms) {
-    pollfd p{m_fd, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return false;
-    char buf[65536];
-    const ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
-    if (n <= 0) return false;
-    m_buffer.append(buf, static_cast<size_t>(n));
-    return true;
-  }
-  // True when nothing arrives within `timeout` (used to check that no reply is sent yet).
-  bool Silent(std::chrono::milliseconds timeout) {
-    pollfd p{m_fd, POLLIN, 0};
-    return ::poll(&p, 1, static_cast<int>(timeout.count())) == 0 && m_buffer.empty();
-  }
-  // True once the server has closed the connection (EOF or reset) within `timeout`.
-  bool Closed(std::chrono::milliseconds timeout) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < until) {
-      pollfd p{m_fd, POLLIN, 0};
-      if (::poll(&p, 1, 50) <= 0) continue;
-      char buf[4096];
-      const ssize_t n = ::recv(m_fd, buf, sizeof(buf), 0);
-      if (n <= 0) return true;
-    }
-    return false;
-  }
-  // Reads one response (headers and Content-Length bytes of body).
-  bool Read(TResponse* r) {
-    size_t end;
-    while ((end = m_buffer.find("\r\n\r\n")) == std::string::npos) {
-      if (!Fill()) return false;
-    }
-    std::string head = m_buffer.substr(0, end + 2);
-    m_buffer.erase(0, end + 4);
-    *r = TResponse();
-    size_t pos = head.find("\r\n");
-    r->status = head.substr(0, pos);
-    pos += 2;
-    while (pos < head.size()) {
-      const size_t eol = head.find("\r\n", pos);
-      const std::string line = head.substr(pos, eol - pos);
-      const size_t colon = line.find(": ");
-      r->headers.emplace_back(line.substr(0, colon), colon == std::string::npos ? "" : line.substr(colon + 2));
-      pos = eol + 2;
-    }
-    const std::string len = r->Header("Content-Length");
-    const size_t n = len == "<none>" ? 0 : std::stoul(len);
-    while (m_buffer.size() < n) {
-      if (!Fill()) return false;
-    }
-    r->body = m_buffer.substr(0, n);
-    m_buffer.erase(0, n);
-    return true;
-  }
-  TResponse Get(const std::string& url, const std::string& extra = "") {
-    Send("GET /" + url + " HTTP/1.1\r\nHost: localhost\r\n" + extra + "\r\n");
-    TResponse r;
-    EXPECT_TRUE(Read(&r)) << url;
-    return r;
-  }
-
- private:
-  int m_fd = -1;
-  std::string m_buffer;
 };
 
 class THttpServerTest : public ::testing::Test {
@@ -340,7 +244,7 @@ TEST_F(THttpServerTest, RedirectWithCookies) {
   ASSERT_EQ(r.headers.size(), 3u);
   // A line break in a header value never reaches the client as a line break.
   EXPECT_EQ(r.headers[0], (std::pair<std::string, std::string>("Location", "index.xsiX-Injected: 1")));
-  EXPECT_EQ(r.headers[1], (std::pair<std::string, std::string>("Set-Cookie", "sessionid=abc; path=/; ")));
+  EXPECT_EQ(r.headers[1], (std::pair<std::string, std::string>("Set-Cookie", "sessionid=abc; path=/")));
   EXPECT_EQ(r.headers[2], (std::pair<std::string, std::string>("Content-Length", "0")));
 }
 

@@ -1,0 +1,34 @@
+// What the web server asks of the program around it (the central manager in the running
+// server; a test's own object in tests): the system log, the settings the routers and page
+// rendering read, and the setup guide. Called from many connection threads at once; must
+// outlive the server's Stop.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "foundation/TString.h"
+
+namespace ov {
+
+class THttpSession;
+class TTemplateParams;
+
+class THttpServerHost {
+ public:
+  virtual ~THttpServerHost() = default;
+  // One system message (operator group 0).
+  virtual void LogSystemMessage(const TString& text) = 0;
+  // The notice of the login page (MISC_LOGINTXT).
+  virtual TString GetLoginText() = 0;
+  // The client filter: comma-separated address ranges (MISC_IPFILTER); empty admits all.
+  virtual TString GetIpFilter() = 0;
+  // The page refresh delay in seconds (MISC_HTTPREFR), template variable sys.refreshdelay.
+  virtual uint32_t GetPageRefreshDelay() = 0;
+  // Adds the setup guide's variables for the session's operator; nothing while the guide is
+  // not built.
+  virtual void FillSetupGuide(TTemplateParams& /*variables*/, std::string_view /*url*/,
+                              const THttpSession& /*session*/) {}
+};
+
+}  // namespace ov

@@ -1,0 +1,278 @@
+// The web server's routers, client filter, static files and page rendering.
+#include <optional>
+#include <string>
+
+#include "foundation/WebText.h"
+#include "web/AsciiCase.h"
+#include "web/ClientFilter.h"
+#include "web/THttpConnection.h"
+#include "web/THttpServer.h"
+#include "web/THttpServerHost.h"
+#include "web/TTemplateParams.h"
+#include "web/TTemplateVariable.h"
+#include "web/TWebFile.h"
+#include "web/TWebFileStore.h"
+#include "web/TWebModule.h"
+#include "web/WebPageHelpers.h"
+
+namespace ov {
+namespace {
+
+constexpr const char* kForbidden = "HTTP/1.1 403 Forbidden";
+constexpr const char* kNotFound = "HTTP/1.1 404 Not Found";
+
+// The words of a page URL: the module word before the first ".", the command word between
+// the first and the second "." of the path (the query is not looked at).
+struct TUrlWords {
+  std::string_view module;
+  std::string_view command;
+  bool hasCommand = false;
+};
+
+TUrlWords SplitUrlWords(std::string_view url) {
+  const std::string_view path = url.substr(0, url.find('?'));
+  TUrlWords words;
+  const size_t first = path.find('.');
+  words.module = path.substr(0, first);
+  if (first == std::string_view::npos) return words;
+  const size_t second = path.find('.', first + 1);
+  if (second == std::string_view::npos) return words;
+  words.command = path.substr(first + 1, second - first - 1);
+  words.hasCommand = true;
+  return words;
+}
+
+// The rights flags every page receives: (variable, bits of which one suffices).
+const struct {
+  const char* name;
+  uint32_t bits;
+} kRightsFlags[] = {
+    {"$IS_TAVRIX_ADMIN", 0x40000},        {"$NETWORK_ACCESS_READ", 0x200 | 0x400},
+    {"$NETWORK_ACCESS_WRITE", 0x400},     {"$OPERATOR_ACCESS_READ", 0x2000 | 0x4000},
+    {"$DEPTREE_ACCESS_READ", 0x8000},     {"$ACTIONLIST_ACCESS_READ", 0x4},
+    {"$SCHEDULES_ACCESS_READ", 0x10},     {"$GLOBALCHANGE_ACCESS_READ", 0x40 | 0x1000},
+    {"$SETTINGS_ACCESS_READ", 0x8},       {"$REPORTS_ACCESS_READ", 0x10000 | 0x20000},
+    {"$OBJECT_ACCESS_READ", 0x20 | 0x40}, {"$OBJECT_ACCESS_WRITE", 0x40},
+    {"$AGENT_ACCESS_READ", 0x800 | 0x1000}, {"$TASKLIST_ACCESS_READ", 0x80000},
+};
+
+// True when a POST names an origin (Origin header) other than this server as the browser
+// reached it (Host header). A POST without Origin (an older browser, a script) passes.
+bool IsForeignOrigin(const THttpRequest& request) {
+  const TNameValue* origin = request.FindHeader("Origin");
+  if (origin == nullptr) return false;
+  const TNameValue* host = request.FindHeader("Host");
+  if (host == nullptr || host->GetValue().IsEmpty()) return true;
+  const std::string& value = origin->GetValue().Str();
+  return !EqualsIgnoreCase(value, "http://" + host->GetValue().Str()) &&
+         !EqualsIgnoreCase(value, "https://" + host->GetValue().Str());
+}
+
+}  // namespace
+
+void THttpServer::SetWebFileStore(TWebFileStore* store) {
+  m_webStore = store;
+  m_fileStore = store;
+}
+
+void THttpServer::SetPageModules(TWebModule* user, TWebModule* op, TWebModule* object,
+                                 TWebModule* settings, TWebModule* report) {
+  m_userModule.store(user);
+  m_operatorModule.store(op);
+  m_objectModule.store(object);
+  m_settingsModule.store(settings);
+  m_reportModule.store(report);
+}
+
+bool THttpServer::IsClientAllowed(std::string_view address) {
+  return IsClientAdmitted(address, m_host != nullptr ? m_host->GetIpFilter().Str() : "");
+}
+
+void THttpServer::CallModule(TWebModule* module, std::string_view moduleWord,
+                             THttpConnection& connection, THttpRequest& request,
+                             std::string_view commandWord) {
+  if (module == nullptr) return SendStatus(connection, kNotFound);
+  module->Dispatch(*this, moduleWord, connection, request, commandWord);
+}
+
+void THttpServer::RouteGet(THttpConnection& connection, THttpRequest& request) {
+  if (!IsClientAllowed(connection.GetClientAddress())) return SendStatus(connection, kForbidden);
+  const std::string url = request.m_url;
+  if (url.find(".xsi") != std::string::npos) {
+    TNameValueList query;
+    THttpRequest::ParseQueryString(url, &query);
+    request.AddParams(query);
+    const TUrlWords words = SplitUrlWords(url);
+    if (words.hasCommand) {
+      const TRefPtr<THttpSession> session = FindSession(request);
+      if (!session) return RedirectToLogin(connection);
+      // A page left for the operator is shown once, in place of the page asked for.
+      if (session->GetPageList().GetCount() > 0) {
+        const TWebSessionPage page = session->GetPageList().PopPage();
+        ShowMessagePage(*this, connection, request, page.m_message.Str(), page.m_nextUrl.Str());
+        return;
+      }
+      const std::string_view m = words.module;
+      if (m == "operator" || m == "group" || m == "user") {
+        return CallModule(m_operatorModule.load(), m, connection, request, words.command);
+      }
+      if (m == "object" || m == "agent" || m == "network" || m == "index") {
+        return CallModule(m_objectModule.load(), m, connection, request, words.command);
+      }
+      if (m == "settings") {
+        return CallModule(m_settingsModule.load(), m, connection, request, words.command);
+      }
+      if (m == "report") {
+        return CallModule(m_reportModule.load(), m, connection, request, words.command);
+      }
+      if (m == "doc") return ShowDocPage(connection, request);
+      return SendStatus(connection, kNotFound);
+    }
+    if (url == "logout.xsi") return Logout(connection, request);
+    if (words.module == "autologin") return AutoLogin(connection, request);
+    if (words.module == "extract" || url == "index.xsi") {
+      if (!FindSession(request)) return RedirectToLogin(connection);
+      if (words.module == "extract") {
+        return CallModule(m_userModule.load(), "extract", connection, request, "");
+      }
+      return CallModule(m_objectModule.load(), "index", connection, request, "");
+    }
+    return SendStatus(connection, kNotFound);
+  }
+
+  const TRefPtr<THttpSession> session = FindSession(request);
+  if (url.empty()) {
+    if (session) return CallModule(m_objectModule.load(), "index", connection, request, "");
+    return RenderLoginPage(connection, request, false);
+  }
+  if (url == "login.htm") return RenderLoginPage(connection, request, false);
+  SendStaticFile(connection, request, session ? session->GetUserName() : TString());
+}
+
+void THttpServer::RoutePost(THttpConnection& connection, THttpRequest& request) {
+  if (!IsClientAllowed(connection.GetClientAddress())) return SendStatus(connection, kForbidden);
+  // Another site's page must not drive this one through a form.
+  if (IsForeignOrigin(request)) return SendStatus(connection, kForbidden);
+  const TNameValue* type = request.FindHeaderContaining("Content-Type", 0);
+  if (type == nullptr || type->GetValue().Str().find("multipart/form-data") == std::string::npos) {
+    TNameValueList form;
+    THttpRequest::ParseFormBody(request.m_body, &form);
+    request.AddParams(form);
+  }
+  const std::string url = request.m_url;
+  if (url.find(".xsi") == std::string::npos) return SendStatus(connection, kNotFound);
+  const TUrlWords words = SplitUrlWords(url);
+  if (!words.hasCommand) {
+    if (words.module == "login") return Login(connection, request);
+    return SendStatus(connection, kNotFound);
+  }
+  if (!FindSession(request)) return RedirectToLogin(connection);
+  const std::string_view m = words.module;
+  if (m == "operator" || m == "group") {
+    return CallModule(m_operatorModule.load(), m, connection, request, words.command);
+  }
+  if (m == "object" || m == "agent" || m == "network" || m == "index") {
+    return CallModule(m_objectModule.load(), m, connection, request, words.command);
+  }
+  if (m == "settings") {
+    return CallModule(m_settingsModule.load(), m, connection, request, words.command);
+  }
+  if (m == "report") {
+    return CallModule(m_reportModule.load(), m, connection, request, words.command);
+  }
+  SendStatus(connection, kNotFound);
+}
+
+void THttpServer::SendStaticFile(THttpConnection& connection, THttpRequest& request,
+                                 const TString& operatorName) {
+  const std::string& url = request.m_url;
+  const bool userFile = url.find("usr/") != std::string::npos;
+  if (!userFile && m_webStore != nullptr) {
+    if (const TNameValue* since = request.FindHeader("If-Modified-Since")) {
+      std::string text = since->GetValue().Str();
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+      const std::optional<std::time_t> date = ParseHttpDate(TString(std::move(text)));
+      if (date && m_webStore->GetWwwDatTime() <= std::chrono::system_clock::from_time_t(*date)) {
+        return SendStatus(connection, "HTTP/1.1 304 Not Modified");
+      }
+    }
+  }
+  if (m_webStore == nullptr) return SendStatus(connection, kNotFound);
+  std::uint32_t size = 0;
+  TString extension;
+  bool fromUserArea = false;
+  const TRefPtr<TWebFile> file = m_webStore->Resolve(url, kLanguage, &size, &extension,
+                                                     operatorName.Str(), &fromUserArea);
+  if (!file) return SendStatus(connection, kNotFound);
+  TWebFile::TScopedUse use(file.Get());
+  file->Touch();
+  const std::shared_ptr<const std::string> content = file->GetContent();
+  if (!content) return SendStatus(connection, kNotFound);
+  THttpRequest response;
+  BuildFileHeaders(&response, "HTTP/1.1 200 OK", extension.Str(), content->size(), fromUserArea,
+                   userFile);
+  SendHeaders(connection, response, !content->empty());
+  if (!content->empty()) connection.Send(*content);
+}
+
+void THttpServer::ShowDocPage(THttpConnection& connection, THttpRequest& request) {
+  TString page;
+  if (const TNameValue* pair = request.FindParam("docpage", 0)) page = pair->GetValue();
+  // Only a document's own name: a path cannot point the frame elsewhere.
+  std::string name = page.Str();
+  const size_t slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  if (name == "." || name == "..") name.clear();
+  TTemplateParams variables;
+  variables.AddValue("DOC_PAGE", "/doc/" + name);
+  RenderPage(connection, request, variables, "doc_frame.xsi", nullptr, nullptr);
+}
+
+bool THttpServer::WebFileExists(std::string_view path) {
+  return m_webStore != nullptr && m_webStore->Resolve(path, kLanguage);
+}
+
+void THttpServer::SearchDocumentation(std::string_view text, bool anyWord, bool wholeWords,
+                                      TPtrArray<TString>* names, TPtrArray<TString>* titles,
+                                      TPtrArray<TString>* snippets) {
+  if (m_webStore == nullptr) return;
+  m_webStore->SearchDocuments(kLanguage, text, anyWord, wholeWords, names, titles, snippets);
+}
+
+void THttpServer::RenderPage(THttpConnection& connection, THttpRequest& request,
+                             TTemplateParams& variables, std::string_view templateName,
+                             const TNameValueList* cookies, const std::string* redirect) {
+  const TRefPtr<THttpSession> session = FindSession(request);
+  if (session) {
+    TTemplateVariable* history = variables.AddLoop("lHistoryBar");
+    for (const auto& [url, name] : session->GetHistory()) {
+      TTemplateLoopRow* row = history->AddRow();
+      row->AddValue("historyURL", url.Str());
+      row->AddValue("historyName", name.Str());
+    }
+    variables.AddValue("$CURRENTUSER", session->GetUserName().Str());
+    const uint32_t rights = session->GetRights();
+    for (const auto& flag : kRightsFlags) {
+      if ((rights & flag.bits) != 0) variables.AddValue(flag.name, 1);
+    }
+    if (session->GetShowSetupGuide() && m_host != nullptr) {
+      variables.AddValue("DISPLAY_WIZARD", 1);
+      m_host->FillSetupGuide(variables, request.m_url, *session);
+    }
+  }
+  if (m_host != nullptr) {
+    variables.AddValue("sys.refreshdelay", static_cast<int>(m_host->GetPageRefreshDelay()));
+  }
+  const TRefPtr<TWebFile> file =
+      m_webStore != nullptr ? m_webStore->Resolve(templateName, kLanguage) : nullptr;
+  if (!file) return SendStatus(connection, kNotFound);
+  TWebFile::TScopedUse use(file.Get());
+  file->Touch();
+  const std::shared_ptr<const std::string> content = file->GetContent();
+  if (!content) return SendStatus(connection, kNotFound);
+  std::string output;
+  variables.Process(*content, m_webStore, kLanguage, output);
+  SendPage(connection, output, cookies, redirect, session ? session->GetCompressionThreshold() : 0);
+}
+
+}  // namespace ov

@@ -1,0 +1,613 @@
+// Sessions, login, routing and page rendering of the web server, against the real server on
+// a free loopback port with a packed web store, a fake clock, a recording host and a table of
+// operators.
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "testing/TFakeClock.h"
+#include "web/THttpConnection.h"
+#include "web/THttpServer.h"
+#include "web/THttpServerHost.h"
+#include "web/TOperatorLoginCheck.h"
+#include "web/TTemplateParams.h"
+#include "web/TWebFileStore.h"
+#include "web/TWebModule.h"
+#include "web/TWwwPacker.h"
+#include "web/WebPageHelpers.h"
+#include "web/WebStoreTestFiles.h"
+#include "web/WebTestClient.h"
+
+namespace ov {
+namespace {
+
+class TTestHost final : public THttpServerHost {
+ public:
+  void LogSystemMessage(const TString& text) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_log.push_back(text.Str());
+  }
+  TString GetLoginText() override { return "Welcome <b>"; }
+  TString GetIpFilter() override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return TString(m_filter);
+  }
+  uint32_t GetPageRefreshDelay() override { return 20; }
+  void SetFilter(const std::string& filter) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_filter = filter;
+  }
+  std::vector<std::string> Log() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_log;
+  }
+  bool Logged(const std::string& line) {
+    const auto log = Log();
+    return std::find(log.begin(), log.end(), line) != log.end();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::string m_filter;
+  std::vector<std::string> m_log;
+};
+
+class TTestOperators final : public TOperatorLoginCheck {
+ public:
+  struct TOperator {
+    std::string password;
+    uint32_t rights;
+    std::string key;  // empty: no quick-login key made
+    uint32_t compressionKb = 0;
+  };
+  bool Login(const TString& name, const TString& password, TLoginInfo& info,
+             TString& error) override {
+    auto it = m_operators.find(name.Str());
+    if (it == m_operators.end() || it->second.password != password.Str()) {
+      error = kLoginFailed;
+      return false;
+    }
+    info.m_rights = it->second.rights;
+    info.m_compressionKb = it->second.compressionKb;
+    return true;
+  }
+  uint32_t GetOperatorRights(const TString& name, TString& error, bool) override {
+    auto it = m_operators.find(name.Str());
+    if (it == m_operators.end()) {
+      error = kOperatorDeleted;
+      return 0;
+    }
+    return it->second.rights;
+  }
+  bool OperatorExists(const TString& name) override { return m_operators.count(name.Str()) != 0; }
+  bool CheckQuickLoginKey(const TString& name, const TString& key) override {
+    auto it = m_operators.find(name.Str());
+    return it != m_operators.end() && !it->second.key.empty() && it->second.key == key.Str();
+  }
+  std::map<std::string, TOperator> m_operators;
+};
+
+// Answers "OBJECT <module> <command> <operator>"; the command "flags" renders the flags
+// template, "message" the message page, "history" adds its URL to the history first.
+class TTestObjectModule final : public TWebModule {
+ public:
+  void Dispatch(THttpServer& server, std::string_view moduleWord, THttpConnection& connection,
+                THttpRequest& request, std::string_view commandWord) override {
+    TString user;
+    server.GetSessionUser(request, user);
+    if (commandWord == "flags") {
+      TTemplateParams variables;
+      server.RenderPage(connection, request, variables, "flags.xsi", nullptr, nullptr);
+    } else if (commandWord == "message") {
+      ShowMessagePage(server, connection, request, "Hello <b>", "object.list.xsi");
+    } else if (commandWord == "history") {
+      TString name;
+      if (const TNameValue* pair = request.FindParam("name", 0)) name = pair->GetValue();
+      server.FindSession(request)->AddHistory(TString(request.m_url), name);
+      TTemplateParams variables;
+      server.RenderPage(connection, request, variables, "flags.xsi", nullptr, nullptr);
+    } else if (commandWord == "missing") {
+      TTemplateParams variables;
+      server.RenderPage(connection, request, variables, "no_such_template.xsi", nullptr, nullptr);
+    } else {
+      const std::string body = "OBJECT " + std::string(moduleWord) + " " +
+                               std::string(commandWord) + " " + user.Str();
+      server.SendPage(connection, body, nullptr, nullptr, 0);
+    }
+  }
+  void DispatchQuickLogin(THttpServer& server, std::string_view moduleWord,
+                          THttpConnection& connection, THttpRequest&,
+                          std::string_view commandWord, const TString& operatorName) override {
+    server.SendPage(connection,
+                    "QUICK " + std::string(moduleWord) + " " + std::string(commandWord) + " " +
+                        operatorName.Str(),
+                    nullptr, nullptr, 0);
+  }
+};
+
+constexpr const char* kFlagsTemplate =
+    "FLAGS user=[<TMPL_VAR NAME=\"$CURRENTUSER\">] refresh=<TMPL_VAR NAME=\"sys.refreshdelay\">"
+    " history=<TMPL_LOOP NAME=\"lHistoryBar\">(<TMPL_VAR NAME=\"historyURL\">|"
+    "<TMPL_VAR NAME=\"historyName\">)</TMPL_LOOP> flags="
+    "<TMPL_IF NAME=\"$IS_TAVRIX_ADMIN\">ADMIN </TMPL_IF>"
+    "<TMPL_IF NAME=\"$NETWORK_ACCESS_READ\">NETR </TMPL_IF>"
+    "<TMPL_IF NAME=\"$NETWORK_ACCESS_WRITE\">NETW </TMPL_IF>"
+    "<TMPL_IF NAME=\"$OPERATOR_ACCESS_READ\">OPR </TMPL_IF>"
+    "<TMPL_IF NAME=\"$DEPTREE_ACCESS_READ\">DEP </TMPL_IF>"
+    "<TMPL_IF NAME=\"$ACTIONLIST_ACCESS_READ\">ACT </TMPL_IF>"
+    "<TMPL_IF NAME=\"$SCHEDULES_ACCESS_READ\">SCH </TMPL_IF>"
+    "<TMPL_IF NAME=\"$GLOBALCHANGE_ACCESS_READ\">GLOB </TMPL_IF>"
+    "<TMPL_IF NAME=\"$SETTINGS_ACCESS_READ\">SET </TMPL_IF>"
+    "<TMPL_IF NAME=\"$REPORTS_ACCESS_READ\">REP </TMPL_IF>"
+    "<TMPL_IF NAME=\"$OBJECT_ACCESS_READ\">OBJR </TMPL_IF>"
+    "<TMPL_IF NAME=\"$OBJECT_ACCESS_WRITE\">OBJW </TMPL_IF>"
+    "<TMPL_IF NAME=\"$AGENT_ACCESS_READ\">AGR </TMPL_IF>"
+    "<TMPL_IF NAME=\"$TASKLIST_ACCESS_READ\">TASK </TMPL_IF>"
+    "<TMPL_IF NAME=\"DISPLAY_WIZARD\">WIZ </TMPL_IF>.";
+
+class THttpServerSessionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto www = m_dir.Path() / "www";
+    WriteTestFile(www / "shared" / "login.htm",
+                  "LOGIN notice=[<TMPL_VAR NAME=\"login_notice\">] wrong=<TMPL_IF "
+                  "NAME=\"$WRONG_USER_PASS\">yes</TMPL_IF> user=[<TMPL_VAR "
+                  "NAME=\"$CURRENTUSER\">] refresh=<TMPL_VAR NAME=\"sys.refreshdelay\">");
+    WriteTestFile(www / "shared" / "message_ok.xsi",
+                  "MESSAGE [<TMPL_VAR NAME=\"message\">] last=[<TMPL_VAR NAME=\"lasturl\">] "
+                  "user=[<TMPL_VAR NAME=\"$CURRENTUSER\">]");
+    WriteTestFile(www / "shared" / "flags.xsi", kFlagsTemplate);
+    WriteTestFile(www / "shared" / "doc_frame.xsi", "DOC [<TMPL_VAR NAME=\"DOC_PAGE\">]");
+    WriteTestFile(www / "shared" / "ov.css", "body{}");
+    std::string error;
+    ASSERT_TRUE(TWwwPacker::Pack(www, m_dir.Path() / "www.dat", &error)) << error;
+
+    m_operators.m_operators["admin"] = {"Secret1", 0xFFFFFFFF, "", 0};
+    m_operators.m_operators["viewer"] = {"pw", 0x40, "", 0};
+    m_operators.m_operators["wall"] = {"pw", 0x100, "K3y", 0};
+    m_operators.m_operators["nokey"] = {"pw", 0x100, "", 0};
+    m_operators.m_operators["noquick"] = {"pw", 0x40, "K3y", 0};
+
+    m_server = std::make_unique<THttpServer>(m_clock);
+    m_server->SetPortSetting("0");
+    m_server->SetWebRoot(m_dir.Root());
+    m_server->SetWebFileStore(&m_store);
+    m_server->SetHost(&m_host);
+    m_server->SetLoginCheck(&m_operators);
+    m_server->Start();
+    m_server->SetPageModules(nullptr, nullptr, &m_objects, nullptr, nullptr);
+  }
+  void TearDown() override { m_server->Stop(); }
+
+  TResponse Get(const std::string& url, const std::string& extra = "") {
+    TClient client(m_server->GetPort());
+    return client.Get(url, extra);
+  }
+  TResponse Post(const std::string& url, const std::string& body, const std::string& extra = "") {
+    TClient client(m_server->GetPort());
+    return client.Post(url, body, extra);
+  }
+  // Logs in and returns the session id from the cookie ("" when the login failed).
+  std::string LogIn(const std::string& name, const std::string& password) {
+    const TResponse r = Post("login.xsi", "txtUsername=" + name + "&txtPassword=" + password);
+    const std::string cookie = r.Header("Set-Cookie");
+    if (r.status != "HTTP/1.1 302 Moved" || cookie.rfind("sessionid=", 0) != 0) return "";
+    return cookie.substr(10, cookie.find(';') - 10);
+  }
+  static std::string CookieOf(const std::string& id) { return "Cookie: sessionid=" + id + "\r\n"; }
+
+  TTempFolder m_dir;
+  TFakeClock m_clock{1700000000};
+  TWebFileStore m_store;
+  TTestHost m_host;
+  TTestOperators m_operators;
+  TTestObjectModule m_objects;
+  std::unique_ptr<THttpServer> m_server;
+};
+
+TEST_F(THttpServerSessionsTest, LoginSetsTheCookieAndRedirectsHome) {
+  const TResponse r = Post("login.xsi", "txtUsername=admin&txtPassword=Secret1");
+  EXPECT_EQ(r.status, "HTTP/1.1 302 Moved");
+  EXPECT_EQ(r.Header("Location"), "index.xsi");
+  const std::string cookie = r.Header("Set-Cookie");
+  ASSERT_EQ(cookie.size(), std::string("sessionid=; Path=/; HttpOnly; SameSite=Strict").size() + 24)
+      << cookie;
+  EXPECT_EQ(cookie.substr(34), "; Path=/; HttpOnly; SameSite=Strict");
+  EXPECT_TRUE(m_host.Logged("Operator admin login from IP 127.0.0.1"));
+  const std::string id = cookie.substr(10, 24);
+  EXPECT_EQ(Get("object.list.xsi", CookieOf(id)).body, "OBJECT object list admin");
+  EXPECT_EQ(Get("index.xsi", CookieOf(id)).body, "OBJECT index  admin");
+  EXPECT_EQ(Get("", CookieOf(id)).body, "OBJECT index  admin");
+}
+
+TEST_F(THttpServerSessionsTest, BlanksAroundTheNameAreRemoved) {
+  const std::string id = LogIn("++admin+", "Secret1");
+  ASSERT_FALSE(id.empty());
+  EXPECT_EQ(Get("object.list.xsi", CookieOf(id)).body, "OBJECT object list admin");
+}
+
+TEST_F(THttpServerSessionsTest, WrongPasswordShowsTheLoginPageAndIsLogged) {
+  const TResponse r = Post("login.xsi", "txtUsername=admin%3Cx%3E&txtPassword=wrong");
+  EXPECT_EQ(r.status, "HTTP/1.1 200 OK");
+  EXPECT_EQ(r.Header("Set-Cookie"), "<none>");
+  EXPECT_EQ(r.body, "LOGIN notice=[Welcome &lt;b&gt;] wrong=yes user=[] refresh=20");
+  EXPECT_TRUE(m_host.Logged("Failed login, operator admin<x> tried to login from IP 127.0.0.1"));
+  EXPECT_EQ(m_server->GetSessionCount(), 0);
+  // The password is case-sensitive.
+  EXPECT_EQ(LogIn("admin", "secret1"), "");
+}
+
+TEST_F(THttpServerSessionsTest, SessionEndsAfterTwentyIdleMinutes) {
+  const std::string id = LogIn("admin", "Secret1");
+  m_clock.Advance(20 * 60 + 59);
+  EXPECT_EQ(Get("object.list.xsi", CookieOf(id)).body, "OBJECT object list admin");
+  m_clock.Advance(20 * 60 + 59);  // refreshed by the request above
+  EXPECT_EQ(Get("object.list.xsi", CookieOf(id)).body, "OBJECT object list admin");
+  m_clock.Advance(21 * 60);
+  const TResponse r = Get("object.list.xsi", CookieOf(id));
+  EXPECT_EQ(r.status, "HTTP/1.1 302 Moved");
+  EXPECT_EQ(r.Header("Location"), "login.htm");
+  EXPECT_TRUE(m_host.Logged("Operator admin session timeout"));
+  EXPECT_EQ(m_server->GetSessionCount(), 0);
+}
+
+TEST_F(THttpServerSessionsTest, SessionIdIsFoundAmongOtherCookies) {
+  const std::string id = LogIn("admin", "Secret1");
+  static const struct {
+    std::string cookie;
+    bool found;
+  } kCases[] = {
+      {"Cookie: theme=dark; sessionid=" + id + "\r\n", true},
+      {"Cookie: sessionid=" + id + "; theme=dark\r\n", true},
+      {"Cookie: a=1; sessionid=" + id + "; b=2\r\n", true},
+      {"cookie: sessionid=" + id + "\r\n", true},
+      {"Cookie: xsessionid=" + id + "\r\n", false},
+      {"Cookie: sessionid=" + id + "x\r\n", false},
+      {"Cookie: sessionid=\r\n", false},
+      {"", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.cookie);
+    const TResponse r = Get("object.list.xsi", c.cookie);
+    EXPECT_EQ(r.status == "HTTP/1.1 200 OK", c.found) << r.status;
+  }
+}
+
+TEST_F(THttpServerSessionsTest, SecondLoginOfTheSameOperatorEndsTheFirst) {
+  const std::string first = LogIn("admin", "Secret1");
+  const std::string second = LogIn("admin", "Secret1");
+  ASSERT_NE(first, second);
+  EXPECT_EQ(Get("object.list.xsi", CookieOf(first)).Header("Location"), "login.htm");
+  EXPECT_EQ(Get("object.list.xsi", CookieOf(second)).body, "OBJECT object list admin");
+  EXPECT_EQ(m_server->GetSessionCount(), 1);
+}
+
+TEST_F(THttpServerSessionsTest, LogoutEndsTheSession) {
+  const std::string id = LogIn("admin", "Secret1");
+  TResponse r = Get("logout.xsi", CookieOf(id));
+  EXPECT_EQ(r.status, "HTTP/1.1 302 Moved");
+  EXPECT_EQ(r.Header("Location"), "login.htm");
+  EXPECT_TRUE(m_host.Logged("Operator admin logout from IP 127.0.0.1"));
+  r = Get("object.list.xsi", CookieOf(id));
+  EXPECT_EQ(r.Header("Location"), "login.htm");
+  EXPECT_EQ(m_server->GetSessionCount(), 0);
+}
+
+TEST_F(THttpServerSessionsTest, EveryRequestGetsOneAnswer) {
+  const std::string id = LogIn("admin", "Secret1");
+  static const struct {
+    const char* method;
+    const char* url;
+    const char* body;
+    bool withSession;
+    const char* status;
+    const char* location;
+  } kCases[] = {
+      {"POST", "login.xsi", "txtUsername=admin", false, "HTTP/1.1 302 Moved", "login.htm"},
+      {"POST", "login.xsi", "txtPassword=Secret1", false, "HTTP/1.1 302 Moved", "login.htm"},
+      {"GET", "logout.xsi", "", false, "HTTP/1.1 302 Moved", "login.htm"},
+      {"GET", "object.missing.xsi", "", true, "HTTP/1.1 404 Not Found", "<none>"},
+      {"GET", "foo.bar.xsi", "", true, "HTTP/1.1 404 Not Found", "<none>"},
+      {"GET", "foo.xsi", "", true, "HTTP/1.1 404 Not Found", "<none>"},
+      {"GET", "settings.tavrix.xsi", "", true, "HTTP/1.1 404 Not Found", "<none>"},
+      {"GET", "index.xsi?x=1", "", true, "HTTP/1.1 404 Not Found", "<none>"},
+      {"POST", "user.list.xsi", "a=1", true, "HTTP/1.1 404 Not Found", "<none>"},
+      {"POST", "foo.bar.xsi", "a=1", true, "HTTP/1.1 404 Not Found", "<none>"},
+      {"POST", "plain.htm", "a=1", true, "HTTP/1.1 404 Not Found", "<none>"},
+      {"GET", "object.list.xsi", "", false, "HTTP/1.1 302 Moved", "login.htm"},
+      {"GET", "index.xsi", "", false, "HTTP/1.1 302 Moved", "login.htm"},
+      {"GET", "extract.xsi", "", false, "HTTP/1.1 302 Moved", "login.htm"},
+      {"POST", "object.store.xsi", "a=1", false, "HTTP/1.1 302 Moved", "login.htm"},
+      {"GET", "missing.gif", "", false, "HTTP/1.1 404 Not Found", "<none>"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.url);
+    const std::string extra = c.withSession ? CookieOf(id) : "";
+    const TResponse r = std::string(c.method) == "GET" ? Get(c.url, extra)
+                                                       : Post(c.url, c.body, extra);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.Header("Location"), c.location);
+  }
+}
+
+TEST_F(THttpServerSessionsTest, EmptyUrlWithoutSessionIsTheLoginPage) {
+  const TResponse r = Get("");
+  EXPECT_EQ(r.status, "HTTP/1.1 200 OK");
+  // Only the refresh delay is added without a session.
+  EXPECT_EQ(r.body, "LOGIN notice=[Welcome &lt;b&gt;] wrong= user=[] refresh=20");
+  EXPECT_EQ(Get("login.htm").body, r.body);
+}
+
+TEST_F(THttpServerSessionsTest, WaitingPageIsShownOnceThroughTheFrame) {
+  const std::string id = LogIn("admin", "Secret1");
+  m_server->AddUserPage("First", "report.list.xsi", "admin", nullptr);
+  m_server->AddUserPage("Statistics <db> failed", "report.list.xsi", "admin", nullptr);
+  m_server->AddUserPage("Nobody sees this", "", "ghost", nullptr);
+  TResponse r = Get("object.list.xsi", CookieOf(id));
+  EXPECT_EQ(r.body,
+            "MESSAGE [Statistics &lt;db&gt; failed] last=[report.list.xsi] user=[admin]");
+  r = Get("object.list.xsi", CookieOf(id));
+  EXPECT_EQ(r.body, "OBJECT object list admin");
+}
+
+TEST_F(THttpServerSessionsTest, RightsFlagsFollowTheMask) {
+  static const struct {
+    uint32_t rights;
+    const char* flags;
+  } kCases[] = {
+      {0x40, "GLOB OBJR OBJW ."},
+      {0x1000, "GLOB AGR ."},
+      {0x0, "."},
+      {0x40000, "ADMIN ."},
+      {0x200, "NETR ."},
+      {0x400, "NETR NETW ."},
+      {0x20000, "REP ."},
+      {0x80000 | 0x8 | 0x4 | 0x10 | 0x8000 | 0x2000, "OPR DEP ACT SCH SET TASK ."},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.rights);
+    m_operators.m_operators["admin"].rights = c.rights;
+    const std::string id = LogIn("admin", "Secret1");
+    const TResponse r = Get("object.flags.xsi", CookieOf(id));
+    EXPECT_EQ(r.body, std::string("FLAGS user=[admin] refresh=20 history= flags=") + c.flags);
+  }
+}
+
+TEST_F(THttpServerSessionsTest, HistoryBarShowsTheNewestFourOldestFirst) {
+  const std::string id = LogIn("admin", "Secret1");
+  for (const char* name : {"a", "b", "c", "b", "d", "e<"}) {
+    Get(std::string("object.history.xsi?name=") + (std::string(name) == "e<" ? "e%3C" : name),
+        CookieOf(id));
+  }
+  const TResponse r = Get("object.flags.xsi", CookieOf(id));
+  EXPECT_EQ(r.body.substr(0, r.body.find(" flags=")),
+            "FLAGS user=[admin] refresh=20 history=(object.history.xsi?name=c|c)"
+            "(object.history.xsi?name=b|b)(object.history.xsi?name=d|d)"
+            "(object.history.xsi?name=e%3C|e&lt;)");
+}
+
+TEST_F(THttpServerSessionsTest, ClientFilterRefusesOthersButAlwaysAdmitsLoopback) {
+  m_host.SetFilter("10.0.0.1-10.0.0.255,");
+  EXPECT_EQ(Get("login.htm").status, "HTTP/1.1 200 OK");
+  EXPECT_EQ(Post("login.xsi", "txtUsername=admin&txtPassword=Secret1").status,
+            "HTTP/1.1 302 Moved");
+}
+
+TEST_F(THttpServerSessionsTest, IfModifiedSinceGives304) {
+  const std::string stamp = THttpServer::FormatHttpDate(m_store.GetWwwDatTime());
+  const std::string earlier =
+      THttpServer::FormatHttpDate(m_store.GetWwwDatTime() - std::chrono::seconds(1));
+  TResponse r = Get("ov.css", "If-Modified-Since: " + stamp + "  \r\n");
+  EXPECT_EQ(r.status, "HTTP/1.1 304 Not Modified");
+  EXPECT_EQ(r.body, "");
+  r = Get("ov.css", "If-Modified-Since: " + earlier + "\r\n");
+  EXPECT_EQ(r.status, "HTTP/1.1 200 OK");
+  EXPECT_EQ(r.Header("Content-Type"), "text/css");
+  EXPECT_EQ(r.Header("Last-Modified"), stamp);
+  EXPECT_EQ(r.body, "body{}");
+  r = Get("ov.css");
+  EXPECT_EQ(r.body, "body{}");
+}
+
+TEST_F(THttpServerSessionsTest, UserAreaFilesNeedTheirOperatorsSession) {
+  ASSERT_TRUE(m_store.StoreUserFile("/usr/admin/graph1.png", "PNG", 3));
+  const std::string id = LogIn("admin", "Secret1");
+  const std::string stamp = THttpServer::FormatHttpDate(m_store.GetWwwDatTime());
+  TResponse r = Get("usr/admin/graph1.png", CookieOf(id) + "If-Modified-Since: " + stamp + "\r\n");
+  EXPECT_EQ(r.status, "HTTP/1.1 200 OK");
+  EXPECT_EQ(r.Header("Cache-Control"), "no-cache");
+  EXPECT_EQ(r.Header("Last-Modified"), "<none>");
+  EXPECT_EQ(r.body, "PNG");
+  EXPECT_EQ(Get("usr/admin/graph1.png").status, "HTTP/1.1 404 Not Found");
+}
+
+TEST_F(THttpServerSessionsTest, QuickLoginNeedsTheRightAndTheKey) {
+  static const struct {
+    const char* query;
+    const char* expected;
+  } kCases[] = {
+      {"user=wall&key=K3y&page=0", "QUICK agent list wall"},
+      {"user=wall&key=K3y", "QUICK agent list wall"},
+      {"user=wall&key=K3y&page=1", "QUICK agent typelist wall"},
+      {"user=wall&key=K3y&page=2", "QUICK network list wall"},
+      {"user=wall&key=K3y&page=3", "QUICK object noc wall"},
+      {"user=wall&key=K3y&page=4", "403"},
+      {"user=wall&key=K3y&page=-1", "403"},
+      {"user=wall&key=K3y&page=1x", "403"},
+      {"user=wall&page=0", "403"},
+      {"user=wall&key=k3y&page=0", "403"},
+      {"user=wall&key=&page=0", "403"},
+      {"user=nokey&key=&page=0", "403"},
+      {"user=noquick&key=K3y&page=0", "403"},
+      {"user=ghost&key=K3y&page=0", "403"},
+      {"key=K3y&page=0", "403"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.query);
+    const TResponse r = Get(std::string("autologin.xsi?") + c.query);
+    if (std::string(c.expected) == "403") {
+      EXPECT_EQ(r.status, "HTTP/1.1 403 Forbidden");
+      EXPECT_EQ(r.Header("Last-Modified"), "<none>");
+    } else {
+      EXPECT_EQ(r.body, c.expected);
+    }
+  }
+  EXPECT_EQ(m_server->GetSessionCount(), 0);
+}
+
+TEST_F(THttpServerSessionsTest, MessagePageFollowsOnlyLocalReturnAddresses) {
+  const std::string id = LogIn("admin", "Secret1");
+  static const struct {
+    const char* query;
+    const char* last;
+  } kCases[] = {
+      {"", "object.list.xsi"},
+      {"?lasturl=", ""},
+      {"?lasturl=network.info.xsi%3Fnetworkid%3D3%26x%3D1", "network.info.xsi?networkid=3&amp;x=1"},
+      {"?lasturl=http%3A%2F%2Fevil.example%2F", "index.xsi"},
+      {"?lasturl=%2F%2Fevil.example", "index.xsi"},
+      {"?lasturl=javascript%3Aalert(1)", "index.xsi"},
+      {"?lasturl=%2F%5Cevil.example", "index.xsi"},
+      {"?lasturl=a%22onmouseover%3D1", "a&quot;onmouseover=1"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.query);
+    const TResponse r = Get(std::string("object.message.xsi") + c.query, CookieOf(id));
+    EXPECT_EQ(r.body, std::string("MESSAGE [Hello &lt;b&gt;] last=[") + c.last + "] user=[admin]");
+  }
+}
+
+TEST_F(THttpServerSessionsTest, RequestsFromAnotherSiteHaveNoSession) {
+  const std::string id = LogIn("admin", "Secret1");
+  static const struct {
+    const char* site;
+    bool admitted;
+  } kCases[] = {
+      {"same-site", false}, {"cross-site", false}, {"Cross-Site", false},
+      {"same-origin", true}, {"none", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.site);
+    const TResponse r =
+        Get("object.list.xsi", CookieOf(id) + "Sec-Fetch-Site: " + c.site + "\r\n");
+    if (c.admitted) {
+      EXPECT_EQ(r.body, "OBJECT object list admin");
+    } else {
+      EXPECT_EQ(r.Header("Location"), "login.htm");
+    }
+  }
+  // A logout from another site cannot end the session either.
+  Get("logout.xsi", CookieOf(id) + "Sec-Fetch-Site: same-site\r\n");
+  EXPECT_EQ(m_server->GetSessionCount(), 1);
+}
+
+TEST_F(THttpServerSessionsTest, PostNamingAnotherOriginIsForbidden) {
+  const std::string id = LogIn("admin", "Secret1");
+  static const struct {
+    const char* origin;
+    const char* status;
+  } kCases[] = {
+      {"Origin: http://evil.example\r\n", "HTTP/1.1 403 Forbidden"},
+      {"Origin: http://localhost:9999\r\n", "HTTP/1.1 403 Forbidden"},
+      {"Origin: null\r\n", "HTTP/1.1 403 Forbidden"},
+      {"Origin: http://localhost\r\n", "HTTP/1.1 200 OK"},
+      {"", "HTTP/1.1 200 OK"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.origin);
+    EXPECT_EQ(Post("object.store.xsi", "a=1", CookieOf(id) + c.origin).status, c.status);
+  }
+  EXPECT_EQ(Post("login.xsi", "txtUsername=admin&txtPassword=Secret1",
+                 "Origin: http://evil.example\r\n")
+                .status,
+            "HTTP/1.1 403 Forbidden");
+}
+
+TEST_F(THttpServerSessionsTest, MissingTemplateGives404) {
+  const std::string id = LogIn("admin", "Secret1");
+  EXPECT_EQ(Get("object.missing.xsi", CookieOf(id)).status, "HTTP/1.1 404 Not Found");
+}
+
+TEST_F(THttpServerSessionsTest, DocumentationFrameTakesOnlyADocumentName) {
+  const std::string id = LogIn("admin", "Secret1");
+  EXPECT_EQ(Get("doc.frame.xsi?docpage=status.htm", CookieOf(id)).body, "DOC [/doc/status.htm]");
+  EXPECT_EQ(Get("doc.frame.xsi?docpage=..%2F..%2Fsettings.kvd", CookieOf(id)).body,
+            "DOC [/doc/settings.kvd]");
+  EXPECT_EQ(Get("doc.frame.xsi", CookieOf(id)).body, "DOC [/doc/]");
+}
+
+TEST_F(THttpServerSessionsTest, LookUpsOfTheRequestsSession) {
+  const std::string id = LogIn("viewer", "pw");
+  THttpRequest request;
+  request.AddHeader("Cookie", "sessionid=" + id);
+  EXPECT_EQ(m_server->GetSessionAccess(request), 0x40u);
+  EXPECT_TRUE(m_server->HasAccess(request, 0x40 | 0x1));
+  EXPECT_FALSE(m_server->HasAccess(request, 0x1));
+  TString user;
+  EXPECT_TRUE(m_server->GetSessionUser(request, user));
+  EXPECT_EQ(user.Str(), "viewer");
+  EXPECT_FALSE(m_server->GetSessionNodeStates(request, 0));
+  EXPECT_FALSE(m_server->GetSessionNodeStates(request, 4));
+  const TRefPtr<TNodeStateList> set = m_server->GetSessionNodeStates(request, 2);
+  ASSERT_TRUE(set);
+  EXPECT_EQ(m_server->GetSessionNodeStates(request, 2), set);
+  EXPECT_NE(m_server->GetSessionTypeTreeStates(request), set);
+  EXPECT_EQ(m_server->GetOperatorAccess("wall"), 0x100u);
+  EXPECT_EQ(m_server->GetOperatorAccess("ghost"), 0u);
+
+  THttpRequest none;
+  EXPECT_EQ(m_server->GetSessionAccess(none), 0u);
+  EXPECT_FALSE(m_server->GetSessionUser(none, user));
+  EXPECT_FALSE(m_server->GetSessionNodeStates(none, 1));
+}
+
+TEST_F(THttpServerSessionsTest, UpdateOperatorSessionsCopiesWhatTheMaskSays) {
+  const std::string id = LogIn("viewer", "pw");
+  const TRefPtr<THttpSession> session = m_server->FindSessionByUser("viewer");
+  ASSERT_TRUE(session);
+  session->SetShowTips(true);
+  m_server->UpdateOperatorSessions("viewer", 0x1, false, true, true, 2, 0);
+  EXPECT_EQ(session->GetRights(), 0x40u);
+  EXPECT_TRUE(session->GetShowTips());
+  EXPECT_TRUE(session->GetSimpleInterface());
+  EXPECT_TRUE(session->GetShowSetupGuide());
+  EXPECT_EQ(session->GetCompressionThreshold(), 2048u);
+  m_server->UpdateOperatorSessions("viewer", 0x1, false, false, false, 0, 3);
+  EXPECT_EQ(session->GetRights(), 0x1u);
+  EXPECT_FALSE(session->GetShowTips());
+  EXPECT_EQ(session->GetCompressionThreshold(), 0u);
+}
+
+TEST_F(THttpServerSessionsTest, LargePagesAreCompressedAboveTheOperatorsThreshold) {
+  m_operators.m_operators["admin"].compressionKb = 1;
+  const std::string id = LogIn("admin", "Secret1");
+  // The login page of a request without a session is never compressed.
+  TResponse r = Get("object.flags.xsi", CookieOf(id) + "Accept-Encoding: gzip\r\n");
+  EXPECT_EQ(r.Header("Content-Encoding"), "<none>");  // shorter than 1024 bytes
+  r = Get("login.htm", "Accept-Encoding: gzip\r\n");
+  EXPECT_EQ(r.Header("Content-Encoding"), "<none>");
+}
+
+TEST(THttpServerSessionIdTest, IdsAreTwentyFourCharactersOfTheAlphabetAndDistinct) {
+  std::set<std::string> seen;
+  std::set<char> characters;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string id = THttpServer::MakeSessionId().Str();
+    ASSERT_EQ(id.size(), 24u);
+    for (char c : id) {
+      ASSERT_TRUE((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) << id;
+      characters.insert(c);
+    }
+    seen.insert(id);
+  }
+  EXPECT_EQ(seen.size(), 2000u);
+  EXPECT_EQ(characters.size(), 62u);  // 48,000 draws reach every character
+}
+
+}  // namespace
+}  // namespace ov

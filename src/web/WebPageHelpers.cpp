@@ -1,0 +1,43 @@
+#include "web/WebPageHelpers.h"
+
+#include "web/THttpRequest.h"
+#include "web/THttpServer.h"
+#include "web/TTemplateParams.h"
+
+namespace ov {
+
+bool IsLocalUrl(std::string_view url) {
+  if (url.empty()) return false;
+  for (char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte <= 0x20 || byte >= 0x7f || c == '\\') return false;
+  }
+  if (url.size() >= 2 && url[0] == '/' && url[1] == '/') return false;
+  // A ':' before the path, query or fragment starts makes it an absolute address
+  // ("http:", "javascript:").
+  const size_t end = url.find_first_of("/?#");
+  return url.substr(0, end).find(':') == std::string_view::npos;
+}
+
+int GetLastUrl(const THttpRequest& request, TString& url) {
+  const TNameValue* pair = request.FindParam("lasturl", 0);
+  if (pair == nullptr) return 1;
+  url = IsLocalUrl(pair->GetValue().Str()) ? pair->GetValue() : TString(kHomePage);
+  return 0;
+}
+
+int ShowMessagePage(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                    std::string_view message, std::string_view fallbackUrl) {
+  TTemplateParams variables;
+  TString lastUrl(fallbackUrl);
+  if (const TNameValue* pair = request.FindParam("lasturl", 0)) {
+    const std::string& value = pair->GetValue().Str();
+    lastUrl = value.empty() || IsLocalUrl(value) ? pair->GetValue() : TString(kHomePage);
+  }
+  variables.AddValue("lasturl", lastUrl.Str());
+  variables.AddValue("message", message);
+  server.RenderPage(connection, request, variables, "message_ok.xsi", nullptr, nullptr);
+  return 0;
+}
+
+}  // namespace ov
