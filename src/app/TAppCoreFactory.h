@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/TAppWebServer.h"
 #include "clients/TWinHttpClient.h"
 #include "core/TCoreFactory.h"
 
@@ -14,6 +15,9 @@ class TAppCoreFactory : public TCoreFactory {
  public:
   std::unique_ptr<IWinHttpClient> CreateWinHttpClient() override {
     return std::make_unique<TWinHttpClient>();
+  }
+  std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore& core) override {
+    return std::make_unique<TAppWebServer>(core, nullptr);
   }
 };
 

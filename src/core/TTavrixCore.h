@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+#include <mutex>
 
 #include "actions/TActionJob.h"
 #include "actions/TAlarmActionList.h"
@@ -615,6 +616,17 @@ class TTavrixCore {
   // Takes the objects lock and each object's lock (readers, 9000 ms) itself.
   void MarkStatisticsRestart();
 
+  // ---- Settings the web server reads (TTavrixCoreWeb.cpp) ----
+  // Copies taken under a lock of their own, so the connection threads may read them while a
+  // settings page changes them.
+  TString GetLoginText() const;  // MISC_LOGINTXT: the notice of the login page
+  void SetLoginText(const TString& text);
+  TString GetIpFilter() const;   // MISC_IPFILTER: the web client filter's address ranges
+  void SetIpFilter(const TString& filter);
+  // MISC_HTTPREFR: the page refresh delay in seconds.
+  uint32_t GetPageRefreshDelay() const { return m_pageRefresh.load(); }
+  void SetPageRefreshDelay(uint32_t seconds) { m_pageRefresh.store(seconds); }
+
   // Default message texts of the alarm road, used when the settings hold none.
   // The version the start message names, and the number of the start message in the
   // language texts.
@@ -755,7 +767,7 @@ class TTavrixCore {
   int32_t m_defaultOperatorGroupId = -1;   // TAVRIX_OP_DEF
   std::unique_ptr<IActionThread> m_actionThread;
   std::atomic<int32_t> m_previousStartOffset{0};
-  uint32_t m_pageRefresh = 20;            // MISC_HTTPREFR
+  std::atomic<uint32_t> m_pageRefresh{20};  // MISC_HTTPREFR
   uint32_t m_defaultTestInterval = 60;    // MISC_TI_DEF
   uint32_t m_defaultAlarmDelay = 600;     // MISC_AD_DEF
   uint32_t m_defaultAlarmGeneration = 5;  // MISC_AG_DEF
@@ -808,6 +820,9 @@ class TTavrixCore {
   TPtrArray<TRefPtr<TNetwork>> m_networks;
   // Deleted objects that still hold their agents (objects lock).
   TPtrArray<TRefPtr<TTavrixObject>> m_removedObjects;
+
+  // Guards the web server's texts (see GetLoginText).
+  mutable std::mutex m_webSettingsMutex;
 
   std::function<void(const TString&, uint32_t)> m_logObserver;
   TThreadRegistry m_threads;

@@ -1,0 +1,54 @@
+#include "app/TAppWebServer.h"
+
+#include "core/TTavrixCore.h"
+#include "web/TWebModule.h"
+
+namespace ov {
+namespace {
+
+template <typename T>
+TWebModule* AsWebModule(T* module) {
+  return dynamic_cast<TWebModule*>(module);
+}
+
+}  // namespace
+
+TAppWebServer::TAppWebServer(TTavrixCore& core, std::unique_ptr<TOperatorLoginCheck> loginCheck)
+    : m_core(core), m_loginCheck(std::move(loginCheck)) {
+  m_store.SetLog([this](const TString& text) { m_core.LogSystemMessage(text, 0); });
+  m_server.SetWebFileStore(&m_store);
+  m_server.SetHost(this);
+  m_server.SetLoginCheck(m_loginCheck.get());
+}
+
+TAppWebServer::~TAppWebServer() { Stop(); }
+
+void TAppWebServer::SetRootFolder(const TString& folder) { m_server.SetWebRoot(folder.Str()); }
+
+void TAppWebServer::Start() {
+  m_server.SetPortSetting(m_core.GetInitValue("webserver_port").Str());
+  m_server.Start();
+}
+
+void TAppWebServer::Stop() {
+  m_server.Stop();
+  m_server.ClearSessions();
+}
+
+void TAppWebServer::SetPageModules(IUserModule* user, IOperatorModule* op, IObjectModule* object,
+                                   ISettingsModule* settings, IReportModule* report) {
+  m_server.SetPageModules(AsWebModule(user), AsWebModule(op), AsWebModule(object),
+                          AsWebModule(settings), AsWebModule(report));
+}
+
+uint64_t TAppWebServer::GetPageContainerMemory() const { return m_store.GetMemoryUsage(); }
+
+void TAppWebServer::LogSystemMessage(const TString& text) { m_core.LogSystemMessage(text, 0); }
+
+TString TAppWebServer::GetLoginText() { return m_core.GetLoginText(); }
+
+TString TAppWebServer::GetIpFilter() { return m_core.GetIpFilter(); }
+
+uint32_t TAppWebServer::GetPageRefreshDelay() { return m_core.GetPageRefreshDelay(); }
+
+}  // namespace ov

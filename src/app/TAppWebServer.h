@@ -1,0 +1,53 @@
+// The web server as the manager runs it: the HTTP server with its web file store (www.dat in
+// the root folder), the manager as its host (system log, login text, client filter, refresh
+// delay) and the login check over the manager's operators. Made by the manager's
+// StartWebServer through the core factory; Start, Stop and SetPageModules come from the
+// manager one at a time, requests from the server's own threads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/IHttpServer.h"
+#include "web/THttpServer.h"
+#include "web/THttpServerHost.h"
+#include "web/TOperatorLoginCheck.h"
+#include "web/TWebFileStore.h"
+
+namespace ov {
+
+class TTavrixCore;
+
+class TAppWebServer final : public IHttpServer, private THttpServerHost {
+ public:
+  // `loginCheck` (may be null: nobody logs in) is owned by the server.
+  TAppWebServer(TTavrixCore& core, std::unique_ptr<TOperatorLoginCheck> loginCheck);
+  ~TAppWebServer() override;
+
+  void SetRootFolder(const TString& folder) override;
+  // Port from init.cfg "webserver_port" (8080 when missing or not a number). Throws
+  // CQHException when the port cannot be opened.
+  void Start() override;
+  void Stop() override;
+  // Modules that are page modules of the web framework serve their pages; the others (and
+  // null ones) answer 404.
+  void SetPageModules(IUserModule* user, IOperatorModule* op, IObjectModule* object,
+                      ISettingsModule* settings, IReportModule* report) override;
+  uint64_t GetPageContainerMemory() const override;
+
+  THttpServer& GetServer() { return m_server; }
+
+ private:
+  void LogSystemMessage(const TString& text) override;
+  TString GetLoginText() override;
+  TString GetIpFilter() override;
+  uint32_t GetPageRefreshDelay() override;
+
+  TTavrixCore& m_core;
+  // Both outlive the server, which uses them until its Stop returns.
+  mutable TWebFileStore m_store;
+  std::unique_ptr<TOperatorLoginCheck> m_loginCheck;
+  THttpServer m_server;
+};
+
+}  // namespace ov
