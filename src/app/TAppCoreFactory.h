@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/TAppWebServer.h"
+#include "app/TCoreOperatorLogin.h"
 #include "clients/TWinHttpClient.h"
 #include "core/TCoreFactory.h"
 
@@ -17,7 +18,7 @@ class TAppCoreFactory : public TCoreFactory {
     return std::make_unique<TWinHttpClient>();
   }
   std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore& core) override {
-    return std::make_unique<TAppWebServer>(core, nullptr);
+    return std::make_unique<TAppWebServer>(core, std::make_unique<TCoreOperatorLogin>(core));
   }
 };
 

@@ -1,5 +1,9 @@
 #include "core/TOperator.h"
 
+#include <string>
+
+#include <cryptopp/osrng.h>
+
 #include "core/TPasswordHash.h"
 #include "foundation/DataFileEntries.h"
 #include "foundation/TIdCounter.h"
@@ -29,6 +33,7 @@ constexpr const char* kInfoCellularKey = "TAVRIX_OPICPHON";
 constexpr const char* kInfoAddress1Key = "TAVRIX_OPIADDR1";
 constexpr const char* kInfoAddress2Key = "TAVRIX_OPIADDR2";
 constexpr const char* kInfoOtherKey = "TAVRIX_OPIMISC";
+constexpr const char* kQuickLoginKeyKey = "TAVRIX_QLKEY";
 
 constexpr const char* kListSeparators = ",;";
 
@@ -57,6 +62,24 @@ void TOperator::SetPassword(const char* clear) {
 bool TOperator::CheckPassword(const char* clear) const {
   if (clear == nullptr) return false;
   return TPasswordHash::Verify(clear, m_passwordHash);
+}
+
+TString TOperator::MakeQuickLoginKey() {
+  unsigned char bytes[16];
+  CryptoPP::OS_GenerateRandomBlock(false, bytes, sizeof bytes);
+  static const char kHex[] = "0123456789abcdef";
+  std::string key;
+  for (unsigned char b : bytes) {
+    key += kHex[b >> 4];
+    key += kHex[b & 15];
+  }
+  m_quickLoginKeyHash = TPasswordHash::Hash(key.c_str());
+  return TString(std::move(key));
+}
+
+bool TOperator::CheckQuickLoginKey(const char* key) const {
+  if (key == nullptr || m_quickLoginKeyHash.IsEmpty()) return false;
+  return TPasswordHash::Verify(key, m_quickLoginKeyHash);
 }
 
 void TOperator::SetPasswordHash(const TString& stored) {
@@ -146,6 +169,10 @@ void TOperator::LoadSettings(TDataFile& file) {
       m_infoAddress2 = ReadTextValue(file);
     } else if (name == kInfoOtherKey) {
       m_infoOther = ReadTextValue(file);
+    } else if (name == kQuickLoginKeyKey) {
+      // Only a hash is a key; anything else would let a clear text from the file pass.
+      const TString stored = ReadTextValue(file);
+      m_quickLoginKeyHash = TPasswordHash::IsHashed(stored) ? stored : TString();
     }
   }
   file.GetParent();
@@ -176,6 +203,8 @@ bool TOperator::SaveSettings(TDataFile& file) const {
   WriteTextEntry(file, kInfoAddress1Key, m_infoAddress1);
   WriteTextEntry(file, kInfoAddress2Key, m_infoAddress2);
   WriteTextEntry(file, kInfoOtherKey, m_infoOther);
+  // Written only once a key was made, so the blocks of operators without one keep their form.
+  if (!m_quickLoginKeyHash.IsEmpty()) WriteTextEntry(file, kQuickLoginKeyKey, m_quickLoginKeyHash);
   file.EndSubDir();
   return true;
 }

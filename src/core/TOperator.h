@@ -101,6 +101,17 @@ class TOperator : public TRefCounted {
   void SetInfo(const char* name, const char* phone, const char* cellular, const char* address1,
                const char* address2, const char* other);
 
+  // ---- Quick-login access key (TAVRIX_QLKEY) ----
+  // The quick login opens overview pages without a password; it also needs this key. Only
+  // its hash is kept, and the block carries the key only once one was made.
+  // Makes a new random key (32 hexadecimal digits), keeps its hash and returns the key: the
+  // only time it can be shown.
+  TString MakeQuickLoginKey();
+  // True when a key was made and `key` is it.
+  bool CheckQuickLoginKey(const char* key) const;
+  bool HasQuickLoginKey() const { return !m_quickLoginKeyHash.IsEmpty(); }
+  void ClearQuickLoginKey() { m_quickLoginKeyHash = TString(); }
+
   // Reads the block; the file stands at the TAVRIX_OPERATOR entry. Unknown keys are skipped,
   // missing ones keep their defaults; the id raises the id counter; older rights masks are
   // converted; a clear password of an older file is hashed and the clear text wiped.
@@ -130,6 +141,7 @@ class TOperator : public TRefCounted {
   TString m_infoAddress1;        // TAVRIX_OPIADDR1
   TString m_infoAddress2;        // TAVRIX_OPIADDR2
   TString m_infoOther;           // TAVRIX_OPIMISC
+  TString m_quickLoginKeyHash;   // TAVRIX_QLKEY (see TPasswordHash); empty: no key made
 };
 
 }  // namespace ov

@@ -1,0 +1,80 @@
+#include "app/TCoreOperatorLogin.h"
+
+#include "core/TOperator.h"
+#include "core/TPasswordHash.h"
+#include "core/TTavrixCore.h"
+#include "foundation/TReadGuard.h"
+
+namespace ov {
+namespace {
+
+// Verified in place of a missing operator's hash, so an unknown name takes as long to refuse
+// as a wrong password and the answer time does not tell which names exist.
+const TString& DecoyHash() {
+  static const TString hash = TPasswordHash::Hash("no operator has this password");
+  return hash;
+}
+
+}  // namespace
+
+bool TCoreOperatorLogin::Login(const TString& name, const TString& password, TLoginInfo& info,
+                               TString& error) {
+  TString stored;
+  bool found = false;
+  {
+    TReadGuard guard(m_core.GetOperatorLock());
+    if (!guard.Lock(TTavrixCore::kLockTimeoutMs)) {
+      error = kLocked;
+      return false;
+    }
+    if (const TOperator* op = m_core.FindOperatorByName(name)) {
+      found = true;
+      stored = op->GetPasswordHash();
+      info.m_rights = op->GetRights();
+      info.m_showTips = op->GetShowTips();
+      info.m_simpleInterface = op->GetSimpleInterface();
+      info.m_showSetupGuide = op->GetShowWizard();
+      info.m_compressionKb = op->GetThreshold();
+    }
+  }
+  const bool matches = TPasswordHash::Verify(password, found ? stored : DecoyHash());
+  if (!found || !matches) {
+    error = kLoginFailed;
+    return false;
+  }
+  return true;
+}
+
+uint32_t TCoreOperatorLogin::GetOperatorRights(const TString& name, TString& error,
+                                               bool waitWithoutLimit) {
+  TReadGuard guard(m_core.GetOperatorLock());
+  if (!guard.Lock(waitWithoutLimit ? TReadWriteLock::kInfinite : TTavrixCore::kLockTimeoutMs)) {
+    error = kLocked;
+    return 0;
+  }
+  const TOperator* op = m_core.FindOperatorByName(name);
+  if (op == nullptr) {
+    error = kOperatorDeleted;
+    return 0;
+  }
+  return op->GetRights();
+}
+
+bool TCoreOperatorLogin::OperatorExists(const TString& name) {
+  TReadGuard guard(m_core.GetOperatorLock());
+  return guard.Lock(TTavrixCore::kLockTimeoutMs) && m_core.FindOperatorByName(name) != nullptr;
+}
+
+bool TCoreOperatorLogin::CheckQuickLoginKey(const TString& name, const TString& key) {
+  TOperator copy;
+  {
+    TReadGuard guard(m_core.GetOperatorLock());
+    if (!guard.Lock(TTavrixCore::kLockTimeoutMs)) return false;
+    const TOperator* op = m_core.FindOperatorByName(name);
+    if (op == nullptr || !op->HasQuickLoginKey()) return false;
+    copy = *op;
+  }
+  return copy.CheckQuickLoginKey(key);
+}
+
+}  // namespace ov
