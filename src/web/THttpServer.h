@@ -202,7 +202,9 @@ class THttpServer {
   // Hands a page to a module; 404 when the module is not built.
   void CallModule(TWebModule* module, std::string_view moduleWord, THttpConnection& connection,
                   THttpRequest& request, std::string_view commandWord);
-  void RenderLoginPage(THttpConnection& connection, THttpRequest& request, bool wrongLogin);
+  // The login page; after a refused login with the message and the name as typed.
+  void RenderLoginPage(THttpConnection& connection, THttpRequest& request,
+                       const TString* refusedName);
   void SendStaticFile(THttpConnection& connection, THttpRequest& request,
                       const TString& operatorName);
   void Log(const TString& text);

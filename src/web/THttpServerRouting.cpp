@@ -143,9 +143,9 @@ void THttpServer::RouteGet(THttpConnection& connection, THttpRequest& request) {
   const TRefPtr<THttpSession> session = FindSession(request);
   if (url.empty()) {
     if (session) return CallModule(m_objectModule.load(), "index", connection, request, "");
-    return RenderLoginPage(connection, request, false);
+    return RenderLoginPage(connection, request, nullptr);
   }
-  if (url == "login.htm") return RenderLoginPage(connection, request, false);
+  if (url == "login.htm") return RenderLoginPage(connection, request, nullptr);
   SendStaticFile(connection, request, session ? session->GetUserName() : TString());
 }
 

@@ -218,10 +218,14 @@ void THttpServer::RedirectToLogin(THttpConnection& connection) {
 }
 
 void THttpServer::RenderLoginPage(THttpConnection& connection, THttpRequest& request,
-                                  bool wrongLogin) {
+                                  const TString* refusedName) {
   TTemplateParams variables;
   variables.AddValue("login_notice", m_host != nullptr ? m_host->GetLoginText().Str() : "");
-  if (wrongLogin) variables.AddValue("$WRONG_USER_PASS", 1);
+  if (refusedName != nullptr) {
+    variables.AddValue("$WRONG_USER_PASS", 1);
+    // The form keeps the name as typed, so only the password is typed again.
+    variables.AddValue("username", refusedName->Str());
+  }
   RenderPage(connection, request, variables, kLoginPage, nullptr, nullptr);
 }
 
@@ -237,7 +241,7 @@ void THttpServer::Login(THttpConnection& connection, THttpRequest& request) {
   if (m_loginCheck == nullptr || !m_loginCheck->Login(name, password, info, error)) {
     Log(TString::Formatted("Failed login, operator %s tried to login from IP %s", name.CStr(),
                            connection.GetClientAddress().c_str()));
-    return RenderLoginPage(connection, request, true);
+    return RenderLoginPage(connection, request, &name);
   }
 
   auto session = MakeRef<THttpSession>(name, MakeSessionId(), NowSeconds());

@@ -155,7 +155,7 @@ class THttpServerSessionsTest : public ::testing::Test {
   void SetUp() override {
     const auto www = m_dir.Path() / "www";
     WriteTestFile(www / "shared" / "login.htm",
-                  "LOGIN notice=[<TMPL_VAR NAME=\"login_notice\">] wrong=<TMPL_IF "
+                  "LOGIN notice=[<TMPL_VAR NAME=\"login_notice\">] name=[<TMPL_VAR NAME=\"username\">] wrong=<TMPL_IF "
                   "NAME=\"$WRONG_USER_PASS\">yes</TMPL_IF> user=[<TMPL_VAR "
                   "NAME=\"$CURRENTUSER\">] refresh=<TMPL_VAR NAME=\"sys.refreshdelay\">");
     WriteTestFile(www / "shared" / "message_ok.xsi",
@@ -235,7 +235,7 @@ TEST_F(THttpServerSessionsTest, WrongPasswordShowsTheLoginPageAndIsLogged) {
   const TResponse r = Post("login.xsi", "txtUsername=admin%3Cx%3E&txtPassword=wrong");
   EXPECT_EQ(r.status, "HTTP/1.1 200 OK");
   EXPECT_EQ(r.Header("Set-Cookie"), "<none>");
-  EXPECT_EQ(r.body, "LOGIN notice=[Welcome &lt;b&gt;] wrong=yes user=[] refresh=20");
+  EXPECT_EQ(r.body, "LOGIN notice=[Welcome &lt;b&gt;] name=[admin&lt;x&gt;] wrong=yes user=[] refresh=20");
   EXPECT_TRUE(m_host.Logged("Failed login, operator admin<x> tried to login from IP 127.0.0.1"));
   EXPECT_EQ(m_server->GetSessionCount(), 0);
   // The password is case-sensitive.
@@ -339,7 +339,7 @@ TEST_F(THttpServerSessionsTest, EmptyUrlWithoutSessionIsTheLoginPage) {
   const TResponse r = Get("");
   EXPECT_EQ(r.status, "HTTP/1.1 200 OK");
   // Only the refresh delay is added without a session.
-  EXPECT_EQ(r.body, "LOGIN notice=[Welcome &lt;b&gt;] wrong= user=[] refresh=20");
+  EXPECT_EQ(r.body, "LOGIN notice=[Welcome &lt;b&gt;] name=[] wrong= user=[] refresh=20");
   EXPECT_EQ(Get("login.htm").body, r.body);
 }
 

@@ -1,0 +1,83 @@
+"""Runs the real orvanta executable for the web tests: a private root folder with the
+executable and its data files, init.cfg naming a free loopback port, `orvanta -d` started and
+waited for until it listens, and stopped with SIGINT at the end."""
+
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class OrvantaServer:
+    def __init__(self, bin_dir):
+        self.bin_dir = bin_dir
+        self.root = tempfile.mkdtemp(prefix="ov_webtest_")
+        self.port = free_port()
+        self.process = None
+        self.exit_code = None
+
+    def __enter__(self):
+        for name in ("orvanta", "www.dat", "resource.lng"):
+            shutil.copy2(os.path.join(self.bin_dir, name), os.path.join(self.root, name))
+        init = os.path.join(self.bin_dir, "init.cfg")
+        text = open(init).read() if os.path.exists(init) else ""
+        with open(os.path.join(self.root, "init.cfg"), "w") as f:
+            f.write(text + "\nwebserver_port=%d\n" % self.port)
+        os.chmod(os.path.join(self.root, "init.cfg"), 0o600)
+        env = dict(os.environ)
+        env.pop("NOTIFY_SOCKET", None)
+        self.output = open(os.path.join(self.root, "console.txt"), "w")
+        self.process = subprocess.Popen([os.path.join(self.root, "orvanta"), "-d"], cwd=self.root,
+                                        stdout=self.output, stderr=subprocess.STDOUT, env=env)
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            if self.process.poll() is not None:
+                raise RuntimeError("orvanta -d ended at start:\n" + self.console())
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=1):
+                    return self
+            except OSError:
+                time.sleep(0.1)
+        self.stop()
+        raise RuntimeError("orvanta -d does not listen on port %d:\n%s" % (self.port, self.console()))
+
+    def url(self, path=""):
+        return "http://127.0.0.1:%d/%s" % (self.port, path)
+
+    def console(self):
+        try:
+            return open(os.path.join(self.root, "console.txt")).read()
+        except OSError:
+            return ""
+
+    def system_log(self):
+        try:
+            return open(os.path.join(self.root, "logs", "systemlog.xml"), encoding="utf-8",
+                        errors="replace").read()
+        except OSError:
+            return ""
+
+    def stop(self):
+        if self.process is not None and self.exit_code is None:
+            self.process.send_signal(signal.SIGINT)
+            try:
+                self.exit_code = self.process.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.exit_code = self.process.wait()
+        self.output.close()
+        return self.exit_code
+
+    def __exit__(self, *exc):
+        self.stop()
+        shutil.rmtree(self.root, ignore_errors=True)
+        return False
