@@ -150,10 +150,10 @@ TEST(TWwwPackerRepositoryTest, ShippedTemplatesRenderWithTheirVariables) {
   EXPECT_NE(page.find("action=\"login.xsi\""), std::string::npos);
   EXPECT_NE(page.find("Operators only"), std::string::npos);
   EXPECT_NE(page.find("/ov.css"), std::string::npos);  // from the included head
-  EXPECT_EQ(page.find("Wrong operator name or password"), std::string::npos);
+  EXPECT_EQ(page.find("Login failed"), std::string::npos);
   EXPECT_EQ(page.find("TMPL_"), std::string::npos);
   add(login, "$WRONG_USER_PASS", "1");
-  EXPECT_NE(render("login.htm", login).find("Wrong operator name or password"),
+  EXPECT_NE(render("login.htm", login).find("Login failed"),
             std::string::npos);
 
   TTemplateParams message;
