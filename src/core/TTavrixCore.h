@@ -12,7 +12,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-#include <mutex>
 
 #include "actions/TActionJob.h"
 #include "actions/TAlarmActionList.h"
