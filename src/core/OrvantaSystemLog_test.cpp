@@ -35,6 +35,13 @@ class OrvantaSystemLogTest : public ::testing::Test {
   void RunForTwoSeconds() {
     ChildProcess server;
     ASSERT_FALSE(server.Start({m_root.File("orvanta"), "-d"}));
+    // The two seconds count from the console line after which SIGINT stops the server: on a
+    // loaded machine the start of the process alone can take longer than that.
+    const auto until = std::chrono::steady_clock::now() + 30s;
+    while (server.OutputSoFar().find("Debugging Orvanta.") == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+      ASSERT_FALSE(server.Wait(20ms)) << "orvanta -d ended by itself: " << server.OutputSoFar();
+    }
     ASSERT_FALSE(server.Wait(2s)) << "orvanta -d ended by itself: " << server.OutputSoFar();
     ASSERT_FALSE(server.Signal(SIGINT));
     ASSERT_TRUE(server.Wait(10s)) << "orvanta -d did not stop after SIGINT";
