@@ -199,6 +199,10 @@ class THttpServer {
 
   void RouteGet(THttpConnection& connection, THttpRequest& request);
   void RoutePost(THttpConnection& connection, THttpRequest& request);
+  // Hands a page URL with a command word to the module its first word names ("user" only
+  // when `userPages`, as GET has it); 404 for other words and modules not built.
+  void RouteToModule(std::string_view moduleWord, std::string_view commandWord, bool userPages,
+                     THttpConnection& connection, THttpRequest& request);
   // Hands a page to a module; 404 when the module is not built.
   void CallModule(TWebModule* module, std::string_view moduleWord, THttpConnection& connection,
                   THttpRequest& request, std::string_view commandWord);

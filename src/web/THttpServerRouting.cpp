@@ -95,6 +95,23 @@ void THttpServer::CallModule(TWebModule* module, std::string_view moduleWord,
   module->Dispatch(*this, moduleWord, connection, request, commandWord);
 }
 
+void THttpServer::RouteToModule(std::string_view moduleWord, std::string_view commandWord,
+                                bool userPages, THttpConnection& connection,
+                                THttpRequest& request) {
+  const std::string_view m = moduleWord;
+  TWebModule* module = nullptr;
+  if (m == "operator" || m == "group" || (userPages && m == "user")) {
+    module = m_operatorModule.load();
+  } else if (m == "object" || m == "agent" || m == "network" || m == "index") {
+    module = m_objectModule.load();
+  } else if (m == "settings") {
+    module = m_settingsModule.load();
+  } else if (m == "report") {
+    module = m_reportModule.load();
+  }
+  CallModule(module, m, connection, request, commandWord);
+}
+
 void THttpServer::RouteGet(THttpConnection& connection, THttpRequest& request) {
   if (!IsClientAllowed(connection.GetClientAddress())) return SendStatus(connection, kForbidden);
   const std::string url = request.m_url;
@@ -112,21 +129,8 @@ void THttpServer::RouteGet(THttpConnection& connection, THttpRequest& request) {
         ShowMessagePage(*this, connection, request, page.m_message.Str(), page.m_nextUrl.Str());
         return;
       }
-      const std::string_view m = words.module;
-      if (m == "operator" || m == "group" || m == "user") {
-        return CallModule(m_operatorModule.load(), m, connection, request, words.command);
-      }
-      if (m == "object" || m == "agent" || m == "network" || m == "index") {
-        return CallModule(m_objectModule.load(), m, connection, request, words.command);
-      }
-      if (m == "settings") {
-        return CallModule(m_settingsModule.load(), m, connection, request, words.command);
-      }
-      if (m == "report") {
-        return CallModule(m_reportModule.load(), m, connection, request, words.command);
-      }
-      if (m == "doc") return ShowDocPage(connection, request);
-      return SendStatus(connection, kNotFound);
+      if (words.module == "doc") return ShowDocPage(connection, request);
+      return RouteToModule(words.module, words.command, true, connection, request);
     }
     if (url == "logout.xsi") return Logout(connection, request);
     if (words.module == "autologin") return AutoLogin(connection, request);
@@ -167,20 +171,7 @@ void THttpServer::RoutePost(THttpConnection& connection, THttpRequest& request) 
     return SendStatus(connection, kNotFound);
   }
   if (!FindSession(request)) return RedirectToLogin(connection);
-  const std::string_view m = words.module;
-  if (m == "operator" || m == "group") {
-    return CallModule(m_operatorModule.load(), m, connection, request, words.command);
-  }
-  if (m == "object" || m == "agent" || m == "network" || m == "index") {
-    return CallModule(m_objectModule.load(), m, connection, request, words.command);
-  }
-  if (m == "settings") {
-    return CallModule(m_settingsModule.load(), m, connection, request, words.command);
-  }
-  if (m == "report") {
-    return CallModule(m_reportModule.load(), m, connection, request, words.command);
-  }
-  SendStatus(connection, kNotFound);
+  RouteToModule(words.module, words.command, false, connection, request);
 }
 
 void THttpServer::SendStaticFile(THttpConnection& connection, THttpRequest& request,
