@@ -8,7 +8,7 @@
 #include "core/TOperator.h"
 #include "core/TPasswordHash.h"
 #include "foundation/DataFileEntries.h"
-#include "testing/TSettingsBlockFile.h"
+#include "testing/TBlockFile.h"
 #include "testing/TTempDir.h"
 
 namespace ov {
@@ -17,7 +17,7 @@ namespace {
 // The keys of the block in `path`, in the order they are stored, and the key's stored value.
 std::string KeysOf(const std::string& path, TString* keyValue) {
   TDataFile file;
-  EXPECT_TRUE(TSettingsBlockFile::OpenAt(file, path, TOperator::kTag));
+  EXPECT_TRUE(OpenBlockFile(file, path, TOperator::kTag));
   EXPECT_TRUE(file.GetSubDir());
   std::string keys;
   for (TString name = file.GetNext(); !name.IsEmpty(); name = file.GetNext()) {
@@ -35,7 +35,7 @@ TEST(TOperatorQuickLoginKeyTest, QuickLoginKeyIsKeptHashedAndWrittenLast) {
   EXPECT_FALSE(op.CheckQuickLoginKey(""));
 
   const std::string without = dir.File("without.kvd");
-  TSettingsBlockFile::Write(without, [&](TDataFile& file) { op.SaveSettings(file); });
+  WriteBlockFile(without, [&](TDataFile& file) { op.SaveSettings(file); });
   TString stored;
   const std::string keysWithout = KeysOf(without, &stored);
   EXPECT_EQ(keysWithout.find("TAVRIX_QLKEY"), std::string::npos);
@@ -48,14 +48,14 @@ TEST(TOperatorQuickLoginKeyTest, QuickLoginKeyIsKeptHashedAndWrittenLast) {
   EXPECT_FALSE(op.CheckQuickLoginKey((key.Str() + "0").c_str()));
 
   const std::string with = dir.File("with.kvd");
-  TSettingsBlockFile::Write(with, [&](TDataFile& file) { op.SaveSettings(file); });
+  WriteBlockFile(with, [&](TDataFile& file) { op.SaveSettings(file); });
   EXPECT_EQ(KeysOf(with, &stored), keysWithout + "TAVRIX_QLKEY ");
   EXPECT_TRUE(TPasswordHash::IsHashed(stored));
   EXPECT_EQ(stored.Str().find(key.Str()), std::string::npos);
 
   TOperator loaded;
   TDataFile file;
-  ASSERT_TRUE(TSettingsBlockFile::OpenAt(file, with, TOperator::kTag));
+  ASSERT_TRUE(OpenBlockFile(file, with, TOperator::kTag));
   loaded.LoadSettings(file);
   EXPECT_TRUE(loaded.CheckQuickLoginKey(key));
 
@@ -70,7 +70,7 @@ TEST(TOperatorQuickLoginKeyTest, QuickLoginKeyIsKeptHashedAndWrittenLast) {
 TEST(TOperatorQuickLoginKeyTest, ClearTextInTheKeyEntryIsNoKey) {
   TTempDir dir;
   const std::string path = dir.File("clear.kvd");
-  TSettingsBlockFile::Write(path, [&](TDataFile& file) {
+  WriteBlockFile(path, [&](TDataFile& file) {
     file.BeginEntry(TOperator::kTag);
     file.EndEntry(0, 0);
     file.BeginSubDir();
@@ -80,7 +80,7 @@ TEST(TOperatorQuickLoginKeyTest, ClearTextInTheKeyEntryIsNoKey) {
   });
   TOperator op;
   TDataFile file;
-  ASSERT_TRUE(TSettingsBlockFile::OpenAt(file, path, TOperator::kTag));
+  ASSERT_TRUE(OpenBlockFile(file, path, TOperator::kTag));
   op.LoadSettings(file);
   EXPECT_FALSE(op.HasQuickLoginKey());
   EXPECT_FALSE(op.CheckQuickLoginKey("guessable"));
