@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "core/TDependencyLevel.h"
 #include "core/TDependencyNode.h"
@@ -131,8 +132,15 @@ class TDependencyTree : public TRefCounted {
   // ---- The tree's dependency thread ----
   // The thread testing this tree; null until the manager starts one. Read and set under the
   // manager's trees lock held for writing; the tree only keeps it.
-  const std::shared_ptr<TDependencyThread>& GetThread() const { return m_thread; }
-  void SetThread(std::shared_ptr<TDependencyThread> thread) { m_thread = std::move(thread); }
+  // The thread hands itself over from its own stack while the manager looks, hence the mutex.
+  std::shared_ptr<TDependencyThread> GetThread() const {
+    std::lock_guard lock(m_threadMutex);
+    return m_thread;
+  }
+  void SetThread(std::shared_ptr<TDependencyThread> thread) {
+    std::lock_guard lock(m_threadMutex);
+    m_thread = std::move(thread);
+  }
   // Set when the tree is deleted: its thread ends after its current step, and a tree that
   // has it set never gets a thread again. The thread looks at it once per step beside its
   // own run flag.
@@ -149,6 +157,7 @@ class TDependencyTree : public TRefCounted {
   std::atomic<uint32_t> m_id{0};
   std::atomic<bool> m_ignoreDeactivated{false};
   std::atomic<bool> m_active{true};
+  mutable std::mutex m_threadMutex;
   std::shared_ptr<TDependencyThread> m_thread;
   std::atomic<bool> m_threadStopRequested{false};
   uint32_t m_cursorLevel = 0;

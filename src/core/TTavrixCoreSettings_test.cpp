@@ -128,7 +128,10 @@ class TTavrixCoreSettingsTest : public ::testing::Test {
   std::unique_ptr<TTavrixCore> MakeCore() {
     auto core = std::make_unique<TTavrixCore>(m_factory);
     core->SetClock(m_clock);
-    core->SetLogObserver([this](const TString& text, uint32_t) { m_log.push_back(text.Str()); });
+    core->SetLogObserver([this](const TString& text, uint32_t) {
+      std::lock_guard lock(m_logMutex);
+      m_log.push_back(text.Str());
+    });
     return core;
   }
 
@@ -150,6 +153,7 @@ class TTavrixCoreSettingsTest : public ::testing::Test {
   }
 
   bool Logged(const std::string& part) const {
+    std::lock_guard lock(m_logMutex);
     for (const std::string& line : m_log) {
       if (line.find(part) != std::string::npos) return true;
     }
@@ -164,6 +168,7 @@ class TTavrixCoreSettingsTest : public ::testing::Test {
   TFakeClock m_clock{1700000000};
   TFailingFileSystem m_fileSystem;
   TSettingsFactory m_factory;
+  mutable std::mutex m_logMutex;  // the tick thread logs backups while the test reads
   std::vector<std::string> m_log;
 };
 
