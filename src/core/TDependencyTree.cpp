@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "foundation/DataFileEntries.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"
 #include "platform/Clock.h"
@@ -10,37 +11,6 @@
 namespace ov {
 
 namespace {
-
-void WriteLong(TDataFile& file, const char* key, uint32_t value) {
-  file.BeginEntry(key);
-  file.GetFile()->WriteLong(&value);
-  file.EndEntry(0, 0);
-}
-
-void WriteByte(TDataFile& file, const char* key, bool value) {
-  const uint8_t byte = value ? 1 : 0;
-  file.BeginEntry(key);
-  file.GetFile()->WriteByte(&byte);
-  file.EndEntry(0, 0);
-}
-
-void WriteText(TDataFile& file, const char* key, const TString& value) {
-  file.BeginEntry(key);
-  file.GetFile()->WriteString(value);
-  file.EndEntry(0, 0);
-}
-
-uint32_t ReadLong(TDataFile& file) {
-  uint32_t value = 0;
-  file.GetFile()->ReadLong(&value);
-  return value;
-}
-
-bool ReadByte(TDataFile& file) {
-  uint8_t value = 0;
-  file.GetFile()->ReadByte(&value);
-  return value != 0;
-}
 
 int64_t Now() {
   return std::chrono::system_clock::to_time_t(platform::Clock::Real().SystemNow());
@@ -62,16 +32,16 @@ void TDependencyTree::Load(TDataFile& file) {
   if (!file.GetSubDir()) return;
   for (TString name = file.GetNext(); !name.IsEmpty(); name = file.GetNext()) {
     if (name == kIdKey) {
-      m_id.store(ReadLong(file));
+      m_id.store(ReadLongValue(file));
       GetIdCounter().Raise(m_id.load());
     } else if (name == kTestTimeKey) {
-      m_testTime.store(ReadLong(file));
+      m_testTime.store(ReadLongValue(file));
     } else if (name == kUseTreeAlarmCountKey) {
-      m_useTreeAlarmCount.store(ReadByte(file));
+      m_useTreeAlarmCount.store(ReadByteValue(file));
     } else if (name == kTreeAlarmCountKey) {
-      m_treeAlarmCount.store(ReadLong(file));
+      m_treeAlarmCount.store(ReadLongValue(file));
     } else if (name == kIgnoreDeactivatedKey) {
-      m_ignoreDeactivated.store(ReadByte(file));
+      m_ignoreDeactivated.store(ReadByteValue(file));
     } else if (name == kNameKey) {
       file.GetFile()->ReadString(&m_name);
     } else if (name == kDescriptionKey) {
@@ -89,13 +59,13 @@ void TDependencyTree::Save(TDataFile& file) const {
   file.BeginEntry(kBlockKey);
   file.EndEntry(0, 0);
   file.BeginSubDir();
-  WriteLong(file, kIdKey, m_id.load());
-  WriteLong(file, kTestTimeKey, m_testTime.load());
-  WriteByte(file, kUseTreeAlarmCountKey, m_useTreeAlarmCount.load());
-  WriteLong(file, kTreeAlarmCountKey, m_treeAlarmCount.load());
-  WriteByte(file, kIgnoreDeactivatedKey, m_ignoreDeactivated.load());
-  WriteText(file, kNameKey, m_name);
-  WriteText(file, kDescriptionKey, m_description);
+  WriteLongEntry(file, kIdKey, m_id.load());
+  WriteLongEntry(file, kTestTimeKey, m_testTime.load());
+  WriteByteEntry(file, kUseTreeAlarmCountKey, m_useTreeAlarmCount.load());
+  WriteLongEntry(file, kTreeAlarmCountKey, m_treeAlarmCount.load());
+  WriteByteEntry(file, kIgnoreDeactivatedKey, m_ignoreDeactivated.load());
+  WriteTextEntry(file, kNameKey, m_name);
+  WriteTextEntry(file, kDescriptionKey, m_description);
   for (const TRefPtr<TDependencyLevel>& level : m_levels) {
     file.BeginEntry(TDependencyLevel::kBlockKey);
     file.EndEntry(0, 0);
