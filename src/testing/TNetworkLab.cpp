@@ -1,0 +1,150 @@
+#include "testing/TNetworkLab.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/ChildProcess.h"
+
+namespace ov {
+
+namespace {
+
+constexpr const char* kNetnsFolder = "/run/netns";
+constexpr const char* kPrefix = "ovlab";
+
+// The named namespaces live as mounts in the lab's private mount namespace, so a run that
+// crashed leaves only the empty mount-point files; remove those of processes that are gone.
+void SweepLeftovers() {
+  DIR* folder = ::opendir(kNetnsFolder);
+  if (folder == nullptr) return;
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.rfind(kPrefix, 0) != 0) continue;
+    const long pid = std::strtol(name.c_str() + std::strlen(kPrefix), nullptr, 10);
+    if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
+      const std::string path = std::string(kNetnsFolder) + "/" + name;
+      ::umount2(path.c_str(), MNT_DETACH);
+      ::unlink(path.c_str());
+    }
+  }
+  ::closedir(folder);
+}
+
+std::string Errno(const char* call) { return std::string(call) + ": " + std::strerror(errno); }
+
+}  // namespace
+
+TNetworkLab::TNetworkLab(std::string labIPv4, std::string labIPv6)
+    : m_labIPv4(std::move(labIPv4)), m_labIPv6(std::move(labIPv6)) {
+  SweepLeftovers();
+  m_originalNet = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+  m_originalMnt = ::open("/proc/thread-self/ns/mnt", O_RDONLY | O_CLOEXEC);
+  if (::unshare(CLONE_NEWNS) != 0) {
+    m_error = Errno("unshare mount namespace");
+    return;
+  }
+  // Mounts made from here on (the hosts file, the named network namespaces) stay private.
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    m_error = Errno("mount --make-rprivate /");
+    return;
+  }
+  if (::unshare(CLONE_NEWNET) != 0) {
+    m_error = Errno("unshare network namespace");
+    return;
+  }
+  Run({"ip", "link", "set", "lo", "up"});
+}
+
+TNetworkLab::~TNetworkLab() {
+  for (const std::string& name : m_namespaces) {
+    platform::ChildProcess::Run({"ip", "netns", "del", name});
+  }
+  if (m_hostsMounted) ::umount2("/etc/hosts", MNT_DETACH);
+  if (!m_hostsFile.empty()) ::unlink(m_hostsFile.c_str());
+  // Back to the namespaces the thread came from, so later tests of the same process see the
+  // machine's network again. Fails harmlessly while threads started in the lab still live.
+  if (m_originalNet >= 0) {
+    ::setns(m_originalNet, CLONE_NEWNET);
+    ::close(m_originalNet);
+  }
+  if (m_originalMnt >= 0) {
+    ::setns(m_originalMnt, CLONE_NEWNS);
+    ::close(m_originalMnt);
+  }
+}
+
+bool TNetworkLab::Run(const std::vector<std::string>& argv) {
+  std::string output;
+  if (platform::Error error = platform::ChildProcess::Run(argv, &output)) {
+    if (m_error.empty()) m_error = error.Text() + " " + output;
+    return false;
+  }
+  return true;
+}
+
+bool TNetworkLab::AddHost(const std::string& hostIPv4, const std::string& mac,
+                          const std::string& hostIPv6) {
+  if (!Ok()) return false;
+  const std::size_t number = m_namespaces.size();
+  const std::string name =
+      std::string(kPrefix) + std::to_string(::getpid()) + "-" + std::to_string(number);
+  const std::string labLink = "lab" + std::to_string(number);
+  const std::string hostLink = "host" + std::to_string(number);
+  if (!Run({"ip", "netns", "add", name})) return false;
+  m_namespaces.push_back(name);
+  bool ok = Run({"ip", "link", "add", labLink, "type", "veth", "peer", "name", hostLink}) &&
+            Run({"ip", "link", "set", hostLink, "netns", name}) &&
+            Run({"ip", "-n", name, "link", "set", hostLink, "address", mac}) &&
+            Run({"ip", "-n", name, "addr", "add", hostIPv4 + "/24", "dev", hostLink}) &&
+            Run({"ip", "-n", name, "link", "set", "lo", "up"}) &&
+            Run({"ip", "-n", name, "link", "set", hostLink, "up"}) &&
+            Run({"ip", "addr", "add", m_labIPv4 + "/32", "dev", labLink}) &&
+            Run({"ip", "link", "set", labLink, "up"}) &&
+            Run({"ip", "route", "add", hostIPv4 + "/32", "dev", labLink});
+  if (ok && !hostIPv6.empty()) {
+    ok = Run({"ip", "-n", name, "addr", "add", hostIPv6 + "/64", "dev", hostLink, "nodad"}) &&
+         Run({"ip", "addr", "add", m_labIPv6 + "/128", "dev", labLink, "nodad"}) &&
+         Run({"ip", "route", "add", hostIPv6 + "/128", "dev", labLink});
+  }
+  return ok;
+}
+
+bool TNetworkLab::SetHostsFile(const std::string& text) {
+  if (!Ok()) return false;
+  if (m_hostsFile.empty()) {
+    char path[] = "/tmp/ovlab-hosts-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) {
+      m_error = Errno("mkstemp");
+      return false;
+    }
+    ::close(fd);
+    m_hostsFile = path;
+  }
+  FILE* file = std::fopen(m_hostsFile.c_str(), "w");
+  if (file == nullptr) {
+    m_error = Errno("fopen hosts file");
+    return false;
+  }
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+  if (!m_hostsMounted) {
+    if (::mount(m_hostsFile.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
+      m_error = Errno("mount --bind /etc/hosts");
+      return false;
+    }
+    m_hostsMounted = true;
+  }
+  return true;
+}
+
+}  // namespace ov

@@ -1,0 +1,51 @@
+// Test helper: a private network for tests that need hosts of their own (MAC and name
+// look-ups, scans). The constructor moves the calling thread - and every thread or program
+// it starts later - into a fresh network and mount namespace with loopback up; AddHost
+// makes a host in a namespace of its own, linked by a veth pair with a MAC address the test
+// chooses; SetHostsFile gives the private mount namespace its own /etc/hosts, so names
+// resolve without touching the system's file or asking a DNS server. Everything is
+// removed when the object goes (also when the test failed); namespaces a crashed run left
+// are swept by the next one. One thread; tests run as root.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ov {
+
+class TNetworkLab {
+ public:
+  // labIPv4 and labIPv6 are this side's addresses on every link; hosts take addresses in
+  // their /24 and /64.
+  explicit TNetworkLab(std::string labIPv4 = "10.77.0.254", std::string labIPv6 = "fd00:77::fe");
+  ~TNetworkLab();
+  TNetworkLab(const TNetworkLab&) = delete;
+  TNetworkLab& operator=(const TNetworkLab&) = delete;
+
+  // False (with Error()) when the namespaces could not be made; the test then fails.
+  bool Ok() const { return m_error.empty(); }
+  const std::string& Error() const { return m_error; }
+
+  // A host answering on hostIPv4 (and hostIPv6 when not empty) with the MAC address mac
+  // ("02:00:5e:10:00:01"). False with Error() on failure.
+  bool AddHost(const std::string& hostIPv4, const std::string& mac,
+               const std::string& hostIPv6 = "");
+  // Replaces /etc/hosts, for this lab only, by the text.
+  bool SetHostsFile(const std::string& text);
+  // Runs a program (an "ip" command, say) in the lab's namespaces; false with Error() when
+  // it fails. The lab's links are named "lab0", "lab1", ... in the order of AddHost.
+  bool Run(const std::vector<std::string>& argv);
+
+ private:
+
+  std::string m_labIPv4;
+  std::string m_labIPv6;
+  std::string m_error;
+  std::vector<std::string> m_namespaces;
+  std::string m_hostsFile;
+  bool m_hostsMounted = false;
+  int m_originalNet = -1;
+  int m_originalMnt = -1;
+};
+
+}  // namespace ov
