@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "core/TStatisticsSample.h"
+#include "foundation/TPtrArray.h"
 #include "foundation/TRefCounted.h"
 
 namespace ov {
@@ -22,6 +24,10 @@ class IStatisticsCollection : public TRefCounted {
   virtual void SetStorageOpen(bool open) = 0;
   // Marks the collection as the agent's status series.
   virtual void SetStatusSeries(bool statusSeries) = 0;
+  // Appends a copy of the samples the collection holds in memory, oldest first, taken under
+  // the collection's lock; false (nothing appended) when the lock is not obtained within
+  // timeoutMs.
+  virtual bool CopySamples(TPtrArray<TStatisticsSample>& samples, uint32_t timeoutMs) const = 0;
 
  protected:
   ~IStatisticsCollection() override = default;

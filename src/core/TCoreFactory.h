@@ -12,6 +12,7 @@
 #include "core/IActionThread.h"
 #include "core/IBitmapFont.h"
 #include "core/IEventLogDestination.h"
+#include "core/IGraphRenderer.h"
 #include "core/IHttpServer.h"
 #include "core/IMibTree.h"
 #include "core/IObjectModule.h"
@@ -91,6 +92,8 @@ class TCoreFactory {
   virtual std::unique_ptr<ISyslogServer> CreateSyslogServer(TTavrixCore&) { return nullptr; }
   virtual std::unique_ptr<ITelnetSession> CreateTelnetSession() { return nullptr; }
   virtual std::unique_ptr<IWinHttpClient> CreateWinHttpClient() { return nullptr; }
+  // One chart renderer per chart an agent draws; absent, no chart is drawn.
+  virtual std::unique_ptr<IGraphRenderer> CreateGraphRenderer() { return nullptr; }
 
   // The job builders of the action subsystem; owned by the factory.
   virtual IActionJobBuilder* GetActionJobBuilder() { return nullptr; }

@@ -7,18 +7,13 @@
 #include <cstdint>
 
 #include "core/IStatisticsCollection.h"
+#include "core/TStatisticsSample.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
 
 namespace ov {
 
 class TDataFile;
-
-// One stored value of a series: time (seconds since 1970) and value.
-struct TStatisticsSample {
-  int64_t time = 0;
-  double value = 0.0;
-};
 
 class TStatisticsParameter {
  public:

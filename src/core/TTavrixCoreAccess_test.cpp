@@ -166,6 +166,44 @@ TEST_F(TTavrixCoreAccessTest, GetOperatorsSharingGroupsListsSelfFirstAndOncePerG
   }
 }
 
+// The tick and the test threads read the in-tree flag under the agent's own lock while the
+// group repair runs; the repair changes it under that lock too (the thread sanitizer run
+// checks).
+TEST_F(TTavrixCoreAccessTest, GroupRepairChangesTheTreeFlagUnderTheAgentLock) {
+  TRefPtr<TTavrixPlugin> agent;
+  {
+    TReadGuard objects(Core().GetObjectLock());
+    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    agent = Core().FindPlugin(m_orphanAgents[0]);
+  }
+  ASSERT_TRUE(agent);
+  agent->SetInDependencyTree(true);
+  Core().SetDefaultOperatorGroupId(m_blue);
+  std::atomic<bool> stop{false};
+  std::atomic<int> reads{0};
+  std::thread reader([&] {
+    while (!stop.load()) {
+      TReadGuard own(agent->GetLock());
+      if (own.Lock(TTavrixCore::kLockTimeoutMs) && agent->IsInDependencyTree()) ++reads;
+    }
+  });
+  while (reads.load() == 0) std::this_thread::yield();
+  {
+    TWriteGuard groups(Core().GetOperatorGroupLock());
+    TWriteGuard objects(Core().GetObjectLock());
+    TReadGuard trees(Core().GetDependencyTreeLock());
+    EXPECT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
+    EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    EXPECT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
+    Core().ValidateGroup();
+  }
+  stop = true;
+  reader.join();
+  TReadGuard own(agent->GetLock());
+  ASSERT_TRUE(own.Lock(TTavrixCore::kLockTimeoutMs));
+  EXPECT_FALSE(agent->IsInDependencyTree());
+}
+
 TEST_F(TTavrixCoreAccessTest, ValidateGroupRepairsObjectsAndTreeFlags) {
   TRefPtr<TTavrixPlugin> orphanAgent;
   {

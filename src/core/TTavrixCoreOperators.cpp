@@ -281,9 +281,7 @@ void TTavrixCore::RepairObjectGroups() {
     // An agent marked as tested by a tree that no longer holds it would never be tested.
     for (int i = 0; i < object->GetAgentCount(); ++i) {
       TTavrixPlugin* agent = object->GetAgent(i);
-      if (agent->IsInDependencyTree() && !FindDependencyTreeOfAgent(agent->GetId())) {
-        agent->SetInDependencyTree(false);
-      }
+      if (!FindDependencyTreeOfAgent(agent->GetId())) agent->SetInDependencyTreeLocked(false);
     }
   }
 }

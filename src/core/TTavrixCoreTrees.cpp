@@ -19,13 +19,6 @@ uint32_t ReadEventId(const TString& text) {
   return static_cast<uint32_t>(static_cast<int32_t>(std::clamp<long>(value, INT_MIN, INT_MAX)));
 }
 
-// The in-tree flag is read by the tick and the test threads under the agent's own lock, so
-// it is changed under it too; a lock not had leaves the flag for the next repair.
-void SetAgentInDependencyTree(TTavrixPlugin& agent, bool on) {
-  TWriteGuard own(agent.GetLock());
-  if (own.Lock(TTavrixCore::kLockTimeoutMs)) agent.SetInDependencyTree(on);
-}
-
 }  // namespace
 
 TRefPtr<TDependencyTree> TTavrixCore::GetDependencyTree(int index) const {
@@ -76,7 +69,7 @@ void TTavrixCore::DeleteDependencyTree(uint32_t id) {
       const uint32_t agentId = level->GetNode(n)->GetAgentId();
       if (agentId == 0) continue;
       const TRefPtr<TTavrixPlugin> agent = FindPlugin(agentId);
-      if (agent) SetAgentInDependencyTree(*agent, false);
+      if (agent) agent->SetInDependencyTreeLocked(false);
     }
   }
   LogSystemMessage(TString::Formatted("Dependency tree %s deleted", tree->GetName().CStr()), 0);
@@ -99,7 +92,7 @@ void TTavrixCore::ValidateDependencyTrees() {
           node->SetAgentId(0);
           continue;
         }
-        SetAgentInDependencyTree(*agent, true);
+        agent->SetInDependencyTreeLocked(true);
         if (const auto* object = dynamic_cast<const TTavrixObject*>(agent->GetOwner())) {
           node->SetObjectId(object->GetId());
         }

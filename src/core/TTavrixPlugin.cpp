@@ -9,6 +9,7 @@
 #include "foundation/DataFileEntries.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"
+#include "foundation/TWriteGuard.h"
 #include "platform/TcpConnection.h"
 
 namespace ov {
@@ -141,6 +142,11 @@ uint32_t TTavrixPlugin::NowSeconds() const {
   return static_cast<uint32_t>(
       std::chrono::duration_cast<std::chrono::seconds>(m_clock->SystemNow().time_since_epoch())
           .count());
+}
+
+void TTavrixPlugin::SetInDependencyTreeLocked(bool on) {
+  TWriteGuard own(m_lock);
+  if (own.Lock(TTavrixCore::kLockTimeoutMs)) SetInDependencyTree(on);
 }
 
 // ---- Virtual operations: base behaviour ----

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "core/IAgentOwner.h"
 #include "core/IStatisticsCollection.h"
@@ -26,6 +27,7 @@
 
 namespace ov {
 
+class IGraphRenderer;
 class TDataFile;
 class TPropertyGroup;
 class TPropertyRecord;
@@ -186,6 +188,10 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   bool HasNoLogonFields() const { return (m_flags & kNoLogonFields) != 0; }
   bool IsInDependencyTree() const { return (m_flags & kInDependencyTree) != 0; }
   void SetInDependencyTree(bool on) { SetFlag(kInDependencyTree, on); }
+  // Sets the in-tree flag under the agent's own lock, which the tick and the test threads
+  // read it under (for the repairs, which do not hold it); a lock not had within the
+  // manager's time-out leaves the flag for the next repair.
+  void SetInDependencyTreeLocked(bool on);
   bool IsLogDowntime() const { return (m_flags & kLogDowntime) != 0; }
   void SetLogDowntime(bool on) { SetFlag(kLogDowntime, on); }
   bool IsLogonRequired() const { return (m_flags & kLogonRequired) != 0; }
@@ -269,6 +275,23 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   // After a test, with the status the agent had before it.
   void RecordStatusChange(uint32_t previousStatus);
 
+  // ---- Charts (TTavrixPluginCharts.cpp) ----
+  // The chart span (12 hours up to now), the chart size the agent page and the notification
+  // texts ask for, and the wait for a collection's lock.
+  static constexpr int64_t kChartSpanSeconds = 43200;
+  static constexpr uint32_t kChartWidth = 747;
+  static constexpr uint32_t kChartHeight = 120;
+  static constexpr uint32_t kChartLockTimeoutMs = 9000;
+  // Draws the chart of the parameter at parameterIndex, or with -1 of every parameter except
+  // status and test time in list order, then test time, then status; only displayed
+  // parameters with a collection get one. Per chart: the PNG bytes appended to images, their
+  // count to sizes and a child record (graph_description, graph_area, graph_unit, graph_min,
+  // graph_max, graph_footer, graph_recordtype) to record. Returns the number of charts;
+  // none while no chart renderer exists.
+  int GetStatisticsCharts(TPtrArray<std::vector<uint8_t>>& images, TPtrArray<uint32_t>& sizes,
+                          TPropertyRecord& record, int parameterIndex, uint32_t width,
+                          uint32_t height, bool axisLabels);
+
   // ---- Page values and the settings form (TTavrixPluginForm.cpp) ----
   // Each form parser runs twice: with store false it only checks and stops at the first
   // failure with one message in error; with store true (after every check passed) it only
@@ -323,6 +346,11 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   bool ParseLogonPair(const TPropertyRecord& form, TString& error, bool store,
                       const char* userField, const char* passwordField, TLogonKind kind);
   void SwitchStatisticsStorage(const TPropertyRecord& form);
+  // Charts (TTavrixPluginCharts.cpp): draws one parameter's chart with the renderer; the
+  // caption goes to caption and the PNG bytes to png.
+  void DrawChart(const TStatisticsParameter& parameter, IGraphRenderer& renderer,
+                 uint32_t width, uint32_t height, bool axisLabels, std::vector<uint8_t>& png,
+                 TString& caption);
   // Whether the network of that id exists, and then whether it is active.
   bool FindOwnerNetwork(uint32_t networkId, bool& active) const;
   void Init(uint32_t flags, IAgentOwner* owner);

@@ -1,5 +1,6 @@
 #include "testing/TRecordingCoreFactory.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "core/TStatisticsParameter.h"
 #include "core/TTavrixCore.h"
 #include "platform/Event.h"
+#include "testing/TRecordingGraphRenderer.h"
 
 namespace ov {
 
@@ -46,19 +48,29 @@ class TFakeSetupGuide : public ISetupGuide {
 };
 
 // A statistics series that records what the agents do with it, as
-// "series <agent id>/<type>: <what>".
+// "series <agent id>/<type>: <what>", and keeps the samples stored into it for the charts.
+// While locksBusy is set its lock counts as held by someone else.
 class TFakeStatisticsCollection : public IStatisticsCollection {
  public:
-  TFakeStatisticsCollection(TCallRecorder& recorder, uint32_t agentId, uint8_t type)
+  TFakeStatisticsCollection(TCallRecorder& recorder, uint32_t agentId, uint8_t type,
+                            const std::atomic<bool>& locksBusy)
       : m_recorder(recorder),
-        m_prefix("series " + std::to_string(agentId) + "/" + std::to_string(type) + ": ") {}
+        m_prefix("series " + std::to_string(agentId) + "/" + std::to_string(type) + ": "),
+        m_locksBusy(locksBusy) {}
 
   void StoreValue(int64_t time, float value) override {
-    m_newest = time;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_newest = time;
+      m_samples.Add(TStatisticsSample{time, static_cast<double>(value)});
+    }
     m_recorder.Record(m_prefix + "store " + std::to_string(time) + " " +
                       TString::Formatted("%g", static_cast<double>(value)).Str());
   }
-  int64_t GetNewestTime() const override { return m_newest; }
+  int64_t GetNewestTime() const override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_newest;
+  }
   void SetScale(float) override {}
   void SetStorageOpen(bool open) override {
     m_recorder.Record(m_prefix + (open ? "storage open" : "storage closed"));
@@ -66,11 +78,23 @@ class TFakeStatisticsCollection : public IStatisticsCollection {
   void SetStatusSeries(bool on) override {
     if (on) m_recorder.Record(m_prefix + "status series");
   }
+  bool CopySamples(TPtrArray<TStatisticsSample>& samples, uint32_t timeoutMs) const override {
+    if (m_locksBusy.load()) {
+      m_recorder.Record(m_prefix + "lock timed out after " + std::to_string(timeoutMs) + " ms");
+      return false;
+    }
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const TStatisticsSample& sample : m_samples) samples.Add(sample);
+    return true;
+  }
 
  private:
   TCallRecorder& m_recorder;
   std::string m_prefix;
+  const std::atomic<bool>& m_locksBusy;
+  mutable std::mutex m_mutex;
   int64_t m_newest = 0;
+  TPtrArray<TStatisticsSample> m_samples;
 };
 
 // Records "telnet: prompts" and "telnet: execute <host>:<port> <user> <command>" (never the
@@ -96,8 +120,12 @@ class TFakeTelnetSession : public ITelnetSession {
 
 class TFakeStatisticsDatabase : public IStatisticsDatabase {
  public:
-  TFakeStatisticsDatabase(TCallRecorder& recorder, bool openThrows)
-      : m_log(recorder, "statistics database"), m_recorder(recorder), m_openThrows(openThrows) {
+  TFakeStatisticsDatabase(TCallRecorder& recorder, bool openThrows,
+                          const std::atomic<bool>& locksBusy)
+      : m_log(recorder, "statistics database"),
+        m_recorder(recorder),
+        m_openThrows(openThrows),
+        m_locksBusy(locksBusy) {
     // The catalogue's defaults of the base parameters (status displayed, test time neither
     // displayed nor stored) and one value parameter for agents of tests.
     m_catalogue.Add(TStatisticsParameter(kStatusType, "Status", TStatisticsParameter::kDisplayed));
@@ -120,7 +148,7 @@ class TFakeStatisticsDatabase : public IStatisticsDatabase {
   TRefPtr<IStatisticsCollection> GetCollection(uint32_t agentId, uint8_t type) override {
     m_log.Record("collection " + std::to_string(agentId) + "/" + std::to_string(type));
     return TRefPtr<IStatisticsCollection>(
-        new TFakeStatisticsCollection(m_recorder, agentId, type));
+        new TFakeStatisticsCollection(m_recorder, agentId, type, m_locksBusy));
   }
   void Flush(const TString& folder) override { m_log.Record("flush " + folder.Str()); }
   void PurgeAgents(const TPtrArray<uint32_t>&) override { m_log.Record("purge agents"); }
@@ -135,6 +163,7 @@ class TFakeStatisticsDatabase : public IStatisticsDatabase {
   TRecorded m_log;
   TCallRecorder& m_recorder;
   bool m_openThrows;
+  const std::atomic<bool>& m_locksBusy;
   TPtrArray<TStatisticsParameter> m_catalogue;
 };
 
@@ -434,7 +463,8 @@ std::unique_ptr<ISetupGuide> TRecordingCoreFactory::CreateSetupGuide(TTavrixCore
 }
 std::unique_ptr<IStatisticsDatabase> TRecordingCoreFactory::CreateStatisticsDatabase(
     TTavrixCore&) {
-  return std::make_unique<TFakeStatisticsDatabase>(m_recorder, statisticsOpenThrows);
+  return std::make_unique<TFakeStatisticsDatabase>(m_recorder, statisticsOpenThrows,
+                                                   statisticsLocksBusy);
 }
 std::unique_ptr<ITipList> TRecordingCoreFactory::CreateTipList(TTavrixCore&) {
   return std::make_unique<TFakeTipList>(m_recorder);
@@ -495,6 +525,11 @@ std::unique_ptr<ISyslogServer> TRecordingCoreFactory::CreateSyslogServer(TTavrix
 std::unique_ptr<IHttpServer> TRecordingCoreFactory::CreateHttpServer(TTavrixCore&) {
   return std::make_unique<TFakeHttpServer>(*this);
 }
+std::unique_ptr<IGraphRenderer> TRecordingCoreFactory::CreateGraphRenderer() {
+  if (graphRendererMissing) return nullptr;
+  return std::make_unique<TRecordingGraphRenderer>(m_recorder);
+}
+
 std::unique_ptr<ITelnetSession> TRecordingCoreFactory::CreateTelnetSession() {
   if (telnetSessionMissing) return nullptr;
   return std::make_unique<TFakeTelnetSession>(m_recorder, telnetCode, telnetOutput);

@@ -35,6 +35,11 @@ class TRecordingCoreFactory : public TCoreFactory {
   bool xmlPortListenSucceeds = true;
   // The statistics database's Open throws.
   bool statisticsOpenThrows = false;
+  // The statistics collections' locks count as held elsewhere: copies of their samples time
+  // out at once, recorded as "series <agent>/<type>: lock timed out after <ms> ms".
+  std::atomic<bool> statisticsLocksBusy{false};
+  // No chart renderer exists (as while the renderer is not built).
+  bool graphRendererMissing = false;
   // Keeps the fake threads running after the manager's running flag was cleared.
   std::atomic<bool> holdThreads{false};
   // The action thread's AddJob takes the job (and keeps it unrun) instead of refusing it.
@@ -74,6 +79,8 @@ class TRecordingCoreFactory : public TCoreFactory {
   // A session that records its calls and answers telnetCode with telnetOutput; none (as while
   // no Telnet client is built) when telnetSessionMissing is set.
   std::unique_ptr<ITelnetSession> CreateTelnetSession() override;
+  // A renderer recording "chart: <call>" (see TRecordingGraphRenderer).
+  std::unique_ptr<IGraphRenderer> CreateGraphRenderer() override;
   bool telnetSessionMissing = false;
   int telnetCode = 0;
   std::string telnetOutput;
