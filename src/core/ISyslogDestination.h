@@ -6,6 +6,8 @@
 
 namespace ov {
 
+class TDataFile;
+
 class ISyslogDestination {
  public:
   virtual ~ISyslogDestination() = default;
@@ -13,6 +15,11 @@ class ISyslogDestination {
   virtual bool SendSystemMessage(const char* text) = 0;
   // text: "object name - address - agent name : message".
   virtual bool SendAgentMessage(const char* text) = 0;
+
+  // The destination's block of the settings file (entry SYSLOG_CLIENT); LoadSettings is
+  // positioned at the block's entry. A destination without settings reads and writes nothing.
+  virtual void LoadSettings(TDataFile& /*file*/) {}
+  virtual void SaveSettings(TDataFile& /*file*/) const {}
 };
 
 }  // namespace ov

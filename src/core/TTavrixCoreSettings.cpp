@@ -20,7 +20,6 @@
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
-#include "core/TTavrixSyslogClient.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TException.h"
 #include "foundation/TFile.h"
@@ -147,19 +146,25 @@ Scalar Text(const char* key, TString& member) {
           [&member](const Scalar::Value& v, bool) { member = v.text; }};
 }
 
-// A text that gets its read value fixed up (trimmed, or a default in place of an empty one).
-Scalar FixedText(const char* key, TString& member, bool trim, const char* emptyDefault) {
-  return {key, Scalar::Kind::kText, [&member] { return Scalar::Value{member, 0}; },
-          [&member, trim, emptyDefault](const Scalar::Value& v, bool loading) {
+// A text that gets its read value fixed up (trimmed, or a default in place of an empty one),
+// reached through its accessors.
+Scalar FixedText(const char* key, std::function<TString()> get,
+                 std::function<void(const TString&)> set, bool trim, const char* emptyDefault) {
+  return {key, Scalar::Kind::kText, [get = std::move(get)] { return Scalar::Value{get(), 0}; },
+          [set = std::move(set), trim, emptyDefault](const Scalar::Value& v, bool loading) {
             TString text = v.text;
-            if (!loading) {
-              member = text;
-              return;
+            if (loading) {
+              if (trim) text.Trim();
+              if (text.IsEmpty() && emptyDefault != nullptr) text = emptyDefault;
             }
-            if (trim) text.Trim();
-            if (text.IsEmpty() && emptyDefault != nullptr) text = emptyDefault;
-            member = text;
+            set(text);
           }};
+}
+
+Scalar FixedText(const char* key, TString& member, bool trim, const char* emptyDefault) {
+  return FixedText(
+      key, [&member] { return member; }, [&member](const TString& text) { member = text; }, trim,
+      emptyDefault);
 }
 
 template <class T>
@@ -265,7 +270,11 @@ std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
   s.push_back(FixedText("MISC_ERROR_HF", m_alarmSubject, true, kDefaultAlarmSubject));
   s.push_back(FixedText("MISC_RESTART_HF", m_restartSubject, true, kDefaultRestartSubject));
   s.push_back(FixedText("MISC_ACK_HF", m_acknowledgeSubject, true, kDefaultAcknowledgeSubject));
-  s.push_back(FixedText("MISC_LOGINTXT", m_loginPageText, true, nullptr));
+  // The web server's connection threads read these two while a save or a load runs: they go
+  // through their accessors, under the web settings' mutex.
+  s.push_back(FixedText(
+      "MISC_LOGINTXT", [this] { return GetLoginText(); },
+      [this](const TString& text) { SetLoginText(text); }, true, nullptr));
   s.push_back(FixedText("MISC_TNETLP", m_telnetLoginPrompt, false, "login"));
   s.push_back(FixedText("MISC_TNETPP", m_telnetPasswordPrompt, false, "password"));
   s.push_back(FixedText("MISC_TNETCP", m_telnetCommandPrompts, false, ">,$"));
@@ -284,7 +293,9 @@ std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
   s.push_back(Text("TAVRIX_SPP", m_serviceProviderContact));
   s.push_back(Long(kLastLeadingScalar, m_lastServiceProviderReport));
   s.push_back(Byte("MISC_STATSAVE", m_storeStatistics));
-  s.push_back(Text("MISC_IPFILTER", m_clientFilter));
+  s.push_back(FixedText(
+      "MISC_IPFILTER", [this] { return GetIpFilter(); },
+      [this](const TString& text) { SetIpFilter(text); }, false, nullptr));
   s.push_back(Long("MISC_HTTPREFR", m_pageRefresh));
   s.push_back(Text("MISC_GSMPORTS", m_gsmPort));
   s.push_back(Text("MISC_GSMPIN", m_gsmPin));
@@ -388,7 +399,6 @@ void TTavrixCore::ReadComponentBlocks(const TString& path) {
   TDataFile data(SettingsKey(m_initFile));
   try {
     data.Open(path);
-    auto* syslogClient = dynamic_cast<TTavrixSyslogClient*>(m_syslogClient.get());
     for (TString name = data.GetNext(); !name.IsEmpty(); name = data.GetNext()) {
       if (name == "SCHED_START") {
         if (m_scheduler) m_scheduler->LoadSchedule(data);
@@ -397,7 +407,7 @@ void TTavrixCore::ReadComponentBlocks(const TString& path) {
       } else if (name == "MAINT_START") {
         if (m_scheduler) m_scheduler->LoadMaintenance(data);
       } else if (name == "SYSLOG_CLIENT") {
-        if (syslogClient != nullptr) syslogClient->LoadSettings(data);
+        if (m_syslogClient) m_syslogClient->LoadSettings(data);
       } else if (name == "S_TASKMGR") {
         if (m_taskManager) m_taskManager->Load(data);
       }
@@ -593,9 +603,7 @@ void TTavrixCore::WriteSettingsFile(const TString& path) {
     SaveDependencyTrees(data);
   }
   // TAVRIX_LOGODBC: written by the ODBC log once it exists.
-  if (const auto* syslogClient = dynamic_cast<const TTavrixSyslogClient*>(m_syslogClient.get())) {
-    syslogClient->SaveSettings(data);
-  }
+  if (m_syslogClient) m_syslogClient->SaveSettings(data);
   if (m_taskManager) (void)m_taskManager->Save(data);
   // Each object takes its own lock (writer, no limit) while it writes its agents.
   for (const TRefPtr<TTavrixObject>& object : m_objects) (void)object->SaveSettings(data);

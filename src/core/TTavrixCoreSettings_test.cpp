@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/TCoreFactory.h"
@@ -263,6 +266,67 @@ TEST_F(TTavrixCoreSettingsTest, ValuesComeBackWithTheLoadFixUps) {
   EXPECT_FALSE(core->AreSettingsChanged());
   // The syslog client's block was read (the recording factory makes none of these parts
   // except the scheduler and task manager, which had no block to read).
+}
+
+// The syslog client's block goes through the log destination's own settings operations.
+TEST_F(TTavrixCoreSettingsTest, SyslogClientSettingsComeBack) {
+  class TSyslogFactory : public TSettingsFactory {
+   public:
+    using TSettingsFactory::TSettingsFactory;
+    std::unique_ptr<ISyslogDestination> CreateSyslogClient(TTavrixCore&) override {
+      auto client = std::make_unique<TTavrixSyslogClient>();
+      made = client.get();
+      return client;
+    }
+    TTavrixSyslogClient* made = nullptr;
+  };
+  TSyslogFactory factory(m_recorder, m_fileSystem);
+  {
+    TTavrixCore core(factory);
+    ASSERT_NE(factory.made, nullptr);
+    factory.made->SetHost("127.0.0.1");
+    factory.made->SetPort(1514);
+    core.SaveSettings(false);
+    ASSERT_TRUE(core.SaveSettings(true));
+  }
+  const std::vector<std::string> names = TopLevelNames(File("settings.kvd"));
+  EXPECT_EQ(std::count(names.begin(), names.end(), "SYSLOG_CLIENT"), 1);
+  TTavrixCore core(factory);
+  ASSERT_TRUE(core.Start());
+  EXPECT_EQ(factory.made->GetHost().Str(), "127.0.0.1");
+  EXPECT_EQ(factory.made->GetPort(), 1514u);
+}
+
+// The web server's threads read the login text and the client filter while a save runs, and
+// the settings pages change them; the save reads them under their mutex (checked by the thread
+// sanitizer run).
+TEST_F(TTavrixCoreSettingsTest, WebTextsAreSavedWhileTheWebServerUsesThem) {
+  auto core = MakeCore();
+  std::atomic<bool> stop{false};
+  std::atomic<int> changes{0};
+  std::thread pages([&] {
+    for (int i = 0; !stop.load(); ++i) {
+      core->SetLoginText(TString::Formatted("notice %d", i));
+      core->SetIpFilter(TString::Formatted("192.0.2.%d", i % 250));
+      (void)core->GetLoginText();
+      ++changes;
+    }
+  });
+  while (changes.load() == 0) std::this_thread::yield();
+  for (int i = 0; i < 3; ++i) {
+    core->SaveSettings(false);
+    EXPECT_TRUE(core->SaveSettings(true));
+  }
+  stop = true;
+  pages.join();
+  core->SetLoginText("Welcome");
+  core->SetIpFilter("127.0.0.1");
+  core->SaveSettings(false);
+  ASSERT_TRUE(core->SaveSettings(true));
+  core.reset();
+  core = StartCore();
+  EXPECT_EQ(core->GetLoginText().Str(), "Welcome");
+  EXPECT_EQ(core->GetIpFilter().Str(), "127.0.0.1");
 }
 
 TEST_F(TTavrixCoreSettingsTest, StoredTextsAreTrimmedOrDefaulted) {

@@ -42,8 +42,8 @@ class TTavrixSyslogClient final : public ISyslogDestination {
 
   // The settings block: entry SYSLOG_CLIENT with TAVRIX_IP (string) and TAVRIX_PORT (32-bit).
   // LoadSettings expects the file positioned at the block's entry.
-  void LoadSettings(TDataFile& file);
-  void SaveSettings(TDataFile& file) const;
+  void LoadSettings(TDataFile& file) override;
+  void SaveSettings(TDataFile& file) const override;
 
  private:
   std::atomic<std::uint32_t> m_port{kDefaultPort};
