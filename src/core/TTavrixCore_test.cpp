@@ -57,6 +57,15 @@ class TTavrixCoreTest : public ::testing::Test {
   std::string Root() const { return m_root.Path() + "/"; }
 
   // What Resume does with every part present and working.
+  // CallsFrom without the stop-pending reports of the waits for the threads: a thread that
+  // takes longer than one wait step to end (a loaded machine) adds reports of its own.
+  Calls CallsFromWithoutWaitReports(const std::string& from) const {
+    Calls calls = CallsFrom(from);
+    std::erase(calls, std::string(kWaitReport));
+    return calls;
+  }
+  static constexpr const char* kWaitReport = "service: stop pending 10000";
+
   Calls ResumeCalls() const {
     return {
         "snmp: start trap collector",
@@ -203,7 +212,6 @@ TEST_F(TTavrixCoreTest, ShutdownEndsEverythingInOrder) {
   const Calls expected = {
       "statistics thread: destroy",
       "snmp: close",
-      "service: stop pending 10000",
       "web server: stop",
       "web server: destroy",
       "xml port: close",
@@ -228,7 +236,11 @@ TEST_F(TTavrixCoreTest, ShutdownEndsEverythingInOrder) {
       "statistics database: destroy",
       "setup guide: destroy",
   };
-  EXPECT_EQ(CallsFrom(""), expected);
+  EXPECT_EQ(CallsFromWithoutWaitReports(""), expected);
+  // The trap collector's stop is reported at once, whatever the waits reported.
+  const Calls all = CallsFrom("snmp: close");
+  ASSERT_GE(all.size(), 2u);
+  EXPECT_EQ(all[1], kWaitReport);
   EXPECT_EQ(TTavrixCore::GetInstance(), nullptr);
 }
 
@@ -246,12 +258,14 @@ TEST_F(TTavrixCoreTest, ShutdownStopsARunningSyslogServerWhateverItsSwitchSaysNo
     m_recorder.Clear();
     core->Shutdown();
 
-    const Calls calls = CallsFrom("xml port: close");
+    const Calls calls = CallsFromWithoutWaitReports("xml port: close");
     const Calls expected = {"xml port: close", "syslog server: signal stop",
-                            "syslog server: destroy", "service: stop pending 10000",
-                            "action thread: destroy"};
+                            "syslog server: destroy", "action thread: destroy"};
     ASSERT_GE(calls.size(), expected.size());
     EXPECT_EQ(Calls(calls.begin(), calls.begin() + expected.size()), expected);
+    const Calls all = CallsFrom("syslog server: destroy");
+    ASSERT_GE(all.size(), 2u);
+    EXPECT_EQ(all[1], kWaitReport);
   }
 }
 
@@ -272,7 +286,7 @@ TEST_F(TTavrixCoreTest, ShutdownBeforeResumeResumesFirst) {
   core->Shutdown();
   EXPECT_FALSE(core->IsRunning());
 
-  const Calls calls = CallsFrom("");
+  const Calls calls = CallsFromWithoutWaitReports("");
   Calls expected = ResumeCalls();
   expected.push_back("statistics thread: destroy");
   ASSERT_GE(calls.size(), expected.size());
