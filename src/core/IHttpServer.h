@@ -33,6 +33,11 @@ class IHttpServer {
                               ISettingsModule* settings, IReportModule* report) = 0;
   // Bytes held by the page container.
   virtual uint64_t GetPageContainerMemory() const = 0;
+  // The text of a page template of the web file store, marked as used now; false when the
+  // store has no such file. Called from any thread.
+  virtual bool GetTemplateText(const TString& /*name*/, TString& /*text*/) { return false; }
+  // The folder the report runs publish their pages in.
+  virtual TString GetReportFolder() const { return TString(); }
 };
 
 }  // namespace ov

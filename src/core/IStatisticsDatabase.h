@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "foundation/TPtrArray.h"
 #include "foundation/TRefPtr.h"
@@ -13,12 +14,31 @@
 namespace ov {
 
 class TStatisticsParameter;
+struct TStatisticsSample;
 
 class IStatisticsDatabase {
  public:
   // Parameter types under which agents store their status and test-time samples.
   static constexpr uint8_t kStatusType = 2;
   static constexpr uint8_t kTestTimeType = 3;
+
+  // Results of ReadRange.
+  static constexpr int kReadOk = 0;
+  static constexpr int kReadLocked = 1;
+  static constexpr int kReadFailed = 2;
+  static constexpr int kReadDamaged = 3;
+
+  // One series to read: the samples of the agent's parameter type from start to end
+  // (seconds since 1970, both included).
+  struct TRangeRequest {
+    uint32_t agentId = 0;
+    uint8_t parameterType = 0;
+    int64_t periodStart = 0;
+    int64_t periodEnd = 0;
+  };
+  // Receives the samples of one agent batch by batch, each batch in time order.
+  using TRangeCollector =
+      std::function<void(uint32_t agentId, const TStatisticsSample* samples, int count)>;
 
   virtual ~IStatisticsDatabase() = default;
 
@@ -41,6 +61,10 @@ class IStatisticsDatabase {
   virtual void ReloadAndRecreate() = 0;
   // Bytes stored per hour by the current record manager.
   virtual uint32_t GetBytesPerHour() const = 0;
+  // Reads the stored samples of every request and hands them to the collector on the calling
+  // thread; kReadOk, kReadLocked, kReadFailed, kReadDamaged or another failure code.
+  virtual int ReadRange(const TPtrArray<TRangeRequest>& requests,
+                        const TRangeCollector& collector) = 0;
 };
 
 }  // namespace ov

@@ -19,6 +19,7 @@
 #include "core/IOdbcLogDestination.h"
 #include "core/IOperatorModule.h"
 #include "core/IPerfDataReader.h"
+#include "core/IReportThread.h"
 #include "core/IReportModule.h"
 #include "core/IScheduler.h"
 #include "core/ISettingsModule.h"
@@ -94,6 +95,8 @@ class TCoreFactory {
   virtual std::unique_ptr<IWinHttpClient> CreateWinHttpClient() { return nullptr; }
   // One chart renderer per chart an agent draws; absent, no chart is drawn.
   virtual std::unique_ptr<IGraphRenderer> CreateGraphRenderer() { return nullptr; }
+  // A report thread, suspended, for one report run (GenerateReport).
+  virtual std::unique_ptr<IReportThread> CreateReportThread(TTavrixCore&) { return nullptr; }
 
   // The job builders of the action subsystem; owned by the factory.
   virtual IActionJobBuilder* GetActionJobBuilder() { return nullptr; }

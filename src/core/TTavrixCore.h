@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "actions/TActionJob.h"
@@ -35,6 +36,8 @@
 #include "core/ITipList.h"
 #include "core/IUserModule.h"
 #include "core/IXmlCommandPort.h"
+#include "core/TReportRunList.h"
+#include "core/TReportRunSettings.h"
 #include "core/TDependencyTree.h"
 #include "core/TLogFanOut.h"
 #include "core/TNetwork.h"
@@ -54,6 +57,7 @@
 #include "platform/Semaphore.h"
 #include "platform/Thread.h"
 #include "statistics/TReport.h"
+#include "statistics/TReportColorScheme.h"
 #include "statistics/TReportTemplate.h"
 
 namespace ov {
@@ -826,6 +830,37 @@ class TTavrixCore {
   std::function<void(const TString&, uint32_t)> m_logObserver;
   TThreadRegistry m_threads;
   bool m_shutDown = false;
+
+  // ---- Report runs, uptime refresh and object import (TTavrixCoreRuns.cpp,
+  // TTavrixCoreUptime.cpp, TTavrixCoreImport.cpp) ----
+ public:
+  // Starts a report run: registers it under the requester's name (also the scheduler's
+  // "$$tavrix") in the same step that checks for one, labels the inputs of a private copy of
+  // the report from the live model and starts a report thread with it. Does nothing when a run
+  // of that name is registered or no report thread can be made. The report time is now when
+  // absent. REQUIRES: the caller holds no list lock but the scheduler lock.
+  void GenerateReport(uint32_t reportId, const TReportRunSettings& settings,
+                      std::optional<int64_t> reportTime = std::nullopt);
+  // Clears the running flag of the run of that name; false when there is none.
+  bool CancelReportRun(const TString& name);
+  TReportRunList& GetReportRuns() { return m_reportRuns; }
+  // The built-in colour scheme 1, 2 or 3; null for any other id.
+  static const TReportColorScheme* FindReportColorScheme(uint32_t id);
+  // The page templates of report runs: an operator's run, and the others.
+  static constexpr const char* kOperatorReportTemplate = "report_interndata.itp";
+  static constexpr const char* kFinishedReportTemplate = "report_finished.xsi";
+
+  // Starts a worker thread that refreshes the uptime statistics of every agent for the period
+  // (seconds since 1970); false when it cannot be started.
+  bool StartUptimeRefresh(int64_t periodStart, int64_t periodEnd);
+  // The worker's body, on the calling thread: zeroes the summaries of the agents of active
+  // objects, reads the status samples of the active ones and stores each computed summary
+  // that has a share. Failures are logged. REQUIRES: the caller holds no list lock.
+  void RefreshUptimeStatistics(int64_t periodStart, int64_t periodEnd);
+
+ private:
+  TReportRunList m_reportRuns;
+  std::atomic<uint32_t> m_reportRunCount{0};
 };
 
 }  // namespace ov

@@ -60,8 +60,8 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   static constexpr uint32_t kConnectReadBytes = 4096;
 
   // The uptime statistics of the last refresh: six shares (uptime, downtime and unknown, each
-  // as a percent and as a period value), then the period it covers. Stored as one 32-byte
-  // value.
+  // as a percent of the measured time followed by the percent of the period), then the period
+  // it covers. Stored as one 32-byte value.
   struct TUptimeStatistics {
     float values[6] = {0, 0, 0, 0, 0, 0};
     uint32_t periodStart = 0;

@@ -283,11 +283,17 @@ void TTavrixPlugin::FillTemplateValues(TPropertyRecord& values) {
   bool anyUptimeValue = false;
   for (float value : m_uptime.values) anyUptimeValue = anyUptimeValue || value != 0.0f;
   values.AddValue("uptimestat_valid", Flag(anyUptimeValue));
-  static constexpr const char* kUptimeNames[6] = {
-      "uptimestat_uptime_percent", "uptimestat_downtime_percent", "uptimestat_unknown_percent",
-      "uptimestat_uptime_period",  "uptimestat_downtime_period",  "uptimestat_unknown_period"};
-  for (int i = 0; i < 6; ++i) {
-    values.AddValue(kUptimeNames[i], TString::Formatted("%0.2f", m_uptime.values[i]));
+  // The block holds each share as a percent of the measured time, then of the period:
+  // uptime, downtime, unknown.
+  static constexpr struct {
+    const char* name;
+    int index;
+  } kUptimeValues[6] = {
+      {"uptimestat_uptime_percent", 0}, {"uptimestat_downtime_percent", 2},
+      {"uptimestat_unknown_percent", 4}, {"uptimestat_uptime_period", 1},
+      {"uptimestat_downtime_period", 3}, {"uptimestat_unknown_period", 5}};
+  for (const auto& value : kUptimeValues) {
+    values.AddValue(value.name, TString::Formatted("%0.2f", m_uptime.values[value.index]));
   }
   const int64_t statisticsPeriod =
       static_cast<int64_t>(m_uptime.periodEnd) - static_cast<int64_t>(m_uptime.periodStart);

@@ -1,7 +1,9 @@
 #include "testing/TRecordingCoreFactory.h"
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -47,22 +49,36 @@ class TFakeSetupGuide : public ISetupGuide {
   TRecorded m_log;
 };
 
+// The samples of every series of the fake database, by agent id and type.
+struct TFakeSampleStore {
+  std::mutex mutex;
+  std::map<std::pair<uint32_t, uint8_t>, std::vector<TStatisticsSample>> samples;
+};
+
 // A statistics series that records what the agents do with it, as
 // "series <agent id>/<type>: <what>", and keeps the samples stored into it for the charts.
-// While locksBusy is set its lock counts as held by someone else.
+// While locksBusy is set its lock counts as held by someone else. The database's store keeps
+// the samples of every series for ReadRange.
 class TFakeStatisticsCollection : public IStatisticsCollection {
  public:
   TFakeStatisticsCollection(TCallRecorder& recorder, uint32_t agentId, uint8_t type,
-                            const std::atomic<bool>& locksBusy)
+                            const std::atomic<bool>& locksBusy,
+                            std::shared_ptr<TFakeSampleStore> store)
       : m_recorder(recorder),
         m_prefix("series " + std::to_string(agentId) + "/" + std::to_string(type) + ": "),
-        m_locksBusy(locksBusy) {}
+        m_locksBusy(locksBusy),
+        m_key(agentId, type),
+        m_store(std::move(store)) {}
 
   void StoreValue(int64_t time, float value) override {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_newest = time;
       m_samples.Add(TStatisticsSample{time, static_cast<double>(value)});
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_store->mutex);
+      m_store->samples[m_key].push_back({time, static_cast<double>(value)});
     }
     m_recorder.Record(m_prefix + "store " + std::to_string(time) + " " +
                       TString::Formatted("%g", static_cast<double>(value)).Str());
@@ -95,6 +111,8 @@ class TFakeStatisticsCollection : public IStatisticsCollection {
   mutable std::mutex m_mutex;
   int64_t m_newest = 0;
   TPtrArray<TStatisticsSample> m_samples;
+  std::pair<uint32_t, uint8_t> m_key;
+  std::shared_ptr<TFakeSampleStore> m_store;
 };
 
 // Records "telnet: prompts" and "telnet: execute <host>:<port> <user> <command>" (never the
@@ -121,11 +139,12 @@ class TFakeTelnetSession : public ITelnetSession {
 class TFakeStatisticsDatabase : public IStatisticsDatabase {
  public:
   TFakeStatisticsDatabase(TCallRecorder& recorder, bool openThrows,
-                          const std::atomic<bool>& locksBusy)
+                          const std::atomic<bool>& locksBusy, const std::atomic<int>& readResult)
       : m_log(recorder, "statistics database"),
         m_recorder(recorder),
         m_openThrows(openThrows),
-        m_locksBusy(locksBusy) {
+        m_locksBusy(locksBusy),
+        m_readResult(readResult) {
     // The catalogue's defaults of the base parameters (status displayed, test time neither
     // displayed nor stored) and one value parameter for agents of tests.
     m_catalogue.Add(TStatisticsParameter(kStatusType, "Status", TStatisticsParameter::kDisplayed));
@@ -148,7 +167,7 @@ class TFakeStatisticsDatabase : public IStatisticsDatabase {
   TRefPtr<IStatisticsCollection> GetCollection(uint32_t agentId, uint8_t type) override {
     m_log.Record("collection " + std::to_string(agentId) + "/" + std::to_string(type));
     return TRefPtr<IStatisticsCollection>(
-        new TFakeStatisticsCollection(m_recorder, agentId, type, m_locksBusy));
+        new TFakeStatisticsCollection(m_recorder, agentId, type, m_locksBusy, m_store));
   }
   void Flush(const TString& folder) override { m_log.Record("flush " + folder.Str()); }
   void PurgeAgents(const TPtrArray<uint32_t>&) override { m_log.Record("purge agents"); }
@@ -158,12 +177,43 @@ class TFakeStatisticsDatabase : public IStatisticsDatabase {
   }
   void ReloadAndRecreate() override { m_log.Record("reload and recreate"); }
   uint32_t GetBytesPerHour() const override { return 0; }
+  int ReadRange(const TPtrArray<TRangeRequest>& requests,
+                const TRangeCollector& collector) override {
+    std::string agents;
+    for (const TRangeRequest& request : requests) agents += " " + std::to_string(request.agentId);
+    m_log.Record("read range" + agents);
+    const int result = m_readResult.load();
+    for (const TRangeRequest& request : requests) {
+      std::vector<TStatisticsSample> found;
+      {
+        std::lock_guard<std::mutex> hold(m_store->mutex);
+        for (const TStatisticsSample& sample :
+             m_store->samples[{request.agentId, request.parameterType}]) {
+          if (sample.time >= request.periodStart && sample.time <= request.periodEnd) {
+            found.push_back(sample);
+          }
+        }
+      }
+      std::stable_sort(found.begin(), found.end(),
+                       [](const TStatisticsSample& a, const TStatisticsSample& b) {
+                         return a.time < b.time;
+                       });
+      for (size_t first = 0; first < found.size(); first += 2) {
+        collector(request.agentId, &found[first],
+                  static_cast<int>(std::min<size_t>(2, found.size() - first)));
+        if (result != kReadOk) return result;
+      }
+    }
+    return result;
+  }
 
  private:
   TRecorded m_log;
   TCallRecorder& m_recorder;
   bool m_openThrows;
   const std::atomic<bool>& m_locksBusy;
+  const std::atomic<int>& m_readResult;
+  std::shared_ptr<TFakeSampleStore> m_store = std::make_shared<TFakeSampleStore>();
   TPtrArray<TStatisticsParameter> m_catalogue;
 };
 
@@ -450,10 +500,79 @@ class TFakeHttpServer : public IHttpServer {
     m_log.Record("modules " + given);
   }
   uint64_t GetPageContainerMemory() const override { return 0; }
+  bool GetTemplateText(const TString& name, TString& text) override {
+    const auto found = m_factory.webTemplates.find(name.Str());
+    if (found == m_factory.webTemplates.end()) return false;
+    m_log.Record("template " + name.Str());
+    text = TString(found->second);
+    return true;
+  }
+  TString GetReportFolder() const override { return TString(m_factory.webReportFolder); }
 
  private:
   TRecorded m_log;
   TRecordingCoreFactory& m_factory;
+};
+
+// A report thread that records what it is given and, once started, waits while the factory
+// holds report threads, then removes its run like a real one and deletes itself.
+class TFakeReportThread : public IReportThread {
+ public:
+  TFakeReportThread(TRecordingCoreFactory& factory, TTavrixCore& core)
+      : IReportThread("report thread"),
+        m_log(factory.Recorder(), "report thread"),
+        m_core(core),
+        m_hold(factory.holdReportThreads) {}
+
+  void SetSettings(const TReportRunSettings& settings) override {
+    std::string users;
+    for (const TString& user : settings.users) users += (users.empty() ? "" : ",") + user.Str();
+    m_log.Record("settings '" + settings.requester.Str() + "' template '" +
+                 settings.templateText.Str() + "' folder '" + settings.webFolder.Str() +
+                 "' users " + users + " export " + (settings.exportData ? "on" : "off") +
+                 " file '" + settings.exportFileName.Str() + "' separator " +
+                 std::string(1, settings.separator) + " odbc '" +
+                 settings.odbcDataSource.Str() + "' copy '" + settings.copyFolder.Str() +
+                 "' ftp " + settings.ftpHost.Str() + ":" + std::to_string(settings.ftpPort));
+  }
+  void SetReport(const TRefPtr<TReport>& report, int64_t reportTime) override {
+    std::string text = "none";
+    if (report) {
+      text = report->GetName().Str() + " #" + std::to_string(report->GetId());
+      for (int n = 0; n < report->GetGraphCount(); ++n) {
+        TRefPtr<TReportGraph> graph = report->GetGraph(n);
+        text += " [";
+        for (int i = 0; i < graph->GetInputCount(); ++i) {
+          text += (i ? "|" : "") + graph->GetInput(i)->GetName().Str();
+        }
+        text += "]";
+      }
+    }
+    m_log.Record("report " + text + " at " + std::to_string(reportTime));
+    m_report = report;
+  }
+  void SetRun(const TRefPtr<TReportRun>& run) override {
+    m_log.Record("run '" + run->GetName().Str() + "'" + (run->IsExport() ? " export" : ""));
+    m_run = run;
+  }
+
+ protected:
+  void Run() override {
+    m_log.Record("start");
+    while (m_hold.load() && m_run->IsRunning() && m_core.IsRunning()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    m_log.Record(m_run->IsRunning() ? "finished" : "cancelled");
+    m_core.GetReportRuns().Remove(m_run->GetName());
+    m_log.Record("done");
+  }
+
+ private:
+  TRecorded m_log;
+  TTavrixCore& m_core;
+  const std::atomic<bool>& m_hold;
+  TRefPtr<TReport> m_report;
+  TRefPtr<TReportRun> m_run;
 };
 
 }  // namespace
@@ -464,7 +583,7 @@ std::unique_ptr<ISetupGuide> TRecordingCoreFactory::CreateSetupGuide(TTavrixCore
 std::unique_ptr<IStatisticsDatabase> TRecordingCoreFactory::CreateStatisticsDatabase(
     TTavrixCore&) {
   return std::make_unique<TFakeStatisticsDatabase>(m_recorder, statisticsOpenThrows,
-                                                   statisticsLocksBusy);
+                                                   statisticsLocksBusy, statisticsReadResult);
 }
 std::unique_ptr<ITipList> TRecordingCoreFactory::CreateTipList(TTavrixCore&) {
   return std::make_unique<TFakeTipList>(m_recorder);
@@ -530,6 +649,10 @@ std::unique_ptr<IGraphRenderer> TRecordingCoreFactory::CreateGraphRenderer() {
   return std::make_unique<TRecordingGraphRenderer>(m_recorder);
 }
 
+std::unique_ptr<IReportThread> TRecordingCoreFactory::CreateReportThread(TTavrixCore& core) {
+  if (reportThreadMissing) return nullptr;
+  return std::make_unique<TFakeReportThread>(*this, core);
+}
 std::unique_ptr<ITelnetSession> TRecordingCoreFactory::CreateTelnetSession() {
   if (telnetSessionMissing) return nullptr;
   return std::make_unique<TFakeTelnetSession>(m_recorder, telnetCode, telnetOutput);

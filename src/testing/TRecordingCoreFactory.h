@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,20 @@ class TRecordingCoreFactory : public TCoreFactory {
   };
   std::vector<TScheduledEvent> scheduledEvents;
 
+  // The fake statistics database keeps every value its series store; ReadRange reads them back
+  // in batches of two samples per agent and answers statisticsReadResult (a failure after
+  // the first batch was delivered).
+  std::atomic<int> statisticsReadResult{0};
+  // Report threads record "report thread: <what>" (their settings, report copy with its input
+  // labels, run and end), hold before they finish while holdReportThreads is set (and their
+  // run is not cancelled), then remove their run from the manager's list like a real one.
+  // None is made while reportThreadMissing is set.
+  bool reportThreadMissing = false;
+  std::atomic<bool> holdReportThreads{false};
+  // The page templates the fake web server's file store holds, and its report folder.
+  std::map<std::string, std::string> webTemplates;
+  std::string webReportFolder = "reports/";
+
   std::unique_ptr<ISetupGuide> CreateSetupGuide(TTavrixCore&) override;
   std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore&) override;
   std::unique_ptr<ITipList> CreateTipList(TTavrixCore&) override;
@@ -81,6 +96,7 @@ class TRecordingCoreFactory : public TCoreFactory {
   std::unique_ptr<ITelnetSession> CreateTelnetSession() override;
   // A renderer recording "chart: <call>" (see TRecordingGraphRenderer).
   std::unique_ptr<IGraphRenderer> CreateGraphRenderer() override;
+  std::unique_ptr<IReportThread> CreateReportThread(TTavrixCore& core) override;
   bool telnetSessionMissing = false;
   int telnetCode = 0;
   std::string telnetOutput;

@@ -1,0 +1,301 @@
+// Report runs: the single registration per requester, the report copy with its input labels,
+// the page template, cancelling, and the built-in colour schemes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
+#include "foundation/TWriteGuard.h"
+#include "testing/TFakeClock.h"
+#include "testing/TModelTestCore.h"
+#include "testing/TScriptedTestPlugin.h"
+
+namespace ov {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TTavrixCoreRunsTest : public ::testing::Test {
+ protected:
+  TTavrixCoreRunsTest() { Core().SetClock(m_clock); }
+  ~TTavrixCoreRunsTest() override {
+    Factory().holdReportThreads = false;
+    // Every started report thread has removed its run before the manager goes.
+    EXPECT_TRUE(WaitUntil([&] { return Core().GetRegisteredThreadCount() == 0; }));
+  }
+
+  TTavrixCore& Core() { return m_model.Core(); }
+  TCallRecorder& Recorder() { return m_model.Recorder(); }
+  TRecordingCoreFactory& Factory() {
+    return static_cast<TRecordingCoreFactory&>(Core().GetFactory());
+  }
+
+  template <typename Condition>
+  static bool WaitUntil(Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
+
+  static TReportRunSettings Settings(const char* requester) {
+    TReportRunSettings settings;
+    settings.requester = requester;
+    return settings;
+  }
+
+  int Created() { return m_model.Recorder().Count("report thread: create"); }
+
+  std::vector<std::string> ThreadCalls(const std::string& what) {
+    return Recorder().GetCallsStartingWith("report thread: " + what);
+  }
+
+  TRefPtr<TTavrixObject> AddObject(const char* name, std::initializer_list<const char*> agents) {
+    TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+    object->SetName(name);
+    {
+      TWriteGuard objects(Core().GetObjectLock());
+      EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+      Core().AddNewObject(object.Get());
+    }
+    for (const char* agentName : agents) {
+      TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
+      agent->SetName(agentName);
+      EXPECT_TRUE(Core().TestObject(object.Get(), agent.Get()));
+    }
+    return object;
+  }
+
+  // A report named `name` with one graph whose inputs are (object, agent, type, label).
+  struct TInput {
+    uint32_t objectId;
+    uint32_t agentId;
+    uint16_t type;
+    const char* label;
+  };
+  TRefPtr<TReport> AddReport(const char* name, std::initializer_list<TInput> inputs) {
+    TRefPtr<TReport> report = MakeRef<TReport>();
+    report->SetName(name);
+    TRefPtr<TReportGraph> graph = MakeRef<TReportGraph>();
+    for (const TInput& given : inputs) {
+      TRefPtr<TReportInput> input = MakeRef<TReportInput>();
+      input->SetObjectId(given.objectId);
+      input->SetAgentId(given.agentId);
+      input->SetInputType(given.type);
+      input->SetName(given.label);
+      graph->AddInput(input);
+    }
+    report->AddItem(graph);
+    TWriteGuard reports(Core().GetReportLock());
+    EXPECT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
+    Core().AddReport(report, true);
+    return report;
+  }
+
+  TFakeClock m_clock{1750000000};
+  TModelTestCore m_model;
+};
+
+TEST_F(TTavrixCoreRunsTest, ASecondRequestOfTheSameRequesterDoesNothingWhileTheFirstRuns) {
+  Factory().holdReportThreads = true;
+  Core().GenerateReport(0, Settings("alice"));
+  ASSERT_TRUE(Recorder().WaitFor("report thread: start", 1, 10s));
+  TRefPtr<TReportRun> run = Core().GetReportRuns().Find("alice");
+  ASSERT_TRUE(run);
+  EXPECT_EQ(run->GetId(), 1u);
+
+  Core().GenerateReport(0, Settings("alice"));
+  EXPECT_EQ(Created(), 1);
+  EXPECT_EQ(Core().GetReportRuns().GetCount(), 1);
+
+  // Another operator runs at the same time.
+  Core().GenerateReport(0, Settings("bob"));
+  EXPECT_EQ(Created(), 2);
+  EXPECT_TRUE(Core().GetReportRuns().Find("bob"));
+
+  Factory().holdReportThreads = false;
+  ASSERT_TRUE(Recorder().WaitFor("report thread: done", 2, 10s));
+  EXPECT_EQ(Core().GetReportRuns().GetCount(), 0);
+  // Once the run has ended the requester may start the next one.
+  Core().GenerateReport(0, Settings("alice"));
+  EXPECT_EQ(Created(), 3);
+}
+
+TEST_F(TTavrixCoreRunsTest, ASecondRequestDuringTheFirstOnesRegistrationStartsNothing) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool inHook = false;
+  bool release = false;
+  Core().GetReportRuns().SetRegisterHook([&](const TString&) {
+    std::unique_lock<std::mutex> hold(mutex);
+    inHook = true;
+    changed.notify_all();
+    changed.wait(hold, [&] { return release; });
+  });
+  std::thread first([&] { Core().GenerateReport(0, Settings("alice")); });
+  {
+    std::unique_lock<std::mutex> hold(mutex);
+    ASSERT_TRUE(changed.wait_for(hold, 10s, [&] { return inHook; }));
+  }
+  // The first request has checked and not yet registered: the second one must not get through.
+  std::atomic<bool> secondDone{false};
+  std::thread second([&] {
+    Core().GenerateReport(0, Settings("alice"));
+    secondDone = true;
+  });
+  EXPECT_EQ(Created(), 0);
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    release = true;
+  }
+  changed.notify_all();
+  first.join();
+  second.join();
+  EXPECT_TRUE(secondDone);
+  EXPECT_EQ(Created(), 1);
+  ASSERT_TRUE(Recorder().WaitFor("report thread: done", 1, 10s));
+  Core().GetReportRuns().SetRegisterHook(nullptr);
+}
+
+TEST_F(TTavrixCoreRunsTest, ScheduledRunsAreRegisteredAndCanBeCancelled) {
+  Factory().holdReportThreads = true;
+  TReportRunSettings settings = Settings(TReportRunSettings::kSystemRequester);
+  settings.exportData = true;
+  Core().GenerateReport(0, settings);
+  ASSERT_TRUE(Recorder().WaitFor("report thread: start", 1, 10s));
+  uint32_t status = 7;
+  TRefPtr<TReportRun> run = Core().GetReportRuns().Find("$$tavrix", status);
+  ASSERT_TRUE(run);
+  EXPECT_EQ(status, 0u);
+  EXPECT_TRUE(run->IsExport());
+  // The scheduler's check finds it, so the next scheduled report waits.
+  Core().GenerateReport(0, Settings(TReportRunSettings::kSystemRequester));
+  EXPECT_EQ(Created(), 1);
+
+  EXPECT_FALSE(Core().CancelReportRun("nobody"));
+  EXPECT_TRUE(Core().CancelReportRun("$$tavrix"));
+  EXPECT_FALSE(run->IsRunning());
+  ASSERT_TRUE(Recorder().WaitFor("report thread: cancelled", 1, 10s));
+  ASSERT_TRUE(Recorder().WaitFor("report thread: done", 1, 10s));
+  EXPECT_FALSE(Core().GetReportRuns().Find("$$tavrix"));
+}
+
+TEST_F(TTavrixCoreRunsTest, NoThreadNoRegistration) {
+  Factory().reportThreadMissing = true;
+  Core().GenerateReport(0, Settings("alice"));
+  EXPECT_EQ(Core().GetReportRuns().GetCount(), 0);
+  Factory().reportThreadMissing = false;
+  Core().GenerateReport(0, Settings("alice"));
+  EXPECT_EQ(Created(), 1);
+}
+
+TEST_F(TTavrixCoreRunsTest, TheCopyIsLabelledFromTheModelAndTheOriginalStaysAsItWas) {
+  TRefPtr<TTavrixObject> web = AddObject("web1", {"ping", "http"});
+  const uint32_t ping = web->GetAgent(0)->GetId();
+  const uint32_t http = web->GetAgent(1)->GetId();
+  TRefPtr<TReport> report = AddReport(
+      "Weekly", {{web->GetId(), ping, IStatisticsDatabase::kStatusType, "old a"},
+                 {web->GetId(), http, TRecordingCoreFactory::kValueParameter, "old b"},
+                 {web->GetId(), 999999, IStatisticsDatabase::kStatusType, "gone agent"},
+                 {999998, ping, IStatisticsDatabase::kStatusType, "gone object"},
+                 {web->GetId(), http, 300, "wide type"}});
+  Core().GenerateReport(report->GetId(), Settings("alice"));
+  const std::vector<std::string> reports = ThreadCalls("report ");
+  ASSERT_EQ(reports.size(), 1u);
+  const std::string prefix = "report thread: report Weekly #";
+  const std::string suffix =
+      " [web1 - ping - Status|web1 - http|gone agent|gone object|web1 - http] at 1750000000";
+  ASSERT_EQ(reports[0].rfind(prefix, 0), 0u) << reports[0];
+  ASSERT_GT(reports[0].size(), prefix.size() + suffix.size());
+  EXPECT_EQ(reports[0].substr(reports[0].size() - suffix.size()), suffix);
+  // A private copy with an id of its own.
+  const std::string copyId = reports[0].substr(
+      prefix.size(), reports[0].size() - prefix.size() - suffix.size());
+  EXPECT_NE(copyId, std::to_string(report->GetId()));
+  TRefPtr<TReportInput> original = report->GetGraph(0)->GetInput(0);
+  EXPECT_EQ(original->GetName(), "old a");
+}
+
+TEST_F(TTavrixCoreRunsTest, AnUnknownReportGivesTheThreadNoCopyAndTheTimeIsTheGivenOne) {
+  Core().GenerateReport(424242, Settings("alice"), 1234567);
+  const std::vector<std::string> reports = ThreadCalls("report ");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0], "report thread: report none at 1234567");
+}
+
+TEST_F(TTavrixCoreRunsTest, ThePageTemplateAndTheSettingsGoToTheThread) {
+  Factory().webTemplates["report_interndata.itp"] = "operator page";
+  Factory().webTemplates["report_finished.xsi"] = "finished page";
+  ASSERT_TRUE(Core().StartWebServer());
+  static const struct {
+    const char* requester;
+    const char* templateText;
+  } kCases[] = {
+      {"alice", "operator page"},
+      {"   ", "finished page"},  // blanks only: not an operator, but registered under them
+      {"", "finished page"},
+      {"$$tavrix", "finished page"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.requester);
+    Recorder().Clear();
+    Factory().holdReportThreads = true;
+    TReportRunSettings settings = Settings(c.requester);
+    settings.users.Add("alice");
+    settings.users.Add("bob");
+    settings.exportFileName = "out.csv";
+    settings.separator = ',';
+    settings.ftpHost = "ftp.example";
+    settings.ftpPort = 2121;
+    Core().GenerateReport(0, settings);
+    ASSERT_TRUE(Recorder().WaitFor("report thread: start", 1, 10s));
+    EXPECT_TRUE(Core().GetReportRuns().Find(c.requester));
+    const std::vector<std::string> given = ThreadCalls("settings");
+    ASSERT_EQ(given.size(), 1u);
+    EXPECT_EQ(given[0], "report thread: settings '" + std::string(c.requester) +
+                            "' template '" + c.templateText +
+                            "' folder 'reports/' users alice,bob export off file 'out.csv' "
+                            "separator , odbc '' copy '' ftp ftp.example:2121");
+    Factory().holdReportThreads = false;
+    ASSERT_TRUE(Recorder().WaitFor("report thread: done", 1, 10s));
+  }
+}
+
+TEST_F(TTavrixCoreRunsTest, AfterShutdownBeganNoRunStarts) {
+  Core().Shutdown();
+  Core().GenerateReport(0, Settings("alice"));
+  EXPECT_EQ(Created(), 0);
+  EXPECT_EQ(Core().GetReportRuns().GetCount(), 0);
+}
+
+TEST_F(TTavrixCoreRunsTest, BuiltInColourSchemes) {
+  static const struct {
+    uint32_t id;
+    uint32_t firstColour;  // packed 0xAARRGGBB
+    uint32_t gridColour;
+  } kCases[] = {{1, 0xFFD1E1ED, 0xFF3288FA}, {2, 0xFFA0A0A0, 0xFF000000},
+                {3, 0xFF9CB6C6, 0xFF000000}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.id);
+    const TReportColorScheme* scheme = TTavrixCore::FindReportColorScheme(c.id);
+    ASSERT_NE(scheme, nullptr);
+    EXPECT_EQ(scheme->GetId(), c.id);
+    EXPECT_EQ(scheme->GetColor(0).ToPacked(), c.firstColour);
+    EXPECT_EQ(scheme->GetColor(2).ToPacked(), c.gridColour);
+  }
+  for (uint32_t id : {0u, 4u, 99u, 0xFFFFFFFFu}) {
+    EXPECT_EQ(TTavrixCore::FindReportColorScheme(id), nullptr) << id;
+  }
+}
+
+}  // namespace
+}  // namespace ov
