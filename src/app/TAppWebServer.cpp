@@ -43,6 +43,10 @@ void TAppWebServer::SetPageModules(IUserModule* user, IOperatorModule* op, IObje
 
 uint64_t TAppWebServer::GetPageContainerMemory() const { return m_store.GetMemoryUsage(); }
 
+bool TAppWebServer::GetTemplateText(const TString& name, TString& text) {
+  return m_store.LoadTemplate(name.View(), THttpServer::kLanguage, text);
+}
+
 void TAppWebServer::LogSystemMessage(const TString& text) { m_core.LogSystemMessage(text, 0); }
 
 TString TAppWebServer::GetLoginText() { return m_core.GetLoginText(); }

@@ -34,6 +34,8 @@ class TAppWebServer final : public IHttpServer, private THttpServerHost {
   void SetPageModules(IUserModule* user, IOperatorModule* op, IObjectModule* object,
                       ISettingsModule* settings, IReportModule* report) override;
   uint64_t GetPageContainerMemory() const override;
+  // A template of the web tree (never of the user area), marked as used now.
+  bool GetTemplateText(const TString& name, TString& text) override;
 
   THttpServer& GetServer() { return m_server; }
 
