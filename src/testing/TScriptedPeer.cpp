@@ -1,0 +1,53 @@
+#include "testing/TScriptedPeer.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/ChildProcess.h"
+
+namespace ov {
+
+TScriptedPeer::TScriptedPeer(const std::string& name, const std::string& user,
+                             const std::string& password)
+    : m_scriptDir(ScriptsRoot() + "/" + name),
+      m_work(m_dir.File("work")),
+      m_user(user),
+      m_password(password) {
+  std::filesystem::create_directories(m_work);
+  // Handed to the scripts in files: a password may hold any byte but CR, LF and NUL.
+  std::ofstream(m_work + "/user", std::ios::binary) << m_user;
+  std::ofstream(m_work + "/password", std::ios::binary) << m_password;
+}
+
+TScriptedPeer::~TScriptedPeer() { Stop(); }
+
+std::string TScriptedPeer::ScriptsRoot() { return OV_PEERS_DIR; }
+
+bool TScriptedPeer::Start() {
+  if (m_running) return true;
+  const platform::Error error = platform::ChildProcess::Run({m_scriptDir + "/start.sh", m_work});
+  if (error) {
+    m_startError = error.Text();
+    return false;
+  }
+  m_ports.clear();
+  std::ifstream portFile(m_work + "/port");
+  std::string name;
+  unsigned port = 0;
+  while (portFile >> name >> port) m_ports[name] = static_cast<uint16_t>(port);
+  m_running = !m_ports.empty();
+  if (!m_running) m_startError = "the start script recorded no port";
+  return m_running;
+}
+
+void TScriptedPeer::Stop() {
+  (void)platform::ChildProcess::Run({m_scriptDir + "/stop.sh", m_work});
+  m_running = false;
+}
+
+uint16_t TScriptedPeer::GetPort(const std::string& name) const {
+  const auto found = m_ports.find(name);
+  return found == m_ports.end() ? 0 : found->second;
+}
+
+}  // namespace ov

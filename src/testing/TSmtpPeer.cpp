@@ -1,0 +1,7 @@
+#include "testing/TSmtpPeer.h"
+
+namespace ov {
+
+TSmtpPeer::TSmtpPeer() : TScriptedPeer("exim", "", "") { Start(); }
+
+}  // namespace ov

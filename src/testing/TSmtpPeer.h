@@ -1,0 +1,18 @@
+// Test helper: a private exim SMTP daemon on a free loopback port (tests/peers/exim) that
+// greets with "220 peer.orvanta.test ESMTP ...", accepts mail for anyone and only queues it.
+// One thread.
+#pragma once
+
+#include <cstdint>
+
+#include "testing/TScriptedPeer.h"
+
+namespace ov {
+
+class TSmtpPeer : public TScriptedPeer {
+ public:
+  TSmtpPeer();
+  uint16_t GetPort() const { return TScriptedPeer::GetPort("smtp"); }
+};
+
+}  // namespace ov

@@ -1,0 +1,34 @@
+#include "testing/TSmtpPeer.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/TTextClient.h"
+
+namespace ov {
+namespace {
+
+TEST(TSmtpPeerTest, GreetsAndComesBackOnItsPortAfterAStop) {
+  TSmtpPeer peer;
+  ASSERT_TRUE(peer.IsRunning()) << peer.GetStartError();
+  const uint16_t port = peer.GetPort();
+  {
+    TTextClient client(port);
+    ASSERT_TRUE(client.ReadUntil("220 ")) << client.Received();
+    client.Send("EHLO orvanta.test\r\n");
+    EXPECT_TRUE(client.ReadUntil("250 ")) << client.Received();
+    client.Send("QUIT\r\n");
+    EXPECT_TRUE(client.ReadUntil("221 ")) << client.Received();
+  }
+
+  peer.Stop();
+  EXPECT_FALSE(peer.IsRunning());
+  EXPECT_FALSE(TTextClient(port).IsConnected());
+
+  ASSERT_TRUE(peer.Start()) << peer.GetStartError();
+  EXPECT_EQ(port, peer.GetPort());
+  TTextClient client(port);
+  EXPECT_TRUE(client.ReadUntil("220 ")) << client.Received();
+}
+
+}  // namespace
+}  // namespace ov

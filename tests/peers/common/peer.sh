@@ -1,0 +1,127 @@
+#!/bin/bash
+# Shared functions of the peer start and stop scripts (sourced, not run).
+# A peer keeps everything in its own work folder: configuration, pid file, logs and the
+# file "port" (one "<name> <port>" line per listening port). A second start in the same
+# folder takes the ports recorded there, so a stopped server comes back where it was.
+
+# A port number in 20000-59999 that nothing answers on at the moment.
+peer_random_port() {
+  local port
+  while :; do
+    port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
+    peer_port_answers "$port" || { echo "$port"; return; }
+  done
+}
+
+# True when something accepts a TCP connection on 127.0.0.1:<port>.
+peer_port_answers() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+# The recorded port named <name> in <work>, or a fresh random one.
+peer_port() {
+  local work=$1 name=$2 port
+  if [ -f "$work/port" ]; then
+    port=$(awk -v n="$name" '$1 == n { print $2 }' "$work/port")
+    if [ -n "$port" ]; then echo "$port"; return; fi
+  fi
+  peer_random_port
+}
+
+# Waits up to 10 s until every given port answers; fails early when the process <pid> ended
+# (an empty pid skips that check).
+peer_wait_ports() {
+  local pid=$1; shift
+  local port ok
+  for _ in $(seq 1 500); do
+    ok=1
+    for port in "$@"; do peer_port_answers "$port" || { ok=0; break; }; done
+    [ $ok = 1 ] && return 0
+    if [ -n "$pid" ] && ! peer_alive "$pid"; then return 1; fi
+    sleep 0.02
+  done
+  return 1
+}
+
+# True while process <pid> runs (a zombie waiting for its reaper counts as gone).
+peer_alive() {
+  local state
+  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Sends <signal> to the pid in <pid file> and waits up to 5 s until it is gone (then KILL).
+peer_stop_pid() {
+  local pidfile=$1 signal=${2:-TERM} pid
+  [ -f "$pidfile" ] || return 0
+  pid=$(cat "$pidfile")
+  rm -f "$pidfile"
+  [ -n "$pid" ] || return 0
+  kill "-$signal" "$pid" 2>/dev/null || return 0
+  for _ in $(seq 1 250); do
+    peer_alive "$pid" || return 0
+    sleep 0.02
+  done
+  kill -KILL "$pid" 2>/dev/null
+  return 0
+}
+
+# The servers drop to other users, who must reach the work folder inside the test's private
+# temporary folder.
+peer_open_folders() {
+  local work=$1
+  mkdir -p "$work"
+  chmod 0755 "$work" "$(dirname "$work")"
+}
+
+# Prepares a private account database in <work>/etc: copies of /etc/passwd and /etc/shadow
+# with one more user (name in <work>/user, password in <work>/password, home <home>, shell
+# /bin/bash), and a PAM folder <work>/etc/pam.d whose services check passwords with pam_unix.
+# peer_run_private shows them to a server in place of the system's files.
+# usage: peer_private_accounts <work> <home> <pam service>...
+peer_private_accounts() {
+  local work=$1 home=$2; shift 2
+  local user password hash uid=60001 service
+  user=$(cat "$work/user")
+  password=$(cat "$work/password")
+  while getent passwd "$uid" >/dev/null; do uid=$((uid + 1)); done
+  hash=$(printf '%s' "$password" | openssl passwd -6 -stdin)
+  mkdir -p "$work/etc/pam.d" "$home"
+  chown "$uid:65534" "$home"
+  chmod 0755 "$home"
+  grep -v "^$user:" /etc/passwd > "$work/etc/passwd"
+  echo "$user:x:$uid:65534:Orvanta test user:$home:/bin/bash" >> "$work/etc/passwd"
+  grep -v "^$user:" /etc/shadow > "$work/etc/shadow"
+  echo "$user:$hash:19000:0:99999:7:::" >> "$work/etc/shadow"
+  chmod 0644 "$work/etc/passwd"
+  chmod 0600 "$work/etc/shadow"
+  for service in "$@"; do
+    cat > "$work/etc/pam.d/$service" <<PAM
+auth required pam_unix.so nodelay
+account required pam_unix.so
+session required pam_permit.so
+password required pam_deny.so
+PAM
+  done
+}
+
+# Runs a server in the background in a private mount namespace that sees <work>/etc's
+# passwd, shadow and pam.d in place of the system's; prints its pid. Output goes to
+# <work>/start.log.
+# usage: peer_run_private <work> <program> <argument>...
+peer_run_private() {
+  local work=$1; shift
+  setsid unshare --mount --propagation private /bin/sh -c '
+    etc=$1; shift
+    mount --bind "$etc/passwd" /etc/passwd &&
+    mount --bind "$etc/shadow" /etc/shadow &&
+    mount --bind "$etc/pam.d" /etc/pam.d &&
+    exec "$@"' peer "$work/etc" "$@" </dev/null >>"$work/start.log" 2>&1 &
+  echo $!
+}
+
+# The first line a server on 127.0.0.1:<port> sends (empty after 2 s of silence).
+peer_greeting() {
+  timeout 2 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1" && IFS= read -r line <&3 && echo "$line"' \
+    peer "$1" 2>/dev/null
+}
