@@ -8,6 +8,9 @@
 #include <string_view>
 #include <utility>
 
+#include "clients/CurlHandle.h"
+#include "clients/UrlHost.h"
+
 namespace ov {
 
 namespace {
@@ -20,40 +23,9 @@ constexpr const char* kCertificateErrors =
     "completed.";
 constexpr const char* kAuthenticationFailed = "Failed to authenticate";
 
-struct CurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
 struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool IsHostNameChar(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '-' || c == '.' || c == '_';
-}
-
-// A host name, a dotted address or "[IPv6]": nothing that could add a user part, a path or a
-// second URL to the one we build.
-bool IsValidHost(std::string_view host) {
-  if (host.empty() || host.size() > 253) return false;
-  if (host.front() == '[') {
-    if (host.size() < 3 || host.back() != ']') return false;
-    for (char c : host.substr(1, host.size() - 2)) {
-      const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-      if (!hex && c != ':' && c != '.') return false;
-    }
-    return true;
-  }
-  for (char c : host) {
-    if (!IsHostNameChar(c)) return false;
-  }
-  return true;
-}
 
 // Only the path part of a URL: bytes a URL may not hold are percent-encoded, so a path
 // cannot carry a second request line or a header.
@@ -83,7 +55,7 @@ TWinHttpClient::~TWinHttpClient() = default;
 bool TWinHttpClient::Open(const TString& proxyHost, uint32_t proxyPort) {
   m_proxy = "";
   if (!proxyHost.IsEmpty()) {
-    if (!IsValidHost(proxyHost.View()) || proxyPort == 0 || proxyPort > 65535) {
+    if (!IsValidUrlHost(proxyHost.View()) || proxyPort == 0 || proxyPort > 65535) {
       m_errorText = kCannotConnect;
       return false;
     }
@@ -95,7 +67,7 @@ bool TWinHttpClient::Open(const TString& proxyHost, uint32_t proxyPort) {
 
 bool TWinHttpClient::Connect(const TString& host, uint32_t port, const TString& userName,
                              const TString& password) {
-  if (!m_opened || !IsValidHost(host.View()) || port == 0 || port > 65535) {
+  if (!m_opened || !IsValidUrlHost(host.View()) || port == 0 || port > 65535) {
     m_errorText = kCannotConnect;
     return false;
   }
@@ -133,7 +105,7 @@ bool TWinHttpClient::SendRequest(int verb, const TString& path, bool secure,
     m_errorText = kCannotConnect;
     return false;
   }
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  TCurlHandle curl(curl_easy_init());
   if (!curl) {
     m_errorText = kCannotConnect;
     return false;

@@ -1,6 +1,7 @@
 #include "core/TTavrixPlugin.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/TCoreFactory.h"
@@ -41,10 +42,6 @@ constexpr const char* kTelnetKey = "TELNET_OPT";
 
 constexpr uint8_t kTestTimeId = IStatisticsDatabase::kTestTimeType;
 constexpr uint8_t kStatusId = IStatisticsDatabase::kStatusType;
-
-// A connection that neither answers nor refuses must not hold a test thread for the
-// operating system's full connect time-out.
-constexpr std::chrono::milliseconds kConnectLimit{10000};
 
 void WriteLong(TDataFile* file, const char* key, uint32_t value) {
   WriteLongEntry(*file, key, value);
@@ -389,7 +386,7 @@ bool TTavrixPlugin::ConnectAndReadLine(TString& text) {
   text = "";
   if (!m_owner) return false;
   platform::TcpConnection connection;
-  if (connection.Connect(m_owner->GetDestinationAddress().Str(), m_port, kConnectLimit)) {
+  if (connection.Connect(m_owner->GetDestinationAddress().Str(), m_port, GetConnectTimeout())) {
     return false;
   }
   std::string received;
@@ -397,6 +394,18 @@ bool TTavrixPlugin::ConnectAndReadLine(TString& text) {
                          std::chrono::seconds(kConnectTimeoutSeconds));
   text = TString(std::move(received));
   return true;
+}
+
+std::chrono::milliseconds TTavrixPlugin::GetConnectTimeout() {
+  uint32_t seconds = kDefaultConnectTimeoutSeconds;
+  if (const TTavrixCore* core = TTavrixCore::GetInstance(); core != nullptr) {
+    const TString text = core->GetInitValue(kConnectTimeoutKey);
+    if (!text.IsEmpty() && text.IsNumeric() && text.GetLength() <= 4) {
+      const uint32_t value = static_cast<uint32_t>(std::strtoul(text.CStr(), nullptr, 10));
+      if (value >= 1 && value <= kMaxConnectTimeoutSeconds) seconds = value;
+    }
+  }
+  return std::chrono::seconds(seconds);
 }
 
 int TTavrixPlugin::TelnetLogin(const TString& command, TString& output) {

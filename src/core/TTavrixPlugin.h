@@ -7,6 +7,7 @@
 // the base operations take no lock themselves.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -224,6 +225,15 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   int TelnetLogin(const TString& command, TString& output);
   // The text of a Telnet code: false for 0; 1 to 3 set a text; higher codes leave it as it is.
   static bool GetTelnetErrorText(int code, TString& text);
+
+  // ---- Connect time-out of the agents' connections ----
+  // The init.cfg key of the seconds a connection attempt may take; an unanswered SYN would
+  // otherwise hold a test thread for about two minutes.
+  static constexpr const char* kConnectTimeoutKey = "connect_timeout";
+  static constexpr uint32_t kDefaultConnectTimeoutSeconds = 21;
+  static constexpr uint32_t kMaxConnectTimeoutSeconds = 600;
+  // The manager's setting (1 to 600 s); 21 s when it is unset, invalid or there is no manager.
+  static std::chrono::milliseconds GetConnectTimeout();
 
   // ---- Statistics parameters ----
   // Appends a copy of the catalogue's parameter of that id with extra flags and the sub-id;

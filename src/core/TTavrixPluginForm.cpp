@@ -9,6 +9,7 @@
 #include "core/TPropertyPageList.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixPlugin.h"
+#include "foundation/LineBreaks.h"
 #include "foundation/TLanguage.h"
 #include "foundation/TNameValue.h"
 #include "foundation/TPropertyRecord.h"
@@ -93,9 +94,7 @@ TString Trimmed(TString text) {
   return text;
 }
 
-bool HasControlBreak(const TString& text) {
-  return text.View().find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
+bool HasControlBreak(const TString& text) { return HasLineBreakOrNul(text.View()); }
 
 // A logon value with a line end or NUL, checked in the form it will be stored in.
 bool CheckLogonBreaks(const TString& user, const TString& password, TString& error) {

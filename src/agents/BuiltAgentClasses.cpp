@@ -1,0 +1,23 @@
+#include "agents/BuiltAgentClasses.h"
+
+#include "agents/TFTPPlugin.h"
+#include "agents/TICAPlugin.h"
+#include "agents/TIMAP4Plugin.h"
+#include "agents/TPOP3Plugin.h"
+#include "agents/TRDPPlugin.h"
+#include "agents/TSMTPPlugin.h"
+#include "agents/TTelnetPlugin.h"
+
+namespace ov {
+
+void AddBuiltAgentClasses(TPtrArray<TClassRecord*>& records) {
+  records.Add(&TFTPPlugin::ClassRecord());
+  records.Add(&TICAPlugin::ClassRecord());
+  records.Add(&TIMAP4Plugin::ClassRecord());
+  records.Add(&TPOP3Plugin::ClassRecord());
+  records.Add(&TRDPPlugin::ClassRecord());
+  records.Add(&TSMTPPlugin::ClassRecord());
+  records.Add(&TTelnetPlugin::ClassRecord());
+}
+
+}  // namespace ov

@@ -1,0 +1,35 @@
+#include "agents/TFTPPlugin.h"
+#include "clients/TFtpClient.h"
+
+namespace ov {
+
+const TTcpServicePlugin::TDeclaration TFTPPlugin::kDeclaration = {
+    "FTP Agent", "FTP", "sym_ftp.gif", "txt_ftp.gif", "doc.xsi?docpage=261.htm", 208, 21, 0, "FTP agent properties", true};
+
+TFTPPlugin::TFTPPlugin() : TTcpServicePlugin(kDeclaration) {}
+
+bool TFTPPlugin::Test(bool regular) {
+  if (GetUserName().IsEmpty() && GetPassword().IsEmpty()) {
+    TString greeting;
+    if (!ConnectAndReadLine(greeting)) return Failed(regular, LanguageText(kConnectFailedText));
+    if (greeting.Find("220") < 0) return Failed(regular, LanguageText(kUnexpectedGreetingText));
+    return Passed(kGreetingPassed);
+  }
+  TString refusal;
+  if (!CheckLogonValues(refusal)) return Failed(regular, refusal);
+  if (GetOwner() == nullptr || GetPort() > 0xFFFF) {
+    return Failed(regular, LanguageText(kConnectFailedText));
+  }
+  TFtpClient client;
+  switch (client.Login(GetHostAddress(), static_cast<uint16_t>(GetPort()), GetUserName(),
+                       GetPassword(), GetConnectTimeout())) {
+    case TFtpClient::TResult::kOk: return Passed(kLoginPassed);
+    case TFtpClient::TResult::kLoginDenied: return Failed(regular, kLoginDenied);
+    case TFtpClient::TResult::kConnectFailed:
+      return Failed(regular, LanguageText(kConnectFailedText));
+    case TFtpClient::TResult::kFailed: break;
+  }
+  return Failed(regular, client.GetErrorText());
+}
+
+}  // namespace ov

@@ -1,0 +1,24 @@
+// TFTPPlugin: tests an FTP server: without credentials its greeting (a 220 reply); with a user
+// name or password a log-on in active mode and a PWD query.
+// One thread at a time, like every agent.
+#pragma once
+
+#include "agents/TTcpServicePlugin.h"
+
+namespace ov {
+
+class TFTPPlugin : public TTcpServicePlugin {
+  OV_DECLARE_CLASS(TFTPPlugin, "TTavrixPlugin")
+
+ public:
+  static constexpr const char* kGreetingPassed = "FTP service is available";
+  static constexpr const char* kLoginPassed =
+      "FTP service is available, connection attempt successful";
+  static constexpr const char* kLoginDenied = "Incorrect username or password";
+  static const TDeclaration kDeclaration;
+
+  TFTPPlugin();
+  bool Test(bool regular) override;
+};
+
+}  // namespace ov

@@ -1,0 +1,16 @@
+#include "agents/TICAPlugin.h"
+
+namespace ov {
+
+const TTcpServicePlugin::TDeclaration TICAPlugin::kDeclaration = {
+    "ICA Agent", "ICA", "sym_ica.gif", "txt_ica.gif", "doc.xsi?docpage=263.htm", 216, 1494, 338, nullptr, false};
+
+TICAPlugin::TICAPlugin() : TTcpServicePlugin(kDeclaration) {}
+
+bool TICAPlugin::Test(bool regular) {
+  TSocket socket;
+  if (!ConnectSocket(socket, true)) return Failed(regular, LanguageText(kConnectFailedText));
+  return Passed(LanguageText(kPassedText));
+}
+
+}  // namespace ov

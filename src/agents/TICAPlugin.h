@@ -1,0 +1,20 @@
+// TICAPlugin: tests a Citrix ICA server: a connection with keep-alive on, nothing exchanged.
+// One thread at a time, like every agent.
+#pragma once
+
+#include "agents/TTcpServicePlugin.h"
+
+namespace ov {
+
+class TICAPlugin : public TTcpServicePlugin {
+  OV_DECLARE_CLASS(TICAPlugin, "TTavrixPlugin")
+
+ public:
+  static constexpr uint32_t kPassedText = 499;
+  static const TDeclaration kDeclaration;
+
+  TICAPlugin();
+  bool Test(bool regular) override;
+};
+
+}  // namespace ov

@@ -1,0 +1,118 @@
+#include "agents/TIMAP4Plugin.h"
+#include "core/TPropertyGroup.h"
+#include "foundation/LineBreaks.h"
+#include "foundation/TPropertyRecord.h"
+
+namespace ov {
+
+const TTcpServicePlugin::TDeclaration TIMAP4Plugin::kDeclaration = {
+    "IMAP4 agent", "IMAP4", "sym_pop3.gif", "txt_imap4.gif", "doc.xsi?docpage=264.htm", 228, 143, 371, nullptr, true};
+
+TIMAP4Plugin::TIMAP4Plugin() : TTcpServicePlugin(kDeclaration) { SetDSN(kDefaultMailbox); }
+
+TString TIMAP4Plugin::Quoted(const TString& text) {
+  TString quoted("\"");
+  for (char c : text.View()) {
+    if (c == '\\' || c == '"') quoted += '\\';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+void TIMAP4Plugin::AddOwnFields(TPropertyGroup& group) {
+  TPropertyDescriptor field;
+  field.SetFieldName("txtInbox");
+  field.SetName(LanguageText(kMailboxLabelText));
+  field.SetLabel(LanguageText(kMailboxHelpText));
+  field.SetType(TPropertyDescriptor::kText);
+  field.SetWidth(200);
+  field.SetSize(25);
+  field.AddOption(GetDSN(), TString(), 0);
+  group.AddDescriptor(field);
+}
+
+bool TIMAP4Plugin::ParsePropertiesPage(const TPropertyRecord& form, TString& error, bool store) {
+  TString mailbox;
+  if (!form.GetValue("txtInbox", &mailbox)) {
+    error = LanguageText(kMissingFieldText);
+    return false;
+  }
+  if (!ParsePortField(form, error, store) || !ParseServiceLogonFields(form, error, store)) {
+    return false;
+  }
+  if (!store) {
+    if (mailbox.IsEmpty()) {
+      error = LanguageText(kMailboxEmptyText);
+      return false;
+    }
+    if (HasLineBreakOrNul(mailbox.View())) {
+      error = kMailboxControl;
+      return false;
+    }
+    return true;
+  }
+  SetDSN(mailbox);
+  return true;
+}
+
+bool TIMAP4Plugin::Test(bool regular) {
+  TString refusal;
+  if (HasCredentials() && !CheckLogonValues(refusal)) return Failed(regular, refusal);
+  if (HasCredentials() && HasLineBreakOrNul(GetDSN().View())) {
+    return Failed(regular, kMailboxControl);
+  }
+  TSocket socket;
+  if (!ConnectSocket(socket)) return Failed(regular, LanguageText(kConnectFailedText));
+  socket.SetNonBlocking();
+  TString reply;
+  if (ReceiveUntilLine(socket, reply, "* ", kReplyBytes, kReplySeconds) < 0) {
+    return Failed(regular, LanguageText(kTransferFailedText));
+  }
+  if (reply.Find("* OK", true) < 0) {
+    return Failed(regular, LanguageText(kUnexpectedGreetingText));
+  }
+  if (HasCredentials()) {
+    const TString login = TString::Formatted("a1 LOGIN %s %s\r\n", Quoted(GetUserName()).CStr(),
+                                             Quoted(GetPassword()).CStr());
+    if (!SendText(socket, login) ||
+        ReceiveUntilLine(socket, reply, "a1 ", kReplyBytes, kReplySeconds) < 0) {
+      return Failed(regular, LanguageText(kTransferFailedText));
+    }
+    if (!HasTaggedOk(reply, "a1")) return Failed(regular, LanguageText(kLoginRefusedText));
+    const TString select = TString::Formatted("a2 SELECT %s\r\n", Quoted(GetDSN()).CStr());
+    if (!SendText(socket, select) ||
+        ReceiveUntilLine(socket, reply, "a2 ", kReplyBytes, kReplySeconds) < 0) {
+      return Failed(regular, LanguageText(kTransferFailedText));
+    }
+    if (!HasTaggedOk(reply, "a2")) {
+      return Failed(regular,
+                    TString::Formatted(LanguageText(kSelectFailedText), GetDSN().CStr()));
+    }
+  }
+  // Ends the session in order; the reply is read but not judged.
+  if (SendText(socket, "a3 LOGOUT\r\n")) {
+    ReceiveUntilLine(socket, reply, "a3 ", kReplyBytes, kReplySeconds);
+  }
+  return Passed(LanguageText(kPassedText));
+}
+
+bool TIMAP4Plugin::HasTaggedOk(const TString& reply, const char* tag) {
+  // The tagged status line: "<tag> OK ..." at the start of a line.
+  const TString wanted = TString::Formatted("%s OK", tag);
+  std::string_view text = reply.View();
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    if (line.size() >= static_cast<size_t>(wanted.GetLength())) {
+      TString head(line.substr(0, static_cast<size_t>(wanted.GetLength())));
+      if (head.Find(wanted.CStr(), true) == 0) return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace ov

@@ -1,0 +1,27 @@
+// TPOP3Plugin: tests a POP3 server: its "+OK" greeting and, with a user name and a password,
+// USER, PASS and LIST, then QUIT.
+// One thread at a time, like every agent.
+#pragma once
+
+#include "agents/TTcpServicePlugin.h"
+
+namespace ov {
+
+class TPOP3Plugin : public TTcpServicePlugin {
+  OV_DECLARE_CLASS(TPOP3Plugin, "TTavrixPlugin")
+
+ public:
+  static constexpr uint32_t kReadyText = 495;
+  static constexpr uint32_t kLoggedInText = 496;
+  static constexpr uint32_t kUserRefusedText = 13;
+  static constexpr uint32_t kPasswordRefusedText = 14;
+  static constexpr uint32_t kListRefusedText = 15;
+  static constexpr int kReplyBytes = 65535;
+  static constexpr int kReplySeconds = 2;
+  static const TDeclaration kDeclaration;
+
+  TPOP3Plugin();
+  bool Test(bool regular) override;
+};
+
+}  // namespace ov

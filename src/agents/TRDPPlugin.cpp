@@ -1,0 +1,16 @@
+#include "agents/TRDPPlugin.h"
+
+namespace ov {
+
+const TTcpServicePlugin::TDeclaration TRDPPlugin::kDeclaration = {
+    "RDP 5.0 Agent", "RDP 5.0", "sym_rdp.gif", "txt_rdp.gif", "doc.xsi?docpage=273.htm", 211, 3389, 327, nullptr, false};
+
+TRDPPlugin::TRDPPlugin() : TTcpServicePlugin(kDeclaration) {}
+
+bool TRDPPlugin::Test(bool regular) {
+  TSocket socket;
+  if (!ConnectSocket(socket)) return Failed(regular, LanguageText(kConnectFailedText));
+  return Passed(LanguageText(kPassedText));
+}
+
+}  // namespace ov

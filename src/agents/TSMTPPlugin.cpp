@@ -1,0 +1,23 @@
+#include "agents/TSMTPPlugin.h"
+
+namespace ov {
+
+const TTcpServicePlugin::TDeclaration TSMTPPlugin::kDeclaration = {
+    "SMTP Agent", "SMTP", "sym_smtp.gif", "txt_smtp.gif", "doc.xsi?docpage=276.htm", 213, 25, 329, nullptr, true};
+
+TSMTPPlugin::TSMTPPlugin() : TTcpServicePlugin(kDeclaration) {}
+
+bool TSMTPPlugin::Test(bool regular) {
+  TSocket socket;
+  if (!ConnectSocket(socket)) return Failed(regular, LanguageText(kConnectFailedText));
+  socket.SetKeepAlive(true);
+  socket.SetNonBlocking();
+  TString greeting;
+  ReceiveText(socket, greeting, kGreetingBytes, kGreetingSeconds);
+  if (greeting.Find("220") < 0) return Failed(regular, LanguageText(kUnexpectedGreetingText));
+  // Ends the session politely; the reply is not waited for.
+  SendText(socket, "QUIT\r\n");
+  return Passed(LanguageText(kPassedText));
+}
+
+}  // namespace ov

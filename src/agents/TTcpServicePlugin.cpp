@@ -1,0 +1,148 @@
+#include "agents/TTcpServicePlugin.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/TPropertyPageList.h"
+#include "core/TTavrixCore.h"
+#include "foundation/LineBreaks.h"
+#include "foundation/TLanguage.h"
+
+namespace ov {
+
+namespace {
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    const char a = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + 32) : text[i];
+    const char b =
+        prefix[i] >= 'A' && prefix[i] <= 'Z' ? static_cast<char>(prefix[i] + 32) : prefix[i];
+    if (a != b) return false;
+  }
+  return true;
+}
+
+// Whether a complete line of text (ended by LF) begins with prefix.
+bool HasLineStartingWith(std::string_view text, std::string_view prefix) {
+  size_t start = 0;
+  for (;;) {
+    const size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) return false;
+    if (StartsWithNoCase(text.substr(start, end - start), prefix)) return true;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+TTcpServicePlugin::TTcpServicePlugin(const TDeclaration& declaration)
+    : TTavrixPlugin(kServiceFlags), m_declaration(declaration) {
+  SetName(declaration.displayName);
+  SetPort(declaration.port);
+  SetTypeName(declaration.typeName);
+  SetIcon(declaration.icon);
+  SetTextIcon(declaration.textIcon);
+  SetHelpPage(declaration.helpPage);
+  SetDescription(LanguageText(declaration.descriptionText));
+}
+
+TString TTcpServicePlugin::LanguageText(uint32_t number) {
+  const TTavrixCore* core = TTavrixCore::GetInstance();
+  return core != nullptr ? TString(core->GetLanguageString(number))
+                         : TString(TLanguage::kNotFound);
+}
+
+void TTcpServicePlugin::BuildPropertiesPage(TPropertyPageList* pages) {
+  if (pages == nullptr) return;
+  TPropertyPage page;
+  page.SetTitle(m_declaration.pageTitle != nullptr ? TString(m_declaration.pageTitle)
+                                                   : LanguageText(m_declaration.pageTitleText));
+  TPropertyGroup group;
+  if (m_declaration.logonFields) AddLogonFields(group, false);
+  AddPortField(group, nullptr, nullptr);
+  AddOwnFields(group);
+  page.AddGroup(group);
+  pages->AddPage(page);
+}
+
+bool TTcpServicePlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& error,
+                                            bool store) {
+  if (m_declaration.logonFields && !ParseServiceLogonFields(form, error, store)) return false;
+  return ParsePortField(form, error, store);
+}
+
+bool TTcpServicePlugin::Passed(const TString& text) {
+  SetResultText(text);
+  return true;
+}
+
+bool TTcpServicePlugin::Failed(bool regular, const TString& text) {
+  if (regular) AddError(text);
+  SetResultText(text);
+  return false;
+}
+
+bool TTcpServicePlugin::ConnectSocket(TSocket& socket, bool keepAliveFirst) {
+  if (GetOwner() == nullptr || GetPort() > 0xFFFF) return false;
+  if (!socket.Create(GetPort(), TSocket::kTcp)) return false;
+  if (keepAliveFirst) socket.SetKeepAlive(true);
+  socket.SetConnectTimeout(GetConnectTimeout());
+  return socket.Connect(GetHostAddress(), static_cast<uint16_t>(GetPort()));
+}
+
+int TTcpServicePlugin::ReceiveText(TSocket& socket, TString& text, int size, int seconds) {
+  std::vector<char> buffer(static_cast<size_t>(size), '\0');
+  const int count = socket.ReceiveTimeout(buffer.data(), size, seconds);
+  text = count > 0 ? TString(std::string(buffer.data(), static_cast<size_t>(count))) : TString();
+  return count;
+}
+
+int TTcpServicePlugin::ReceiveUntilLine(TSocket& socket, TString& text, const char* prefix,
+                                        int size, int seconds) {
+  std::string received;
+  std::vector<char> buffer(static_cast<size_t>(size), '\0');
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (static_cast<int>(received.size()) < size && !HasLineStartingWith(received, prefix)) {
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(
+        deadline - std::chrono::steady_clock::now() + std::chrono::milliseconds(999));
+    if (left.count() <= 0) break;
+    if (!socket.WaitReadable(static_cast<int>(left.count()))) break;
+    const int room = size - static_cast<int>(received.size());
+    const int count = socket.ReceiveTimeout(buffer.data(), room, 0);
+    if (count < 0) {
+      text = TString(std::move(received));
+      return -1;
+    }
+    if (count == 0) break;
+    received.append(buffer.data(), static_cast<size_t>(count));
+  }
+  const int total = static_cast<int>(received.size());
+  text = TString(std::move(received));
+  return total;
+}
+
+bool TTcpServicePlugin::SendText(TSocket& socket, const TString& text) {
+  int sent = 0;
+  while (sent < text.GetLength()) {
+    const int count = socket.Send(text.CStr() + sent, text.GetLength() - sent);
+    if (count <= 0) return false;
+    sent += count;
+  }
+  return true;
+}
+
+bool TTcpServicePlugin::CheckLogonValues(TString& error) const {
+  if (HasLineBreakOrNul(GetUserName().View())) {
+    error = kUserControl;
+    return false;
+  }
+  if (HasLineBreakOrNul(GetPassword().View())) {
+    error = kPasswordControl;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace ov

@@ -1,0 +1,88 @@
+// TTcpServicePlugin: what the TCP service agents (FTP, POP3, IMAP4, SMTP, Telnet, RDP, ICA)
+// share: their declaration (names, icons, help page, description, default port, flag word
+// 11), a property form of one page with one group (the logon fields when the kind has them,
+// then the port field), and the steps of their tests: connect a TSocket to the owner's
+// address and the agent's port within the connect time-out, send and receive with
+// time-outs, record the outcome. Each kind is its own class, registered under its own name
+// with the base-class name "TTavrixPlugin"; this class has no record and is never made by
+// name. Like every agent: one thread at a time (the caller holds the agent's lock, a test
+// runs on its own working copy).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "clients/TSocket.h"
+#include "core/TTavrixPlugin.h"
+#include "foundation/TString.h"
+
+namespace ov {
+
+class TPropertyGroup;
+
+class TTcpServicePlugin : public TTavrixPlugin {
+ public:
+  // Active, tried by the auto-scan, no logon fields on the common form.
+  static constexpr uint32_t kServiceFlags = kActive | kAutoScan | kNoLogonFields;
+  // Language texts the probes share.
+  static constexpr uint32_t kConnectFailedText = 0;
+  static constexpr uint32_t kTransferFailedText = 1;
+  static constexpr uint32_t kUnexpectedGreetingText = 2;
+  static constexpr uint32_t kMissingFieldText = 123;
+  static constexpr const char* kUserControl = "Username can not contain CR, LF or NUL";
+  static constexpr const char* kPasswordControl = "Password can not contain CR, LF or NUL";
+
+  struct TDeclaration {
+    const char* displayName;
+    const char* typeName;
+    const char* icon;
+    const char* textIcon;
+    const char* helpPage;
+    uint32_t descriptionText;
+    uint16_t port;
+    // The form's page title: a language text, or the fixed title when one is given.
+    uint32_t pageTitleText;
+    const char* pageTitle;
+    bool logonFields;
+  };
+
+  explicit TTcpServicePlugin(const TDeclaration& declaration);
+
+  void BuildPropertiesPage(TPropertyPageList* pages) override;
+  // The logon fields (when the kind has them), then the port; the first failure is the
+  // result.
+  bool ParsePropertiesPage(const TPropertyRecord& form, TString& error, bool store) override;
+
+  // Language text n of the manager, "Resource string not found" without one.
+  static TString LanguageText(uint32_t number);
+
+ protected:
+  // Fields a kind adds after the port field.
+  virtual void AddOwnFields(TPropertyGroup& /*group*/) {}
+
+  // The test's outcome: the result text; a failure is also recorded in the error log when
+  // the test is a regular one.
+  bool Passed(const TString& text);
+  bool Failed(bool regular, const TString& text);
+  // Creates a TCP socket and connects it to the owner's address and the agent's port within
+  // the connect time-out; keep-alive is switched on before connecting when asked.
+  bool ConnectSocket(TSocket& socket, bool keepAliveFirst = false);
+  // One receive of at most size bytes within seconds: -1 on an error, else the count, the
+  // bytes in text (empty on time-out or a closed connection).
+  static int ReceiveText(TSocket& socket, TString& text, int size, int seconds);
+  // Receives until a line begins with prefix (case-insensitive), the connection closes or
+  // the seconds pass, at most size bytes in all: -1 on an error, else the bytes received.
+  static int ReceiveUntilLine(TSocket& socket, TString& text, const char* prefix, int size,
+                              int seconds);
+  // Sends the whole text: false on an error.
+  static bool SendText(TSocket& socket, const TString& text);
+  // The stored logon values may go out on a command line: false with the refusal text when
+  // one holds CR, LF or NUL.
+  bool CheckLogonValues(TString& error) const;
+  bool HasCredentials() const { return !GetUserName().IsEmpty() && !GetPassword().IsEmpty(); }
+
+ private:
+  const TDeclaration& m_declaration;
+};
+
+}  // namespace ov

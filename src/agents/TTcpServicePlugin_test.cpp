@@ -1,0 +1,761 @@
+// The TCP service agents against in-test servers speaking each protocol's first lines: the
+// texts of every outcome, the commands they send, their forms and their settings.
+#include "agents/TTcpServicePlugin.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "agents/BuiltAgentClasses.h"
+#include "agents/TFTPPlugin.h"
+#include "agents/TICAPlugin.h"
+#include "agents/TIMAP4Plugin.h"
+#include "agents/TPOP3Plugin.h"
+#include "agents/TRDPPlugin.h"
+#include "agents/TSMTPPlugin.h"
+#include "agents/TTelnetPlugin.h"
+#include "core/TAgentRegistry.h"
+#include "core/TPropertyPageList.h"
+#include "core/TTavrixCore.h"
+#include "foundation/TClassRegistry.h"
+#include "foundation/TDataFile.h"
+#include "foundation/TPropertyRecord.h"
+#include "testing/TCallRecorder.h"
+#include "testing/TRecordingCoreFactory.h"
+#include "testing/TTempDir.h"
+
+namespace ov {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class TTestOwner : public IAgentOwner {
+ public:
+  explicit TTestOwner(const char* address) : m_address(address) {}
+  TString GetDestinationAddress() const override { return m_address; }
+
+ private:
+  TString m_address;
+};
+
+// One scripted server on a free loopback port: accepts one client, sends the greeting, then
+// answers each received line with the reply of the first rule whose prefix it starts with
+// (nothing when no rule matches) and notes every line. A rule's reply "RESET" resets the
+// connection instead. Ends when the client closes or after 10 s.
+class TScriptedServer {
+ public:
+  struct TRule {
+    std::string prefix;
+    std::string reply;
+  };
+
+  explicit TScriptedServer(std::string greeting, std::vector<TRule> rules = {},
+                           bool resetAfterGreeting = false)
+      : m_greeting(std::move(greeting)), m_rules(std::move(rules)) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    ::listen(m_fd, 5);
+    socklen_t length = sizeof(address);
+    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+    m_port = ntohs(address.sin_port);
+    m_thread = std::thread([this, resetAfterGreeting] { Serve(resetAfterGreeting); });
+  }
+  ~TScriptedServer() {
+    m_stop = true;
+    ::shutdown(m_fd, SHUT_RDWR);
+    m_thread.join();
+    ::close(m_fd);
+  }
+  uint16_t Port() const { return m_port; }
+  // Waits until the client went, then gives the lines it sent.
+  std::vector<std::string> Lines() {
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (!m_done && Clock::now() < until) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::lock_guard<std::mutex> hold(m_mutex);
+    return m_lines;
+  }
+  bool Accepted() const { return m_accepted; }
+
+ private:
+  void Serve(bool resetAfterGreeting) {
+    pollfd entry{m_fd, POLLIN, 0};
+    if (::poll(&entry, 1, 10000) <= 0 || m_stop) {
+      m_done = true;
+      return;
+    }
+    const int peer = ::accept(m_fd, nullptr, nullptr);
+    if (peer < 0) {
+      m_done = true;
+      return;
+    }
+    m_accepted = true;
+    if (!m_greeting.empty()) ::send(peer, m_greeting.data(), m_greeting.size(), MSG_NOSIGNAL);
+    if (resetAfterGreeting) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      Reset(peer);
+      m_done = true;
+      return;
+    }
+    std::string pending;
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (!m_stop && Clock::now() < until) {
+      pollfd client{peer, POLLIN, 0};
+      if (::poll(&client, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t count = ::recv(peer, buffer, sizeof(buffer), 0);
+      if (count <= 0) break;
+      pending.append(buffer, static_cast<size_t>(count));
+      for (size_t end = pending.find("\r\n"); end != std::string::npos;
+           end = pending.find("\r\n")) {
+        const std::string line = pending.substr(0, end);
+        pending.erase(0, end + 2);
+        {
+          std::lock_guard<std::mutex> hold(m_mutex);
+          m_lines.push_back(line);
+        }
+        for (const TRule& rule : m_rules) {
+          if (line.compare(0, rule.prefix.size(), rule.prefix) != 0) continue;
+          if (rule.reply == "RESET") {
+            Reset(peer);
+            m_done = true;
+            return;
+          }
+          ::send(peer, rule.reply.data(), rule.reply.size(), MSG_NOSIGNAL);
+          break;
+        }
+      }
+    }
+    ::close(peer);
+    m_done = true;
+  }
+  static void Reset(int peer) {
+    linger abort{1, 0};
+    ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+    ::close(peer);
+  }
+
+  std::string m_greeting;
+  std::vector<TRule> m_rules;
+  int m_fd = -1;
+  uint16_t m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_done{false};
+  std::atomic<bool> m_accepted{false};
+  std::mutex m_mutex;
+  std::vector<std::string> m_lines;
+  std::thread m_thread;
+};
+
+// A loopback port nothing listens on.
+uint16_t ClosedPort() {
+  TSocket probe;
+  EXPECT_TRUE(probe.Create(0, TSocket::kTcp));
+  EXPECT_TRUE(probe.Bind(0));
+  return probe.GetLocalPort();
+}
+
+// Every test runs with a manager in a fresh root folder holding the language file, so the
+// texts are the shipped ones; the agent classes are registered in a registry of the test's.
+class TTcpServicePluginTest : public ::testing::Test {
+ protected:
+  TTcpServicePluginTest() : m_root(true), m_factory(m_recorder) {
+    std::filesystem::copy_file(std::string(OV_BINARY_DIR) + "/bin/resource.lng",
+                               m_root.File("resource.lng"));
+    m_core = std::make_unique<TTavrixCore>(m_factory);
+    TPtrArray<TClassRecord*> built;
+    AddBuiltAgentClasses(built);
+    TAgentRegistry::RegisterAgentClasses(m_registry, built);
+  }
+
+  // A new manager whose init.cfg sets the connect time-out.
+  void RestartWithConnectTimeout(int seconds) {
+    m_core.reset();
+    std::ofstream(m_root.File("init.cfg")) << "connect_timeout = " << seconds << "\n";
+    m_core = std::make_unique<TTavrixCore>(m_factory);
+  }
+
+  TString Text(uint32_t number) const { return m_core->GetLanguageString(number); }
+
+  // A new agent of the class, made by name, testing 127.0.0.1 at the port.
+  std::unique_ptr<TTavrixPlugin> Make(const char* className, uint16_t port) {
+    std::unique_ptr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(m_registry, className));
+    EXPECT_NE(agent, nullptr) << className;
+    if (!agent) return agent;
+    agent->SetOwner(m_owner.Get());
+    agent->SetPort(port);
+    return agent;
+  }
+
+  std::string SaveToFile(TTavrixPlugin& agent, bool withUnknownKey) {
+    const std::string path = m_root.File("agent.kvd");
+    std::filesystem::remove(path);
+    TDataFile file;
+    file.Create(path.c_str());
+    file.BeginEntry("AGENT");
+    file.EndEntry(0, 0);
+    file.BeginSubDir();
+    if (withUnknownKey) {
+      file.BeginEntry("SOME_FUTURE_KEY");
+      uint32_t value = 77;
+      file.GetFile()->WriteLong(&value);
+      file.EndEntry(0, 0);
+    }
+    agent.SaveCommonSettings(&file);
+    file.EndSubDir();
+    file.Close();
+    return path;
+  }
+
+  std::unique_ptr<TTavrixPlugin> LoadFromFile(const char* className, const std::string& path) {
+    std::unique_ptr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(m_registry, className));
+    if (!agent) return agent;
+    TDataFile file;
+    file.Open(path.c_str());
+    for (TString name = file.GetNext(); name != "AGENT"; name = file.GetNext()) {
+      EXPECT_FALSE(name.IsEmpty());
+      if (name.IsEmpty()) return nullptr;
+    }
+    agent->LoadCommonSettings(&file);
+    return agent;
+  }
+
+  static bool PostForm(TTavrixPlugin& agent, const TPropertyRecord& form, TString& error) {
+    return agent.ParsePropertiesPage(form, error, false) &&
+           agent.ParsePropertiesPage(form, error, true);
+  }
+
+  TTempDir m_root;
+  TCallRecorder m_recorder;
+  TRecordingCoreFactory m_factory;
+  std::unique_ptr<TTavrixCore> m_core;
+  TClassRegistry m_registry;
+  TRefPtr<IAgentOwner> m_owner{new TTestOwner("127.0.0.1")};
+};
+
+// ---- Declarations ----
+
+TEST_F(TTcpServicePluginTest, DeclarationsOfTheSevenKinds) {
+  static const struct {
+    const char* className;
+    const char* name;
+    const char* type;
+    const char* icon;
+    const char* textIcon;
+    const char* help;
+    uint32_t description;
+    uint32_t port;
+  } kCases[] = {
+      {"TFTPPlugin", "FTP Agent", "FTP", "sym_ftp.gif", "txt_ftp.gif", "doc.xsi?docpage=261.htm",
+       208, 21},
+      {"TRDPPlugin", "RDP 5.0 Agent", "RDP 5.0", "sym_rdp.gif", "txt_rdp.gif",
+       "doc.xsi?docpage=273.htm", 211, 3389},
+      {"TPOP3Plugin", "POP3 Agent", "POP3", "sym_pop3.gif", "txt_pop3.gif",
+       "doc.xsi?docpage=271.htm", 212, 110},
+      {"TSMTPPlugin", "SMTP Agent", "SMTP", "sym_smtp.gif", "txt_smtp.gif",
+       "doc.xsi?docpage=276.htm", 213, 25},
+      {"TICAPlugin", "ICA Agent", "ICA", "sym_ica.gif", "txt_ica.gif", "doc.xsi?docpage=263.htm",
+       216, 1494},
+      {"TTelnetPlugin", "Telnet agent", "Telnet", "sym_telnet.gif", "txt_telnet.gif",
+       "doc.xsi?docpage=283.htm", 226, 23},
+      {"TIMAP4Plugin", "IMAP4 agent", "IMAP4", "sym_pop3.gif", "txt_imap4.gif",
+       "doc.xsi?docpage=264.htm", 228, 143},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.className);
+    std::unique_ptr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(m_registry, c.className));
+    ASSERT_NE(agent, nullptr);
+    EXPECT_STREQ(agent->GetClassName(), c.className);
+    EXPECT_STREQ(agent->GetBaseClassName(), "TTavrixPlugin");
+    EXPECT_EQ(agent->GetName(), c.name);
+    EXPECT_EQ(agent->GetTypeName(), c.type);
+    EXPECT_EQ(agent->GetIcon(), c.icon);
+    EXPECT_EQ(agent->GetTextIcon(), c.textIcon);
+    EXPECT_EQ(agent->GetHelpPage(), c.help);
+    EXPECT_EQ(agent->GetDescription(), Text(c.description));
+    EXPECT_EQ(agent->GetPort(), c.port);
+    EXPECT_EQ(agent->GetFlags(), 11u);
+    EXPECT_EQ(agent->GetFlags(), TAgentRegistry::GetKindFlags(c.className));
+    // Status and test time only.
+    EXPECT_EQ(agent->GetStatisticsParameterCount(), 2);
+    EXPECT_EQ(agent->GetDSN(), std::string(c.className) == "TIMAP4Plugin" ? "INBOX" : "");
+  }
+  // Each kind at its place in the table, among the kinds the auto-scan tries.
+  TPtrArray<TClassRecord*> kinds;
+  TAgentRegistry::ListAgentKinds(m_registry, kinds, true);
+  EXPECT_EQ(kinds.GetCount(), 7);
+}
+
+// ---- Settings ----
+
+TEST_F(TTcpServicePluginTest, EveryKindComesBackFromItsClassNameWithItsSettings) {
+  for (const char* className : {"TFTPPlugin", "TRDPPlugin", "TPOP3Plugin", "TSMTPPlugin",
+                                "TICAPlugin", "TTelnetPlugin", "TIMAP4Plugin"}) {
+    for (bool unknownKey : {false, true}) {
+      SCOPED_TRACE(testing::Message() << className << (unknownKey ? " with unknown key" : ""));
+      std::unique_ptr<TTavrixPlugin> agent = Make(className, 2525);
+      ASSERT_NE(agent, nullptr);
+      agent->SetName("Mail of the office");
+      agent->SetUserName("monitor");
+      agent->SetPassword("se\"cr\\et");
+      agent->SetDSN("Archive/2024");
+      agent->SetTestInterval(120);
+      const std::string path = SaveToFile(*agent, unknownKey);
+      std::unique_ptr<TTavrixPlugin> loaded = LoadFromFile(className, path);
+      ASSERT_NE(loaded, nullptr);
+      EXPECT_STREQ(loaded->GetClassName(), className);
+      EXPECT_EQ(loaded->GetName(), "Mail of the office");
+      EXPECT_EQ(loaded->GetPort(), 2525u);
+      EXPECT_EQ(loaded->GetUserName(), "monitor");
+      EXPECT_EQ(loaded->GetPassword(), "se\"cr\\et");
+      EXPECT_EQ(loaded->GetDSN(), "Archive/2024");
+      EXPECT_EQ(loaded->GetTestInterval(), 120u);
+      EXPECT_EQ(loaded->GetId(), agent->GetId());
+      // Saved again, the same bytes.
+      std::ifstream first(path, std::ios::binary);
+      const std::string firstBytes((std::istreambuf_iterator<char>(first)), {});
+      const std::string second = SaveToFile(*loaded, unknownKey);
+      std::ifstream again(second, std::ios::binary);
+      EXPECT_EQ(firstBytes, std::string((std::istreambuf_iterator<char>(again)), {}));
+    }
+  }
+}
+
+TEST_F(TTcpServicePluginTest, AMissingMailboxKeepsTheDefault) {
+  std::unique_ptr<TTavrixPlugin> agent = Make("TIMAP4Plugin", 143);
+  agent->SetDSN("");
+  const std::string path = SaveToFile(*agent, false);
+  std::unique_ptr<TTavrixPlugin> loaded = LoadFromFile("TIMAP4Plugin", path);
+  ASSERT_NE(loaded, nullptr);
+  // An empty text is saved and read back as it is.
+  EXPECT_EQ(loaded->GetDSN(), "");
+}
+
+// ---- Forms ----
+
+TPropertyRecord Form(std::initializer_list<std::pair<const char*, const char*>> fields) {
+  TPropertyRecord form;
+  for (const auto& [name, value] : fields) form.AddValue(TString(name), TString(value));
+  return form;
+}
+
+TEST_F(TTcpServicePluginTest, FormsHaveOnePageWithTheLogonPortAndMailboxFields) {
+  static const struct {
+    const char* className;
+    uint32_t titleText;  // 0: "FTP agent properties"
+    std::vector<std::string> fields;
+  } kCases[] = {
+      {"TFTPPlugin", 0, {"txtUser", "txtPass", "txtPortNumber"}},
+      {"TRDPPlugin", 327, {"txtPortNumber"}},
+      {"TPOP3Plugin", 328, {"txtUser", "txtPass", "txtPortNumber"}},
+      {"TSMTPPlugin", 329, {"txtUser", "txtPass", "txtPortNumber"}},
+      {"TICAPlugin", 338, {"txtPortNumber"}},
+      {"TTelnetPlugin", 369, {"txtPortNumber"}},
+      {"TIMAP4Plugin", 371, {"txtUser", "txtPass", "txtPortNumber", "txtInbox"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.className);
+    std::unique_ptr<TTavrixPlugin> agent = Make(c.className, 4321);
+    agent->SetUserName("monitor");
+    agent->SetPassword("secret");
+    TPropertyPageList pages;
+    agent->BuildPropertiesPage(&pages);
+    ASSERT_EQ(pages.GetPageCount(), 1);
+    const TPropertyPage& page = pages.GetPage(0);
+    EXPECT_EQ(page.GetTitle(), c.titleText == 0 ? TString("FTP agent properties")
+                                                : Text(c.titleText));
+    ASSERT_EQ(page.GetGroupCount(), 1);
+    const TPropertyGroup& group = page.GetGroup(0);
+    ASSERT_EQ(group.GetDescriptorCount(), static_cast<int>(c.fields.size()));
+    for (int i = 0; i < group.GetDescriptorCount(); ++i) {
+      EXPECT_EQ(group.GetDescriptor(i).GetFieldName().Str(), c.fields[static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(group.FindField("txtPortNumber")->GetOption(0).GetValue(), "4321");
+    if (const TPropertyDescriptor* pass = group.FindField("txtPass")) {
+      EXPECT_EQ(pass->GetOption(0).GetValue(), "******");
+    }
+    if (const TPropertyDescriptor* inbox = group.FindField("txtInbox")) {
+      EXPECT_EQ(inbox->GetOption(0).GetValue(), "INBOX");
+      EXPECT_EQ(inbox->GetName(), Text(119));
+      EXPECT_EQ(inbox->GetLabel(), Text(163));
+      EXPECT_EQ(inbox->GetType(), TPropertyDescriptor::kText);
+    }
+  }
+}
+
+TEST_F(TTcpServicePluginTest, FormPostsAreCheckedInOrderAndRefusedPostsChangeNothing) {
+  static const struct {
+    const char* className;
+    std::vector<std::pair<const char*, const char*>> fields;
+    const char* error;  // null: accepted
+    uint32_t errorText;
+  } kCases[] = {
+      {"TPOP3Plugin", {{"txtUser", "u"}, {"txtPass", "p"}}, nullptr, 123},
+      {"TPOP3Plugin", {{"txtUser", ""}, {"txtPass", "p"}, {"txtPortNumber", "1"}},
+       "Username can not be empty", 0},
+      {"TPOP3Plugin", {{"txtUser", "u\r\nDELE 1"}, {"txtPass", "p"}, {"txtPortNumber", "1"}},
+       "Username can not contain CR, LF or NUL", 0},
+      {"TPOP3Plugin", {{"txtUser", "u"}, {"txtPass", "p"}, {"txtPortNumber", "1x"}}, nullptr,
+       145},
+      {"TFTPPlugin", {{"txtUser", "u"}, {"txtPass", "p"}, {"txtPortNumber", ""}}, nullptr, 146},
+      {"TRDPPlugin", {{"txtUser", "u"}}, nullptr, 123},
+      {"TIMAP4Plugin", {{"txtUser", "u"}, {"txtPass", "p"}, {"txtPortNumber", "1"}}, nullptr,
+       123},
+      {"TIMAP4Plugin",
+       {{"txtUser", "u"}, {"txtPass", "p"}, {"txtPortNumber", "1"}, {"txtInbox", ""}},
+       nullptr, 118},
+      {"TIMAP4Plugin",
+       {{"txtUser", "u"}, {"txtPass", "p"}, {"txtPortNumber", "1"}, {"txtInbox", "A\nB"}},
+       "Mailbox can not contain CR, LF or NUL", 0},
+      {"TIMAP4Plugin",
+       {{"txtUser", "u\n"}, {"txtPass", "p"}, {"txtPortNumber", "1"}, {"txtInbox", "A"}},
+       "Username can not contain CR, LF or NUL", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.className << " " << (c.error ? c.error : "")
+                                    << c.errorText);
+    std::unique_ptr<TTavrixPlugin> agent = Make(c.className, 99);
+    TPropertyRecord form;
+    for (const auto& [name, value] : c.fields) form.AddValue(TString(name), TString(value));
+    TString error;
+    EXPECT_FALSE(PostForm(*agent, form, error));
+    EXPECT_EQ(error, c.error != nullptr ? TString(c.error) : Text(c.errorText));
+    EXPECT_EQ(agent->GetPort(), 99u);
+    EXPECT_EQ(agent->GetUserName(), "");
+    EXPECT_EQ(agent->GetDSN(), std::string(c.className) == "TIMAP4Plugin" ? "INBOX" : "");
+  }
+}
+
+TEST_F(TTcpServicePluginTest, AnAcceptedPostStoresAndTheMaskKeepsThePassword) {
+  std::unique_ptr<TTavrixPlugin> agent = Make("TIMAP4Plugin", 143);
+  agent->SetPassword("old");
+  TString error;
+  EXPECT_TRUE(PostForm(*agent,
+                       Form({{"txtUser", " monitor"}, {"txtPass", "******"},
+                             {"txtPortNumber", " 993 "}, {"txtInbox", "Shared Box"}}),
+                       error))
+      << error.CStr();
+  EXPECT_EQ(agent->GetUserName(), "monitor");
+  EXPECT_EQ(agent->GetPassword(), "old");
+  EXPECT_EQ(agent->GetPort(), 993u);
+  EXPECT_EQ(agent->GetDSN(), "Shared Box");
+
+  // The check phase alone changes nothing.
+  std::unique_ptr<TTavrixPlugin> other = Make("TSMTPPlugin", 25);
+  EXPECT_TRUE(other->ParsePropertiesPage(
+      Form({{"txtUser", "a"}, {"txtPass", "b"}, {"txtPortNumber", "2525"}}), error, false));
+  EXPECT_EQ(other->GetPort(), 25u);
+  EXPECT_EQ(other->GetUserName(), "");
+}
+
+// ---- Tests against closed ports ----
+
+TEST_F(TTcpServicePluginTest, AClosedPortFailsEveryKindWithTheConnectText) {
+  for (const char* className : {"TFTPPlugin", "TRDPPlugin", "TPOP3Plugin", "TSMTPPlugin",
+                                "TICAPlugin", "TTelnetPlugin", "TIMAP4Plugin"}) {
+    for (bool withLogin : {false, true}) {
+      SCOPED_TRACE(testing::Message() << className << (withLogin ? " with login" : ""));
+      std::unique_ptr<TTavrixPlugin> agent = Make(className, ClosedPort());
+      if (withLogin) {
+        agent->SetUserName("monitor");
+        agent->SetPassword("secret");
+      }
+      EXPECT_FALSE(agent->Test(true));
+      EXPECT_EQ(agent->GetResultText(), Text(0));
+      ASSERT_EQ(agent->GetErrorLogCount(), 1);
+    }
+  }
+}
+
+TEST_F(TTcpServicePluginTest, AnUnknownHostFailsWithTheConnectText) {
+  TRefPtr<IAgentOwner> nowhere(new TTestOwner("no-such-host.invalid"));
+  for (const char* className : {"TRDPPlugin", "TFTPPlugin"}) {
+    SCOPED_TRACE(className);
+    std::unique_ptr<TTavrixPlugin> agent = Make(className, 21);
+    agent->SetOwner(nowhere.Get());
+    EXPECT_FALSE(agent->Test(true));
+    EXPECT_EQ(agent->GetResultText(), Text(0));
+  }
+}
+
+TEST_F(TTcpServicePluginTest, WithoutTheRecordFlagAFailureLeavesTheErrorLogAlone) {
+  std::unique_ptr<TTavrixPlugin> agent = Make("TRDPPlugin", ClosedPort());
+  EXPECT_FALSE(agent->Test(false));
+  EXPECT_EQ(agent->GetResultText(), Text(0));
+  EXPECT_EQ(agent->GetErrorLogCount(), 0);
+}
+
+// A host that drops the SYN: the connect time-out of init.cfg ends the attempt.
+TEST_F(TTcpServicePluginTest, AnUnansweredConnectEndsAfterTheSetting) {
+  EXPECT_EQ(TTavrixPlugin::GetConnectTimeout(), std::chrono::seconds(21));
+  RestartWithConnectTimeout(1);
+  EXPECT_EQ(TTavrixPlugin::GetConnectTimeout(), std::chrono::seconds(1));
+  // A full backlog on a listener that accepts nothing drops further SYNs.
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  ::listen(listener, 0);
+  socklen_t length = sizeof(address);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  std::vector<int> fillers;
+  for (int i = 0; i < 3; ++i) {
+    fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof(address));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (const char* className : {"TRDPPlugin", "TSMTPPlugin", "TFTPPlugin"}) {
+    SCOPED_TRACE(className);
+    std::unique_ptr<TTavrixPlugin> agent = Make(className, ntohs(address.sin_port));
+    const auto start = Clock::now();
+    EXPECT_FALSE(agent->Test(true));
+    const auto took = Clock::now() - start;
+    EXPECT_EQ(agent->GetResultText(), Text(0));
+    EXPECT_GE(took, std::chrono::milliseconds(900));
+    EXPECT_LT(took, std::chrono::seconds(5));
+  }
+  for (int filler : fillers) ::close(filler);
+  ::close(listener);
+}
+
+// ---- Dialogues ----
+
+TEST_F(TTcpServicePluginTest, RdpAndIcaPassOnTheConnection) {
+  static const struct {
+    const char* className;
+    uint32_t text;
+  } kCases[] = {{"TRDPPlugin", 494}, {"TICAPlugin", 499}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.className);
+    TScriptedServer server("");
+    std::unique_ptr<TTavrixPlugin> agent = Make(c.className, server.Port());
+    EXPECT_TRUE(agent->Test(true));
+    EXPECT_EQ(agent->GetResultText(), Text(c.text));
+    EXPECT_TRUE(server.Lines().empty());
+    EXPECT_TRUE(server.Accepted());
+  }
+}
+
+TEST_F(TTcpServicePluginTest, TelnetPassesOnDataOrSilenceAndFailsOnAReset) {
+  {
+    TScriptedServer server("\xff\xfd\x18login: ");
+    std::unique_ptr<TTavrixPlugin> agent = Make("TTelnetPlugin", server.Port());
+    EXPECT_TRUE(agent->Test(true));
+    EXPECT_EQ(agent->GetResultText(), Text(504));
+  }
+  {
+    TScriptedServer server("");
+    std::unique_ptr<TTavrixPlugin> agent = Make("TTelnetPlugin", server.Port());
+    const auto start = Clock::now();
+    EXPECT_TRUE(agent->Test(true));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(1900));
+    EXPECT_EQ(agent->GetResultText(), Text(504));
+  }
+  {
+    TScriptedServer server("", {}, true);
+    std::unique_ptr<TTavrixPlugin> agent = Make("TTelnetPlugin", server.Port());
+    EXPECT_FALSE(agent->Test(true));
+    EXPECT_EQ(agent->GetResultText(), Text(1));
+  }
+}
+
+TEST_F(TTcpServicePluginTest, SmtpNeedsA220AnywhereInItsGreeting) {
+  static const struct {
+    const char* greeting;
+    bool passed;
+  } kCases[] = {
+      {"220 mail.example.org ESMTP\r\n", true},
+      {"554 no service (code 220 is not given)\r\n", true},
+      {"554 no service\r\n", false},
+      {"", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.greeting);
+    TScriptedServer server(c.greeting);
+    std::unique_ptr<TTavrixPlugin> agent = Make("TSMTPPlugin", server.Port());
+    const auto start = Clock::now();
+    EXPECT_EQ(agent->Test(true), c.passed);
+    EXPECT_EQ(agent->GetResultText(), Text(c.passed ? 497 : 2));
+    EXPECT_EQ(server.Lines(), c.passed ? std::vector<std::string>{"QUIT"}
+                                       : std::vector<std::string>{});
+    if (c.greeting[0] == '\0') {
+      EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(4900));
+    }
+  }
+}
+
+TEST_F(TTcpServicePluginTest, FtpGreetingProbe) {
+  static const struct {
+    const char* greeting;
+    bool passed;
+  } kCases[] = {{"220 (vsFTPd 3.0.3)\r\n", true}, {"421 Too many users\r\n", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.greeting);
+    TScriptedServer server(c.greeting);
+    std::unique_ptr<TTavrixPlugin> agent = Make("TFTPPlugin", server.Port());
+    EXPECT_EQ(agent->Test(true), c.passed);
+    EXPECT_EQ(agent->GetResultText(), c.passed ? TString("FTP service is available") : Text(2));
+  }
+}
+
+const std::vector<TScriptedServer::TRule> kPop3Rules = {
+    {"USER monitor", "+OK\r\n"},
+    {"USER ", "-ERR no such user\r\n"},
+    {"PASS secret", "+ok logged in\r\n"},
+    {"PASS ", "-ERR [AUTH] Authentication failed.\r\n"},
+    {"LIST", "+OK 1 messages:\r\n1 120\r\n.\r\n"},
+    {"QUIT", "+OK Logging out.\r\n"},
+};
+
+TEST_F(TTcpServicePluginTest, Pop3GreetingLoginAndQuit) {
+  static const struct {
+    const char* greeting;
+    const char* user;
+    const char* password;
+    bool passed;
+    uint32_t text;
+    std::vector<std::string> lines;
+  } kCases[] = {
+      {"+OK Dovecot ready.\r\n", "", "", true, 495, {"QUIT"}},
+      // Only a user name: no login.
+      {"+OK Dovecot ready.\r\n", "monitor", "", true, 495, {"QUIT"}},
+      {"+OK Dovecot ready.\r\n", "monitor", "secret", true, 496,
+       {"USER monitor", "PASS secret", "LIST", "QUIT"}},
+      {"+OK Dovecot ready.\r\n", "nobody", "secret", false, 13, {"USER nobody"}},
+      {"+OK Dovecot ready.\r\n", "monitor", "wrong", false, 14, {"USER monitor", "PASS wrong"}},
+      // The greeting's status counts in upper case only.
+      {"+ok dovecot ready.\r\n", "monitor", "secret", false, 2, {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.user << "/" << c.password << " " << c.greeting);
+    TScriptedServer server(c.greeting, kPop3Rules);
+    std::unique_ptr<TTavrixPlugin> agent = Make("TPOP3Plugin", server.Port());
+    agent->SetUserName(c.user);
+    agent->SetPassword(c.password);
+    EXPECT_EQ(agent->Test(true), c.passed);
+    EXPECT_EQ(agent->GetResultText(), Text(c.text));
+    EXPECT_EQ(agent->GetErrorLogCount(), c.passed ? 0 : 1);
+    EXPECT_EQ(server.Lines(), c.lines);
+  }
+}
+
+TEST_F(TTcpServicePluginTest, ALineBreakInTheLogonValuesIsRefusedBeforeConnecting) {
+  static const struct {
+    const char* className;
+    const char* user;
+    const char* password;
+    const char* text;
+  } kCases[] = {
+      {"TPOP3Plugin", "monitor\r\nDELE 1", "secret", "Username can not contain CR, LF or NUL"},
+      {"TIMAP4Plugin", "monitor", "se\ncret", "Password can not contain CR, LF or NUL"},
+      {"TFTPPlugin", "monitor\r\nDELE x", "secret", "Username can not contain CR, LF or NUL"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.className);
+    TScriptedServer server("+OK ready\r\n");
+    std::unique_ptr<TTavrixPlugin> agent = Make(c.className, server.Port());
+    agent->SetUserName(c.user);
+    agent->SetPassword(c.password);
+    EXPECT_FALSE(agent->Test(true));
+    EXPECT_EQ(agent->GetResultText(), c.text);
+    EXPECT_FALSE(server.Accepted());
+  }
+}
+
+const std::vector<TScriptedServer::TRule> kImapRules = {
+    {"a1 LOGIN \"monitor\" \"se\\\"cr\\\\et\"",
+     "* CAPABILITY IMAP4rev1 SASL-IR\r\na1 OK [CAPABILITY IMAP4rev1] Logged in\r\n"},
+    {"a1 LOGIN", "a1 NO [AUTHENTICATIONFAILED] Authentication failed.\r\n"},
+    {"a2 SELECT \"INBOX\"",
+     "* FLAGS (\\Seen)\r\n* 0 EXISTS\r\na2 OK [READ-WRITE] Select completed (0.001 secs).\r\n"},
+    {"a2 SELECT", "a2 NO Mailbox doesn't exist: Missing\r\n"},
+    {"a3 LOGOUT", "* BYE Logging out\r\na3 OK Logout completed.\r\n"},
+};
+
+TEST_F(TTcpServicePluginTest, Imap4GreetingLoginSelectAndLogoutWithTags) {
+  static const struct {
+    const char* greeting;
+    const char* user;
+    const char* password;
+    const char* mailbox;
+    bool passed;
+    const char* failure;  // language text 45 with the mailbox when "45"
+    uint32_t text;
+    std::vector<std::string> lines;
+  } kCases[] = {
+      {"* OK [CAPABILITY IMAP4rev1] Dovecot ready.\r\n", "", "", "INBOX", true, nullptr, 506,
+       {"a3 LOGOUT"}},
+      {"* ok dovecot ready.\r\n", "monitor", "", "INBOX", true, nullptr, 506, {"a3 LOGOUT"}},
+      {"* OK ready\r\n", "monitor", "se\"cr\\et", "INBOX", true, nullptr, 506,
+       {"a1 LOGIN \"monitor\" \"se\\\"cr\\\\et\"", "a2 SELECT \"INBOX\"", "a3 LOGOUT"}},
+      {"* OK ready\r\n", "monitor", "wrong", "INBOX", false, nullptr, 44,
+       {"a1 LOGIN \"monitor\" \"wrong\""}},
+      {"* OK ready\r\n", "monitor", "se\"cr\\et", "Missing", false, "45", 0,
+       {"a1 LOGIN \"monitor\" \"se\\\"cr\\\\et\"", "a2 SELECT \"Missing\""}},
+      {"* BYE too busy\r\n", "monitor", "secret", "INBOX", false, nullptr, 2, {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.user << "/" << c.password << "/" << c.mailbox);
+    TScriptedServer server(c.greeting, kImapRules);
+    std::unique_ptr<TTavrixPlugin> agent = Make("TIMAP4Plugin", server.Port());
+    agent->SetUserName(c.user);
+    agent->SetPassword(c.password);
+    agent->SetDSN(c.mailbox);
+    EXPECT_EQ(agent->Test(true), c.passed);
+    if (c.failure != nullptr) {
+      EXPECT_EQ(agent->GetResultText(), TString::Formatted(Text(45), c.mailbox));
+    } else {
+      EXPECT_EQ(agent->GetResultText(), Text(c.text));
+    }
+    EXPECT_EQ(server.Lines(), c.lines);
+  }
+}
+
+TEST_F(TTcpServicePluginTest, ImapQuotedStringsEscapeBackslashAndQuote) {
+  static const struct {
+    const char* text;
+    const char* quoted;
+  } kCases[] = {
+      {"", "\"\""},
+      {"INBOX", "\"INBOX\""},
+      {"a\"b", "\"a\\\"b\""},
+      {"a\\b", "\"a\\\\b\""},
+      {"Sent Items", "\"Sent Items\""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(TIMAP4Plugin::Quoted(c.text), c.quoted);
+  }
+}
+
+TEST_F(TTcpServicePluginTest, AWorkingCopyTestsLikeItsAgent) {
+  TScriptedServer server("220 ready\r\n");
+  std::unique_ptr<TTavrixPlugin> agent = Make("TSMTPPlugin", server.Port());
+  std::unique_ptr<TTavrixPlugin> copy(TAgentRegistry::CreateAgent(m_registry, "TSMTPPlugin"));
+  copy->CopyFrom(*agent);
+  EXPECT_TRUE(copy->Test(true));
+  EXPECT_EQ(copy->GetResultText(), Text(497));
+  EXPECT_TRUE(agent->IsSameAgent(*copy));
+}
+
+}  // namespace
+}  // namespace ov

@@ -1,0 +1,22 @@
+#include "agents/TTelnetPlugin.h"
+
+namespace ov {
+
+const TTcpServicePlugin::TDeclaration TTelnetPlugin::kDeclaration = {
+    "Telnet agent", "Telnet", "sym_telnet.gif", "txt_telnet.gif", "doc.xsi?docpage=283.htm", 226, 23, 369, nullptr, false};
+
+TTelnetPlugin::TTelnetPlugin() : TTcpServicePlugin(kDeclaration) {}
+
+bool TTelnetPlugin::Test(bool regular) {
+  TSocket socket;
+  if (!ConnectSocket(socket)) return Failed(regular, LanguageText(kConnectFailedText));
+  socket.SetNonBlocking();
+  TString answer;
+  // Data, silence for 2 s and a closed connection all show a listening server.
+  if (ReceiveText(socket, answer, kAnswerBytes, kAnswerSeconds) < 0) {
+    return Failed(regular, LanguageText(kTransferFailedText));
+  }
+  return Passed(LanguageText(kPassedText));
+}
+
+}  // namespace ov

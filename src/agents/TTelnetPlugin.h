@@ -1,0 +1,23 @@
+// TTelnetPlugin: tests a Telnet server: the connection is made and a first answer waited for (2 s);
+// only a failing receive fails.
+// One thread at a time, like every agent.
+#pragma once
+
+#include "agents/TTcpServicePlugin.h"
+
+namespace ov {
+
+class TTelnetPlugin : public TTcpServicePlugin {
+  OV_DECLARE_CLASS(TTelnetPlugin, "TTavrixPlugin")
+
+ public:
+  static constexpr uint32_t kPassedText = 504;
+  static constexpr int kAnswerBytes = 4096;
+  static constexpr int kAnswerSeconds = 2;
+  static const TDeclaration kDeclaration;
+
+  TTelnetPlugin();
+  bool Test(bool regular) override;
+};
+
+}  // namespace ov

@@ -1,0 +1,136 @@
+// TSocket: the program's own TCP and UDP socket (IPv4) over POSIX sockets; the clients, the
+// listeners and the agents talk through it. It reports failures by its results and never
+// throws; the operations marked "error hook" below also call OnError with the errno value,
+// which subclasses override. Connect waits at most the connect time-out (21 s unless set):
+// an unanswered SYN would otherwise hold the caller for about two minutes.
+// A socket is used by one thread at a time; the only shared state is the reference count
+// and the process-wide default connect time-out (atomic).
+#pragma once
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+#include "foundation/TPtrArray.h"
+#include "foundation/TRefCounted.h"
+#include "foundation/TString.h"
+#include "platform/Clock.h"
+
+namespace ov {
+
+class TSocket : public TRefCounted {
+ public:
+  static constexpr int kNone = 0;
+  static constexpr int kTcp = 1;
+  static constexpr int kUdp = 2;
+  static constexpr int kNoHandle = -1;
+  static constexpr int32_t kIdleTimeoutSeconds = 5;
+  static constexpr std::chrono::milliseconds kDefaultConnectTimeout{21000};
+  // Sending blocks; a peer that never reads must not hold the thread for ever.
+  static constexpr int kSendTimeoutSeconds = 30;
+
+  TSocket();
+  // Around a handle a listening socket accepted; port in network byte order as received.
+  TSocket(int handle, const TString& peerAddress, uint16_t port);
+  ~TSocket() override;
+  TSocket(const TSocket&) = delete;
+  TSocket& operator=(const TSocket&) = delete;
+
+  // Kind 1 a stream socket (TCP), 2 a datagram socket; any other kind false without a handle.
+  // The first value is ignored (callers pass the port or 0).
+  virtual bool Create(uint32_t ignored, int kind);
+  // Resolves the host (a text with an ASCII letter is a name, anything else a dotted
+  // address), keeps the dotted address and the port, connects within the connect time-out.
+  // False when the name does not resolve, the time-out passes or the peer refuses.
+  virtual bool Connect(const TString& host, uint16_t port);
+  // Binds to every local address and the port; on failure: error hook, closed, false.
+  virtual bool Bind(uint16_t port);
+  // Backlog 5; on failure: error hook, closed, false.
+  virtual bool Listen();
+  virtual bool Close();
+  virtual void OnError(int error);
+  // Switches the socket non-blocking (it stays so), waits up to seconds for data and reads
+  // once: the byte count, 0 on time-out, would-block or a peer that closed, -1 on an error.
+  virtual int ReceiveTimeout(char* buffer, int length, int seconds);
+  // One read: the count (stamps the last activity), 0 when the peer closed, -1 on an error
+  // (error hook).
+  virtual int Receive(char* buffer, int length);
+  // One send, blocking for the call even on a non-blocking socket; -1 on an error (hook).
+  virtual int Send(const char* buffer, int length);
+  // One datagram: its sender's dotted address and port (network byte order, as received).
+  virtual int ReceiveFrom(char* buffer, int length, uint16_t& port, TString& address);
+  // One datagram to a dotted address (no name resolution); port in host byte order.
+  virtual int SendTo(const char* buffer, int length, uint16_t port, const TString& address);
+  // Waits up to seconds for readability: true when readable; false on time-out or an error
+  // (error hook).
+  virtual bool WaitReadable(int seconds);
+  virtual bool WaitForData(int seconds) { return WaitReadable(seconds); }
+  virtual bool SetNonBlocking();
+  virtual bool SetBlocking();
+
+  // Accepts one connection on this listening socket, switched blocking or non-blocking
+  // first. Admits the peer when the allowed list is empty or holds its address and the
+  // denied list does not; a refused peer is closed and the address text emptied.
+  bool Accept(int& handle, TString& address, uint16_t& port, bool blocking);
+  bool IsAllowedHost(const TString& address) const;
+  bool IsDeniedHost(const TString& address) const;
+  TPtrArray<TString>& GetAllowedHosts() { return m_allowedHosts; }
+  TPtrArray<TString>& GetDeniedHosts() { return m_deniedHosts; }
+
+  bool IsOpen() const { return m_handle != kNoHandle; }
+  bool IsListening() const { return m_listening; }
+  int GetKind() const { return m_kind; }
+  int GetHandle() const { return m_handle; }
+  bool IsNonBlocking() const { return m_nonBlocking; }
+  TString GetPeerAddress() const { return m_peerAddress; }
+  uint16_t GetPort() const { return m_port; }
+  // The local port the socket is bound to (0 without a handle).
+  uint16_t GetLocalPort() const;
+
+  // True while now is no later than the last activity plus the idle time-out (5 s).
+  bool IsActive() const;
+  void UpdateActivityTime();
+
+  bool SetOption(int level, int option, const void* value, int length);
+  bool SetKeepAlive(bool on);
+  bool IoControl(unsigned long command, int value);
+
+  // This socket's connect time-out; new sockets take the process-wide default.
+  void SetConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
+  std::chrono::milliseconds GetConnectTimeout() const { return m_connectTimeout; }
+  static void SetDefaultConnectTimeout(std::chrono::milliseconds timeout);
+  static std::chrono::milliseconds GetDefaultConnectTimeout();
+
+  // The clock of the activity time (tests hand in their own).
+  void SetClock(const platform::Clock& clock);
+
+ protected:
+  // The IPv4 address of a host name; false when it does not resolve.
+  virtual bool ResolveName(const TString& name, in_addr& address);
+
+ private:
+  int64_t NowSeconds() const;
+  bool SetMode(bool nonBlocking);
+  // Connects the created handle within the connect time-out; errno tells why not.
+  bool ConnectWithin(const sockaddr_in& address);
+
+  TPtrArray<TString> m_allowedHosts;
+  TPtrArray<TString> m_deniedHosts;
+  TString m_peerAddress;
+  uint16_t m_port = 0;
+  int m_kind = kNone;
+  int m_handle = kNoHandle;
+  bool m_listening = false;
+  int64_t m_lastActivity = 0;
+  int32_t m_idleTimeout = kIdleTimeoutSeconds;
+  bool m_nonBlocking = false;
+  std::chrono::milliseconds m_connectTimeout;
+  const platform::Clock* m_clock = &platform::Clock::Real();
+
+  static std::atomic<int64_t> s_defaultConnectTimeoutMs;
+};
+
+}  // namespace ov
