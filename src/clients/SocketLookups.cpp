@@ -1,0 +1,76 @@
+#include "clients/SocketLookups.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/ComputerName.h"
+#include "platform/HostNames.h"
+#include "platform/MacAddress.h"
+
+namespace ov {
+
+namespace {
+
+bool HasAsciiLetter(const TString& text) {
+  for (char c : text.View()) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool LookupHostAddress(const TString& name, TString& address) {
+  if (!HasAsciiLetter(name)) {
+    address = name;
+    return false;
+  }
+  std::string found;
+  if (!platform::ResolveHost(name.Str(), platform::AddressFamily::kIPv4, found)) {
+    address = TString(found);
+  }
+  return false;
+}
+
+bool LookupHostName(const TString& address, TString& name) {
+  std::string found;
+  if (!HasAsciiLetter(address) && !platform::ReverseLookup(address.Str(), found)) {
+    name = TString(found);
+  } else {
+    name = address;
+  }
+  return false;
+}
+
+bool GetLocalHostAddress(TString& address) {
+  std::string hostName;
+  if (platform::GetComputerName(hostName)) return false;
+  LookupHostAddress(TString(hostName), address);
+  return true;
+}
+
+bool GetLocalMacAddress(TString& text) {
+  TString address;
+  if (!GetLocalHostAddress(address) || address.IsEmpty()) return false;
+  platform::MacAddress mac{};
+  if (platform::LookUpMacAddress(address.Str(), mac)) return false;
+  char digits[13] = {};
+  std::snprintf(digits, sizeof(digits), "%02x%02x%02x%02x%02x%02x", mac[0], mac[1], mac[2],
+                mac[3], mac[4], mac[5]);
+  text = digits;
+  return true;
+}
+
+bool GetHostMacAddress(const TString& host, TString& text) {
+  std::string address = host.Str();
+  if (address.empty() || address[0] < '0' || address[0] > '9') {
+    address.clear();
+    if (platform::ResolveHost(host.Str(), platform::AddressFamily::kIPv4, address)) return false;
+  }
+  platform::MacAddress mac{};
+  if (platform::LookUpMacAddress(address, mac)) return false;
+  text = TString(platform::MacAddressText(mac));
+  return true;
+}
+
+}  // namespace ov
