@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "agents/BuiltAgentClasses.h"
+#include "agents/TAgentTestBase.h"
 #include "clients/TFtpClient.h"
 #include "clients/TSocket.h"
 #include "core/TAgentRegistry.h"
@@ -30,60 +30,13 @@
 namespace ov {
 namespace {
 
-class TTestOwner : public IAgentOwner {
- public:
-  explicit TTestOwner(const char* address) : m_address(address) {}
-  TString GetDestinationAddress() const override { return m_address; }
-
- private:
-  TString m_address;
-};
-
-uint16_t FreePort() {
-  TSocket probe;
-  EXPECT_TRUE(probe.Create(0, TSocket::kTcp));
-  EXPECT_TRUE(probe.Bind(0));
-  return probe.GetLocalPort();
-}
-
-class TTcpServicePeerTest : public ::testing::Test {
+class TTcpServicePeerTest : public TAgentTestBase {
  protected:
-  TTcpServicePeerTest() : m_root(true), m_factory(m_recorder) {
-    std::filesystem::copy_file(std::string(OV_BINARY_DIR) + "/bin/resource.lng",
-                               m_root.File("resource.lng"));
-    m_core = std::make_unique<TTavrixCore>(m_factory);
-    TPtrArray<TClassRecord*> built;
-    AddBuiltAgentClasses(built);
-    TAgentRegistry::RegisterAgentClasses(m_registry, built);
-  }
-
-  TString Text(uint32_t number) const { return m_core->GetLanguageString(number); }
-
-  std::unique_ptr<TTavrixPlugin> Make(const char* className, uint16_t port,
-                                      const std::string& user = "",
-                                      const std::string& password = "") {
-    std::unique_ptr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(m_registry, className));
-    EXPECT_NE(agent, nullptr) << className;
-    if (!agent) return agent;
-    agent->SetOwner(m_owner.Get());
-    agent->SetPort(port);
-    agent->SetUserName(TString(user));
-    agent->SetPassword(TString(password));
-    return agent;
-  }
-
   // Runs the test; on a mismatch the result text says why.
   void ExpectTest(TTavrixPlugin& agent, bool passed, const TString& text) {
     EXPECT_EQ(agent.Test(true), passed) << agent.GetResultText().CStr();
     EXPECT_EQ(agent.GetResultText(), text);
   }
-
-  TTempDir m_root;
-  TCallRecorder m_recorder;
-  TRecordingCoreFactory m_factory;
-  std::unique_ptr<TTavrixCore> m_core;
-  TClassRegistry m_registry;
-  TRefPtr<IAgentOwner> m_owner{new TTestOwner("127.0.0.1")};
 };
 
 TEST_F(TTcpServicePeerTest, FtpAgainstVsftpd) {
@@ -207,7 +160,7 @@ TEST_F(TTcpServicePeerTest, RdpAndIcaAgainstSocatListeners) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.className);
-    const uint16_t port = FreePort();
+    const uint16_t port = ClosedPort();
     platform::ChildProcess socat;
     ASSERT_FALSE(socat.Start({"socat", "TCP-LISTEN:" + std::to_string(port) +
                                            ",bind=127.0.0.1,reuseaddr,fork",

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "agents/BuiltAgentClasses.h"
+#include "agents/TAgentTestBase.h"
 #include "agents/TFTPPlugin.h"
 #include "agents/TICAPlugin.h"
 #include "agents/TIMAP4Plugin.h"
@@ -36,21 +36,13 @@
 #include "foundation/TPropertyRecord.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TRecordingCoreFactory.h"
+#include "testing/TSilentListener.h"
 #include "testing/TTempDir.h"
 
 namespace ov {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class TTestOwner : public IAgentOwner {
- public:
-  explicit TTestOwner(const char* address) : m_address(address) {}
-  TString GetDestinationAddress() const override { return m_address; }
-
- private:
-  TString m_address;
-};
 
 // One scripted server on a free loopback port: accepts one client, sends the greeting, then
 // answers each received line with the reply of the first rule whose prefix it starts with
@@ -165,46 +157,9 @@ class TScriptedServer {
   std::thread m_thread;
 };
 
-// A loopback port nothing listens on.
-uint16_t ClosedPort() {
-  TSocket probe;
-  EXPECT_TRUE(probe.Create(0, TSocket::kTcp));
-  EXPECT_TRUE(probe.Bind(0));
-  return probe.GetLocalPort();
-}
-
-// Every test runs with a manager in a fresh root folder holding the language file, so the
-// texts are the shipped ones; the agent classes are registered in a registry of the test's.
-class TTcpServicePluginTest : public ::testing::Test {
+// The agents against in-test servers.
+class TTcpServicePluginTest : public TAgentTestBase {
  protected:
-  TTcpServicePluginTest() : m_root(true), m_factory(m_recorder) {
-    std::filesystem::copy_file(std::string(OV_BINARY_DIR) + "/bin/resource.lng",
-                               m_root.File("resource.lng"));
-    m_core = std::make_unique<TTavrixCore>(m_factory);
-    TPtrArray<TClassRecord*> built;
-    AddBuiltAgentClasses(built);
-    TAgentRegistry::RegisterAgentClasses(m_registry, built);
-  }
-
-  // A new manager whose init.cfg sets the connect time-out.
-  void RestartWithConnectTimeout(int seconds) {
-    m_core.reset();
-    std::ofstream(m_root.File("init.cfg")) << "connect_timeout = " << seconds << "\n";
-    m_core = std::make_unique<TTavrixCore>(m_factory);
-  }
-
-  TString Text(uint32_t number) const { return m_core->GetLanguageString(number); }
-
-  // A new agent of the class, made by name, testing 127.0.0.1 at the port.
-  std::unique_ptr<TTavrixPlugin> Make(const char* className, uint16_t port) {
-    std::unique_ptr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(m_registry, className));
-    EXPECT_NE(agent, nullptr) << className;
-    if (!agent) return agent;
-    agent->SetOwner(m_owner.Get());
-    agent->SetPort(port);
-    return agent;
-  }
-
   std::string SaveToFile(TTavrixPlugin& agent, bool withUnknownKey) {
     const std::string path = m_root.File("agent.kvd");
     std::filesystem::remove(path);
@@ -242,13 +197,6 @@ class TTcpServicePluginTest : public ::testing::Test {
     return agent.ParsePropertiesPage(form, error, false) &&
            agent.ParsePropertiesPage(form, error, true);
   }
-
-  TTempDir m_root;
-  TCallRecorder m_recorder;
-  TRecordingCoreFactory m_factory;
-  std::unique_ptr<TTavrixCore> m_core;
-  TClassRegistry m_registry;
-  TRefPtr<IAgentOwner> m_owner{new TTestOwner("127.0.0.1")};
 };
 
 // ---- Declarations ----
@@ -486,7 +434,7 @@ TEST_F(TTcpServicePluginTest, AClosedPortFailsEveryKindWithTheConnectText) {
 }
 
 TEST_F(TTcpServicePluginTest, AnUnknownHostFailsWithTheConnectText) {
-  TRefPtr<IAgentOwner> nowhere(new TTestOwner("no-such-host.invalid"));
+  TRefPtr<IAgentOwner> nowhere(new TAgentTestOwner("no-such-host.invalid"));
   for (const char* className : {"TRDPPlugin", "TFTPPlugin"}) {
     SCOPED_TRACE(className);
     std::unique_ptr<TTavrixPlugin> agent = Make(className, 21);
@@ -508,24 +456,10 @@ TEST_F(TTcpServicePluginTest, AnUnansweredConnectEndsAfterTheSetting) {
   EXPECT_EQ(TTavrixPlugin::GetConnectTimeout(), std::chrono::seconds(21));
   RestartWithConnectTimeout(1);
   EXPECT_EQ(TTavrixPlugin::GetConnectTimeout(), std::chrono::seconds(1));
-  // A full backlog on a listener that accepts nothing drops further SYNs.
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  ::listen(listener, 0);
-  socklen_t length = sizeof(address);
-  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-  std::vector<int> fillers;
-  for (int i = 0; i < 3; ++i) {
-    fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  TSilentListener listener;
   for (const char* className : {"TRDPPlugin", "TSMTPPlugin", "TFTPPlugin"}) {
     SCOPED_TRACE(className);
-    std::unique_ptr<TTavrixPlugin> agent = Make(className, ntohs(address.sin_port));
+    std::unique_ptr<TTavrixPlugin> agent = Make(className, listener.Port());
     const auto start = Clock::now();
     EXPECT_FALSE(agent->Test(true));
     const auto took = Clock::now() - start;
@@ -533,8 +467,6 @@ TEST_F(TTcpServicePluginTest, AnUnansweredConnectEndsAfterTheSetting) {
     EXPECT_GE(took, std::chrono::milliseconds(900));
     EXPECT_LT(took, std::chrono::seconds(5));
   }
-  for (int filler : fillers) ::close(filler);
-  ::close(listener);
 }
 
 // ---- Dialogues ----

@@ -12,6 +12,7 @@
 
 #include "testing/TFakeClock.h"
 #include "testing/TLoopbackListener.h"
+#include "testing/TSilentListener.h"
 
 namespace ov {
 namespace {
@@ -28,39 +29,6 @@ uint16_t ClosedPort() {
   ::bind(probe.GetHandle(), reinterpret_cast<sockaddr*>(&address), sizeof(address));
   return probe.GetLocalPort();
 }
-
-// A listener that accepts nothing and whose backlog is full: a further SYN is dropped, so a
-// connect to it neither succeeds nor is refused.
-class TSilentListener {
- public:
-  TSilentListener() {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::listen(m_fd, 0);
-    socklen_t length = sizeof(address);
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-    // Fill the backlog.
-    for (int& filler : m_fillers) {
-      filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  ~TSilentListener() {
-    for (int filler : m_fillers) ::close(filler);
-    ::close(m_fd);
-  }
-  uint16_t Port() const { return m_port; }
-
- private:
-  int m_fd = -1;
-  int m_fillers[3] = {-1, -1, -1};
-  uint16_t m_port = 0;
-};
 
 // Counts the names it is asked to resolve; resolves none.
 class TCountingSocket : public TSocket {
