@@ -1,10 +1,12 @@
 #include "agents/TFTPPlugin.h"
+
 #include "clients/TFtpClient.h"
 
 namespace ov {
 
 const TTcpServicePlugin::TDeclaration TFTPPlugin::kDeclaration = {
-    "FTP Agent", "FTP", "sym_ftp.gif", "txt_ftp.gif", "doc.xsi?docpage=261.htm", 208, 21, 0, "FTP agent properties", true};
+    "FTP Agent", "FTP", "sym_ftp.gif",          "txt_ftp.gif", "doc.xsi?docpage=261.htm", 208,
+    21,          0,     "FTP agent properties", true};
 
 TFTPPlugin::TFTPPlugin() : TTcpServicePlugin(kDeclaration) {}
 
@@ -23,11 +25,14 @@ bool TFTPPlugin::Test(bool regular) {
   TFtpClient client;
   switch (client.Login(GetHostAddress(), static_cast<uint16_t>(GetPort()), GetUserName(),
                        GetPassword(), GetConnectTimeout())) {
-    case TFtpClient::TResult::kOk: return Passed(kLoginPassed);
-    case TFtpClient::TResult::kLoginDenied: return Failed(regular, kLoginDenied);
+    case TFtpClient::TResult::kOk:
+      return Passed(kLoginPassed);
+    case TFtpClient::TResult::kLoginDenied:
+      return Failed(regular, kLoginDenied);
     case TFtpClient::TResult::kConnectFailed:
       return Failed(regular, LanguageText(kConnectFailedText));
-    case TFtpClient::TResult::kFailed: break;
+    case TFtpClient::TResult::kFailed:
+      break;
   }
   return Failed(regular, client.GetErrorText());
 }

@@ -1,12 +1,21 @@
 #include "agents/TIMAP4Plugin.h"
+
 #include "core/TPropertyGroup.h"
 #include "foundation/LineBreaks.h"
 #include "foundation/TPropertyRecord.h"
 
 namespace ov {
 
-const TTcpServicePlugin::TDeclaration TIMAP4Plugin::kDeclaration = {
-    "IMAP4 agent", "IMAP4", "sym_pop3.gif", "txt_imap4.gif", "doc.xsi?docpage=264.htm", 228, 143, 371, nullptr, true};
+const TTcpServicePlugin::TDeclaration TIMAP4Plugin::kDeclaration = {"IMAP4 agent",
+                                                                    "IMAP4",
+                                                                    "sym_pop3.gif",
+                                                                    "txt_imap4.gif",
+                                                                    "doc.xsi?docpage=264.htm",
+                                                                    228,
+                                                                    143,
+                                                                    371,
+                                                                    nullptr,
+                                                                    true};
 
 TIMAP4Plugin::TIMAP4Plugin() : TTcpServicePlugin(kDeclaration) { SetDSN(kDefaultMailbox); }
 
@@ -86,8 +95,7 @@ bool TIMAP4Plugin::Test(bool regular) {
       return Failed(regular, LanguageText(kTransferFailedText));
     }
     if (!HasTaggedOk(reply, "a2")) {
-      return Failed(regular,
-                    TString::Formatted(LanguageText(kSelectFailedText), GetDSN().CStr()));
+      return Failed(regular, TString::Formatted(LanguageText(kSelectFailedText), GetDSN().CStr()));
     }
   }
   // Ends the session in order; the reply is read but not judged.

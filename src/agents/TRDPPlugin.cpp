@@ -2,8 +2,16 @@
 
 namespace ov {
 
-const TTcpServicePlugin::TDeclaration TRDPPlugin::kDeclaration = {
-    "RDP 5.0 Agent", "RDP 5.0", "sym_rdp.gif", "txt_rdp.gif", "doc.xsi?docpage=273.htm", 211, 3389, 327, nullptr, false};
+const TTcpServicePlugin::TDeclaration TRDPPlugin::kDeclaration = {"RDP 5.0 Agent",
+                                                                  "RDP 5.0",
+                                                                  "sym_rdp.gif",
+                                                                  "txt_rdp.gif",
+                                                                  "doc.xsi?docpage=273.htm",
+                                                                  211,
+                                                                  3389,
+                                                                  327,
+                                                                  nullptr,
+                                                                  false};
 
 TRDPPlugin::TRDPPlugin() : TTcpServicePlugin(kDeclaration) {}
 

@@ -3,7 +3,8 @@
 namespace ov {
 
 const TTcpServicePlugin::TDeclaration TSMTPPlugin::kDeclaration = {
-    "SMTP Agent", "SMTP", "sym_smtp.gif", "txt_smtp.gif", "doc.xsi?docpage=276.htm", 213, 25, 329, nullptr, true};
+    "SMTP Agent", "SMTP", "sym_smtp.gif", "txt_smtp.gif", "doc.xsi?docpage=276.htm", 213, 25, 329,
+    nullptr,      true};
 
 TSMTPPlugin::TSMTPPlugin() : TTcpServicePlugin(kDeclaration) {}
 

@@ -58,15 +58,14 @@ TEST_F(TTcpServicePeerTest, FtpAgainstVsftpd) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.user << "/" << c.password);
     const std::string user = std::string(c.user) == "@" ? peer.GetUser() : c.user;
-    const std::string password =
-        std::string(c.password) == "@@" ? peer.GetPassword() : c.password;
+    const std::string password = std::string(c.password) == "@@" ? peer.GetPassword() : c.password;
     std::unique_ptr<TTavrixPlugin> agent = Make("TFTPPlugin", port, user, password);
     ExpectTest(*agent, c.passed, c.text);
   }
   // The directory the log-on ends in.
   TFtpClient client;
-  EXPECT_EQ(client.Login("127.0.0.1", port, TString(peer.GetUser()),
-                         TString(peer.GetPassword()), std::chrono::seconds(5)),
+  EXPECT_EQ(client.Login("127.0.0.1", port, TString(peer.GetUser()), TString(peer.GetPassword()),
+                         std::chrono::seconds(5)),
             TFtpClient::TResult::kOk)
       << client.GetErrorText().CStr();
   EXPECT_EQ(client.GetCurrentDirectory(), "/");
@@ -104,8 +103,7 @@ TEST_F(TTcpServicePeerTest, Pop3AndImap4AgainstDovecot) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.className << " " << c.password);
     const bool imap = std::string(c.className) == "TIMAP4Plugin";
-    const std::string password =
-        std::string(c.password) == "@@" ? peer.GetPassword() : c.password;
+    const std::string password = std::string(c.password) == "@@" ? peer.GetPassword() : c.password;
     std::unique_ptr<TTavrixPlugin> agent =
         Make(c.className, imap ? peer.GetImapPort() : peer.GetPop3Port(),
              c.withUser ? peer.GetUser() : "", password);
@@ -162,9 +160,9 @@ TEST_F(TTcpServicePeerTest, RdpAndIcaAgainstSocatListeners) {
     SCOPED_TRACE(c.className);
     const uint16_t port = ClosedPort();
     platform::ChildProcess socat;
-    ASSERT_FALSE(socat.Start({"socat", "TCP-LISTEN:" + std::to_string(port) +
-                                           ",bind=127.0.0.1,reuseaddr,fork",
-                              std::string("SYSTEM:printf '") + c.answer + "'"}));
+    ASSERT_FALSE(socat.Start(
+        {"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+         std::string("SYSTEM:printf '") + c.answer + "'"}));
     // Wait until socat listens.
     bool listening = false;
     for (int i = 0; i < 200 && !listening; ++i) {

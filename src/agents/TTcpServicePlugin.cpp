@@ -50,8 +50,7 @@ TTcpServicePlugin::TTcpServicePlugin(const TDeclaration& declaration)
 
 TString TTcpServicePlugin::LanguageText(uint32_t number) {
   const TTavrixCore* core = TTavrixCore::GetInstance();
-  return core != nullptr ? TString(core->GetLanguageString(number))
-                         : TString(TLanguage::kNotFound);
+  return core != nullptr ? TString(core->GetLanguageString(number)) : TString(TLanguage::kNotFound);
 }
 
 void TTcpServicePlugin::BuildPropertiesPage(TPropertyPageList* pages) {

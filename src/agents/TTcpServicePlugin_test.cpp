@@ -328,8 +328,8 @@ TEST_F(TTcpServicePluginTest, FormsHaveOnePageWithTheLogonPortAndMailboxFields) 
     agent->BuildPropertiesPage(&pages);
     ASSERT_EQ(pages.GetPageCount(), 1);
     const TPropertyPage& page = pages.GetPage(0);
-    EXPECT_EQ(page.GetTitle(), c.titleText == 0 ? TString("FTP agent properties")
-                                                : Text(c.titleText));
+    EXPECT_EQ(page.GetTitle(),
+              c.titleText == 0 ? TString("FTP agent properties") : Text(c.titleText));
     ASSERT_EQ(page.GetGroupCount(), 1);
     const TPropertyGroup& group = page.GetGroup(0);
     ASSERT_EQ(group.GetDescriptorCount(), static_cast<int>(c.fields.size()));
@@ -357,29 +357,34 @@ TEST_F(TTcpServicePluginTest, FormPostsAreCheckedInOrderAndRefusedPostsChangeNot
     uint32_t errorText;
   } kCases[] = {
       {"TPOP3Plugin", {{"txtUser", "u"}, {"txtPass", "p"}}, nullptr, 123},
-      {"TPOP3Plugin", {{"txtUser", ""}, {"txtPass", "p"}, {"txtPortNumber", "1"}},
-       "Username can not be empty", 0},
-      {"TPOP3Plugin", {{"txtUser", "u\r\nDELE 1"}, {"txtPass", "p"}, {"txtPortNumber", "1"}},
-       "Username can not contain CR, LF or NUL", 0},
-      {"TPOP3Plugin", {{"txtUser", "u"}, {"txtPass", "p"}, {"txtPortNumber", "1x"}}, nullptr,
-       145},
+      {"TPOP3Plugin",
+       {{"txtUser", ""}, {"txtPass", "p"}, {"txtPortNumber", "1"}},
+       "Username can not be empty",
+       0},
+      {"TPOP3Plugin",
+       {{"txtUser", "u\r\nDELE 1"}, {"txtPass", "p"}, {"txtPortNumber", "1"}},
+       "Username can not contain CR, LF or NUL",
+       0},
+      {"TPOP3Plugin", {{"txtUser", "u"}, {"txtPass", "p"}, {"txtPortNumber", "1x"}}, nullptr, 145},
       {"TFTPPlugin", {{"txtUser", "u"}, {"txtPass", "p"}, {"txtPortNumber", ""}}, nullptr, 146},
       {"TRDPPlugin", {{"txtUser", "u"}}, nullptr, 123},
-      {"TIMAP4Plugin", {{"txtUser", "u"}, {"txtPass", "p"}, {"txtPortNumber", "1"}}, nullptr,
-       123},
+      {"TIMAP4Plugin", {{"txtUser", "u"}, {"txtPass", "p"}, {"txtPortNumber", "1"}}, nullptr, 123},
       {"TIMAP4Plugin",
        {{"txtUser", "u"}, {"txtPass", "p"}, {"txtPortNumber", "1"}, {"txtInbox", ""}},
-       nullptr, 118},
+       nullptr,
+       118},
       {"TIMAP4Plugin",
        {{"txtUser", "u"}, {"txtPass", "p"}, {"txtPortNumber", "1"}, {"txtInbox", "A\nB"}},
-       "Mailbox can not contain CR, LF or NUL", 0},
+       "Mailbox can not contain CR, LF or NUL",
+       0},
       {"TIMAP4Plugin",
        {{"txtUser", "u\n"}, {"txtPass", "p"}, {"txtPortNumber", "1"}, {"txtInbox", "A"}},
-       "Username can not contain CR, LF or NUL", 0},
+       "Username can not contain CR, LF or NUL",
+       0},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.className << " " << (c.error ? c.error : "")
-                                    << c.errorText);
+    SCOPED_TRACE(testing::Message()
+                 << c.className << " " << (c.error ? c.error : "") << c.errorText);
     std::unique_ptr<TTavrixPlugin> agent = Make(c.className, 99);
     TPropertyRecord form;
     for (const auto& [name, value] : c.fields) form.AddValue(TString(name), TString(value));
@@ -397,8 +402,10 @@ TEST_F(TTcpServicePluginTest, AnAcceptedPostStoresAndTheMaskKeepsThePassword) {
   agent->SetPassword("old");
   TString error;
   EXPECT_TRUE(PostForm(*agent,
-                       Form({{"txtUser", " monitor"}, {"txtPass", "******"},
-                             {"txtPortNumber", " 993 "}, {"txtInbox", "Shared Box"}}),
+                       Form({{"txtUser", " monitor"},
+                             {"txtPass", "******"},
+                             {"txtPortNumber", " 993 "},
+                             {"txtInbox", "Shared Box"}}),
                        error))
       << error.CStr();
   EXPECT_EQ(agent->GetUserName(), "monitor");
@@ -527,8 +534,8 @@ TEST_F(TTcpServicePluginTest, SmtpNeedsA220AnywhereInItsGreeting) {
     const auto start = Clock::now();
     EXPECT_EQ(agent->Test(true), c.passed);
     EXPECT_EQ(agent->GetResultText(), Text(c.passed ? 497 : 2));
-    EXPECT_EQ(server.Lines(), c.passed ? std::vector<std::string>{"QUIT"}
-                                       : std::vector<std::string>{});
+    EXPECT_EQ(server.Lines(),
+              c.passed ? std::vector<std::string>{"QUIT"} : std::vector<std::string>{});
     if (c.greeting[0] == '\0') {
       EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(4900));
     }
@@ -570,7 +577,11 @@ TEST_F(TTcpServicePluginTest, Pop3GreetingLoginAndQuit) {
       {"+OK Dovecot ready.\r\n", "", "", true, 495, {"QUIT"}},
       // Only a user name: no login.
       {"+OK Dovecot ready.\r\n", "monitor", "", true, 495, {"QUIT"}},
-      {"+OK Dovecot ready.\r\n", "monitor", "secret", true, 496,
+      {"+OK Dovecot ready.\r\n",
+       "monitor",
+       "secret",
+       true,
+       496,
        {"USER monitor", "PASS secret", "LIST", "QUIT"}},
       {"+OK Dovecot ready.\r\n", "nobody", "secret", false, 13, {"USER nobody"}},
       {"+OK Dovecot ready.\r\n", "monitor", "wrong", false, 14, {"USER monitor", "PASS wrong"}},
@@ -634,14 +645,38 @@ TEST_F(TTcpServicePluginTest, Imap4GreetingLoginSelectAndLogoutWithTags) {
     uint32_t text;
     std::vector<std::string> lines;
   } kCases[] = {
-      {"* OK [CAPABILITY IMAP4rev1] Dovecot ready.\r\n", "", "", "INBOX", true, nullptr, 506,
+      {"* OK [CAPABILITY IMAP4rev1] Dovecot ready.\r\n",
+       "",
+       "",
+       "INBOX",
+       true,
+       nullptr,
+       506,
        {"a3 LOGOUT"}},
       {"* ok dovecot ready.\r\n", "monitor", "", "INBOX", true, nullptr, 506, {"a3 LOGOUT"}},
-      {"* OK ready\r\n", "monitor", "se\"cr\\et", "INBOX", true, nullptr, 506,
+      {"* OK ready\r\n",
+       "monitor",
+       "se\"cr\\et",
+       "INBOX",
+       true,
+       nullptr,
+       506,
        {"a1 LOGIN \"monitor\" \"se\\\"cr\\\\et\"", "a2 SELECT \"INBOX\"", "a3 LOGOUT"}},
-      {"* OK ready\r\n", "monitor", "wrong", "INBOX", false, nullptr, 44,
+      {"* OK ready\r\n",
+       "monitor",
+       "wrong",
+       "INBOX",
+       false,
+       nullptr,
+       44,
        {"a1 LOGIN \"monitor\" \"wrong\""}},
-      {"* OK ready\r\n", "monitor", "se\"cr\\et", "Missing", false, "45", 0,
+      {"* OK ready\r\n",
+       "monitor",
+       "se\"cr\\et",
+       "Missing",
+       false,
+       "45",
+       0,
        {"a1 LOGIN \"monitor\" \"se\\\"cr\\\\et\"", "a2 SELECT \"Missing\""}},
       {"* BYE too busy\r\n", "monitor", "secret", "INBOX", false, nullptr, 2, {}},
   };
@@ -667,11 +702,8 @@ TEST_F(TTcpServicePluginTest, ImapQuotedStringsEscapeBackslashAndQuote) {
     const char* text;
     const char* quoted;
   } kCases[] = {
-      {"", "\"\""},
-      {"INBOX", "\"INBOX\""},
-      {"a\"b", "\"a\\\"b\""},
-      {"a\\b", "\"a\\\\b\""},
-      {"Sent Items", "\"Sent Items\""},
+      {"", "\"\""},           {"INBOX", "\"INBOX\""},           {"a\"b", "\"a\\\"b\""},
+      {"a\\b", "\"a\\\\b\""}, {"Sent Items", "\"Sent Items\""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);

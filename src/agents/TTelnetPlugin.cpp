@@ -2,8 +2,16 @@
 
 namespace ov {
 
-const TTcpServicePlugin::TDeclaration TTelnetPlugin::kDeclaration = {
-    "Telnet agent", "Telnet", "sym_telnet.gif", "txt_telnet.gif", "doc.xsi?docpage=283.htm", 226, 23, 369, nullptr, false};
+const TTcpServicePlugin::TDeclaration TTelnetPlugin::kDeclaration = {"Telnet agent",
+                                                                     "Telnet",
+                                                                     "sym_telnet.gif",
+                                                                     "txt_telnet.gif",
+                                                                     "doc.xsi?docpage=283.htm",
+                                                                     226,
+                                                                     23,
+                                                                     369,
+                                                                     nullptr,
+                                                                     false};
 
 TTelnetPlugin::TTelnetPlugin() : TTcpServicePlugin(kDeclaration) {}
 

@@ -55,8 +55,8 @@ bool GetLocalMacAddress(TString& text) {
   platform::MacAddress mac{};
   if (platform::LookUpMacAddress(address.Str(), mac)) return false;
   char digits[13] = {};
-  std::snprintf(digits, sizeof(digits), "%02x%02x%02x%02x%02x%02x", mac[0], mac[1], mac[2],
-                mac[3], mac[4], mac[5]);
+  std::snprintf(digits, sizeof(digits), "%02x%02x%02x%02x%02x%02x", mac[0], mac[1], mac[2], mac[3],
+                mac[4], mac[5]);
   text = digits;
   return true;
 }

@@ -83,8 +83,9 @@ TEST(SocketLookupsTest, LocalMacAddressIsTwelveLowerCaseDigitsOrUnchanged) {
   TString text("unchanged");
   if (GetLocalMacAddress(text)) {
     ASSERT_EQ(text.GetLength(), 12);
-    for (char c : text.View()) EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(c)) &&
-                                           !std::isupper(static_cast<unsigned char>(c)));
+    for (char c : text.View())
+      EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(c)) &&
+                  !std::isupper(static_cast<unsigned char>(c)));
   } else {
     EXPECT_EQ(text, "unchanged");
   }

@@ -14,14 +14,12 @@ namespace ov {
 namespace {
 
 // Nothing of a listing is wanted; a body arriving anyway is dropped.
-size_t DropBody(char* /*data*/, size_t size, size_t count, void* /*self*/) {
-  return size * count;
-}
+size_t DropBody(char* /*data*/, size_t size, size_t count, void* /*self*/) { return size * count; }
 
 }  // namespace
 
-TFtpClient::TResult TFtpClient::Login(const TString& host, uint16_t port,
-                                      const TString& userName, const TString& password,
+TFtpClient::TResult TFtpClient::Login(const TString& host, uint16_t port, const TString& userName,
+                                      const TString& password,
                                       std::chrono::milliseconds connectTimeout) {
   m_directory = "";
   m_errorText = "";
@@ -59,7 +57,8 @@ TFtpClient::TResult TFtpClient::Login(const TString& host, uint16_t port,
 
   const CURLcode result = curl_easy_perform(c);
   switch (result) {
-    case CURLE_OK: break;
+    case CURLE_OK:
+      break;
     case CURLE_LOGIN_DENIED:
       m_errorText = "Incorrect username or password";
       return TResult::kLoginDenied;

@@ -79,8 +79,7 @@ void TSocket::SetClock(const platform::Clock& clock) {
 }
 
 int64_t TSocket::NowSeconds() const {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             m_clock->SystemNow().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::seconds>(m_clock->SystemNow().time_since_epoch())
       .count();
 }
 

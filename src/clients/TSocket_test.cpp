@@ -175,15 +175,13 @@ TEST(TSocketTest, AcceptAdmitsByTheHostLists) {
     const char* denied;
     bool admitted;
   } kCases[] = {
-      {nullptr, nullptr, true},
-      {"127.0.0.1", nullptr, true},
-      {"10.0.0.1", nullptr, false},
-      {nullptr, "127.0.0.1", false},
+      {nullptr, nullptr, true},          {"127.0.0.1", nullptr, true},
+      {"10.0.0.1", nullptr, false},      {nullptr, "127.0.0.1", false},
       {"127.0.0.1", "127.0.0.1", false},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << (c.allowed ? c.allowed : "-") << " / "
-                                    << (c.denied ? c.denied : "-"));
+    SCOPED_TRACE(testing::Message()
+                 << (c.allowed ? c.allowed : "-") << " / " << (c.denied ? c.denied : "-"));
     TSocket server;
     ASSERT_TRUE(server.Create(0, TSocket::kTcp));
     ASSERT_TRUE(server.Bind(0));
