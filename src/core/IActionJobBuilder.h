@@ -46,8 +46,8 @@ class IActionJobBuilder {
   virtual void QueuePageGateJob(const TPtrArray<TMailRecipient>& recipients,
                                 const TString& pageGateHost, const TString& text,
                                 uint32_t logGroupId) = 0;
-  // A command job (type 3).
-  virtual void QueueWindowsCommandJob(const TString& command, const TString& parameters,
+  // A command job (type 3): the program and its argument vector, run without a shell.
+  virtual void QueueWindowsCommandJob(const TString& command, const TPtrArray<TString>& arguments,
                                       uint32_t logGroupId) = 0;
   // A remote command job (type 4) over SSH2, or Telnet when the flag is set; port 0 means 22.
   virtual void QueueRemoteCommandJob(const TString& command, const TString& host, uint32_t port,

@@ -81,6 +81,7 @@ class TOperator : public TRefCounted {
   void SetRights(uint32_t rights) { m_rights = rights; }
   bool HasRight(uint32_t right) const { return (m_rights & right) != 0; }
   uint32_t GetSubstituteId() const { return m_substituteId; }
+  void SetSubstituteId(uint32_t id) { m_substituteId = id; }
   uint32_t GetThreshold() const { return m_threshold; }
   void SetThreshold(uint32_t kilobytes) { m_threshold = kilobytes; }
   bool GetShowTips() const { return m_showTips; }

@@ -42,7 +42,7 @@ class TMailJobRecorder : public IActionJobBuilder {
   void QueueSmsJob(const TPtrArray<TMailRecipient>&, const TString&, uint32_t) override {}
   void QueuePageGateJob(const TPtrArray<TMailRecipient>&, const TString&, const TString&,
                         uint32_t) override {}
-  void QueueWindowsCommandJob(const TString&, const TString&, uint32_t) override {}
+  void QueueWindowsCommandJob(const TString&, const TPtrArray<TString>&, uint32_t) override {}
   void QueueRemoteCommandJob(const TString&, const TString&, uint32_t, const TString&,
                              const TString&, bool, uint32_t) override {}
   void QueueServiceControlJob(uint32_t, const TString&, const TString&, uint32_t) override {}

@@ -1,12 +1,117 @@
-// The manager's alarm road: what follows a completed test.
+// The manager's alarm road after a completed test: alarm, escalation and recovery.
+#include "actions/TAlarmAction.h"
+#include "actions/TAlarmActionList.h"
 #include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "foundation/TRefPtr.h"
+#include "foundation/TWriteGuard.h"
 
 namespace ov {
 
+namespace {
+
+// The agent's owning object; null for an agent outside the model (probes, tests).
+TRefPtr<TTavrixObject> OwningObject(const TTavrixPlugin& agent) {
+  return TRefPtr<TTavrixObject>(dynamic_cast<TTavrixObject*>(agent.GetOwner()));
+}
+
+}  // namespace
+
 void TTavrixCore::AgentStateChanged(TTavrixPlugin& agent, uint32_t previousStatus) {
-  // The alarm and restart steps come here; until then the observer sees every change.
   if (m_agentStateObserver) m_agentStateObserver(agent, previousStatus);
+  const TRefPtr<TTavrixPlugin> hold(&agent);
+  if (!agent.IsActive()) return;
+
+  const TRefPtr<TTavrixObject> object = OwningObject(agent);
+  const auto logLine = [&](const TString& text) {
+    if (object) {
+      LogAgentMessage(object.Get(), &agent, text);
+    } else {
+      TLogFanOut::TAgentSource source;
+      source.agentName = agent.GetName();
+      source.agentId = static_cast<int32_t>(agent.GetId());
+      LogAgentMessage(source, text);
+    }
+  };
+
+  TAlarmState& alarm = agent.GetAlarmState();
+  const uint32_t status = agent.GetStatus();
+  if (status == TTavrixPlugin::kStatusAlarm) {
+    alarm.SetAlarmCount(alarm.GetAlarmCount() + 1);
+    if (previousStatus != TTavrixPlugin::kStatusAlarm && agent.GetErrorLogCount() > 0) {
+      logLine("Agent entered alarm state");
+      logLine(agent.GetErrorLogEntry(agent.GetErrorLogCount() - 1)->GetMessage());
+    }
+    RunAlarmActions(agent);
+    alarm.SetLastAlarmTime(static_cast<uint32_t>(NowSeconds()));
+  } else if (status == TTavrixPlugin::kStatusFailed &&
+             previousStatus == TTavrixPlugin::kStatusAlarm) {
+    // Recovery: the test thread turned the alarm into Failed on the first good test.
+    RunRestartActions(agent);
+    agent.SetStatus(TTavrixPlugin::kStatusOk);
+    alarm.ResetAlarmLevel();
+    alarm.SetAlarmCount(0);
+    alarm.SetFailures(0);
+    logLine("Agent ok");
+  } else if (status == TTavrixPlugin::kStatusOk &&
+             previousStatus == TTavrixPlugin::kStatusFailed) {
+    alarm.SetFailures(0);
+    alarm.ResetAlarmLevel();
+  }
+}
+
+void TTavrixCore::RunAlarmActions(TTavrixPlugin& agent) {
+  const TRefPtr<TTavrixObject> object = OwningObject(agent);
+  TWriteGuard lists(m_actionListLock);
+  lists.Lock(TReadWriteLock::kInfinite);
+
+  // A list id that names a deleted list counts as none: the next candidate is tried.
+  TRefPtr<TAlarmActionList> list;
+  if (agent.GetAlarmListId() != 0) list = FindActionList(agent.GetAlarmListId());
+  if (!list && object) list = FindActionList(object->GetActionListId());
+  if (!list) list = GetDefaultActionList();
+  if (!list) {
+    lists.Unlock();
+    LogSystemMessage(TString::Formatted("Could not find any actionlist for object %s",
+                                        object ? object->GetName().CStr() : ""),
+                     0);
+    return;
+  }
+
+  TAlarmState& alarm = agent.GetAlarmState();
+  const uint32_t level = alarm.GetAlarmLevel();
+  bool reset = false;
+  for (int i = 0; i < list->GetActionCount(); ++i) {
+    const TRefPtr<TAlarmAction> action(list->GetActionAt(i));
+    if (!action || action->GetPosition() != level) continue;
+    if (action->GetType() == TAlarmAction::kListReset) {
+      reset = true;
+    } else {
+      ExecuteAlarmAction(agent, *action, true);
+    }
+  }
+  if (reset) {
+    alarm.ResetAlarmLevel();
+  } else {
+    alarm.RaiseAlarmLevel();
+  }
+}
+
+void TTavrixCore::RunRestartActions(TTavrixPlugin& agent) {
+  const TRefPtr<TTavrixObject> object = OwningObject(agent);
+  TWriteGuard lists(m_actionListLock);
+  lists.Lock(TReadWriteLock::kInfinite);
+
+  TRefPtr<TAlarmActionList> list;
+  if (agent.GetRestartListId() != 0) list = FindActionList(agent.GetRestartListId());
+  if (!list && object) list = FindActionList(object->GetRestartListId());
+  if (!list) return;
+  for (int i = 0; i < list->GetActionCount(); ++i) {
+    const TRefPtr<TAlarmAction> action(list->GetActionAt(i));
+    if (!action || action->GetType() == TAlarmAction::kListReset) continue;
+    ExecuteAlarmAction(agent, *action, false);
+  }
 }
 
 }  // namespace ov

@@ -229,15 +229,21 @@ class TFakeTipList : public ITipList {
 class TFakeScheduler : public IScheduler {
  public:
   TFakeScheduler(TCallRecorder& recorder,
-                 const std::vector<TRecordingCoreFactory::TScheduledEvent>& events)
-      : m_log(recorder, "scheduler"), m_events(events) {}
+                 const std::vector<TRecordingCoreFactory::TScheduledEvent>& events,
+                 const std::vector<uint32_t>& onDuty)
+      : m_log(recorder, "scheduler"), m_events(events), m_onDuty(onDuty) {}
 
   void SetCore(TTavrixCore* core) override {
     m_log.Record(core != nullptr ? "set core" : "set core null");
   }
   void Run(const TPtrArray<TRefPtr<TTavrixObject>>&) override { m_log.Record("run"); }
   bool IsObjectInMaintenance(const TTavrixObject&) const override { return false; }
-  bool IsOperatorOnDuty(uint32_t) const override { return false; }
+  bool IsOperatorOnDuty(uint32_t operatorId) const override {
+    for (const uint32_t id : m_onDuty) {
+      if (id == operatorId) return true;
+    }
+    return false;
+  }
   void LoadSchedule(TDataFile&) override { m_log.Record("load schedule"); }
   void LoadEvent(TDataFile&) override { m_log.Record("load event"); }
   void LoadMaintenance(TDataFile&) override { m_log.Record("load maintenance"); }
@@ -273,6 +279,7 @@ class TFakeScheduler : public IScheduler {
  private:
   TRecorded m_log;
   const std::vector<TRecordingCoreFactory::TScheduledEvent>& m_events;
+  const std::vector<uint32_t>& m_onDuty;
 };
 
 class TFakeXmlCommandPort : public IXmlCommandPort {
@@ -589,7 +596,7 @@ std::unique_ptr<ITipList> TRecordingCoreFactory::CreateTipList(TTavrixCore&) {
   return std::make_unique<TFakeTipList>(m_recorder);
 }
 std::unique_ptr<IScheduler> TRecordingCoreFactory::CreateScheduler(TTavrixCore&) {
-  return std::make_unique<TFakeScheduler>(m_recorder, scheduledEvents);
+  return std::make_unique<TFakeScheduler>(m_recorder, scheduledEvents, operatorsOnDuty);
 }
 std::unique_ptr<IXmlCommandPort> TRecordingCoreFactory::CreateXmlCommandPort(TTavrixCore&) {
   return std::make_unique<TFakeXmlCommandPort>(m_recorder, xmlPortCreateSucceeds,

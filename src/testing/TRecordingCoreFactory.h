@@ -55,6 +55,8 @@ class TRecordingCoreFactory : public TCoreFactory {
     std::string param1;
   };
   std::vector<TScheduledEvent> scheduledEvents;
+  // The operators the fake scheduler calls on duty (set before the manager is made).
+  std::vector<uint32_t> operatorsOnDuty;
 
   // The fake statistics database keeps every value its series store; ReadRange reads them back
   // in batches of two samples per agent and answers statisticsReadResult (a failure after

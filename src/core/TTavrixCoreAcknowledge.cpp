@@ -1,0 +1,126 @@
+// The manager's alarm acknowledgement: ending an agent's alarm on an operator's word and
+// telling the rest of the responsible group.
+#include "core/IActionJobBuilder.h"
+#include "core/TCoreFactory.h"
+#include "core/TNetwork.h"
+#include "core/TOperator.h"
+#include "core/TOperatorGroup.h"
+#include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
+#include "core/TTavrixPlugin.h"
+#include "foundation/TReadGuard.h"
+#include "foundation/TRefPtr.h"
+#include "foundation/TWriteGuard.h"
+
+namespace ov {
+
+void TTavrixCore::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
+                                  const TString& message, const TString& userName,
+                                  uint32_t channels) {
+  const TRefPtr<TTavrixObject> holdObject(&object);
+  const TRefPtr<TTavrixPlugin> holdAgent(&agent);
+
+  // The caller holds the objects lock: the network is looked up without taking it again.
+  TNotificationInput input;
+  if (const TRefPtr<TNetwork> network = FindNetwork(object.GetNetworkId())) {
+    input.customerText = network->GetCustomerName();
+    input.networkName = network->GetName();
+  }
+
+  TWriteGuard operators(m_operatorLock);
+  TWriteGuard groups(m_operatorGroupLock);
+  TWriteGuard lists(m_actionListLock);
+  if (!operators.Lock(kLockTimeoutMs) || !groups.Lock(kLockTimeoutMs) ||
+      !lists.Lock(kLockTimeoutMs)) {
+    lists.Unlock();
+    groups.Unlock();
+    operators.Unlock();
+    LogSystemMessage("Failed to access all required locks, DispatchMessage failed", 0);
+    return;
+  }
+
+  const uint32_t groupId =
+      agent.GetAcknowledgeGroupId() != 0 ? agent.GetAcknowledgeGroupId() : object.GetOperatorGroupId();
+  if (groupId == 0) return;
+  const TOperator* acknowledging = FindOperatorByName(userName.CStr());
+  const uint32_t acknowledgingId = acknowledging != nullptr ? acknowledging->GetId() : 0;
+  const TOperatorGroup* group = FindOperatorGroup(groupId);
+  if (group == nullptr) return;
+  IActionJobBuilder* jobs = m_factory.GetActionJobBuilder();
+  if (jobs == nullptr) {
+    LogSystemMessage("Can not add an alarm action", object.GetOperatorGroupId());
+    return;
+  }
+
+  input.subject = true;
+  input.shortForm = true;
+  input.operatorText = userName;
+  input.operatorsLockHeld = true;
+  const uint32_t logGroup = object.GetOperatorGroupId();
+  for (const uint32_t operatorId : group->GetOperatorIds()) {
+    if (operatorId == acknowledgingId) continue;
+    const TOperator* op = FindOperator(operatorId);
+    if (op == nullptr) continue;
+    // One notice per operator and channel, for this operator alone.
+    if ((channels & kAcknowledgeMail) != 0 && !op->GetEmail().IsEmpty()) {
+      TPtrArray<TMailRecipient> recipients;
+      if (AddOperatorRecipient(*op, kChannelMail, recipients)) {
+        input.recipients = &recipients;
+        TString subject;
+        NotificationBuilder(&agent, m_acknowledgeSubject, input, subject);
+        input.recipients = nullptr;
+        jobs->QueueOperatorMailJob(recipients, subject, message, logGroup);
+      }
+    }
+    if ((channels & kAcknowledgeSms) != 0 && !op->GetSmsNumbers().IsEmpty()) {
+      TPtrArray<TMailRecipient> recipients;
+      if (AddOperatorRecipient(*op, kChannelSms, recipients)) {
+        jobs->QueueSmsJob(recipients, message, logGroup);
+      }
+    }
+    if ((channels & kAcknowledgePageGate) != 0 && !op->GetPageGateId().IsEmpty()) {
+      TPtrArray<TMailRecipient> recipients;
+      AddOperatorRecipient(*op, kChannelPageGate, recipients);
+      jobs->QueuePageGateJob(recipients, m_pageGateHost, message, logGroup);
+    }
+  }
+}
+
+bool TTavrixCore::AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TString& userName,
+                                   const TString& message, uint32_t channels) {
+  TReadGuard objects(m_objectLock);
+  if (!objects.Lock(kLockTimeoutMs)) return false;
+  const TRefPtr<TTavrixObject> object(FindObject(objectId));
+  if (!object) return false;
+  TReadGuard objectLock(object->GetLock());
+  if (!objectLock.Lock(kLockTimeoutMs)) return false;
+  const TRefPtr<TTavrixPlugin> agent = object->FindAgent(agentId);
+  if (!agent) return false;
+  TWriteGuard agentLock(agent->GetLock());
+  if (!agentLock.Lock(kLockTimeoutMs)) return false;
+
+  agent->SetActive(false);
+  agent->SetStatus(TTavrixPlugin::kStatusOk);
+  TAlarmState& alarm = agent->GetAlarmState();
+  alarm.SetFailures(0);
+  alarm.SetAlarmCount(0);
+  alarm.ResetAlarmLevel();
+  alarm.SetLastAlarmTime(0);
+  LogSystemMessage(TString::Formatted("Alarm for agent %s acknowledged by user %s",
+                                      agent->GetName().CStr(), userName.CStr()),
+                   object->GetOperatorGroupId());
+  DispatchMessage(*object, *agent, message, userName, channels);
+  return true;
+}
+
+TString TTavrixCore::BuildAcknowledgeText(TTavrixPlugin& agent, const TString& userName) {
+  TNotificationInput input;
+  input.subject = true;
+  input.shortForm = true;
+  input.operatorText = userName;
+  TString text;
+  NotificationBuilder(&agent, m_acknowledgeText, input, text);
+  return text;
+}
+
+}  // namespace ov

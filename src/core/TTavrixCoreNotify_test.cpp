@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "actions/TAlarmAction.h"
+#include "core/TMailRecipient.h"
+#include "core/TNotificationInput.h"
+#include "core/TOperator.h"
+#include "core/TOperatorGroup.h"
+#include "core/TTavrixCore.h"
+#include "foundation/TReadGuard.h"
+#include "foundation/TWriteGuard.h"
+#include "platform/ChildProcess.h"
+#include "testing/TAlarmRoadFixture.h"
+
+namespace ov {
+namespace {
+
+using Lines = std::vector<std::string>;
+using Encoding = TNotificationInput::TEncoding;
+
+// Local time is UTC here, so the clock's 1700000000 reads 2023/11/14 22:13.
+class TTavrixCoreNotifyTest : public TAlarmRoadFixture {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+
+  std::string Expand(const char* templateText, const TNotificationInput& input,
+                     bool* html = nullptr) {
+    TWriteGuard lock(m_agent->GetLock());
+    EXPECT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
+    TString out;
+    const bool wrapped = m_core->NotificationBuilder(m_agent.Get(), templateText, input, out);
+    if (html != nullptr) *html = wrapped;
+    return out.Str();
+  }
+
+  void SetError(const char* text) {
+    TWriteGuard lock(m_agent->GetLock());
+    ASSERT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
+    m_agent->ClearErrorLog();
+    m_agent->AddError(text);
+  }
+
+  // The recipients CollectRecipients gives for the group and flags.
+  std::string Recipients(uint32_t groupId, const TAlarmAction& action, bool onDuty,
+                         bool wholeGroup, uint32_t channel) {
+    TReadGuard operators(m_core->GetOperatorLock());
+    TReadGuard groups(m_core->GetOperatorGroupLock());
+    EXPECT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
+    EXPECT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
+    TPtrArray<TMailRecipient> recipients;
+    m_core->CollectRecipients(*m_core->FindOperatorGroup(groupId), action, recipients, onDuty,
+                              wholeGroup, !action.GetExtraRecipients().IsEmpty(), channel);
+    return TRecordingJobBuilder::FormatRecipients(recipients);
+  }
+};
+
+TEST_F(TTavrixCoreNotifyTest, Recipients) {
+  const uint32_t alice = AddOperator("alice", "a@x; a2@x", "111", "pg-a");
+  const uint32_t bob = AddOperator("bob", "b@x", "222", "");
+  const uint32_t carol = AddOperator("carol", "", "", "pg-c");
+  const uint32_t max = AddOperator("max", "m@x");
+  const uint32_t quiet = AddOperator("quiet", "");
+  const uint32_t withManager = AddGroup("with manager", {alice, bob, carol}, max);
+  const uint32_t withoutManager = AddGroup("without manager", {alice, bob, carol}, 0);
+  const uint32_t silentManager = AddGroup("silent manager", {alice, bob}, quiet);
+  const uint32_t goneManager = AddGroup("gone manager", {alice, carol}, 999);
+  static const struct {
+    const char* name;
+    int group;  // 0 with manager, 1 without, 2 silent manager, 3 manager missing
+    std::vector<int> onDutyOperators;  // indexes: 0 alice, 1 bob, 2 carol
+    bool onDuty;
+    bool wholeGroup;
+    const char* extra;
+    int substituteOfAlice;  // -1 none, else index; 9: an id with no operator
+    uint32_t channel;
+    const char* expected;
+  } kCases[] = {
+      {"on duty", 0, {0}, true, false, "", -1, 1, "[alice: a@x, a2@x]"},
+      {"nobody on duty: the manager", 0, {}, true, false, "", -1, 1, "[max: m@x]"},
+      {"no manager: every operator with an address", 1, {}, true, false, "", -1, 1,
+       "[alice: a@x, a2@x] [bob: b@x]"},
+      {"manager without an address: nobody", 2, {}, true, false, "", -1, 1, ""},
+      {"manager id names nobody: the group", 3, {}, true, false, "", -1, 1, "[alice: a@x, a2@x]"},
+      {"extra recipient only", 0, {0}, false, false, "x@y, z@y", -1, 1,
+       "[Extra recipient: x@y, z@y]"},
+      {"on duty and extra", 0, {1}, true, false, "x@y", -1, 1, "[bob: b@x] [Extra recipient: x@y]"},
+      {"substitute takes the place", 0, {0}, true, false, "", 1, 1, "[bob: b@x]"},
+      {"substitute missing: skipped, then the manager", 0, {0}, true, false, "", 9, 1,
+       "[max: m@x]"},
+      {"whole group, mail", 0, {}, false, true, "", -1, 1, "[alice: a@x, a2@x] [bob: b@x]"},
+      {"whole group, SMS", 0, {}, false, true, "", -1, 2, "[alice: 111] [bob: 222]"},
+      {"whole group, PageGate lists empty ids too", 0, {}, false, true, "", -1, 3,
+       "[alice: pg-a] [bob: ] [carol: pg-c]"},
+  };
+  const uint32_t groups[] = {withManager, withoutManager, silentManager, goneManager};
+  const uint32_t operators[] = {alice, bob, carol};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    m_factory.operatorsOnDuty.clear();
+    for (const int index : c.onDutyOperators) m_factory.operatorsOnDuty.push_back(operators[index]);
+    {
+      TWriteGuard lock(m_core->GetOperatorLock());
+      ASSERT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
+      m_core->FindOperator(alice)->SetSubstituteId(
+          c.substituteOfAlice < 0 ? 0 : c.substituteOfAlice == 9 ? 999 : operators[c.substituteOfAlice]);
+    }
+    TAlarmAction action;
+    action.SetExtraRecipients(c.extra);
+    EXPECT_EQ(Recipients(groups[c.group], action, c.onDuty, c.wholeGroup, c.channel), c.expected);
+  }
+}
+
+TEST_F(TTavrixCoreNotifyTest, Placeholders) {
+  SetError("Connection refused");
+  {
+    TWriteGuard lock(m_agent->GetLock());
+    ASSERT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
+    m_agent->SetResultText("result text");
+  }
+  TPtrArray<TMailRecipient> recipients;
+  TMailRecipient alice("alice", "a@x");
+  alice.AddAddress("a2@x");
+  recipients.Add(alice);
+  recipients.Add(TMailRecipient("Extra recipient", "e@y"));
+
+  static const struct {
+    const char* name;
+    const char* templateText;
+    bool subject;
+    bool shortForm;
+    Encoding encoding;
+    const char* expected;
+  } kCases[] = {
+      {"plain values", "%T|%O|%A|%D|%N|%P|%I|%S|%C|%X", false, false, Encoding::kPlain,
+       "2023/11/14 22:13|host1|agent1|10.0.0.5|Net 1|Jo|Customer|Main host|result text|note\n"},
+      {"distribution list", "%L", false, false, Encoding::kPlain,
+       "alice (a@x, a2@x)\nExtra recipient (e@y)\n"},
+      {"latest error then with time", "%E2%E", false, false, Encoding::kPlain,
+       "Connection refused\n2023-11-14 22:13\nConnection refused\n"},
+      {"chart without attachments", "a%Gb", false, false, Encoding::kPlain, "a<br>b"},
+      {"subject: long values give nothing, %C too",
+       "%O|%A|%S|%I|%C|%E|%E2|%L|%X|%U|%G", true, false, Encoding::kPlain, "host1|agent1|||||||||"},
+      {"short: long values removed", "%O|%S|%I|%C|%E|%E2|%L|%X|%U|%G", false, true,
+       Encoding::kPlain,
+       "host1|[removed]|[removed]|result text|[removed]|[removed]|[removed]|[removed]|[removed]|"
+       "[removed]"},
+      {"subject and short", "%C|%E|%L", true, true, Encoding::kPlain, "|[removed]|[removed]"},
+      {"default alarm subject, short", "OVT - Alarm - %O - %A", true, true, Encoding::kPlain,
+       "OVT - Alarm - host1 - agent1"},
+      {"URL-encoded values", "%T|%N|%E2|%S", false, false, Encoding::kUrl,
+       "2023%2F11%2F14%2022%3A13|Net%201|Connection%20refused%0A|Main%20host"},
+      {"URL: the list and removals stay", "%L|%E", false, true, Encoding::kUrl,
+       "[removed]|[removed]"},
+      {"URL: %L is not encoded", "%L", false, false, Encoding::kUrl,
+       "alice (a@x, a2@x)\nExtra recipient (e@y)\n"},
+      {"shell words", "x %O %C", false, false, Encoding::kShellQuote, "x 'host1' 'result text'"},
+      {"no placeholder", "%%O 100% %Z %", false, false, Encoding::kPlain, "%host1 100% %Z %"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TNotificationInput input;
+    input.subject = c.subject;
+    input.shortForm = c.shortForm;
+    input.recipients = &recipients;
+    input.treeNote = "note\n";
+    input.operatorText = "Jo";
+    input.customerText = "Customer";
+    input.networkName = "Net 1";
+    input.encoding = c.encoding;
+    EXPECT_EQ(Expand(c.templateText, input), c.expected);
+  }
+}
+
+TEST_F(TTavrixCoreNotifyTest, InsertedValuesAreNeverExpandedAgain) {
+  m_agent->SetName("%A");
+  SetError("%U %O");
+  m_object->SetName("%E");
+  EXPECT_EQ(Expand("%A/%O/%E2", TNotificationInput()), "%A/%E/%U %O\n");
+}
+
+TEST_F(TTavrixCoreNotifyTest, NoErrorNoAgent) {
+  EXPECT_EQ(Expand("[%E][%E2]", TNotificationInput()), "[][]");
+  TString out = "untouched";
+  m_core->NotificationBuilder(nullptr, "%O", TNotificationInput(), out);
+  EXPECT_EQ(out.Str(), "untouched");
+}
+
+TEST_F(TTavrixCoreNotifyTest, OperatorsOnDuty) {
+  const uint32_t alice = AddOperator("alice", "a@x");
+  const uint32_t bob = AddOperator("bob", "b@x");
+  AddOperator("carol", "c@x");
+  {
+    TWriteGuard lock(m_core->GetOperatorLock());
+    ASSERT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
+    m_core->FindOperator(alice)->SetInfo("Alice A", "555-1", "555-2", "", "", "");
+    m_core->FindOperator(bob)->SetInfo("Bob B", "", "", "", "", "");
+  }
+  m_factory.operatorsOnDuty = {alice, bob};
+  EXPECT_EQ(Expand("%U", TNotificationInput()), "Alice A Phone: 555-1 Cell: 555-2\nBob B\n");
+}
+
+TEST_F(TTavrixCoreNotifyTest, HtmlBodyEscapesValues) {
+  m_object->SetName("<b>&\nx");
+  TMailPartArray attachments;
+  TNotificationInput input;
+  input.attachments = &attachments;
+  bool html = false;
+  EXPECT_EQ(Expand("<p>%O</p>\r\n%G", input, &html),
+            "<html><body><p>&lt;b&gt;&amp;<br>x</p><br><br></body></html>");
+  EXPECT_TRUE(html);
+  EXPECT_EQ(attachments.GetCount(), 0);
+  // Without %G the text stays plain.
+  EXPECT_EQ(Expand("<p>%O</p>", input, &html), "<p><b>&\nx</p>");
+  EXPECT_FALSE(html);
+}
+
+// ---- The actions ----
+
+TEST_F(TTavrixCoreNotifyTest, MailActionToTheGroup) {
+  const uint32_t alice = AddOperator("alice", "a@x");
+  const uint32_t group = AddGroup("ops", {alice});
+  m_object->SetOperatorGroupId(group);
+  const TRefPtr<TAlarmAction> mail = AddSingleAction(TAlarmAction::kSendMail);
+  mail->SetMailToGroup(1);
+  m_agent->SetAlarmMessage("Down: %O %E2 %L");
+  SetError("refused");
+  Outcome(TTavrixPlugin::kStatusAlarm);
+  EXPECT_EQ(Calls("mail "),
+            Lines{"mail 0 text/plain parts: to [alice: a@x] | OVT - Alarm - host1 - agent1 | "
+                  "Down: host1 refused\n alice (a@x)\n"});
+}
+
+TEST_F(TTavrixCoreNotifyTest, MailWithChartPlaceholderIsHtml) {
+  const uint32_t alice = AddOperator("alice", "a@x");
+  m_object->SetOperatorGroupId(AddGroup("ops", {alice}));
+  AddSingleAction(TAlarmAction::kSendMail);
+  m_object->SetName("<b>&\nx");
+  m_agent->SetAlarmMessage("Object %O\r\n%G");
+  Outcome(TTavrixPlugin::kStatusAlarm);
+  EXPECT_EQ(Calls("mail "),
+            Lines{"mail 0 text/html parts: to [alice: a@x] | OVT - Alarm - <b>&\nx - agent1 | "
+                  "<html><body>Object &lt;b&gt;&amp;<br>x<br><br></body></html>"});
+}
+
+TEST_F(TTavrixCoreNotifyTest, MissingGroupMessages) {
+  static const struct {
+    uint32_t type;
+    const char* message;
+  } kCases[] = {
+      {TAlarmAction::kSendMail,
+       "Cant send mail to operators, cant find operator group for agent agent1 (Objekt host1)"},
+      {TAlarmAction::kSendSms,
+       "Cant send SMS to operators, cant find operatorgroup for agent agent1 (Objekt host1)"},
+      {TAlarmAction::kPageGate,
+       "Cant send message to PageGate, cant find operatorgroup for agent agent1 (Objekt host1)"},
+      {TAlarmAction::kHttpRequest,
+       "Cant send mail to operators, cant find operator group for agent agent1 (Objekt host1)"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.type);
+    ResetModel();
+    m_object->SetOperatorGroupId(77);
+    AddSingleAction(c.type)->SetHttpUrl("h/x");
+    Outcome(TTavrixPlugin::kStatusAlarm);
+    EXPECT_EQ(Jobs(), Lines{std::string("log 0: ") + c.message});
+  }
+}
+
+TEST_F(TTavrixCoreNotifyTest, JobsOfTheOtherTypes) {
+  const uint32_t alice = AddOperator("alice", "a@x", "0170", "pg-a");
+  const uint32_t group = AddGroup("ops", {alice});
+  m_object->SetMacAddress("00:11:22:33:44:55");
+  static const struct {
+    uint32_t type;
+    const char* host;
+    const char* expected;
+  } kCases[] = {
+      {TAlarmAction::kSendSms, "", "sms 5 to [alice: 0170] | S host1 Failure\n"},
+      {TAlarmAction::kPageGate, "", "pagegate 5  to [alice: pg-a] | [removed]"},
+      {TAlarmAction::kStopService, "", "service 5 7 10.0.0.5 svc"},
+      {TAlarmAction::kRestartService, "other", "service 5 15 other svc"},
+      {TAlarmAction::kClearEventLog, "", "clearlog 5 Application 10.0.0.5 backup.evt"},
+      {TAlarmAction::kNetSend, "ws1", "netsend 5 ws1 user | [removed]"},
+      {TAlarmAction::kWakeOnLan, "", "wol 5 00:11:22:33:44:55 10.0.0.5 3 4"},
+      {TAlarmAction::kSnmpSet, "", "snmpset 5 10.0.0.5 public 1.3.6 7 1"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.type);
+    m_recorder.Clear();
+    m_agent->GetAlarmState().ResetAlarmLevel();
+    m_object->SetOperatorGroupId(group);
+    // The log group id of these jobs is the object's group.
+    const TRefPtr<TAlarmAction> action = AddSingleAction(c.type);
+    action->SetHost(c.host);
+    action->SetServiceHost(c.host);
+    action->SetServiceName("svc");
+    action->SetLogName("Application");
+    action->SetFileName("backup.evt");
+    action->SetUser("user");
+    action->SetShortMessage(1);
+    action->SetSmsToGroup(1);
+    action->SetPageGateToGroup(1);
+    action->SetRetryDelay(3);
+    action->SetRetryCount(4);
+    action->SetSnmpCommunity("public");
+    action->SetSnmpOid("1.3.6");
+    action->SetSnmpValue("7");
+    m_agent->SetAlarmMessage("%E");
+    m_agent->SetAlarmMessage(c.type == TAlarmAction::kSendSms ? "S %O %E2" : "%E");
+    SetError("Failure");
+    // Groups get ids from one counter: give the group the id the expectations print.
+    Outcome(TTavrixPlugin::kStatusAlarm);
+    const Lines calls = Jobs();
+    ASSERT_EQ(calls.size(), 1u);
+    std::string expected = c.expected;
+    expected.replace(expected.find(' ') + 1, 1, std::to_string(group));
+    EXPECT_EQ(calls[0], expected);
+  }
+}
+
+// An error text from the tested host reaches a command as one literal argument.
+TEST_F(TTavrixCoreNotifyTest, ErrorTextIsOneCommandArgument) {
+  const char* hostile = "'; touch /tmp/x; ' $(id) `id`";
+  const TRefPtr<TAlarmAction> command = AddSingleAction(TAlarmAction::kWindowsCommand);
+  command->SetExecute("/usr/local/bin/notify");
+  command->SetExecuteParameters("--host %D --error \"%E2\" -- %O");
+  SetError(hostile);
+  Outcome(TTavrixPlugin::kStatusAlarm);
+  EXPECT_EQ(Calls("command "),
+            Lines{"command 0 /usr/local/bin/notify <--host> <10.0.0.5> <--error> <" +
+                  std::string(hostile) + "\n> <--> <host1>"});
+}
+
+// ... and a remote command as one single-quoted word, as a POSIX shell reads it.
+TEST_F(TTavrixCoreNotifyTest, ErrorTextIsOneQuotedWordOfARemoteCommand) {
+  const std::string hostile = "'; touch /tmp/x; ' $(id)";
+  const TRefPtr<TAlarmAction> remote = AddSingleAction(TAlarmAction::kRemoteCommand);
+  remote->SetExecute("printf '%s|' %E2 %O");
+  remote->SetPort(2222);
+  remote->SetUser("root");
+  SetError(hostile.c_str());
+  Outcome(TTavrixPlugin::kStatusAlarm);
+  const Lines calls = Calls("remote ");
+  ASSERT_EQ(calls.size(), 1u);
+  const std::string prefix = "remote 0 10.0.0.5:2222 root/ ssh | ";
+  ASSERT_EQ(calls[0].substr(0, prefix.size()), prefix);
+  const std::string command = calls[0].substr(prefix.size());
+  EXPECT_EQ(command, "printf '%s|' ''\\''; touch /tmp/x; '\\'' $(id)\n' 'host1'");
+  std::string output;
+  ASSERT_FALSE(platform::ChildProcess::Run({"/bin/sh", "-c", command}, &output));
+  EXPECT_EQ(output, hostile + "\n|host1|");
+}
+
+TEST_F(TTavrixCoreNotifyTest, HttpRequestUrl) {
+  const uint32_t alice = AddOperator("alice", "a@x");
+  const uint32_t group = AddGroup("ops", {alice});
+  m_object->SetName("a b/c");
+  static const struct {
+    const char* url;
+    bool ssl;
+    const char* expected;
+  } kCases[] = {
+      {"HTTPS://h/x?o=%O", false, "http https://h/x?o=a%20b%2Fc tls"},
+      {"https://h/x", false, "http https://h/x tls"},
+      {"h/x?l=%L", false, "http http://h/x?l=alice (a@x)\n plain"},
+      {"http://h/x", false, "http http://h/x plain"},
+      {"Http://h/x", false, "http http://h/x plain"},
+      {"h/x", true, "http https://h/x tls"},
+      {"http://h/x", true, "http https://h/x tls"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.url);
+    m_recorder.Clear();
+    m_agent->GetAlarmState().ResetAlarmLevel();
+    m_object->SetOperatorGroupId(group);
+    const TRefPtr<TAlarmAction> http = AddSingleAction(TAlarmAction::kHttpRequest);
+    http->SetHttpUrl(c.url);
+    http->SetHttps(c.ssl ? 1 : 0);
+    Outcome(TTavrixPlugin::kStatusAlarm);
+    const Lines calls = Calls("http ");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].substr(0, std::string(c.expected).size()), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace ov

@@ -1,0 +1,129 @@
+#include "testing/TRecordingJobBuilder.h"
+
+#include <string>
+
+namespace ov {
+
+namespace {
+
+std::string Number(uint32_t value) { return std::to_string(value); }
+
+}  // namespace
+
+std::string TRecordingJobBuilder::FormatRecipients(const TPtrArray<TMailRecipient>& recipients) {
+  std::string text;
+  for (const TMailRecipient& recipient : recipients) {
+    if (!text.empty()) text += " ";
+    text += "[" + recipient.GetName().Str() + ":";
+    for (int i = 0; i < recipient.GetAddresses().GetCount(); ++i) {
+      text += (i == 0 ? " " : ", ") + recipient.GetAddresses()[i].Str();
+    }
+    text += "]";
+  }
+  return text;
+}
+
+void TRecordingJobBuilder::QueueMailJob(const TPtrArray<TMailRecipient>& recipients,
+                                        const TString& subject, const TString& body,
+                                        const TPtrArray<TRefPtr<TMailPart>>& attachments,
+                                        const TString& contentType, uint32_t logGroupId) {
+  std::string parts;
+  for (const TRefPtr<TMailPart>& part : attachments) {
+    parts += " " + part->GetName().Str() + "=" + part->GetFileName().Str() + "/" +
+             Number(part->GetKind()) + "/" + Number(static_cast<uint32_t>(part->GetData().size()));
+  }
+  m_recorder.Record("mail " + Number(logGroupId) + " " + contentType.Str() + " parts:" + parts +
+                    " to " + FormatRecipients(recipients) + " | " + subject.Str() + " | " +
+                    body.Str());
+}
+
+void TRecordingJobBuilder::QueueOperatorMailJob(const TPtrArray<TMailRecipient>& recipients,
+                                                const TString& subject, const TString& text,
+                                                uint32_t logGroupId) {
+  m_recorder.Record("opmail " + Number(logGroupId) + " to " + FormatRecipients(recipients) +
+                    " | " + subject.Str() + " | " + text.Str());
+}
+
+void TRecordingJobBuilder::QueueMailToAddresses(const TPtrArray<TString>& addresses,
+                                                const TString& subject, const TString& body,
+                                                uint32_t logGroupId) {
+  std::string to;
+  for (const TString& address : addresses) to += " " + address.Str();
+  m_recorder.Record("addrmail " + Number(logGroupId) + " to" + to + " | " + subject.Str() +
+                    " | " + body.Str());
+}
+
+void TRecordingJobBuilder::QueueSmsJob(const TPtrArray<TMailRecipient>& recipients,
+                                       const TString& text, uint32_t logGroupId) {
+  m_recorder.Record("sms " + Number(logGroupId) + " to " + FormatRecipients(recipients) + " | " +
+                    text.Str());
+}
+
+void TRecordingJobBuilder::QueuePageGateJob(const TPtrArray<TMailRecipient>& recipients,
+                                            const TString& pageGateHost, const TString& text,
+                                            uint32_t logGroupId) {
+  m_recorder.Record("pagegate " + Number(logGroupId) + " " + pageGateHost.Str() + " to " +
+                    FormatRecipients(recipients) + " | " + text.Str());
+}
+
+void TRecordingJobBuilder::QueueWindowsCommandJob(const TString& command,
+                                                  const TPtrArray<TString>& arguments,
+                                                  uint32_t logGroupId) {
+  std::string line = "command " + Number(logGroupId) + " " + command.Str();
+  for (const TString& argument : arguments) line += " <" + argument.Str() + ">";
+  m_recorder.Record(line);
+}
+
+void TRecordingJobBuilder::QueueRemoteCommandJob(const TString& command, const TString& host,
+                                                 uint32_t port, const TString& userName,
+                                                 const TString& password, bool telnet,
+                                                 uint32_t logGroupId) {
+  m_recorder.Record("remote " + Number(logGroupId) + " " + host.Str() + ":" + Number(port) +
+                    " " + userName.Str() + "/" + password.Str() + (telnet ? " telnet" : " ssh") +
+                    " | " + command.Str());
+}
+
+void TRecordingJobBuilder::QueueServiceControlJob(uint32_t type, const TString& host,
+                                                  const TString& serviceName,
+                                                  uint32_t logGroupId) {
+  m_recorder.Record("service " + Number(logGroupId) + " " + Number(type) + " " + host.Str() +
+                    " " + serviceName.Str());
+}
+
+void TRecordingJobBuilder::QueueClearEventLogJob(const TString& logName, const TString& host,
+                                                 const TString& backupFileName,
+                                                 uint32_t logGroupId) {
+  m_recorder.Record("clearlog " + Number(logGroupId) + " " + logName.Str() + " " + host.Str() +
+                    " " + backupFileName.Str());
+}
+
+void TRecordingJobBuilder::QueueNetSendJob(const TString& host, const TString& messageName,
+                                           const TString& text, uint32_t logGroupId) {
+  m_recorder.Record("netsend " + Number(logGroupId) + " " + host.Str() + " " +
+                    messageName.Str() + " | " + text.Str());
+}
+
+void TRecordingJobBuilder::QueueWakeOnLanJob(const TString& macAddress, const TString& requester,
+                                             uint32_t delaySeconds, uint32_t packetCount,
+                                             uint32_t logGroupId) {
+  m_recorder.Record("wol " + Number(logGroupId) + " " + macAddress.Str() + " " +
+                    requester.Str() + " " + Number(delaySeconds) + " " + Number(packetCount));
+}
+
+void TRecordingJobBuilder::QueueSnmpSetJob(const TString& host, const TString& community,
+                                           const TString& oid, const TString& value,
+                                           uint32_t syntax, uint32_t logGroupId) {
+  m_recorder.Record("snmpset " + Number(logGroupId) + " " + host.Str() + " " + community.Str() +
+                    " " + oid.Str() + " " + value.Str() + " " + Number(syntax));
+}
+
+void TRecordingJobBuilder::QueueHttpJob(const TString& url, bool ssl, uint32_t retries,
+                                        const TString& requestData, const TString& userName,
+                                        const TString& password, uint32_t port,
+                                        const TString& proxyHost, uint32_t proxyPort) {
+  m_recorder.Record("http " + url.Str() + (ssl ? " tls" : " plain") + " " + Number(retries) +
+                    " " + userName.Str() + "/" + password.Str() + " " + Number(port) + " " +
+                    proxyHost.Str() + ":" + Number(proxyPort) + " | " + requestData.Str());
+}
+
+}  // namespace ov

@@ -1,0 +1,56 @@
+// Test helper: job builders that record every job as one line in a TCallRecorder instead of
+// queueing it. Lines start with the job kind: "mail", "opmail", "addrmail", "sms", "pagegate",
+// "command", "remote", "service", "clearlog", "netsend", "wol", "snmpset", "http"; then the
+// log group and the job's values. Recipients print as [name: address, address]; a command's
+// arguments as <argument> each. Callable from any thread.
+#pragma once
+
+#include "core/IActionJobBuilder.h"
+#include "core/TMailPart.h"
+#include "testing/TCallRecorder.h"
+
+namespace ov {
+
+class TRecordingJobBuilder : public IActionJobBuilder {
+ public:
+  explicit TRecordingJobBuilder(TCallRecorder& recorder) : m_recorder(recorder) {}
+
+  void QueueMailJob(const TPtrArray<TMailRecipient>& recipients, const TString& subject,
+                    const TString& body, const TPtrArray<TRefPtr<TMailPart>>& attachments,
+                    const TString& contentType, uint32_t logGroupId) override;
+  void QueueOperatorMailJob(const TPtrArray<TMailRecipient>& recipients, const TString& subject,
+                            const TString& text, uint32_t logGroupId) override;
+  void QueueMailToAddresses(const TPtrArray<TString>& addresses, const TString& subject,
+                            const TString& body, uint32_t logGroupId) override;
+  void QueueSmsJob(const TPtrArray<TMailRecipient>& recipients, const TString& text,
+                   uint32_t logGroupId) override;
+  void QueuePageGateJob(const TPtrArray<TMailRecipient>& recipients, const TString& pageGateHost,
+                        const TString& text, uint32_t logGroupId) override;
+  void QueueWindowsCommandJob(const TString& command, const TPtrArray<TString>& arguments,
+                              uint32_t logGroupId) override;
+  void QueueRemoteCommandJob(const TString& command, const TString& host, uint32_t port,
+                             const TString& userName, const TString& password, bool telnet,
+                             uint32_t logGroupId) override;
+  void QueueServiceControlJob(uint32_t type, const TString& host, const TString& serviceName,
+                              uint32_t logGroupId) override;
+  void QueueClearEventLogJob(const TString& logName, const TString& host,
+                             const TString& backupFileName, uint32_t logGroupId) override;
+  void QueueNetSendJob(const TString& host, const TString& messageName, const TString& text,
+                       uint32_t logGroupId) override;
+  void QueueWakeOnLanJob(const TString& macAddress, const TString& requester,
+                         uint32_t delaySeconds, uint32_t packetCount,
+                         uint32_t logGroupId) override;
+  void QueueSnmpSetJob(const TString& host, const TString& community, const TString& oid,
+                       const TString& value, uint32_t syntax, uint32_t logGroupId) override;
+  void QueueHttpJob(const TString& url, bool ssl, uint32_t retries, const TString& requestData,
+                    const TString& userName, const TString& password, uint32_t port,
+                    const TString& proxyHost, uint32_t proxyPort) override;
+
+  // The recipients as the lines print them.
+  static std::string FormatRecipients(const TPtrArray<TMailRecipient>& recipients);
+
+ private:
+  TCallRecorder& m_recorder;
+};
+
+}  // namespace ov
