@@ -25,8 +25,8 @@ TEST_F(CTestThreadTest, CountsFailuresAgainstTheAlarmGeneration) {
   } kCases[] = {
       {5,
        {false, false, false, false, false, false, true, true},
-       {2, 2, 2, 2, 3, 3, 2, 1}},
-      {1, {false, true, true}, {3, 2, 1}},
+       {2, 2, 2, 2, 3, 3, 1, 1}},
+      {1, {false, true, true}, {3, 1, 1}},
       {3, {false, true, false, false, false}, {2, 1, 2, 2, 3}},
   };
   uint32_t id = 100;
@@ -174,7 +174,8 @@ TEST_F(CTestThreadTest, AbandonedTestWritesNothingBackAndKeepsItsOwnCopy) {
   EXPECT_EQ(agent->GetResultText(), "Scripted failure 1");
   EXPECT_EQ(agent->GetTestCopy(), replacementCopy);
   EXPECT_EQ(Calls("state 12:"), (Lines{"state 12: 1 -> 3"}));
-  EXPECT_TRUE(Calls("log ").empty());
+  // Only the replacement's alarm step (the agent has no object and there is no list).
+  EXPECT_EQ(Calls("log "), Lines{"log 0: Could not find any actionlist for object "});
 }
 
 TEST_F(CTestThreadTest, NoTestThreadOnceTheShutdownHasBegun) {

@@ -453,7 +453,8 @@ class TTavrixCore {
   bool AdminShutdown(bool saveFirst);
   // The alarm road's entry for every completed regular test, under the agent's write lock.
   void AgentStateChanged(TTavrixPlugin& agent, uint32_t previousStatus);
-  // REQUIRES: set before any test runs. Receives every AgentStateChanged (tests).
+  // REQUIRES: set before any test runs. Receives every AgentStateChanged once the alarm road
+  // has run (tests).
   void SetAgentStateObserver(std::function<void(TTavrixPlugin&, uint32_t)> observer) {
     m_agentStateObserver = std::move(observer);
   }
@@ -521,6 +522,8 @@ class TTavrixCore {
   TString BuildAcknowledgeText(TTavrixPlugin& agent, const TString& userName);
 
  private:
+  // AgentStateChanged's work for an active agent.
+  void RunAlarmRoad(TTavrixPlugin& agent, uint32_t previousStatus);
   // The operators on duty now, one line each with phone and cellular numbers.
   TString BuildOnDutyText(bool operatorsLockHeld);
   // Appends the operator (login name, trimmed addresses of the channel) when it has any.

@@ -19,9 +19,13 @@ TRefPtr<TTavrixObject> OwningObject(const TTavrixPlugin& agent) {
 }  // namespace
 
 void TTavrixCore::AgentStateChanged(TTavrixPlugin& agent, uint32_t previousStatus) {
-  if (m_agentStateObserver) m_agentStateObserver(agent, previousStatus);
   const TRefPtr<TTavrixPlugin> hold(&agent);
-  if (!agent.IsActive()) return;
+  if (agent.IsActive()) RunAlarmRoad(agent, previousStatus);
+  // The observer sees the state the road leaves (a recovery ends Ok).
+  if (m_agentStateObserver) m_agentStateObserver(agent, previousStatus);
+}
+
+void TTavrixCore::RunAlarmRoad(TTavrixPlugin& agent, uint32_t previousStatus) {
 
   const TRefPtr<TTavrixObject> object = OwningObject(agent);
   const auto logLine = [&](const TString& text) {

@@ -130,6 +130,7 @@ TEST_F(TTavrixCoreNotifyTest, Placeholders) {
   recipients.Add(alice);
   recipients.Add(TMailRecipient("Extra recipient", "e@y"));
 
+  static constexpr const char* kAll = "%T|%G|%I|%C|%P|%O|%N|%S|%D|%A|%L|%X|%U|%E2|%E";
   static const struct {
     const char* name;
     const char* templateText;
@@ -145,6 +146,15 @@ TEST_F(TTavrixCoreNotifyTest, Placeholders) {
       {"latest error then with time", "%E2%E", false, false, Encoding::kPlain,
        "Connection refused\n2023-11-14 22:13\nConnection refused\n"},
       {"chart without attachments", "a%Gb", false, false, Encoding::kPlain, "a<br>b"},
+      {"every placeholder in a subject", kAll, true, false, Encoding::kPlain,
+       "2023/11/14 22:13||||Jo|host1|Net 1||10.0.0.5|agent1|||||"},
+      {"every placeholder, short", kAll, false, true, Encoding::kPlain,
+       "2023/11/14 22:13|[removed]|[removed]|result text|Jo|host1|Net 1|[removed]|10.0.0.5|"
+       "agent1|[removed]|[removed]|[removed]|[removed]|[removed]"},
+      {"every placeholder, URL-encoded", kAll, false, false, Encoding::kUrl,
+       "2023%2F11%2F14%2022%3A13|<br>|Customer|result%20text|Jo|host1|Net%201|Main%20host|"
+       "10.0.0.5|agent1|alice (a@x, a2@x)\nExtra recipient (e@y)\n|note%0A||"
+       "Connection%20refused%0A|2023-11-14%2022%3A13%0AConnection%20refused%0A"},
       {"subject: long values give nothing, %C too",
        "%O|%A|%S|%I|%C|%E|%E2|%L|%X|%U|%G", true, false, Encoding::kPlain, "host1|agent1|||||||||"},
       {"short: long values removed", "%O|%S|%I|%C|%E|%E2|%L|%X|%U|%G", false, true,
