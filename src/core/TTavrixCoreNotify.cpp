@@ -18,6 +18,7 @@
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "foundation/TPropertyRecord.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TRefPtr.h"
 
@@ -364,9 +365,12 @@ TString TTavrixCore::AppendChartParts(TTavrixPlugin& agent, TMailPartArray& atta
   return markup;
 }
 
-void TTavrixCore::DrawNotificationCharts(TTavrixPlugin& /*agent*/,
-                                         TPtrArray<std::vector<uint8_t>>& /*images*/) {
-  // The agent's charts arrive with the chart renderer.
+void TTavrixCore::DrawNotificationCharts(TTavrixPlugin& agent,
+                                         TPtrArray<std::vector<uint8_t>>& images) {
+  TPtrArray<uint32_t> sizes;
+  TPropertyRecord record;
+  agent.GetStatisticsCharts(images, sizes, record, -1, TTavrixPlugin::kChartWidth,
+                            TTavrixPlugin::kChartHeight, true);
 }
 
 // ---- The action runner ----

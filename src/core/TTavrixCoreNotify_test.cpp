@@ -15,6 +15,7 @@
 #include "foundation/TWriteGuard.h"
 #include "platform/ChildProcess.h"
 #include "testing/TAlarmRoadFixture.h"
+#include "testing/TRecordingGraphRenderer.h"
 
 namespace ov {
 namespace {
@@ -222,11 +223,23 @@ TEST_F(TTavrixCoreNotifyTest, HtmlBodyEscapesValues) {
   TNotificationInput input;
   input.attachments = &attachments;
   bool html = false;
+  // The agent shows one statistics value: one inline chart.
   EXPECT_EQ(Expand("<p>%O</p>\r\n%G", input, &html),
-            "<html><body><p>&lt;b&gt;&amp;<br>x</p><br><br></body></html>");
+            "<html><body><p>&lt;b&gt;&amp;<br>x</p><br><img src=\"cid:image_0\"><p><br>"
+            "</body></html>");
   EXPECT_TRUE(html);
-  EXPECT_EQ(attachments.GetCount(), 0);
-  // Without %G the text stays plain.
+  ASSERT_EQ(attachments.GetCount(), 1);
+  EXPECT_EQ(attachments[0]->GetName().Str(), "image_0");
+  EXPECT_EQ(attachments[0]->GetFileName().Str(), "graph_0.png");
+  EXPECT_EQ(attachments[0]->GetKind(), TMailPart::kInlineImage);
+  EXPECT_GE(attachments[0]->GetData().size(), TRecordingGraphRenderer::kSignatureSize);
+  // A list that already holds parts keeps the text HTML, also without %G.
+  EXPECT_EQ(Expand("<p>%O</p>", input, &html),
+            "<html><body><p>&lt;b&gt;&amp;<br>x</p></body></html>");
+  EXPECT_TRUE(html);
+  // Without %G and parts the text stays plain.
+  TMailPartArray none;
+  input.attachments = &none;
   EXPECT_EQ(Expand("<p>%O</p>", input, &html), "<p><b>&\nx</p>");
   EXPECT_FALSE(html);
 }
@@ -248,6 +261,7 @@ TEST_F(TTavrixCoreNotifyTest, MailActionToTheGroup) {
 }
 
 TEST_F(TTavrixCoreNotifyTest, MailWithChartPlaceholderIsHtml) {
+  m_factory.graphRendererMissing = true;  // no chart is drawn: still HTML
   const uint32_t alice = AddOperator("alice", "a@x");
   m_object->SetOperatorGroupId(AddGroup("ops", {alice}));
   AddSingleAction(TAlarmAction::kSendMail);
@@ -257,6 +271,19 @@ TEST_F(TTavrixCoreNotifyTest, MailWithChartPlaceholderIsHtml) {
   EXPECT_EQ(Calls("mail "),
             Lines{"mail 0 text/html parts: to [alice: a@x] | OVT - Alarm - <b>&\nx - agent1 | "
                   "<html><body>Object &lt;b&gt;&amp;<br>x<br><br></body></html>"});
+}
+
+TEST_F(TTavrixCoreNotifyTest, MailWithChartsCarriesThemAsInlineParts) {
+  const uint32_t alice = AddOperator("alice", "a@x");
+  m_object->SetOperatorGroupId(AddGroup("ops", {alice}));
+  AddSingleAction(TAlarmAction::kSendMail);
+  m_agent->SetAlarmMessage("%A%G");
+  Outcome(TTavrixPlugin::kStatusAlarm);
+  const Lines mails = Calls("mail ");
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].substr(0, 49), "mail 0 text/html parts: image_0=graph_0.png/2/10 ");
+  EXPECT_NE(mails[0].find("| <html><body>agent1<img src=\"cid:image_0\"><p><br></body></html>"),
+            std::string::npos);
 }
 
 TEST_F(TTavrixCoreNotifyTest, MissingGroupMessages) {
