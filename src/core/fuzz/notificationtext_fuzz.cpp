@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data);
   const ov::TString value{std::string_view(bytes, strnlen(bytes, size))};
 
-  for (const char c : ov::UrlEncode(value).Str()) {
+  const ov::TString encoded = ov::UrlEncode(value);
+  for (const char c : encoded.Str()) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte <= 0x20 || byte == 0x7F || (c != '%' && std::strchr(";/?:@&=+$,<>#\"{}|\\^[]`", c))) {
       __builtin_trap();
