@@ -1,12 +1,16 @@
-# ov_library(NAME <name> [SOURCES ...] [TESTS ...] [DEPS ...] [TEST_DEPS ...] [TEST_LABELS ...])
+# ov_library(NAME <name> [SOURCES ...] [TESTS ...] [PEER_TESTS ...] [DEPS ...] [TEST_DEPS ...]
+#            [TEST_LABELS ...])
 #
 # Declares the static library ov_<name> from SOURCES (an INTERFACE library while it has none),
 # linked to DEPS, and, when tests are on, the test executable ov_<name>_tests from TESTS.
-# Each test case becomes its own CTest entry labelled <name> (plus TEST_LABELS).
+# Each test case becomes its own CTest entry labelled <name> (plus TEST_LABELS). PEER_TESTS
+# (tests that start a real server) go to a second executable ov_<name>_peer_tests, whose cases
+# are labelled <name> and peer.
 # Test sources run with the library's source folder as working directory, so testdata/
 # beside a test is found by a relative path.
 function(ov_library)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;TESTS;DEPS;TEST_DEPS;TEST_LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME" "SOURCES;TESTS;PEER_TESTS;DEPS;TEST_DEPS;TEST_LABELS"
+                        ${ARGN})
   set(lib ov_${ARG_NAME})
   if(ARG_SOURCES)
     add_library(${lib} STATIC ${ARG_SOURCES})
@@ -24,21 +28,32 @@ function(ov_library)
   if(OV_ONLY_LIBS AND NOT ARG_NAME IN_LIST OV_ONLY_LIBS)
     return()
   endif()
-  set(exe ${lib}_tests)
-  add_executable(${exe} ${ARG_TESTS})
-  target_link_libraries(${exe} PRIVATE ${lib} ${ARG_TEST_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(labels ${ARG_NAME} ${ARG_TEST_LABELS})
+  ov_test_executable(${lib}_tests ${lib} "${ARG_TESTS}" "${ARG_TEST_DEPS}" "${labels}")
+  if(ARG_PEER_TESTS)
+    ov_test_executable(${lib}_peer_tests ${lib} "${ARG_PEER_TESTS}" "${ARG_TEST_DEPS}"
+                       "${ARG_NAME};peer")
+  endif()
+endfunction()
+
+# One test executable of ov_library: its cases are CTest entries with the given labels.
+function(ov_test_executable exe lib sources deps labels)
+  add_executable(${exe} ${sources})
+  target_link_libraries(${exe} PRIVATE ${lib} ${deps} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${exe} PRIVATE OV_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
                                             OV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  list(GET labels 0 first_label)
   gtest_discover_tests(${exe}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS "${ARG_NAME};${ARG_TEST_LABELS}"
+    PROPERTIES LABELS "${first_label}"
     DISCOVERY_TIMEOUT 60)
-  # The discovery script splits a label list passed through PROPERTIES, so the extra labels
+  # The discovery script splits a label list passed through PROPERTIES, so the other labels
   # are set by a script CTest reads after the discovered tests.
-  if(ARG_TEST_LABELS)
+  list(LENGTH labels label_count)
+  if(label_count GREATER 1)
     set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
     file(WRITE ${labels_file}
-      "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${ARG_NAME};${ARG_TEST_LABELS}\")\nendif()\n")
+      "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${labels}\")\nendif()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
   endif()
 endfunction()

@@ -6,6 +6,8 @@
 
 namespace ov {
 
+class TDataFile;
+
 class IOdbcLogDestination {
  public:
   virtual ~IOdbcLogDestination() = default;
@@ -15,6 +17,11 @@ class IOdbcLogDestination {
   // name or empty. Does nothing while not connected.
   virtual void InsertLogLine(const char* time, const char* object, const char* agent,
                              const char* message) = 0;
+
+  // The destination's block of the settings file (entry TAVRIX_LOGODBC); LoadSettings is
+  // positioned at the block's entry. A destination without settings reads and writes nothing.
+  virtual void LoadSettings(TDataFile& /*file*/) {}
+  virtual void SaveSettings(TDataFile& /*file*/) const {}
 };
 
 }  // namespace ov

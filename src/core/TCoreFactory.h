@@ -30,6 +30,7 @@
 #include "core/ISyslogDestination.h"
 #include "core/ISyslogServer.h"
 #include "core/TTavrixEventLog.h"
+#include "core/TTavrixLogODBC.h"
 #include "core/TTavrixSyslogClient.h"
 #include "core/ITaskManager.h"
 #include "core/ITelnetSession.h"
@@ -67,7 +68,10 @@ class TCoreFactory {
   virtual std::unique_ptr<IEventLogDestination> CreateEventLog(TTavrixCore&) {
     return std::make_unique<TTavrixEventLog>("eventlog");
   }
-  virtual std::unique_ptr<IOdbcLogDestination> CreateOdbcLog(TTavrixCore&) { return nullptr; }
+  // Its data sources are those of odbc.ini in the root folder (the working folder).
+  virtual std::unique_ptr<IOdbcLogDestination> CreateOdbcLog(TTavrixCore&) {
+    return std::make_unique<TTavrixLogODBC>();
+  }
   // The core builds this one itself: it needs nothing from above the core.
   virtual std::unique_ptr<ISyslogDestination> CreateSyslogClient(TTavrixCore&) {
     return std::make_unique<TTavrixSyslogClient>();

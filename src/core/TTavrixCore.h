@@ -67,6 +67,7 @@ class CTestThread;
 class TCoreFactory;
 class TDependencyTree;
 class TTavrixObject;
+class TTavrixLogODBC;
 class TTavrixPlugin;
 
 class TTavrixCore {
@@ -128,6 +129,10 @@ class TTavrixCore {
   void FlushLog(bool force) { m_log.Flush(force); }
   // The log destinations' switches and the XML system log.
   TLogFanOut& GetLog() { return m_log; }
+
+  // ODBC log table: its settings for the settings page (null when the factory made another
+  // kind or none).
+  TTavrixLogODBC* GetOdbcLog();
 
   // SRVSYSLOG_FL, SRVSYSLOG_PR, SRVSYSLOG_TTL; SRVXML_FLAG, SRVXML_PORT. They take effect with
   // UpdateSyslogServer and UpdateXmlServer.

@@ -20,6 +20,7 @@
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "core/TTavrixLogODBC.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TException.h"
 #include "foundation/TFile.h"
@@ -393,6 +394,10 @@ TTavrixCore::TLoadOutcome TTavrixCore::WalkSettings(const TString& path, TSettin
   return TLoadOutcome::kWhole;
 }
 
+TTavrixLogODBC* TTavrixCore::GetOdbcLog() {
+  return dynamic_cast<TTavrixLogODBC*>(m_odbcLog.get());
+}
+
 void TTavrixCore::ReadComponentBlocks(const TString& path) {
   // Only for the file the start chose; these parts cannot be reset, so they read one file
   // only. A break here ends their blocks where it happened.
@@ -406,12 +411,13 @@ void TTavrixCore::ReadComponentBlocks(const TString& path) {
         if (m_scheduler) m_scheduler->LoadEvent(data);
       } else if (name == "MAINT_START") {
         if (m_scheduler) m_scheduler->LoadMaintenance(data);
+      } else if (name == "TAVRIX_LOGODBC") {
+        if (m_odbcLog) m_odbcLog->LoadSettings(data);
       } else if (name == "SYSLOG_CLIENT") {
         if (m_syslogClient) m_syslogClient->LoadSettings(data);
       } else if (name == "S_TASKMGR") {
         if (m_taskManager) m_taskManager->Load(data);
       }
-      // TAVRIX_LOGODBC: read by the ODBC log once it exists.
     }
   } catch (const TException& e) {
     m_settingsLoadedWhole = false;
@@ -602,7 +608,7 @@ void TTavrixCore::WriteSettingsFile(const TString& path) {
     }
     SaveDependencyTrees(data);
   }
-  // TAVRIX_LOGODBC: written by the ODBC log once it exists.
+  if (m_odbcLog) m_odbcLog->SaveSettings(data);
   if (m_syslogClient) m_syslogClient->SaveSettings(data);
   if (m_taskManager) (void)m_taskManager->Save(data);
   // Each object takes its own lock (writer, no limit) while it writes its agents.

@@ -25,6 +25,7 @@
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
 #include "core/TTavrixCore.h"
+#include "core/TTavrixLogODBC.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TClassRegistry.h"
@@ -210,8 +211,9 @@ TEST_F(TTavrixCoreSettingsTest, SaveWritesTheLayoutInOrderWithCopiesAndModes) {
       "MISC_TNETES", "MISC_BKLAST", "MISC_BKUSE", "MISC_BKINTVL", "SRVTL_PORT",
       "SRVXML_PORT", "SRVXML_FLAG", "SRVSMTP_PORT", "SRVSYSLOG_FL", "SRVSYSLOG_PR",
       "SRVSYSLOG_TTL", "TAVRIX_SPN", "TAVRIX_SPP", "TAVRIX_SPT",
-      // The syslog client's block; the recording scheduler and task manager write none.
-      "SYSLOG_CLIENT",
+      // The ODBC log's and the syslog client's blocks; the recording scheduler and task
+      // manager write none.
+      "TAVRIX_LOGODBC", "SYSLOG_CLIENT",
       "MISC_STATSAVE", "MISC_IPFILTER", "MISC_HTTPREFR", "MISC_GSMPORTS", "MISC_GSMPIN",
       "MISC_TI_DEF", "MISC_AD_DEF", "MISC_AG_DEF", "MISC_SMTP_DEF", "MISC_SMTP_2",
       "MISC_MAIL_RET", "PG_METHOD", "PG_POLLDIR", "PG_HOST", "TAVRIX_TFL", "TAVRIX_AFL",
@@ -252,6 +254,11 @@ TEST_F(TTavrixCoreSettingsTest, ValuesComeBackWithTheLoadFixUps) {
     core->SetServiceProviderContact("Contact");
     core->SetSyslogServerSettings(true, 1514, 77);
     core->GetLog().SetSysLogOn(true);
+    ASSERT_NE(core->GetOdbcLog(), nullptr);
+    core->GetOdbcLog()->SetDataSource("Server");
+    core->GetOdbcLog()->SetDatabase("LOGS");
+    core->GetOdbcLog()->SetUser("admin");
+    core->GetOdbcLog()->SetPassword("pw");
     core->SaveSettings(false);
     ASSERT_TRUE(core->SaveSettings(true));
   }
@@ -263,6 +270,9 @@ TEST_F(TTavrixCoreSettingsTest, ValuesComeBackWithTheLoadFixUps) {
   EXPECT_EQ(12u, core->GetBackupInterval());
   EXPECT_TRUE(core->IsSyslogServerOn());
   EXPECT_TRUE(core->GetLog().IsSysLogOn());
+  ASSERT_NE(core->GetOdbcLog(), nullptr);
+  EXPECT_EQ("DSN=Server;UID={admin};PWD={pw}", core->GetOdbcLog()->GetConnectString().Str());
+  EXPECT_EQ("LOGS", core->GetOdbcLog()->GetDatabase().Str());
   EXPECT_FALSE(core->AreSettingsChanged());
   // The syslog client's block was read (the recording factory makes none of these parts
   // except the scheduler and task manager, which had no block to read).

@@ -1,0 +1,370 @@
+#include "core/TTavrixLogODBC.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/TDataFile.h"
+#include "foundation/TException.h"
+
+namespace ov {
+
+namespace {
+
+const char kUnit[] = "TTavrixLogODBC";
+const char kTable[] = "log";
+
+[[noreturn]] void Fail(const TString& text, uint32_t line) { throw TException(text, kUnit, line); }
+
+// "{value}" with every '}' doubled, so no value can end its field or add another.
+std::string Braced(const TString& value) {
+  std::string out = "{";
+  for (const char c : value.View()) {
+    out += c;
+    if (c == '}') out += '}';
+  }
+  out += '}';
+  return out;
+}
+
+// The first `length` bytes of text, without a UTF-8 sequence cut in two at the end (a server
+// refuses a half character in a text column).
+std::string Cut(const char* text, int length) {
+  std::string value = text != nullptr ? text : "";
+  if (value.size() <= static_cast<size_t>(length)) return value;
+  size_t end = static_cast<size_t>(length);
+  const auto continuation = [&](size_t i) { return (value[i] & 0xC0) == 0x80; };
+  if (continuation(end)) {
+    size_t start = end;
+    while (start > 0 && continuation(start - 1) && end - start < 3) --start;
+    // `start - 1` is the lead byte of the sequence that goes past the cut: drop it whole.
+    if (start > 0 && (static_cast<unsigned char>(value[start - 1]) & 0xC0) == 0xC0) {
+      end = start - 1;
+    }
+  }
+  value.resize(end);
+  return value;
+}
+
+void WriteTextEntry(TDataFile& file, const char* key, const TString& value) {
+  file.BeginEntry(key);
+  file.GetFile()->WriteString(value);
+  file.EndEntry(0, 0);
+}
+
+TString CurrentFolder() {
+  std::string buffer(4096, '\0');
+  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
+  return TString(buffer.c_str());
+}
+
+}  // namespace
+
+TTavrixLogODBC::TTavrixLogODBC(TString configFolder, TConnectionMaker makeConnection)
+    : m_configFolder(configFolder.IsEmpty() ? CurrentFolder() : configFolder),
+      m_makeConnection(std::move(makeConnection)) {
+  // A connection handed in brings its own configuration.
+  m_configurationPrepared = static_cast<bool>(m_makeConnection);
+}
+
+TTavrixLogODBC::~TTavrixLogODBC() {
+  std::lock_guard<std::mutex> guard(m_connectionMutex);
+  Disconnect();
+}
+
+// --- settings ---------------------------------------------------------------------------
+
+TTavrixLogODBC::TSettings TTavrixLogODBC::CopySettings() const {
+  std::lock_guard<std::mutex> guard(m_settingsMutex);
+  return m_settings;
+}
+
+TString TTavrixLogODBC::GetDataSource() const { return CopySettings().dataSource; }
+TString TTavrixLogODBC::GetDatabase() const { return CopySettings().database; }
+TString TTavrixLogODBC::GetUser() const { return CopySettings().user; }
+TString TTavrixLogODBC::GetDataSourceNameText() const {
+  return CopySettings().dataSourceNameText;
+}
+
+void TTavrixLogODBC::SetDataSource(const TString& dataSource) {
+  std::lock_guard<std::mutex> guard(m_settingsMutex);
+  m_settings.dataSource = dataSource;
+}
+
+void TTavrixLogODBC::SetDatabase(const TString& database) {
+  std::lock_guard<std::mutex> guard(m_settingsMutex);
+  m_settings.database = database;
+}
+
+void TTavrixLogODBC::SetUser(const TString& user) {
+  std::lock_guard<std::mutex> guard(m_settingsMutex);
+  m_settings.user = user;
+}
+
+void TTavrixLogODBC::SetPassword(const TString& password) {
+  std::lock_guard<std::mutex> guard(m_settingsMutex);
+  m_settings.password = password;
+}
+
+void TTavrixLogODBC::SetDataSourceNameText(const TString& text) {
+  std::lock_guard<std::mutex> guard(m_settingsMutex);
+  m_settings.dataSourceNameText = text;
+}
+
+TString TTavrixLogODBC::GetDbmsName() const {
+  std::lock_guard<std::mutex> guard(m_connectionMutex);
+  return m_dbmsName;
+}
+
+void TTavrixLogODBC::SaveSettings(TDataFile& file) const {
+  const TSettings settings = CopySettings();
+  file.BeginEntry("TAVRIX_LOGODBC");
+  file.EndEntry(0, 0);
+  file.BeginSubDir();
+  WriteTextEntry(file, "TAVRIXLOGDSN", settings.dataSourceNameText);
+  WriteTextEntry(file, "TAVRIXLOGUSR", settings.user);
+  WriteTextEntry(file, "TAVRIXLOGPASS", settings.password);
+  WriteTextEntry(file, "TAVRIXLOGDBNM", settings.database);
+  WriteTextEntry(file, "TAVRIXLOGDSOUR", settings.dataSource);
+  file.EndSubDir();
+}
+
+void TTavrixLogODBC::LoadSettings(TDataFile& file) {
+  if (!file.GetSubDir()) return;
+  TSettings settings = CopySettings();
+  for (TString name = file.GetNext(); !name.IsEmpty(); name = file.GetNext()) {
+    TString* field = nullptr;
+    if (name == "TAVRIXLOGDSN") {
+      field = &settings.dataSourceNameText;
+    } else if (name == "TAVRIXLOGUSR") {
+      field = &settings.user;
+    } else if (name == "TAVRIXLOGPASS") {
+      field = &settings.password;
+    } else if (name == "TAVRIXLOGDBNM") {
+      field = &settings.database;
+    } else if (name == "TAVRIXLOGDSOUR") {
+      field = &settings.dataSource;
+    }
+    if (field != nullptr) file.GetFile()->ReadString(field);
+  }
+  file.GetParent();
+  std::lock_guard<std::mutex> guard(m_settingsMutex);
+  m_settings = settings;
+}
+
+// --- texts ------------------------------------------------------------------------------
+
+TString TTavrixLogODBC::MakeConnectString(const TSettings& settings) {
+  // Not braced: drivers that read the data source's own settings take the name as it stands.
+  std::string text = "DSN=" + settings.dataSource.Str();
+  if (!settings.user.IsEmpty() && !settings.password.IsEmpty()) {
+    text += ";UID=" + Braced(settings.user) + ";PWD=" + Braced(settings.password);
+  }
+  return TString(std::move(text));
+}
+
+TString TTavrixLogODBC::GetConnectString() const { return MakeConnectString(CopySettings()); }
+
+int TTavrixLogODBC::ClassifySqlState(const TString& states) {
+  if (states.Find("S0001") >= 0 || states.Find("42S01") >= 0) return kTableExists;
+  if (states.Find("37000") >= 0 || states.Find("42000") >= 0) return kSyntaxError;
+  return kOtherState;
+}
+
+bool TTavrixLogODBC::IsDataSourceName(const TString& name) {
+  if (name.IsEmpty() || name.GetLength() > 32) return false;
+  for (const char c : name.View()) {
+    if (std::strchr("[]{}(),;?*=!@\\", c) != nullptr || static_cast<unsigned char>(c) < 0x20) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TTavrixLogODBC::IsIdentifier(const TString& name) {
+  if (name.IsEmpty()) return false;
+  for (const char c : name.View()) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+TString TTavrixLogODBC::DatabaseErrorText(const platform::OdbcError& error) const {
+  std::string text = error.Text();
+  for (char& c : text) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  // A driver may repeat the connect string in its complaint: the braced form first, then the
+  // plain one.
+  const std::string& password = m_connectedPassword.Str();
+  if (!password.empty()) {
+    const std::string braced = Braced(m_connectedPassword);
+    for (const std::string& form : {braced.substr(1, braced.size() - 2), password}) {
+      for (size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + 3)) {
+        text.replace(at, form.size(), "***");
+      }
+    }
+  }
+  return TString(std::move(text));
+}
+
+// --- connection -------------------------------------------------------------------------
+
+void TTavrixLogODBC::PrepareConfiguration() {
+  if (m_configurationPrepared) return;
+  const std::string folder = m_configFolder.Str();
+  if (platform::Error e =
+          platform::UseOdbcConfigFolder(folder, folder + "/" + kDefaultDatabaseFile)) {
+    Fail(TString::Formatted("Cannot open datasource %s", e.Text().c_str()), __LINE__);
+  }
+  m_configurationPrepared = true;
+}
+
+void TTavrixLogODBC::OpenDataSource(const TSettings& settings) {
+  // Only a name can be looked up; anything else would add to the connect string.
+  if (!IsDataSourceName(settings.dataSource)) {
+    Fail(TString::Formatted("Cannot open datasource %s", settings.dataSource.CStr()), __LINE__);
+  }
+  PrepareConfiguration();
+  if (!m_connection) {
+    m_connection = m_makeConnection ? m_makeConnection() : platform::OdbcConnection::Create();
+  }
+  if (platform::OdbcError e = m_connection->Open(MakeConnectString(settings).Str())) {
+    Fail(TString::Formatted("Cannot open datasource %s", DatabaseErrorText(e).CStr()), __LINE__);
+  }
+}
+
+void TTavrixLogODBC::Connect(const TSettings& settings) {
+  if (platform::OdbcError e = m_connection->Open(MakeConnectString(settings).Str())) {
+    Fail(TString::Formatted("Cannot open datasource, %s", DatabaseErrorText(e).CStr()), __LINE__);
+  }
+  ReadDbmsName();
+  m_connected = true;
+}
+
+void TTavrixLogODBC::Disconnect() {
+  m_connected = false;
+  if (m_connection) m_connection->Close();
+}
+
+void TTavrixLogODBC::ReadDbmsName() {
+  std::string name;
+  if (platform::OdbcError e = m_connection->GetDbmsName(&name)) {
+    Fail(TString::Formatted("Cannot open datasource, %s", DatabaseErrorText(e).CStr()), __LINE__);
+  }
+  m_dbmsName = TString(std::move(name));
+}
+
+TTavrixLogODBC::TDialect TTavrixLogODBC::GetDialect() const {
+  if (m_dbmsName == "ACCESS") return TDialect::kAccess;
+  if (m_dbmsName.Find("SQLite", true) == 0) return TDialect::kSqlite;
+  return TDialect::kServer;
+}
+
+void TTavrixLogODBC::CreateDatabase(const TString& database) {
+  // The name goes into the statement's text: nothing but an identifier may get there.
+  if (!IsIdentifier(database)) {
+    Fail(TString::Formatted("Cannot create database %s,%s", database.CStr(),
+                            "the name may hold letters, digits and underscores only"),
+         __LINE__);
+  }
+  const platform::OdbcError e =
+      m_connection->Execute(TString::Formatted("CREATE DATABASE %s;", database.CStr()).Str(), {});
+  if (!e || ClassifySqlState(TString(e.States())) == kSyntaxError) return;
+  // Servers that answer an existing database with a general error: it is there when it can be
+  // selected.
+  if (!m_connection->Execute(TString::Formatted("USE %s;", database.CStr()).Str(), {})) return;
+  Fail(TString::Formatted("Cannot create database %s,%s", database.CStr(),
+                          DatabaseErrorText(e).CStr()),
+       __LINE__);
+}
+
+void TTavrixLogODBC::UseDatabase(const TString& database) {
+  if (platform::OdbcError e =
+          m_connection->Execute(TString::Formatted("USE %s;", database.CStr()).Str(), {})) {
+    Fail(TString::Formatted("Cannot issue \"use\" command for database %s,%s", database.CStr(),
+                            DatabaseErrorText(e).CStr()),
+         __LINE__);
+  }
+}
+
+bool TTavrixLogODBC::LogTableIsUsable() {
+  return !m_connection->Execute(
+      TString::Formatted("SELECT TimeCreated, Object, Agent, Message FROM %s WHERE 1 = 0", kTable)
+          .Str(),
+      {});
+}
+
+void TTavrixLogODBC::CreateLogTable() {
+  const TString statement =
+      GetDialect() == TDialect::kAccess
+          ? TString::Formatted("CREATE TABLE %s (TimeCreated TEXT(64), Object TEXT(64), "
+                               "Agent TEXT(64), Message TEXT(255))",
+                               kTable)
+          : TString::Formatted("CREATE TABLE %s (TimeCreated char(64),Object char(64),"
+                               "Agent char(64),Message char(255));",
+                               kTable);
+  const platform::OdbcError e = m_connection->Execute(statement.Str(), {});
+  if (!e || ClassifySqlState(TString(e.States())) != kOtherState) return;
+  // Drivers that answer an existing table with a general error: it is there when its columns
+  // can be read.
+  if (LogTableIsUsable()) return;
+  Fail(TString::Formatted("Cannot create table %s,%s", kTable, DatabaseErrorText(e).CStr()),
+       __LINE__);
+}
+
+void TTavrixLogODBC::CreateLogDatabase() {
+  const TSettings settings = CopySettings();
+  std::lock_guard<std::mutex> guard(m_connectionMutex);
+  m_connectedPassword = settings.password;
+  m_connectedDatabase = "";
+  Disconnect();
+  try {
+    OpenDataSource(settings);
+    ReadDbmsName();
+    if (GetDialect() == TDialect::kServer) {
+      CreateDatabase(settings.database);
+      UseDatabase(settings.database);
+    }
+    CreateLogTable();
+    Disconnect();
+    m_connectedDatabase = settings.database;
+    Connect(settings);
+  } catch (...) {
+    // A half-prepared connection is not kept open.
+    Disconnect();
+    throw;
+  }
+}
+
+void TTavrixLogODBC::InsertLogLine(const char* time, const char* object, const char* agent,
+                                   const char* message) {
+  if (!m_connected.load()) return;
+  std::lock_guard<std::mutex> guard(m_connectionMutex);
+  if (!m_connected.load()) return;
+  const TDialect dialect = GetDialect();
+  if (dialect == TDialect::kServer) {
+    if (platform::OdbcError e = m_connection->Execute(
+            TString::Formatted("USE %s;", m_connectedDatabase.CStr()).Str(), {})) {
+      Fail(TString::Formatted("Cannot use database %s, %s", m_connectedDatabase.CStr(),
+                              DatabaseErrorText(e).CStr()),
+           __LINE__);
+    }
+  }
+  const std::vector<std::string> values = {
+      Cut(time, kTextColumnLength), Cut(object, kTextColumnLength),
+      Cut(agent, kTextColumnLength), Cut(message, kMessageColumnLength)};
+  const TString statement = TString::Formatted(
+      "INSERT INTO %s (TimeCreated, Object, Agent, Message) VALUES (?, ?, ?, ?)%s", kTable,
+      dialect == TDialect::kAccess ? "" : ";");
+  if (platform::OdbcError e = m_connection->Execute(statement.Str(), values)) {
+    Fail(TString::Formatted("Cannot insert record into table log, %s", DatabaseErrorText(e).CStr()),
+         __LINE__);
+  }
+}
+
+}  // namespace ov
