@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/CTavrixThread.h"
+#include "core/TAutoScanThread.h"
 #include "core/TCoreFactory.h"
 #include "core/TSemaphoreGuard.h"
 #include "core/TVersionCheck.h"
@@ -116,6 +117,9 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
   m_telnetPasswordPrompt = "password";
   m_telnetCommandPrompts = ">,$";
   m_clientFilter = "0.0.0.0 - 255.255.255.255";
+
+  // The object pages start an object's agent scan through this.
+  TAutoScanThread::InstallObjectScanLauncher();
 }
 
 TTavrixCore::~TTavrixCore() {
@@ -203,6 +207,7 @@ void TTavrixCore::StopSyslogServer() {
 }
 
 void TTavrixCore::UpdateSyslogServer() {
+  std::lock_guard<std::mutex> hold(m_syslogServerMutex);
   if (!m_syslogServerOn.load()) {
     if (m_syslogServer) StopSyslogServer();
     return;
@@ -494,7 +499,7 @@ void TTavrixCore::Shutdown() {
   if (m_xmlCommandPort) m_xmlCommandPort->Close();
 
   // 10. Whatever its switch says now: a running thread must not outlive the manager.
-  if (m_syslogServer) {
+  if (std::lock_guard<std::mutex> hold(m_syslogServerMutex); m_syslogServer) {
     m_syslogServer->SignalStop();
     WaitForThread(*m_syslogServer, std::chrono::milliseconds(1), 0);
     m_syslogServer.reset();

@@ -38,6 +38,7 @@
 #include "core/IXmlCommandPort.h"
 #include "core/TReportRunList.h"
 #include "core/TReportRunSettings.h"
+#include "core/TCLCmd.h"
 #include "core/TDependencyTree.h"
 #include "core/TLogFanOut.h"
 #include "core/TNotificationInput.h"
@@ -945,6 +946,54 @@ class TTavrixCore {
  private:
   TReportRunList m_reportRuns;
   std::atomic<uint32_t> m_reportRunCount{0};
+
+  // ---- Command interface and auto-scan (TTavrixCoreCommands.cpp, TTavrixCoreScan.cpp) ----
+ public:
+  // The administrators' command interpreter of the debug page.
+  TCLCmd& GetCommandInterface() { return *m_commandInterface; }
+  // "Uptime: %d days, %d hours, %d minutes" for a number of seconds (negative counts as 0).
+  static TString FormatUptime(int64_t seconds);
+  // Copies at most `maximum` (0: all) messages the syslog server received; false when no
+  // server thread runs or its lock is not had within 9000 ms.
+  bool ReadSyslogMessages(TPtrArray<std::shared_ptr<const ISyslogServer::TMessage>>& messages,
+                          int maximum);
+  // Imports the objects of a text file in the root folder (the name is reduced to its base
+  // name); false when the file cannot be read. message: the import's own answer.
+  bool ImportObjectsFromFile(const TString& fileName, TString& message);
+  // Refreshes the uptime statistics of the agents of active objects for the period; the
+  // number of agents that got figures (RefreshUptimeStatistics, then a count). REQUIRES: the
+  // caller holds no list lock.
+  int UpdateAgentUptime(int64_t periodStart, int64_t periodEnd);
+
+  // A network scan of prefix + first ... prefix + last (host numbers 0 to 255; a first above
+  // the last tries none). False with the reason in error when it cannot start. The caller
+  // tests IsAutoScanRunning first.
+  bool StartAutoScan(const TString& prefix, uint32_t networkId, const TString& classFilter,
+                     int32_t firstHost, int32_t lastHost, TString& error);
+  bool IsAutoScanRunning() const { return m_autoScanRunning.load(); }
+  // Sets the running flag and clears the cancel flag.
+  void SetAutoScanRunning(bool running);
+  // The cancel request: true (and the scan ends at its next check) when a scan runs.
+  bool CancelAutoScan();
+  bool IsAutoScanCancelled() const { return m_autoScanCancel.load(); }
+  // Percent done of the running (or last) scan.
+  float GetAutoScanProgress() const { return m_autoScanProgress.load(); }
+  void SetAutoScanProgress(float percent) { m_autoScanProgress.store(percent); }
+  void AddAutoScanProgress(float percent);
+  // The scan's HTML result lines (every value in them escaped) and its address prefix.
+  TString GetAutoScanLog() const;
+  void AppendAutoScanLog(const TString& html);
+  void ClearAutoScanLog();
+  TString GetAutoScanTarget() const;
+  // How long the scan waits for a found host's MAC address.
+  static constexpr std::chrono::milliseconds kMacLookupTimeout{3000};
+
+ private:
+  mutable std::mutex m_autoScanMutex;  // m_autoScanResult, m_autoScanTarget
+  std::atomic<float> m_autoScanProgress{0.0f};
+  // Guards m_syslogServer between UpdateSyslogServer and the readers of its messages.
+  std::mutex m_syslogServerMutex;
+  std::unique_ptr<TCLCmd> m_commandInterface = std::make_unique<TCLCmd>(*this);
 };
 
 }  // namespace ov

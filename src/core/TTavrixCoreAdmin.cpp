@@ -125,11 +125,7 @@ void TTavrixCore::ServiceProviderReport() {
   }
   const uint32_t bytesPerHour =
       m_statisticsDatabase ? m_statisticsDatabase->GetBytesPerHour() : 0;
-  const int64_t up = std::max<int64_t>(0, now - m_startTime);
-  const int64_t days = up / 86400;
-  const TString uptime = TString::Formatted(
-      "Uptime: %d days, %d hours, %d minutes", static_cast<int>(days),
-      static_cast<int>(up / 3600 - 24 * days), static_cast<int>(up / 60 - 60 * (up / 3600)));
+  const TString uptime = FormatUptime(now - m_startTime);
   std::string computer;
   if (platform::GetComputerName(computer) || computer.empty()) {
     computer = "Unable to get computer name";

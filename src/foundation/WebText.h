@@ -6,12 +6,17 @@
 #include <cstdint>
 #include <ctime>
 #include <optional>
+#include <string_view>
 
 #include "foundation/THtmlLink.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TString.h"
 
 namespace ov {
+
+// "&", "<", ">", '"' and "'" become "&amp;", "&lt;", "&gt;", "&quot;" and "&#39;"; every other
+// byte is copied. The one HTML escape of the system: values placed in markup pass it once.
+TString HtmlEscape(std::string_view text);
 
 // The content type of an extension given with its dot, compared ignoring case; "text/html"
 // for an unknown one and "application/unknown" for the empty text.

@@ -115,9 +115,10 @@ Error LocalInterfaceMac(const Target& target, bool& found, MacAddress& mac) {
 
 // One pass over the kernel's neighbour table of the target's family: found is set when the
 // target has a usable link-layer address (an entry still being resolved or given up does not
-// count).
-Error ReadNeighbourTable(const Target& target, bool& found, MacAddress& mac) {
+// count); listed when the table holds an entry for it in any state.
+Error ReadNeighbourTable(const Target& target, bool& found, MacAddress& mac, bool& listed) {
   found = false;
+  listed = false;
   const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
   if (fd < 0) return Error::FromErrno("socket", "netlink route", errno);
   struct {
@@ -174,9 +175,7 @@ Error ReadNeighbourTable(const Target& target, bool& found, MacAddress& mac) {
         continue;
       }
       const auto* neighbour = static_cast<const ndmsg*>(NLMSG_DATA(message));
-      if (neighbour->ndm_family != target.family || (neighbour->ndm_state & kUsable) == 0) {
-        continue;
-      }
+      if (neighbour->ndm_family != target.family) continue;
       bool matches = false;
       MacAddress link{};
       bool hasLink = false;
@@ -193,7 +192,8 @@ Error ReadNeighbourTable(const Target& target, bool& found, MacAddress& mac) {
           hasLink = true;
         }
       }
-      if (matches && hasLink && !IsZero(link)) {
+      if (matches) listed = true;
+      if (matches && (neighbour->ndm_state & kUsable) != 0 && hasLink && !IsZero(link)) {
         mac = link;
         found = true;
       }
@@ -268,7 +268,8 @@ Error LookUpMacAddress(const std::string& host, MacAddress& mac,
   if (IsLoopback(target)) {
     return Error(ENXIO, "neighbour look-up " + host + ": loopback address has no MAC address");
   }
-  if (Error error = ReadNeighbourTable(target, found, mac)) return error;
+  bool listed = false;
+  if (Error error = ReadNeighbourTable(target, found, mac, listed)) return error;
   if (found) return {};
 
   // The kernel retries its request on its own; the datagram is sent again each second so
@@ -277,12 +278,18 @@ Error LookUpMacAddress(const std::string& host, MacAddress& mac,
   auto nextProbe = std::chrono::steady_clock::now();
   for (;;) {
     const auto now = std::chrono::steady_clock::now();
-    if (now >= nextProbe) {
+    const bool probed = now >= nextProbe;
+    if (probed) {
       if (Error error = SendProbe(target)) return error;
       nextProbe = now + std::chrono::seconds(1);
     }
-    if (Error error = ReadNeighbourTable(target, found, mac)) return error;
+    if (Error error = ReadNeighbourTable(target, found, mac, listed)) return error;
     if (found) return {};
+    // Sending to a host on a link makes the kernel enter it at once (still unresolved); a
+    // host behind a router never gets an entry, and no answer would ever come.
+    if (probed && !listed) {
+      return Error(EHOSTUNREACH, "neighbour look-up " + host + ": not on a local link");
+    }
     if (std::chrono::steady_clock::now() >= deadline) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -66,12 +66,16 @@ TEST(MacAddressTest, SilentUnreachableAndUnknownHostsFail) {
   ASSERT_TRUE(lab.AddHost("10.77.0.1", "02:00:5e:10:00:01")) << lab.Error();
   // On the link but nobody answers.
   ASSERT_TRUE(lab.Run({"ip", "route", "add", "10.77.0.3/32", "dev", "lab0"})) << lab.Error();
+  // Behind a router: the table only ever holds the router.
+  ASSERT_TRUE(lab.Run({"ip", "route", "add", "10.88.0.0/24", "via", "10.77.0.1", "dev", "lab0"}))
+      << lab.Error();
   ASSERT_TRUE(lab.SetHostsFile("127.0.0.1 localhost\n")) << lab.Error();
   static const struct {
     const char* host;
     const char* inError;
   } kCases[] = {
       {"10.77.0.3", "no answer within 300 ms"},
+      {"10.88.0.5", "not on a local link"},
       {"10.99.0.1", "sendto 10.99.0.1"},  // no route at all
       {"nosuch.invalid", "getaddrinfo nosuch.invalid"},
       {"", "empty host name"},

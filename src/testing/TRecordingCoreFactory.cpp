@@ -15,6 +15,7 @@
 #include "actions/TActionJob.h"
 #include "core/TStatisticsParameter.h"
 #include "core/TTavrixCore.h"
+#include "foundation/TPropertyRecord.h"
 #include "platform/Event.h"
 #include "testing/TRecordingGraphRenderer.h"
 
@@ -384,14 +385,24 @@ class TFakeModule : public Interface {
 
 class TFakeObjectModule : public IObjectModule {
  public:
-  explicit TFakeObjectModule(TCallRecorder& recorder) : m_log(recorder, "object module") {}
-  int GetObjectList(TPropertyRecord&, const TString&, TString& message) override {
+  explicit TFakeObjectModule(TRecordingCoreFactory& factory)
+      : m_log(factory.Recorder(), "object module"), m_factory(factory) {}
+  int GetObjectList(TPropertyRecord& result, const TString& login, TString& message) override {
+    m_log.Record("object list " + login.Str());
     message = "";
+    for (const TRecordingCoreFactory::TListedObject& listed : m_factory.listedObjects) {
+      TPropertyRecord record;
+      record.AddValue("objectname", TString(listed.name));
+      record.AddValue("objecttarget", TString(listed.target));
+      record.AddValue("objectdescription", TString(listed.description));
+      result.AddChild(record);
+    }
     return 0;
   }
 
  private:
   TRecorded m_log;
+  const TRecordingCoreFactory& m_factory;
 };
 
 // A thread that runs until the manager's running flag is clear (and the factory lets go).
@@ -447,8 +458,9 @@ class TFakeStatisticsThread : public TFakeThread<IStatisticsThread> {
 // Runs until its stop event is set.
 class TFakeSyslogServer : public ISyslogServer {
  public:
-  explicit TFakeSyslogServer(TCallRecorder& recorder)
-      : ISyslogServer("syslog server"), m_log(recorder, "syslog server") {}
+  explicit TFakeSyslogServer(TRecordingCoreFactory& factory)
+      : ISyslogServer("syslog server"), m_log(factory.Recorder(), "syslog server"),
+        m_factory(factory) {}
   ~TFakeSyslogServer() override {
     m_stop.Set();
     Join();
@@ -466,7 +478,13 @@ class TFakeSyslogServer : public ISyslogServer {
     m_log.Record("signal stop");
     m_stop.Set();
   }
-  bool ReadMessages(TPtrArray<std::shared_ptr<const TMessage>>&, int) override { return true; }
+  bool ReadMessages(TPtrArray<std::shared_ptr<const TMessage>>& messages, int maximum) override {
+    for (const TMessage& message : m_factory.syslogMessages) {
+      if (maximum > 0 && messages.GetCount() >= maximum) break;
+      messages.Add(std::make_shared<const TMessage>(message));
+    }
+    return true;
+  }
 
  protected:
   void Run() override {
@@ -476,6 +494,7 @@ class TFakeSyslogServer : public ISyslogServer {
 
  private:
   TRecorded m_log;
+  const TRecordingCoreFactory& m_factory;
   std::atomic<uint32_t> m_port{514};
   platform::Event m_stop{platform::Event::Mode::kManualReset};
 };
@@ -624,7 +643,7 @@ std::unique_ptr<IOperatorModule> TRecordingCoreFactory::CreateOperatorModule(TTa
   return std::make_unique<TFakeModule<IOperatorModule>>(m_recorder, "operator module");
 }
 std::unique_ptr<IObjectModule> TRecordingCoreFactory::CreateObjectModule(TTavrixCore&) {
-  return std::make_unique<TFakeObjectModule>(m_recorder);
+  return std::make_unique<TFakeObjectModule>(*this);
 }
 std::unique_ptr<ISettingsModule> TRecordingCoreFactory::CreateSettingsModule(TTavrixCore&) {
   return std::make_unique<TFakeModule<ISettingsModule>>(m_recorder, "settings module");
@@ -646,7 +665,7 @@ void TRecordingCoreFactory::EnumerateComPorts(TPtrArray<uint32_t>& ports) {
   for (uint32_t port : comPorts) ports.Add(port);
 }
 std::unique_ptr<ISyslogServer> TRecordingCoreFactory::CreateSyslogServer(TTavrixCore&) {
-  return std::make_unique<TFakeSyslogServer>(m_recorder);
+  return std::make_unique<TFakeSyslogServer>(*this);
 }
 std::unique_ptr<IHttpServer> TRecordingCoreFactory::CreateHttpServer(TTavrixCore&) {
   return std::make_unique<TFakeHttpServer>(*this);

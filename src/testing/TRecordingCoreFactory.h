@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ISyslogServer.h"
 #include "core/TCoreFactory.h"
 #include "testing/TCallRecorder.h"
 
@@ -57,6 +58,15 @@ class TRecordingCoreFactory : public TCoreFactory {
   std::vector<TScheduledEvent> scheduledEvents;
   // The operators the fake scheduler calls on duty (set before the manager is made).
   std::vector<uint32_t> operatorsOnDuty;
+  // The messages the fake syslog server hands out (at most the maximum asked for) and the
+  // objects the fake object module lists (fields objectname, objecttarget, objectdescription).
+  std::vector<ISyslogServer::TMessage> syslogMessages;
+  struct TListedObject {
+    std::string name;
+    std::string target;
+    std::string description;
+  };
+  std::vector<TListedObject> listedObjects;
 
   // The fake statistics database keeps every value its series store; ReadRange reads them back
   // in batches of two samples per agent and answers statisticsReadResult (a failure after

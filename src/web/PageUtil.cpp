@@ -119,34 +119,6 @@ void ReplaceRecords(const std::vector<const TSortRow*>* groups, size_t count,
 
 }  // namespace
 
-TString HtmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-        break;
-    }
-  }
-  return TString(std::move(out));
-}
-
 TString UrlEncodeValue(std::string_view text) {
   std::string out;
   out.reserve(text.size());

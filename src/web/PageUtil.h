@@ -8,16 +8,16 @@
 #include "foundation/TNameValue.h"
 #include "foundation/TNameValueList.h"
 #include "foundation/TPtrArray.h"
+#include "foundation/WebText.h"
 #include "foundation/TString.h"
 #include "web/TSortRow.h"
 #include "web/TTemplateLoopRow.h"
 
 namespace ov {
 
-// "&", "<", ">", '"' and "'" become "&amp;", "&lt;", "&gt;", "&quot;" and "&#39;"; every other
-// byte is copied. Template variables apply it to every value they take in; pages call it
-// only for outside values they embed in markup of their own (TTemplateVariable::FromMarkup).
-TString HtmlEscape(std::string_view text);
+// HtmlEscape (foundation/WebText.h): template variables apply it to every value they take
+// in; pages call it only for outside values they embed in markup of their own
+// (TTemplateVariable::FromMarkup).
 
 // A value placed in a URL (a query parameter, a path segment): every byte except A-Z, a-z,
 // 0-9, "-", "_", "." and "~" becomes "%" and two upper-case hexadecimal digits. The result
