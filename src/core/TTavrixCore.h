@@ -325,6 +325,10 @@ class TTavrixCore {
   // dependency-trees locks not held. Removes the operator from the list, from every group and
   // from the scheduler's schedules and events, then validates the groups.
   void DeleteOperator(uint32_t id);
+  // Quick-login key: makes a new access key for the operator (operators lock as a writer,
+  // 9000 ms) and marks the settings as changed; key gets the key, the only time it can be
+  // shown. False (key empty) for an unknown operator or a lock not had.
+  bool MakeOperatorQuickLoginKey(uint32_t operatorId, TString& key);
 
   // A new group: gets a new id and is appended (reference taken).
   bool AddOperatorGroup(TOperatorGroup* group);

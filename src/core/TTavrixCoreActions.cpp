@@ -3,6 +3,7 @@
 
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "foundation/RecordList.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TWriteGuard.h"
 
@@ -23,15 +24,11 @@ void TTavrixCore::AddLoadedActionList(const TRefPtr<TAlarmActionList>& list) {
 }
 
 TAlarmActionList* TTavrixCore::FindActionList(uint32_t id) const {
-  for (const TRefPtr<TAlarmActionList>& list : m_actionLists) {
-    if (list->GetId() == id) return list.Get();
-  }
-  return nullptr;
+  return FindById(m_actionLists, id);
 }
 
 TAlarmActionList* TTavrixCore::GetActionList(int index) const {
-  if (index < 0 || index >= m_actionLists.GetCount()) return nullptr;
-  return m_actionLists[index].Get();
+  return RecordAt(m_actionLists, index);
 }
 
 TAlarmActionList* TTavrixCore::GetDefaultActionList() const {
@@ -43,14 +40,12 @@ TAlarmActionList* TTavrixCore::GetDefaultActionList() const {
 }
 
 void TTavrixCore::DeleteActionList(uint32_t id) {
-  for (int i = 0; i < m_actionLists.GetCount(); ++i) {
-    if (m_actionLists[i]->GetId() != id) continue;
-    LogSystemMessage(TString::Formatted("Action list %s deleted", m_actionLists[i]->GetName().CStr()),
-                     0);
-    m_actionLists.RemoveAt(i);
-    ValidateAlarmActions();
-    return;
-  }
+  const int index = IndexOfId(m_actionLists, id);
+  if (index < 0) return;
+  LogSystemMessage(
+      TString::Formatted("Action list %s deleted", m_actionLists[index]->GetName().CStr()), 0);
+  m_actionLists.RemoveAt(index);
+  ValidateAlarmActions();
 }
 
 void TTavrixCore::QueueActionJob(std::unique_ptr<TActionJob> job) {

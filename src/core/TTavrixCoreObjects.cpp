@@ -1,22 +1,11 @@
 // The manager's operations on networks, objects and agents.
 #include "core/TTavrixCore.h"
+#include "foundation/RecordList.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
 
 namespace ov {
-
-namespace {
-
-template <typename T>
-int IndexOfId(const TPtrArray<TRefPtr<T>>& list, uint32_t id) {
-  for (int i = 0; i < list.GetCount(); ++i) {
-    if (list[i]->GetId() == id) return i;
-  }
-  return -1;
-}
-
-}  // namespace
 
 // ---- Networks ----
 
@@ -34,10 +23,7 @@ bool TTavrixCore::AddLoadedNetwork(TNetwork* network) {
   return true;
 }
 
-TRefPtr<TNetwork> TTavrixCore::FindNetwork(uint32_t id) const {
-  const int index = IndexOfId(m_networks, id);
-  return index < 0 ? nullptr : m_networks[index];
-}
+TRefPtr<TNetwork> TTavrixCore::FindNetwork(uint32_t id) const { return FindById(m_networks, id); }
 
 TRefPtr<TNetwork> TTavrixCore::GetNetwork(int index) const { return m_networks.GetAt(index); }
 
@@ -63,10 +49,7 @@ bool TTavrixCore::AddLoadedObject(TTavrixObject* object) {
   return true;
 }
 
-TTavrixObject* TTavrixCore::FindObject(uint32_t id) const {
-  const int index = IndexOfId(m_objects, id);
-  return index < 0 ? nullptr : m_objects[index].Get();
-}
+TTavrixObject* TTavrixCore::FindObject(uint32_t id) const { return FindById(m_objects, id); }
 
 TRefPtr<TTavrixObject> TTavrixCore::FindObjectByName(const TString& name) {
   TReadGuard objects(m_objectLock);
@@ -78,9 +61,7 @@ TRefPtr<TTavrixObject> TTavrixCore::FindObjectByName(const TString& name) {
   return nullptr;
 }
 
-void TTavrixCore::GetObjectIds(TPtrArray<uint32_t>& ids) const {
-  for (const TRefPtr<TTavrixObject>& object : m_objects) ids.Add(object->GetId());
-}
+void TTavrixCore::GetObjectIds(TPtrArray<uint32_t>& ids) const { AppendIds(m_objects, ids); }
 
 void TTavrixCore::GetObjectAddresses(TPtrArray<TString>& addresses) {
   TPtrArray<TRefPtr<TTavrixObject>> held;

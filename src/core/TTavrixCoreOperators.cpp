@@ -9,6 +9,7 @@
 #include "core/TTavrixPlugin.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TKeyValueFile.h"
+#include "foundation/RecordList.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
 
@@ -44,18 +45,10 @@ void TTavrixCore::AddLoadedOperator(TOperator* op) {
   if (op != nullptr) m_operators.Add(TRefPtr<TOperator>(op));
 }
 
-TOperator* TTavrixCore::FindOperator(uint32_t id) const {
-  for (const TRefPtr<TOperator>& op : m_operators) {
-    if (op->GetId() == id) return op.Get();
-  }
-  return nullptr;
-}
+TOperator* TTavrixCore::FindOperator(uint32_t id) const { return FindById(m_operators, id); }
 
 TOperator* TTavrixCore::FindOperatorByName(const char* login) const {
-  for (const TRefPtr<TOperator>& op : m_operators) {
-    if (SameText(op->GetUserName(), login)) return op.Get();
-  }
-  return nullptr;
+  return FindByName(m_operators, login, [](const TOperator& op) { return op.GetUserName(); });
 }
 
 TOperator* TTavrixCore::FindOperatorByLogin(const char* login, const char* password) const {
@@ -66,9 +59,7 @@ TOperator* TTavrixCore::FindOperatorByLogin(const char* login, const char* passw
   return nullptr;
 }
 
-void TTavrixCore::GetOperatorIds(TPtrArray<uint32_t>& ids) const {
-  for (const TRefPtr<TOperator>& op : m_operators) ids.Add(op->GetId());
-}
+void TTavrixCore::GetOperatorIds(TPtrArray<uint32_t>& ids) const { AppendIds(m_operators, ids); }
 
 int TTavrixCore::CountOperatorsWithRights(uint32_t mask) const {
   int count = 0;
@@ -79,13 +70,7 @@ int TTavrixCore::CountOperatorsWithRights(uint32_t mask) const {
 }
 
 void TTavrixCore::DeleteOperator(uint32_t id) {
-  int index = -1;
-  for (int i = 0; i < m_operators.GetCount(); ++i) {
-    if (m_operators[i]->GetId() == id) {
-      index = i;
-      break;
-    }
-  }
+  const int index = IndexOfId(m_operators, id);
   if (index < 0) return;
   LogSystemMessage(TString::Formatted("Operator %s deleted", m_operators[index]->GetUserName().CStr()),
                    0);
@@ -107,6 +92,19 @@ void TTavrixCore::DeleteOperator(uint32_t id) {
   }
 
   ValidateGroupAfterDelete(true);
+}
+
+bool TTavrixCore::MakeOperatorQuickLoginKey(uint32_t operatorId, TString& key) {
+  key = TString();
+  {
+    TWriteGuard operators(m_operatorLock);
+    if (!operators.Lock(kLockTimeoutMs)) return false;
+    TOperator* op = FindOperator(operatorId);
+    if (op == nullptr) return false;
+    key = op->MakeQuickLoginKey();
+  }
+  SaveSettings(false);
+  return true;
 }
 
 void TTavrixCore::UpgradeOperatorRights(const TString& settingsVersion) {
@@ -152,21 +150,16 @@ void TTavrixCore::AddLoadedOperatorGroup(TOperatorGroup* group) {
 }
 
 TOperatorGroup* TTavrixCore::FindOperatorGroup(uint32_t id) const {
-  for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) {
-    if (group->GetId() == id) return group.Get();
-  }
-  return nullptr;
+  return FindById(m_operatorGroups, id);
 }
 
 TOperatorGroup* TTavrixCore::FindOperatorGroupByName(const char* name) const {
-  for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) {
-    if (SameText(group->GetName(), name)) return group.Get();
-  }
-  return nullptr;
+  return FindByName(m_operatorGroups, name,
+                    [](const TOperatorGroup& group) { return group.GetName(); });
 }
 
 void TTavrixCore::GetOperatorGroupIds(TPtrArray<uint32_t>& ids) const {
-  for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) ids.Add(group->GetId());
+  AppendIds(m_operatorGroups, ids);
 }
 
 void TTavrixCore::GetOperatorGroupIdsOfOperator(TPtrArray<uint32_t>& ids,
@@ -185,13 +178,7 @@ TOperatorGroup* TTavrixCore::GetOperatorGroupOfOperator(uint32_t operatorId, int
 }
 
 void TTavrixCore::DeleteOperatorGroup(uint32_t id) {
-  int index = -1;
-  for (int i = 0; i < m_operatorGroups.GetCount(); ++i) {
-    if (m_operatorGroups[i]->GetId() == id) {
-      index = i;
-      break;
-    }
-  }
+  const int index = IndexOfId(m_operatorGroups, id);
   if (index < 0) return;
   LogSystemMessage(
       TString::Formatted("Operator group %s deleted", m_operatorGroups[index]->GetName().CStr()),

@@ -366,5 +366,30 @@ TEST_F(TTavrixCoreOperatorsTest, UpgradeOperatorRightsOfVersionOneFiles) {
   }
 }
 
+// The operator pages' quick-login key: made for one operator, stored hashed, the settings
+// marked; a second key replaces the first.
+TEST_F(TTavrixCoreOperatorsTest, QuickLoginKeyIsMadeForTheOperatorAndMarksTheSettings) {
+  TTavrixCore& core = Core();
+  TOperator* wall = AddOperator("wall", "pw", TOperator::kRightQuickLogin);
+  ASSERT_FALSE(core.AreSettingsChanged());
+
+  TString key;
+  EXPECT_FALSE(core.MakeOperatorQuickLoginKey(wall->GetId() + 1000, key));
+  EXPECT_TRUE(key.IsEmpty());
+  EXPECT_FALSE(core.AreSettingsChanged());
+
+  ASSERT_TRUE(core.MakeOperatorQuickLoginKey(wall->GetId(), key));
+  EXPECT_EQ(key.GetLength(), 32);
+  EXPECT_TRUE(core.AreSettingsChanged());
+  EXPECT_TRUE(wall->CheckQuickLoginKey(key.CStr()));
+  EXPECT_FALSE(wall->CheckQuickLoginKey(""));
+
+  TString second;
+  ASSERT_TRUE(core.MakeOperatorQuickLoginKey(wall->GetId(), second));
+  EXPECT_NE(second, key);
+  EXPECT_TRUE(wall->CheckQuickLoginKey(second.CStr()));
+  EXPECT_FALSE(wall->CheckQuickLoginKey(key.CStr()));
+}
+
 }  // namespace
 }  // namespace ov

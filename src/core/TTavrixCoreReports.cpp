@@ -3,6 +3,7 @@
 
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "foundation/RecordList.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TReadGuard.h"
 
@@ -15,25 +16,13 @@ bool TTavrixCore::AddReport(const TRefPtr<TReport>& report, bool assignNewId) {
   return true;
 }
 
-TRefPtr<TReport> TTavrixCore::FindReport(uint32_t id) const {
-  for (const TRefPtr<TReport>& report : m_reports) {
-    if (report->GetId() == id) return report;
-  }
-  return nullptr;
-}
+TRefPtr<TReport> TTavrixCore::FindReport(uint32_t id) const { return FindById(m_reports, id); }
 
-TRefPtr<TReport> TTavrixCore::GetReport(int index) const {
-  if (index < 0 || index >= m_reports.GetCount()) return nullptr;
-  return m_reports[index];
-}
+TRefPtr<TReport> TTavrixCore::GetReport(int index) const { return RecordAt(m_reports, index); }
 
 void TTavrixCore::DeleteReport(uint32_t id) {
-  for (int i = 0; i < m_reports.GetCount(); ++i) {
-    if (m_reports[i]->GetId() == id) {
-      m_reports.RemoveAt(i);
-      return;
-    }
-  }
+  const int index = IndexOfId(m_reports, id);
+  if (index >= 0) m_reports.RemoveAt(index);
 }
 
 void TTavrixCore::GetReportsUsingAgent(uint32_t agentId,
@@ -75,15 +64,11 @@ void TTavrixCore::AddLoadedReportTemplate(const TRefPtr<TReportTemplate>& report
 }
 
 TRefPtr<TReportTemplate> TTavrixCore::FindReportTemplate(uint32_t id) const {
-  for (const TRefPtr<TReportTemplate>& reportTemplate : m_reportTemplates) {
-    if (reportTemplate->GetId() == id) return reportTemplate;
-  }
-  return nullptr;
+  return FindById(m_reportTemplates, id);
 }
 
 TRefPtr<TReportTemplate> TTavrixCore::GetReportTemplate(int index) const {
-  if (index < 0 || index >= m_reportTemplates.GetCount()) return nullptr;
-  return m_reportTemplates[index];
+  return RecordAt(m_reportTemplates, index);
 }
 
 TRefPtr<TReportTemplate> TTavrixCore::GetDefaultReportTemplate() const {
@@ -94,12 +79,8 @@ TRefPtr<TReportTemplate> TTavrixCore::GetDefaultReportTemplate() const {
 }
 
 void TTavrixCore::DeleteReportTemplate(uint32_t id) {
-  for (int i = 0; i < m_reportTemplates.GetCount(); ++i) {
-    if (m_reportTemplates[i]->GetId() == id) {
-      m_reportTemplates.RemoveAt(i);
-      break;
-    }
-  }
+  const int index = IndexOfId(m_reportTemplates, id);
+  if (index >= 0) m_reportTemplates.RemoveAt(index);
   ValidateReportTemplates();
 }
 

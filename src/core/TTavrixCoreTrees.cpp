@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/TTavrixCore.h"
+#include "foundation/RecordList.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
@@ -22,8 +23,7 @@ uint32_t ReadEventId(const TString& text) {
 }  // namespace
 
 TRefPtr<TDependencyTree> TTavrixCore::GetDependencyTree(int index) const {
-  if (index < 0 || index >= m_dependencyTrees.GetCount()) return nullptr;
-  return m_dependencyTrees[index];
+  return RecordAt(m_dependencyTrees, index);
 }
 
 void TTavrixCore::AddDependencyTree(TDependencyTree* tree) {
@@ -31,10 +31,7 @@ void TTavrixCore::AddDependencyTree(TDependencyTree* tree) {
 }
 
 TRefPtr<TDependencyTree> TTavrixCore::FindDependencyTree(uint32_t id) const {
-  for (const TRefPtr<TDependencyTree>& tree : m_dependencyTrees) {
-    if (tree->GetId() == id) return tree;
-  }
-  return nullptr;
+  return FindById(m_dependencyTrees, id);
 }
 
 TRefPtr<TDependencyTree> TTavrixCore::FindDependencyTreeOfAgent(uint32_t agentId) const {
@@ -57,10 +54,7 @@ void TTavrixCore::SaveDependencyTrees(TDataFile& file) const {
 }
 
 void TTavrixCore::DeleteDependencyTree(uint32_t id) {
-  int index = -1;
-  for (int i = 0; i < m_dependencyTrees.GetCount() && index < 0; ++i) {
-    if (m_dependencyTrees[i]->GetId() == id) index = i;
-  }
+  const int index = IndexOfId(m_dependencyTrees, id);
   if (index < 0) return;
   const TRefPtr<TDependencyTree> tree = m_dependencyTrees[index];
   for (int l = 0; l < tree->GetLevelCount(); ++l) {

@@ -20,6 +20,7 @@
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
+#include "testing/TBlockFile.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TFakeClock.h"
 #include "testing/TRecordingCoreFactory.h"
@@ -103,20 +104,7 @@ class TTavrixPluginFormTest : public ::testing::Test {
 
   // The settings bytes of an agent: every stored field, the own keys included.
   std::string SettingsBytes(TTavrixPlugin& agent) {
-    const std::string path = m_root.File("agent.kvd");
-    std::filesystem::remove(path);
-    {
-      TDataFile file;
-      file.Create(path.c_str());
-      file.BeginEntry("AGENT");
-      file.EndEntry(0, 0);
-      file.BeginSubDir();
-      agent.SaveCommonSettings(&file);
-      file.EndSubDir();
-      file.Close();
-    }
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return WriteAgentBlockFile(m_root.File("agent.kvd"), agent);
   }
 
   // The agent page's two phases: every check first, then, when all passed, every store.

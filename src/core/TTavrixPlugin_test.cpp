@@ -18,6 +18,7 @@
 #include "core/TTavrixCore.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"
+#include "testing/TBlockFile.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TFakeClock.h"
 #include "testing/TLoopbackListener.h"
@@ -81,30 +82,15 @@ class TTavrixPluginTest : public ::testing::Test {
 
   std::string SaveToFile(TTavrixPlugin& agent, const std::string& name) {
     const std::string path = m_root.File(name);
-    TDataFile file;
-    file.Create(path.c_str());
-    file.BeginEntry("AGENT");
-    file.EndEntry(0, 0);
-    file.BeginSubDir();
-    agent.SaveCommonSettings(&file);
-    file.EndSubDir();
-    file.Close();
+    WriteAgentBlockFile(path, agent);
     return path;
   }
 
   void LoadFromFile(TTavrixPlugin& agent, const std::string& path) {
-    TDataFile file;
-    file.Open(path.c_str());
-    for (TString name = file.GetNext(); name != "AGENT"; name = file.GetNext()) {
-      ASSERT_FALSE(name.IsEmpty());
-    }
-    agent.LoadCommonSettings(&file);
+    ASSERT_TRUE(ReadAgentBlockFile(path, agent));
   }
 
-  static std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string ReadBytes(const std::string& path) { return ReadFileBytes(path); }
 
   TTempDir m_root;
   TCallRecorder m_recorder;

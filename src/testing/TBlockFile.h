@@ -1,5 +1,5 @@
-// Test helper: record blocks of the settings file written to a data file of their own and read
-// back, compared byte for byte or key by key. One thread.
+// Test helper: record blocks of the settings file (an agent's too) written to a data file of
+// their own and read back, compared byte for byte or key by key. One thread.
 #pragma once
 
 #include <fstream>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TTavrixPlugin.h"
 #include "foundation/TDataFile.h"
 
 namespace ov {
@@ -44,6 +45,28 @@ inline std::vector<std::string> BlockKeys(const std::string& path, const char* t
     if (name != TDataFile::kDirectoryHeader) keys.push_back(name.Str());
   }
   return keys;
+}
+
+// An agent's common block (with its class's keys) in the sub-directory of a top-level entry
+// "AGENT", as an object's writer puts it, in a new data file at `path`; returns the file's
+// bytes.
+inline std::string WriteAgentBlockFile(const std::string& path, TTavrixPlugin& agent) {
+  WriteBlockFile(path, [&agent](TDataFile& file) {
+    file.BeginEntry("AGENT");
+    file.EndEntry(0, 0);
+    file.BeginSubDir();
+    agent.SaveCommonSettings(&file);
+    file.EndSubDir();
+  });
+  return ReadFileBytes(path);
+}
+
+// Loads the agent from the block WriteAgentBlockFile wrote; false when the file has none.
+inline bool ReadAgentBlockFile(const std::string& path, TTavrixPlugin& agent) {
+  TDataFile file;
+  if (!OpenBlockFile(file, path, "AGENT")) return false;
+  agent.LoadCommonSettings(&file);
+  return true;
 }
 
 // Entries of a block written by hand, as the file layout has them.
