@@ -182,9 +182,11 @@ void TTavrixCore::GetLogEntries(TXmlSystemLog::TEntryList& list, uint32_t operat
   // 9000 ms each, nothing appended when one is not had.
   TReadGuard groups(m_operatorGroupLock);
   if (!groups.Lock(kLockTimeoutMs)) return;
-  // The ids of the groups whose members include the operator, in list order; none until the
-  // operator groups are loaded.
-  const std::vector<int32_t> groupIds;
+  // The ids of the groups whose members include the operator, in list order.
+  TPtrArray<uint32_t> ids;
+  GetOperatorGroupIdsOfOperator(ids, operatorId);
+  std::vector<int32_t> groupIds;
+  for (uint32_t id : ids) groupIds.push_back(static_cast<int32_t>(id));
   m_log.CopyRecentEntries(&list, static_cast<int32_t>(operatorId), groupIds, kind);
 }
 

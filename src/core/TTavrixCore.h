@@ -390,9 +390,13 @@ class TTavrixCore {
   static constexpr const char* kFirstAdminFile = "jelm.dat";
 
   // ---- The test road: tick, test threads, dependency threads and administration ----
-  // The clock of the tick, the tests and the dependency threads (tests hand in a fake one).
+  // The clock of the tick, the tests, the dependency threads and the system log's time stamps
+  // and flushes (tests hand in a fake one).
   // REQUIRES: set before anything runs; the clock outlives the manager.
-  void SetClock(const platform::Clock& clock) { m_clock = &clock; }
+  void SetClock(const platform::Clock& clock) {
+    m_clock = &clock;
+    m_log.GetXmlLog().SetClock(clock);
+  }
   const platform::Clock& GetClock() const { return *m_clock; }
   // Seconds since 1970 on that clock.
   int64_t NowSeconds() const;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/TCoreFactory.h"
+#include "core/TOperatorGroup.h"
 #include "core/TTavrixCore.h"
 #include "platform/ChildProcess.h"
 #include "testing/TCallRecorder.h"
@@ -202,6 +203,43 @@ TEST_F(TTavrixCoreLogTest, RecentEntriesForOperatorsWithoutGroups) {
   TXmlSystemLog::TEntryList none;
   core->GetLogEntries(none, 17, 0);  // an operator in no group
   EXPECT_EQ(none.GetCount(), 0);
+}
+
+TEST_F(TTavrixCoreLogTest, RecentEntriesOfTheOperatorsGroups) {
+  auto core = MakeCore();
+  // Operator 17 belongs to groups 5 and 7 (added in that order), operator 18 to none.
+  for (uint32_t id : {5u, 6u, 7u}) {
+    TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
+    group->SetId(id);
+    if (id != 6) group->AddOperatorId(17);
+    core->AddLoadedOperatorGroup(group.Get());
+  }
+  core->LogSystemMessage("group 0", 0);
+  core->LogSystemMessage("group 5", 5);
+  core->LogSystemMessage("group 6", 6);
+  core->LogSystemMessage("group 7", 7);
+  TLogFanOut::TAgentSource source;
+  source.operatorGroupId = 7;
+  core->LogAgentMessage(source, "agent of group 7");
+  static const struct {
+    uint32_t operatorId;
+    int32_t kind;
+    std::vector<std::string> texts;
+  } kCases[] = {
+      {0, 0, {"group 0", "group 5", "group 6", "group 7", "agent of group 7"}},
+      {17, 0, {"group 5", "group 7", "agent of group 7"}},
+      {17, 1, {"group 5", "group 7"}},
+      {17, 2, {"agent of group 7"}},
+      {18, 0, {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.operatorId << " kind " << c.kind);
+    TXmlSystemLog::TEntryList list;
+    core->GetLogEntries(list, c.operatorId, c.kind);
+    std::vector<std::string> texts;
+    for (const auto& entry : list) texts.push_back(entry->m_message.Str());
+    EXPECT_EQ(texts, c.texts);
+  }
 }
 
 TEST_F(TTavrixCoreLogTest, XmlServerFollowsItsSetting) {

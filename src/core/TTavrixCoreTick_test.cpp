@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -171,6 +172,25 @@ TEST_F(TTavrixCoreTickTest, PassLeavesOutTreeManualAndInactiveAgentsAndInactiveO
   EXPECT_FALSE(m_core->TriggerAgentTest(objectId, 4));
   EXPECT_FALSE(m_core->TriggerAgentTest(objectId, 77));
   EXPECT_FALSE(m_core->TriggerAgentTest(424242, 3));
+}
+
+// The tick writes the system log's queued lines once a minute: the first tick only starts the
+// minute.
+TEST_F(TTavrixCoreTickTest, TickFlushesTheSystemLogEveryMinute) {
+  const std::string path = m_core->GetLog().GetXmlLog().GetLogFileName().Str();
+  const auto written = [&path] {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    return text.find("line for the tick") != std::string::npos;
+  };
+  m_core->Tick();
+  m_core->LogSystemMessage("line for the tick", 0);
+  m_clock.Advance(30);
+  m_core->Tick();
+  EXPECT_FALSE(written());
+  m_clock.Advance(31);
+  m_core->Tick();
+  EXPECT_TRUE(written());
 }
 
 TEST_F(TTavrixCoreTickTest, DisabledTestingStillSchedulesSavesAndBacksUp) {

@@ -304,14 +304,14 @@ TRefPtr<TLogEntry> ParseItem(const std::vector<std::string_view>& lines, size_t 
 }  // namespace
 
 TXmlSystemLog::TXmlSystemLog(int flushInterval, TString logDirectory, const platform::Clock& clock)
-    : m_flushInterval(flushInterval), m_directory(logDirectory.Str()), m_clock(clock) {
+    : m_flushInterval(flushInterval), m_directory(logDirectory.Str()), m_clock(&clock) {
   if (m_directory.empty() || m_directory.back() != '/') m_directory.push_back('/');
 }
 
 TXmlSystemLog::~TXmlSystemLog() = default;
 
 std::time_t TXmlSystemLog::Now() const {
-  return std::chrono::system_clock::to_time_t(m_clock.SystemNow());
+  return std::chrono::system_clock::to_time_t(m_clock.load()->SystemNow());
 }
 
 TRefPtr<TLogEntry> TXmlSystemLog::MakeStampedEntry(const TLogEntry& source, std::time_t now) const {

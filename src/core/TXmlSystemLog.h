@@ -89,7 +89,9 @@ class TXmlSystemLog {
   static void ParseLogText(std::string_view text, const std::time_t* from, const std::time_t* to,
                            std::vector<TRefPtr<TLogEntry>>* out);
 
-  // For tests and tuning.
+  // For tests and tuning. The clock of the time stamps and the flush interval (the manager
+  // hands its own on).
+  void SetClock(const platform::Clock& clock) { m_clock.store(&clock); }
   void SetPendingLimit(size_t limit) { m_pendingLimit = limit; }
   void SetLockTimeout(std::chrono::milliseconds timeout) { m_lockTimeout = timeout; }
   void SetRotateSize(int64_t size) { m_rotateSize = size; }
@@ -114,7 +116,7 @@ class TXmlSystemLog {
 
   const int m_flushInterval;
   std::string m_directory;
-  const platform::Clock& m_clock;
+  std::atomic<const platform::Clock*> m_clock;
   std::atomic<std::time_t> m_lastFlushTime{0};
   std::deque<TRefPtr<TLogEntry>> m_pending;
   TEntryList m_recent;
