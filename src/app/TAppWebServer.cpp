@@ -55,4 +55,9 @@ TString TAppWebServer::GetIpFilter() { return m_core.GetIpFilter(); }
 
 uint32_t TAppWebServer::GetPageRefreshDelay() { return m_core.GetPageRefreshDelay(); }
 
+void TAppWebServer::FillSetupGuide(TTemplateParams& variables, std::string_view url,
+                                   const THttpSession& session) {
+  if (ISetupGuide* guide = m_core.GetSetupGuide()) guide->FillTemplate(variables, url, session);
+}
+
 }  // namespace ov

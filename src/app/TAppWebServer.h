@@ -38,12 +38,16 @@ class TAppWebServer final : public IHttpServer, private THttpServerHost {
   bool GetTemplateText(const TString& name, TString& text) override;
 
   THttpServer& GetServer() { return m_server; }
+  // What the server asks of the manager.
+  THttpServerHost& GetHost() { return *this; }
 
  private:
   void LogSystemMessage(const TString& text) override;
   TString GetLoginText() override;
   TString GetIpFilter() override;
   uint32_t GetPageRefreshDelay() override;
+  void FillSetupGuide(TTemplateParams& variables, std::string_view url,
+                      const THttpSession& session) override;
 
   TTavrixCore& m_core;
   // Both outlive the server, which uses them until its Stop returns.

@@ -1,8 +1,15 @@
 // The manager's view of the setup guide: built with the manager; start-up lets it build its
-// steps once the settings are loaded. Owned by the manager.
+// steps once the settings are loaded, and page rendering asks it for its page variables.
+// Owned by the manager. FillTemplate is called from the web server's connection threads at
+// once: the guide guards its own state.
 #pragma once
 
+#include <string_view>
+
 namespace ov {
+
+class THttpSession;
+class TTemplateParams;
 
 class ISetupGuide {
  public:
@@ -10,6 +17,11 @@ class ISetupGuide {
 
   // Builds the guide's steps and their texts.
   virtual void BuildSteps() = 0;
+  // Adds the guide's variables (WIZARD_ENABLED, the loop lWizStep, wizStepInfo,
+  // WIZARD_CURURL) for the session's operator to a page's variables; url is the request's
+  // URL (empty without a request).
+  virtual void FillTemplate(TTemplateParams& variables, std::string_view url,
+                            const THttpSession& session) = 0;
 };
 
 }  // namespace ov

@@ -45,6 +45,10 @@ class TFakeSetupGuide : public ISetupGuide {
  public:
   explicit TFakeSetupGuide(TCallRecorder& recorder) : m_log(recorder, "setup guide") {}
   void BuildSteps() override { m_log.Record("build steps"); }
+  // Records "setup guide: fill <url>"; adds nothing.
+  void FillTemplate(TTemplateParams&, std::string_view url, const THttpSession&) override {
+    m_log.Record("fill " + std::string(url));
+  }
 
  private:
   TRecorded m_log;
