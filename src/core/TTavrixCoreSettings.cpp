@@ -136,6 +136,12 @@ struct TTavrixCore::TSettingsLoad {
   TPtrArray<TRefPtr<TDependencyTree>> dependencyTrees;
   TPtrArray<TRefPtr<TNetwork>> networks;
   TPtrArray<TRefPtr<TTavrixObject>> objects;
+
+  // An object and its agents hold each other: objects of a walk that the manager did not take
+  // (a rejected file) let their agents go, or neither would ever be freed.
+  ~TSettingsLoad() {
+    for (const TRefPtr<TTavrixObject>& object : objects) object->RemoveAllAgents();
+  }
 };
 
 namespace {
@@ -382,7 +388,12 @@ TTavrixCore::TLoadOutcome TTavrixCore::WalkSettings(const TString& path, TSettin
         load.networks.Add(network);
       } else if (name == "TAVRIX_OBJECT") {
         TRefPtr<TTavrixObject> object(new TTavrixObject());
-        object->LoadSettings(data);
+        try {
+          object->LoadSettings(data);
+        } catch (...) {
+          object->RemoveAllAgents();
+          throw;
+        }
         load.objects.Add(object);
       }
     }
@@ -441,6 +452,8 @@ void TTavrixCore::CommitLoadedRecords(TSettingsLoad& load) {
   for (const TRefPtr<TDependencyTree>& tree : load.dependencyTrees) AddDependencyTree(tree.Get());
   for (const TRefPtr<TNetwork>& network : load.networks) AddLoadedNetwork(network.Get());
   for (const TRefPtr<TTavrixObject>& object : load.objects) AddLoadedObject(object.Get());
+  // The manager holds the objects now.
+  load.objects.DeleteData();
 }
 
 bool TTavrixCore::LoadSettingsFile(bool& loaded) {

@@ -339,6 +339,49 @@ TEST_F(TTavrixCoreSettingsTest, WebTextsAreSavedWhileTheWebServerUsesThem) {
   EXPECT_EQ(core->GetIpFilter().Str(), "127.0.0.1");
 }
 
+// An agent class that counts its living instances.
+class TCountedPlugin : public TTavrixPlugin {
+  OV_DECLARE_CLASS(TCountedPlugin, "TTavrixPlugin")
+
+ public:
+  TCountedPlugin() { ++live; }
+  ~TCountedPlugin() override { --live; }
+  static inline std::atomic<int> live{0};
+};
+
+// An object whose block breaks after one of its agents was read is dropped with the agent:
+// they hold each other, so the object has to let the agent go.
+TEST_F(TTavrixCoreSettingsTest, ObjectBrokenAfterItsAgentIsDroppedWithIt) {
+  static std::once_flag registered;
+  std::call_once(registered, [] { GetClassRegistry().Register(TCountedPlugin::ClassRecord()); });
+  {
+    TDataFile data{TFileKey()};
+    data.Create(TString(File("settings.kvd")), 2);
+    data.BeginEntry("TAVRIX_OBJECT");
+    data.EndEntry(0, 0);
+    data.BeginSubDir();
+    data.BeginEntry(TTavrixObject::kAgentTag);
+    data.GetFile()->WriteString("TCountedPlugin");
+    data.EndEntry(0, 0);
+    data.BeginSubDir();
+    data.BeginEntry("PLUGIN_NAME");
+    data.GetFile()->WriteString("ping");
+    data.EndEntry(0, 0);
+    data.EndSubDir();
+    // A name whose stored length runs far past the end of the file.
+    data.BeginEntry("OBJECT_NAME");
+    const uint32_t length = 0x7FFFFFF0;
+    data.GetFile()->WriteLong(&length);
+    data.EndEntry(0, 0);
+    data.EndSubDir();
+    data.Close();
+  }
+  auto core = StartCore();
+  EXPECT_FALSE(core->WereSettingsLoadedWhole());
+  EXPECT_EQ(core->GetObjectCount(), 0);
+  EXPECT_EQ(TCountedPlugin::live.load(), 0);
+}
+
 TEST_F(TTavrixCoreSettingsTest, StoredTextsAreTrimmedOrDefaulted) {
   {
     TDataFile data{TFileKey()};
