@@ -24,6 +24,13 @@ class TTavrixCoreAccessTest : public ::testing::Test {
  protected:
   TTavrixCore& Core() { return m_model.Core(); }
 
+  // The agent of that id, looked up under the objects lock.
+  TRefPtr<TTavrixPlugin> Agent(uint32_t id) {
+    TReadGuard objects(Core().GetObjectLock());
+    EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    return Core().FindPlugin(id);
+  }
+
   uint32_t AddOperator(const char* login) {
     TRefPtr<TOperator> op = MakeRef<TOperator>();
     op->SetUserName(login);
@@ -170,12 +177,7 @@ TEST_F(TTavrixCoreAccessTest, GetOperatorsSharingGroupsListsSelfFirstAndOncePerG
 // group repair runs; the repair changes it under that lock too (the thread sanitizer run
 // checks).
 TEST_F(TTavrixCoreAccessTest, GroupRepairChangesTheTreeFlagUnderTheAgentLock) {
-  TRefPtr<TTavrixPlugin> agent;
-  {
-    TReadGuard objects(Core().GetObjectLock());
-    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    agent = Core().FindPlugin(m_orphanAgents[0]);
-  }
+  const TRefPtr<TTavrixPlugin> agent = Agent(m_orphanAgents[0]);
   ASSERT_TRUE(agent);
   agent->SetInDependencyTree(true);
   Core().SetDefaultOperatorGroupId(m_blue);
@@ -205,21 +207,11 @@ TEST_F(TTavrixCoreAccessTest, GroupRepairChangesTheTreeFlagUnderTheAgentLock) {
 }
 
 TEST_F(TTavrixCoreAccessTest, ValidateGroupRepairsObjectsAndTreeFlags) {
-  TRefPtr<TTavrixPlugin> orphanAgent;
-  {
-    TReadGuard objects(Core().GetObjectLock());
-    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    orphanAgent = Core().FindPlugin(m_orphanAgents[0]);
-  }
+  const TRefPtr<TTavrixPlugin> orphanAgent = Agent(m_orphanAgents[0]);
   ASSERT_TRUE(orphanAgent);
   orphanAgent->SetInDependencyTree(true);
   // A tree holds the first router agent: its flag stays.
-  TRefPtr<TTavrixPlugin> treeAgent;
-  {
-    TReadGuard objects(Core().GetObjectLock());
-    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    treeAgent = Core().FindPlugin(m_redAgents[0]);
-  }
+  const TRefPtr<TTavrixPlugin> treeAgent = Agent(m_redAgents[0]);
   treeAgent->SetInDependencyTree(true);
   {
     TRefPtr<TDependencyTree> tree = MakeRef<TDependencyTree>();

@@ -6,30 +6,22 @@
 #include <cstdint>
 #include <utility>
 
+#include "foundation/RecordList.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TRefPtr.h"
 
 namespace ov::reportids {
 
-// The index of the first record with the id, or -1.
-template <typename T>
-int IndexOf(const TPtrArray<TRefPtr<T>>& records, uint32_t id) {
-  for (int i = 0; i < records.GetCount(); ++i) {
-    if (records[i]->GetId() == id) return i;
-  }
-  return -1;
-}
-
 template <typename T>
 TRefPtr<T> Find(const TPtrArray<TRefPtr<T>>& records, uint32_t id) {
-  const int index = IndexOf(records, id);
+  const int index = IndexOfId(records, id);
   return index < 0 ? TRefPtr<T>() : records[index];
 }
 
 // Removes the first record with the id (later ones move up); nothing when none has it.
 template <typename T>
 void Remove(TPtrArray<TRefPtr<T>>& records, uint32_t id) {
-  const int index = IndexOf(records, id);
+  const int index = IndexOfId(records, id);
   if (index >= 0) records.RemoveAt(index);
 }
 
@@ -37,7 +29,7 @@ void Remove(TPtrArray<TRefPtr<T>>& records, uint32_t id) {
 // record has the id.
 template <typename T>
 void Move(TPtrArray<TRefPtr<T>>& records, uint32_t id, bool up) {
-  const int index = IndexOf(records, id);
+  const int index = IndexOfId(records, id);
   if (index < 0) return;
   const int other = up ? index - 1 : index + 1;
   if (other < 0 || other >= records.GetCount()) return;
