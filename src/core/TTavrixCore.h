@@ -951,7 +951,28 @@ class TTavrixCore {
   // that has a share. Failures are logged. REQUIRES: the caller holds no list lock.
   void RefreshUptimeStatistics(int64_t periodStart, int64_t periodEnd);
 
+  // Creates an object per line of the text (name, address, description and optionally the
+  // name of an object whose agents, group, action list and network it copies; fields split at
+  // any run of ";", ":", "," and tab) and adds them all at once under the objects lock. True
+  // when objects were added (result: the success or partial-success sentence; the settings are
+  // marked as changed); false with the failure sentence otherwise, also when the objects lock
+  // is not had in time (nothing added, nothing marked). With allOrNothing no object is added
+  // when a line had an error. Asks each host's MAC address on the way (a network query per
+  // line). REQUIRES: the caller holds no list lock.
+  bool ImportObjects(const char* text, bool allOrNothing, TString& result);
+  // Why an import added nothing although its lines were good.
+  static constexpr const char* kImportLockedReason =
+      "the object list is locked by another user, try again";
+  // Tests: the wait for the objects lock before an import adds its objects (9000 ms), and a
+  // stand-in for the MAC look-up of the hosts (false: no answer).
+  void SetImportLockTimeout(uint32_t timeoutMs) { m_importLockTimeoutMs.store(timeoutMs); }
+  void SetHostMacLookup(std::function<bool(const TString&, TString&)> lookup) {
+    m_hostMacLookup = std::move(lookup);
+  }
+
  private:
+  bool LookUpHostMac(const TString& address, TString& mac);
+
   TReportRunList m_reportRuns;
   std::atomic<uint32_t> m_reportRunCount{0};
 
@@ -1002,6 +1023,8 @@ class TTavrixCore {
   // Guards m_syslogServer between UpdateSyslogServer and the readers of its messages.
   std::mutex m_syslogServerMutex;
   std::unique_ptr<TCLCmd> m_commandInterface = std::make_unique<TCLCmd>(*this);
+  std::atomic<uint32_t> m_importLockTimeoutMs{kLockTimeoutMs};
+  std::function<bool(const TString&, TString&)> m_hostMacLookup;
 };
 
 }  // namespace ov

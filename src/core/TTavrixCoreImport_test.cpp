@@ -1,0 +1,297 @@
+// The object import: line and field splitting, template objects, the result sentences, the
+// objects lock, and the MAC address of a host on a real link.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
+#include "foundation/TReadGuard.h"
+#include "foundation/TWriteGuard.h"
+#include "testing/TModelTestCore.h"
+#include "testing/TNetworkLab.h"
+#include "testing/TScriptedTestPlugin.h"
+
+namespace ov {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr uint32_t kDefaultGroup = 5;
+constexpr uint32_t kDefaultList = 9;
+
+std::string Fixture(const char* name) {
+  std::ifstream in(std::string(OV_SOURCE_DIR "/testdata/import/") + name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Holds the objects lock for reading on a thread of its own: name look-ups go on, adding waits.
+class TReadHeldLock {
+ public:
+  explicit TReadHeldLock(TReadWriteLock& lock) : m_thread([this, &lock] {
+    lock.ReadLock(TReadWriteLock::kInfinite);
+    m_held = true;
+    while (!m_release) std::this_thread::sleep_for(1ms);
+    lock.ReadUnlock();
+  }) {
+    while (!m_held) std::this_thread::sleep_for(1ms);
+  }
+  ~TReadHeldLock() {
+    m_release = true;
+    m_thread.join();
+  }
+
+ private:
+  std::atomic<bool> m_held{false};
+  std::atomic<bool> m_release{false};
+  std::thread m_thread;
+};
+
+class TTavrixCoreImportTest : public ::testing::Test {
+ protected:
+  TTavrixCoreImportTest() {
+    TRefPtr<TNetwork> network = MakeRef<TNetwork>();
+    {
+      TWriteGuard objects(Core().GetObjectLock());
+      EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+      Core().AddNetwork(network.Get());
+    }
+    m_defaultNetwork = network->GetId();
+    Core().SetDefaultOperatorGroupId(kDefaultGroup);
+    Core().SetDefaultActionListId(kDefaultList);
+    // Hosts on no real link: a stand-in answers for the addresses it knows.
+    Core().SetHostMacLookup([this](const TString& address, TString& mac) {
+      m_asked.push_back(address.Str());
+      const auto found = m_macs.find(address.Str());
+      if (found == m_macs.end()) return false;
+      mac = TString(found->second);
+      return true;
+    });
+  }
+
+  TTavrixCore& Core() { return m_model.Core(); }
+
+  TRefPtr<TTavrixObject> AddObject(const char* name, int agents, uint32_t group, uint32_t list,
+                                   uint32_t network) {
+    TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+    object->SetName(name);
+    object->SetOperatorGroupId(group);
+    object->SetActionListId(list);
+    object->SetNetworkId(network);
+    {
+      TWriteGuard objects(Core().GetObjectLock());
+      EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+      Core().AddNewObject(object.Get());
+    }
+    for (int i = 0; i < agents; ++i) {
+      TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
+      agent->SetName(TString::Formatted("agent %d", i));
+      EXPECT_TRUE(Core().TestObject(object.Get(), agent.Get()));
+    }
+    return object;
+  }
+
+  // Name, address, description, group, list, network, MAC and agent count of every object in
+  // list order.
+  std::vector<std::string> Objects() {
+    std::vector<std::string> out;
+    TReadGuard objects(Core().GetObjectLock());
+    EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    for (int i = 0; i < Core().GetObjectCount(); ++i) {
+      TTavrixObject* object = Core().GetObject(i);
+      const uint32_t network = object->GetNetworkId();
+      out.push_back(object->GetName().Str() + "|" + object->GetDestination().Str() + "|" +
+                    object->GetDescription().Str() + "|" +
+                    std::to_string(object->GetOperatorGroupId()) + "|" +
+                    std::to_string(object->GetActionListId()) + "|" +
+                    (network == m_defaultNetwork ? std::string("default")
+                                                 : std::to_string(network)) +
+                    "|" + object->GetMacAddress().Str() + "|" +
+                    std::to_string(object->GetAgentCount()));
+    }
+    return out;
+  }
+
+  bool Import(const std::string& text, TString& result, bool allOrNothing = false) {
+    return Core().ImportObjects(text.c_str(), allOrNothing, result);
+  }
+
+  TModelTestCore m_model;
+  uint32_t m_defaultNetwork = 0;
+  std::map<std::string, std::string> m_macs{{"10.0.0.5", "02-00-5E-10-00-05"}};
+  std::vector<std::string> m_asked;
+};
+
+TEST_F(TTavrixCoreImportTest, LinesWithSemicolonsGetTheDefaultsAndTheMacAddress) {
+  TString result;
+  EXPECT_TRUE(Import(Fixture("semicolons.txt"), result));
+  EXPECT_EQ(result, "The operation was successful, 2 objects contaning 0 agents added");
+  EXPECT_EQ(Objects(), (std::vector<std::string>{
+                           "web1|10.0.0.5|Web server|5|9|default|02-00-5E-10-00-05|0",
+                           "web2|10.0.0.6|Second web server|5|9|default||0"}));
+  EXPECT_EQ(m_asked, (std::vector<std::string>{"10.0.0.5", "10.0.0.6"}));
+  EXPECT_TRUE(Core().AreSettingsChanged());
+}
+
+TEST_F(TTavrixCoreImportTest, ATemplateObjectGivesFreshAgentsAndItsSettings) {
+  TRefPtr<TTavrixObject> model = AddObject("model", 3, 3, 4, 8);
+  TString result;
+  EXPECT_TRUE(Import(Fixture("commas.txt"), result));
+  EXPECT_EQ(result, "The operation was successful, 2 objects contaning 3 agents added");
+  const std::vector<std::string> objects = Objects();
+  ASSERT_EQ(objects.size(), 3u);
+  EXPECT_EQ(objects[1], "mail1|10.0.0.7|Mail server|3|4|8||3");
+  EXPECT_EQ(objects[2], "mail2|10.0.0.8|Mail relay|5|9|default||0");
+  // Fresh copies: new ids, owned by the new object; the model keeps its own.
+  TReadGuard objectsLock(Core().GetObjectLock());
+  ASSERT_TRUE(objectsLock.Lock(TTavrixCore::kLockTimeoutMs));
+  TTavrixObject* copy = Core().GetObject(1);
+  ASSERT_EQ(model->GetAgentCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NE(copy->GetAgent(i)->GetId(), model->GetAgent(i)->GetId());
+    EXPECT_EQ(copy->GetAgent(i)->GetName(), model->GetAgent(i)->GetName());
+    EXPECT_EQ(copy->GetAgent(i)->GetOwner(), copy);
+  }
+}
+
+TEST_F(TTavrixCoreImportTest, CrLfAndBlankLinesImportAsLf) {
+  TString result;
+  EXPECT_TRUE(Import(Fixture("crlf.txt"), result));
+  EXPECT_EQ(result, "The operation was successful, 2 objects contaning 0 agents added");
+  EXPECT_EQ(Objects(), (std::vector<std::string>{"db1|10.0.0.9|Database|5|9|default||0",
+                                                 "db2|10.0.0.10|Replica|5|9|default||0"}));
+}
+
+TEST_F(TTavrixCoreImportTest, ColonsOfIpv6AddressesSplitFields) {
+  TString result;
+  // "fe80:1" makes four fields, the description taken as a template that does not exist;
+  // "fd00:77:0:1" makes six, a format error.
+  EXPECT_TRUE(Import(Fixture("ipv6.txt"), result));
+  EXPECT_EQ(result,
+            "The operation was partial successful (1 format errors detected), 1 objects "
+            "contaning 0 agents added");
+  EXPECT_EQ(Objects(), (std::vector<std::string>{"four1|10.0.0.11|IPv4 host|5|9|default||0"}));
+}
+
+TEST_F(TTavrixCoreImportTest, ATemplateInANetworkThatIsGoneAndAMissingDefaultNetwork) {
+  AddObject("lost", 1, 3, 4, 4242);  // network 4242 no longer exists
+  {
+    TWriteGuard objects(Core().GetObjectLock());
+    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    ASSERT_TRUE(Core().DeleteNetwork(m_defaultNetwork));
+  }
+  TString result;
+  EXPECT_TRUE(Import(Fixture("missing-network.txt"), result));
+  EXPECT_EQ(result, "The operation was successful, 2 objects contaning 1 agents added");
+  const std::vector<std::string> objects = Objects();
+  ASSERT_EQ(objects.size(), 3u);
+  // The ids are kept as they are; the start-up repair gives such objects the default network.
+  EXPECT_EQ(objects[1], "lost1|10.0.0.12|In the lost network|3|4|4242||1");
+  EXPECT_EQ(objects[2], "free1|10.0.0.13|Default network|5|9|default||0");
+}
+
+TEST_F(TTavrixCoreImportTest, ResultSentences) {
+  AddObject("model", 2, 3, 4, 8);
+  static const struct {
+    const char* name;
+    const char* text;
+    bool allOrNothing;
+    bool added;
+    const char* result;
+    int objectsAfter;
+  } kCases[] = {
+      {"empty", "", false, false, "The operation failed, no objects was added", 1},
+      {"blanks and line breaks", " \r\n\t\n \n", false, false,
+       "The operation failed, no objects was added", 1},
+      {"partial", "a;10.0.1.1;A\nb;10.0.1.2;B\nc;10.0.1.3\n", false, true,
+       "The operation was partial successful (1 format errors detected), 2 objects contaning 0 "
+       "agents added",
+       3},
+      {"five fields", "a;10.0.1.1;A;model;extra\n", false, false,
+       "The operation failed (1 format errors detected), no objects was added", 1},
+      {"unknown template only", "a;10.0.1.1;A;nobody\n", false, false,
+       "The operation failed (0 format errors detected), no objects was added", 1},
+      {"template names compare with case", "a;10.0.1.1;A;MODEL\n", false, false,
+       "The operation failed (0 format errors detected), no objects was added", 1},
+      {"all or nothing with an error", "a;10.0.1.1;A;model\nb\n", true, false,
+       "The operation failed (1 format errors detected), no objects was added", 1},
+      {"all or nothing without errors", "a;10.0.1.1;A;model\n", true, true,
+       "The operation was successful, 1 objects contaning 2 agents added", 2},
+      {"runs of separators are one", "a;;;10.0.1.1,,\tA\n", false, true,
+       "The operation was successful, 1 objects contaning 0 agents added", 2},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TString result;
+    const int before = static_cast<int>(Objects().size());
+    EXPECT_EQ(Import(c.text, result, c.allOrNothing), c.added);
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(static_cast<int>(Objects().size()) - before, c.objectsAfter - 1);
+    // Reset to the model alone for the next case.
+    TWriteGuard objects(Core().GetObjectLock());
+    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    while (Core().GetObjectCount() > 1) Core().RemoveObject(Core().GetObject(1)->GetId());
+  }
+  TString result;
+  EXPECT_FALSE(Core().ImportObjects(nullptr, false, result));
+  EXPECT_EQ(result, "The operation failed, no objects was added");
+}
+
+TEST_F(TTavrixCoreImportTest, TheSameTextTwiceAddsASecondSet) {
+  TString result;
+  ASSERT_TRUE(Import("web1;10.0.0.5;Web\n", result));
+  ASSERT_TRUE(Import("web1;10.0.0.5;Web\n", result));
+  TReadGuard objects(Core().GetObjectLock());
+  ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+  ASSERT_EQ(Core().GetObjectCount(), 2);
+  EXPECT_EQ(Core().GetObject(0)->GetName(), Core().GetObject(1)->GetName());
+  EXPECT_NE(Core().GetObject(0)->GetId(), Core().GetObject(1)->GetId());
+}
+
+TEST_F(TTavrixCoreImportTest, TheObjectsLockHeldPastItsTimeOutAddsAndMarksNothing) {
+  AddObject("model", 2, 3, 4, 8);
+  Core().SetImportLockTimeout(50);
+  TString result;
+  {
+    TReadHeldLock held(Core().GetObjectLock());
+    EXPECT_FALSE(Import("a;10.0.1.1;A;model\nb;10.0.1.2;B\n", result));
+  }
+  EXPECT_EQ(result, "The operation failed, no objects was added (the object list is locked by "
+                    "another user, try again)");
+  EXPECT_EQ(Objects().size(), 1u);
+  EXPECT_FALSE(Core().AreSettingsChanged());
+  // Once the lock is free the same text goes in.
+  EXPECT_TRUE(Import("a;10.0.1.1;A;model\nb;10.0.1.2;B\n", result));
+  EXPECT_EQ(result, "The operation was successful, 2 objects contaning 2 agents added");
+}
+
+// A host in a network namespace of its own, behind a veth pair with a known MAC address: the
+// import asks the kernel, as it does for real hosts.
+TEST(TTavrixCoreImportLabTest, TheMacAddressOfAHostOnTheLink) {
+  TNetworkLab lab;
+  ASSERT_TRUE(lab.Ok()) << lab.Error();
+  ASSERT_TRUE(lab.AddHost("10.77.0.1", "02:00:5e:10:00:01")) << lab.Error();
+  ASSERT_TRUE(lab.Run({"ip", "route", "add", "10.77.0.3/32", "dev", "lab0"})) << lab.Error();
+  TModelTestCore model;
+  TString result;
+  ASSERT_TRUE(model.Core().ImportObjects("lab1;10.77.0.1;Lab host\nlab3;10.77.0.3;Silent host\n",
+                                         false, result));
+  EXPECT_EQ(result, "The operation was successful, 2 objects contaning 0 agents added");
+  TReadGuard objects(model.Core().GetObjectLock());
+  ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+  ASSERT_EQ(model.Core().GetObjectCount(), 2);
+  EXPECT_EQ(model.Core().GetObject(0)->GetMacAddress(), "02-00-5E-10-00-01");
+  // Nobody answers: no MAC address, and no error either.
+  EXPECT_EQ(model.Core().GetObject(1)->GetMacAddress(), "");
+}
+
+}  // namespace
+}  // namespace ov
