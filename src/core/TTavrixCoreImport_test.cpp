@@ -15,6 +15,7 @@
 #include "core/TTavrixObject.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
+#include "testing/THeldLock.h"
 #include "testing/TModelTestCore.h"
 #include "testing/TNetworkLab.h"
 #include "testing/TScriptedTestPlugin.h"
@@ -32,28 +33,6 @@ std::string Fixture(const char* name) {
   EXPECT_TRUE(in) << name;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-// Holds the objects lock for reading on a thread of its own: name look-ups go on, adding waits.
-class TReadHeldLock {
- public:
-  explicit TReadHeldLock(TReadWriteLock& lock) : m_thread([this, &lock] {
-    lock.ReadLock(TReadWriteLock::kInfinite);
-    m_held = true;
-    while (!m_release) std::this_thread::sleep_for(1ms);
-    lock.ReadUnlock();
-  }) {
-    while (!m_held) std::this_thread::sleep_for(1ms);
-  }
-  ~TReadHeldLock() {
-    m_release = true;
-    m_thread.join();
-  }
-
- private:
-  std::atomic<bool> m_held{false};
-  std::atomic<bool> m_release{false};
-  std::thread m_thread;
-};
 
 class TTavrixCoreImportTest : public ::testing::Test {
  protected:
@@ -79,21 +58,17 @@ class TTavrixCoreImportTest : public ::testing::Test {
 
   TTavrixCore& Core() { return m_model.Core(); }
 
+  // An object with agents "agent 0" ... in the group, action list and network given.
   TRefPtr<TTavrixObject> AddObject(const char* name, int agents, uint32_t group, uint32_t list,
                                    uint32_t network) {
-    TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
-    object->SetName(name);
+    static const char* const kNames[] = {"agent 0", "agent 1", "agent 2"};
+    TRefPtr<TTavrixObject> object = m_model.AddObject(name);
     object->SetOperatorGroupId(group);
     object->SetActionListId(list);
     object->SetNetworkId(network);
-    {
-      TWriteGuard objects(Core().GetObjectLock());
-      EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      Core().AddNewObject(object.Get());
-    }
     for (int i = 0; i < agents; ++i) {
       TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
-      agent->SetName(TString::Formatted("agent %d", i));
+      agent->SetName(kNames[i]);
       EXPECT_TRUE(Core().TestObject(object.Get(), agent.Get()));
     }
     return object;
@@ -261,7 +236,8 @@ TEST_F(TTavrixCoreImportTest, TheObjectsLockHeldPastItsTimeOutAddsAndMarksNothin
   Core().SetImportLockTimeout(50);
   TString result;
   {
-    TReadHeldLock held(Core().GetObjectLock());
+    // Read by someone else: name look-ups go on, adding waits.
+    THeldLock held(Core().GetObjectLock(), THeldLock::TMode::kRead);
     EXPECT_FALSE(Import("a;10.0.1.1;A;model\nb;10.0.1.2;B\n", result));
   }
   EXPECT_EQ(result, "The operation failed, no objects was added (the object list is locked by "

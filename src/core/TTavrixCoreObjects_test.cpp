@@ -17,6 +17,7 @@
 #include "statistics/TReportGraph.h"
 #include "statistics/TReportInput.h"
 #include "testing/TBlockFile.h"
+#include "testing/THeldLock.h"
 #include "testing/TModelTestCore.h"
 #include "testing/TScriptedTestPlugin.h"
 
@@ -26,28 +27,6 @@ namespace {
 using Calls = std::vector<std::string>;
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
-
-// Holds a lock for writing on a thread of its own until released (or destroyed).
-class THeldLock {
- public:
-  explicit THeldLock(TReadWriteLock& lock) : m_thread([this, &lock] {
-    lock.WriteLock(TReadWriteLock::kInfinite);
-    m_held = true;
-    while (!m_release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    lock.WriteUnlock();
-  }) {
-    while (!m_held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~THeldLock() {
-    m_release = true;
-    m_thread.join();
-  }
-
- private:
-  std::atomic<bool> m_held{false};
-  std::atomic<bool> m_release{false};
-  std::thread m_thread;
-};
 
 class TTavrixCoreObjectsTest : public ::testing::Test {
  protected:

@@ -60,19 +60,7 @@ class TTavrixCoreRunsTest : public ::testing::Test {
   }
 
   TRefPtr<TTavrixObject> AddObject(const char* name, std::initializer_list<const char*> agents) {
-    TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
-    object->SetName(name);
-    {
-      TWriteGuard objects(Core().GetObjectLock());
-      EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      Core().AddNewObject(object.Get());
-    }
-    for (const char* agentName : agents) {
-      TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
-      agent->SetName(agentName);
-      EXPECT_TRUE(Core().TestObject(object.Get(), agent.Get()));
-    }
-    return object;
+    return m_model.AddObject(name, agents);
   }
 
   // A report named `name` with one graph whose inputs are (object, agent, type, label).

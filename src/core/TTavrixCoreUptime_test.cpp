@@ -34,14 +34,9 @@ class TTavrixCoreUptimeTest : public ::testing::Test {
     return static_cast<TRecordingCoreFactory&>(Core().GetFactory());
   }
 
+  // An object with `agents` agents, each with a summary of an earlier refresh.
   TRefPtr<TTavrixObject> AddObject(const char* name, int agents) {
-    TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
-    object->SetName(name);
-    {
-      TWriteGuard objects(Core().GetObjectLock());
-      EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      Core().AddNewObject(object.Get());
-    }
+    TRefPtr<TTavrixObject> object = m_model.AddObject(name);
     for (int i = 0; i < agents; ++i) {
       TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
       EXPECT_TRUE(Core().TestObject(object.Get(), agent.Get()));

@@ -4,13 +4,18 @@
 // the messages may be logged from any thread.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
 #include "foundation/TClassRegistry.h"
+#include "foundation/TWriteGuard.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TRecordingCoreFactory.h"
 #include "testing/TScriptedTestPlugin.h"
@@ -31,6 +36,25 @@ class TModelTestCore {
   }
 
   TTavrixCore& Core() { return *m_core; }
+
+  // A new object (new id) in the manager's list, with a scripted agent of each name added
+  // through TestObject (new ids). Failures fail the test.
+  TRefPtr<TTavrixObject> AddObject(const char* name,
+                                   std::initializer_list<const char*> agentNames = {}) {
+    TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+    object->SetName(name);
+    {
+      TWriteGuard objects(m_core->GetObjectLock());
+      EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+      EXPECT_TRUE(m_core->AddNewObject(object.Get()));
+    }
+    for (const char* agentName : agentNames) {
+      TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
+      agent->SetName(agentName);
+      EXPECT_TRUE(m_core->TestObject(object.Get(), agent.Get()));
+    }
+    return object;
+  }
   TCallRecorder& Recorder() { return m_recorder; }
   const TTempDir& Root() const { return m_root; }
   std::vector<std::string> Messages() const {
