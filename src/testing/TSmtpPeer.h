@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "testing/TScriptedPeer.h"
 
@@ -13,6 +14,9 @@ class TSmtpPeer : public TScriptedPeer {
  public:
   TSmtpPeer();
   uint16_t GetPort() const { return TScriptedPeer::GetPort("smtp"); }
+  // The connections the server has accepted so far (counted in its main log), across stops
+  // and starts.
+  int CountConnections() const;
 };
 
 }  // namespace ov

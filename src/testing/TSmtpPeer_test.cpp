@@ -28,6 +28,7 @@ TEST(TSmtpPeerTest, GreetsAndComesBackOnItsPortAfterAStop) {
   EXPECT_EQ(port, peer.GetPort());
   TTextClient client(port);
   EXPECT_TRUE(client.ReadUntil("220 ")) << client.Received();
+  EXPECT_EQ(2, peer.CountConnections());
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ host_lookup =
 rfc1413_hosts =
 keep_environment =
 tls_advertise_hosts =
+log_selector = +smtp_connection
 acl_smtp_rcpt = acl_rcpt
 queue_only = true
 begin acl
