@@ -1,0 +1,278 @@
+// TCP service agents against local listeners: how many connect tests per second the test
+// road sustains on one core, what a test costs in CPU and what an agent costs in memory,
+// beside a plain connect-and-close loop on the same core as the floor.
+//
+// A child process (on another core) accepts and closes connections on several loopback
+// addresses, so the client side never runs out of source ports. This process is pinned to
+// one core. For a rising number of RDP agents (a connect and a close per test), every agent
+// is made due and the manager's test pass runs once a period; the number is sustained while
+// every pass's tests have ended before the next pass. Prints one line per step and the
+// summary. Run by hand: build/release/bench/ov_bench_tcpagents [period ms]
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/epoll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "agents/BuiltAgentClasses.h"
+#include "agents/TRDPPlugin.h"
+#include "core/TAgentRegistry.h"
+#include "core/TCoreFactory.h"
+#include "core/TNetwork.h"
+#include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
+#include "foundation/TClassRegistry.h"
+#include "foundation/TWriteGuard.h"
+
+namespace ov {
+namespace {
+
+constexpr int kAddresses = 16;  // 127.0.0.2 ... 127.0.0.17
+constexpr int kPasses = 3;
+
+using Clock = std::chrono::steady_clock;
+
+std::string Address(int index) { return "127.0.0." + std::to_string(index + 2); }
+
+double CpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
+long StatusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size() + 1);
+  }
+  return 0;
+}
+
+// Resets the peak resident size to the current one.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+void PinTo(int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  ::sched_setaffinity(0, sizeof(set), &set);
+}
+
+// The listeners' child process: accepts every connection and closes it at once. Hands the
+// ports back through the pipe; ends with its parent (SIGTERM).
+pid_t StartListeners(int cpu, std::vector<uint16_t>& ports) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child != 0) {
+    ::close(pipeFds[1]);
+    ports.resize(kAddresses);
+    const ssize_t wanted = static_cast<ssize_t>(sizeof(uint16_t) * kAddresses);
+    if (::read(pipeFds[0], ports.data(), wanted) != wanted) ports.clear();
+    ::close(pipeFds[0]);
+    return child;
+  }
+  PinTo(cpu);
+  const int epoll = ::epoll_create1(0);
+  std::vector<uint16_t> own;
+  for (int i = 0; i < kAddresses; ++i) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ::inet_pton(AF_INET, Address(i).c_str(), &address.sin_addr);
+    socklen_t length = sizeof(address);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(fd, 4096) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ::_exit(1);
+    }
+    own.push_back(ntohs(address.sin_port));
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = fd;
+    ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event);
+  }
+  (void)!::write(pipeFds[1], own.data(), sizeof(uint16_t) * own.size());
+  ::close(pipeFds[1]);
+  epoll_event events[64];
+  for (;;) {
+    const int count = ::epoll_wait(epoll, events, 64, -1);
+    for (int e = 0; e < count; ++e) {
+      for (;;) {
+        const int peer = ::accept4(events[e].data.fd, nullptr, nullptr, 0);
+        if (peer < 0) break;
+        ::close(peer);
+      }
+    }
+  }
+}
+
+// The floor: socket, connect, close in a loop for `seconds`, over the listeners.
+void Floor(const std::vector<uint16_t>& ports, double seconds) {
+  std::vector<sockaddr_in> targets(kAddresses);
+  for (int i = 0; i < kAddresses; ++i) {
+    targets[i].sin_family = AF_INET;
+    targets[i].sin_port = htons(ports[i]);
+    ::inet_pton(AF_INET, Address(i).c_str(), &targets[i].sin_addr);
+  }
+  long done = 0;
+  long failed = 0;
+  const double cpuStart = CpuSeconds();
+  const auto start = Clock::now();
+  const auto until = start + std::chrono::duration<double>(seconds);
+  while (Clock::now() < until) {
+    for (int i = 0; i < 64; ++i, ++done) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      const sockaddr_in& target = targets[done % kAddresses];
+      if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) ++failed;
+      ::close(fd);
+    }
+  }
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  const double cpu = CpuSeconds() - cpuStart;
+  std::printf("floor (C connect+close, one core): %.0f connects/s, %.1f CPU us per connect, "
+              "%ld failed\n",
+              static_cast<double>(done) / wall, cpu * 1e6 / static_cast<double>(done), failed);
+}
+
+struct TStep {
+  int agents = 0;
+  bool sustained = false;
+  double slowestPassMs = 0;
+  double cpuMicrosPerTest = 0;
+  double peakBytesPerAgent = 0;
+  long tests = 0;
+};
+
+TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::milliseconds period) {
+  TStep step;
+  step.agents = agents;
+  const long baseKiB = StatusKiB("VmRSS");
+  ResetPeak();
+  TCoreFactory factory;
+  auto core = std::make_unique<TTavrixCore>(factory);
+  std::vector<TRefPtr<TTavrixPlugin>> all;
+  {
+    TWriteGuard objects(core->GetObjectLock());
+    objects.Lock(TReadWriteLock::kInfinite);
+    TRefPtr<TNetwork> network(new TNetwork());
+    core->AddNetwork(network.Get());
+    for (int o = 0; o < kAddresses; ++o) {
+      TRefPtr<TTavrixObject> object(new TTavrixObject());
+      object->SetNetworkId(network->GetId());
+      object->SetDestination(TString(Address(o)));
+      for (int a = o; a < agents; a += kAddresses) {
+        TRefPtr<TTavrixPlugin> agent(new TRDPPlugin());
+        agent->SetId(static_cast<uint32_t>(a + 1));
+        agent->SetPort(ports[o]);
+        agent->SetTestInterval(86400);
+        object->AddAgent(agent.Get());
+        all.push_back(agent);
+      }
+      core->AddNewObject(object.Get());
+    }
+  }
+  long testsBefore = 0;
+  for (const auto& agent : all) testsBefore += agent->GetTestCount();
+  const double cpuStart = CpuSeconds();
+  step.sustained = true;
+  for (int pass = 0; pass < kPasses; ++pass) {
+    const auto start = Clock::now();
+    for (const auto& agent : all) {
+      TWriteGuard lock(agent->GetLock());
+      lock.Lock(TReadWriteLock::kInfinite);
+      agent->RequestImmediateTest();
+    }
+    core->Tick();
+    while (core->GetRegisteredThreadCount() > 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const auto took = Clock::now() - start;
+    const double ms = std::chrono::duration<double, std::milli>(took).count();
+    if (ms > step.slowestPassMs) step.slowestPassMs = ms;
+    if (took > period) step.sustained = false;
+    std::this_thread::sleep_until(start + period);
+  }
+  const double cpu = CpuSeconds() - cpuStart;
+  for (const auto& agent : all) step.tests += agent->GetTestCount();
+  step.tests -= testsBefore;
+  if (step.tests != static_cast<long>(agents) * kPasses) step.sustained = false;
+  step.cpuMicrosPerTest = step.tests > 0 ? cpu * 1e6 / static_cast<double>(step.tests) : 0;
+  step.peakBytesPerAgent =
+      static_cast<double>(StatusKiB("VmHWM") - baseKiB) * 1024.0 / static_cast<double>(agents);
+  core->Shutdown();
+  core.reset();
+  return step;
+}
+
+}  // namespace
+}  // namespace ov
+
+int main(int argc, char** argv) {
+  using namespace ov;
+  const std::chrono::milliseconds period(argc > 1 ? std::atoi(argv[1]) : 1000);
+  const int cpus = static_cast<int>(std::thread::hardware_concurrency());
+  const int core = cpus > 1 ? cpus - 1 : 0;
+  std::vector<uint16_t> ports;
+  const pid_t listeners = StartListeners(cpus > 2 ? cpus - 2 : 0, ports);
+  if (listeners < 0 || ports.size() != static_cast<size_t>(kAddresses)) {
+    std::fprintf(stderr, "listeners did not start\n");
+    return 1;
+  }
+  PinTo(core);
+  // The manager writes its logs into its root folder, the current directory.
+  const auto folder = std::filesystem::temp_directory_path() /
+                      ("ov_bench_tcpagents_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::filesystem::current_path(folder);
+  TPtrArray<TClassRecord*> built;
+  AddBuiltAgentClasses(built);
+  TAgentRegistry::RegisterAgentClasses(GetClassRegistry(), built);
+
+  std::printf("TCP agents (RDP: connect and close) on one core (cpu %d), listeners on %d "
+              "loopback addresses, a test pass every %lld ms, %d passes per step\n",
+              core, kAddresses, static_cast<long long>(period.count()), kPasses);
+  Floor(ports, 2.0);
+  TStep best;
+  for (int agents = 50; agents <= 64000; agents *= 2) {
+    const TStep step = RunAgents(ports, agents, period);
+    std::printf("%6d agents: %s, slowest pass %.0f ms, %ld tests, %.1f CPU us per test, "
+                "peak %.0f bytes per agent\n",
+                step.agents, step.sustained ? "sustained" : "falls behind", step.slowestPassMs,
+                step.tests, step.cpuMicrosPerTest, step.peakBytesPerAgent);
+    std::fflush(stdout);
+    if (!step.sustained) break;
+    best = step;
+  }
+  if (best.agents > 0) {
+    std::printf("highest sustained: %.0f tests/s (%d agents per %lld ms), %.1f CPU us per test, "
+                "peak %.0f bytes per agent\n",
+                best.agents * 1000.0 / static_cast<double>(period.count()), best.agents,
+                static_cast<long long>(period.count()), best.cpuMicrosPerTest,
+                best.peakBytesPerAgent);
+  } else {
+    std::printf("not even the first step was sustained\n");
+  }
+  ::kill(listeners, SIGTERM);
+  ::waitpid(listeners, nullptr, 0);
+  std::filesystem::current_path("/");
+  std::filesystem::remove_all(folder);
+  return 0;
+}
