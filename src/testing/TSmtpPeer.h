@@ -15,7 +15,7 @@ class TSmtpPeer : public TScriptedPeer {
   TSmtpPeer();
   uint16_t GetPort() const { return TScriptedPeer::GetPort("smtp"); }
   // The connections the server has accepted so far (counted in its main log), across stops
-  // and starts.
+  // and starts; the start script's readiness probe is one of them.
   int CountConnections() const;
 };
 

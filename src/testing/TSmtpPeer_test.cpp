@@ -26,9 +26,10 @@ TEST(TSmtpPeerTest, GreetsAndComesBackOnItsPortAfterAStop) {
 
   ASSERT_TRUE(peer.Start()) << peer.GetStartError();
   EXPECT_EQ(port, peer.GetPort());
+  const int before = peer.CountConnections();  // the start script's readiness probes count too
   TTextClient client(port);
   EXPECT_TRUE(client.ReadUntil("220 ")) << client.Received();
-  EXPECT_EQ(2, peer.CountConnections());
+  EXPECT_EQ(before + 1, peer.CountConnections());
 }
 
 }  // namespace
