@@ -1,0 +1,231 @@
+// The whole program against real servers: `orvanta -d` runs in a root folder of its own with
+// a settings file of TCP service agents (written by the manager's own save) that test a
+// private exim, dovecot, vsftpd and telnetd on loopback. The SMTP server is stopped: its
+// agent fails, enters Alarm (the alarm road's lines in logs/systemlog.xml) and is Ok again
+// once the server is back; the other agents stay quiet.
+#include <signal.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "agents/BuiltAgentClasses.h"
+#include "core/TAgentRegistry.h"
+#include "core/TCoreFactory.h"
+#include "core/TNetwork.h"
+#include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
+#include "core/TTavrixPlugin.h"
+#include "core/TXmlSystemLog.h"
+#include "foundation/TClassRegistry.h"
+#include "foundation/TWriteGuard.h"
+#include "platform/ChildProcess.h"
+#include "testing/TDovecotPeer.h"
+#include "testing/TNginxPeer.h"
+#include "testing/TSmtpPeer.h"
+#include "testing/TTelnetdPeer.h"
+#include "testing/TTempDir.h"
+#include "testing/TVsftpdPeer.h"
+
+namespace ov {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::ChildProcess;
+
+// Short enough for a test: due at every tick (one each 5 s), Alarm at the second failure.
+constexpr uint32_t kInterval = 2;
+constexpr uint32_t kAlarmGeneration = 2;
+constexpr uint32_t kAlarmDelay = 2;
+constexpr auto kTickPause = std::chrono::seconds(5);
+
+struct TAgentSpec {
+  const char* name;
+  const char* className;
+  uint16_t port;
+  std::string user;
+  std::string password;
+};
+
+// Waits up to `timeout` for the condition, checking every 100 ms.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds timeout) {
+  const auto until = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
+}
+
+// The local time of a log entry.
+std::time_t EntryTime(const TLogEntry& entry) {
+  std::tm local{};
+  local.tm_year = std::stoi(entry.m_year.Str()) - 1900;
+  local.tm_mon = std::stoi(entry.m_month.Str()) - 1;
+  local.tm_mday = std::stoi(entry.m_day.Str());
+  local.tm_hour = std::stoi(entry.m_hour.Str());
+  local.tm_min = std::stoi(entry.m_minute.Str());
+  local.tm_sec = std::stoi(entry.m_second.Str());
+  local.tm_isdst = -1;
+  return std::mktime(&local);
+}
+
+class OrvantaAgentsEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+      TPtrArray<TClassRecord*> built;
+      AddBuiltAgentClasses(built);
+      TAgentRegistry::RegisterAgentClasses(GetClassRegistry(), built);
+    });
+    for (const char* name : {"orvanta", "resource.lng"}) {
+      std::filesystem::copy_file(std::string(OV_BINARY_DIR) + "/bin/" + name, m_root.File(name));
+    }
+    // Its own web server port, so that runs side by side do not meet.
+    std::ofstream(m_root.File("init.cfg")) << "webserver_port=" << FindClosedLoopbackPort() << "\n";
+    std::filesystem::permissions(m_root.File("init.cfg"), std::filesystem::perms::owner_read |
+                                                              std::filesystem::perms::owner_write);
+    unsetenv("NOTIFY_SOCKET");
+  }
+
+  // The settings file of one object on 127.0.0.1 holding the agents, written by a manager of
+  // this process into the root folder (the current directory).
+  void WriteSettings(const std::vector<TAgentSpec>& agents) {
+    TCoreFactory parts;
+    TTavrixCore core(parts);
+    {
+      TWriteGuard objects(core.GetObjectLock());
+      ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
+      const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
+      core.AddNetwork(network.Get());
+      const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+      object->SetName("peers");
+      object->SetDestination("127.0.0.1");
+      object->SetNetworkId(network->GetId());
+      for (const TAgentSpec& spec : agents) {
+        TRefPtr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(GetClassRegistry(), spec.className));
+        ASSERT_TRUE(agent) << spec.className;
+        agent->SetName(spec.name);
+        agent->SetPort(spec.port);
+        agent->SetUserName(TString(spec.user));
+        agent->SetPassword(TString(spec.password));
+        agent->SetTestInterval(kInterval);
+        agent->GetAlarmState().SetAlarmGeneration(kAlarmGeneration);
+        agent->GetAlarmState().SetAlarmDelay(kAlarmDelay);
+        object->AddAgent(agent.Get());
+      }
+      core.AddNewObject(object.Get());
+    }
+    core.SaveSettings(false);
+    ASSERT_TRUE(core.SaveSettings(true));
+    core.Shutdown();
+  }
+
+  void StartServer() {
+    ASSERT_FALSE(m_server.Start({m_root.File("orvanta"), "-d"}));
+    ASSERT_TRUE(WaitFor(
+        [this] { return m_server.OutputSoFar().find("Debugging Orvanta.") != std::string::npos; },
+        60s))
+        << m_server.OutputSoFar();
+  }
+
+  void StopServer() {
+    ASSERT_FALSE(m_server.Signal(SIGINT));
+    ASSERT_TRUE(m_server.Wait(30s)) << "orvanta -d did not stop after SIGINT";
+    EXPECT_EQ(0, m_server.ExitCode()) << m_server.ErrorOutput();
+  }
+
+  // The system log's entries, oldest first.
+  std::vector<TLogEntry*> ReadLog() {
+    TXmlSystemLog reader(60, TString(m_root.File("logs")));
+    m_entries.DeleteData();
+    EXPECT_TRUE(reader.Search(&m_entries, "2000-01-01 00:00:00", "2100-01-01 00:00:00", nullptr,
+                              nullptr, nullptr, nullptr));
+    std::vector<TLogEntry*> entries;
+    for (const auto& entry : m_entries) entries.push_back(entry.Get());
+    return entries;
+  }
+
+  TTempDir m_root{true};
+  ChildProcess m_server;
+  TXmlSystemLog::TEntryList m_entries;
+};
+
+TEST_F(OrvantaAgentsEndToEndTest, AStoppedServerGivesAlarmAndItsReturnOk) {
+  TSmtpPeer smtp;
+  TDovecotPeer mail;
+  TVsftpdPeer ftp;
+  TTelnetdPeer telnet;
+  for (const TScriptedPeer* peer :
+       std::initializer_list<const TScriptedPeer*>{&smtp, &mail, &ftp, &telnet}) {
+    ASSERT_TRUE(peer->IsRunning()) << peer->GetStartError();
+  }
+  WriteSettings({
+      {"smtp", "TSMTPPlugin", smtp.GetPort(), "", ""},
+      {"pop3", "TPOP3Plugin", mail.GetPop3Port(), mail.GetUser(), mail.GetPassword()},
+      {"imap4", "TIMAP4Plugin", mail.GetImapPort(), mail.GetUser(), mail.GetPassword()},
+      {"ftp", "TFTPPlugin", ftp.GetPort(), ftp.GetUser(), ftp.GetPassword()},
+      {"telnet", "TTelnetPlugin", telnet.GetPort(), "", ""},
+  });
+  StartServer();
+
+  // The SMTP agent tests the running server twice (Ok), then the server goes away for more
+  // than enough failed tests to reach Alarm and to escalate.
+  const int probes = smtp.CountConnections();  // the start script's own
+  ASSERT_TRUE(WaitFor([&] { return smtp.CountConnections() >= probes + 2; }, 60s));
+  smtp.Stop();
+  const std::time_t stopped = std::time(nullptr);
+  // Two failed tests reach Alarm and a third escalates (the log is written only every 60 s,
+  // so the time is waited out and the order checked in the log at the end).
+  std::this_thread::sleep_for(4 * kTickPause);
+  ASSERT_TRUE(smtp.Start()) << smtp.GetStartError();
+  const std::time_t restarted = std::time(nullptr);
+  // The first test that reaches the server again ends the alarm; the next one runs on an
+  // agent that is Ok again.
+  const int before = smtp.CountConnections();
+  ASSERT_TRUE(WaitFor([&] { return smtp.CountConnections() >= before + 2; }, 60s));
+  StopServer();
+
+  // The log is written at least at the stop: read it whole.
+  std::vector<std::string> smtpLines;
+  std::vector<std::time_t> smtpTimes;
+  std::vector<std::string> otherAgentLines;
+  std::string all;
+  for (const TLogEntry* entry : ReadLog()) {
+    all += entry->m_agentName.Str() + ": " + entry->m_message.Str() + "\n";
+    const std::string agent = entry->m_agentName.Str();
+    const std::string message = entry->m_message.Str();
+    if (agent == "smtp") {
+      smtpLines.push_back(message);
+      smtpTimes.push_back(EntryTime(*entry));
+    }
+    else if (!agent.empty()) otherAgentLines.push_back(agent + ": " + message);
+  }
+  // Entering Alarm logs the agent's newest error (the failed connection) after the line.
+  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server.Output());
+  ASSERT_GE(smtpLines.size(), 3u);
+  EXPECT_EQ("Agent entered alarm state", smtpLines[0]);
+  // Alarm came with the second failed test, a tick after the first one (Failed); recovery
+  // only after the server was back.
+  EXPECT_GE(smtpTimes[0], stopped + kTickPause.count() - 1);
+  EXPECT_LT(smtpTimes[0], restarted);
+  EXPECT_GE(smtpTimes.back(), restarted);
+  EXPECT_FALSE(smtpLines[1].empty());
+  EXPECT_EQ("Agent ok", smtpLines.back());
+  EXPECT_EQ(3u, smtpLines.size());
+  // The other agents passed every test against their real servers.
+  EXPECT_TRUE(otherAgentLines.empty()) << ::testing::PrintToString(otherAgentLines);
+}
+
+}  // namespace
+}  // namespace ov
