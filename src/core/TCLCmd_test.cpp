@@ -135,6 +135,22 @@ TEST_F(TCLCmdTest, PipelinesAndTheirResultLines) {
   EXPECT_TRUE(m_core->AreSettingsChanged());
 }
 
+TEST_F(TCLCmdTest, ImportObjectReadsAFileOfTheRootFolder) {
+  m_core->SetHostMacLookup([](const TString&, TString&) { return false; });
+  {
+    std::ofstream out(m_core->MakeRootPath("hosts.txt").Str(), std::ios::binary);
+    out << "web2;10.0.0.77;imported\r\nbroken\r\n";
+  }
+  const Lines expected = {
+      "<b>The operation was partial successful (1 format errors detected), 1 objects contaning 0 "
+      "agents added</b>"};
+  EXPECT_EQ(Output("import-object hosts.txt"), expected);
+  EXPECT_TRUE(m_core->FindObjectByName("web2"));
+  // A path is reduced to its base name: the same file of the root folder is read again.
+  EXPECT_EQ(Output("import-object ../../hosts.txt").size(), 1u);
+  EXPECT_EQ(Output("import-object /etc/passwd"), Lines{"<b>Cannot open file /etc/passwd</b>"});
+}
+
 TEST_F(TCLCmdTest, ListObjectUsesTheObjectPagesAndEscapes) {
   m_factory.listedObjects = {{"web", "10.0.0.1", "front"},
                              {"<b>db</b>", "db.lab", "a & b"}};

@@ -37,9 +37,8 @@ bool TTavrixCore::ImportObjectsFromFile(const TString& fileName, TString& messag
   std::ostringstream content;
   content << in.rdbuf();
   if (in.bad()) return false;
-  // The object import itself is not built yet.
-  (void)content;
-  message = "Object import is not available in this build";
+  // The command imports what it can: lines with errors are reported, the good ones added.
+  ImportObjects(content.str().c_str(), false, message);
   return true;
 }
 
