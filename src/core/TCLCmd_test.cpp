@@ -221,7 +221,8 @@ TEST_F(TCLCmdTest, DumpSyslogListsTheReceivedMessagesEscaped) {
 TEST_F(TCLCmdTest, ShowLogSearchesTheSystemLogAndEscapesOnce) {
   m_core->LogSystemMessage("<script>alert(1)</script> & more", 0);
   m_core->FlushLog(true);
-  const std::time_t now = std::time(nullptr);
+  // The system log stamps its entries with the manager's clock.
+  const std::time_t now = static_cast<std::time_t>(m_clock.Now());
   std::tm local{};
   localtime_r(&now, &local);
   char today[16];
