@@ -20,6 +20,8 @@
 #include <utility>
 #include <vector>
 
+#include "testing/LoopbackSockets.h"
+
 #include "agents/TAgentTestBase.h"
 #include "agents/TFTPPlugin.h"
 #include "agents/TICAPlugin.h"
@@ -58,15 +60,7 @@ class TScriptedServer {
   explicit TScriptedServer(std::string greeting, std::vector<TRule> rules = {},
                            bool resetAfterGreeting = false)
       : m_greeting(std::move(greeting)), m_rules(std::move(rules)) {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::listen(m_fd, 5);
-    socklen_t length = sizeof(address);
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
+    m_fd = ListenOnLoopback(5, m_port);
     m_thread = std::thread([this, resetAfterGreeting] { Serve(resetAfterGreeting); });
   }
   ~TScriptedServer() {

@@ -11,21 +11,13 @@
 #include <cstdint>
 #include <string>
 
+#include "testing/LoopbackSockets.h"
+
 namespace ov {
 
 class TLoopbackListener {
  public:
-  TLoopbackListener() {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::listen(m_fd, 5);
-    socklen_t length = sizeof(address);
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-  }
+  TLoopbackListener() { m_fd = ListenOnLoopback(5, m_port); }
   ~TLoopbackListener() {
     if (m_peer >= 0) ::close(m_peer);
     ::close(m_fd);

@@ -12,24 +12,15 @@
 #include <cstdint>
 #include <thread>
 
+#include "testing/LoopbackSockets.h"
+
 namespace ov {
 
 class TSilentListener {
  public:
   TSilentListener() {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    ::listen(m_fd, 0);
-    socklen_t length = sizeof(address);
-    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-    m_port = ntohs(address.sin_port);
-    for (int& filler : m_fillers) {
-      filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-      ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    }
+    m_fd = ListenOnLoopback(0, m_port);
+    for (int& filler : m_fillers) filler = ConnectToLoopback(m_port, SOCK_NONBLOCK);
     // The fillers' handshakes complete on loopback at once; a short pause makes it certain.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }

@@ -12,22 +12,13 @@
 #include <cstdint>
 #include <string>
 
+#include "testing/LoopbackSockets.h"
+
 namespace ov {
 
 class TTextClient {
  public:
-  explicit TTextClient(uint16_t port) {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (m_fd >= 0 &&
-        ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-      ::close(m_fd);
-      m_fd = -1;
-    }
-  }
+  explicit TTextClient(uint16_t port) : m_fd(ConnectToLoopback(port)) {}
   ~TTextClient() {
     if (m_fd >= 0) ::close(m_fd);
   }

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "testing/LoopbackSockets.h"
+
 #include "testing/TTextClient.h"
 
 namespace ov {
@@ -50,15 +52,9 @@ TEST_F(TVsftpdPeerTest, LogsInAnonymouslyAndAsTheUser) {
 
 TEST_F(TVsftpdPeerTest, SendsAFileInActiveMode) {
   // Our side of the data connection: a listener the server connects to after PORT.
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof(address);
-  ASSERT_EQ(0, ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)));
-  ASSERT_EQ(0, ::listen(listener, 1));
-  ASSERT_EQ(0, ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length));
-  const unsigned dataPort = ntohs(address.sin_port);
+  uint16_t dataPort = 0;
+  const int listener = ListenOnLoopback(1, dataPort);
+  ASSERT_GE(listener, 0);
 
   TTextClient client(m_peer.GetPort());
   ASSERT_TRUE(client.ReadUntil("220 "));

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/LoopbackSockets.h"
+
 namespace ov {
 
 struct TResponse {
@@ -36,14 +38,8 @@ struct TResponse {
 class TClient {
  public:
   explicit TClient(uint16_t port) {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-      throw std::runtime_error("connect failed");
-    }
+    m_fd = ConnectToLoopback(port);
+    if (m_fd < 0) throw std::runtime_error("connect failed");
   }
   ~TClient() { ::close(m_fd); }
 
