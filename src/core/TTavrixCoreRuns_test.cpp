@@ -123,6 +123,9 @@ TEST_F(TTavrixCoreRunsTest, ASecondRequestDuringTheFirstOnesRegistrationStartsNo
   std::condition_variable changed;
   bool inHook = false;
   bool release = false;
+  // The first run stays registered until the end, so the second request cannot slip in
+  // after it has finished.
+  Factory().holdReportThreads = true;
   Core().GetReportRuns().SetRegisterHook([&](const TString&) {
     std::unique_lock<std::mutex> hold(mutex);
     inHook = true;
@@ -150,6 +153,7 @@ TEST_F(TTavrixCoreRunsTest, ASecondRequestDuringTheFirstOnesRegistrationStartsNo
   second.join();
   EXPECT_TRUE(secondDone);
   EXPECT_EQ(Created(), 1);
+  Factory().holdReportThreads = false;
   ASSERT_TRUE(Recorder().WaitFor("report thread: done", 1, 10s));
   Core().GetReportRuns().SetRegisterHook(nullptr);
 }
