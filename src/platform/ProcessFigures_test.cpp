@@ -28,7 +28,8 @@ TEST(ProcessFiguresTest, OwnFiguresFollowThisProcess) {
   ASSERT_FALSE(ReadOwnProcessFigures(during));
   release.Set();
   extra.join();
-  EXPECT_EQ(during.threadCount, before.threadCount + 1);
+  // At least: a sanitizer may start a helper thread of its own with the first new thread.
+  EXPECT_GE(during.threadCount, before.threadCount + 1);
 }
 
 TEST(ProcessFiguresTest, HostMemoryAndProcessList) {
