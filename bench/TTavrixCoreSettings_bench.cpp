@@ -3,6 +3,7 @@
 // and prints the time of each, the file size and the peak memory (VmHWM). A plain run, not a
 // Google Benchmark: one save and one load are what the server does. Run by hand:
 //   cmake --build build/release --target ov_bench_settings && build/release/bench/ov_bench_settings
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -39,6 +40,14 @@ double SecondsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The process's CPU time: the wall time of a save is mostly the disk's (fsync of three files),
+// and on a busy machine the CPU time is the steadier figure.
+double CpuSeconds() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
 }  // namespace
 
 int main() {
@@ -51,6 +60,7 @@ int main() {
 
   TCoreFactory factory;
   double saveSeconds = 0;
+  double saveCpu = 0;
   {
     TTavrixCore core(factory);
     {
@@ -70,31 +80,37 @@ int main() {
     }
     core.SaveSettings(false);
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuSeconds();
     if (!core.SaveSettings(true)) {
       std::fprintf(stderr, "save failed\n");
       return 1;
     }
     saveSeconds = SecondsSince(start);
+    saveCpu = CpuSeconds() - cpuStart;
   }
   const auto fileBytes = std::filesystem::file_size(root / "settings.kvd");
 
   double loadSeconds = 0;
+  double loadCpu = 0;
   int loadedObjects = 0;
   {
     TTavrixCore core(factory);
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuSeconds();
     if (!core.Start()) {
       std::fprintf(stderr, "start failed\n");
       return 1;
     }
     loadSeconds = SecondsSince(start);
+    loadCpu = CpuSeconds() - cpuStart;
     loadedObjects = core.GetObjectCount();
   }
   std::printf("objects %d, agents %d, settings.kvd %.1f MiB\n", kObjects,
               kObjects * kAgentsPerObject, static_cast<double>(fileBytes) / (1024.0 * 1024.0));
-  std::printf("save (SaveSettings(true), with settings.bak): %.3f s\n", saveSeconds);
-  std::printf("load (Start: read, validate, resume): %.3f s, %d objects\n", loadSeconds,
-              loadedObjects);
+  std::printf("save (SaveSettings(true), with settings.bak): %.3f s (CPU %.3f s)\n", saveSeconds,
+              saveCpu);
+  std::printf("load (Start: read, validate, resume): %.3f s (CPU %.3f s), %d objects\n",
+              loadSeconds, loadCpu, loadedObjects);
   std::printf("peak memory (VmHWM): %.1f MiB\n", static_cast<double>(PeakKiB()) / 1024.0);
   std::filesystem::current_path("/");
   std::filesystem::remove_all(root);

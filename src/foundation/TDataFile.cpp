@@ -66,14 +66,22 @@ void TDataFile::FailInvalid(int line) const {
 }
 
 TDataFile::Node* TDataFile::NewNode(const char* name) {
-  m_nodes.emplace_back();
-  Node* node = &m_nodes.back();
+  // Chunks of 64, 128, ... up to 8192 nodes: small files stay small.
+  const std::size_t chunkNodes = std::size_t{64} << std::min<std::size_t>(m_nodeChunks.size(), 7);
+  const std::size_t lastChunkNodes =
+      m_nodeChunks.empty() ? 0 : std::size_t{64} << std::min<std::size_t>(m_nodeChunks.size() - 1, 7);
+  if (m_nodeChunks.empty() || m_nodesInLastChunk == lastChunkNodes) {
+    m_nodeChunks.push_back(std::make_unique<Node[]>(chunkNodes));
+    m_nodesInLastChunk = 0;
+  }
+  Node* node = &m_nodeChunks.back()[m_nodesInLastChunk++];
   node->name = name;
   return node;
 }
 
 void TDataFile::Reset() {
-  m_nodes.clear();
+  m_nodeChunks.clear();
+  m_nodesInLastChunk = 0;
   m_root = nullptr;
   m_current = nullptr;
   m_first = false;
@@ -378,6 +386,13 @@ TString TDataFile::GetNext() {
   }
   EnterNode(m_current);
   return m_current->name;
+}
+
+void TDataFile::Rewind() {
+  RequireRead("Rewind");
+  m_file.Seek(0, SEEK_SET);
+  m_current = m_root;
+  m_first = true;
 }
 
 bool TDataFile::GetSubDir() {

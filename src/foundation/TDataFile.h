@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -59,6 +58,9 @@ class TDataFile : public TRefCounted {
   // The next entry's name at the cursor's level (the first call at a level returns the current
   // entry itself), with the file positioned at its data; the empty string after the last.
   TString GetNext();
+  // In read mode, puts the cursor back where Open left it, so a second reader of the same file
+  // walks it again without loading the record tree anew.
+  void Rewind();
   bool GetSubDir();
   bool GetParent();
 
@@ -104,7 +106,10 @@ class TDataFile : public TRefCounted {
   bool m_readMode = false;
   // Every node of the open file; links between them are plain pointers, so a long list of
   // siblings is freed without deep recursion.
-  std::deque<Node> m_nodes;
+  // Nodes live in large chunks that never move: a settings file holds millions of entries,
+  // and a deque's small blocks cost one allocation every few nodes.
+  std::vector<std::unique_ptr<Node[]>> m_nodeChunks;
+  std::size_t m_nodesInLastChunk = 0;
   Node* m_root = nullptr;
   Node* m_current = nullptr;
   bool m_first = false;

@@ -152,6 +152,38 @@ TEST(TDataFileTest, FixturesReadBackExactly) {
   }
 }
 
+TEST(TDataFileTest, RewindWalksTheFileAgainFromTheStart) {
+  for (const char* fixture : {"testdata/nested_v2.dat", "testdata/nested_v1.dat"}) {
+    SCOPED_TRACE(fixture);
+    TDataFile file;
+    file.Open(fixture);
+    const std::string first = Walk(file);
+    // Rewound from the end of the walk, and from inside a sub-directory with its data read.
+    file.Rewind();
+    EXPECT_EQ(Walk(file), first);
+    file.Rewind();
+    EXPECT_EQ(file.GetNext(), file.GetVersion() == 2 ? "QBX DATAFILE2.0" : "QBX DATAFILE1.0");
+    EXPECT_EQ(file.GetNext(), "A");
+    ASSERT_TRUE(file.GetSubDir());
+    if (file.GetVersion() == 1) {
+      EXPECT_EQ(file.GetNext(), "DIRECTORYHEADER");
+    }
+    EXPECT_EQ(file.GetNext(), "B");
+    TString text;
+    file.GetFile()->ReadString(&text);
+    file.Rewind();
+    EXPECT_EQ(Walk(file), first);
+    file.Rewind();
+    file.GetNext();
+    EXPECT_EQ(file.GetNext(), "A");
+    std::uint32_t value = 0;
+    file.GetFile()->ReadLong(&value);
+    EXPECT_EQ(value, 7u);
+  }
+  TDataFile closed;
+  EXPECT_EQ(ExceptionText([&] { closed.Rewind(); }), "Datafile not in read-mode in Rewind()");
+}
+
 TEST(TDataFileTest, EntryNamesOfOneToFifteenCharacters) {
   TempDir dir;
   TDataFile file;

@@ -100,6 +100,7 @@ void TFile::Open(const TString& name, const char* mode) {
   }
   m_position = (flags & O_APPEND) != 0 ? -1 : 0;
   m_readOnly = (flags & O_ACCMODE) == O_RDONLY;
+  m_readLength = -1;
 }
 
 std::uint32_t TFile::Read(void* buffer, std::uint32_t size) {
@@ -188,9 +189,13 @@ void TFile::Close() {
 void TFile::SeekToEnd() { Seek(0, SEEK_END); }
 
 std::int64_t TFile::GetLength() {
+  // Every string read checks its length against the rest of the file; a read-only stream's
+  // length is asked of the system once, not once a string.
+  if (m_stream != nullptr && m_readOnly && m_readLength >= 0) return m_readLength;
   struct stat status;
   if (m_stream != nullptr && m_readOnly && ::fstat(::fileno(m_stream), &status) == 0) {
-    return static_cast<std::int64_t>(status.st_size);
+    m_readLength = static_cast<std::int64_t>(status.st_size);
+    return m_readLength;
   }
   const std::int64_t position = Tell();
   Seek(0, SEEK_END);

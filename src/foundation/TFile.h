@@ -107,6 +107,8 @@ class TFile {
   std::int64_t m_position = -1;
   // Opened for reading only: the length on disk is the length of the stream.
   bool m_readOnly = false;
+  // The length of a read-only stream, taken once at its first use; -1 before.
+  std::int64_t m_readLength = -1;
   bool m_encrypted = true;
   TString m_name;
   std::optional<mode_t> m_createMode;

@@ -3,6 +3,7 @@
 // slot free after every Add. Not thread-safe: the record that owns an array guards it.
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <utility>
@@ -62,14 +63,16 @@ class TPtrArray {
     m_data.push_back(std::move(element));
   }
 
-  // Moves the elements to a block of n slots; n is never taken below the count.
+  // Moves the elements to a block of n slots; n is never taken below the count. An empty
+  // array takes its block at its first Add: most records' lists stay empty, and a model of
+  // 100,000 agents held hundreds of MiB in unused blocks.
   void SetCapacity(int n) {
     if (n < GetCount()) n = GetCount();
     m_capacity = n;
     if (static_cast<std::size_t>(n) < m_data.capacity()) {
       m_data.shrink_to_fit();
     }
-    m_data.reserve(static_cast<std::size_t>(n));
+    if (!m_data.empty()) m_data.reserve(static_cast<std::size_t>(n));
   }
 
   // trim false: the capacity grows by the growth step; trim true: it becomes the count.
@@ -89,7 +92,6 @@ class TPtrArray {
     if (count < 2) {
       m_data.clear();
       m_capacity += m_growth;
-      m_data.reserve(static_cast<std::size_t>(m_capacity));
       return;
     }
     m_data.erase(m_data.begin() + index);
@@ -100,14 +102,12 @@ class TPtrArray {
   T RemoveHead() {
     if (m_data.empty()) {
       m_capacity += m_growth;
-      m_data.reserve(static_cast<std::size_t>(m_capacity));
       return T();
     }
     T head = std::move(m_data.front());
     if (m_data.size() < 2) {
       m_data.clear();
       m_capacity += m_growth;
-      m_data.reserve(static_cast<std::size_t>(m_capacity));
     } else {
       m_data.erase(m_data.begin());
       m_capacity = GetCount();
@@ -152,9 +152,11 @@ class TPtrArray {
 
  private:
   void GrowForAdd() {
-    if (GetCount() + 1 >= m_capacity) {
-      SetCapacity(m_capacity + m_growth);
-    }
+    if (GetCount() + 1 >= m_capacity) m_capacity += m_growth;
+    // The capacity grows in the fixed steps; the block below it grows geometrically, or the
+    // manager's list of 10,000 objects would be copied a thousand times while it loads.
+    const std::size_t wanted = static_cast<std::size_t>(m_capacity);
+    if (m_data.capacity() < wanted) m_data.reserve(std::max(wanted, 2 * m_data.capacity()));
   }
 
   std::vector<T> m_data;

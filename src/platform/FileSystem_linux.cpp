@@ -89,9 +89,20 @@ Error FileSystem::ReadFile(const std::string& path, std::vector<std::uint8_t>& d
   data.clear();
   const int fd = OpenRetrying(path, O_RDONLY);
   if (fd < 0) return Error::FromErrno("open", path, errno);
-  std::vector<std::uint8_t> buffer(kWriteBlock);
+  // Read straight into a block of the file's size: a settings file of a large model is over
+  // 100 MiB, and growing the vector piece by piece copied it several times.
+  struct stat status;
+  std::size_t expected = 0;
+  if (::fstat(fd, &status) == 0 && status.st_size > 0) {
+    expected = static_cast<std::size_t>(status.st_size);
+  }
+  std::size_t done = 0;
+  // One byte more than the file holds, so that the read which finds the end needs no growth.
+  data.resize(std::max(expected + 1, kWriteBlock));
   for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    // A file that grew since the fstat is read whole too.
+    if (done == data.size()) data.resize(data.size() + kWriteBlock);
+    const ssize_t n = ::read(fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int error = errno;
@@ -100,8 +111,9 @@ Error FileSystem::ReadFile(const std::string& path, std::vector<std::uint8_t>& d
       return Error::FromErrno("read", path, error);
     }
     if (n == 0) break;
-    data.insert(data.end(), buffer.begin(), buffer.begin() + n);
+    done += static_cast<std::size_t>(n);
   }
+  data.resize(done);
   CloseQuietly(fd);
   return Error();
 }

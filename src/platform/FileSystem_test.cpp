@@ -45,6 +45,26 @@ TEST_F(FileSystemTest, WriteFileReplacesContentAndMode) {
   EXPECT_EQ(data, back);
 }
 
+TEST_F(FileSystemTest, ReadFileReadsEverySizeWhole) {
+  // Sizes around the read block, and a file whose size the system reports as 0.
+  for (const size_t size : {size_t{0}, size_t{1}, FileSystem::kWriteBlock - 1,
+                            FileSystem::kWriteBlock, FileSystem::kWriteBlock + 1,
+                            3 * FileSystem::kWriteBlock + 5}) {
+    SCOPED_TRACE(size);
+    std::vector<std::uint8_t> data(size);
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<std::uint8_t>(i * 13 + 1);
+    ASSERT_FALSE(m_fs.WriteFile(File("sized"), data, 0600));
+    std::vector<std::uint8_t> back{1, 2, 3};
+    ASSERT_FALSE(m_fs.ReadFile(File("sized"), back));
+    EXPECT_EQ(data, back);
+  }
+  std::vector<std::uint8_t> status;
+  ASSERT_FALSE(m_fs.ReadFile("/proc/self/status", status));
+  const std::string text(status.begin(), status.end());
+  EXPECT_EQ(0u, text.rfind("Name:", 0));
+  EXPECT_NE(std::string::npos, text.find("VmRSS:"));
+}
+
 TEST_F(FileSystemTest, RenameReplacesLinkRefusesAnExistingTarget) {
   ASSERT_FALSE(m_fs.WriteFile(File("a"), {1}, 0600));
   ASSERT_FALSE(m_fs.WriteFile(File("b"), {2}, 0600));
