@@ -303,6 +303,58 @@ TEST_F(TAutoScanThreadTest, CancelEndsTheScanWithoutAddingItsHosts) {
   EXPECT_EQ(m_core->GetAutoScanLog(), "");
 }
 
+// A scan marks the settings when it ends; the stop waits for it before its last write, so
+// the agents an object scan found are in the file the next start reads.
+TEST_F(TAutoScanThreadTest, TheStopWaitsForAScanAndWritesWhatItFound) {
+  TNetworkLab lab;
+  ASSERT_TRUE(lab.SetHostsFile("127.0.0.1 localhost\n")) << lab.Error();
+  TListener a1("127.0.0.1", 0);
+  ASSERT_TRUE(a1.Ok());
+  TScanProbeAPlugin::s_port = a1.Port();
+  TScanProbeBPlugin::s_port = a1.Port();
+  TAutoScanThread::InstallObjectScanLauncher();
+  auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
+  gate->Close();
+  TScanProbeGatePlugin::s_gate = gate;
+
+  TRefPtr<TTavrixObject> object(new TTavrixObject());
+  object->SetName("scanned");
+  object->SetDestination("127.0.0.1");
+  {
+    TWriteGuard objects(m_core->GetObjectLock());
+    ASSERT_TRUE(objects.Lock(0));
+    m_core->AddNewObject(object.Get());
+  }
+  uint32_t count = 0;
+  ASSERT_TRUE(object->StartAutoScanIfIdle(count));
+  ASSERT_TRUE(gate->WaitForArrivals(1, milliseconds(20000)));
+
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    m_core->Shutdown();
+    stopped.store(true);
+  });
+  // Time for a stop that did not wait to reach its write (and its emptying of the model).
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_FALSE(stopped.load());
+  EXPECT_TRUE(object->IsAutoScanRunning());
+  gate->Open();
+  stopper.join();
+  EXPECT_FALSE(object->IsAutoScanRunning());
+
+  MakeCore();
+  ASSERT_TRUE(m_core->Start());
+  TReadGuard objects(m_core->GetObjectLock());
+  ASSERT_TRUE(objects.Lock(0));
+  ASSERT_EQ(m_core->GetObjectCount(), 1);
+  TTavrixObject* loaded = m_core->GetObject(0);
+  std::vector<std::string> agents;
+  for (int a = 0; a < loaded->GetAgentCount(); ++a) {
+    agents.push_back(loaded->GetAgent(a)->GetTypeName().Str());
+  }
+  EXPECT_EQ(agents, (std::vector<std::string>{"Scripted", "ProbeA", "ProbeB", "Alive", "Gate"}));
+}
+
 TEST_F(TAutoScanThreadTest, TheTimeLimitStopsStartingAndCollectingHosts) {
   TNetworkLab lab;
   ASSERT_TRUE(lab.SetHostsFile("127.0.0.1 localhost\n")) << lab.Error();

@@ -509,7 +509,9 @@ void TTavrixCore::Shutdown() {
   }
 
   // The last write of the settings: every server and thread that changes the model has
-  // stopped, and the model is still whole.
+  // stopped (the scans too: what they added is marked when they end), and the model is still
+  // whole.
+  StopAutoScans();
   SaveSettingsAtStop();
 
   // 11. The objects are emptied agent by agent; a test still running keeps its agent alive

@@ -763,7 +763,7 @@ class TTavrixCore {
   // unexpected error (the start ends); `loaded` false when no settings file was read.
   bool LoadSettingsFile(bool& loaded);
   TLoadOutcome WalkSettings(const TString& path, TSettingsLoad& load, TString& error);
-  void ReadComponentBlocks(const TString& path);
+  void ReadComponentBlocks(TDataFile& data, const TString& path);
   void CommitLoadedRecords(TSettingsLoad& load);
   void WriteSettingsFile(const TString& path);
   bool KeepDamagedSettings(const TString& settingsPath);
@@ -774,6 +774,9 @@ class TTavrixCore {
   void ValidateModelAtStart();
   // The stop's last write, between stopping the servers and emptying the model.
   void SaveSettingsAtStop();
+  // For the stop: cancels a network scan and waits until it and every object scan have
+  // ended, as they mark the settings when they end. REQUIRES: the manager no longer runs.
+  void StopAutoScans();
 
   std::atomic<uint64_t> m_settingsChangeCount{0};
   bool m_settingsLoadedWhole = true;

@@ -1,7 +1,12 @@
 // The manager's state of the one network scan that may run at a time (TAutoScanThread does
 // the work).
+#include <chrono>
+#include <thread>
+
 #include "core/TAutoScanThread.h"
 #include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
+#include "foundation/TReadGuard.h"
 
 namespace ov {
 
@@ -37,6 +42,25 @@ bool TTavrixCore::CancelAutoScan() {
   if (!m_autoScanRunning.load()) return false;
   m_autoScanCancel.store(true);
   return true;
+}
+
+void TTavrixCore::StopAutoScans() {
+  (void)CancelAutoScan();
+  const auto anyObjectScan = [this] {
+    TReadGuard objects(m_objectLock);
+    // A lock that cannot be had is not waited for again and again.
+    if (!objects.Lock(kLockTimeoutMs)) return false;
+    for (const TRefPtr<TTavrixObject>& object : m_objects) {
+      if (object->IsAutoScanRunning()) return true;
+    }
+    return false;
+  };
+  // No time limit, as for every other thread of the stop: a scan ends once its probes have
+  // ended, and the probes keep their own time-outs.
+  while (IsAutoScanRunning() || anyObjectScan()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ReportStopPending(10000);
+  }
 }
 
 void TTavrixCore::AddAutoScanProgress(float percent) {

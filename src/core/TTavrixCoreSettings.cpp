@@ -127,6 +127,8 @@ struct TTavrixCore::TSettingsScalar {
 // What one walk of a settings file collected besides the scalars (which it writes into the
 // members directly): the records, kept apart until the walk is known to be whole or chosen.
 struct TTavrixCore::TSettingsLoad {
+  // The walked file, kept open for the other subsystems' blocks when it is the one chosen.
+  std::unique_ptr<TDataFile> file;
   TString version;
   TPtrArray<TRefPtr<TOperator>> operators;
   TPtrArray<TRefPtr<TOperatorGroup>> operatorGroups;
@@ -334,11 +336,13 @@ void TTavrixCore::LogLanguageText(uint32_t number, const TString& first, const T
 
 TTavrixCore::TLoadOutcome TTavrixCore::WalkSettings(const TString& path, TSettingsLoad& load,
                                                     TString& error) {
-  TDataFile data(SettingsKey(m_initFile));
+  load.file = std::make_unique<TDataFile>(SettingsKey(m_initFile));
+  TDataFile& data = *load.file;
   try {
     data.Open(path);
   } catch (const TException& e) {
     error = e.GetText();
+    load.file.reset();
     return TLoadOutcome::kNotOpened;
   }
   std::vector<TSettingsScalar> scalars = SettingsScalars();
@@ -401,7 +405,6 @@ TTavrixCore::TLoadOutcome TTavrixCore::WalkSettings(const TString& path, TSettin
     error = e.GetText();
     return TLoadOutcome::kPartial;
   }
-  data.Close();
   return TLoadOutcome::kWhole;
 }
 
@@ -409,12 +412,11 @@ TTavrixLogODBC* TTavrixCore::GetOdbcLog() {
   return dynamic_cast<TTavrixLogODBC*>(m_odbcLog.get());
 }
 
-void TTavrixCore::ReadComponentBlocks(const TString& path) {
+void TTavrixCore::ReadComponentBlocks(TDataFile& data, const TString& path) {
   // Only for the file the start chose; these parts cannot be reset, so they read one file
   // only. A break here ends their blocks where it happened.
-  TDataFile data(SettingsKey(m_initFile));
   try {
-    data.Open(path);
+    data.Rewind();
     for (TString name = data.GetNext(); !name.IsEmpty(); name = data.GetNext()) {
       if (name == "SCHED_START") {
         if (m_scheduler) m_scheduler->LoadSchedule(data);
@@ -542,7 +544,7 @@ bool TTavrixCore::LoadSettingsFile(bool& loaded) {
     }
     if (chosenLoad != nullptr) {
       CommitLoadedRecords(*chosenLoad);
-      ReadComponentBlocks(chosen);
+      ReadComponentBlocks(*chosenLoad->file, chosen);
     }
     if (!m_settingsLoadedWhole && (settingsError.Find("Cant find") >= 0)) loaded = false;
   } catch (const std::exception& e) {
