@@ -7,56 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "core/IActionJobBuilder.h"
-#include "core/TMailRecipient.h"
 #include "core/TOperator.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TWriteGuard.h"
 #include "platform/ComputerName.h"
+#include "testing/TRecordingJobBuilder.h"
 #include "testing/TTestRoadFixture.h"
 
 namespace ov {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// Records the operator mail jobs; every other job kind is unused here.
-class TMailJobRecorder : public IActionJobBuilder {
- public:
-  explicit TMailJobRecorder(TCallRecorder& recorder) : m_recorder(recorder) {}
-  void QueueOperatorMailJob(const TPtrArray<TMailRecipient>& recipients, const TString& subject,
-                            const TString& text, uint32_t logGroupId) override {
-    std::string line = "mail " + std::to_string(logGroupId) + ":";
-    for (const TMailRecipient& recipient : recipients) {
-      line += " [" + recipient.GetName().Str();
-      for (const TString& address : recipient.GetAddresses()) line += " " + address.Str();
-      line += "]";
-    }
-    m_recorder.Record(line + " | " + subject.Str() + " | " + text.Str());
-  }
-  void QueueMailJob(const TPtrArray<TMailRecipient>&, const TString&, const TString&,
-                    const TPtrArray<TRefPtr<TMailPart>>&, const TString&, uint32_t) override {}
-  void QueueMailToAddresses(const TPtrArray<TString>&, const TString&, const TString&,
-                            uint32_t) override {}
-  void QueueSmsJob(const TPtrArray<TMailRecipient>&, const TString&, uint32_t) override {}
-  void QueuePageGateJob(const TPtrArray<TMailRecipient>&, const TString&, const TString&,
-                        uint32_t) override {}
-  void QueueWindowsCommandJob(const TString&, const TPtrArray<TString>&, uint32_t) override {}
-  void QueueRemoteCommandJob(const TString&, const TString&, uint32_t, const TString&,
-                             const TString&, bool, uint32_t) override {}
-  void QueueServiceControlJob(uint32_t, const TString&, const TString&, uint32_t) override {}
-  void QueueClearEventLogJob(const TString&, const TString&, const TString&, uint32_t) override {}
-  void QueueNetSendJob(const TString&, const TString&, const TString&, uint32_t) override {}
-  void QueueWakeOnLanJob(const TString&, const TString&, uint32_t, uint32_t, uint32_t) override {}
-  void QueueSnmpSetJob(const TString&, const TString&, const TString&, const TString&, uint32_t,
-                       uint32_t) override {}
-  void QueueHttpJob(const TString&, bool, uint32_t, const TString&, const TString&,
-                    const TString&, uint32_t, const TString&, uint32_t) override {}
-
- private:
-  TCallRecorder& m_recorder;
-};
 
 class TTavrixCoreAdminTest : public TTestRoadFixture {
  protected:
@@ -67,7 +29,7 @@ class TTavrixCoreAdminTest : public TTestRoadFixture {
     MakeCore();
   }
 
-  TMailJobRecorder m_jobs;
+  TRecordingJobBuilder m_jobs;
 };
 
 TEST_F(TTavrixCoreAdminTest, WeeklyReportOnlyAfterMoreThanAWeek) {
@@ -77,12 +39,13 @@ TEST_F(TTavrixCoreAdminTest, WeeklyReportOnlyAfterMoreThanAWeek) {
   // A stored time of 0: the first tick sends at once.
   m_core->SetLastServiceProviderReport(0);
   m_core->ServiceProviderReport();
-  ASSERT_EQ(Calls("mail ").size(), 1u);
+  ASSERT_EQ(Calls("opmail ").size(), 1u);
   std::string computer;
   ASSERT_FALSE(platform::GetComputerName(computer));
-  const std::string mail = Calls("mail ")[0];
+  const std::string mail = Calls("opmail ")[0];
   EXPECT_EQ(mail.substr(0, mail.find(" | Stats")),
-            "mail 0: [OVT - Service provider report sp@example.org] | Orvanta - Weekly report");
+            "opmail 0 to [OVT - Service provider report: sp@example.org] | Orvanta - Weekly "
+            "report");
   EXPECT_NE(mail.find("Stats for this installation (" + computer + ")\nName Acme\n"
                       "Contact person Jo\nObjects 0\nAgents 0\nOperators "),
             std::string::npos);
@@ -91,23 +54,23 @@ TEST_F(TTavrixCoreAdminTest, WeeklyReportOnlyAfterMoreThanAWeek) {
 
   m_clock.Advance(TTavrixCore::kServiceProviderReportInterval);
   m_core->ServiceProviderReport();
-  EXPECT_EQ(Calls("mail ").size(), 1u);
+  EXPECT_EQ(Calls("opmail ").size(), 1u);
   m_clock.Advance(1);
   m_core->Tick();
-  EXPECT_EQ(Calls("mail ").size(), 2u);
+  EXPECT_EQ(Calls("opmail ").size(), 2u);
 }
 
 TEST_F(TTavrixCoreAdminTest, WeeklyReportNeedsTheSwitchAndARecipient) {
   m_core->SetLastServiceProviderReport(0);
   m_core->ServiceProviderReport();
-  EXPECT_TRUE(Calls("mail ").empty());
+  EXPECT_TRUE(Calls("opmail ").empty());
   EXPECT_EQ(m_core->GetLastServiceProviderReport(), 0);
 
   WriteInitFile("service_provider_report=on\n");
   m_core->SetLastServiceProviderReport(0);
   m_core->ServiceProviderReport();
   m_core->ServiceProviderReport();
-  EXPECT_TRUE(Calls("mail ").empty());
+  EXPECT_TRUE(Calls("opmail ").empty());
   EXPECT_EQ(Calls("log 0: Service provider"),
             (Lines{"log 0: Service provider report not sent, no recipient set in init.cfg"}));
 }
@@ -134,9 +97,9 @@ TEST_F(TTavrixCoreAdminTest, MailGoesToEverySystemAdministrator) {
     }
   }
   m_core->MailSystemAdministrators("Orvanta - Low disk space alert", "disk");
-  EXPECT_EQ(Calls("mail "),
-            (Lines{"mail 0: [root a@x.org b@x.org] [boss c@x.org d@x.org] | Orvanta - Low disk "
-                   "space alert | disk"}));
+  EXPECT_EQ(Calls("opmail "),
+            (Lines{"opmail 0 to [root: a@x.org, b@x.org] [boss: c@x.org, d@x.org] | Orvanta - "
+                   "Low disk space alert | disk"}));
 }
 
 TEST_F(TTavrixCoreAdminTest, AdminShutdownSavesFlushesLogsAndStops) {
