@@ -29,6 +29,17 @@ TString FirstAdminValue(const TKeyValueFile& file, const char* key, const TStrin
   return value.IsEmpty() ? fallback : value;
 }
 
+// The id of the operator with the login, looked up under the operators' read lock; false when
+// the lock times out or no operator has that login.
+bool OperatorIdOfLogin(TTavrixCore& core, const char* login, uint32_t& operatorId) {
+  TReadGuard operators(core.GetOperatorLock());
+  if (!operators.Lock(TTavrixCore::kLockTimeoutMs)) return false;
+  const TOperator* op = core.FindOperatorByName(login);
+  if (op == nullptr) return false;
+  operatorId = op->GetId();
+  return true;
+}
+
 }  // namespace
 
 // ---- Operators ----
@@ -288,13 +299,7 @@ bool TTavrixCore::UserMayAccessAgent(uint32_t agentId, const char* login) {
     objectGroupId = object->GetOperatorGroupId();
   }
   uint32_t operatorId = 0;
-  {
-    TReadGuard operators(m_operatorLock);
-    if (!operators.Lock(kLockTimeoutMs)) return false;
-    const TOperator* op = FindOperatorByName(login);
-    if (op == nullptr) return false;
-    operatorId = op->GetId();
-  }
+  if (!OperatorIdOfLogin(*this, login, operatorId)) return false;
   TReadGuard groups(m_operatorGroupLock);
   if (!groups.Lock(kLockTimeoutMs)) return false;
   for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) {
@@ -325,13 +330,7 @@ bool TTavrixCore::GetAgentsOfOperator(const char* login,
   TReadGuard objects(m_objectLock);
   if (!objects.Lock(kLockTimeoutMs)) return false;
   uint32_t operatorId = 0;
-  {
-    TReadGuard operators(m_operatorLock);
-    if (!operators.Lock(kLockTimeoutMs)) return false;
-    const TOperator* op = FindOperatorByName(login);
-    if (op == nullptr) return false;
-    operatorId = op->GetId();
-  }
+  if (!OperatorIdOfLogin(*this, login, operatorId)) return false;
   TPtrArray<uint32_t> groupIds;
   {
     TReadGuard groups(m_operatorGroupLock);

@@ -253,6 +253,15 @@ void WriteScalar(const Scalar& scalar, TDataFile& data) {
 // The scalars written before the record blocks (TAVRIX_VERSION aside) end with this key.
 constexpr const char* kLastLeadingScalar = "TAVRIX_SPT";
 
+// Reads a record block into a new record and only then adds it, so a record whose block breaks
+// is dropped.
+template <class Record>
+void LoadRecordInto(TDataFile& data, TPtrArray<TRefPtr<Record>>& records) {
+  TRefPtr<Record> record = MakeRef<Record>();
+  record->Load(data);
+  records.Add(record);
+}
+
 }  // namespace
 
 std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
@@ -370,17 +379,11 @@ TTavrixCore::TLoadOutcome TTavrixCore::WalkSettings(const TString& path, TSettin
         load.operatorGroups.Add(group);
         group->LoadSettings(data);
       } else if (name == TReportTemplate::kBlockName) {
-        TRefPtr<TReportTemplate> reportTemplate = MakeRef<TReportTemplate>();
-        reportTemplate->Load(data);
-        load.reportTemplates.Add(reportTemplate);
+        LoadRecordInto(data, load.reportTemplates);
       } else if (name == TReport::kBlockName) {
-        TRefPtr<TReport> report = MakeRef<TReport>();
-        report->Load(data);
-        load.reports.Add(report);
+        LoadRecordInto(data, load.reports);
       } else if (name == TAlarmActionList::kBlockName) {
-        TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
-        list->Load(data);
-        load.actionLists.Add(list);
+        LoadRecordInto(data, load.actionLists);
       } else if (name == TDependencyTree::kBlockKey) {
         // Kept as far as its block was read, like a group.
         TRefPtr<TDependencyTree> tree = MakeRef<TDependencyTree>();

@@ -6,26 +6,18 @@
 
 #include "foundation/TDataFileField.h"
 #include "foundation/TString.h"
-#include "statistics/TReportItem.h"
+#include "statistics/TFlatReportItem.h"
 
 namespace ov {
 
-class TReportComment : public TReportItem {
+class TReportComment : public TFlatReportItem<TReportComment, TReportItem::kComment> {
  public:
   static constexpr const char* kBlockName = "REPORTC_BEGIN";
+  static constexpr const char* kInfoPage = "report.comment_prop.xsi";
 
-  TReportComment() : TReportItem(kComment) {}
+  TReportComment() = default;
   // A copy with a new id.
-  TReportComment(const TReportComment& other);
-  TReportComment& operator=(const TReportComment&) = delete;
-
-  // The text, cut to 30 characters and "..." when longer.
-  TString GetDescription(const TParameterName& parameterName) const override;
-  TString GetInfoLink(uint32_t reportId) const override;
-  TString GetEditLink(uint32_t reportId) const override { return GetInfoLink(reportId); }
-  void Load(TDataFile& file) override;
-  bool Save(TDataFile& file) const override;
-  TRefPtr<TReportItem> CopyWithNewId() const override;
+  TReportComment(const TReportComment& other) = default;
 
   TString GetText() const { return m_text; }
   void SetText(const TString& text) { m_text = text; }
@@ -35,8 +27,11 @@ class TReportComment : public TReportItem {
   void SetAlignment(uint32_t alignment) { m_alignment = alignment; }
   uint32_t GetFont() const { return m_font; }
   void SetFont(uint32_t font) { m_font = font; }
+  // What the description shows.
+  const TString& DescribedText() const { return m_text; }
 
  private:
+  friend class TFlatReportItem<TReportComment, TReportItem::kComment>;
   static const TDataFileField<TReportComment> kFields[5];
 
   TString m_text;            // REPORTC_TXT
@@ -44,8 +39,5 @@ class TReportComment : public TReportItem {
   uint32_t m_alignment = 0;  // REPORTC_ALG: 1 centre, 2 right, otherwise left
   uint32_t m_font = 0;       // REPORTC_FNT: 1 medium, 2 large, otherwise small
 };
-
-// The first 30 characters of a text and "..." when it is longer; the text itself otherwise.
-TString ShortItemDescription(const TString& text);
 
 }  // namespace ov

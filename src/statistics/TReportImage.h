@@ -6,33 +6,28 @@
 
 #include "foundation/TDataFileField.h"
 #include "foundation/TString.h"
-#include "statistics/TReportItem.h"
+#include "statistics/TFlatReportItem.h"
 
 namespace ov {
 
-class TReportImage : public TReportItem {
+class TReportImage : public TFlatReportItem<TReportImage, TReportItem::kImage> {
  public:
   static constexpr const char* kBlockName = "REPORTIMG_BEGN";
+  static constexpr const char* kInfoPage = "report.image_prop.xsi";
 
-  TReportImage() : TReportItem(kImage) {}
+  TReportImage() = default;
   // A copy with a new id.
-  TReportImage(const TReportImage& other);
-  TReportImage& operator=(const TReportImage&) = delete;
-
-  // The image name, cut to 30 characters and "..." when longer.
-  TString GetDescription(const TParameterName& parameterName) const override;
-  TString GetInfoLink(uint32_t reportId) const override;
-  TString GetEditLink(uint32_t reportId) const override { return GetInfoLink(reportId); }
-  void Load(TDataFile& file) override;
-  bool Save(TDataFile& file) const override;
-  TRefPtr<TReportItem> CopyWithNewId() const override;
+  TReportImage(const TReportImage& other) = default;
 
   TString GetImage() const { return m_image; }
   void SetImage(const TString& image) { m_image = image; }
   uint16_t GetPlacement() const { return m_placement; }
   void SetPlacement(uint16_t placement) { m_placement = placement; }
+  // What the description shows.
+  const TString& DescribedText() const { return m_image; }
 
  private:
+  friend class TFlatReportItem<TReportImage, TReportItem::kImage>;
   static const TDataFileField<TReportImage> kFields[3];
 
   TString m_image;           // REPORTIMG_IMG: a file name (the pages reduce it to a base name)

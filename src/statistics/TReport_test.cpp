@@ -178,6 +178,36 @@ TEST(TReportTest, CloneIsDeepWithNewIds) {
   EXPECT_EQ(run->GetName(), report->GetName());
 }
 
+TEST(TReportTest, ItemCopiesKeepTheirValuesUnderANewId) {
+  TReportComment comment;
+  comment.SetId(GetIdCounter().NextId());
+  comment.SetText("Weekly load");
+  comment.SetFlags(3);
+  comment.SetAlignment(2);
+  comment.SetFont(1);
+  TRefPtr<TReportItem> copied = comment.CopyWithNewId();
+  auto* commentCopy = dynamic_cast<TReportComment*>(copied.Get());
+  ASSERT_NE(commentCopy, nullptr);
+  EXPECT_GT(commentCopy->GetId(), comment.GetId());
+  EXPECT_EQ(commentCopy->GetType(), TReportItem::kComment);
+  EXPECT_EQ(commentCopy->GetText(), "Weekly load");
+  EXPECT_EQ(commentCopy->GetFlags(), 3u);
+  EXPECT_EQ(commentCopy->GetAlignment(), 2u);
+  EXPECT_EQ(commentCopy->GetFont(), 1u);
+
+  TReportImage image;
+  image.SetId(GetIdCounter().NextId());
+  image.SetImage("logo.png");
+  image.SetPlacement(3);
+  copied = image.CopyWithNewId();
+  auto* imageCopy = dynamic_cast<TReportImage*>(copied.Get());
+  ASSERT_NE(imageCopy, nullptr);
+  EXPECT_GT(imageCopy->GetId(), image.GetId());
+  EXPECT_EQ(imageCopy->GetType(), TReportItem::kImage);
+  EXPECT_EQ(imageCopy->GetImage(), "logo.png");
+  EXPECT_EQ(imageCopy->GetPlacement(), 3);
+}
+
 TEST(TReportTest, MovesAndRemovals) {
   TRefPtr<TReport> report = SampleReport();
   report->MoveItem(101, true);  // first up
