@@ -1,5 +1,6 @@
 #include "agents/TFTPPlugin.h"
 
+#include "agents/ServiceReplies.h"
 #include "clients/TFtpClient.h"
 
 namespace ov {
@@ -14,7 +15,7 @@ bool TFTPPlugin::Test(bool regular) {
   if (GetUserName().IsEmpty() && GetPassword().IsEmpty()) {
     TString greeting;
     if (!ConnectAndReadLine(greeting)) return Failed(regular, LanguageText(kConnectFailedText));
-    if (greeting.Find("220") < 0) return Failed(regular, LanguageText(kUnexpectedGreetingText));
+    if (!IsReadyGreeting(greeting.View())) return Failed(regular, LanguageText(kUnexpectedGreetingText));
     return Passed(kGreetingPassed);
   }
   TString refusal;

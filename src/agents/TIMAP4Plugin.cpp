@@ -1,5 +1,6 @@
 #include "agents/TIMAP4Plugin.h"
 
+#include "agents/ServiceReplies.h"
 #include "core/TPropertyGroup.h"
 #include "foundation/LineBreaks.h"
 #include "foundation/TPropertyRecord.h"
@@ -78,7 +79,7 @@ bool TIMAP4Plugin::Test(bool regular) {
   if (ReceiveUntilLine(socket, reply, "* ", kReplyBytes, kReplySeconds) < 0) {
     return Failed(regular, LanguageText(kTransferFailedText));
   }
-  if (reply.Find("* OK", true) < 0) {
+  if (!IsImapGreeting(reply.View())) {
     return Failed(regular, LanguageText(kUnexpectedGreetingText));
   }
   if (HasCredentials()) {
@@ -88,13 +89,13 @@ bool TIMAP4Plugin::Test(bool regular) {
         ReceiveUntilLine(socket, reply, "a1 ", kReplyBytes, kReplySeconds) < 0) {
       return Failed(regular, LanguageText(kTransferFailedText));
     }
-    if (!HasTaggedOk(reply, "a1")) return Failed(regular, LanguageText(kLoginRefusedText));
+    if (!HasImapTaggedOk(reply.View(), "a1")) return Failed(regular, LanguageText(kLoginRefusedText));
     const TString select = TString::Formatted("a2 SELECT %s\r\n", Quoted(GetDSN()).CStr());
     if (!SendText(socket, select) ||
         ReceiveUntilLine(socket, reply, "a2 ", kReplyBytes, kReplySeconds) < 0) {
       return Failed(regular, LanguageText(kTransferFailedText));
     }
-    if (!HasTaggedOk(reply, "a2")) {
+    if (!HasImapTaggedOk(reply.View(), "a2")) {
       return Failed(regular, TString::Formatted(LanguageText(kSelectFailedText), GetDSN().CStr()));
     }
   }
@@ -103,24 +104,6 @@ bool TIMAP4Plugin::Test(bool regular) {
     ReceiveUntilLine(socket, reply, "a3 ", kReplyBytes, kReplySeconds);
   }
   return Passed(LanguageText(kPassedText));
-}
-
-bool TIMAP4Plugin::HasTaggedOk(const TString& reply, const char* tag) {
-  // The tagged status line: "<tag> OK ..." at the start of a line.
-  const TString wanted = TString::Formatted("%s OK", tag);
-  std::string_view text = reply.View();
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(start, end - start);
-    if (line.size() >= static_cast<size_t>(wanted.GetLength())) {
-      TString head(line.substr(0, static_cast<size_t>(wanted.GetLength())));
-      if (head.Find(wanted.CStr(), true) == 0) return true;
-    }
-    start = end + 1;
-  }
-  return false;
 }
 
 }  // namespace ov

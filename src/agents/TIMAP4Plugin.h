@@ -34,10 +34,6 @@ class TIMAP4Plugin : public TTcpServicePlugin {
 
  protected:
   void AddOwnFields(TPropertyGroup& group) override;
-
- private:
-  // Whether a line of the reply begins with "<tag> OK" (any case).
-  static bool HasTaggedOk(const TString& reply, const char* tag);
 };
 
 }  // namespace ov

@@ -1,5 +1,7 @@
 #include "agents/TPOP3Plugin.h"
 
+#include "agents/ServiceReplies.h"
+
 namespace ov {
 
 const TTcpServicePlugin::TDeclaration TPOP3Plugin::kDeclaration = {
@@ -16,7 +18,7 @@ bool TPOP3Plugin::Test(bool regular) {
   socket.SetNonBlocking();
   TString reply;
   ReceiveText(socket, reply, kReplyBytes, kReplySeconds);
-  if (reply.Find("+OK") < 0) return Failed(regular, LanguageText(kUnexpectedGreetingText));
+  if (!IsPop3Greeting(reply.View())) return Failed(regular, LanguageText(kUnexpectedGreetingText));
   SetResultText(LanguageText(kReadyText));
   if (HasCredentials()) {
     const struct {
@@ -33,7 +35,7 @@ bool TPOP3Plugin::Test(bool regular) {
       }
       // LIST answers with several lines: the status line is what counts.
       ReceiveUntilLine(socket, reply, "", kReplyBytes, kReplySeconds);
-      if (reply.Find("+OK", true) < 0) return Failed(regular, LanguageText(step.refusedText));
+      if (!IsPop3CommandOk(reply.View())) return Failed(regular, LanguageText(step.refusedText));
     }
     SetResultText(LanguageText(kLoggedInText));
   }

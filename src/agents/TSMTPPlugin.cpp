@@ -1,5 +1,7 @@
 #include "agents/TSMTPPlugin.h"
 
+#include "agents/ServiceReplies.h"
+
 namespace ov {
 
 const TTcpServicePlugin::TDeclaration TSMTPPlugin::kDeclaration = {
@@ -15,7 +17,7 @@ bool TSMTPPlugin::Test(bool regular) {
   socket.SetNonBlocking();
   TString greeting;
   ReceiveText(socket, greeting, kGreetingBytes, kGreetingSeconds);
-  if (greeting.Find("220") < 0) return Failed(regular, LanguageText(kUnexpectedGreetingText));
+  if (!IsReadyGreeting(greeting.View())) return Failed(regular, LanguageText(kUnexpectedGreetingText));
   // Ends the session politely; the reply is not waited for.
   SendText(socket, "QUIT\r\n");
   return Passed(LanguageText(kPassedText));

@@ -4,38 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "agents/ServiceReplies.h"
 #include "core/TPropertyPageList.h"
 #include "core/TTavrixCore.h"
 #include "foundation/LineBreaks.h"
 #include "foundation/TLanguage.h"
 
 namespace ov {
-
-namespace {
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    const char a = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + 32) : text[i];
-    const char b =
-        prefix[i] >= 'A' && prefix[i] <= 'Z' ? static_cast<char>(prefix[i] + 32) : prefix[i];
-    if (a != b) return false;
-  }
-  return true;
-}
-
-// Whether a complete line of text (ended by LF) begins with prefix.
-bool HasLineStartingWith(std::string_view text, std::string_view prefix) {
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) return false;
-    if (StartsWithNoCase(text.substr(start, end - start), prefix)) return true;
-    start = end + 1;
-  }
-}
-
-}  // namespace
 
 TTcpServicePlugin::TTcpServicePlugin(const TDeclaration& declaration)
     : TTavrixPlugin(kServiceFlags), m_declaration(declaration) {
@@ -103,7 +78,7 @@ int TTcpServicePlugin::ReceiveUntilLine(TSocket& socket, TString& text, const ch
   std::string received;
   std::vector<char> buffer(static_cast<size_t>(size), '\0');
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (static_cast<int>(received.size()) < size && !HasLineStartingWith(received, prefix)) {
+  while (static_cast<int>(received.size()) < size && !HasCompleteLineStartingWith(received, prefix)) {
     const auto left = std::chrono::duration_cast<std::chrono::seconds>(
         deadline - std::chrono::steady_clock::now() + std::chrono::milliseconds(999));
     if (left.count() <= 0) break;

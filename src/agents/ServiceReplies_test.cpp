@@ -1,0 +1,84 @@
+#include "agents/ServiceReplies.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+namespace ov {
+namespace {
+
+using namespace std::string_view_literals;
+
+TEST(ServiceRepliesTest, Greetings) {
+  static const struct {
+    std::string_view text;
+    bool ready;       // FTP, SMTP
+    bool pop3;
+    bool pop3AnyCase;
+    bool imap;
+  } kCases[] = {
+      {"220 (vsFTPd 3.0.3)\r\n", true, false, false, false},
+      {"220-Welcome\r\n220 ready\r\n", true, false, false, false},
+      {"220 mail.example.org ESMTP Postfix (Debian/GNU)\r\n", true, false, false, false},
+      {"421 Service not available\r\n", false, false, false, false},
+      {"554 5.3.2 no 220 here\r\n", true, false, false, false},
+      {"+OK Dovecot (Debian) ready.\r\n", false, true, true, false},
+      {"+ok lower case\r\n", false, false, true, false},
+      {"-ERR [AUTH] denied\r\n", false, false, false, false},
+      {"* OK [CAPABILITY IMAP4rev1] Dovecot ready.\r\n", false, false, false, true},
+      {"* ok lower case\r\n", false, false, false, true},
+      {"* BYE shutting down\r\n", false, false, false, false},
+      {"", false, false, false, false},
+      // Whatever sits before the wanted text, a NUL byte included, is passed over.
+      {"\0junk 220"sv, true, false, false, false},
+      {"\0\0* OK"sv, false, false, false, true},
+      {"+O\0K"sv, false, false, false, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.text));
+    EXPECT_EQ(IsReadyGreeting(c.text), c.ready);
+    EXPECT_EQ(IsPop3Greeting(c.text), c.pop3);
+    EXPECT_EQ(IsPop3CommandOk(c.text), c.pop3AnyCase);
+    EXPECT_EQ(IsImapGreeting(c.text), c.imap);
+  }
+}
+
+TEST(ServiceRepliesTest, CompleteLinesAndTaggedStatus) {
+  static const struct {
+    std::string_view text;
+    std::string_view prefix;
+    bool line;   // a complete line begins with prefix
+    bool a1Ok;   // a line (the last may be open) begins with "a1 OK"
+  } kCases[] = {
+      {"* CAPABILITY IMAP4rev1\r\na1 OK Logged in\r\n", "a1 ", true, true},
+      {"a1 ok done", "a1 ", false, true},
+      {"a1 NO [AUTHENTICATIONFAILED] failed\r\n", "a1 ", true, false},
+      {"a1 BAD\r\nxa1 OK\r\n", "A1 ", true, false},
+      {"* OK ready", "* ", false, false},
+      {"\n", "", true, false},
+      {"", "", false, false},
+      {"a1", "a1 ", false, false},
+      {"a1 O", "a1", false, false},
+      {"\0a1 OK\n"sv, "a1", false, false},
+      {"x\n\na1 OK"sv, "", true, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.text));
+    EXPECT_EQ(HasCompleteLineStartingWith(c.text, c.prefix), c.line);
+    EXPECT_EQ(HasImapTaggedOk(c.text, "a1"), c.a1Ok);
+  }
+}
+
+TEST(ServiceRepliesTest, CaseFoldingIsAsciiOnly) {
+  EXPECT_TRUE(ContainsNoCase("xxAbCxx", "aBc"));
+  EXPECT_TRUE(ContainsNoCase("", ""));
+  EXPECT_FALSE(ContainsNoCase("", "a"));
+  // Bytes above 0x7f are compared as they are.
+  EXPECT_FALSE(ContainsNoCase("\xc4", "\xe4"));
+  EXPECT_TRUE(StartsWithNoCase("OK then", "ok"));
+  EXPECT_FALSE(StartsWithNoCase("O", "ok"));
+}
+
+}  // namespace
+}  // namespace ov

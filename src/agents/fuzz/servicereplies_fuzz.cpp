@@ -1,0 +1,68 @@
+// Reads arbitrary bytes as what a mail, file-transfer or remote-login server sends to the TCP
+// service agents (greetings, command replies; the network is not trusted) and checks the
+// reply scanning against plain text searches of the same bytes, and the IMAP quoting of a
+// logon value against its reading back.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "agents/ServiceReplies.h"
+#include "agents/TIMAP4Plugin.h"
+#include "foundation/TString.h"
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+// The bytes between the quotes with the escapes undone; false when the quoting is broken.
+bool Unquote(std::string_view quoted, std::string& text) {
+  if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return false;
+  for (size_t i = 1; i + 1 < quoted.size(); ++i) {
+    char c = quoted[i];
+    if (c == '"') return false;
+    if (c == '\\') {
+      if (i + 2 >= quoted.size()) return false;
+      c = quoted[++i];
+      if (c != '\\' && c != '"') return false;
+    }
+    text += c;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const ov::TString reply(text);
+
+  Check(ov::IsReadyGreeting(text) == (reply.Find("220") >= 0));
+  Check(ov::IsPop3Greeting(text) == (reply.Find("+OK") >= 0));
+  Check(ov::IsPop3CommandOk(text) == (reply.Find("+OK", true) >= 0));
+  Check(ov::IsImapGreeting(text) == (reply.Find("* OK", true) >= 0));
+
+  // The prefixes the agents wait for; an open last line never counts.
+  static constexpr std::string_view kPrefixes[] = {"", "* ", "a1 ", "a2 ", "a3 "};
+  for (const std::string_view prefix : kPrefixes) {
+    const bool complete = ov::HasCompleteLineStartingWith(text, prefix);
+    const size_t lastBreak = text.rfind('\n');
+    Check(complete == (lastBreak != std::string_view::npos &&
+                       ov::HasCompleteLineStartingWith(text.substr(0, lastBreak + 1), prefix)));
+    if (prefix.empty()) Check(complete == (lastBreak != std::string_view::npos));
+    // What was read so far never stops being a match as more bytes come in.
+    if (complete) Check(ov::HasCompleteLineStartingWith(std::string(text) + "x\n", prefix));
+  }
+  // The tagged status may stand on the open last line as well.
+  for (const std::string_view tag : {std::string_view("a1"), std::string_view("a2")}) {
+    Check(ov::HasImapTaggedOk(text, tag) ==
+          ov::HasCompleteLineStartingWith(std::string(text) + "\n", std::string(tag) + " OK"));
+  }
+
+  const ov::TString quoted = ov::TIMAP4Plugin::Quoted(reply);
+  std::string unquoted;
+  Check(Unquote(quoted.View(), unquoted) && unquoted == text);
+  return 0;
+}
