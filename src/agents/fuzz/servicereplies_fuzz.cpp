@@ -1,7 +1,7 @@
 // Reads arbitrary bytes as what a mail, file-transfer or remote-login server sends to the TCP
 // service agents (greetings, command replies; the network is not trusted) and checks the
-// reply scanning against plain text searches of the same bytes, and the IMAP quoting of a
-// logon value against its reading back.
+// reply scanning against plain text searches of the same bytes; the same bytes as a logon
+// value check the IMAP quoting against its reading back.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -9,6 +9,7 @@
 
 #include "agents/ServiceReplies.h"
 #include "agents/TIMAP4Plugin.h"
+#include "foundation/LineBreaks.h"
 #include "foundation/TString.h"
 
 namespace {
@@ -61,8 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           ov::HasCompleteLineStartingWith(std::string(text) + "\n", std::string(tag) + " OK"));
   }
 
-  const ov::TString quoted = ov::TIMAP4Plugin::Quoted(reply);
-  std::string unquoted;
-  Check(Unquote(quoted.View(), unquoted) && unquoted == text);
+  // The agent refuses logon values with CR, LF or NUL before it quotes them; every other
+  // value stays one quoted string on the command line.
+  if (!ov::HasLineBreakOrNul(text)) {
+    const ov::TString quoted = ov::TIMAP4Plugin::Quoted(reply);
+    std::string unquoted;
+    Check(Unquote(quoted.View(), unquoted) && unquoted == text);
+  }
   return 0;
 }
