@@ -2,6 +2,16 @@
 // the service does: the settings walk, the fall-back rules, the commit of the records and the
 // model's validation and repair; then the stop writes the loaded model back. Nothing may
 // escape or crash, whatever the file holds.
+//
+// Two things made this target slow, neither of them the parsing:
+// - every input without a usable operator group makes the manager create the first
+//   administrator and hash its password with the full PBKDF2 rounds: fuzz builds cut the
+//   rounds (FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION, see TPasswordHash);
+// - a whole manager start and stop covers some 24,000 edges per input, and libFuzzer's
+//   entropic schedule counts every one of them as rare until it has seen each a few hundred
+//   times; its bookkeeping of rare features then took most of a short run. This target runs
+//   with the plain schedule: -entropic=0 goes first on the command line, so an explicit
+//   -entropic=1 still wins.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -10,11 +20,23 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/TAgentRegistry.h"
 #include "core/TCoreFactory.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TClassRegistry.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  static std::vector<char*> arguments;
+  static char plainSchedule[] = "-entropic=0";
+  arguments.assign(*argv, *argv + *argc);
+  arguments.insert(arguments.begin() + 1, plainSchedule);
+  arguments.push_back(nullptr);
+  *argc = static_cast<int>(arguments.size()) - 1;
+  *argv = arguments.data();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   static const std::filesystem::path start = std::filesystem::current_path();
