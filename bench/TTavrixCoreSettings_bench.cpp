@@ -50,7 +50,9 @@ double CpuSeconds() {
 
 }  // namespace
 
-int main() {
+// With an argument, a copy of the written settings.kvd is left at that path (to compare the
+// bytes two builds write).
+int main(int argc, char** argv) {
   using namespace ov;
   const std::filesystem::path root =
       std::filesystem::temp_directory_path() / ("ov_bench_settings_" + std::to_string(::getpid()));
@@ -89,6 +91,10 @@ int main() {
     saveCpu = CpuSeconds() - cpuStart;
   }
   const auto fileBytes = std::filesystem::file_size(root / "settings.kvd");
+  if (argc > 1) {
+    std::filesystem::copy_file(root / "settings.kvd", argv[1],
+                               std::filesystem::copy_options::overwrite_existing);
+  }
 
   double loadSeconds = 0;
   double loadCpu = 0;

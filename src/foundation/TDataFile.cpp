@@ -1,5 +1,6 @@
 #include "foundation/TDataFile.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string_view>
@@ -244,8 +245,8 @@ void TDataFile::Close() {
 }
 
 // Writes the records of every entry after the data, in pre-order (an entry, its sub-directory,
-// then its next sibling), in one enciphered call: blocks are enciphered independently, so the
-// bytes equal one 48-byte call per record. Iterative, as a level may hold very many entries.
+// then its next sibling), many to an enciphered call: blocks are enciphered independently, so
+// the bytes equal one 48-byte call per record. Iterative, as a level may hold very many entries.
 void TDataFile::WriteTree() {
   if (m_root == nullptr || m_root->next == nullptr) return;
   m_file.SeekToEnd();
@@ -264,19 +265,27 @@ void TDataFile::WriteTree() {
     if (node->next != nullptr) stack.push_back(node->next);
     if (node->firstChild != nullptr) stack.push_back(node->firstChild);
   }
-  std::vector<std::uint8_t> records(order.size() * kRecordSize, 0);
-  for (size_t i = 0; i < order.size(); ++i) {
-    const Node* node = order[i];
-    std::uint8_t* record = &records[i * kRecordSize];
-    std::memcpy(record, node->name.CStr(), static_cast<size_t>(node->name.GetLength()));
-    PutU32(record + kNextField, node->next != nullptr ? node->next->recordOffset : 0);
-    PutU32(record + kChildField, node->firstChild != nullptr ? node->firstChild->recordOffset : 0);
-    PutU32(record + kDataOffsetField, node->dataOffset);
-    PutU32(record + kDataLengthField, node->dataLength);
-    PutU32(record + kUserAField, node->userA);
-    PutU32(record + kUserBField, node->userB);
+  // In pieces of whole records: the same bytes as one call, without a buffer of the whole
+  // tree (about 100 MiB for a large model's settings).
+  constexpr size_t kPieceRecords = 1024;
+  std::vector<std::uint8_t> records;
+  for (size_t first = 0; first < order.size(); first += kPieceRecords) {
+    const size_t count = std::min(kPieceRecords, order.size() - first);
+    records.assign(count * kRecordSize, 0);
+    for (size_t i = 0; i < count; ++i) {
+      const Node* node = order[first + i];
+      std::uint8_t* record = &records[i * kRecordSize];
+      std::memcpy(record, node->name.CStr(), static_cast<size_t>(node->name.GetLength()));
+      PutU32(record + kNextField, node->next != nullptr ? node->next->recordOffset : 0);
+      PutU32(record + kChildField,
+             node->firstChild != nullptr ? node->firstChild->recordOffset : 0);
+      PutU32(record + kDataOffsetField, node->dataOffset);
+      PutU32(record + kDataLengthField, node->dataLength);
+      PutU32(record + kUserAField, node->userA);
+      PutU32(record + kUserBField, node->userB);
+    }
+    m_file.Write(records.data(), static_cast<std::uint32_t>(records.size()));
   }
-  m_file.Write(records.data(), static_cast<std::uint32_t>(records.size()));
 
   std::uint8_t root[kRecordSize] = {};
   std::memcpy(root, m_root->name.CStr(), static_cast<size_t>(m_root->name.GetLength()));

@@ -98,15 +98,74 @@ void TFile::Open(const TString& name, const char* mode) {
     ::close(fd);
     Fail(TString::Formatted("Cant open file %s", name.CStr()), __LINE__);
   }
+  // A larger buffer than the default page: a settings file is written in millions of small
+  // values, each a system call per 4 KiB otherwise.
+  if ((flags & O_ACCMODE) != O_RDONLY) (void)std::setvbuf(m_stream, nullptr, _IOFBF, 64 * 1024);
   m_position = (flags & O_APPEND) != 0 ? -1 : 0;
   m_readOnly = (flags & O_ACCMODE) == O_RDONLY;
   m_readLength = -1;
+  m_window.clear();
+  m_windowStart = -1;
+  m_streamBehind = false;
+}
+
+std::size_t TFile::ReadRaw(std::size_t wanted, const std::uint8_t** bytes) {
+  constexpr std::size_t kWindow = 64 * 1024;
+  const std::int64_t windowEnd = m_windowStart + static_cast<std::int64_t>(m_window.size());
+  if (m_windowStart < 0 || m_position < m_windowStart ||
+      m_position + static_cast<std::int64_t>(wanted) > windowEnd) {
+    m_window.resize(std::max(kWindow, wanted));
+    std::size_t got = 0;
+    while (got < m_window.size()) {
+      const ssize_t n = ::pread(::fileno(m_stream), m_window.data() + got, m_window.size() - got,
+                                static_cast<off_t>(m_position + static_cast<std::int64_t>(got)));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    m_window.resize(got);
+    m_windowStart = m_position;
+  }
+  const std::size_t offset = static_cast<std::size_t>(m_position - m_windowStart);
+  *bytes = m_window.data() + offset;
+  return std::min(wanted, m_window.size() - offset);
+}
+
+void TFile::SyncStream() {
+  if (!m_streamBehind) return;
+  m_streamBehind = false;
+  if (m_position < 0 || ::fseeko(m_stream, static_cast<off_t>(m_position), SEEK_SET) != 0) {
+    m_position = -1;
+    Fail("Cant reposition file pointer", __LINE__);
+  }
 }
 
 std::uint32_t TFile::Read(void* buffer, std::uint32_t size) {
   if (size == 0) return 0;
   if (m_stream == nullptr)
     Fail(TString::Formatted("Cant read from file %s", m_name.CStr()), __LINE__);
+  if (m_readOnly && m_position < 0) {
+    // After a text read or a seek from the end the C stream knows where it stands.
+    const off_t position = ::ftello(m_stream);
+    if (position >= 0) m_position = position;
+  }
+  if (Windowed()) {
+    // As the stream read would: the bytes up to the end of the file, the position after them.
+    const std::size_t wanted = m_encrypted ? RoundToBlock(size) : size;
+    const std::uint8_t* raw = nullptr;
+    const std::size_t got = ReadRaw(wanted, &raw);
+    m_streamBehind = true;
+    m_position += static_cast<std::int64_t>(got);
+    if (!m_encrypted) {
+      std::memcpy(buffer, raw, got);
+      return got == size ? 1 : 0;
+    }
+    m_work.assign(wanted, 0);
+    std::memcpy(m_work.data(), raw, got);
+    m_cipher->Decipher(m_work.data(), wanted);
+    std::memcpy(buffer, m_work.data(), size);
+    return static_cast<std::uint32_t>(got);
+  }
   if (!m_encrypted) {
     const size_t items = std::fread(buffer, size, 1, m_stream);
     if (items == 1) {
@@ -138,15 +197,24 @@ std::uint32_t TFile::Write(const void* buffer, std::uint32_t size) {
     Advance(size);
     return 1;
   }
-  const size_t rounded = RoundToBlock(size);
-  m_work.assign(rounded, 0);
-  std::memcpy(m_work.data(), buffer, size);
-  m_cipher->Encipher(m_work.data(), rounded);
-  if (std::fwrite(m_work.data(), rounded, 1, m_stream) != 1) {
-    m_position = -1;
-    Fail("Cant write to file, disk full or file write protected)", __LINE__);
+  // In pieces: the blocks are enciphered one by one anyway, and a large call (the record tree
+  // of a settings file is about 100 MiB) then needs no copy of its whole size.
+  constexpr size_t kPiece = 64 * 1024;
+  const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+  for (size_t done = 0; done < size;) {
+    const size_t piece = std::min<size_t>(kPiece, size - done);
+    const size_t rounded = RoundToBlock(piece);
+    m_work.resize(rounded);
+    std::memcpy(m_work.data(), bytes + done, piece);
+    std::memset(m_work.data() + piece, 0, rounded - piece);
+    m_cipher->Encipher(m_work.data(), rounded);
+    if (std::fwrite(m_work.data(), rounded, 1, m_stream) != 1) {
+      m_position = -1;
+      Fail("Cant write to file, disk full or file write protected)", __LINE__);
+    }
+    Advance(static_cast<std::int64_t>(rounded));
+    done += piece;
   }
-  Advance(static_cast<std::int64_t>(rounded));
   return 1;
 }
 
@@ -155,6 +223,16 @@ int TFile::Seek(std::int64_t offset, int origin) {
   // always costs a system call, so that one is left out.
   // (Only on read-only streams: an update stream needs the seek between writing and reading.)
   if (m_stream != nullptr && m_readOnly && origin == SEEK_SET && offset == m_position) return 0;
+  if (Windowed() && origin != SEEK_END) {
+    const std::int64_t target = origin == SEEK_SET ? offset : m_position + offset;
+    if (target < 0) Fail("Cant reposition file pointer", __LINE__);
+    m_position = target;
+    m_streamBehind = true;
+    return 0;
+  }
+  // Every seek below sets the stream's position itself (a relative one only happens while
+  // the stream is in step).
+  m_streamBehind = false;
   if (m_stream == nullptr || (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END) ||
       ::fseeko(m_stream, static_cast<off_t>(offset), origin) != 0) {
     m_position = -1;
@@ -180,6 +258,9 @@ std::int64_t TFile::Tell() {
 
 void TFile::Close() {
   m_position = -1;
+  m_window.clear();
+  m_windowStart = -1;
+  m_streamBehind = false;
   if (m_stream != nullptr) {
     std::fclose(m_stream);
     m_stream = nullptr;
@@ -220,6 +301,7 @@ void TFile::Remove(const TString& name) {
 bool TFile::ReadLine(TString* line) {
   if (m_stream == nullptr)
     Fail(TString::Formatted("Cant read from file %s", m_name.CStr()), __LINE__);
+  SyncStream();
   m_position = -1;
   char buffer[kMaxLine + 1];
   if (std::fgets(buffer, sizeof buffer, m_stream) == nullptr) {
@@ -235,6 +317,7 @@ bool TFile::ReadLine(TString* line) {
 }
 
 bool TFile::WriteText(const TString& text) {
+  SyncStream();
   m_position = -1;
   if (m_stream == nullptr || std::fputs(text.CStr(), m_stream) < 0) {
     Fail("Cant write to disk, disk full", __LINE__);

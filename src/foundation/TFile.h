@@ -54,6 +54,7 @@ class TFile {
   virtual bool WriteText(const TString& text);
   virtual bool IsEOF();
   virtual TString GetName() const;
+  // The C stream. Its own position can lag behind Tell() on a file opened for reading only.
   virtual std::FILE* GetHandle() const;
 
   void DisableEncryption() { m_encrypted = false; }
@@ -115,6 +116,16 @@ class TFile {
   std::unique_ptr<Cipher> m_cipher;
   // Reused by every enciphered call, so large files do not allocate per value.
   std::vector<std::uint8_t> m_work;
+
+  // A read-only stream is read through a window of its raw bytes, by position: the many small
+  // reads and seeks of a settings walk then need no system call. The C stream's own position
+  // is brought up to date only for the text reads that go through it.
+  std::size_t ReadRaw(std::size_t wanted, const std::uint8_t** bytes);
+  void SyncStream();
+  bool Windowed() const { return m_stream != nullptr && m_readOnly && m_position >= 0; }
+  std::vector<std::uint8_t> m_window;
+  std::int64_t m_windowStart = -1;
+  bool m_streamBehind = false;
 };
 
 }  // namespace ov

@@ -211,6 +211,62 @@ TEST(TFileTest, OpenFailureNamesTheFile) {
   }
 }
 
+// A file opened for reading only is read through a window of its bytes; one opened for
+// update goes through the C stream. The same random walk of reads, seeks and text reads over
+// both must give the same bytes, counts, positions and end-of-file answers.
+TEST(TFileTest, ReadOnlyFilesReadAsTheStreamDoes) {
+  TempDir dir;
+  const std::string path = dir.Path("walk");
+  std::vector<std::uint8_t> bytes(200003);
+  std::uint32_t seed = 12345;
+  const auto next = [&seed](std::uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  // Bytes with a line end now and then, for the text reads.
+  for (std::uint8_t& b : bytes) b = next(40) == 0 ? '\n' : static_cast<std::uint8_t>(next(256));
+  testfiles::WriteBytes(path, bytes);
+  for (const bool encrypted : {true, false}) {
+    SCOPED_TRACE(encrypted ? "enciphered" : "plain");
+    TFile windowed;
+    TFile stream;
+    if (!encrypted) {
+      windowed.DisableEncryption();
+      stream.DisableEncryption();
+    }
+    windowed.Open(path.c_str(), "rb");
+    stream.Open(path.c_str(), "r+b");
+    for (int step = 0; step < 3000; ++step) {
+      const std::uint32_t op = next(7);
+      SCOPED_TRACE(testing::Message() << "step " << step << " op " << op);
+      if (op == 0) {
+        const std::int64_t to = next(static_cast<std::uint32_t>(bytes.size() + 100));
+        EXPECT_EQ(windowed.Seek(to, SEEK_SET), stream.Seek(to, SEEK_SET));
+      } else if (op == 1) {
+        const std::int64_t by = static_cast<std::int64_t>(next(2000));
+        EXPECT_EQ(windowed.Seek(by, SEEK_CUR), stream.Seek(by, SEEK_CUR));
+      } else if (op == 2 && next(4) == 0) {
+        const std::int64_t back = -static_cast<std::int64_t>(next(70000));
+        EXPECT_EQ(windowed.Seek(back, SEEK_END), stream.Seek(back, SEEK_END));
+      } else if (op == 3) {
+        TString a;
+        TString b;
+        EXPECT_EQ(windowed.ReadLine(&a), stream.ReadLine(&b));
+        EXPECT_EQ(a, b);
+      } else {
+        // Mostly small reads, sometimes one longer than the window.
+        const std::uint32_t size = next(10) == 0 ? 1 + next(140000) : 1 + next(60);
+        std::vector<std::uint8_t> a(size, 0xEE);
+        std::vector<std::uint8_t> b(size, 0xEE);
+        EXPECT_EQ(windowed.Read(a.data(), size), stream.Read(b.data(), size));
+        ASSERT_EQ(a, b);
+      }
+      ASSERT_EQ(windowed.Tell(), stream.Tell());
+      ASSERT_EQ(windowed.IsEOF(), stream.IsEOF());
+    }
+  }
+}
+
 TEST(TFileTest, ReadLineStripsLineEndsAndSplitsLongLines) {
   TempDir dir;
   const std::string longLine(5000, 'x');
