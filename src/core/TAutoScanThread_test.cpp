@@ -174,6 +174,25 @@ class TAutoScanThreadTest : public TTestRoadFixture {
     return started && WaitFor([this] { return !m_core->IsAutoScanRunning(); });
   }
 
+  // The probes' ports on the listener, the object scan's launcher installed, and the local
+  // host as an object of the model holding the agents.
+  TRefPtr<TTavrixObject> AddLocalObject(const TListener& listener,
+                                        const std::vector<TRefPtr<TTavrixPlugin>>& agents = {}) {
+    TScanProbeAPlugin::s_port = listener.Port();
+    TScanProbeBPlugin::s_port = listener.Port();
+    TAutoScanThread::InstallObjectScanLauncher();
+    TRefPtr<TTavrixObject> object(new TTavrixObject());
+    object->SetDestination("127.0.0.1");
+    TWriteGuard objects(m_core->GetObjectLock());
+    EXPECT_TRUE(objects.Lock(0));
+    for (const TRefPtr<TTavrixPlugin>& agent : agents) {
+      agent->SetOwner(object.Get());
+      object->AddAgent(agent.Get());
+    }
+    m_core->AddNewObject(object.Get());
+    return object;
+  }
+
   struct TFound {
     std::string name;
     std::string address;
@@ -250,21 +269,9 @@ TEST_F(TAutoScanThreadTest, ObjectScanSkipsKindsWithTheSameParameters) {
   ASSERT_TRUE(lab.SetHostsFile("127.0.0.1 localhost\n")) << lab.Error();
   TListener a1("127.0.0.1", 0);
   ASSERT_TRUE(a1.Ok());
-  TScanProbeAPlugin::s_port = a1.Port();
-  TScanProbeBPlugin::s_port = a1.Port();
-  TAutoScanThread::InstallObjectScanLauncher();
   TScanProbeGatePlugin::s_gate->Open();
-
-  TRefPtr<TTavrixObject> object(new TTavrixObject());
-  object->SetDestination("127.0.0.1");
-  {
-    TWriteGuard objects(m_core->GetObjectLock());
-    ASSERT_TRUE(objects.Lock(0));
-    TRefPtr<TTavrixPlugin> existing(new TScanProbeAPlugin());
-    existing->SetOwner(object.Get());
-    object->AddAgent(existing.Get());
-    m_core->AddNewObject(object.Get());
-  }
+  TRefPtr<TTavrixObject> object =
+      AddLocalObject(a1, {TRefPtr<TTavrixPlugin>(new TScanProbeAPlugin())});
   uint32_t count = 99;
   ASSERT_TRUE(object->StartAutoScanIfIdle(count));
   EXPECT_EQ(count, 0u);
@@ -310,21 +317,10 @@ TEST_F(TAutoScanThreadTest, TheStopWaitsForAScanAndWritesWhatItFound) {
   ASSERT_TRUE(lab.SetHostsFile("127.0.0.1 localhost\n")) << lab.Error();
   TListener a1("127.0.0.1", 0);
   ASSERT_TRUE(a1.Ok());
-  TScanProbeAPlugin::s_port = a1.Port();
-  TScanProbeBPlugin::s_port = a1.Port();
-  TAutoScanThread::InstallObjectScanLauncher();
   auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
   gate->Close();
   TScanProbeGatePlugin::s_gate = gate;
-
-  TRefPtr<TTavrixObject> object(new TTavrixObject());
-  object->SetName("scanned");
-  object->SetDestination("127.0.0.1");
-  {
-    TWriteGuard objects(m_core->GetObjectLock());
-    ASSERT_TRUE(objects.Lock(0));
-    m_core->AddNewObject(object.Get());
-  }
+  TRefPtr<TTavrixObject> object = AddLocalObject(a1);
   uint32_t count = 0;
   ASSERT_TRUE(object->StartAutoScanIfIdle(count));
   ASSERT_TRUE(gate->WaitForArrivals(1, milliseconds(20000)));
