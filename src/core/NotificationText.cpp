@@ -2,6 +2,9 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+
+#include "foundation/WebText.h"
 
 namespace ov {
 
@@ -39,28 +42,21 @@ TString QuoteForShell(const TString& text) {
 }
 
 TString EscapeHtmlValue(const TString& text) {
-  const std::string& in = text.Str();
+  // Line by line through the one HTML escape; a lone CR is no line break and stays.
+  const std::string_view in = text.View();
   std::string out;
   out.reserve(in.size() + in.size() / 8);
-  for (size_t i = 0; i < in.size(); ++i) {
-    const char c = in[i];
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      case '\r':
-        if (i + 1 < in.size() && in[i + 1] == '\n') {
-          out += "<br>";
-          ++i;
-        } else {
-          out += c;
-        }
-        break;
-      case '\n': out += "<br>"; break;
-      default: out += c; break;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t feed = in.find('\n', start);
+    std::string_view line = in.substr(start, feed == std::string_view::npos ? feed : feed - start);
+    if (feed != std::string_view::npos && !line.empty() && line.back() == '\r') {
+      line.remove_suffix(1);
     }
+    out += HtmlEscape(line).Str();
+    if (feed == std::string_view::npos) break;
+    out += "<br>";
+    start = feed + 1;
   }
   return TString(std::move(out));
 }
