@@ -538,6 +538,8 @@ class TTavrixCore {
  private:
   // AgentStateChanged's work for an active agent.
   void RunAlarmRoad(TTavrixPlugin& agent, uint32_t previousStatus);
+  // The agent's owning object; null for an agent outside the model (probes, tests).
+  static TRefPtr<TTavrixObject> OwningObject(const TTavrixPlugin& agent);
   // The operators on duty now, one line each with phone and cellular numbers.
   TString BuildOnDutyText(bool operatorsLockHeld);
   // Appends the operator (login name, trimmed addresses of the channel) when it has any.

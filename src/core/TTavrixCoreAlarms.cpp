@@ -9,14 +9,9 @@
 
 namespace ov {
 
-namespace {
-
-// The agent's owning object; null for an agent outside the model (probes, tests).
-TRefPtr<TTavrixObject> OwningObject(const TTavrixPlugin& agent) {
+TRefPtr<TTavrixObject> TTavrixCore::OwningObject(const TTavrixPlugin& agent) {
   return TRefPtr<TTavrixObject>(dynamic_cast<TTavrixObject*>(agent.GetOwner()));
 }
-
-}  // namespace
 
 void TTavrixCore::AgentStateChanged(TTavrixPlugin& agent, uint32_t previousStatus) {
   const TRefPtr<TTavrixPlugin> hold(&agent);
@@ -26,7 +21,6 @@ void TTavrixCore::AgentStateChanged(TTavrixPlugin& agent, uint32_t previousStatu
 }
 
 void TTavrixCore::RunAlarmRoad(TTavrixPlugin& agent, uint32_t previousStatus) {
-
   const TRefPtr<TTavrixObject> object = OwningObject(agent);
   const auto logLine = [&](const TString& text) {
     if (object) {

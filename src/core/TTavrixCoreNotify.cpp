@@ -28,10 +28,6 @@ namespace {
 
 constexpr const char* kRemoved = "[removed]";
 
-TRefPtr<TTavrixObject> OwningObject(const TTavrixPlugin& agent) {
-  return TRefPtr<TTavrixObject>(dynamic_cast<TTavrixObject*>(agent.GetOwner()));
-}
-
 std::tm LocalTime(int64_t seconds) {
   const std::time_t value = static_cast<std::time_t>(seconds);
   std::tm local{};
