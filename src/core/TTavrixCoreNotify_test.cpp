@@ -349,7 +349,6 @@ TEST_F(TTavrixCoreNotifyTest, JobsOfTheOtherTypes) {
     action->SetSnmpCommunity("public");
     action->SetSnmpOid("1.3.6");
     action->SetSnmpValue("7");
-    m_agent->SetAlarmMessage("%E");
     m_agent->SetAlarmMessage(c.type == TAlarmAction::kSendSms ? "S %O %E2" : "%E");
     SetError("Failure");
     // Groups get ids from one counter: give the group the id the expectations print.
