@@ -380,6 +380,18 @@ void TTavrixCore::ExecuteAlarmAction(TTavrixPlugin& agent, TAlarmAction& action,
   const TString objectName = object ? object->GetName() : TString();
   const TString objectAddress = object ? object->GetDestination() : TString();
 
+  IActionJobBuilder* jobs = m_factory.GetActionJobBuilder();
+  if (jobs == nullptr) {
+    // Without the action subsystem nothing can be sent: say so rather than stay silent.
+    const uint32_t type = action.GetType();
+    if (type != TAlarmAction::kRebootHost && type != TAlarmAction::kListReset &&
+        type != TAlarmAction::kFtpTransfer && type != TAlarmAction::kCreateReport &&
+        type >= TAlarmAction::kSendMail && type <= TAlarmAction::kHttpRequest) {
+      LogSystemMessage("Can not add an alarm action", groupId);
+    }
+    return;
+  }
+
   TNotificationInput input;
   if (agent.IsInDependencyTree()) {
     TReadGuard trees(m_dependencyTreeLock);
@@ -402,18 +414,6 @@ void TTavrixCore::ExecuteAlarmAction(TTavrixPlugin& agent, TAlarmAction& action,
   if (message.IsEmpty()) message = alarm ? m_alarmText : m_restartText;
   TString subject = alarm ? agent.GetAlarmSubject() : agent.GetRestartSubject();
   if (subject.IsEmpty()) subject = alarm ? m_alarmSubject : m_restartSubject;
-
-  IActionJobBuilder* jobs = m_factory.GetActionJobBuilder();
-  if (jobs == nullptr) {
-    // Without the action subsystem nothing can be sent: say so rather than stay silent.
-    const uint32_t type = action.GetType();
-    if (type != TAlarmAction::kRebootHost && type != TAlarmAction::kListReset &&
-        type != TAlarmAction::kFtpTransfer && type != TAlarmAction::kCreateReport &&
-        type >= TAlarmAction::kSendMail && type <= TAlarmAction::kHttpRequest) {
-      LogSystemMessage("Can not add an alarm action", groupId);
-    }
-    return;
-  }
 
   // The group step of the notifying actions: recipients out of the object's operator group.
   // For mail, SMS and PageGate the locks stay held until the job is queued (the texts read
