@@ -492,7 +492,7 @@ class TTavrixCore {
   // The recipients of a notifying action out of the group: operators on duty (onDuty) or all
   // of them (wholeGroup), substitutes in their place, the extra recipient; when nobody results
   // the manager, or the whole group when the manager does not exist. REQUIRES: the operators
-  // and operator-groups locks held; takes the scheduler lock (reader, 9000 ms) per operator.
+  // and operator-groups locks held; takes the scheduler lock (reader, 9000 ms) once for onDuty.
   void CollectRecipients(const TOperatorGroup& group, const TAlarmAction& action,
                          TPtrArray<TMailRecipient>& recipients, bool onDuty, bool wholeGroup,
                          bool extraRecipient, uint32_t channel);

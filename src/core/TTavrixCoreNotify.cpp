@@ -92,17 +92,14 @@ bool TTavrixCore::AddOperatorRecipient(const TOperator& op, uint32_t channel,
 void TTavrixCore::CollectRecipients(const TOperatorGroup& group, const TAlarmAction& action,
                                     TPtrArray<TMailRecipient>& recipients, bool onDuty,
                                     bool wholeGroup, bool extraRecipient, uint32_t channel) {
+  // One look at the duty schedule for the whole group: a busy scheduler costs one wait, not
+  // one per operator.
+  TReadGuard scheduler(m_schedulerLock);
+  const bool schedule = onDuty && scheduler.Lock(kLockTimeoutMs) && m_scheduler;
   for (const uint32_t operatorId : group.GetOperatorIds()) {
     const TOperator* op = FindOperator(operatorId);
     if (op == nullptr) continue;
-    bool selected = wholeGroup;
-    if (onDuty) {
-      TReadGuard scheduler(m_schedulerLock);
-      if (scheduler.Lock(kLockTimeoutMs) && m_scheduler &&
-          m_scheduler->IsOperatorOnDuty(op->GetId())) {
-        selected = true;
-      }
-    }
+    const bool selected = wholeGroup || (schedule && m_scheduler->IsOperatorOnDuty(op->GetId()));
     // A substitute takes the operator's place with the duty decision made for the operator.
     if (op->GetSubstituteId() != 0) {
       op = FindOperator(op->GetSubstituteId());
@@ -110,6 +107,7 @@ void TTavrixCore::CollectRecipients(const TOperatorGroup& group, const TAlarmAct
     }
     if (selected) AddOperatorRecipient(*op, channel, recipients);
   }
+  scheduler.Unlock();
   if (extraRecipient && !action.GetExtraRecipients().IsEmpty()) {
     recipients.Add(TMailRecipient("Extra recipient", action.GetExtraRecipients()));
   }
