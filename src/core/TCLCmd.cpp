@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <cstdlib>
 #include <ctime>
-#include <exception>
 #include <string>
 
 #include "core/CTestThread.h"

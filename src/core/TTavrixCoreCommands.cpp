@@ -7,7 +7,6 @@
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TReadGuard.h"
-#include "foundation/TReadWriteLock.h"
 
 namespace ov {
 

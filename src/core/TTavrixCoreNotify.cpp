@@ -9,7 +9,6 @@
 #include "core/TCoreFactory.h"
 #include "core/IScheduler.h"
 #include "core/NotificationText.h"
-#include "core/TDependencyLevel.h"
 #include "core/TDependencyNode.h"
 #include "core/TDependencyTree.h"
 #include "core/TNetwork.h"
