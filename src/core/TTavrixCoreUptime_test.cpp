@@ -1,7 +1,6 @@
 // The uptime statistics refresh from the agents' stored status samples.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -10,8 +9,8 @@
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TReadGuard.h"
-#include "foundation/TWriteGuard.h"
 #include "testing/TFakeClock.h"
+#include "testing/THeldLock.h"
 #include "testing/TModelTestCore.h"
 #include "testing/TScriptedTestPlugin.h"
 
@@ -159,18 +158,10 @@ TEST_F(TTavrixCoreUptimeTest, TheWorkerThreadRefreshesAndEnds) {
 
 TEST_F(TTavrixCoreUptimeTest, TheObjectsLockHeldLogsAndChangesNothing) {
   TRefPtr<TTavrixObject> web = AddObject("web", 1);
-  std::atomic<bool> held{false};
-  std::atomic<bool> letGo{false};
-  std::thread holder([&] {
-    TWriteGuard objects(Core().GetObjectLock());
-    objects.Lock(TReadWriteLock::kInfinite);
-    held = true;
-    while (!letGo) std::this_thread::sleep_for(1ms);
-  });
-  while (!held) std::this_thread::sleep_for(1ms);
-  Core().RefreshUptimeStatistics(kFrom, kTo);
-  letGo = true;
-  holder.join();
+  {
+    THeldLock held(Core().GetObjectLock());
+    Core().RefreshUptimeStatistics(kFrom, kTo);
+  }
   EXPECT_EQ(m_model.Messages(),
             std::vector<std::string>{"Cannot update agent uptime statistics, resources locked"});
   EXPECT_EQ(Uptime(*web->GetAgent(0)), kOld);
