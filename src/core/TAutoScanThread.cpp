@@ -1,7 +1,6 @@
 #include "core/TAutoScanThread.h"
 
 #include <chrono>
-#include <exception>
 #include <thread>
 #include <utility>
 
@@ -96,9 +95,6 @@ void TAutoScanThread::Run() {
     } else {
       ScanObject();
     }
-  } catch (const std::exception&) {
-    if (m_networkScan) m_core.SetAutoScanRunning(false);
-    if (m_object) m_object->SetAutoScanRunning(false);
   } catch (...) {
     if (m_networkScan) m_core.SetAutoScanRunning(false);
     if (m_object) m_object->SetAutoScanRunning(false);
