@@ -54,14 +54,12 @@ bool TTavrixCore::StartUptimeRefresh(int64_t periodStart, int64_t periodEnd) {
 }
 
 void TTavrixCore::RefreshUptimeStatistics(int64_t periodStart, int64_t periodEnd) {
-  struct TRequest {
-    uint32_t agentId;
-    TRefPtr<TTavrixPlugin> agent;
-  };
   try {
     const uint32_t from = ToModelTime(periodStart);
     const uint32_t to = ToModelTime(periodEnd);
-    std::vector<TRequest> requests;
+    // The status series of every active agent, in model order, and the agents by id.
+    TPtrArray<IStatisticsDatabase::TRangeRequest> ranges;
+    std::unordered_map<uint32_t, TRefPtr<TTavrixPlugin>> agentOf;
     {
       TReadGuard objects(m_objectLock);
       if (!objects.Lock(kLockTimeoutMs)) {
@@ -78,7 +76,14 @@ void TTavrixCore::RefreshUptimeStatistics(int64_t periodStart, int64_t periodEnd
           TWriteGuard agentLock(agent->GetLock());
           if (!agentLock.Lock(kLockTimeoutMs)) continue;
           agent->SetUptimeStatistics(TTavrixPlugin::TUptimeStatistics());
-          if (agent->IsActive()) requests.push_back({agent->GetId(), agent});
+          if (!agent->IsActive()) continue;
+          IStatisticsDatabase::TRangeRequest range;
+          range.agentId = agent->GetId();
+          range.parameterType = IStatisticsDatabase::kStatusType;
+          range.periodStart = periodStart;
+          range.periodEnd = periodEnd;
+          ranges.Add(range);
+          agentOf.emplace(range.agentId, agent);
         }
       }
     }
@@ -87,17 +92,6 @@ void TTavrixCore::RefreshUptimeStatistics(int64_t periodStart, int64_t periodEnd
     if (database == nullptr) {
       LogSystemMessage(ReadFailureText(-1), 0);
       return;
-    }
-    TPtrArray<IStatisticsDatabase::TRangeRequest> ranges;
-    std::unordered_map<uint32_t, TRequest*> requestOf;
-    for (TRequest& request : requests) {
-      IStatisticsDatabase::TRangeRequest range;
-      range.agentId = request.agentId;
-      range.parameterType = IStatisticsDatabase::kStatusType;
-      range.periodStart = periodStart;
-      range.periodEnd = periodEnd;
-      ranges.Add(range);
-      requestOf.emplace(request.agentId, &request);
     }
 
     // One record per agent with samples, in the order the database first delivered them.
@@ -122,8 +116,8 @@ void TTavrixCore::RefreshUptimeStatistics(int64_t periodStart, int64_t periodEnd
     }
 
     for (const TRefPtr<TReportAvailability>& record : results) {
-      const auto found = requestOf.find(record->GetAgentId());
-      if (found == requestOf.end()) continue;
+      const auto found = agentOf.find(record->GetAgentId());
+      if (found == agentOf.end()) continue;
       TString uptimeText, downtimeText, unknownText;
       record->FormatUptimeSummary(uptimeText, downtimeText, unknownText, from, to);
       TTavrixPlugin::TUptimeStatistics uptime;
@@ -136,7 +130,7 @@ void TTavrixCore::RefreshUptimeStatistics(int64_t periodStart, int64_t periodEnd
       uptime.periodStart = record->GetPeriodStart();
       uptime.periodEnd = record->GetPeriodEnd();
       // The pages read the summary under the agent's lock.
-      TTavrixPlugin& agent = *found->second->agent;
+      TTavrixPlugin& agent = *found->second;
       TWriteGuard agentLock(agent.GetLock());
       if (agentLock.Lock(kLockTimeoutMs)) agent.SetUptimeStatistics(uptime);
     }
