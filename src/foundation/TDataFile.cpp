@@ -46,6 +46,11 @@ TString NameOf(const std::uint8_t* bytes) {
   return TString(std::string_view(text, ::strnlen(text, kNameSize)));
 }
 
+// The nodes of the chunk at that position: 64, 128, ... up to 8192, so small files stay small.
+std::size_t ChunkNodes(std::size_t chunk) {
+  return std::size_t{64} << std::min<std::size_t>(chunk, 7);
+}
+
 }  // namespace
 
 TDataFile::TDataFile() : TDataFile(TFileKey::BuiltIn()) {}
@@ -67,12 +72,8 @@ void TDataFile::FailInvalid(int line) const {
 }
 
 TDataFile::Node* TDataFile::NewNode(const char* name) {
-  // Chunks of 64, 128, ... up to 8192 nodes: small files stay small.
-  const std::size_t chunkNodes = std::size_t{64} << std::min<std::size_t>(m_nodeChunks.size(), 7);
-  const std::size_t lastChunkNodes =
-      m_nodeChunks.empty() ? 0 : std::size_t{64} << std::min<std::size_t>(m_nodeChunks.size() - 1, 7);
-  if (m_nodeChunks.empty() || m_nodesInLastChunk == lastChunkNodes) {
-    m_nodeChunks.push_back(std::make_unique<Node[]>(chunkNodes));
+  if (m_nodeChunks.empty() || m_nodesInLastChunk == ChunkNodes(m_nodeChunks.size() - 1)) {
+    m_nodeChunks.push_back(std::make_unique<Node[]>(ChunkNodes(m_nodeChunks.size())));
     m_nodesInLastChunk = 0;
   }
   Node* node = &m_nodeChunks.back()[m_nodesInLastChunk++];
