@@ -24,6 +24,7 @@
 #include "platform/TcpConnection.h"
 #include "testing/TNetworkLab.h"
 #include "testing/TTestRoadFixture.h"
+#include "testing/WaitUntil.h"
 
 namespace ov {
 
@@ -158,12 +159,7 @@ class TAutoScanThreadTest : public TTestRoadFixture {
 
   template <typename Condition>
   static bool WaitFor(Condition condition, milliseconds timeout = milliseconds(20000)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(milliseconds(5));
-    }
-    return true;
+    return WaitUntil(condition, timeout, milliseconds(5));
   }
 
   bool Scan(const char* prefix, int first, int last, const char* filter) {

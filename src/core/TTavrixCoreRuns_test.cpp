@@ -16,6 +16,7 @@
 #include "testing/TFakeClock.h"
 #include "testing/TModelTestCore.h"
 #include "testing/TScriptedTestPlugin.h"
+#include "testing/WaitUntil.h"
 
 namespace ov {
 namespace {
@@ -28,23 +29,13 @@ class TTavrixCoreRunsTest : public ::testing::Test {
   ~TTavrixCoreRunsTest() override {
     Factory().holdReportThreads = false;
     // Every started report thread has removed its run before the manager goes.
-    EXPECT_TRUE(WaitUntil([&] { return Core().GetRegisteredThreadCount() == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return Core().GetRegisteredThreadCount() == 0; }, 10s));
   }
 
   TTavrixCore& Core() { return m_model.Core(); }
   TCallRecorder& Recorder() { return m_model.Recorder(); }
   TRecordingCoreFactory& Factory() {
     return static_cast<TRecordingCoreFactory&>(Core().GetFactory());
-  }
-
-  template <typename Condition>
-  static bool WaitUntil(Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + 10s;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
   }
 
   static TReportRunSettings Settings(const char* requester) {

@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/TTavrixCore.h"
@@ -13,6 +12,7 @@
 #include "testing/THeldLock.h"
 #include "testing/TModelTestCore.h"
 #include "testing/TScriptedTestPlugin.h"
+#include "testing/WaitUntil.h"
 
 namespace ov {
 namespace {
@@ -145,10 +145,7 @@ TEST_F(TTavrixCoreUptimeTest, TheWorkerThreadRefreshesAndEnds) {
   TTavrixPlugin& agent = *web->GetAgent(0);
   Store(agent, {{0, 1}, {3600, 3}});
   ASSERT_TRUE(Core().StartUptimeRefresh(kFrom, kTo));
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (Core().GetRegisteredThreadCount() != 0 && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(1ms);
-  }
+  (void)WaitUntil([&] { return Core().GetRegisteredThreadCount() == 0; }, 10s);
   ASSERT_EQ(Core().GetRegisteredThreadCount(), 0);
   EXPECT_FLOAT_EQ(Uptime(agent).values[0], 100.0f);
   // Once the shutdown has begun no refresh starts.
