@@ -219,10 +219,8 @@ std::uint32_t TFile::Write(const void* buffer, std::uint32_t size) {
 }
 
 int TFile::Seek(std::int64_t offset, int origin) {
-  // Readers seek to every entry's data, which mostly is where they stand already; a seek
-  // always costs a system call, so that one is left out.
-  // (Only on read-only streams: an update stream needs the seek between writing and reading.)
-  if (m_stream != nullptr && m_readOnly && origin == SEEK_SET && offset == m_position) return 0;
+  // Readers seek to every entry's data; on a read-only stream that only moves the window's
+  // position. (An update stream needs the real seek between writing and reading.)
   if (Windowed() && origin != SEEK_END) {
     const std::int64_t target = origin == SEEK_SET ? offset : m_position + offset;
     if (target < 0) Fail("Cant reposition file pointer", __LINE__);

@@ -264,6 +264,13 @@ TEST(TFileTest, ReadOnlyFilesReadAsTheStreamDoes) {
       ASSERT_EQ(windowed.Tell(), stream.Tell());
       ASSERT_EQ(windowed.IsEOF(), stream.IsEOF());
     }
+    // A seek before the start fails, also while the position is unknown after a text read.
+    for (TFile* file : {&windowed, &stream}) {
+      TString line;
+      file->Seek(0, SEEK_SET);
+      file->ReadLine(&line);
+      EXPECT_THROW(file->Seek(-1, SEEK_SET), TException);
+    }
   }
 }
 
