@@ -376,11 +376,11 @@ void TTavrixCore::ExecuteAlarmAction(TTavrixPlugin& agent, TAlarmAction& action,
   const uint32_t groupId = object ? object->GetOperatorGroupId() : 0;
   const TString objectName = object ? object->GetName() : TString();
   const TString objectAddress = object ? object->GetDestination() : TString();
+  const uint32_t type = action.GetType();
 
   IActionJobBuilder* jobs = m_factory.GetActionJobBuilder();
   if (jobs == nullptr) {
     // Without the action subsystem nothing can be sent: say so rather than stay silent.
-    const uint32_t type = action.GetType();
     if (type != TAlarmAction::kRebootHost && type != TAlarmAction::kListReset &&
         type != TAlarmAction::kFtpTransfer && type != TAlarmAction::kCreateReport &&
         type >= TAlarmAction::kSendMail && type <= TAlarmAction::kHttpRequest) {
@@ -389,15 +389,22 @@ void TTavrixCore::ExecuteAlarmAction(TTavrixPlugin& agent, TAlarmAction& action,
     return;
   }
 
+  // Only the notices show the tree note (%X): the command lines leave it empty and the host
+  // actions build no text at all, so neither walks the dependency trees for it.
+  const bool notice = type == TAlarmAction::kSendMail || type == TAlarmAction::kSendSms ||
+                      type == TAlarmAction::kPageGate || type == TAlarmAction::kNetSend ||
+                      type == TAlarmAction::kHttpRequest;
+  const bool buildsText =
+      notice || type == TAlarmAction::kWindowsCommand || type == TAlarmAction::kRemoteCommand;
   TNotificationInput input;
-  if (agent.IsInDependencyTree()) {
+  if (notice && agent.IsInDependencyTree()) {
     TReadGuard trees(m_dependencyTreeLock);
     TReadGuard objects(m_objectLock);
     if (trees.Lock(kLockTimeoutMs) && objects.Lock(kLockTimeoutMs)) {
       input.treeNote = BuildDependencyTreeNote(agent.GetId());
     }
   }
-  if (object) {
+  if (buildsText && object) {
     TReadGuard objects(m_objectLock);
     if (objects.Lock(kLockTimeoutMs)) {
       if (const TRefPtr<TNetwork> network = FindNetwork(object->GetNetworkId())) {
@@ -441,7 +448,7 @@ void TTavrixCore::ExecuteAlarmAction(TTavrixPlugin& agent, TAlarmAction& action,
   };
   input.recipients = &recipients;
 
-  switch (action.GetType()) {
+  switch (type) {
     case TAlarmAction::kSendMail: {
       if (groupStep(kChannelMail, action.GetMailToGroup() != 0,
                      "Cant send mail to operators, cant find operator group for agent %s "
@@ -488,7 +495,6 @@ void TTavrixCore::ExecuteAlarmAction(TTavrixPlugin& agent, TAlarmAction& action,
       // Split first, expand each argument afterwards: a value stays one argument whatever it
       // holds, and no shell ever reads it.
       input.recipients = nullptr;
-      input.treeNote = TString();
       TPtrArray<TString> templates;
       SplitCommandArguments(action.GetExecuteParameters(), templates);
       TPtrArray<TString> arguments;
@@ -502,7 +508,6 @@ void TTavrixCore::ExecuteAlarmAction(TTavrixPlugin& agent, TAlarmAction& action,
     }
     case TAlarmAction::kRemoteCommand: {
       input.recipients = nullptr;
-      input.treeNote = TString();
       input.encoding = TNotificationInput::TEncoding::kShellQuote;
       const TString host = action.GetHost().IsEmpty() ? objectAddress : action.GetHost();
       TString command;
@@ -518,7 +523,7 @@ void TTavrixCore::ExecuteAlarmAction(TTavrixPlugin& agent, TAlarmAction& action,
     case TAlarmAction::kRestartService: {
       const TString host =
           action.GetServiceHost().IsEmpty() ? objectAddress : action.GetServiceHost();
-      jobs->QueueServiceControlJob(action.GetType(), host, action.GetServiceName(), groupId);
+      jobs->QueueServiceControlJob(type, host, action.GetServiceName(), groupId);
       break;
     }
     case TAlarmAction::kClearEventLog: {

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "actions/TAlarmAction.h"
+#include "core/TDependencyLevel.h"
+#include "core/TDependencyNode.h"
+#include "core/TDependencyTree.h"
 #include "core/TMailRecipient.h"
 #include "core/TNotificationInput.h"
 #include "core/TOperator.h"
@@ -359,6 +362,35 @@ TEST_F(TTavrixCoreNotifyTest, JobsOfTheOtherTypes) {
     expected.replace(expected.find(' ') + 1, 1, std::to_string(group));
     EXPECT_EQ(calls[0], expected);
   }
+}
+
+// The tree note reaches the notices; a command line leaves %X empty.
+TEST_F(TTavrixCoreNotifyTest, TreeNoteGoesToNoticesNotToCommands) {
+  {
+    TRefPtr<TDependencyTree> tree = MakeRef<TDependencyTree>();
+    tree->SetName("core tree");
+    TRefPtr<TDependencyLevel> level = MakeRef<TDependencyLevel>();
+    level->AddNode(MakeRef<TDependencyNode>(1, 0, m_agent->GetId()).Get());
+    tree->AddLevel(level.Get());
+    TWriteGuard trees(m_core->GetDependencyTreeLock());
+    ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
+    m_core->AddDependencyTree(tree.Get());
+  }
+  m_agent->SetInDependencyTree(true);
+  const uint32_t group = AddGroup("ops", {AddOperator("alice", "a@x")});
+  m_object->SetOperatorGroupId(group);
+  const auto list = AddList({{1, TAlarmAction::kSendMail, ""},
+                             {1, TAlarmAction::kWindowsCommand, "/usr/local/bin/notify"}});
+  list->GetActionAt(0)->SetMailToGroup(1);
+  list->GetActionAt(1)->SetExecuteParameters("%X");
+  m_agent->SetAlarmListId(list->GetId());
+  m_agent->SetAlarmMessage("%X");
+  Outcome(TTavrixPlugin::kStatusAlarm);
+  EXPECT_EQ(Calls("mail "),
+            Lines{"mail 0 text/plain parts: to [alice: a@x] | OVT - Alarm - host1 - agent1 | "
+                  "Agent is a member of the dependency tree: core tree\nhost1 - agent1 [Alarm]\n"});
+  EXPECT_EQ(Calls("command "),
+            Lines{"command " + std::to_string(group) + " /usr/local/bin/notify <>"});
 }
 
 // An error text from the tested host reaches a command as one literal argument.
