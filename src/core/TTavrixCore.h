@@ -545,10 +545,9 @@ class TTavrixCore {
   // Appends the operator (login name, trimmed addresses of the channel) when it has any.
   static bool AddOperatorRecipient(const TOperator& op, uint32_t channel,
                                    TPtrArray<TMailRecipient>& recipients);
-  // The agent's charts as inline parts appended to attachments; returns their image tags.
+  // The agent's charts (one PNG per displayed statistics value, 747 x 120, axis labels) as
+  // inline parts appended to attachments; returns their image tags.
   TString AppendChartParts(TTavrixPlugin& agent, TMailPartArray& attachments);
-  // One PNG per displayed statistics value of the agent (747 x 120, axis labels).
-  void DrawNotificationCharts(TTavrixPlugin& agent, TPtrArray<std::vector<uint8_t>>& images);
 
  public:
 

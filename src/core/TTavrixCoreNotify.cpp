@@ -344,8 +344,12 @@ bool TTavrixCore::NotificationBuilder(TTavrixPlugin* agent, const TString& templ
 }
 
 TString TTavrixCore::AppendChartParts(TTavrixPlugin& agent, TMailPartArray& attachments) {
+  // One PNG per displayed statistics value of the agent.
   TPtrArray<std::vector<uint8_t>> images;
-  DrawNotificationCharts(agent, images);
+  TPtrArray<uint32_t> sizes;
+  TPropertyRecord record;
+  agent.GetStatisticsCharts(images, sizes, record, -1, TTavrixPlugin::kChartWidth,
+                            TTavrixPlugin::kChartHeight, true);
   TString markup;
   for (int i = 0; i < images.GetCount(); ++i) {
     if (images[i].empty()) continue;
@@ -356,14 +360,6 @@ TString TTavrixCore::AppendChartParts(TTavrixPlugin& agent, TMailPartArray& atta
   }
   markup += "<br>";
   return markup;
-}
-
-void TTavrixCore::DrawNotificationCharts(TTavrixPlugin& agent,
-                                         TPtrArray<std::vector<uint8_t>>& images) {
-  TPtrArray<uint32_t> sizes;
-  TPropertyRecord record;
-  agent.GetStatisticsCharts(images, sizes, record, -1, TTavrixPlugin::kChartWidth,
-                            TTavrixPlugin::kChartHeight, true);
 }
 
 // ---- The action runner ----
