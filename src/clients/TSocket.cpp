@@ -10,31 +10,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+
+#include "platform/SocketWait.h"
 
 namespace ov {
 
 std::atomic<int64_t> TSocket::s_defaultConnectTimeoutMs{kDefaultConnectTimeout.count()};
 
 namespace {
-
-int ClampMs(int64_t ms) {
-  if (ms <= 0) return 0;
-  return ms > INT_MAX ? INT_MAX : static_cast<int>(ms);
-}
-
-// Polls one descriptor; a signal restarts the wait with the time that is left. The poll
-// result: > 0 ready, 0 time-out, -1 error (errno set).
-int PollFor(int fd, short events, std::chrono::milliseconds timeout) {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    pollfd entry{fd, events, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    const int result = ::poll(&entry, 1, ClampMs(left.count()));
-    if (result >= 0 || errno != EINTR) return result;
-  }
-}
 
 bool HasAsciiLetter(const TString& text) {
   for (char c : text.View()) {
@@ -140,23 +123,12 @@ bool TSocket::Connect(const TString& host, uint16_t port) {
 bool TSocket::ConnectWithin(const sockaddr_in& address) {
   const bool wasNonBlocking = m_nonBlocking;
   if (!wasNonBlocking && !SetMode(true)) return false;
-  int result = ::connect(m_handle, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-  if (result != 0 && (errno == EINPROGRESS || errno == EINTR)) {
-    const int ready = PollFor(m_handle, POLLOUT, m_connectTimeout);
-    if (ready == 0) {
-      errno = ETIMEDOUT;
-    } else if (ready > 0) {
-      int error = 0;
-      socklen_t length = sizeof(error);
-      ::getsockopt(m_handle, SOL_SOCKET, SO_ERROR, &error, &length);
-      if (error == 0) result = 0;
-      errno = error;
-    }
-  }
-  const int connectError = errno;
+  const int error =
+      platform::ConnectWithin(m_handle, reinterpret_cast<const sockaddr*>(&address),
+                              sizeof(address), m_connectTimeout);
   if (!wasNonBlocking) SetMode(false);
-  errno = connectError;
-  return result == 0;
+  errno = error;
+  return error == 0;
 }
 
 bool TSocket::Bind(uint16_t port) {
@@ -195,7 +167,7 @@ void TSocket::OnError(int /*error*/) {}
 int TSocket::ReceiveTimeout(char* buffer, int length, int seconds) {
   if (!IsOpen() || buffer == nullptr || length <= 0) return -1;
   if (!m_nonBlocking) SetNonBlocking();
-  const int ready = PollFor(m_handle, POLLIN, std::chrono::seconds(seconds > 0 ? seconds : 0));
+  const int ready = platform::PollFd(m_handle, POLLIN, std::chrono::seconds(seconds));
   if (ready <= 0) return 0;
   ssize_t received;
   do {
@@ -290,7 +262,7 @@ bool TSocket::WaitReadable(int seconds) {
     OnError(EBADF);
     return false;
   }
-  const int ready = PollFor(m_handle, POLLIN, std::chrono::seconds(seconds > 0 ? seconds : 0));
+  const int ready = platform::PollFd(m_handle, POLLIN, std::chrono::seconds(seconds));
   if (ready < 0) {
     OnError(errno);
     return false;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/SocketWait.h"
 #include "platform/WaitDeadline.h"
 
 namespace ov::platform {
@@ -17,24 +18,6 @@ namespace {
 
 std::string Subject(const std::string& host, uint16_t port) {
   return host + ":" + std::to_string(port);
-}
-
-int PollMs(std::chrono::milliseconds timeout) {
-  if (timeout.count() <= 0) return 0;
-  if (timeout.count() > 0x7FFFFFFF) return 0x7FFFFFFF;
-  return static_cast<int>(timeout.count());
-}
-
-// Polls one descriptor, restarting after a signal with the time that is left.
-int PollFor(int fd, short events, std::chrono::milliseconds timeout) {
-  const auto deadline = WaitDeadline(timeout);
-  for (;;) {
-    pollfd entry{fd, events, 0};
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    const int result = ::poll(&entry, 1, PollMs(left));
-    if (result >= 0 || errno != EINTR) return result;
-  }
 }
 
 }  // namespace
@@ -61,26 +44,14 @@ Error TcpConnection::Connect(const std::string& host, uint16_t port,
       last = Error::FromErrno("socket", Subject(host, port), errno);
       continue;
     }
-    int result = ::connect(fd, address->ai_addr, address->ai_addrlen);
-    if (result != 0 && (errno == EINPROGRESS || errno == EINTR)) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      const int ready = PollFor(fd, POLLOUT, left);
-      if (ready == 0) {
-        errno = ETIMEDOUT;
-      } else if (ready > 0) {
-        int error = 0;
-        socklen_t length = sizeof(error);
-        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
-        if (error == 0) result = 0;
-        errno = error;
-      }
-    }
-    if (result == 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    const int error = ConnectWithin(fd, address->ai_addr, address->ai_addrlen, left);
+    if (error == 0) {
       m_fd = fd;
       break;
     }
-    last = Error::FromErrno("connect", Subject(host, port), errno);
+    last = Error::FromErrno("connect", Subject(host, port), error);
     ::close(fd);
   }
   ::freeaddrinfo(addresses);
@@ -90,7 +61,7 @@ Error TcpConnection::Connect(const std::string& host, uint16_t port,
 Error TcpConnection::ReceiveSome(std::string& out, std::size_t maxBytes,
                                  std::chrono::milliseconds timeout) {
   if (m_fd < 0) return Error(EBADF, "recv: not connected");
-  const int ready = PollFor(m_fd, POLLIN, timeout);
+  const int ready = PollFd(m_fd, POLLIN, timeout);
   if (ready < 0) return Error::FromErrno("poll", "", errno);
   if (ready == 0 || maxBytes == 0) return Error();
   std::vector<char> buffer(maxBytes);
