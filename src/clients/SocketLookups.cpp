@@ -3,25 +3,15 @@
 #include <cstdio>
 #include <string>
 
+#include "clients/TSocket.h"
 #include "platform/ComputerName.h"
 #include "platform/HostNames.h"
 #include "platform/MacAddress.h"
 
 namespace ov {
 
-namespace {
-
-bool HasAsciiLetter(const TString& text) {
-  for (char c : text.View()) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
-  }
-  return false;
-}
-
-}  // namespace
-
 bool LookupHostAddress(const TString& name, TString& address) {
-  if (!HasAsciiLetter(name)) {
+  if (!TSocket::IsHostName(name)) {
     address = name;
     return false;
   }
@@ -34,7 +24,7 @@ bool LookupHostAddress(const TString& name, TString& address) {
 
 bool LookupHostName(const TString& address, TString& name) {
   std::string found;
-  if (!HasAsciiLetter(address) && !platform::ReverseLookup(address.Str(), found)) {
+  if (!TSocket::IsHostName(address) && !platform::ReverseLookup(address.Str(), found)) {
     name = TString(found);
   } else {
     name = address;

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -10,7 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
+#include "platform/HostNames.h"
 #include "platform/SocketWait.h"
 
 namespace ov {
@@ -18,13 +19,6 @@ namespace ov {
 std::atomic<int64_t> TSocket::s_defaultConnectTimeoutMs{kDefaultConnectTimeout.count()};
 
 namespace {
-
-bool HasAsciiLetter(const TString& text) {
-  for (char c : text.View()) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
-  }
-  return false;
-}
 
 TString DottedAddress(const in_addr& address) {
   char text[INET_ADDRSTRLEN] = {};
@@ -92,17 +86,17 @@ bool TSocket::Create(uint32_t /*ignored*/, int kind) {
   return true;
 }
 
-bool TSocket::ResolveName(const TString& name, in_addr& address) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (::getaddrinfo(name.CStr(), nullptr, &hints, &found) != 0 || found == nullptr) {
-    return false;
+bool TSocket::IsHostName(const TString& host) {
+  for (char c : host.View()) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return true;
   }
-  address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
-  ::freeaddrinfo(found);
-  return true;
+  return false;
+}
+
+bool TSocket::ResolveName(const TString& name, in_addr& address) {
+  std::string found;
+  return !platform::ResolveHost(name.Str(), platform::AddressFamily::kIPv4, found) &&
+         ::inet_aton(found.c_str(), &address) != 0;
 }
 
 bool TSocket::Connect(const TString& host, uint16_t port) {
@@ -110,7 +104,7 @@ bool TSocket::Connect(const TString& host, uint16_t port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
-  if (HasAsciiLetter(host)) {
+  if (IsHostName(host)) {
     if (!ResolveName(host, address.sin_addr)) return false;
   } else if (::inet_aton(host.CStr(), &address.sin_addr) == 0) {
     return false;

@@ -42,8 +42,7 @@ class TSocket : public TRefCounted {
   // Kind 1 a stream socket (TCP), 2 a datagram socket; any other kind false without a handle.
   // The first value is ignored (callers pass the port or 0).
   virtual bool Create(uint32_t ignored, int kind);
-  // Resolves the host (a text with an ASCII letter is a name, anything else a dotted
-  // address), keeps the dotted address and the port, connects within the connect time-out.
+  // Resolves the host (a name by IsHostName, anything else a dotted address), keeps the dotted address and the port, connects within the connect time-out.
   // False when the name does not resolve, the time-out passes or the peer refuses.
   virtual bool Connect(const TString& host, uint16_t port);
   // Binds to every local address and the port; on failure: error hook, closed, false.
@@ -79,6 +78,10 @@ class TSocket : public TRefCounted {
   bool IsDeniedHost(const TString& address) const;
   TPtrArray<TString>& GetAllowedHosts() { return m_allowedHosts; }
   TPtrArray<TString>& GetDeniedHosts() { return m_deniedHosts; }
+
+  // Whether a host text is a name to resolve: it holds an ASCII letter (anything else is
+  // taken as a dotted address).
+  static bool IsHostName(const TString& host);
 
   bool IsOpen() const { return m_handle != kNoHandle; }
   bool IsListening() const { return m_listening; }
