@@ -31,7 +31,6 @@
 
 #include "agents/BuiltAgentClasses.h"
 #include "agents/TRDPPlugin.h"
-#include "core/TAgentRegistry.h"
 #include "core/TCoreFactory.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
@@ -242,9 +241,7 @@ int main(int argc, char** argv) {
                       ("ov_bench_tcpagents_" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   std::filesystem::current_path(folder);
-  TPtrArray<TClassRecord*> built;
-  AddBuiltAgentClasses(built);
-  TAgentRegistry::RegisterAgentClasses(GetClassRegistry(), built);
+  RegisterBuiltAgentClasses(GetClassRegistry());
 
   std::printf("TCP agents (RDP: connect and close) on one core (cpu %d), listeners on %d "
               "loopback addresses, a test pass every %lld ms, %d passes per step\n",

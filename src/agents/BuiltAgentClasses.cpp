@@ -7,10 +7,12 @@
 #include "agents/TRDPPlugin.h"
 #include "agents/TSMTPPlugin.h"
 #include "agents/TTelnetPlugin.h"
+#include "core/TAgentRegistry.h"
 
 namespace ov {
 
-void AddBuiltAgentClasses(TPtrArray<TClassRecord*>& records) {
+void RegisterBuiltAgentClasses(TClassRegistry& registry) {
+  TPtrArray<TClassRecord*> records;
   records.Add(&TFTPPlugin::ClassRecord());
   records.Add(&TICAPlugin::ClassRecord());
   records.Add(&TIMAP4Plugin::ClassRecord());
@@ -18,6 +20,7 @@ void AddBuiltAgentClasses(TPtrArray<TClassRecord*>& records) {
   records.Add(&TRDPPlugin::ClassRecord());
   records.Add(&TSMTPPlugin::ClassRecord());
   records.Add(&TTelnetPlugin::ClassRecord());
+  TAgentRegistry::RegisterAgentClasses(registry, records);
 }
 
 }  // namespace ov

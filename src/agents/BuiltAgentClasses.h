@@ -1,13 +1,12 @@
-// The class records of the agent kinds this library builds, for the program's start-up
-// registration (TAgentRegistry::RegisterAgentClasses places them at their kinds' positions).
-// Called by the starting thread before the registry is used.
+// Registers the agent kinds this library builds into a class registry at start-up
+// (TAgentRegistry::RegisterAgentClasses places each at its kind's position). Called by the
+// starting thread before the registry is used.
 #pragma once
 
-#include "foundation/TObject.h"
-#include "foundation/TPtrArray.h"
+#include "foundation/TClassRegistry.h"
 
 namespace ov {
 
-void AddBuiltAgentClasses(TPtrArray<TClassRecord*>& records);
+void RegisterBuiltAgentClasses(TClassRegistry& registry);
 
 }  // namespace ov

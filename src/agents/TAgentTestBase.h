@@ -39,9 +39,7 @@ class TAgentTestBase : public ::testing::Test {
     std::filesystem::copy_file(std::string(OV_BINARY_DIR) + "/bin/resource.lng",
                                m_root.File("resource.lng"));
     m_core = std::make_unique<TTavrixCore>(m_factory);
-    TPtrArray<TClassRecord*> built;
-    AddBuiltAgentClasses(built);
-    TAgentRegistry::RegisterAgentClasses(m_registry, built);
+    RegisterBuiltAgentClasses(m_registry);
   }
 
   // A new manager whose init.cfg sets the connect time-out.

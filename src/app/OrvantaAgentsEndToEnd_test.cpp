@@ -83,11 +83,7 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static std::once_flag registered;
-    std::call_once(registered, [] {
-      TPtrArray<TClassRecord*> built;
-      AddBuiltAgentClasses(built);
-      TAgentRegistry::RegisterAgentClasses(GetClassRegistry(), built);
-    });
+    std::call_once(registered, [] { RegisterBuiltAgentClasses(GetClassRegistry()); });
     for (const char* name : {"orvanta", "resource.lng"}) {
       std::filesystem::copy_file(std::string(OV_BINARY_DIR) + "/bin/" + name, m_root.File(name));
     }

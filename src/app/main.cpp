@@ -3,7 +3,6 @@
 // server in this console (-d) or in the background (-f).
 #include "agents/BuiltAgentClasses.h"
 #include "app/TAppCoreFactory.h"
-#include "core/TAgentRegistry.h"
 #include "core/TTavrixCoreRunner.h"
 #include "core/TTavrixService.h"
 #include "foundation/TClassRegistry.h"
@@ -11,11 +10,7 @@
 int main(int argc, char** argv) {
   // The agent kinds are made by class name (settings load, working copies, auto-scan): their
   // records go into the registry before anything reads it.
-  {
-    ov::TPtrArray<ov::TClassRecord*> built;
-    ov::AddBuiltAgentClasses(built);
-    ov::TAgentRegistry::RegisterAgentClasses(ov::GetClassRegistry(), built);
-  }
+  ov::RegisterBuiltAgentClasses(ov::GetClassRegistry());
   // The parts of the subsystems above the core are handed to the manager through this
   // factory as they are built; until then the manager runs without them.
   ov::TAppCoreFactory parts;
