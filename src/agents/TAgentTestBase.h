@@ -12,13 +12,13 @@
 #include <string>
 
 #include "agents/BuiltAgentClasses.h"
-#include "clients/TSocket.h"
 #include "core/IAgentOwner.h"
 #include "core/TAgentRegistry.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TClassRegistry.h"
 #include "testing/TCallRecorder.h"
+#include "testing/TNginxPeer.h"
 #include "testing/TRecordingCoreFactory.h"
 #include "testing/TTempDir.h"
 
@@ -63,14 +63,6 @@ class TAgentTestBase : public ::testing::Test {
     agent->SetUserName(TString(user));
     agent->SetPassword(TString(password));
     return agent;
-  }
-
-  // A loopback port nothing listens on (bound for a moment, then closed).
-  static uint16_t ClosedPort() {
-    TSocket probe;
-    EXPECT_TRUE(probe.Create(0, TSocket::kTcp));
-    EXPECT_TRUE(probe.Bind(0));
-    return probe.GetLocalPort();
   }
 
   TTempDir m_root;

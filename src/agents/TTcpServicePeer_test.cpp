@@ -158,7 +158,7 @@ TEST_F(TTcpServicePeerTest, RdpAndIcaAgainstSocatListeners) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.className);
-    const uint16_t port = ClosedPort();
+    const uint16_t port = FindClosedLoopbackPort();
     platform::ChildProcess socat;
     ASSERT_FALSE(socat.Start(
         {"socat", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",

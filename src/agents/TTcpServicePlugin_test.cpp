@@ -422,7 +422,7 @@ TEST_F(TTcpServicePluginTest, AClosedPortFailsEveryKindWithTheConnectText) {
                                 "TICAPlugin", "TTelnetPlugin", "TIMAP4Plugin"}) {
     for (bool withLogin : {false, true}) {
       SCOPED_TRACE(testing::Message() << className << (withLogin ? " with login" : ""));
-      std::unique_ptr<TTavrixPlugin> agent = Make(className, ClosedPort());
+      std::unique_ptr<TTavrixPlugin> agent = Make(className, FindClosedLoopbackPort());
       if (withLogin) {
         agent->SetUserName("monitor");
         agent->SetPassword("secret");
@@ -446,7 +446,7 @@ TEST_F(TTcpServicePluginTest, AnUnknownHostFailsWithTheConnectText) {
 }
 
 TEST_F(TTcpServicePluginTest, WithoutTheRecordFlagAFailureLeavesTheErrorLogAlone) {
-  std::unique_ptr<TTavrixPlugin> agent = Make("TRDPPlugin", ClosedPort());
+  std::unique_ptr<TTavrixPlugin> agent = Make("TRDPPlugin", FindClosedLoopbackPort());
   EXPECT_FALSE(agent->Test(false));
   EXPECT_EQ(agent->GetResultText(), Text(0));
   EXPECT_EQ(agent->GetErrorLogCount(), 0);

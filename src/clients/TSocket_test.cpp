@@ -12,23 +12,13 @@
 
 #include "testing/TFakeClock.h"
 #include "testing/TLoopbackListener.h"
+#include "testing/TNginxPeer.h"
 #include "testing/TSilentListener.h"
 
 namespace ov {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// A port on loopback that nothing listens on: bound, then closed.
-uint16_t ClosedPort() {
-  TSocket probe;
-  EXPECT_TRUE(probe.Create(0, TSocket::kTcp));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(probe.GetHandle(), reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  return probe.GetLocalPort();
-}
 
 // Counts the names it is asked to resolve; resolves none.
 class TCountingSocket : public TSocket {
@@ -96,7 +86,7 @@ TEST(TSocketTest, LocalhostResolves) {
 }
 
 TEST(TSocketTest, AClosedPortRefusesAtOnce) {
-  const uint16_t port = ClosedPort();
+  const uint16_t port = FindClosedLoopbackPort();
   TSocket socket;
   ASSERT_TRUE(socket.Create(0, TSocket::kTcp));
   const auto start = Clock::now();

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "testing/LoopbackSockets.h"
+#include "testing/TNginxPeer.h"
 
 namespace ov::platform {
 namespace {
@@ -26,13 +27,6 @@ sockaddr_in Loopback(uint16_t port) {
   return address;
 }
 
-// A loopback port nothing listens on (bound for a moment, then closed).
-uint16_t ClosedPort() {
-  uint16_t port = 0;
-  ::close(ListenOnLoopback(1, port));
-  return port;
-}
-
 TEST(SocketWaitTest, ConnectWithinGivesZeroOrTheErrorNumber) {
   uint16_t open = 0;
   const int listener = ListenOnLoopback(5, open);
@@ -41,7 +35,7 @@ TEST(SocketWaitTest, ConnectWithinGivesZeroOrTheErrorNumber) {
     const char* what;
     uint16_t port;
     int error;
-  } kCases[] = {{"listening", open, 0}, {"closed", ClosedPort(), ECONNREFUSED}};
+  } kCases[] = {{"listening", open, 0}, {"closed", FindClosedLoopbackPort(), ECONNREFUSED}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
