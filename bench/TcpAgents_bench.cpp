@@ -37,6 +37,7 @@
 #include "core/TTavrixObject.h"
 #include "foundation/TClassRegistry.h"
 #include "foundation/TWriteGuard.h"
+#include "platform/ProcessFigures.h"
 
 namespace ov {
 namespace {
@@ -55,13 +56,10 @@ double CpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// A field of /proc/self/status in KiB ("VmRSS", "VmHWM").
-long StatusKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::string(field).size() + 1);
-  }
-  return 0;
+platform::ProcessFigures OwnFigures() {
+  platform::ProcessFigures figures;
+  (void)platform::ReadOwnProcessFigures(figures);
+  return figures;
 }
 
 // Resets the peak resident size to the current one.
@@ -165,7 +163,7 @@ struct TStep {
 TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::milliseconds period) {
   TStep step;
   step.agents = agents;
-  const long baseKiB = StatusKiB("VmRSS");
+  const uint64_t baseBytes = OwnFigures().workingSetBytes;
   ResetPeak();
   TCoreFactory factory;
   auto core = std::make_unique<TTavrixCore>(factory);
@@ -215,7 +213,8 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
   if (step.tests != static_cast<long>(agents) * kPasses) step.sustained = false;
   step.cpuMicrosPerTest = step.tests > 0 ? cpu * 1e6 / static_cast<double>(step.tests) : 0;
   step.peakBytesPerAgent =
-      static_cast<double>(StatusKiB("VmHWM") - baseKiB) * 1024.0 / static_cast<double>(agents);
+      (static_cast<double>(OwnFigures().peakWorkingSetBytes) - static_cast<double>(baseBytes)) /
+      static_cast<double>(agents);
   core->Shutdown();
   core.reset();
   return step;
