@@ -11,6 +11,21 @@ char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('
 
 bool SameNoCase(char a, char b) { return LowerAscii(a) == LowerAscii(b); }
 
+// Whether a line of text begins with prefix (without case); the last line, which lacks its
+// LF, counts only when openLastLine.
+bool AnyLineStartsWith(std::string_view text, std::string_view prefix, bool openLastLine) {
+  size_t start = 0;
+  for (;;) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) {
+      if (!openLastLine || start >= text.size()) return false;
+      end = text.size();
+    }
+    if (StartsWithNoCase(text.substr(start, end - start), prefix)) return true;
+    start = end + 1;
+  }
+}
+
 }  // namespace
 
 bool ContainsNoCase(std::string_view text, std::string_view pattern) {
@@ -25,13 +40,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 bool HasCompleteLineStartingWith(std::string_view text, std::string_view prefix) {
-  size_t start = 0;
-  for (;;) {
-    const size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) return false;
-    if (StartsWithNoCase(text.substr(start, end - start), prefix)) return true;
-    start = end + 1;
-  }
+  return AnyLineStartsWith(text, prefix, false);
 }
 
 bool IsReadyGreeting(std::string_view greeting) {
@@ -47,15 +56,7 @@ bool IsPop3CommandOk(std::string_view reply) { return ContainsNoCase(reply, "+OK
 bool IsImapGreeting(std::string_view greeting) { return ContainsNoCase(greeting, "* OK"); }
 
 bool HasImapTaggedOk(std::string_view reply, std::string_view tag) {
-  const std::string wanted = std::string(tag) + " OK";
-  size_t start = 0;
-  while (start < reply.size()) {
-    size_t end = reply.find('\n', start);
-    if (end == std::string_view::npos) end = reply.size();
-    if (StartsWithNoCase(reply.substr(start, end - start), wanted)) return true;
-    start = end + 1;
-  }
-  return false;
+  return AnyLineStartsWith(reply, std::string(tag) + " OK", true);
 }
 
 }  // namespace ov
