@@ -48,12 +48,6 @@ std::string Cut(const char* text, int length) {
   return value;
 }
 
-void WriteTextEntry(TDataFile& file, const char* key, const TString& value) {
-  file.BeginEntry(key);
-  file.GetFile()->WriteString(value);
-  file.EndEntry(0, 0);
-}
-
 TString CurrentFolder() {
   std::string buffer(4096, '\0');
   if (::getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
@@ -118,38 +112,19 @@ TString TTavrixLogODBC::GetDbmsName() const {
   return m_dbmsName;
 }
 
+const TDataFileField<TTavrixLogODBC::TSettings> TTavrixLogODBC::kSettingsFields[5] = {
+    {"TAVRIXLOGDSN", &TSettings::dataSourceNameText}, {"TAVRIXLOGUSR", &TSettings::user},
+    {"TAVRIXLOGPASS", &TSettings::password},          {"TAVRIXLOGDBNM", &TSettings::database},
+    {"TAVRIXLOGDSOUR", &TSettings::dataSource},
+};
+
 void TTavrixLogODBC::SaveSettings(TDataFile& file) const {
-  const TSettings settings = CopySettings();
-  file.BeginEntry("TAVRIX_LOGODBC");
-  file.EndEntry(0, 0);
-  file.BeginSubDir();
-  WriteTextEntry(file, "TAVRIXLOGDSN", settings.dataSourceNameText);
-  WriteTextEntry(file, "TAVRIXLOGUSR", settings.user);
-  WriteTextEntry(file, "TAVRIXLOGPASS", settings.password);
-  WriteTextEntry(file, "TAVRIXLOGDBNM", settings.database);
-  WriteTextEntry(file, "TAVRIXLOGDSOUR", settings.dataSource);
-  file.EndSubDir();
+  SaveBlock(file, "TAVRIX_LOGODBC", CopySettings(), kSettingsFields);
 }
 
 void TTavrixLogODBC::LoadSettings(TDataFile& file) {
-  if (!file.GetSubDir()) return;
   TSettings settings = CopySettings();
-  for (TString name = file.GetNext(); !name.IsEmpty(); name = file.GetNext()) {
-    TString* field = nullptr;
-    if (name == "TAVRIXLOGDSN") {
-      field = &settings.dataSourceNameText;
-    } else if (name == "TAVRIXLOGUSR") {
-      field = &settings.user;
-    } else if (name == "TAVRIXLOGPASS") {
-      field = &settings.password;
-    } else if (name == "TAVRIXLOGDBNM") {
-      field = &settings.database;
-    } else if (name == "TAVRIXLOGDSOUR") {
-      field = &settings.dataSource;
-    }
-    if (field != nullptr) file.GetFile()->ReadString(field);
-  }
-  file.GetParent();
+  LoadBlock(file, settings, kSettingsFields);
   std::lock_guard<std::mutex> guard(m_settingsMutex);
   m_settings = settings;
 }

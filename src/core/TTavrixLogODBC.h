@@ -21,12 +21,11 @@
 #include <mutex>
 
 #include "core/IOdbcLogDestination.h"
+#include "foundation/TDataFileField.h"
 #include "foundation/TString.h"
 #include "platform/OdbcConnection.h"
 
 namespace ov {
-
-class TDataFile;
 
 class TTavrixLogODBC final : public IOdbcLogDestination {
  public:
@@ -90,6 +89,8 @@ class TTavrixLogODBC final : public IOdbcLogDestination {
     TString password;
     TString dataSourceNameText;
   };
+  // The keys of the settings block, in the order they are written.
+  static const TDataFileField<TSettings> kSettingsFields[5];
   enum class TDialect { kAccess, kSqlite, kServer };
 
   TSettings CopySettings() const;
