@@ -252,15 +252,18 @@ void TTavrixLogODBC::CreateDatabase(const TString& database) {
   if (!e || ClassifySqlState(TString(e.States())) == kSyntaxError) return;
   // Servers that answer an existing database with a general error: it is there when it can be
   // selected.
-  if (!m_connection->Execute(TString::Formatted("USE %s;", database.CStr()).Str(), {})) return;
+  if (!ExecuteUse(database)) return;
   Fail(TString::Formatted("Cannot create database %s,%s", database.CStr(),
                           DatabaseErrorText(e).CStr()),
        __LINE__);
 }
 
+platform::OdbcError TTavrixLogODBC::ExecuteUse(const TString& database) {
+  return m_connection->Execute(TString::Formatted("USE %s;", database.CStr()).Str(), {});
+}
+
 void TTavrixLogODBC::UseDatabase(const TString& database) {
-  if (platform::OdbcError e =
-          m_connection->Execute(TString::Formatted("USE %s;", database.CStr()).Str(), {})) {
+  if (platform::OdbcError e = ExecuteUse(database)) {
     Fail(TString::Formatted("Cannot issue \"use\" command for database %s,%s", database.CStr(),
                             DatabaseErrorText(e).CStr()),
          __LINE__);
@@ -323,8 +326,7 @@ void TTavrixLogODBC::InsertLogLine(const char* time, const char* object, const c
   if (!m_connected.load()) return;
   const TDialect dialect = GetDialect();
   if (dialect == TDialect::kServer) {
-    if (platform::OdbcError e = m_connection->Execute(
-            TString::Formatted("USE %s;", m_connectedDatabase.CStr()).Str(), {})) {
+    if (platform::OdbcError e = ExecuteUse(m_connectedDatabase)) {
       Fail(TString::Formatted("Cannot use database %s, %s", m_connectedDatabase.CStr(),
                               DatabaseErrorText(e).CStr()),
            __LINE__);

@@ -103,6 +103,8 @@ class TTavrixLogODBC final : public IOdbcLogDestination {
   void Disconnect();
   void ReadDbmsName();
   void CreateDatabase(const TString& database);
+  // Selects the database on the open connection (the name was checked before).
+  platform::OdbcError ExecuteUse(const TString& database);
   void UseDatabase(const TString& database);
   void CreateLogTable();
   bool LogTableIsUsable();
