@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/TTempDir.h"
 
 namespace ov::platform {
 namespace {
@@ -19,27 +20,10 @@ std::string ReadText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A fresh folder, removed with its content when the object goes.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ovodbcXXXXXX").string();
-    m_path = ::mkdtemp(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(m_path); }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& Path() const { return m_path; }
-  std::string File(const std::string& name) const { return m_path + "/" + name; }
-
- private:
-  std::string m_path;
-};
-
 // The driver manager caches odbc.ini by file name, so every test that connects uses this one
 // folder of the process.
-const TempDir& ProcessFolder() {
-  static const TempDir folder;
+const TTempDir& ProcessFolder() {
+  static const TTempDir folder;
   return folder;
 }
 
@@ -50,7 +34,7 @@ unsigned ModeOf(const std::string& path) {
 }
 
 TEST(OdbcConnectionTest, ConfigFolderGetsPrivateFilesWithTheDefaultSource) {
-  TempDir dir;
+  TTempDir dir;
   const std::string database = dir.File("log.db");
   ASSERT_FALSE(UseOdbcConfigFolder(dir.Path(), database));
 
@@ -68,14 +52,14 @@ TEST(OdbcConnectionTest, ConfigFolderGetsPrivateFilesWithTheDefaultSource) {
 }
 
 TEST(OdbcConnectionTest, ConfigFilesOfTheUserAreKept) {
-  TempDir dir;
+  TTempDir dir;
   std::ofstream(dir.File("odbc.ini")) << "[Mine]\nDriver=SQLite3\n";
   ASSERT_FALSE(UseOdbcConfigFolder(dir.Path(), dir.File("log.db")));
   EXPECT_EQ(ReadText(dir.File("odbc.ini")), "[Mine]\nDriver=SQLite3\n");
 }
 
 TEST(OdbcConnectionTest, UnknownDataSourceFailsWithTheDriverManagersState) {
-  const TempDir& dir = ProcessFolder();
+  const TTempDir& dir = ProcessFolder();
   ASSERT_FALSE(UseOdbcConfigFolder(dir.Path(), dir.File("log.db")));
   auto connection = OdbcConnection::Create();
   const OdbcError e = connection->Open("DSN=NoSuchSource");
@@ -89,7 +73,7 @@ TEST(OdbcConnectionTest, UnknownDataSourceFailsWithTheDriverManagersState) {
 }
 
 TEST(OdbcConnectionTest, SqliteSourceRunsStatementsWithBoundValues) {
-  const TempDir& dir = ProcessFolder();
+  const TTempDir& dir = ProcessFolder();
   ASSERT_FALSE(UseOdbcConfigFolder(dir.Path(), dir.File("log.db")));
   std::filesystem::remove(dir.File("log.db"));
   auto connection = OdbcConnection::Create();
