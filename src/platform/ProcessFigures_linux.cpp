@@ -9,25 +9,27 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/FileSystem.h"
+
 namespace ov::platform {
 
 namespace {
 
 Error ReadWholeFile(const char* path, std::string& text) {
-  std::ifstream in(path);
-  if (!in) return Error::FromErrno("open", path, errno != 0 ? errno : ENOENT);
-  std::ostringstream content;
-  content << in.rdbuf();
-  text = content.str();
+  std::vector<std::uint8_t> bytes;
+  if (Error error = FileSystem::Real().ReadFile(path, bytes)) return error;
+  text.assign(bytes.begin(), bytes.end());
   return {};
 }
 
-// The number after "<key>:" in a "key: value [kB]" file; kB values become bytes.
+// The number after "<key>:" at the start of a line of a "key: value [kB]" file; kB values
+// become bytes.
 bool FindValue(const std::string& text, const std::string& key, uint64_t& value) {
-  const std::string label = "\n" + key + ":";
-  std::size_t at = ("\n" + text).find(label);
+  const std::string label = key + ":";
+  std::size_t at = text.compare(0, label.size(), label) == 0 ? 0 : text.find("\n" + label);
   if (at == std::string::npos) return false;
-  at += key.size() + 1;  // on the ':' in text (the "\n" prefix shifted the index by one)
+  if (text[at] == '\n') ++at;
+  at += label.size();  // just after the ':'
   const char* start = text.c_str() + at;
   char* end = nullptr;
   errno = 0;
