@@ -8,11 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/ChildProcess.h"
+#include "platform/FileSystem.h"
 
 namespace ov {
 
@@ -130,13 +131,11 @@ bool TNetworkLab::SetHostsFile(const std::string& text) {
     ::close(fd);
     m_hostsFile = path;
   }
-  FILE* file = std::fopen(m_hostsFile.c_str(), "w");
-  if (file == nullptr) {
-    m_error = Errno("fopen hosts file");
+  if (platform::Error error = platform::FileSystem::Real().WriteFile(
+          m_hostsFile, std::vector<std::uint8_t>(text.begin(), text.end()), 0600)) {
+    m_error = error.Text();
     return false;
   }
-  std::fwrite(text.data(), 1, text.size(), file);
-  std::fclose(file);
   if (!m_hostsMounted) {
     if (::mount(m_hostsFile.c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0) {
       m_error = Errno("mount --bind /etc/hosts");
