@@ -293,9 +293,8 @@ bool TTavrixCore::UserMayAccessAgent(uint32_t agentId, const char* login) {
     if (!objects.Lock(kLockTimeoutMs)) return false;
     const TRefPtr<TTavrixPlugin> agent = FindPlugin(agentId);
     if (!agent) return false;
-    const TRefPtr<IAgentOwner> owner(agent->GetOwner());
-    const auto* object = dynamic_cast<const TTavrixObject*>(owner.Get());
-    if (object == nullptr) return false;
+    const TRefPtr<TTavrixObject> object = OwningObject(*agent);
+    if (!object) return false;
     objectGroupId = object->GetOperatorGroupId();
   }
   uint32_t operatorId = 0;

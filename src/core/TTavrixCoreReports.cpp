@@ -118,7 +118,7 @@ void TTavrixCore::ValidateReportTemplates() {
         TRefPtr<TReportInput> input = graph->GetInput(i);
         TRefPtr<TTavrixPlugin> agent = FindPlugin(input->GetAgentId());
         if (!agent) continue;
-        if (const auto* object = dynamic_cast<const TTavrixObject*>(agent->GetOwner())) {
+        if (const TRefPtr<TTavrixObject> object = OwningObject(*agent)) {
           input->SetObjectId(object->GetId());
         }
       }

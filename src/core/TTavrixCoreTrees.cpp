@@ -87,7 +87,7 @@ void TTavrixCore::ValidateDependencyTrees() {
           continue;
         }
         agent->SetInDependencyTreeLocked(true);
-        if (const auto* object = dynamic_cast<const TTavrixObject*>(agent->GetOwner())) {
+        if (const TRefPtr<TTavrixObject> object = OwningObject(*agent)) {
           node->SetObjectId(object->GetId());
         }
         for (int other = 0; other < m_dependencyTrees.GetCount(); ++other) {
