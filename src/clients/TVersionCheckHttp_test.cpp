@@ -118,7 +118,7 @@ TEST_F(TVersionCheckHttpTest, AnswersOfTheUpdateHost) {
   // Two requests per case, each a plain GET of update.vcf.
   std::string requests;
   for (size_t i = 0; i < 2 * std::size(kCases); ++i) requests += "GET /update.vcf HTTP/1.1\n";
-  EXPECT_EQ(m_nginx.GetRequests(), requests);
+  EXPECT_EQ(m_nginx.GetRequests(2 * std::size(kCases)), requests);
 }
 
 TEST_F(TVersionCheckHttpTest, ClosedPortIsAFailedConnection) {

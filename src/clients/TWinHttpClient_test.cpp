@@ -34,7 +34,7 @@ TEST_F(TWinHttpClientTest, GetReturnsStatusAndBody) {
   std::string body;
   ASSERT_TRUE(client.ReadBody(body));
   EXPECT_EQ(body, content);
-  EXPECT_EQ(m_nginx.GetRequests(), "GET /file.bin HTTP/1.1\n");
+  EXPECT_EQ(m_nginx.GetRequests(1), "GET /file.bin HTTP/1.1\n");
 }
 
 TEST_F(TWinHttpClientTest, ErrorStatusIsAResponse) {
@@ -68,14 +68,14 @@ TEST_F(TWinHttpClientTest, HeadAndPost) {
   ASSERT_TRUE(post.Connect("127.0.0.1", m_nginx.GetPort(), "", ""));
   ASSERT_TRUE(post.SendRequest(TWinHttpClient::kVerbPost, "page", false, &data));
   EXPECT_EQ(post.GetStatusCode(), 405);  // nginx serves no POST to a static file
-  EXPECT_EQ(m_nginx.GetRequests(), "HEAD /page HTTP/1.1\nPOST /page HTTP/1.1\n");
+  EXPECT_EQ(m_nginx.GetRequests(2), "HEAD /page HTTP/1.1\nPOST /page HTTP/1.1\n");
 }
 
 TEST_F(TWinHttpClientTest, PathBytesCannotSplitTheRequest) {
   TWinHttpClient client;
   ASSERT_TRUE(Get(client, "a b\r\nX-Injected: 1"));
   EXPECT_EQ(client.GetStatusCode(), 404);
-  EXPECT_EQ(m_nginx.GetRequests(), "GET /a%20b%0D%0AX-Injected:%201 HTTP/1.1\n");
+  EXPECT_EQ(m_nginx.GetRequests(1), "GET /a%20b%0D%0AX-Injected:%201 HTTP/1.1\n");
 }
 
 TEST_F(TWinHttpClientTest, ClosedPortFailsWithConnectText) {
@@ -97,7 +97,7 @@ TEST_F(TWinHttpClientTest, ProxyCarriesTheRequest) {
   ASSERT_TRUE(client.Open("127.0.0.1", m_nginx.GetPort()));
   ASSERT_TRUE(client.Connect("updates.invalid", 8080, "", ""));
   ASSERT_TRUE(client.SendRequest(IWinHttpClient::kGet, "update.vcf"));
-  EXPECT_EQ(m_nginx.GetRequests(), "GET http://updates.invalid:8080/update.vcf HTTP/1.1\n");
+  EXPECT_EQ(m_nginx.GetRequests(1), "GET http://updates.invalid:8080/update.vcf HTTP/1.1\n");
 }
 
 TEST_F(TWinHttpClientTest, HostsThatCouldChangeTheUrlAreRefused) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/ChildProcess.h"
+#include "testing/WaitUntil.h"
 
 namespace ov {
 
@@ -40,18 +41,27 @@ void TNginxPeer::RemoveFile(const std::string& name) const {
   std::filesystem::remove(m_root + "/" + name, ignored);
 }
 
-std::string TNginxPeer::GetRequests() const {
-  std::ifstream log(m_work + "/access.log");
-  std::string line;
+std::string TNginxPeer::GetRequests(size_t lines) const {
   std::string requests;
-  while (std::getline(log, line)) {
-    const size_t open = line.find('"');
-    if (open == std::string::npos) continue;
-    const size_t close = line.find('"', open + 1);
-    const std::string request = line.substr(open + 1, close - open - 1);
-    if (request.find("/nginx-ready") != std::string::npos) continue;
-    requests += request + "\n";
-  }
+  size_t count = 0;
+  WaitUntil(
+      [&] {
+        requests.clear();
+        count = 0;
+        std::ifstream log(m_work + "/access.log");
+        std::string line;
+        while (std::getline(log, line)) {
+          const size_t open = line.find('"');
+          if (open == std::string::npos) continue;
+          const size_t close = line.find('"', open + 1);
+          const std::string request = line.substr(open + 1, close - open - 1);
+          if (request.find("/nginx-ready") != std::string::npos) continue;
+          requests += request + "\n";
+          ++count;
+        }
+        return count >= lines;
+      },
+      std::chrono::milliseconds(10000), std::chrono::milliseconds(10));
   return requests;
 }
 

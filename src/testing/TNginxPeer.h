@@ -26,8 +26,9 @@ class TNginxPeer {
   void PutFile(const std::string& name, const std::string& content) const;
   void RemoveFile(const std::string& name) const;
   // The request lines ("GET /update.vcf HTTP/1.1") the server logged, its own readiness probe
-  // left out.
-  std::string GetRequests() const;
+  // left out. nginx logs a request only after it has sent the answer, so a client can read the
+  // answer before the line is there: waits (up to 10 s) until at least `lines` are logged.
+  std::string GetRequests(size_t lines = 0) const;
 
  private:
   std::string m_scriptDir;
