@@ -7,7 +7,7 @@
 
 #include "foundation/TPtrArray.h"
 #include "foundation/TString.h"
-#include "statistics/TReportColorScheme.h"
+#include "model/TReportColorScheme.h"
 
 namespace ov {
 

@@ -12,8 +12,8 @@
 #include "core/TReportRunSettings.h"
 #include "core/TThreadRegistry.h"
 #include "foundation/TRefPtr.h"
+#include "model/TReport.h"
 #include "platform/Thread.h"
-#include "statistics/TReport.h"
 
 namespace ov {
 

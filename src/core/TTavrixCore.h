@@ -14,8 +14,6 @@
 #include <optional>
 #include <vector>
 
-#include "actions/TActionJob.h"
-#include "actions/TAlarmActionList.h"
 #include "core/IActionThread.h"
 #include "core/IBitmapFont.h"
 #include "core/IHttpServer.h"
@@ -54,13 +52,15 @@
 #include "foundation/TReadWriteLock.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
+#include "model/TActionJob.h"
+#include "model/TAlarmActionList.h"
+#include "model/TReport.h"
+#include "model/TReportColorScheme.h"
+#include "model/TReportTemplate.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Semaphore.h"
 #include "platform/Thread.h"
-#include "statistics/TReport.h"
-#include "statistics/TReportColorScheme.h"
-#include "statistics/TReportTemplate.h"
 
 namespace ov {
 

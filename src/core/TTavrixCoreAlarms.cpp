@@ -1,11 +1,11 @@
 // The manager's alarm road after a completed test: alarm, escalation and recovery.
-#include "actions/TAlarmAction.h"
-#include "actions/TAlarmActionList.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TWriteGuard.h"
+#include "model/TAlarmAction.h"
+#include "model/TAlarmActionList.h"
 
 namespace ov {
 

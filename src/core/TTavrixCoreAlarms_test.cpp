@@ -4,14 +4,14 @@
 #include <utility>
 #include <vector>
 
-#include "actions/TAlarmAction.h"
-#include "actions/TAlarmActionList.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "core/TXmlSystemLog.h"
 #include "foundation/TWriteGuard.h"
+#include "model/TAlarmAction.h"
+#include "model/TAlarmActionList.h"
 #include "testing/TAlarmRoadFixture.h"
 
 namespace ov {

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "actions/TAlarmAction.h"
 #include "core/IActionJobBuilder.h"
 #include "core/TCoreFactory.h"
 #include "core/IScheduler.h"
@@ -20,6 +19,7 @@
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TRefPtr.h"
+#include "model/TAlarmAction.h"
 
 namespace ov {
 

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "actions/TAlarmAction.h"
 #include "core/TDependencyLevel.h"
 #include "core/TDependencyNode.h"
 #include "core/TDependencyTree.h"
@@ -16,6 +15,7 @@
 #include "core/TTavrixCore.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
+#include "model/TAlarmAction.h"
 #include "platform/ChildProcess.h"
 #include "testing/TAlarmRoadFixture.h"
 #include "testing/TRecordingGraphRenderer.h"

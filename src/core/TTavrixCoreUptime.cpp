@@ -8,7 +8,7 @@
 #include "core/TTavrixPlugin.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
-#include "statistics/TReportAvailability.h"
+#include "model/TReportAvailability.h"
 
 namespace ov {
 

@@ -12,7 +12,7 @@
 #include "foundation/TMemoryFile.h"
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TTime.h"
-#include "statistics/TReportColorScheme.h"
+#include "model/TReportColorScheme.h"
 
 namespace ov {
 

@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "actions/TAlarmAction.h"
-#include "actions/TAlarmActionList.h"
 #include "core/TLogEntry.h"
 #include "core/TNetwork.h"
 #include "core/TOperator.h"
@@ -21,6 +19,8 @@
 #include "core/TXmlSystemLog.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TWriteGuard.h"
+#include "model/TAlarmAction.h"
+#include "model/TAlarmActionList.h"
 #include "testing/TRecordingJobBuilder.h"
 #include "testing/TTestRoadFixture.h"
 

@@ -12,10 +12,10 @@
 #include <utility>
 #include <vector>
 
-#include "actions/TActionJob.h"
 #include "core/TStatisticsParameter.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TPropertyRecord.h"
+#include "model/TActionJob.h"
 #include "platform/Event.h"
 #include "testing/TRecordingGraphRenderer.h"
 

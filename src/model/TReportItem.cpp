@@ -1,4 +1,4 @@
-#include "statistics/TReportItem.h"
+#include "model/TReportItem.h"
 
 #include "foundation/TIdCounter.h"
 

@@ -11,7 +11,7 @@
 #include "foundation/TIdCounter.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
-#include "statistics/TReportItem.h"
+#include "model/TReportItem.h"
 
 namespace ov {
 

@@ -1,5 +1,5 @@
 // The uptime summary of one agent's status samples.
-#include "statistics/TReportAvailability.h"
+#include "model/TReportAvailability.h"
 
 namespace ov {
 

@@ -1,4 +1,4 @@
-#include "statistics/TReportImage.h"
+#include "model/TReportImage.h"
 
 namespace ov {
 

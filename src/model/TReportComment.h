@@ -6,7 +6,7 @@
 
 #include "foundation/TDataFileField.h"
 #include "foundation/TString.h"
-#include "statistics/TFlatReportItem.h"
+#include "model/TFlatReportItem.h"
 
 namespace ov {
 

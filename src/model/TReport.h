@@ -10,8 +10,8 @@
 #include "foundation/TRefCounted.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
-#include "statistics/TReportGraph.h"
-#include "statistics/TReportItem.h"
+#include "model/TReportGraph.h"
+#include "model/TReportItem.h"
 
 namespace ov {
 

@@ -1,4 +1,4 @@
-#include "statistics/TFlatReportItem.h"
+#include "model/TFlatReportItem.h"
 
 namespace ov {
 

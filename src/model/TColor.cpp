@@ -1,4 +1,4 @@
-#include "statistics/TColor.h"
+#include "model/TColor.h"
 
 namespace ov {
 

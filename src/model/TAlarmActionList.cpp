@@ -1,4 +1,4 @@
-#include "actions/TAlarmActionList.h"
+#include "model/TAlarmActionList.h"
 
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"

@@ -5,11 +5,11 @@
 
 #include <cstdint>
 
-#include "actions/TAlarmAction.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TRefCounted.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
+#include "model/TAlarmAction.h"
 
 namespace ov {
 

@@ -1,4 +1,4 @@
-#include "actions/TAlarmAction.h"
+#include "model/TAlarmAction.h"
 
 #include <gtest/gtest.h>
 

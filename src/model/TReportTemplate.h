@@ -8,7 +8,7 @@
 #include "foundation/TDataFileField.h"
 #include "foundation/TRefCounted.h"
 #include "foundation/TString.h"
-#include "statistics/TReportColorScheme.h"
+#include "model/TReportColorScheme.h"
 
 namespace ov {
 

@@ -1,8 +1,8 @@
-#include "statistics/TReportGraph.h"
+#include "model/TReportGraph.h"
 
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"
-#include "statistics/ReportIdList.h"
+#include "model/ReportIdList.h"
 
 namespace ov {
 

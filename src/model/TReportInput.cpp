@@ -1,4 +1,4 @@
-#include "statistics/TReportInput.h"
+#include "model/TReportInput.h"
 
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "foundation/TNameValueList.h"
-#include "statistics/TColor.h"
+#include "model/TColor.h"
 
 namespace ov {
 

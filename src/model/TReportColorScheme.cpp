@@ -1,4 +1,4 @@
-#include "statistics/TReportColorScheme.h"
+#include "model/TReportColorScheme.h"
 
 #include "foundation/TFile.h"
 

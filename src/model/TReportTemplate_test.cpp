@@ -1,4 +1,4 @@
-#include "statistics/TReportTemplate.h"
+#include "model/TReportTemplate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "statistics/TReport.h"
+#include "model/TReport.h"
 
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"
-#include "statistics/ReportIdList.h"
-#include "statistics/TReportComment.h"
-#include "statistics/TReportImage.h"
+#include "model/ReportIdList.h"
+#include "model/TReportComment.h"
+#include "model/TReportImage.h"
 
 namespace ov {
 

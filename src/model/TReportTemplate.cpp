@@ -1,4 +1,4 @@
-#include "statistics/TReportTemplate.h"
+#include "model/TReportTemplate.h"
 
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"

@@ -9,7 +9,7 @@
 
 #include "foundation/TRefCounted.h"
 #include "foundation/TString.h"
-#include "statistics/TStatSample.h"
+#include "model/TStatSample.h"
 
 namespace ov {
 

@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <string>
 
-#include "actions/TAlarmActionList.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TException.h"
-#include "statistics/TReport.h"
-#include "statistics/TReportTemplate.h"
+#include "model/TAlarmActionList.h"
+#include "model/TReport.h"
+#include "model/TReportTemplate.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   static const std::string pid = std::to_string(::getpid());

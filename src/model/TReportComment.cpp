@@ -1,4 +1,4 @@
-#include "statistics/TReportComment.h"
+#include "model/TReportComment.h"
 
 namespace ov {
 

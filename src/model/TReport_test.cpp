@@ -1,4 +1,4 @@
-#include "statistics/TReport.h"
+#include "model/TReport.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include "foundation/TIdCounter.h"
 #include "foundation/TestDataFile.h"
 #include "foundation/TestFiles.h"
-#include "statistics/TReportComment.h"
-#include "statistics/TReportImage.h"
+#include "model/TReportComment.h"
+#include "model/TReportImage.h"
 
 namespace ov {
 namespace {

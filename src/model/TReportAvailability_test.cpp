@@ -1,5 +1,5 @@
 // The uptime summary over an agent's status samples.
-#include "statistics/TReportAvailability.h"
+#include "model/TReportAvailability.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "foundation/TPtrArray.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
-#include "statistics/TReportInput.h"
-#include "statistics/TReportItem.h"
+#include "model/TReportInput.h"
+#include "model/TReportItem.h"
 
 namespace ov {
 
