@@ -1,15 +1,12 @@
 #include "agents/ServiceReplies.h"
 
-#include <algorithm>
 #include <string>
+
+#include "foundation/AsciiCase.h"
 
 namespace ov {
 
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
-
-bool SameNoCase(char a, char b) { return LowerAscii(a) == LowerAscii(b); }
 
 // Whether a line of text begins with prefix (without case); the last line, which lacks its
 // LF, counts only when openLastLine.
@@ -21,23 +18,13 @@ bool AnyLineStartsWith(std::string_view text, std::string_view prefix, bool open
       if (!openLastLine || start >= text.size()) return false;
       end = text.size();
     }
-    if (StartsWithNoCase(text.substr(start, end - start), prefix)) return true;
+    if (StartsWithIgnoreCase(text.substr(start, end - start), prefix)) return true;
     start = end + 1;
   }
 }
 
 }  // namespace
 
-bool ContainsNoCase(std::string_view text, std::string_view pattern) {
-  if (pattern.empty()) return true;
-  return std::search(text.begin(), text.end(), pattern.begin(), pattern.end(), SameNoCase) !=
-         text.end();
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(), SameNoCase);
-}
 
 bool HasCompleteLineStartingWith(std::string_view text, std::string_view prefix) {
   return AnyLineStartsWith(text, prefix, false);
@@ -51,9 +38,9 @@ bool IsPop3Greeting(std::string_view greeting) {
   return greeting.find("+OK") != std::string_view::npos;
 }
 
-bool IsPop3CommandOk(std::string_view reply) { return ContainsNoCase(reply, "+OK"); }
+bool IsPop3CommandOk(std::string_view reply) { return ContainsIgnoreCase(reply, "+OK"); }
 
-bool IsImapGreeting(std::string_view greeting) { return ContainsNoCase(greeting, "* OK"); }
+bool IsImapGreeting(std::string_view greeting) { return ContainsIgnoreCase(greeting, "* OK"); }
 
 bool HasImapTaggedOk(std::string_view reply, std::string_view tag) {
   return AnyLineStartsWith(reply, std::string(tag) + " OK", true);

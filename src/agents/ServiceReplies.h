@@ -8,12 +8,6 @@
 
 namespace ov {
 
-// Whether text holds pattern, letters compared without case (ASCII).
-bool ContainsNoCase(std::string_view text, std::string_view pattern);
-
-// Whether text begins with prefix, letters compared without case (ASCII).
-bool StartsWithNoCase(std::string_view text, std::string_view prefix);
-
 // Whether a complete line (ended by LF) begins with prefix, without case: replies are read
 // until one does. An empty prefix asks for any complete line.
 bool HasCompleteLineStartingWith(std::string_view text, std::string_view prefix);

@@ -70,15 +70,5 @@ TEST(ServiceRepliesTest, CompleteLinesAndTaggedStatus) {
   }
 }
 
-TEST(ServiceRepliesTest, CaseFoldingIsAsciiOnly) {
-  EXPECT_TRUE(ContainsNoCase("xxAbCxx", "aBc"));
-  EXPECT_TRUE(ContainsNoCase("", ""));
-  EXPECT_FALSE(ContainsNoCase("", "a"));
-  // Bytes above 0x7f are compared as they are.
-  EXPECT_FALSE(ContainsNoCase("\xc4", "\xe4"));
-  EXPECT_TRUE(StartsWithNoCase("OK then", "ok"));
-  EXPECT_FALSE(StartsWithNoCase("O", "ok"));
-}
-
 }  // namespace
 }  // namespace ov

@@ -1,7 +1,6 @@
 #include "core/TCLCmd.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -18,6 +17,7 @@
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "core/TXmlSystemLog.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TReadWriteLock.h"
@@ -54,17 +54,6 @@ TString FillFormat(const TString& format, const TPtrArray<TString>& values) {
     }
   }
   return TString(std::move(out));
-}
-
-bool SameIgnoringCase(const TString& a, const TString& b) {
-  if (a.GetLength() != b.GetLength()) return false;
-  for (int i = 0; i < a.GetLength(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // ---- The commands, in table order ----
@@ -108,7 +97,7 @@ class TListCommand : public TCLCommand {
         TString value;
         for (int p = 0; record && p < record->GetPairCount(); ++p) {
           const TNameValue& pair = record->GetPair(p);
-          if (SameIgnoringCase(pair.GetName(), field)) {
+          if (EqualsIgnoreCase(pair.GetName().View(), field.View())) {
             value = pair.GetValue();
             break;
           }

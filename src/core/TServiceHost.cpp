@@ -4,11 +4,11 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
 
+#include "foundation/AsciiCase.h"
 #include "platform/ChildProcess.h"
 #include "platform/ControlSignals.h"
 #include "platform/ExecutablePath.h"
@@ -101,11 +101,7 @@ TServiceHost::TCommandLine TServiceHost::ParseCommandLine(int argc, char** argv)
 std::string TServiceHost::GetLockPath() const { return m_options.rootFolder + UnitBaseName() + ".lock"; }
 
 std::string TServiceHost::UnitBaseName() const {
-  std::string name(m_serviceName.View());
-  for (char& c : name) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return name;
+  return FoldCase(m_serviceName.View());
 }
 
 void TServiceHost::Print(const char* format, ...) {

@@ -8,22 +8,11 @@
 #include <vector>
 
 #include "core/XmlText.h"
+#include "foundation/AsciiCase.h"
 
 namespace ov {
 
 namespace {
-
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-size_t FindIgnoringCase(std::string_view text, std::string_view pattern) {
-  const auto it = std::search(text.begin(), text.end(), pattern.begin(), pattern.end(),
-                              [](char a, char b) { return Lower(a) == Lower(b); });
-  return it == text.end() ? std::string_view::npos : static_cast<size_t>(it - text.begin());
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && FindIgnoringCase(text.substr(0, prefix.size()), prefix) == 0;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -135,9 +124,9 @@ bool TVersionCheck::ParseUpdateHost(const TString& setting, TString& host, uint3
 
 bool TVersionCheck::IsWebLink(std::string_view url) {
   std::string_view rest;
-  if (StartsWithIgnoringCase(url, "http://")) {
+  if (StartsWithIgnoreCase(url, "http://")) {
     rest = url.substr(7);
-  } else if (StartsWithIgnoringCase(url, "https://")) {
+  } else if (StartsWithIgnoreCase(url, "https://")) {
     rest = url.substr(8);
   } else {
     return false;
@@ -152,10 +141,10 @@ bool TVersionCheck::IsWebLink(std::string_view url) {
 
 bool TVersionCheck::ReadAnswer(std::string_view answer, TString& message, TString& note,
                                TString& downloadLink, TString& releaseNoteLink, bool& failed) {
-  const size_t bodyStart = FindIgnoringCase(answer, "<body>");
+  const size_t bodyStart = FindIgnoreCase(answer, "<body>");
   if (bodyStart == std::string_view::npos) return false;
   std::string_view body = answer.substr(bodyStart + 6);
-  const size_t bodyEnd = FindIgnoringCase(body, "</body>");
+  const size_t bodyEnd = FindIgnoreCase(body, "</body>");
   if (bodyEnd == std::string_view::npos) return false;
   body = Trim(body.substr(0, bodyEnd));
 

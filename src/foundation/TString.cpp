@@ -1,10 +1,11 @@
 #include "foundation/TString.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+
+#include "foundation/AsciiCase.h"
 
 namespace ov {
 
@@ -15,13 +16,6 @@ constexpr std::string_view kBlanks = " \t\n\r";
 // The text up to its first zero byte: what the class compares and copies.
 std::string_view CText(const std::string& s) { return std::string_view(s.c_str()); }
 
-char LowerChar(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
-std::string Lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = LowerChar(c);
-  return out;
-}
 
 // Walks a format once the way vsnprintf will and prints the class's misuse texts: a null string
 // argument and a conversion character the class does not know. Nothing is estimated here; the
@@ -233,7 +227,7 @@ bool TString::operator==(const TString& other) const {
 }
 
 void TString::MakeLower() {
-  for (char& c : m_text) c = LowerChar(c);
+  for (char& c : m_text) c = AsciiToLower(c);
 }
 
 void TString::Reverse() { std::reverse(m_text.begin(), m_text.end()); }
@@ -257,14 +251,14 @@ void TString::Trim() {
 
 int TString::Find(const char* pattern, bool ignoreCase) const {
   if (pattern == nullptr) return -1;
-  const size_t pos = ignoreCase ? Lowered(m_text).find(Lowered(pattern)) : m_text.find(pattern);
+  const size_t pos = ignoreCase ? FoldCase(m_text).find(FoldCase(pattern)) : m_text.find(pattern);
   return pos == std::string::npos ? -1 : static_cast<int>(pos);
 }
 
 int TString::RFind(const char* pattern, bool ignoreCase) const {
   if (pattern == nullptr) return -1;
-  const std::string text = ignoreCase ? Lowered(m_text) : m_text;
-  const std::string pat = ignoreCase ? Lowered(pattern) : std::string(pattern);
+  const std::string text = ignoreCase ? FoldCase(m_text) : m_text;
+  const std::string pat = ignoreCase ? FoldCase(pattern) : std::string(pattern);
   const size_t pos = text.rfind(pat);
   if (pos == std::string::npos) return -1;
   // Callers rely on this offset: the end of the occurrence plus one.

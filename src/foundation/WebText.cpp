@@ -7,15 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/AsciiCase.h"
+
 namespace ov {
 
 namespace {
-
-std::string Lowered(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool IsBlank(char c) { return c == ' '; }
 
@@ -82,7 +78,7 @@ std::optional<int> Month(std::string_view text) {
   static constexpr std::array<std::string_view, 12> kMonths = {
       "jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
   if (text.empty()) return std::nullopt;
-  const std::string lowered = Lowered(text);
+  const std::string lowered = FoldCase(text);
   for (size_t i = 0; i < kMonths.size(); ++i) {
     if (kMonths[i].find(lowered) != std::string_view::npos) return static_cast<int>(i) + 1;
   }
@@ -155,9 +151,9 @@ void ExtractHtmlLinks(const TString& html, TPtrArray<THtmlLink>* links) {
 
 int CheckKeywords(const TString& text, const TPtrArray<TString>* keywords) {
   if (keywords == nullptr) return 0;
-  const std::string lowered = Lowered(text.View());
+  const std::string lowered = FoldCase(text.View());
   for (const TString& keyword : *keywords) {
-    if (lowered.find(Lowered(keyword.View())) == std::string::npos) return 32;
+    if (lowered.find(FoldCase(keyword.View())) == std::string::npos) return 32;
   }
   return 0;
 }

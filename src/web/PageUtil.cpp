@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "web/AsciiCase.h"
+#include "foundation/AsciiCase.h"
 #include "web/TTemplateVariable.h"
 
 namespace ov {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "web/AsciiCase.h"
+#include "foundation/AsciiCase.h"
 
 namespace ov {
 namespace {

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "web/AsciiCase.h"
+#include "foundation/AsciiCase.h"
 #include "web/WebFileNames.h"
 
 namespace ov {
@@ -16,13 +16,6 @@ std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-bool ContainsNoCase(std::string_view text, std::string_view part) {
-  if (part.empty()) return true;
-  auto it = std::search(text.begin(), text.end(), part.begin(), part.end(),
-                        [](char x, char y) { return AsciiToLower(x) == AsciiToLower(y); });
-  return it != text.end();
 }
 
 // Token characters of a method name (RFC 9110).
@@ -103,7 +96,7 @@ const TNameValue* THttpRequest::FindHeader(std::string_view name) const {
 
 const TNameValue* THttpRequest::FindHeaderContaining(std::string_view text, int n) const {
   for (const TNameValue& f : m_headers) {
-    if (ContainsNoCase(f.GetName().View(), text) && n-- == 0) return &f;
+    if (ContainsIgnoreCase(f.GetName().View(), text) && n-- == 0) return &f;
   }
   return nullptr;
 }

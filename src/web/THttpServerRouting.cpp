@@ -3,7 +3,7 @@
 #include <string>
 
 #include "foundation/WebText.h"
-#include "web/AsciiCase.h"
+#include "foundation/AsciiCase.h"
 #include "web/ClientFilter.h"
 #include "web/THttpConnection.h"
 #include "web/THttpServer.h"

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "web/AsciiCase.h"
+#include "foundation/AsciiCase.h"
 #include "web/THttpConnection.h"
 #include "web/THttpServer.h"
 #include "web/THttpServerHost.h"

@@ -1,6 +1,6 @@
 #include "web/TMemoryTemplateSource.h"
 
-#include "web/AsciiCase.h"
+#include "foundation/AsciiCase.h"
 
 namespace ov {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "web/AsciiCase.h"
+#include "foundation/AsciiCase.h"
 #include "web/TTemplateVariable.h"
 
 namespace ov {

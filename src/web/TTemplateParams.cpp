@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "web/AsciiCase.h"
+#include "foundation/AsciiCase.h"
 #include "web/TTemplateSource.h"
 #include "web/TTemplateVariable.h"
 

@@ -1,5 +1,6 @@
 #include "web/TWebDirectory.h"
 
+#include "foundation/AsciiCase.h"
 
 namespace ov {
 
@@ -7,25 +8,13 @@ namespace {
 
 constexpr std::chrono::milliseconds kLockTimeout{9000};
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 TWebDirectory::TWebDirectory(const TString& name, std::uint32_t owner, bool exactNames)
     : m_name(name), m_owner(owner), m_exactNames(exactNames) {}
 
 bool TWebDirectory::NameEquals(std::string_view a, std::string_view b) const {
-  return m_exactNames ? a == b : EqualsIgnoringCase(a, b);
+  return m_exactNames ? a == b : EqualsIgnoreCase(a, b);
 }
 
 TRefPtr<TWebFile> TWebDirectory::FindFile(std::string_view name) const {

@@ -2,23 +2,12 @@
 
 #include <exception>
 
+#include "foundation/AsciiCase.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TFile.h"
 #include "web/WebFileNames.h"
 
 namespace ov {
-
-namespace {
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
-}  // namespace
 
 TWebFileTree::TWebFileTree(bool exactNames) : m_exactNames(exactNames) {}
 
@@ -40,7 +29,7 @@ bool TWebFileTree::Load(const TString& rootPath, TWebFileStore* store) {
     for (;;) {
       const TString name = data.GetNext();
       if (name.IsEmpty()) break;
-      if (Lower(name.View()) != "directory") continue;
+      if (FoldCase(name.View()) != "directory") continue;
       TWebDirectory* directory = NewDirectory(TString(), 0);
       m_topDirs.push_back(directory);
       ReadDirectory(&data, directory, 1);
@@ -77,7 +66,7 @@ bool TWebFileTree::ReadDirectory(TDataFile* data, TWebDirectory* directory, int 
   for (;;) {
     const TString entry = data->GetNext();
     if (entry.IsEmpty()) break;
-    const std::string kind = Lower(entry.View());
+    const std::string kind = FoldCase(entry.View());
     if (kind == "directory" || kind == "ldirectory") {
       if (depth >= kMaxDepth) continue;
       TWebDirectory* child = NewDirectory(TString(), 0);

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "foundation/AsciiCase.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TFile.h"
 #include "foundation/TString.h"
@@ -29,13 +30,6 @@ struct PackedDirectory {
   std::vector<PackedFile> files;
   std::vector<PackedDirectory> subDirectories;
 };
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 std::vector<fs::directory_entry> SortedEntries(const fs::path& dir) {
   std::vector<fs::directory_entry> entries{fs::directory_iterator(dir), fs::directory_iterator()};
@@ -67,7 +61,7 @@ bool CollectTemplates(const fs::path& dir, PackedDirectory* language,
     }
     if (!entry.is_regular_file()) continue;
     const std::string name = entry.path().filename().string();
-    auto [it, added] = seen->emplace(Lower(name), entry.path());
+    auto [it, added] = seen->emplace(FoldCase(name), entry.path());
     if (!added) {
       *error = "duplicate template name " + name + ": " + it->second.string() + " and " +
                entry.path().string();
