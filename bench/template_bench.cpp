@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "web/TMemoryTemplateSource.h"
-#include "web/TTemplateParams.h"
-#include "web/TTemplateVariable.h"
+#include "foundation/TMemoryTemplateSource.h"
+#include "foundation/TTemplateParams.h"
+#include "foundation/TTemplateVariable.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "testing/TRecordingCoreFactory.h"
 #include "testing/TTempDir.h"
 #include "web/THttpSession.h"
-#include "web/TTemplateParams.h"
+#include "foundation/TTemplateParams.h"
 
 namespace ov {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/AsciiCase.h"
-#include "web/TTemplateVariable.h"
+#include "foundation/TTemplateVariable.h"
 
 namespace ov {
 namespace {

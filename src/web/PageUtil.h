@@ -11,7 +11,7 @@
 #include "foundation/WebText.h"
 #include "foundation/TString.h"
 #include "web/TSortRow.h"
-#include "web/TTemplateLoopRow.h"
+#include "foundation/TTemplateLoopRow.h"
 
 namespace ov {
 

@@ -11,8 +11,8 @@
 #include "foundation/TNameValueList.h"
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TTime.h"
-#include "web/TTemplateParams.h"
-#include "web/TTemplateVariable.h"
+#include "foundation/TTemplateParams.h"
+#include "foundation/TTemplateVariable.h"
 
 namespace ov {
 namespace {

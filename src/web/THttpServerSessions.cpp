@@ -10,7 +10,7 @@
 #include "web/THttpServer.h"
 #include "web/THttpServerHost.h"
 #include "web/TOperatorLoginCheck.h"
-#include "web/TTemplateParams.h"
+#include "foundation/TTemplateParams.h"
 #include "web/TWebModule.h"
 #include "web/WebPageHelpers.h"
 

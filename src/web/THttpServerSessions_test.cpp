@@ -15,7 +15,7 @@
 #include "web/THttpServer.h"
 #include "web/THttpServerHost.h"
 #include "web/TOperatorLoginCheck.h"
-#include "web/TTemplateParams.h"
+#include "foundation/TTemplateParams.h"
 #include "web/TWebFileStore.h"
 #include "web/TWebModule.h"
 #include "web/TWwwPacker.h"

@@ -17,7 +17,7 @@
 #include "foundation/TString.h"
 #include "web/TWebFile.h"
 #include "web/THttpFileStore.h"
-#include "web/TTemplateSource.h"
+#include "foundation/TTemplateSource.h"
 #include "web/TWebFileTree.h"
 
 namespace ov {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "web/TTemplateParams.h"
-#include "web/TTemplateVariable.h"
+#include "foundation/TTemplateParams.h"
+#include "foundation/TTemplateVariable.h"
 #include "web/TWebFileStore.h"
 #include "web/WebStoreTestFiles.h"
 

@@ -2,7 +2,7 @@
 
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
-#include "web/TTemplateParams.h"
+#include "foundation/TTemplateParams.h"
 
 namespace ov {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "web/TTemplateSource.h"
+#include "foundation/TTemplateSource.h"
 
 namespace ov {
 

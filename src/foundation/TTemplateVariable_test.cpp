@@ -1,11 +1,11 @@
-#include "web/TTemplateVariable.h"
+#include "foundation/TTemplateVariable.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "web/TTemplateParams.h"
+#include "foundation/TTemplateParams.h"
 
 namespace ov {
 namespace {

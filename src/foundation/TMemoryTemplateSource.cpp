@@ -1,4 +1,4 @@
-#include "web/TMemoryTemplateSource.h"
+#include "foundation/TMemoryTemplateSource.h"
 
 #include "foundation/AsciiCase.h"
 

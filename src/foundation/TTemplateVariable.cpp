@@ -1,6 +1,6 @@
-#include "web/TTemplateVariable.h"
+#include "foundation/TTemplateVariable.h"
 
-#include "web/PageUtil.h"
+#include "foundation/WebText.h"
 
 namespace ov {
 

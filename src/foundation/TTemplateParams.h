@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "foundation/TString.h"
-#include "web/TTemplateLoopRow.h"
+#include "foundation/TTemplateLoopRow.h"
 
 namespace ov {
 

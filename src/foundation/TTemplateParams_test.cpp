@@ -1,4 +1,4 @@
-#include "web/TTemplateParams.h"
+#include "foundation/TTemplateParams.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "web/TMemoryTemplateSource.h"
-#include "web/TTemplateVariable.h"
+#include "foundation/TMemoryTemplateSource.h"
+#include "foundation/TTemplateVariable.h"
 
 namespace ov {
 namespace {

@@ -1,4 +1,4 @@
-#include "web/TTemplateParams.h"
+#include "foundation/TTemplateParams.h"
 
 #include <algorithm>
 #include <array>
@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "foundation/AsciiCase.h"
-#include "web/TTemplateSource.h"
-#include "web/TTemplateVariable.h"
+#include "foundation/TTemplateSource.h"
+#include "foundation/TTemplateVariable.h"
 
 namespace ov {
 namespace {

@@ -1,9 +1,9 @@
-#include "web/TTemplateLoopRow.h"
+#include "foundation/TTemplateLoopRow.h"
 
 #include <utility>
 
 #include "foundation/AsciiCase.h"
-#include "web/TTemplateVariable.h"
+#include "foundation/TTemplateVariable.h"
 
 namespace ov {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/TString.h"
-#include "web/TTemplateLoopRow.h"
+#include "foundation/TTemplateLoopRow.h"
 
 namespace ov {
 
