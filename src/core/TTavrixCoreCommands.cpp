@@ -6,6 +6,7 @@
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "foundation/FileNames.h"
 #include "foundation/TReadGuard.h"
 
 namespace ov {
@@ -27,11 +28,9 @@ bool TTavrixCore::ReadSyslogMessages(
 
 bool TTavrixCore::ImportObjectsFromFile(const TString& fileName, TString& message) {
   // The name comes from an operator's command line: only a file of the root folder is read.
-  std::string name = fileName.Str();
-  const std::size_t slash = name.find_last_of("/\\");
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  if (name.empty() || name == "." || name == "..") return false;
-  std::ifstream in(MakeRootPath(name.c_str()).Str(), std::ios::binary);
+  const TString name = SafeBaseName(fileName.View());
+  if (name.IsEmpty()) return false;
+  std::ifstream in(MakeRootPath(name.CStr()).Str(), std::ios::binary);
   if (!in) return false;
   std::ostringstream content;
   content << in.rdbuf();

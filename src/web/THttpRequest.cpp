@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "foundation/AsciiCase.h"
-#include "web/WebFileNames.h"
+#include "foundation/FileNames.h"
 
 namespace ov {
 namespace {

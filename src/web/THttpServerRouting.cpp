@@ -4,6 +4,7 @@
 
 #include "foundation/WebText.h"
 #include "foundation/AsciiCase.h"
+#include "foundation/FileNames.h"
 #include "web/ClientFilter.h"
 #include "web/THttpConnection.h"
 #include "web/THttpServer.h"
@@ -210,12 +211,9 @@ void THttpServer::ShowDocPage(THttpConnection& connection, THttpRequest& request
   TString page;
   if (const TNameValue* pair = request.FindParam("docpage", 0)) page = pair->GetValue();
   // Only a document's own name: a path cannot point the frame elsewhere.
-  std::string name = page.Str();
-  const size_t slash = name.find_last_of("/\\");
-  if (slash != std::string::npos) name.erase(0, slash + 1);
-  if (name == "." || name == "..") name.clear();
+  const TString name = SafeBaseName(page.View());
   TTemplateParams variables;
-  variables.AddValue("DOC_PAGE", "/doc/" + name);
+  variables.AddValue("DOC_PAGE", "/doc/" + name.Str());
   RenderPage(connection, request, variables, "doc_frame.xsi", nullptr, nullptr);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "web/WebFileNames.h"
+#include "foundation/FileNames.h"
 
 namespace ov {
 

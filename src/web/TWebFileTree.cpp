@@ -5,7 +5,7 @@
 #include "foundation/AsciiCase.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TFile.h"
-#include "web/WebFileNames.h"
+#include "foundation/FileNames.h"
 
 namespace ov {
 

@@ -16,7 +16,7 @@
 #include "foundation/TString.h"
 #include "web/TWebDirectory.h"
 #include "web/TWebFile.h"
-#include "web/WebFileNames.h"
+#include "foundation/FileNames.h"
 
 namespace ov {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "web/TWebFileStore.h"
-#include "web/WebFileNames.h"
+#include "foundation/FileNames.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "web/WebFileNames.h"
+#include "foundation/FileNames.h"
 
 namespace ov {
 
@@ -18,6 +18,13 @@ TString GetFileName(std::string_view path) {
   if (cut == std::string_view::npos) cut = path.rfind('/');
   if (cut == std::string_view::npos) return TString(path);
   return TString(path.substr(cut + 1));
+}
+
+TString SafeBaseName(std::string_view path) {
+  const size_t cut = path.find_last_of("/\\");
+  if (cut != std::string_view::npos) path.remove_prefix(cut + 1);
+  if (path == "." || path == "..") return TString();
+  return TString(path);
 }
 
 TString UrlDecode(std::string_view text) {

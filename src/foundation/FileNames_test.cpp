@@ -1,11 +1,11 @@
-#include "web/WebFileNames.h"
+#include "foundation/FileNames.h"
 
 #include <gtest/gtest.h>
 
 namespace ov {
 namespace {
 
-TEST(WebFileNamesTest, GetFileNameTakesThePartAfterTheLastSeparator) {
+TEST(FileNamesTest, GetFileNameTakesThePartAfterTheLastSeparator) {
   static const struct {
     const char* path;
     const char* name;
@@ -20,7 +20,23 @@ TEST(WebFileNamesTest, GetFileNameTakesThePartAfterTheLastSeparator) {
   }
 }
 
-TEST(WebFileNamesTest, UrlDecodeDecodesPercentAndPlusOnce) {
+TEST(FileNamesTest, SafeBaseNameKeepsOnlyTheLastPartAndRefusesDotNames) {
+  static const struct {
+    const char* path;
+    const char* name;
+  } kCases[] = {
+      {"objects.txt", "objects.txt"}, {"../../etc/passwd", "passwd"}, {"a\\b/c", "c"},
+      {"a/b\\c", "c"},               {"dir/", ""},                   {"", ""},
+      {".", ""},                      {"..", ""},                     {"x/..", ""},
+      {"..\\.", ""},                 {"...", "..."},                 {"/doc/intro.htm", "intro.htm"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(SafeBaseName(c.path), c.name);
+  }
+}
+
+TEST(FileNamesTest, UrlDecodeDecodesPercentAndPlusOnce) {
   static const struct {
     const char* text;
     const char* decoded;
@@ -35,7 +51,7 @@ TEST(WebFileNamesTest, UrlDecodeDecodesPercentAndPlusOnce) {
   }
 }
 
-TEST(WebFileNamesTest, SplitWebPathSkipsEmptySegments) {
+TEST(FileNamesTest, SplitWebPathSkipsEmptySegments) {
   TWebPathParts parts = SplitWebPath("//usr\\alice//reports/x.htm");
   ASSERT_EQ(parts.directories.size(), 3u);
   EXPECT_EQ(parts.directories[0], "usr");
@@ -48,7 +64,7 @@ TEST(WebFileNamesTest, SplitWebPathSkipsEmptySegments) {
   EXPECT_EQ(parts.fileName, "login.htm");
 }
 
-TEST(WebFileNamesTest, SafeNamesCannotLeaveTheirDirectory) {
+TEST(FileNamesTest, SafeNamesCannotLeaveTheirDirectory) {
   static const struct {
     const char* name;
     bool safe;

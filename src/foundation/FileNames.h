@@ -1,5 +1,6 @@
-// Name helpers of the web file store: the file-name part of a store path and the decoding of
-// a path segment taken from a request URL. Plain functions without state; thread-safe.
+// File-name helpers: the file-name part of a store path, the base name of a path that comes
+// from outside (a request, a command line), and the checks that keep a name inside its folder.
+// Plain functions without state; thread-safe.
 #pragma once
 
 #include <string>
@@ -13,6 +14,11 @@ namespace ov {
 // The part after the last "\" or, when there is none, after the last "/"; the whole path
 // when it has neither.
 TString GetFileName(std::string_view path);
+
+// The part after the last "/" or "\", for a name that comes from outside and must name a
+// file of one known folder; empty when that part is "." or "..". Whether an empty result is
+// refused or read as no name is the caller's choice.
+TString SafeBaseName(std::string_view path);
 
 // "%" followed by two hexadecimal digits becomes that byte, "+" becomes a blank; every other
 // character (a "%" without two digits behind it included) is copied unchanged.
