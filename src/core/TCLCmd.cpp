@@ -332,7 +332,7 @@ class TSendMailCommand : public TCLCommand {
         m_core(core) {}
   void Execute(const TPtrArray<TString>&, TString input, TString& output, const TString&,
                int) override {
-    TString recipient = m_core.GetInitValue(TCLCmd::kDebugMailRecipientKey);
+    TString recipient = m_core.GetInitSettings().GetDebugMailRecipient();
     recipient.Trim();
     if (recipient.IsEmpty()) {
       output += "<b>No debug mail recipient set in init.cfg</b>\n";
@@ -346,7 +346,7 @@ class TSendMailCommand : public TCLCommand {
     TPtrArray<TString> addresses;
     addresses.Add(recipient);
     jobs->QueueMailToAddresses(addresses, "OVT debug output", input, 0);
-    TString confirmation = m_core.GetInitValue(TCLCmd::kDebugMailConfirmationKey);
+    TString confirmation = m_core.GetInitSettings().GetDebugMailConfirmation();
     confirmation.Trim();
     if (confirmation.IsEmpty()) confirmation = recipient;
     output += "Mail sent to ";

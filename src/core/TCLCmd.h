@@ -55,10 +55,6 @@ class TCLCmd {
   static constexpr const char* kExceptionText = "Exception thrown in TCLCmd::Parse";
   // A test thread running longer than this is taken for hung by "term-agent".
   static constexpr int64_t kHungTestSeconds = 600;
-  // init.cfg keys of "send-mail": the address that gets the output, and the address the
-  // answer names (the recipient when absent).
-  static constexpr const char* kDebugMailRecipientKey = "debug_mail_recipient";
-  static constexpr const char* kDebugMailConfirmationKey = "debug_mail_confirmation";
 
   // Builds the thirteen commands in their fixed order.
   explicit TCLCmd(TTavrixCore& core);

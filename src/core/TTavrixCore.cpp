@@ -70,7 +70,7 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
   // 4. The statistics catalogue and the tips.
   if (m_statisticsDatabase) m_statisticsDatabase->BuildParameterCatalogue();
   if (m_tipList) m_tipList->LoadTips();
-  m_initFile.Load(MakeRootPath("init.cfg").CStr());
+  m_initSettings = TInitSettings::Load(MakeRootPath("init.cfg"));
 
   // 5. Publish the manager before any of its threads exists.
   const int64_t now = NowSeconds();
@@ -410,12 +410,10 @@ void TTavrixCore::PassLockBarrier() {
 }
 
 bool TTavrixCore::GetObjectsXml(TString& xml, uint32_t operatorGroupId) {
-  const TString port = GetInitValue("webserver_port");
-  if (!port.IsEmpty()) {
-    xml += "<WEB_SERVER_PORT>";
-    // init.cfg is edited by hand; whatever it holds, the peer gets well-formed XML.
-    xml += XmlEscape(port);
-    xml += "</WEB_SERVER_PORT>";
+  if (m_initSettings.HasWebServerPort()) {
+    // The port the web server uses: a value init.cfg gives in a wrong form leaves the default.
+    xml += TString::Formatted("<WEB_SERVER_PORT>%u</WEB_SERVER_PORT>",
+                              static_cast<unsigned>(m_initSettings.GetWebServerPort()));
   }
   TReadGuard objects(m_objectLock);
   if (!objects.Lock(kLockTimeoutMs)) return false;
@@ -430,12 +428,12 @@ bool TTavrixCore::GetObjectsXml(TString& xml, uint32_t operatorGroupId) {
 bool TTavrixCore::CheckForNewVersion(TString& message, TString& note, TString& downloadLink,
                                      TString& releaseNoteLink, bool& failed) {
   const TVersionCheck check([this] { return m_factory.CreateWinHttpClient(); },
-                            GetInitValue(kUpdateHostKey), m_proxyAddress, m_proxyPort);
+                            m_initSettings.GetUpdateHost(), m_proxyAddress, m_proxyPort);
   return check.CheckForNewVersion(message, note, downloadLink, releaseNoteLink, failed);
 }
 
 void TTavrixCore::CheckVersionAtStart(bool settingsLoaded) {
-  const TString updateHost = GetInitValue(kUpdateHostKey);
+  const TString& updateHost = m_initSettings.GetUpdateHost();
   // No update host: this installation does not ask anyone, and says nothing about it.
   if (!settingsLoaded || updateHost.IsEmpty()) return;
   try {

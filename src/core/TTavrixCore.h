@@ -38,6 +38,7 @@
 #include "core/TReportRunSettings.h"
 #include "core/TCLCmd.h"
 #include "core/TDependencyTree.h"
+#include "core/TInitSettings.h"
 #include "core/TLogFanOut.h"
 #include "core/TNotificationInput.h"
 #include "core/TNetwork.h"
@@ -151,10 +152,8 @@ class TTavrixCore {
   // The usual time-out of the list locks for data operations and the tick.
   static constexpr uint32_t kLockTimeoutMs = 9000;
 
-  // The value of a key of init.cfg (compared ignoring case); empty when absent.
-  TString GetInitValue(const char* key) const { return m_initFile.GetValue(key); }
-  // init.cfg as loaded by the constructor (for example for the data-file key).
-  const TKeyValueFile& GetInitFile() const { return m_initFile; }
+  // The values of init.cfg as the constructor read them.
+  const TInitSettings& GetInitSettings() const { return m_initSettings; }
   // Appends, for the XML command port, the element WEB_SERVER_PORT when init.cfg sets
   // webserver_port, then the XML of every object of the operator group (all objects for
   // group 0). False when the objects lock is not obtained within 9000 ms.
@@ -181,9 +180,6 @@ class TTavrixCore {
   // off, so that agents loaded together are not all tested in the same tick. Thread-safe.
   int32_t NextStartOffset();
 
-  // The init.cfg key of the update host ("host" or "host:port"); empty or absent: no version
-  // check is ever requested.
-  static constexpr const char* kUpdateHostKey = "update_host";
   // Asks the update host for a newer version through the default proxy (see TVersionCheck);
   // runs in the caller's thread, bounded by the HTTP client's time-outs.
   bool CheckForNewVersion(TString& message, TString& note, TString& downloadLink,
@@ -383,9 +379,6 @@ class TTavrixCore {
   // had or the operator does not exist.
   bool GetOperatorsSharingGroups(const char* login, TPtrArray<TRefPtr<TOperator>>& operators);
 
-  // The init.cfg key of the default administrator's password, and its default.
-  static constexpr const char* kAdminPasswordKey = "admin_password";
-  static constexpr const char* kDefaultAdminPassword = "Bexlo";
   // The file whose keys "user" and "pass" name the first administrator.
   static constexpr const char* kFirstAdminFile = "jelm.dat";
 
@@ -452,8 +445,6 @@ class TTavrixCore {
   // The weekly report to the service provider (every tick; it keeps its own 7-day timer).
   // Switched on by init.cfg: service_provider_report=1 and service_provider_recipient=<mail>.
   void ServiceProviderReport();
-  static constexpr const char* kServiceProviderReportKey = "service_provider_report";
-  static constexpr const char* kServiceProviderRecipientKey = "service_provider_recipient";
   static constexpr int64_t kServiceProviderReportInterval = 604800;
   // TAVRIX_SPN, TAVRIX_SPT.
   void SetServiceProviderName(const TString& name) { m_serviceProviderCompany = name; }
@@ -807,7 +798,7 @@ class TTavrixCore {
   uint32_t m_proxyPort = 0;                       // DEF_PROXYP
   std::unique_ptr<IStatisticsDatabase> m_statisticsDatabase;
   std::unique_ptr<ITipList> m_tipList;
-  TKeyValueFile m_initFile;
+  TInitSettings m_initSettings;
   TString m_clientFilter;  // MISC_IPFILTER
   std::unique_ptr<IScheduler> m_scheduler;
   TPtrArray<uint32_t> m_comPorts;

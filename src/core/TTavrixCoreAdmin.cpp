@@ -90,14 +90,12 @@ void TTavrixCore::MailSystemAdministrators(const TString& subject, const TString
 }
 
 void TTavrixCore::ServiceProviderReport() {
-  TString on = GetInitValue(kServiceProviderReportKey);
-  on.MakeLower();
-  if (!(on == "1" || on == "yes" || on == "on" || on == "true")) return;
+  if (!m_initSettings.IsServiceProviderReportOn()) return;
   const int64_t now = NowSeconds();
   if (now - m_lastServiceProviderReport <= kServiceProviderReportInterval) return;
   m_lastServiceProviderReport = now;
 
-  const TString recipientAddress = GetInitValue(kServiceProviderRecipientKey);
+  const TString& recipientAddress = m_initSettings.GetServiceProviderRecipient();
   if (recipientAddress.IsEmpty()) {
     // Once a week rather than at every tick: the switch is on but nobody would get it.
     LogSystemMessage("Service provider report not sent, no recipient set in init.cfg", 0);

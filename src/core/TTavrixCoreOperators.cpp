@@ -215,8 +215,7 @@ void TTavrixCore::CreateDefaultAdministratorWith(bool operatorsLockHeld) {
   group->SetDescription("OVT default admin group");
   AddOperatorGroup(group.Get());
 
-  TString password = GetInitValue(kAdminPasswordKey);
-  if (password.IsEmpty()) password = kDefaultAdminPassword;
+  TString password = m_initSettings.GetAdminPassword();
   TString login("Admin");
   TKeyValueFile firstAdmin;
   if (firstAdmin.Load(MakeRootPath(kFirstAdminFile))) {

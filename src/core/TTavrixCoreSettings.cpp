@@ -91,10 +91,10 @@ TString FillText(std::string_view text, const TString& first, const TString& sec
 
 TString ErrnoText() { return TString(std::strerror(errno)); }
 
-TFileKey SettingsKey(const TKeyValueFile& initFile) {
+TFileKey SettingsKey(const TInitSettings& settings) {
   TFileKey key;
   // A malformed key leaves the built-in one; the file then fails to open and is kept.
-  (void)TFileKey::FromConfig(initFile, &key);
+  (void)TFileKey::FromSetting(settings.GetDataFileKey().View(), &key);
   return key;
 }
 
@@ -345,7 +345,7 @@ void TTavrixCore::LogLanguageText(uint32_t number, const TString& first, const T
 
 TTavrixCore::TLoadOutcome TTavrixCore::WalkSettings(const TString& path, TSettingsLoad& load,
                                                     TString& error) {
-  load.file = std::make_unique<TDataFile>(SettingsKey(m_initFile));
+  load.file = std::make_unique<TDataFile>(SettingsKey(m_initSettings));
   TDataFile& data = *load.file;
   try {
     data.Open(path);
@@ -592,7 +592,7 @@ void TTavrixCore::SaveSettingsAtStop() {
 }
 
 void TTavrixCore::WriteSettingsFile(const TString& path) {
-  TDataFile data(std::make_unique<TCheckedFile>(SettingsKey(m_initFile), m_factory.GetFileSystem()));
+  TDataFile data(std::make_unique<TCheckedFile>(SettingsKey(m_initSettings), m_factory.GetFileSystem()));
   data.GetFile()->SetCreateMode(kSettingsMode);
   data.Create(path, 2);
   data.BeginEntry("TAVRIX_VERSION");

@@ -393,10 +393,10 @@ TEST_F(TTavrixCoreTest, ShutdownWaitsForEveryLockHolder) {
 }
 
 TEST_F(TTavrixCoreTest, InitFileValuesAreFoundIgnoringCase) {
-  std::ofstream(m_root.File("init.cfg")) << "# web server\nwebserver_port = 8088\n";
+  std::ofstream(m_root.File("init.cfg")) << "# web server\nWEBSERVER_PORT = 8088\n";
   auto core = MakeCore();
-  EXPECT_EQ(core->GetInitValue("WEBSERVER_PORT"), "8088");
-  EXPECT_EQ(core->GetInitValue("missing"), "");
+  EXPECT_EQ(core->GetInitSettings().GetWebServerPort(), 8088);
+  EXPECT_EQ(core->GetInitSettings().GetUpdateHost(), "");
 }
 
 TEST_F(TTavrixCoreTest, ObjectsXmlStartsWithTheWebServerPortWhenInitFileSetsIt) {
@@ -407,7 +407,8 @@ TEST_F(TTavrixCoreTest, ObjectsXmlStartsWithTheWebServerPortWhenInitFileSetsIt) 
   } kCases[] = {
       {"webserver_port=8080\n", 0, "<WEB_SERVER_PORT>8080</WEB_SERVER_PORT>"},
       {"webserver_port=8080\n", 7, "<WEB_SERVER_PORT>8080</WEB_SERVER_PORT>"},
-      {"webserver_port=80<&>\n", 0, "<WEB_SERVER_PORT>80&lt;&amp;&gt;</WEB_SERVER_PORT>"},
+      // Whatever init.cfg holds, the peer gets well-formed XML: the port the server uses.
+      {"webserver_port=80<&>\n", 0, "<WEB_SERVER_PORT>8080</WEB_SERVER_PORT>"},
       {"other=1\n", 0, ""},
       {nullptr, 7, ""},
   };

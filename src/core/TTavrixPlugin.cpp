@@ -390,22 +390,15 @@ bool TTavrixPlugin::ConnectAndReadLine(TString& text) {
     return false;
   }
   std::string received;
-  connection.ReceiveSome(received, kConnectReadBytes,
-                         std::chrono::seconds(kConnectTimeoutSeconds));
+  connection.ReceiveSome(received, kGreetingReadBytes, kGreetingWait);
   text = TString(std::move(received));
   return true;
 }
 
 std::chrono::milliseconds TTavrixPlugin::GetConnectTimeout() {
-  uint32_t seconds = kDefaultConnectTimeoutSeconds;
-  if (const TTavrixCore* core = TTavrixCore::GetInstance(); core != nullptr) {
-    const TString text = core->GetInitValue(kConnectTimeoutKey);
-    if (!text.IsEmpty() && text.IsNumeric() && text.GetLength() <= 4) {
-      const uint32_t value = static_cast<uint32_t>(std::strtoul(text.CStr(), nullptr, 10));
-      if (value >= 1 && value <= kMaxConnectTimeoutSeconds) seconds = value;
-    }
-  }
-  return std::chrono::seconds(seconds);
+  const TTavrixCore* core = TTavrixCore::GetInstance();
+  return core != nullptr ? core->GetInitSettings().GetConnectTimeout()
+                         : TInitSettings::kDefaultConnectTimeout;
 }
 
 int TTavrixPlugin::TelnetLogin(const TString& command, TString& output) {

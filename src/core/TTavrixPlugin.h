@@ -57,8 +57,9 @@ class TTavrixPlugin : public TObject, public TRefCounted {
 
   // The error log and the status history keep this many entries, the newest.
   static constexpr int kMaxLogEntries = 6;
-  static constexpr uint32_t kConnectTimeoutSeconds = 2;
-  static constexpr uint32_t kConnectReadBytes = 4096;
+  // ConnectAndReadLine: how long it waits for the peer's first bytes, and how many it takes.
+  static constexpr std::chrono::seconds kGreetingWait{2};
+  static constexpr uint32_t kGreetingReadBytes = 4096;
 
   // The uptime statistics of the last refresh: six shares (uptime, downtime and unknown, each
   // as a percent of the measured time followed by the percent of the period), then the period
@@ -227,12 +228,7 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   static bool GetTelnetErrorText(int code, TString& text);
 
   // ---- Connect time-out of the agents' connections ----
-  // The init.cfg key of the seconds a connection attempt may take; an unanswered SYN would
-  // otherwise hold a test thread for about two minutes.
-  static constexpr const char* kConnectTimeoutKey = "connect_timeout";
-  static constexpr uint32_t kDefaultConnectTimeoutSeconds = 21;
-  static constexpr uint32_t kMaxConnectTimeoutSeconds = 600;
-  // The manager's setting (1 to 600 s); 21 s when it is unset, invalid or there is no manager.
+  // The init.cfg setting connect_timeout (see TInitSettings); its default without a manager.
   static std::chrono::milliseconds GetConnectTimeout();
 
   // ---- Statistics parameters ----

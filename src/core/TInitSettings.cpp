@@ -1,0 +1,119 @@
+#include "core/TInitSettings.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace ov {
+
+namespace {
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The value of a whole number of at most `digits` digits in [min, max]; false for anything
+// else (a sign, blanks inside, a unit).
+bool ReadNumber(std::string_view text, size_t digits, int64_t min, int64_t max, int64_t& value) {
+  if (!IsDigits(text) || text.size() > digits) return false;
+  int64_t number = 0;
+  for (char c : text) number = number * 10 + (c - '0');
+  if (number < min || number > max) return false;
+  value = number;
+  return true;
+}
+
+bool IsSwitchedOn(TString text) {
+  text.MakeLower();
+  return text == "1" || text == "yes" || text == "on" || text == "true";
+}
+
+}  // namespace
+
+// One row per key: its name, the field it fills, its one default and its range.
+struct TInitSettingsTable {
+  struct TTextKey {
+    const char* name;
+    TString TInitSettings::*field;
+    const char* fallback;
+  };
+  struct TFlagKey {
+    const char* name;
+    bool TInitSettings::*field;
+    bool fallback;
+  };
+  struct TSecondsKey {
+    const char* name;
+    std::chrono::seconds TInitSettings::*field;
+    std::chrono::seconds fallback;
+    std::chrono::seconds min;
+    std::chrono::seconds max;
+  };
+  struct TPortKey {
+    const char* name;
+    uint16_t TInitSettings::*field;
+    bool TInitSettings::*given;
+    uint16_t fallback;
+  };
+
+  static constexpr std::array<TTextKey, 6> kTexts = {{
+      {TInitSettings::kAdminPasswordKey, &TInitSettings::m_adminPassword, "Bexlo"},
+      {TInitSettings::kServiceProviderRecipientKey, &TInitSettings::m_serviceProviderRecipient,
+       ""},
+      {TInitSettings::kDebugMailRecipientKey, &TInitSettings::m_debugMailRecipient, ""},
+      {TInitSettings::kDebugMailConfirmationKey, &TInitSettings::m_debugMailConfirmation, ""},
+      {TInitSettings::kUpdateHostKey, &TInitSettings::m_updateHost, ""},
+      {TInitSettings::kDataFileKeyKey, &TInitSettings::m_dataFileKey, ""},
+  }};
+  static constexpr std::array<TFlagKey, 1> kFlags = {{
+      {TInitSettings::kServiceProviderReportKey, &TInitSettings::m_serviceProviderReport, false},
+  }};
+  static constexpr std::array<TSecondsKey, 1> kSeconds = {{
+      {TInitSettings::kConnectTimeoutKey, &TInitSettings::m_connectTimeout,
+       TInitSettings::kDefaultConnectTimeout, std::chrono::seconds(1), std::chrono::seconds(600)},
+  }};
+  static constexpr std::array<TPortKey, 1> kPorts = {{
+      {TInitSettings::kWebServerPortKey, &TInitSettings::m_webServerPort,
+       &TInitSettings::m_webServerPortGiven, 8080},
+  }};
+
+  static void Fill(TInitSettings& settings, const TKeyValueFile* file) {
+    // The file keeps no pair with an empty value: empty and absent are one case.
+    auto value = [file](const char* name) { return file ? file->GetValue(name) : TString(); };
+    for (const TTextKey& key : kTexts) {
+      const TString text = value(key.name);
+      settings.*key.field = text.IsEmpty() ? TString(key.fallback) : text;
+    }
+    for (const TFlagKey& key : kFlags) {
+      const TString text = value(key.name);
+      settings.*key.field = text.IsEmpty() ? key.fallback : IsSwitchedOn(text);
+    }
+    for (const TSecondsKey& key : kSeconds) {
+      int64_t number = 0;
+      settings.*key.field =
+          ReadNumber(value(key.name).View(), 4, key.min.count(), key.max.count(), number)
+              ? std::chrono::seconds(number)
+              : key.fallback;
+    }
+    for (const TPortKey& key : kPorts) {
+      const TString text = value(key.name);
+      int64_t number = 0;
+      settings.*key.field =
+          ReadNumber(text.View(), 5, 0, 65535, number) ? static_cast<uint16_t>(number) : key.fallback;
+      settings.*key.given = !text.IsEmpty();
+    }
+  }
+};
+
+TInitSettings::TInitSettings() { TInitSettingsTable::Fill(*this, nullptr); }
+
+TInitSettings::TInitSettings(const TKeyValueFile& file) { TInitSettingsTable::Fill(*this, &file); }
+
+TInitSettings TInitSettings::Load(const TString& path) {
+  TKeyValueFile file;
+  file.Load(path.CStr());
+  return TInitSettings(file);
+}
+
+}  // namespace ov

@@ -1,0 +1,77 @@
+// TInitSettings: the program values of init.cfg, read once at start into typed fields. Every
+// key has one row in the key table (name, type, default, range); a value that is absent,
+// empty, out of range or of the wrong form leaves the key at its default. The manager owns the
+// record and hands it (read-only) to whoever needs a value; a copy may be read from any thread.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "foundation/TFileKey.h"
+#include "foundation/TKeyValueFile.h"
+#include "foundation/TString.h"
+
+namespace ov {
+
+class TInitSettings {
+ public:
+  // The key names, spelt as init.cfg spells them (compared ignoring case).
+  static constexpr const char* kAdminPasswordKey = "admin_password";
+  static constexpr const char* kServiceProviderReportKey = "service_provider_report";
+  static constexpr const char* kServiceProviderRecipientKey = "service_provider_recipient";
+  static constexpr const char* kConnectTimeoutKey = "connect_timeout";
+  static constexpr const char* kDebugMailRecipientKey = "debug_mail_recipient";
+  static constexpr const char* kDebugMailConfirmationKey = "debug_mail_confirmation";
+  static constexpr const char* kUpdateHostKey = "update_host";
+  static constexpr const char* kDataFileKeyKey = TFileKey::kSettingName;
+  static constexpr const char* kWebServerPortKey = "webserver_port";
+
+  // The connect time-out's default, also what a socket waits when nobody sets one: an
+  // unanswered SYN would otherwise hold a test thread for about two minutes.
+  static constexpr std::chrono::seconds kDefaultConnectTimeout{21};
+
+  // Every key at its default.
+  TInitSettings();
+  // The keys of a loaded init.cfg.
+  explicit TInitSettings(const TKeyValueFile& file);
+  // Reads the file at path; a missing or unreadable file gives the defaults.
+  static TInitSettings Load(const TString& path);
+
+  // The first administrator's password ("Bexlo").
+  const TString& GetAdminPassword() const { return m_adminPassword; }
+  // The weekly report to the service provider: "1", "yes", "on" or "true" in any case (off).
+  bool IsServiceProviderReportOn() const { return m_serviceProviderReport; }
+  const TString& GetServiceProviderRecipient() const { return m_serviceProviderRecipient; }
+  // How long an agent's connection attempt may take (1 to 600 s, 21 s).
+  std::chrono::seconds GetConnectTimeout() const { return m_connectTimeout; }
+  // Where the debug page's "send-mail" goes, and the address its answer names (empty).
+  const TString& GetDebugMailRecipient() const { return m_debugMailRecipient; }
+  const TString& GetDebugMailConfirmation() const { return m_debugMailConfirmation; }
+  // "host" or "host:port" asked for a newer version; empty: never asked.
+  const TString& GetUpdateHost() const { return m_updateHost; }
+  // The installation's file key as written (a secret: never logged); empty: the built-in key.
+  const TString& GetDataFileKey() const { return m_dataFileKey; }
+  // The web server's port (0 to 65535, 8080; 0 lets the system choose).
+  uint16_t GetWebServerPort() const { return m_webServerPort; }
+  // Whether init.cfg names the web server's port at all (whatever its value).
+  bool HasWebServerPort() const { return m_webServerPortGiven; }
+
+  // For tests and for code that builds a record by hand.
+  void SetConnectTimeout(std::chrono::seconds timeout) { m_connectTimeout = timeout; }
+
+ private:
+  friend struct TInitSettingsTable;
+
+  TString m_adminPassword;
+  bool m_serviceProviderReport = false;
+  TString m_serviceProviderRecipient;
+  std::chrono::seconds m_connectTimeout{0};
+  TString m_debugMailRecipient;
+  TString m_debugMailConfirmation;
+  TString m_updateHost;
+  TString m_dataFileKey;
+  uint16_t m_webServerPort = 0;
+  bool m_webServerPortGiven = false;
+};
+
+}  // namespace ov

@@ -1,0 +1,157 @@
+// The typed record of init.cfg: every key absent, empty, out of range, not a number and set,
+// and the defaults the README documents.
+#include "core/TInitSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+
+#include "foundation/TKeyValueFile.h"
+#include "testing/TTempDir.h"
+
+namespace ov {
+namespace {
+
+using std::chrono::seconds;
+
+TInitSettings FromText(const std::string& text) {
+  TKeyValueFile file;
+  file.Parse(text.c_str());
+  return TInitSettings(file);
+}
+
+// What each key reads back as, written as text so one table covers every type.
+std::string ValueOf(const TInitSettings& settings, const std::string& key) {
+  if (key == TInitSettings::kAdminPasswordKey) return settings.GetAdminPassword().Str();
+  if (key == TInitSettings::kServiceProviderReportKey) {
+    return settings.IsServiceProviderReportOn() ? "on" : "off";
+  }
+  if (key == TInitSettings::kServiceProviderRecipientKey) {
+    return settings.GetServiceProviderRecipient().Str();
+  }
+  if (key == TInitSettings::kConnectTimeoutKey) {
+    return std::to_string(settings.GetConnectTimeout().count()) + "s";
+  }
+  if (key == TInitSettings::kDebugMailRecipientKey) return settings.GetDebugMailRecipient().Str();
+  if (key == TInitSettings::kDebugMailConfirmationKey) {
+    return settings.GetDebugMailConfirmation().Str();
+  }
+  if (key == TInitSettings::kUpdateHostKey) return settings.GetUpdateHost().Str();
+  if (key == TInitSettings::kDataFileKeyKey) return settings.GetDataFileKey().Str();
+  if (key == TInitSettings::kWebServerPortKey) {
+    return std::to_string(settings.GetWebServerPort()) +
+           (settings.HasWebServerPort() ? " given" : "");
+  }
+  ADD_FAILURE() << "no reader for " << key;
+  return {};
+}
+
+TEST(TInitSettingsTest, EveryKeyAbsentEmptyOutOfRangeNotANumberAndSet) {
+  static const struct {
+    const char* key;
+    const char* line;  // null: the key is absent
+    const char* expected;
+  } kCases[] = {
+      // admin_password: text, default "Bexlo".
+      {"admin_password", nullptr, "Bexlo"},
+      {"admin_password", "admin_password=", "Bexlo"},
+      {"admin_password", "admin_password=   ", "Bexlo"},
+      {"admin_password", "admin_password = s3cret ", "s3cret"},
+      {"admin_password", "ADMIN_PASSWORD=Upper", "Upper"},
+      // service_provider_report: switch, off by default.
+      {"service_provider_report", nullptr, "off"},
+      {"service_provider_report", "service_provider_report=", "off"},
+      {"service_provider_report", "service_provider_report=2", "off"},
+      {"service_provider_report", "service_provider_report=maybe", "off"},
+      {"service_provider_report", "service_provider_report=1", "on"},
+      {"service_provider_report", "service_provider_report=YES", "on"},
+      {"service_provider_report", "service_provider_report=On", "on"},
+      {"service_provider_report", "service_provider_report=true", "on"},
+      // service_provider_recipient: text, empty by default.
+      {"service_provider_recipient", nullptr, ""},
+      {"service_provider_recipient", "service_provider_recipient=", ""},
+      {"service_provider_recipient", "service_provider_recipient=sp@example.com",
+       "sp@example.com"},
+      // connect_timeout: seconds, 1 to 600, default 21.
+      {"connect_timeout", nullptr, "21s"},
+      {"connect_timeout", "connect_timeout=", "21s"},
+      {"connect_timeout", "connect_timeout=0", "21s"},
+      {"connect_timeout", "connect_timeout=601", "21s"},
+      {"connect_timeout", "connect_timeout=99999", "21s"},
+      {"connect_timeout", "connect_timeout=-5", "21s"},
+      {"connect_timeout", "connect_timeout=5s", "21s"},
+      {"connect_timeout", "connect_timeout=1 0", "21s"},
+      {"connect_timeout", "connect_timeout=ten", "21s"},
+      {"connect_timeout", "connect_timeout=1", "1s"},
+      {"connect_timeout", "connect_timeout = 45", "45s"},
+      {"connect_timeout", "connect_timeout=600", "600s"},
+      // debug_mail_recipient and debug_mail_confirmation: text, empty by default.
+      {"debug_mail_recipient", nullptr, ""},
+      {"debug_mail_recipient", "debug_mail_recipient=", ""},
+      {"debug_mail_recipient", "debug_mail_recipient=dev@example.com", "dev@example.com"},
+      {"debug_mail_confirmation", nullptr, ""},
+      {"debug_mail_confirmation", "debug_mail_confirmation=", ""},
+      {"debug_mail_confirmation", "debug_mail_confirmation=ops", "ops"},
+      // update_host: text, empty by default.
+      {"update_host", nullptr, ""},
+      {"update_host", "update_host=", ""},
+      {"update_host", "update_host=updates.example.com:8080", "updates.example.com:8080"},
+      // datafile_key: text (its form is the file key's to check), empty by default.
+      {"datafile_key", nullptr, ""},
+      {"datafile_key", "datafile_key=", ""},
+      {"datafile_key", "datafile_key=0123456789abcdeffedcba9876543210",
+       "0123456789abcdeffedcba9876543210"},
+      // webserver_port: port, 0 to 65535, default 8080.
+      {"webserver_port", nullptr, "8080"},
+      {"webserver_port", "webserver_port=", "8080"},
+      {"webserver_port", "webserver_port=65536", "8080 given"},
+      {"webserver_port", "webserver_port=99999999999", "8080 given"},
+      {"webserver_port", "webserver_port=80a", "8080 given"},
+      {"webserver_port", "webserver_port=8 0", "8080 given"},
+      {"webserver_port", "webserver_port=-81", "8080 given"},
+      {"webserver_port", "webserver_port=0", "0 given"},
+      {"webserver_port", "webserver_port= 8081", "8081 given"},
+      {"webserver_port", "webserver_port=65535", "65535 given"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.key) + ": " + (c.line != nullptr ? c.line : "(absent)"));
+    // Another key around it must not disturb it.
+    std::string text = "# init.cfg\nother_key=1\n";
+    if (c.line != nullptr) text += std::string(c.line) + "\n";
+    EXPECT_EQ(ValueOf(FromText(text), c.key), c.expected);
+  }
+}
+
+TEST(TInitSettingsTest, TheDocumentedDefaultsHoldWithoutAFile) {
+  TTempDir root;
+  const TInitSettings missing = TInitSettings::Load(TString(root.File("init.cfg")));
+  const TInitSettings defaults;
+  for (const TInitSettings* settings : {&missing, &defaults}) {
+    EXPECT_EQ(settings->GetAdminPassword(), "Bexlo");
+    EXPECT_FALSE(settings->IsServiceProviderReportOn());
+    EXPECT_EQ(settings->GetServiceProviderRecipient(), "");
+    EXPECT_EQ(settings->GetConnectTimeout(), seconds(21));
+    EXPECT_EQ(settings->GetConnectTimeout(), TInitSettings::kDefaultConnectTimeout);
+    EXPECT_EQ(settings->GetDebugMailRecipient(), "");
+    EXPECT_EQ(settings->GetDebugMailConfirmation(), "");
+    EXPECT_EQ(settings->GetUpdateHost(), "");
+    EXPECT_EQ(settings->GetDataFileKey(), "");
+    EXPECT_EQ(settings->GetWebServerPort(), 8080);
+    EXPECT_FALSE(settings->HasWebServerPort());
+  }
+}
+
+TEST(TInitSettingsTest, LoadReadsTheFileOnce) {
+  TTempDir root;
+  std::ofstream(root.File("init.cfg")) << "connect_timeout=7\nwebserver_port=8181\n";
+  const TInitSettings settings = TInitSettings::Load(TString(root.File("init.cfg")));
+  // The record is a copy: a later edit of the file changes nothing in it.
+  std::ofstream(root.File("init.cfg")) << "connect_timeout=9\n";
+  EXPECT_EQ(settings.GetConnectTimeout(), seconds(7));
+  EXPECT_EQ(settings.GetWebServerPort(), 8181);
+}
+
+}  // namespace
+}  // namespace ov
