@@ -3,7 +3,9 @@
 // usage: ov_bench_http_server <port> <file>
 #include <signal.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -58,7 +60,7 @@ int main(int argc, char** argv) {
 
   TStaticFileHandler handler(name, std::move(data));
   ov::THttpServer server;
-  server.SetPortSetting(argv[1]);
+  server.SetListenPort(static_cast<uint16_t>(std::strtoul(argv[1], nullptr, 10)));
   server.SetRequestHandler(&handler);
   try {
     server.Start();

@@ -26,7 +26,7 @@ TAppWebServer::~TAppWebServer() { Stop(); }
 void TAppWebServer::SetRootFolder(const TString& folder) { m_server.SetWebRoot(folder.Str()); }
 
 void TAppWebServer::Start() {
-  m_server.SetPortSetting(m_core.GetInitValue("webserver_port").Str());
+  m_server.SetListenPort(m_core.GetInitSettings().GetWebServerPort());
   m_server.Start();
 }
 

@@ -25,7 +25,7 @@ class TAppWebServer final : public IHttpServer, private THttpServerHost {
   ~TAppWebServer() override;
 
   void SetRootFolder(const TString& folder) override;
-  // Port from init.cfg "webserver_port" (8080 when missing or not a number). Throws
+  // On the port of init.cfg's webserver_port (see TInitSettings). Throws
   // CQHException when the port cannot be opened.
   void Start() override;
   void Stop() override;

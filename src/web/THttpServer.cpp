@@ -49,19 +49,8 @@ THttpServer::THttpServer(const platform::Clock& clock, size_t maxConnections)
 
 THttpServer::~THttpServer() { Stop(); }
 
-uint16_t THttpServer::PortFromSetting(std::string_view value) {
-  if (value.empty() || value.size() > 5) return kDefaultPort;
-  unsigned port = 0;
-  for (char c : value) {
-    if (c < '0' || c > '9') return kDefaultPort;
-    port = port * 10 + static_cast<unsigned>(c - '0');
-  }
-  return port > 65535 ? kDefaultPort : static_cast<uint16_t>(port);
-}
-
 void THttpServer::Start() {
   if (IsRunning()) return;
-  const uint16_t port = PortFromSetting(m_portSetting);
   if (m_fileStore != nullptr) m_fileStore->Load(m_webRoot);
 
   m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -81,7 +70,7 @@ void THttpServer::Start() {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_ANY);
-  addr.sin_port = htons(port);
+  addr.sin_port = htons(m_listenPort);
   if (::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
     fail(sock, "Failed to create listen socket (bind())");
   }

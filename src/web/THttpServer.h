@@ -37,7 +37,6 @@ class TWebModule;
 
 class THttpServer {
  public:
-  static constexpr uint16_t kDefaultPort = 8080;
   static constexpr size_t kMaxConnections = 256;
   static constexpr const char* kServerName = "TavrixHTTPD/1.1";
 
@@ -52,8 +51,8 @@ class THttpServer {
   // Set before Start. The web root is handed to the file store when it loads.
   void SetWebRoot(std::string webRoot) { m_webRoot = std::move(webRoot); }
   const std::string& GetWebRoot() const { return m_webRoot; }
-  // The value of "webserver_port" from init.cfg (empty when the key is absent).
-  void SetPortSetting(std::string value) { m_portSetting = std::move(value); }
+  // The port to listen on (0: one the system picks).
+  void SetListenPort(uint16_t port) { m_listenPort = port; }
   // Not owned; may stay null (no Last-Modified then).
   void SetFileStore(THttpFileStore* store) { m_fileStore = store; }
   THttpFileStore* GetFileStore() const { return m_fileStore; }
@@ -68,12 +67,9 @@ class THttpServer {
   // client) and closes the socket. Returns once all of them have ended.
   void Stop();
   bool IsRunning() const { return m_listenSocket >= 0; }
-  // The port the server listens on (useful after a port setting of "0").
+  // The port the server listens on (useful after a listen port of 0).
   uint16_t GetPort() const { return m_port; }
   size_t GetConnectionCount() const { return m_threads.GetCount(); }
-
-  // 8080 unless the setting is a non-empty run of decimal digits naming a port up to 65535.
-  static uint16_t PortFromSetting(std::string_view value);
 
   // The routers: the client filter, then the page module that the URL's first word names,
   // the session operations, the login page or a static file. Every page but the login page,
@@ -218,7 +214,7 @@ class THttpServer {
 
   const platform::Clock& m_clock;
   std::string m_webRoot = "c:\\WWW2";
-  std::string m_portSetting;
+  uint16_t m_listenPort = 0;
   THttpFileStore* m_fileStore = nullptr;
   std::atomic<THttpRequestHandler*> m_handler{nullptr};
 

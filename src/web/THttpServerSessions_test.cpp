@@ -174,7 +174,7 @@ class THttpServerSessionsTest : public ::testing::Test {
     m_operators.m_operators["noquick"] = {"pw", 0x40, "K3y", 0};
 
     m_server = std::make_unique<THttpServer>(m_clock);
-    m_server->SetPortSetting("0");
+    m_server->SetListenPort(0);
     m_server->SetWebRoot(m_dir.Root());
     m_server->SetWebFileStore(&m_store);
     m_server->SetHost(&m_host);

@@ -101,7 +101,7 @@ class THttpServerTest : public ::testing::Test {
   void SetUp() override { StartServer(); }
   void StartServer() {
     m_server = std::make_unique<THttpServer>(m_clock);
-    m_server->SetPortSetting("0");
+    m_server->SetListenPort(0);
     m_server->SetWebRoot("/srv/www/");
     m_server->SetFileStore(&m_store);
     m_server->SetRequestHandler(&m_handler);
@@ -345,7 +345,7 @@ TEST_F(THttpServerTest, StopWhileAClientIsNotReading) {
 
 TEST_F(THttpServerTest, PortInUseGivesTheBindMessage) {
   THttpServer other(m_clock);
-  other.SetPortSetting(std::to_string(Port()));
+  other.SetListenPort(Port());
   try {
     other.Start();
     FAIL() << "started on a port in use";
@@ -353,20 +353,6 @@ TEST_F(THttpServerTest, PortInUseGivesTheBindMessage) {
     EXPECT_STREQ(e.what(), "Failed to create listen socket (bind())");
   }
   EXPECT_FALSE(other.IsRunning());
-}
-
-TEST(THttpServerPortTest, PortSetting) {
-  static const struct {
-    const char* value;
-    uint16_t port;
-  } kCases[] = {
-      {"", 8080},     {"80a", 8080},  {"8 0", 8080}, {" 81", 8080},   {"-81", 8080},
-      {"8081", 8081}, {"0", 0},       {"65535", 65535}, {"65536", 8080}, {"99999999999", 8080},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.value);
-    EXPECT_EQ(THttpServer::PortFromSetting(c.value), c.port);
-  }
 }
 
 TEST(THttpServerMimeTest, MimeTypes) {
