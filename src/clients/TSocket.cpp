@@ -16,8 +16,6 @@
 
 namespace ov {
 
-std::atomic<int64_t> TSocket::s_defaultConnectTimeoutMs{kDefaultConnectTimeout.count()};
-
 namespace {
 
 TString DottedAddress(const in_addr& address) {
@@ -28,26 +26,17 @@ TString DottedAddress(const in_addr& address) {
 
 }  // namespace
 
-TSocket::TSocket() : m_connectTimeout(GetDefaultConnectTimeout()) { UpdateActivityTime(); }
+TSocket::TSocket() { UpdateActivityTime(); }
 
 TSocket::TSocket(int handle, const TString& peerAddress, uint16_t port)
     : m_peerAddress(peerAddress),
       m_port(port),
-      m_handle(handle),
-      m_connectTimeout(GetDefaultConnectTimeout()) {
+      m_handle(handle) {
   UpdateActivityTime();
 }
 
 TSocket::~TSocket() {
   if (IsOpen()) ::close(m_handle);
-}
-
-void TSocket::SetDefaultConnectTimeout(std::chrono::milliseconds timeout) {
-  s_defaultConnectTimeoutMs.store(timeout.count() > 0 ? timeout.count() : 0);
-}
-
-std::chrono::milliseconds TSocket::GetDefaultConnectTimeout() {
-  return std::chrono::milliseconds(s_defaultConnectTimeoutMs.load());
 }
 
 void TSocket::SetClock(const platform::Clock& clock) {

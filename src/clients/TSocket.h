@@ -1,19 +1,18 @@
 // TSocket: the program's own TCP and UDP socket (IPv4) over POSIX sockets; the clients, the
 // listeners and the agents talk through it. It reports failures by its results and never
 // throws; the operations marked "error hook" below also call OnError with the errno value,
-// which subclasses override. Connect waits at most the connect time-out (21 s unless set):
-// an unanswered SYN would otherwise hold the caller for about two minutes.
-// A socket is used by one thread at a time; the only shared state is the reference count
-// and the process-wide default connect time-out (atomic).
+// which subclasses override. Connect waits at most the connect time-out (init.cfg's default
+// unless set): an unanswered SYN would otherwise hold the caller for about two minutes.
+// A socket is used by one thread at a time; the only shared state is the reference count.
 #pragma once
 
 #include <netinet/in.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 
+#include "core/TInitSettings.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TRefCounted.h"
 #include "foundation/TString.h"
@@ -28,7 +27,6 @@ class TSocket : public TRefCounted {
   static constexpr int kUdp = 2;
   static constexpr int kNoHandle = -1;
   static constexpr int32_t kIdleTimeoutSeconds = 5;
-  static constexpr std::chrono::milliseconds kDefaultConnectTimeout{21000};
   // Sending blocks; a peer that never reads must not hold the thread for ever.
   static constexpr int kSendTimeoutSeconds = 30;
 
@@ -101,11 +99,9 @@ class TSocket : public TRefCounted {
   bool SetKeepAlive(bool on);
   bool IoControl(unsigned long command, int value);
 
-  // This socket's connect time-out; new sockets take the process-wide default.
+  // This socket's connect time-out.
   void SetConnectTimeout(std::chrono::milliseconds timeout) { m_connectTimeout = timeout; }
   std::chrono::milliseconds GetConnectTimeout() const { return m_connectTimeout; }
-  static void SetDefaultConnectTimeout(std::chrono::milliseconds timeout);
-  static std::chrono::milliseconds GetDefaultConnectTimeout();
 
   // The clock of the activity time (tests hand in their own).
   void SetClock(const platform::Clock& clock);
@@ -130,10 +126,8 @@ class TSocket : public TRefCounted {
   int64_t m_lastActivity = 0;
   int32_t m_idleTimeout = kIdleTimeoutSeconds;
   bool m_nonBlocking = false;
-  std::chrono::milliseconds m_connectTimeout;
+  std::chrono::milliseconds m_connectTimeout{TInitSettings::kDefaultConnectTimeout};
   const platform::Clock* m_clock = &platform::Clock::Real();
-
-  static std::atomic<int64_t> s_defaultConnectTimeoutMs;
 };
 
 }  // namespace ov

@@ -95,9 +95,9 @@ TEST(TSocketTest, AClosedPortRefusesAtOnce) {
 }
 
 TEST(TSocketTest, ConnectGivesUpAfterItsTimeOut) {
-  EXPECT_EQ(TSocket::GetDefaultConnectTimeout(), std::chrono::seconds(21));
   TSilentListener listener;
   TSocket socket;
+  EXPECT_EQ(socket.GetConnectTimeout(), TInitSettings::kDefaultConnectTimeout);
   ASSERT_TRUE(socket.Create(0, TSocket::kTcp));
   socket.SetConnectTimeout(std::chrono::milliseconds(700));
   const auto start = Clock::now();
