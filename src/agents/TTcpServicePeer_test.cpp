@@ -12,13 +12,13 @@
 #include <string>
 #include <thread>
 
-#include "agents/TAgentTestBase.h"
 #include "clients/TFtpClient.h"
 #include "clients/TSocket.h"
 #include "core/TAgentRegistry.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TClassRegistry.h"
 #include "platform/ChildProcess.h"
+#include "testing/TAgentTestBase.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TDovecotPeer.h"
 #include "testing/TRecordingCoreFactory.h"

@@ -22,7 +22,6 @@
 
 #include "testing/LoopbackSockets.h"
 
-#include "agents/TAgentTestBase.h"
 #include "agents/TFTPPlugin.h"
 #include "agents/TICAPlugin.h"
 #include "agents/TIMAP4Plugin.h"
@@ -36,6 +35,7 @@
 #include "foundation/TClassRegistry.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TPropertyRecord.h"
+#include "testing/TAgentTestBase.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TRecordingCoreFactory.h"
 #include "testing/TSilentListener.h"

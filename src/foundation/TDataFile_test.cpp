@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "foundation/TException.h"
-#include "foundation/TestFiles.h"
+#include "testing/TestFiles.h"
 
 namespace ov {
 namespace {

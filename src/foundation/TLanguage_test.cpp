@@ -8,7 +8,7 @@
 
 #include "foundation/TDataFile.h"
 #include "foundation/TException.h"
-#include "foundation/TestFiles.h"
+#include "testing/TestFiles.h"
 
 namespace ov {
 namespace {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "foundation/TIdCounter.h"
-#include "foundation/TestDataFile.h"
-#include "foundation/TestFiles.h"
+#include "testing/TestDataFile.h"
+#include "testing/TestFiles.h"
 
 namespace ov {
 namespace {

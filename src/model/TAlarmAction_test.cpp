@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/TIdCounter.h"
-#include "foundation/TestDataFile.h"
-#include "foundation/TestFiles.h"
+#include "testing/TestDataFile.h"
+#include "testing/TestFiles.h"
 
 namespace ov {
 namespace {

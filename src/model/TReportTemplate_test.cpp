@@ -5,8 +5,8 @@
 #include "foundation/TIdCounter.h"
 #include "foundation/TMemoryFile.h"
 #include "foundation/TNameValueList.h"
-#include "foundation/TestDataFile.h"
-#include "foundation/TestFiles.h"
+#include "testing/TestDataFile.h"
+#include "testing/TestFiles.h"
 
 namespace ov {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "foundation/TIdCounter.h"
-#include "foundation/TestDataFile.h"
-#include "foundation/TestFiles.h"
 #include "model/TReportComment.h"
 #include "model/TReportImage.h"
+#include "testing/TestDataFile.h"
+#include "testing/TestFiles.h"
 
 namespace ov {
 namespace {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/TFakeClock.h"
+#include "testing/WebTestClient.h"
 #include "web/THttpConnection.h"
 #include "web/THttpServer.h"
 #include "web/THttpServerHost.h"
@@ -21,7 +22,6 @@
 #include "web/TWwwPacker.h"
 #include "web/WebPageHelpers.h"
 #include "web/WebStoreTestFiles.h"
-#include "web/WebTestClient.h"
 
 namespace ov {
 namespace {

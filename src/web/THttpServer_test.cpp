@@ -17,11 +17,11 @@
 #include <cryptopp/gzip.h>
 #include <gtest/gtest.h>
 
+#include "testing/WebTestClient.h"
 #include "web/CQHException.h"
 #include "web/THttpConnection.h"
 #include "web/THttpFileStore.h"
 #include "web/THttpRequestHandler.h"
-#include "web/WebTestClient.h"
 
 namespace ov {
 namespace {

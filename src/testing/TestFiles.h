@@ -1,6 +1,6 @@
-// Test-only helpers of the foundation tests: a scratch folder removed at the end of the test,
-// whole-file reads and writes, and running a program with an argument vector (never a shell)
-// with files as its standard input and output.
+// Test helpers of the foundation and model tests: a scratch folder removed at the end of the
+// test, whole-file reads and writes, and running a program with an argument vector (never a
+// shell) with files as its standard input and output.
 #pragma once
 
 #include <fcntl.h>
