@@ -8,36 +8,27 @@
 
 #include "core/TTavrixCore.h"
 #include "testing/TCallRecorder.h"
+#include "testing/TModelTestCore.h"
 #include "testing/TRecordingCoreFactory.h"
-#include "testing/TTempDir.h"
 
 namespace ov {
 namespace {
 
 class TTavrixCoreActionsTest : public ::testing::Test {
  protected:
-  TTavrixCoreActionsTest() : m_root(true), m_factory(m_recorder) {}
-
-  void SetUp() override {
-    m_core = std::make_unique<TTavrixCore>(m_factory);
-    m_core->SetLogObserver([this](const TString& text, uint32_t group) {
-      m_log.push_back(std::to_string(group) + ": " + text.Str());
-    });
-  }
-
   TRefPtr<TAlarmActionList> List(uint32_t id, const char* name) {
     TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
     list->SetId(id);
     list->SetName(name);
     return list;
   }
+  // The system messages as "<group>: <text>".
+  std::vector<std::string> Log() const { return m_model.MessagesWithGroups(); }
 
-  TTempDir m_root;
-  TCallRecorder m_recorder;
-  TRecordingCoreFactory m_factory;
-  // Before the manager: its shutdown still logs.
-  std::vector<std::string> m_log;
-  std::unique_ptr<TTavrixCore> m_core;
+  TModelTestCore m_model;
+  TTavrixCore* m_core = &m_model.Core();
+  TCallRecorder& m_recorder = m_model.Recorder();
+  TRecordingCoreFactory& m_factory = m_model.Factory();
 };
 
 TEST_F(TTavrixCoreActionsTest, FirstListAddedBecomesTheDefault) {
@@ -95,13 +86,13 @@ TEST_F(TTavrixCoreActionsTest, ValidationCreatesTheDefaultListOnlyWhenNoneExists
 TEST_F(TTavrixCoreActionsTest, DeleteLogsRemovesAndRepairs) {
   m_core->AddActionList(List(70, "Night"));
   m_core->AddActionList(List(71, "Day"));
-  m_log.clear();
+  m_model.ClearMessages();
   m_core->DeleteActionList(99);
-  EXPECT_TRUE(m_log.empty());
+  EXPECT_TRUE(Log().empty());
   EXPECT_EQ(m_core->GetActionListCount(), 2);
 
   m_core->DeleteActionList(71);
-  EXPECT_EQ(m_log, (std::vector<std::string>{"0: Action list Day deleted"}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"0: Action list Day deleted"}));
   EXPECT_EQ(m_core->GetActionListCount(), 1);
   EXPECT_EQ(m_core->FindActionList(71), nullptr);
 
@@ -126,7 +117,7 @@ TEST_F(TTavrixCoreActionsTest, RefusedJobIsLoggedAndDestroyed) {
   std::atomic<int> destroyed{0};
   m_core->QueueActionJob(std::make_unique<TCountedJob>(destroyed));
   EXPECT_EQ(destroyed.load(), 1);
-  EXPECT_EQ(m_log, (std::vector<std::string>{"0: Can not add an alarm action"}));
+  EXPECT_EQ(Log(), (std::vector<std::string>{"0: Can not add an alarm action"}));
   EXPECT_EQ(m_recorder.Count("action thread: add job"), 1);
 }
 
@@ -136,8 +127,8 @@ TEST_F(TTavrixCoreActionsTest, AcceptedJobBelongsToTheQueue) {
   m_core->QueueActionJob(std::make_unique<TCountedJob>(destroyed));
   m_core->QueueActionJob(nullptr);
   EXPECT_EQ(destroyed.load(), 0);
-  EXPECT_TRUE(m_log.empty());
-  m_core.reset();
+  EXPECT_TRUE(Log().empty());
+  m_model.DestroyCore();
   EXPECT_EQ(destroyed.load(), 1);
 }
 

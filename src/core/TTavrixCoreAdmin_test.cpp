@@ -140,8 +140,9 @@ TEST_F(TTavrixCoreAdminTest, SwitchesLogThenSetTheirFlag) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.message);
     m_recorder.Clear();
-    (m_core.get()->*c.operation)();
-    EXPECT_EQ((m_core.get()->*c.flag)(), c.expected);
+    TTavrixCore& core = *m_core;
+    (core.*c.operation)();
+    EXPECT_EQ((core.*c.flag)(), c.expected);
     EXPECT_EQ(Calls("log "), (Lines{std::string("log 0: ") + c.message}));
   }
 }

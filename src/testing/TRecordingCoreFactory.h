@@ -112,6 +112,9 @@ class TRecordingCoreFactory : public TCoreFactory {
   bool telnetSessionMissing = false;
   int telnetCode = 0;
   std::string telnetOutput;
+  // The job builder GetActionJobBuilder hands out; none by default.
+  IActionJobBuilder* GetActionJobBuilder() override { return jobBuilder; }
+  IActionJobBuilder* jobBuilder = nullptr;
 
   TCallRecorder& Recorder() { return m_recorder; }
 

@@ -13,11 +13,11 @@
 
 #include "core/CTestThread.h"
 #include "core/TTavrixCore.h"
-#include "foundation/TClassRegistry.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TWriteGuard.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TFakeClock.h"
+#include "testing/TModelTestCore.h"
 #include "testing/TRecordingCoreFactory.h"
 #include "testing/TRecordingServiceStatus.h"
 #include "testing/TScriptedTestPlugin.h"
@@ -29,29 +29,21 @@ class TTestRoadFixture : public ::testing::Test {
  protected:
   static constexpr std::chrono::milliseconds kWait{10000};
 
-  // A recording factory that can also hand out a job builder.
-  class TFactory : public TRecordingCoreFactory {
-   public:
-    using TRecordingCoreFactory::TRecordingCoreFactory;
-    IActionJobBuilder* GetActionJobBuilder() override { return jobBuilder; }
-    IActionJobBuilder* jobBuilder = nullptr;
-  };
-
-  TTestRoadFixture() : m_root(true), m_factory(m_recorder), m_service(m_recorder) {
-    static const bool registered = [] {
-      RegisterScriptedTestPlugins(GetClassRegistry());
-      return true;
-    }();
-    (void)registered;
+  TTestRoadFixture()
+      : m_model(TModelTestCore::TOptions{
+            .makeCore = false, .fakeClock = true, .serviceStatus = true}),
+        m_root(m_model.Root()),
+        m_recorder(m_model.Recorder()),
+        m_factory(m_model.Factory()),
+        m_service(m_model.Service()),
+        m_clock(m_model.Clock()) {
     MakeCore();
   }
 
-  // A new manager (for example after writing init.cfg, which the constructor reads).
+  // A new manager (for example after writing init.cfg, which the constructor reads). Its
+  // messages and agent state changes go to the recorder, in order with the fakes' calls.
   void MakeCore() {
-    if (m_core) m_core->Shutdown();
-    m_core.reset();
-    m_core = std::make_unique<TTavrixCore>(m_factory, &m_service);
-    m_core->SetClock(m_clock);
+    m_core = &m_model.MakeCore();
     m_core->SetLogObserver([this](const TString& text, uint32_t group) {
       m_recorder.Record("log " + std::to_string(group) + ": " + text.Str());
     });
@@ -101,12 +93,13 @@ class TTestRoadFixture : public ::testing::Test {
     return m_recorder.GetCallsStartingWith(prefix);
   }
 
-  TTempDir m_root;
-  TCallRecorder m_recorder;
-  TFactory m_factory;
-  TRecordingServiceStatus m_service;
-  TFakeClock m_clock;
-  std::unique_ptr<TTavrixCore> m_core;
+  TModelTestCore m_model;
+  const TTempDir& m_root;
+  TCallRecorder& m_recorder;
+  TRecordingCoreFactory& m_factory;
+  TRecordingServiceStatus& m_service;
+  TFakeClock& m_clock;
+  TTavrixCore* m_core = nullptr;
 };
 
 }  // namespace ov
