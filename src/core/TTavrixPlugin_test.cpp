@@ -538,6 +538,45 @@ TEST_F(TTavrixPluginTest, StatusSinceFollowsStatusAndActivation) {
   EXPECT_EQ(agent.GetStatusSince(), 5u);
 }
 
+TEST_F(TTavrixPluginTest, EveryAgentKindsTypeIsDeclaredAndStoredThroughTheCatalogue) {
+  // The value types of the agent kinds, with the catalogue's flags and sub-ids.
+  static const struct {
+    uint8_t id;
+    uint32_t flags;
+    uint8_t subId;
+  } kCases[] = {
+      {4, 0x02, 0},  {5, 0x02, 0},  {6, 0x02, 0},  {7, 0x02, 0},  {8, 0x02, 0},
+      {10, 0x02, 0}, {11, 0x02, 0}, {12, 0x02, 0}, {13, 0x02, 0}, {14, 0x02, 0},
+      {15, 0x02, 0}, {16, 0x08, 0}, {17, 0x02, 0}, {18, 0x02, 0}, {19, 0x02, 0},
+      {26, 0x12, 16}, {27, 0x12, 16}, {28, 0x12, 16}, {29, 0x12, 16},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(static_cast<int>(c.id));
+    m_recorder.Clear();
+    TTavrixPlugin agent;
+    agent.SetId(7);
+    agent.AddStatisticsParameter(c.id, 0, c.subId);
+    EXPECT_EQ(ParameterIds(agent), (std::vector<int>{3, 2, c.id}));
+    const TStatisticsParameter* parameter = agent.FindStatisticsParameter(c.id);
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_EQ(parameter->GetFlags(), c.flags);
+    EXPECT_EQ(parameter->GetSubId(), c.subId);
+    EXPECT_FALSE(parameter->GetName().IsEmpty());
+    IStatisticsCollection* store = agent.GetStatisticsStore(c.id);
+    ASSERT_NE(store, nullptr);
+    store->StoreValue(1700000000, 2.5f);
+    EXPECT_EQ(StatisticsCalls(),
+              (Calls{"series 7/" + std::to_string(c.id) + ": store 1700000000 2.5"}));
+  }
+  // Ids no agent kind uses stay unknown.
+  for (uint8_t id : {1, 20, 25, 30, 200}) {
+    SCOPED_TRACE(static_cast<int>(id));
+    TTavrixPlugin agent;
+    agent.AddStatisticsParameter(id, 0, 0);
+    EXPECT_EQ(agent.FindStatisticsParameter(id), nullptr);
+  }
+}
+
 TEST_F(TTavrixPluginTest, AttachingBindsTheBaseParameters) {
   TFakeClock clock(1700000000);
   TTavrixPlugin agent;

@@ -156,6 +156,53 @@ class TFakeStatisticsDatabase : public IStatisticsDatabase {
     m_catalogue.Add(TStatisticsParameter(kTestTimeType, "Test time", 0));
     m_catalogue.Add(TStatisticsParameter(TRecordingCoreFactory::kValueParameter, "Value",
                                          TStatisticsParameter::kDisplayed));
+    // Every type an agent kind stores its values under, with the real catalogue's flags,
+    // bounds and sub-ids, so each kind's values can be checked here. Names that the real
+    // catalogue takes from the language file are fixed stand-ins.
+    constexpr double kNone = TStatisticsParameter::kNoValue;
+    static const struct {
+      uint8_t id;
+      const char* group;
+      const char* name;
+      const char* unit;
+      double min;
+      double max;
+      double nominalMax;
+      uint32_t flags;
+      float resolution;
+      uint8_t subId;
+    } kTypes[] = {
+        {6, "Ping", "Response time", "ms", 0.0, kNone, 10000.0, 0x02, 0.1f, 0},
+        {7, "Ping", "Packet loss", "%", 0.0, 100.0, 0.0, 0x02, 0.1f, 0},
+        {5, "CPU load", "CPU Load", "%", 0.0, 100.0, 0.0, 0x02, 1.0f, 0},
+        {8, "Swap size", "Swap used", "%", 0.0, 100.0, 0.0, 0x02, 1.0f, 0},
+        {4, "Disk size", "Free disk space", "GB", 0.0, kNone, 10.0, 0x02, 0.001f, 0},
+        {10, "Memory size", "Free memory", "MB", 0.0, kNone, 1000.0, 0x02, 1.0f, 0},
+        {11, "NIC load", "NIC load", "KB/s", 0.0, kNone, 1000.0, 0x02, 1.0f, 0},
+        {12, "Mail QOS", "Mail round trip", "s", 0.0, kNone, 300.0, 0x02, 0.1f, 0},
+        {18, "Mail QOS", "SMTP send time", "s", 0.0, kNone, 300.0, 0x02, 0.1f, 0},
+        {19, "Mail QOS", "POP3 login time", "s", 0.0, kNone, 300.0, 0x02, 0.1f, 0},
+        {16, "TempTrax", "Temperature measurement", "", kNone, kNone, 30.0, 0x08, 0.1f, 0},
+        {26, "TempTrax", "Probe 1", "", kNone, kNone, 30.0, 0x12, 0.1f, 16},
+        {27, "TempTrax", "Probe 2", "", kNone, kNone, 30.0, 0x12, 0.1f, 16},
+        {28, "TempTrax", "Probe 3", "", kNone, kNone, 30.0, 0x12, 0.1f, 16},
+        {29, "TempTrax", "Probe 4", "", kNone, kNone, 30.0, 0x12, 0.1f, 16},
+        {13, "SNMP Get value", "SNMP value", "", kNone, kNone, 100.0, 0x02, 0.1f, 0},
+        {14, "SSH2 script value", "Script value", "", kNone, kNone, 100.0, 0x02, 0.1f, 0},
+        {15, "Winperf", "Counter value", "", kNone, kNone, 100.0, 0x02, 0.1f, 0},
+        {17, "SQL Query value", "SQL Query value", "", kNone, kNone, 100.0, 0x02, 0.1f, 0},
+    };
+    for (const auto& type : kTypes) {
+      TStatisticsParameter parameter(type.id, type.name, type.flags);
+      parameter.SetGroupName(type.group);
+      parameter.SetUnit(type.unit);
+      parameter.SetValueMin(type.min);
+      parameter.SetValueMax(type.max);
+      parameter.SetThirdValue(type.nominalMax);
+      parameter.SetScale(type.resolution);
+      parameter.SetSubId(type.subId);
+      m_catalogue.Add(parameter);
+    }
   }
 
   void BuildParameterCatalogue() override { m_log.Record("build catalogue"); }

@@ -20,8 +20,9 @@ class TRecordingCoreFactory : public TCoreFactory {
  public:
   explicit TRecordingCoreFactory(TCallRecorder& recorder) : m_recorder(recorder) {}
 
-  // A value parameter the fake statistics catalogue holds beside status (2) and test time
-  // (3); other ids are missing from it.
+  // A value parameter of the tests' own agents. The fake statistics catalogue holds it beside
+  // status (2), test time (3) and every type an agent kind stores values under (4-8, 10-19,
+  // 26-29, with the real catalogue's flags and sub-ids); other ids are missing from it.
   static constexpr uint8_t kValueParameter = 9;
 
   // StartTrapCollector's result.
