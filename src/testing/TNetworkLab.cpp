@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ChildProcess.h"
 #include "platform/FileSystem.h"
@@ -66,6 +70,8 @@ TNetworkLab::TNetworkLab(std::string labIPv4, std::string labIPv6)
 }
 
 TNetworkLab::~TNetworkLab() {
+  // A program still running would keep its namespace's links alive.
+  for (const std::unique_ptr<TProgram>& program : m_programs) program->Stop();
   for (const std::string& name : m_namespaces) {
     platform::ChildProcess::Run({"ip", "netns", "del", name});
   }
@@ -110,13 +116,49 @@ bool TNetworkLab::AddHost(const std::string& hostIPv4, const std::string& mac,
             Run({"ip", "-n", name, "link", "set", hostLink, "up"}) &&
             Run({"ip", "addr", "add", m_labIPv4 + "/32", "dev", labLink}) &&
             Run({"ip", "link", "set", labLink, "up"}) &&
-            Run({"ip", "route", "add", hostIPv4 + "/32", "dev", labLink});
+            Run({"ip", "route", "add", hostIPv4 + "/32", "dev", labLink}) &&
+            // Hosts reach each other through the lab: each sees the others on its own link
+            // (the lab answers their ARP requests at once) and the lab forwards.
+            Run({"sysctl", "-q", "-w", "net.ipv4.ip_forward=1"}) &&
+            Run({"sysctl", "-q", "-w", "net.ipv4.conf." + labLink + ".proxy_arp=1"}) &&
+            Run({"sysctl", "-q", "-w", "net.ipv4.neigh." + labLink + ".proxy_delay=0"});
   if (ok && !hostIPv6.empty()) {
     ok = Run({"ip", "-n", name, "addr", "add", hostIPv6 + "/64", "dev", hostLink, "nodad"}) &&
          Run({"ip", "addr", "add", m_labIPv6 + "/128", "dev", labLink, "nodad"}) &&
          Run({"ip", "route", "add", hostIPv6 + "/128", "dev", labLink});
   }
   return ok;
+}
+
+TNetworkLab::TProgram* TNetworkLab::StartInHost(std::size_t host,
+                                                const std::vector<std::string>& argv) {
+  if (!Ok()) return nullptr;
+  if (host >= m_namespaces.size() || argv.empty()) {
+    m_error = "StartInHost: no host " + std::to_string(host) + " or no program";
+    return nullptr;
+  }
+  // ip execs the program itself once it has entered the namespace, so signals reach it.
+  std::vector<std::string> command = {"ip", "netns", "exec", m_namespaces[host]};
+  command.insert(command.end(), argv.begin(), argv.end());
+  auto program = std::make_unique<TProgram>();
+  if (platform::Error error = program->m_process.Start(command)) {
+    m_error = error.Text();
+    return nullptr;
+  }
+  m_programs.push_back(std::move(program));
+  return m_programs.back().get();
+}
+
+bool TNetworkLab::TProgram::Stop(std::chrono::milliseconds timeout) {
+  if (m_stopped) return m_endedInTime;
+  m_stopped = true;
+  m_process.Signal(SIGTERM);
+  m_endedInTime = m_process.Wait(timeout);
+  if (!m_endedInTime) {
+    m_process.Signal(SIGKILL);
+    m_process.Wait();
+  }
+  return m_endedInTime;
 }
 
 bool TNetworkLab::SetHostsFile(const std::string& text) {

@@ -2,14 +2,21 @@
 // look-ups, scans). The constructor moves the calling thread - and every thread or program
 // it starts later - into a fresh network and mount namespace with loopback up; AddHost
 // makes a host in a namespace of its own, linked by a veth pair with a MAC address the test
-// chooses; SetHostsFile gives the private mount namespace its own /etc/hosts, so names
-// resolve without touching the system's file or asking a DNS server. Everything is
-// removed when the object goes (also when the test failed); namespaces a crashed run left
-// are swept by the next one. One thread; tests run as root.
+// chooses (the lab routes between its hosts); StartInHost runs a program (a server, say)
+// inside a host's namespace with its output captured; SetHostsFile gives the private mount
+// namespace its own /etc/hosts, so names resolve without touching the system's file or
+// asking a DNS server. Everything is removed when the object goes (also when the test
+// failed): programs still running are stopped first; namespaces a crashed run left are swept
+// by the next one. One thread; tests run as root.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/ChildProcess.h"
 
 namespace ov {
 
@@ -30,6 +37,33 @@ class TNetworkLab {
   // ("02:00:5e:10:00:01"). False with Error() on failure.
   bool AddHost(const std::string& hostIPv4, const std::string& mac,
                const std::string& hostIPv6 = "");
+  // A program started by StartInHost. Its standard output can be read while it runs; its
+  // standard error once it has ended.
+  class TProgram {
+   public:
+    // Asks it to end (SIGTERM), kills it when it has not ended within the time-out; true
+    // when it had ended on its own or on the request. Runs once; later calls repeat the
+    // first answer.
+    bool Stop(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // What it wrote to standard output, so far or in all.
+    std::string Output() const { return m_process.OutputSoFar(); }
+    // After Stop: what it wrote to standard error, and its exit code (128 + the signal that
+    // ended it).
+    const std::string& ErrorOutput() const { return m_process.ErrorOutput(); }
+    int ExitCode() const { return m_process.ExitCode(); }
+
+   private:
+    friend class TNetworkLab;
+    platform::ChildProcess m_process;
+    bool m_stopped = false;
+    bool m_endedInTime = false;
+  };
+
+  // Starts argv inside the namespaces of host `host` (0, 1, ... in the order of AddHost); its
+  // file system view is the lab's. Null with Error() when it could not be started. The lab
+  // owns the program and stops it when it goes.
+  TProgram* StartInHost(std::size_t host, const std::vector<std::string>& argv);
+
   // Replaces /etc/hosts, for this lab only, by the text.
   bool SetHostsFile(const std::string& text);
   // Runs a program (an "ip" command, say) in the lab's namespaces; false with Error() when
@@ -37,7 +71,6 @@ class TNetworkLab {
   bool Run(const std::vector<std::string>& argv);
 
  private:
-
   std::string m_labIPv4;
   std::string m_labIPv6;
   std::string m_error;
@@ -46,6 +79,7 @@ class TNetworkLab {
   bool m_hostsMounted = false;
   int m_originalNet = -1;
   int m_originalMnt = -1;
+  std::vector<std::unique_ptr<TProgram>> m_programs;
 };
 
 }  // namespace ov
