@@ -8,32 +8,19 @@
 #include <string>
 
 #include "platform/Error.h"
-#include "testing/TTempDir.h"
+#include "testing/TScriptedPeer.h"
 
 namespace ov {
 
-class TMariaDbPeer {
+class TMariaDbPeer : public TScriptedPeer {
  public:
-  // `scriptDir` holds start.sh and stop.sh. Check IsRunning (the start script's complaint is in
-  // GetStartError when it failed).
-  TMariaDbPeer(const std::string& scriptDir, const std::string& templateDir);
-  ~TMariaDbPeer();
-  TMariaDbPeer(const TMariaDbPeer&) = delete;
-  TMariaDbPeer& operator=(const TMariaDbPeer&) = delete;
+  // Check IsRunning (the start script's complaint is in GetStartError when it failed).
+  explicit TMariaDbPeer(const std::string& templateDir);
 
-  bool IsRunning() const { return m_running; }
-  const std::string& GetStartError() const { return m_startError; }
-  const std::string& GetSocket() const { return m_socket; }
+  // The server's socket file.
+  std::string GetSocket() const { return GetSocketFile("mysql"); }
   // Runs statements as root; the rows come back one a line, columns separated by tabs.
   platform::Error Query(const std::string& sql, std::string* rows = nullptr) const;
-
- private:
-  std::string m_scriptDir;
-  TTempDir m_dir;
-  std::string m_work;
-  std::string m_socket;
-  bool m_running = false;
-  std::string m_startError;
 };
 
 }  // namespace ov

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Shared functions of the peer start and stop scripts (sourced, not run).
 # A peer keeps everything in its own work folder: configuration, pid file, logs and the
-# file "port" (one "<name> <port>" line per listening port). A second start in the same
-# folder takes the ports recorded there, so a stopped server comes back where it was.
+# file "port" (one "<name> <port>" line per listening port; a server that listens on socket
+# files only records "<name> <path>" lines in the file "socket" instead). A second start in
+# the same folder takes the ports recorded there, so a stopped server comes back where it was.
 
 # A port number in 20000-59999 that nothing answers on at the moment.
 peer_random_port() {

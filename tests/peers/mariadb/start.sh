@@ -3,8 +3,8 @@
 # usage: start.sh <work folder> <template folder>
 # The system tables are made once in <template folder> (shared by every test, guarded by a
 # lock) and copied into <work folder>/data. Writes the error log and the socket
-# (<work folder>/mysqld.sock) there, and the server's process id in <work folder>/server.pid;
-# ends once the server answers.
+# (<work folder>/mysqld.sock) there, the server's process id in <work folder>/server.pid and
+# the line "mysql <socket>" in <work folder>/socket; ends once the server answers.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../common/peer.sh"
@@ -39,6 +39,7 @@ pid=$!
 echo "$pid" >"$work/server.pid"
 for _ in $(seq 1 300); do
   if mariadb --no-defaults --socket="$socket" -uroot -e "SELECT 1" >/dev/null 2>&1; then
+    echo "mysql $socket" >"$work/socket"
     exit 0
   fi
   peer_alive "$pid" || break
