@@ -5,7 +5,7 @@
 
 #include "clients/TSocket.h"
 #include "platform/ComputerName.h"
-#include "platform/HostNames.h"
+#include "platform/Resolver.h"
 #include "platform/MacAddress.h"
 
 namespace ov {

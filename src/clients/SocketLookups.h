@@ -1,5 +1,5 @@
 // The name and MAC look-ups that stand beside TSocket, over the platform's look-ups
-// (platform/HostNames.h, platform/MacAddress.h). Each writes its result into a TString and
+// (platform/Resolver.h, platform/MacAddress.h). Each writes its result into a TString and
 // never throws; IPv4 only, like the sockets. Thread-safe.
 #pragma once
 

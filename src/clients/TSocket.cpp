@@ -1,18 +1,12 @@
 #include "clients/TSocket.h"
 
 #include <arpa/inet.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
-#include "platform/HostNames.h"
-#include "platform/SocketWait.h"
+#include "platform/Resolver.h"
 
 namespace ov {
 
@@ -24,6 +18,18 @@ TString DottedAddress(const in_addr& address) {
   return TString(text);
 }
 
+platform::SocketAddress AddressOf(const in_addr& host, uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr = host;
+  address.sin_port = htons(port);
+  return platform::SocketAddress(reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+}
+
+// A send that takes nothing for this long fails: a peer that never reads must not hold the
+// thread for ever.
+constexpr std::chrono::milliseconds kSendLimit{TSocket::kSendTimeoutSeconds * 1000};
+
 }  // namespace
 
 TSocket::TSocket() { UpdateActivityTime(); }
@@ -31,13 +37,11 @@ TSocket::TSocket() { UpdateActivityTime(); }
 TSocket::TSocket(int handle, const TString& peerAddress, uint16_t port)
     : m_peerAddress(peerAddress),
       m_port(port),
-      m_handle(handle) {
+      m_stream(handle) {
   UpdateActivityTime();
 }
 
-TSocket::~TSocket() {
-  if (IsOpen()) ::close(m_handle);
-}
+TSocket::~TSocket() = default;
 
 void TSocket::SetClock(const platform::Clock& clock) {
   m_clock = &clock;
@@ -49,29 +53,29 @@ int64_t TSocket::NowSeconds() const {
       .count();
 }
 
+const platform::Socket* TSocket::Active() const {
+  if (m_stream.IsOpen()) return &m_stream;
+  if (m_listener.IsOpen()) return &m_listener;
+  if (m_udp.IsOpen()) return &m_udp;
+  return nullptr;
+}
+
+platform::Socket* TSocket::Active() {
+  return const_cast<platform::Socket*>(static_cast<const TSocket*>(this)->Active());
+}
+
+std::chrono::milliseconds TSocket::CallWait() const {
+  return m_nonBlocking ? std::chrono::milliseconds(0) : std::chrono::milliseconds::max();
+}
+
 bool TSocket::Create(uint32_t /*ignored*/, int kind) {
-  int type;
-  int protocol;
-  if (kind == kTcp) {
-    type = SOCK_STREAM;
-    protocol = IPPROTO_TCP;
-  } else if (kind == kUdp) {
-    type = SOCK_DGRAM;
-    protocol = 0;
-  } else {
-    return false;
-  }
+  if (kind != kTcp && kind != kUdp) return false;
   if (IsOpen()) Close();
-  const int handle = ::socket(AF_INET, type | SOCK_CLOEXEC, protocol);
-  if (handle < 0) return false;
-  m_handle = handle;
+  const platform::Error error = kind == kTcp ? m_stream.Open(AF_INET) : m_udp.Open(AF_INET);
+  if (error) return false;
   m_kind = kind;
   m_nonBlocking = false;
   m_listening = false;
-  if (kind == kTcp) {
-    timeval limit{kSendTimeoutSeconds, 0};
-    ::setsockopt(m_handle, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
-  }
   return true;
 }
 
@@ -90,38 +94,35 @@ bool TSocket::ResolveName(const TString& name, in_addr& address) {
 
 bool TSocket::Connect(const TString& host, uint16_t port) {
   if (!IsOpen()) return false;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
+  in_addr resolved{};
   if (IsHostName(host)) {
-    if (!ResolveName(host, address.sin_addr)) return false;
-  } else if (::inet_aton(host.CStr(), &address.sin_addr) == 0) {
+    if (!ResolveName(host, resolved)) return false;
+  } else if (::inet_aton(host.CStr(), &resolved) == 0) {
     return false;
   }
-  m_peerAddress = DottedAddress(address.sin_addr);
+  m_peerAddress = DottedAddress(resolved);
   m_port = port;
-  return ConnectWithin(address);
-}
-
-bool TSocket::ConnectWithin(const sockaddr_in& address) {
-  const bool wasNonBlocking = m_nonBlocking;
-  if (!wasNonBlocking && !SetMode(true)) return false;
-  const int error =
-      platform::ConnectWithin(m_handle, reinterpret_cast<const sockaddr*>(&address),
-                              sizeof(address), m_connectTimeout);
-  if (!wasNonBlocking) SetMode(false);
-  errno = error;
-  return error == 0;
+  const platform::SocketAddress peer = AddressOf(resolved, port);
+  const platform::Error error = m_udp.IsOpen() ? m_udp.Connect(peer)
+                                               : m_stream.Connect(peer, m_connectTimeout);
+  errno = error.Code();
+  return !error;
 }
 
 bool TSocket::Bind(uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_ANY);
-  address.sin_port = htons(port);
-  if (!IsOpen() ||
-      ::bind(m_handle, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-    OnError(IsOpen() ? errno : EBADF);
+  const platform::SocketAddress local = platform::SocketAddress::AnyIPv4(port);
+  platform::Error error(EBADF, "bind: socket closed");
+  if (m_udp.IsOpen()) {
+    error = m_udp.Bind(local);
+  } else if (m_stream.IsOpen()) {
+    // A stream socket that is bound is one that is going to listen.
+    m_listener = platform::TcpListener(m_stream.Release());
+    error = m_listener.Bind(local, false);
+  } else if (m_listener.IsOpen()) {
+    error = m_listener.Bind(local, false);
+  }
+  if (error) {
+    OnError(error.Code());
     Close();
     return false;
   }
@@ -129,8 +130,11 @@ bool TSocket::Bind(uint16_t port) {
 }
 
 bool TSocket::Listen() {
-  if (!IsOpen() || ::listen(m_handle, 5) != 0) {
-    OnError(IsOpen() ? errno : EBADF);
+  if (m_stream.IsOpen()) m_listener = platform::TcpListener(m_stream.Release());
+  const platform::Error error =
+      m_listener.IsOpen() ? m_listener.Listen(5) : platform::Error(EBADF, "listen: socket closed");
+  if (error) {
+    OnError(error.Code());
     Close();
     return false;
   }
@@ -139,8 +143,9 @@ bool TSocket::Listen() {
 }
 
 bool TSocket::Close() {
-  if (IsOpen()) ::close(m_handle);
-  m_handle = kNoHandle;
+  m_stream.Close();
+  m_listener.Close();
+  m_udp.Close();
   m_listening = false;
   return true;
 }
@@ -150,13 +155,17 @@ void TSocket::OnError(int /*error*/) {}
 int TSocket::ReceiveTimeout(char* buffer, int length, int seconds) {
   if (!IsOpen() || buffer == nullptr || length <= 0) return -1;
   if (!m_nonBlocking) SetNonBlocking();
-  const int ready = platform::PollFd(m_handle, POLLIN, std::chrono::seconds(seconds));
-  if (ready <= 0) return 0;
-  ssize_t received;
-  do {
-    received = ::recv(m_handle, buffer, static_cast<size_t>(length), 0);
-  } while (received < 0 && errno == EINTR);
-  if (received < 0) return (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+  const std::chrono::milliseconds wait = std::chrono::seconds(seconds);
+  size_t received = 0;
+  platform::Error error;
+  if (m_udp.IsOpen()) {
+    platform::UdpEndpoint::Datagram datagram;
+    error = m_udp.ReceiveFrom(buffer, static_cast<size_t>(length), datagram, wait);
+    received = datagram.size;
+  } else {
+    error = m_stream.Receive(buffer, static_cast<size_t>(length), received, wait);
+  }
+  if (error) return error.Code() == ETIMEDOUT ? 0 : -1;
   return static_cast<int>(received);
 }
 
@@ -165,12 +174,20 @@ int TSocket::Receive(char* buffer, int length) {
     OnError(EBADF);
     return -1;
   }
-  ssize_t received;
-  do {
-    received = ::recv(m_handle, buffer, static_cast<size_t>(length), 0);
-  } while (received < 0 && errno == EINTR);
-  if (received < 0) {
-    OnError(errno);
+  size_t received = 0;
+  platform::Error error;
+  if (m_udp.IsOpen()) {
+    platform::UdpEndpoint::Datagram datagram;
+    error = m_udp.ReceiveFrom(buffer, static_cast<size_t>(length), datagram, CallWait());
+    received = datagram.size;
+  } else if (m_stream.IsOpen()) {
+    error = m_stream.Receive(buffer, static_cast<size_t>(length), received, CallWait());
+  } else {
+    error = platform::Error(ENOTCONN, "recv: listening");
+  }
+  if (error) {
+    // Nothing waiting on a non-blocking socket.
+    OnError(error.Code() == ETIMEDOUT ? EWOULDBLOCK : error.Code());
     return -1;
   }
   if (received > 0) UpdateActivityTime();
@@ -182,62 +199,58 @@ int TSocket::Send(const char* buffer, int length) {
     OnError(EBADF);
     return -1;
   }
-  const bool wasNonBlocking = m_nonBlocking;
-  if (wasNonBlocking) SetBlocking();
-  ssize_t sent;
-  do {
-    sent = ::send(m_handle, buffer, static_cast<size_t>(length), MSG_NOSIGNAL);
-  } while (sent < 0 && errno == EINTR);
-  const int sendError = errno;
-  if (wasNonBlocking) SetNonBlocking();
-  if (sent < 0) {
-    OnError(sendError);
+  if (m_udp.IsOpen()) {
+    if (const platform::Error error = m_udp.Send(buffer, static_cast<size_t>(length))) {
+      OnError(error.Code());
+      return -1;
+    }
+    return length;
+  }
+  // Blocking for the call whatever the mode: what the peer has not taken in the limit fails.
+  size_t sent = 0;
+  const platform::Error error =
+      m_stream.IsOpen()
+          ? m_stream.SendAll(std::string_view(buffer, static_cast<size_t>(length)), kSendLimit,
+                             &sent)
+          : platform::Error(ENOTCONN, "send: listening");
+  if (error && sent == 0) {
+    OnError(error.Code() == ETIMEDOUT ? EWOULDBLOCK : error.Code());
     return -1;
   }
   return static_cast<int>(sent);
 }
 
 int TSocket::ReceiveFrom(char* buffer, int length, uint16_t& port, TString& address) {
-  if (!IsOpen() || buffer == nullptr || length < 0) {
-    OnError(EBADF);
+  if (!m_udp.IsOpen() || buffer == nullptr || length < 0) {
+    OnError(IsOpen() ? ENOTSOCK : EBADF);
     return -1;
   }
-  sockaddr_in from{};
-  socklen_t fromLength = sizeof(from);
-  ssize_t received;
-  do {
-    received = ::recvfrom(m_handle, buffer, static_cast<size_t>(length), 0,
-                          reinterpret_cast<sockaddr*>(&from), &fromLength);
-  } while (received < 0 && errno == EINTR);
-  if (received < 0) {
-    OnError(errno);
+  platform::UdpEndpoint::Datagram datagram;
+  const platform::Error error =
+      m_udp.ReceiveFrom(buffer, static_cast<size_t>(length), datagram, CallWait());
+  if (error) {
+    OnError(error.Code() == ETIMEDOUT ? EWOULDBLOCK : error.Code());
     return -1;
   }
-  address = DottedAddress(from.sin_addr);
-  port = from.sin_port;
+  address = TString(datagram.from.Host());
+  port = htons(datagram.from.Port());
   UpdateActivityTime();
-  return static_cast<int>(received);
+  return static_cast<int>(datagram.size);
 }
 
 int TSocket::SendTo(const char* buffer, int length, uint16_t port, const TString& address) {
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  if (!IsOpen() || buffer == nullptr || length < 0 ||
-      ::inet_aton(address.CStr(), &to.sin_addr) == 0) {
+  in_addr host{};
+  if (!m_udp.IsOpen() || buffer == nullptr || length < 0 ||
+      ::inet_aton(address.CStr(), &host) == 0) {
     OnError(IsOpen() ? EINVAL : EBADF);
     return -1;
   }
-  ssize_t sent;
-  do {
-    sent = ::sendto(m_handle, buffer, static_cast<size_t>(length), MSG_NOSIGNAL,
-                    reinterpret_cast<const sockaddr*>(&to), sizeof(to));
-  } while (sent < 0 && errno == EINTR);
-  if (sent < 0) {
-    OnError(errno);
+  if (const platform::Error error =
+          m_udp.SendTo(buffer, static_cast<size_t>(length), AddressOf(host, port))) {
+    OnError(error.Code());
     return -1;
   }
-  return static_cast<int>(sent);
+  return length;
 }
 
 bool TSocket::WaitReadable(int seconds) {
@@ -245,31 +258,20 @@ bool TSocket::WaitReadable(int seconds) {
     OnError(EBADF);
     return false;
   }
-  const int ready = platform::PollFd(m_handle, POLLIN, std::chrono::seconds(seconds));
-  if (ready < 0) {
-    OnError(errno);
-    return false;
-  }
-  return ready > 0;
-}
-
-bool TSocket::SetMode(bool nonBlocking) {
-  if (!IsOpen()) return false;
-  const int flags = ::fcntl(m_handle, F_GETFL);
-  if (flags < 0) return false;
-  const int wanted = nonBlocking ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
-  if (wanted != flags && ::fcntl(m_handle, F_SETFL, wanted) != 0) return false;
-  return true;
+  const platform::Error error =
+      Active()->Wait(platform::Socket::Ready::kReadable, std::chrono::seconds(seconds));
+  if (error && error.Code() != ETIMEDOUT) OnError(error.Code());
+  return !error;
 }
 
 bool TSocket::SetNonBlocking() {
-  if (!SetMode(true)) return false;
+  if (!IsOpen()) return false;
   m_nonBlocking = true;
   return true;
 }
 
 bool TSocket::SetBlocking() {
-  if (!SetMode(false)) return false;
+  if (!IsOpen()) return false;
   m_nonBlocking = false;
   return true;
 }
@@ -280,20 +282,15 @@ bool TSocket::Accept(int& handle, TString& address, uint16_t& port, bool blockin
   } else {
     SetNonBlocking();
   }
-  sockaddr_in peer{};
-  socklen_t length = sizeof(peer);
-  int accepted;
-  do {
-    accepted = ::accept4(m_handle, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
-  } while (accepted < 0 && errno == EINTR);
-  if (accepted < 0) return false;
-  address = DottedAddress(peer.sin_addr);
+  platform::TcpStream accepted;
+  platform::SocketAddress peer;
+  if (m_listener.Accept(accepted, peer, CallWait())) return false;
+  address = TString(peer.Host());
   if (IsAllowedHost(address) && !IsDeniedHost(address)) {
-    handle = accepted;
-    port = peer.sin_port;
+    handle = accepted.Release();
+    port = htons(peer.Port());
     return true;
   }
-  ::close(accepted);
   address = "";
   return false;
 }
@@ -313,13 +310,7 @@ bool TSocket::IsDeniedHost(const TString& address) const {
   return false;
 }
 
-uint16_t TSocket::GetLocalPort() const {
-  if (!IsOpen()) return 0;
-  sockaddr_in local{};
-  socklen_t length = sizeof(local);
-  if (::getsockname(m_handle, reinterpret_cast<sockaddr*>(&local), &length) != 0) return 0;
-  return ntohs(local.sin_port);
-}
+uint16_t TSocket::GetLocalPort() const { return IsOpen() ? Active()->LocalPort() : 0; }
 
 bool TSocket::IsActive() const { return NowSeconds() <= m_lastActivity + m_idleTimeout; }
 
@@ -327,7 +318,7 @@ void TSocket::UpdateActivityTime() { m_lastActivity = NowSeconds(); }
 
 bool TSocket::SetOption(int level, int option, const void* value, int length) {
   return IsOpen() && length >= 0 &&
-         ::setsockopt(m_handle, level, option, value, static_cast<socklen_t>(length)) == 0;
+         !Active()->SetOption(level, option, value, static_cast<socklen_t>(length));
 }
 
 bool TSocket::SetKeepAlive(bool on) {
@@ -337,9 +328,12 @@ bool TSocket::SetKeepAlive(bool on) {
 
 bool TSocket::IoControl(unsigned long command, int value) {
   if (!IsOpen()) return false;
-  if (::ioctl(m_handle, command, &value) != 0) return false;
-  if (command == FIONBIO) m_nonBlocking = value != 0;
-  return true;
+  // The descriptor itself always stays non-blocking; the mode is the calls' waiting.
+  if (command == FIONBIO) {
+    m_nonBlocking = value != 0;
+    return true;
+  }
+  return ::ioctl(GetHandle(), command, &value) == 0;
 }
 
 }  // namespace ov

@@ -1,5 +1,5 @@
-// TSocket: the program's own TCP and UDP socket (IPv4) over POSIX sockets; the clients, the
-// listeners and the agents talk through it. It reports failures by its results and never
+// TSocket: the program's own TCP and UDP socket (IPv4) over the platform's socket layer;
+// the clients, the listeners and the agents talk through it. It reports failures by its results and never
 // throws; the operations marked "error hook" below also call OnError with the errno value,
 // which subclasses override. Connect waits at most the connect time-out (init.cfg's default
 // unless set): an unanswered SYN would otherwise hold the caller for about two minutes.
@@ -17,6 +17,9 @@
 #include "foundation/TRefCounted.h"
 #include "foundation/TString.h"
 #include "platform/Clock.h"
+#include "platform/TcpListener.h"
+#include "platform/TcpStream.h"
+#include "platform/UdpEndpoint.h"
 
 namespace ov {
 
@@ -81,10 +84,10 @@ class TSocket : public TRefCounted {
   // taken as a dotted address).
   static bool IsHostName(const TString& host);
 
-  bool IsOpen() const { return m_handle != kNoHandle; }
+  bool IsOpen() const { return Active() != nullptr; }
   bool IsListening() const { return m_listening; }
   int GetKind() const { return m_kind; }
-  int GetHandle() const { return m_handle; }
+  int GetHandle() const { return IsOpen() ? Active()->Handle() : kNoHandle; }
   bool IsNonBlocking() const { return m_nonBlocking; }
   TString GetPeerAddress() const { return m_peerAddress; }
   uint16_t GetPort() const { return m_port; }
@@ -112,16 +115,22 @@ class TSocket : public TRefCounted {
 
  private:
   int64_t NowSeconds() const;
-  bool SetMode(bool nonBlocking);
-  // Connects the created handle within the connect time-out; errno tells why not.
-  bool ConnectWithin(const sockaddr_in& address);
+  // The socket held now (stream, listener or datagram endpoint); null when closed.
+  const platform::Socket* Active() const;
+  platform::Socket* Active();
+  // How long a call may wait: without limit in blocking mode, not at all otherwise.
+  std::chrono::milliseconds CallWait() const;
 
   TPtrArray<TString> m_allowedHosts;
   TPtrArray<TString> m_deniedHosts;
   TString m_peerAddress;
   uint16_t m_port = 0;
   int m_kind = kNone;
-  int m_handle = kNoHandle;
+  // The layer's sockets are non-blocking underneath; the blocking mode is kept here and
+  // becomes the time-out of each call.
+  platform::TcpStream m_stream;
+  platform::TcpListener m_listener;
+  platform::UdpEndpoint m_udp;
   bool m_listening = false;
   int64_t m_lastActivity = 0;
   int32_t m_idleTimeout = kIdleTimeoutSeconds;

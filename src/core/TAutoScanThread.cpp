@@ -16,7 +16,7 @@
 #include "foundation/TReadWriteLock.h"
 #include "foundation/TWriteGuard.h"
 #include "foundation/WebText.h"
-#include "platform/HostNames.h"
+#include "platform/Resolver.h"
 #include "platform/MacAddress.h"
 
 namespace ov {

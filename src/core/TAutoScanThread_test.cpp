@@ -21,7 +21,7 @@
 #include "foundation/TClassRegistry.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
-#include "platform/TcpConnection.h"
+#include "platform/TcpStream.h"
 #include "testing/TNetworkLab.h"
 #include "testing/TTestRoadFixture.h"
 #include "testing/WaitUntil.h"
@@ -42,7 +42,7 @@ class TScanProbeAPlugin : public TTavrixPlugin {
     return Connects(GetHostAddress(), s_port.load(), false);
   }
   static bool Connects(const TString& host, int port, bool refusedAnswers) {
-    platform::TcpConnection connection;
+    platform::TcpStream connection;
     const platform::Error error =
         connection.Connect(host.Str(), static_cast<uint16_t>(port), std::chrono::milliseconds(1000));
     return !error || (refusedAnswers && error.Code() == ECONNREFUSED);

@@ -11,7 +11,7 @@
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TWriteGuard.h"
-#include "platform/TcpConnection.h"
+#include "platform/TcpStream.h"
 
 namespace ov {
 
@@ -385,7 +385,7 @@ TString TTavrixPlugin::GetXml() const {
 bool TTavrixPlugin::ConnectAndReadLine(TString& text) {
   text = "";
   if (!m_owner) return false;
-  platform::TcpConnection connection;
+  platform::TcpStream connection;
   if (connection.Connect(m_owner->GetDestinationAddress().Str(), m_port, GetConnectTimeout())) {
     return false;
   }

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/HostNames.h"
+#include "platform/Resolver.h"
 #include "platform/WaitDeadline.h"
 
 namespace ov::platform {

@@ -1,8 +1,11 @@
-#include "platform/HostNames.h"
+#include "platform/Resolver.h"
 
 #include <gtest/gtest.h>
+#include <netdb.h>
 
+#include <chrono>
 #include <string>
+#include <vector>
 
 #include "testing/TNetworkLab.h"
 
@@ -17,7 +20,7 @@ constexpr const char* kHosts =
     "10.77.0.2 beta.lab beta\n"
     "fd00:77::1 alpha6.lab\n";
 
-TEST(HostNamesTest, ReverseLookupFindsTheRegisteredName) {
+TEST(ResolverTest, ReverseLookupFindsTheRegisteredName) {
   TNetworkLab lab;
   ASSERT_TRUE(lab.SetHostsFile(kHosts)) << lab.Error();
   static const struct {
@@ -45,7 +48,7 @@ TEST(HostNamesTest, ReverseLookupFindsTheRegisteredName) {
   }
 }
 
-TEST(HostNamesTest, ResolveHostGivesTheAddressOfTheFamilyAsked) {
+TEST(ResolverTest, ResolveHostGivesTheAddressOfTheFamilyAsked) {
   TNetworkLab lab;
   ASSERT_TRUE(lab.SetHostsFile(kHosts + std::string("fd00:77::2 beta.lab\n"))) << lab.Error();
   static const struct {
@@ -71,6 +74,51 @@ TEST(HostNamesTest, ResolveHostGivesTheAddressOfTheFamilyAsked) {
     const Error error = ResolveHost(c.host, c.family, address);
     EXPECT_EQ(!error, c.ok) << error.Text();
     EXPECT_EQ(address, c.address);
+  }
+}
+
+
+TEST(ResolverTest, ResolveGivesEveryAddressWithThePort) {
+  TNetworkLab lab;
+  ASSERT_TRUE(lab.SetHostsFile(kHosts + std::string("fd00:77::2 beta.lab\n"))) << lab.Error();
+  static const struct {
+    const char* host;
+    AddressFamily family;
+    std::vector<std::string> texts;
+  } kCases[] = {
+      {"beta.lab", AddressFamily::kIPv4, {"10.77.0.2:25"}},
+      {"beta.lab", AddressFamily::kIPv6, {"[fd00:77::2]:25"}},
+      {"alpha6.lab", AddressFamily::kAny, {"[fd00:77::1]:25"}},
+      {"::1", AddressFamily::kAny, {"[::1]:25"}},
+      {"127.0.0.1", AddressFamily::kIPv4, {"127.0.0.1:25"}},
+      {"127.0.0.1", AddressFamily::kIPv6, {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.host);
+    std::vector<SocketAddress> found;
+    const Error error = Resolve(c.host, 25, c.family, std::chrono::seconds(5), found);
+    EXPECT_EQ(!error, !c.texts.empty()) << error.Text();
+    std::vector<std::string> texts;
+    for (const SocketAddress& address : found) texts.push_back(address.Text());
+    EXPECT_EQ(texts, c.texts);
+  }
+}
+
+TEST(ResolverTest, AnUnknownNameGivesTheResolversText) {
+  TNetworkLab lab;
+  ASSERT_TRUE(lab.SetHostsFile(kHosts)) << lab.Error();
+  for (const auto timeout : {std::chrono::milliseconds(5000), std::chrono::milliseconds::max()}) {
+    SCOPED_TRACE(timeout.count());
+    std::vector<SocketAddress> found;
+    const Error error = Resolve("nosuch.invalid", 80, AddressFamily::kAny, timeout, found);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(found.empty());
+    EXPECT_EQ(error.Text().rfind("getaddrinfo nosuch.invalid: ", 0), 0u) << error.Text();
+    // No DNS server answers in the lab: the resolver says the name is unknown or that it
+    // could not ask.
+    EXPECT_TRUE(error.Reason() == ::gai_strerror(EAI_NONAME) ||
+                error.Reason() == ::gai_strerror(EAI_AGAIN))
+        << error.Text();
   }
 }
 

@@ -1,0 +1,141 @@
+#include "platform/Resolver.h"
+
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "platform/WaitDeadline.h"
+
+namespace ov::platform {
+
+namespace {
+
+// A resolver's failure as our Error: its own text, with EAI_SYSTEM's errno.
+Error ResolverError(const char* call, const std::string& subject, int code, int systemError) {
+  if (code == EAI_SYSTEM) return Error::FromErrno(call, subject, systemError);
+  return Error::WithReason(call, subject, EHOSTUNREACH, ::gai_strerror(code));
+}
+
+int FamilyOf(AddressFamily family) {
+  switch (family) {
+    case AddressFamily::kIPv4:
+      return AF_INET;
+    case AddressFamily::kIPv6:
+      return AF_INET6;
+    default:
+      return AF_UNSPEC;
+  }
+}
+
+// One getaddrinfo call; the outcome is kept whether or not anybody still waits for it.
+struct Lookup {
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  int code = 0;
+  int systemError = 0;
+  std::vector<SocketAddress> found;
+
+  void Run(const std::string& host, uint16_t port, int family) {
+    addrinfo hints{};
+    hints.ai_family = family;
+    hints.ai_socktype = SOCK_STREAM;  // one entry per address instead of one per socket kind
+    addrinfo* list = nullptr;
+    const int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
+    const int error = errno;
+    std::vector<SocketAddress> addresses;
+    if (result == 0) {
+      for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
+        SocketAddress address(entry->ai_addr, entry->ai_addrlen);
+        if (!address.IsValid()) continue;
+        address.SetPort(port);
+        addresses.push_back(address);
+      }
+      ::freeaddrinfo(list);
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    code = result == 0 && addresses.empty() ? EAI_NONAME : result;
+    systemError = error;
+    found = std::move(addresses);
+    finished = true;
+    done.notify_all();
+  }
+};
+
+}  // namespace
+
+Error Resolve(const std::string& host, uint16_t port, AddressFamily family,
+              std::chrono::milliseconds timeout, std::vector<SocketAddress>& addresses) {
+  addresses.clear();
+  if (host.empty()) return Error(EINVAL, "getaddrinfo: empty host name");
+  SocketAddress numeric;
+  if (SocketAddress::Parse(host, port, numeric)) {
+    if (FamilyOf(family) != AF_UNSPEC && numeric.Family() != FamilyOf(family)) {
+      return Error::WithReason("getaddrinfo", host, EHOSTUNREACH,
+                               ::gai_strerror(EAI_ADDRFAMILY));
+    }
+    addresses.push_back(numeric);
+    return {};
+  }
+  auto lookup = std::make_shared<Lookup>();
+  bool inBackground = timeout != std::chrono::milliseconds::max();
+  if (inBackground) {
+    try {
+      // The resolver cannot be interrupted; a look-up past its time is left to finish on a
+      // thread of its own, which then drops its result.
+      std::thread([lookup, host, port, f = FamilyOf(family)] { lookup->Run(host, port, f); })
+          .detach();
+    } catch (const std::system_error&) {
+      inBackground = false;
+    }
+  }
+  if (!inBackground) lookup->Run(host, port, FamilyOf(family));
+  std::unique_lock<std::mutex> lock(lookup->mutex);
+  if (!lookup->done.wait_until(lock, WaitDeadline(timeout), [&] { return lookup->finished; })) {
+    return Error::FromErrno("getaddrinfo", host, ETIMEDOUT);
+  }
+  if (lookup->code != 0) {
+    return ResolverError("getaddrinfo", host, lookup->code, lookup->systemError);
+  }
+  addresses = std::move(lookup->found);
+  return {};
+}
+
+Error ResolveHost(const std::string& host, AddressFamily family, std::string& address) {
+  address.clear();
+  std::vector<SocketAddress> found;
+  if (Error error = Resolve(host, 0, family, std::chrono::milliseconds::max(), found)) {
+    return error;
+  }
+  const SocketAddress* chosen = &found.front();
+  for (const SocketAddress& entry : found) {
+    if (entry.Family() == AF_INET) {
+      chosen = &entry;
+      break;
+    }
+  }
+  address = chosen->Host();
+  return {};
+}
+
+Error ReverseLookup(const std::string& address, std::string& name) {
+  name.clear();
+  SocketAddress parsed;
+  if (!SocketAddress::Parse(address, 0, parsed)) {
+    return ResolverError("getaddrinfo", address, EAI_NONAME, 0);
+  }
+  char host[NI_MAXHOST] = {};
+  const int looked = ::getnameinfo(parsed.Raw(), parsed.Length(), host, sizeof(host), nullptr, 0,
+                                   NI_NAMEREQD);
+  if (looked != 0) return ResolverError("getnameinfo", address, looked, errno);
+  name = host;
+  return {};
+}
+
+}  // namespace ov::platform
