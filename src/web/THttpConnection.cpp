@@ -1,8 +1,5 @@
 #include "web/THttpConnection.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -14,58 +11,67 @@ namespace {
 // Waits are cut into slices so that a deadline on the (possibly fake) clock is noticed
 // soon after it passes.
 constexpr std::chrono::milliseconds kPollSlice{200};
+constexpr std::size_t kStreamEntry = 0;
+constexpr std::size_t kStopEntry = 1;
 
 }  // namespace
 
-THttpConnection::THttpConnection(THttpServer& server, int socket, std::string clientAddress,
-                                 const platform::Clock& clock, int wakeFd)
+THttpConnection::THttpConnection(THttpServer& server, platform::TcpStream& stream,
+                                 std::string clientAddress, const platform::Clock& clock,
+                                 const platform::WakeEvent& stop)
     : m_server(server),
-      m_socket(socket),
+      m_stream(stream),
       m_clientAddress(std::move(clientAddress)),
       m_clock(clock),
-      m_wakeFd(wakeFd),
-      m_lastActivity(clock.SteadyNow()) {}
+      m_lastActivity(clock.SteadyNow()) {
+  m_waits.Add(m_stream, platform::Socket::Ready::kReadable);
+  m_waits.Add(stop);
+}
 
 void THttpConnection::BeginRequest(const THttpRequest& request) {
   m_acceptsGzip = request.AcceptsGzip();
   m_responded = false;
 }
 
-bool THttpConnection::WaitFor(short events, std::chrono::steady_clock::time_point deadline) {
+bool THttpConnection::WaitFor(platform::Socket::Ready ready,
+                              std::chrono::steady_clock::time_point deadline) {
+  m_waits.Change(kStreamEntry, ready);
   while (true) {
     const auto now = m_clock.SteadyNow();
     if (now >= deadline) return false;
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
-    const int timeout = static_cast<int>(std::clamp(left, std::chrono::milliseconds(1), kPollSlice).count());
-    pollfd fds[2] = {{m_socket, events, 0}, {m_wakeFd, POLLIN, 0}};
-    const int n = ::poll(fds, 2, timeout);
-    if (n < 0 && errno != EINTR) return false;
-    if (n <= 0) continue;
-    if (fds[1].revents != 0) return false;  // the server is stopping
-    if (fds[0].revents != 0) return true;   // ready, or an error the next call reports
+    std::size_t count = 0;
+    if (m_waits.Wait(std::clamp(left, std::chrono::milliseconds(1), kPollSlice), count)) {
+      return false;
+    }
+    if (count == 0) continue;
+    if (m_waits.IsReady(kStopEntry)) return false;  // the server is stopping
+    if (m_waits.IsReady(kStreamEntry)) return true;  // ready, or an error the next call reports
   }
 }
 
 bool THttpConnection::Send(std::string_view data, bool more) {
   if (m_broken) return false;
-  const int flags = MSG_NOSIGNAL | MSG_DONTWAIT | (more ? MSG_MORE : 0);
   auto deadline = m_clock.SteadyNow() + kIoLimit;
   while (!data.empty()) {
     // Taken before the bytes can reach the peer, so a peer that answers at once never sees
     // its idle time start later than its last reply.
     const auto attempt = m_clock.SteadyNow();
-    const ssize_t n = ::send(m_socket, data.data(), data.size(), flags);
-    if (n > 0) {
-      data.remove_prefix(static_cast<size_t>(n));
+    std::size_t sent = 0;
+    const platform::Error error =
+        m_stream.Send(data.data(), data.size(), sent, std::chrono::milliseconds(0), more);
+    if (!error && sent > 0) {
+      data.remove_prefix(sent);
       m_lastActivity = attempt;
       deadline = attempt + kIoLimit;
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(POLLOUT, deadline)) continue;
+    if (error.Code() == ETIMEDOUT && WaitFor(platform::Socket::Ready::kWritable, deadline)) {
+      continue;
+    }
     // A half-sent response leaves the stream unusable: end the connection.
     m_broken = true;
-    ::shutdown(m_socket, SHUT_RDWR);
+    m_stream.Shutdown(platform::TcpStream::Direction::kBoth);
     return false;
   }
   return true;
@@ -77,16 +83,17 @@ bool THttpConnection::Receive(std::string* pending) {
   // The idle limit counts from the last bytes that went either way.
   const auto deadline = m_lastActivity + kIoLimit;
   while (true) {
-    const ssize_t n = ::recv(m_socket, area, sizeof(area), MSG_DONTWAIT);
-    if (n > 0) {
-      pending->append(area, static_cast<size_t>(n));
+    std::size_t received = 0;
+    const platform::Error error =
+        m_stream.Receive(area, sizeof(area), received, std::chrono::milliseconds(0));
+    if (!error) {
+      if (received == 0) return false;  // the peer closed
+      pending->append(area, received);
       m_lastActivity = m_clock.SteadyNow();
       return true;
     }
-    if (n == 0) return false;
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
-    if (!WaitFor(POLLIN, deadline)) return false;
+    if (error.Code() != ETIMEDOUT) return false;
+    if (!WaitFor(platform::Socket::Ready::kReadable, deadline)) return false;
   }
 }
 

@@ -9,6 +9,9 @@
 #include <string_view>
 
 #include "platform/Clock.h"
+#include "platform/TcpStream.h"
+#include "platform/WaitSet.h"
+#include "platform/WakeEvent.h"
 
 namespace ov {
 
@@ -20,16 +23,16 @@ class THttpConnection {
   // Longest wait for the peer to take data (a send) or to send data (a receive).
   static constexpr std::chrono::milliseconds kIoLimit{10000};
 
-  // `wakeFd` is readable once the server stops; every wait watches it.
-  THttpConnection(THttpServer& server, int socket, std::string clientAddress,
-                  const platform::Clock& clock, int wakeFd);
+  // `stop` is set once the server stops; every wait watches it.
+  THttpConnection(THttpServer& server, platform::TcpStream& stream, std::string clientAddress,
+                  const platform::Clock& clock, const platform::WakeEvent& stop);
   THttpConnection(const THttpConnection&) = delete;
   THttpConnection& operator=(const THttpConnection&) = delete;
 
   THttpServer& GetServer() const { return m_server; }
   // The peer's IPv4 address as dotted decimal text; empty when it could not be read.
   const std::string& GetClientAddress() const { return m_clientAddress; }
-  int GetSocket() const { return m_socket; }
+  platform::TcpStream& GetStream() const { return m_stream; }
 
   // Sends every byte or fails (peer gone, no progress for kIoLimit, server stopping); never
   // raises SIGPIPE. `more` holds the bytes back briefly so that headers and body leave in
@@ -48,14 +51,15 @@ class THttpConnection {
   bool IsBroken() const { return m_broken; }
 
  private:
-  // Waits until the socket is ready for `events` or `deadline` passes on the clock.
-  bool WaitFor(short events, std::chrono::steady_clock::time_point deadline);
+  // Waits until the socket is ready or `deadline` passes on the clock; false also when the
+  // server stops.
+  bool WaitFor(platform::Socket::Ready ready, std::chrono::steady_clock::time_point deadline);
 
   THttpServer& m_server;
-  const int m_socket;
+  platform::TcpStream& m_stream;
   const std::string m_clientAddress;
   const platform::Clock& m_clock;
-  const int m_wakeFd;
+  platform::WaitSet m_waits;  // the stream, then the stop event
   std::chrono::steady_clock::time_point m_lastActivity;
   bool m_acceptsGzip = false;
   bool m_responded = false;

@@ -1,12 +1,6 @@
 #include "web/THttpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -17,6 +11,7 @@
 #include <cryptopp/gzip.h>
 
 #include "foundation/WebText.h"
+#include "platform/WaitSet.h"
 #include "web/CQHException.h"
 #include "web/SocketRead.h"
 #include "web/THttpConnection.h"
@@ -53,103 +48,70 @@ void THttpServer::Start() {
   if (IsRunning()) return;
   if (m_fileStore != nullptr) m_fileStore->Load(m_webRoot);
 
-  m_wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (m_wakeFd < 0) throw CQHException("Failed to create event handle");
-  auto fail = [this](int sock, const char* text) {
-    if (sock >= 0) ::close(sock);
-    ::close(m_wakeFd);
-    m_wakeFd = -1;
-    throw CQHException(text);
-  };
-  const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (sock < 0) fail(-1, "Failed to create listen socket (socket())");
-  // A restarted server must not wait for the last run's connections in TIME_WAIT; a port
-  // that another process listens on still fails to bind.
-  const int one = 1;
-  ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_ANY);
-  addr.sin_port = htons(m_listenPort);
-  if (::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-    fail(sock, "Failed to create listen socket (bind())");
+  if (m_stop.Open()) throw CQHException("Failed to create event handle");
+  // A restarted server must not wait for the last run's connections in TIME_WAIT (the
+  // listener reuses the address); a port that another socket listens on still fails.
+  if (const platform::Error error =
+          m_listener.Open(platform::SocketAddress::AnyIPv4(m_listenPort), SOMAXCONN, true)) {
+    m_stop.Close();
+    throw CQHException("Failed to create listen socket (" + error.Text() + ")");
   }
-  if (::listen(sock, SOMAXCONN) != 0) fail(sock, "Failed to create listen socket (listen())");
-  socklen_t len = sizeof(addr);
-  ::getsockname(sock, reinterpret_cast<sockaddr*>(&addr), &len);
-  m_port = ntohs(addr.sin_port);
-  m_listenSocket = sock;
+  m_port = m_listener.LocalPort();
   m_threads.Reopen();
   m_listenThread = std::make_unique<platform::Thread>("http-listen", [this] { ListenLoop(); });
   if (m_listenThread->Start() != 0) {
     m_listenThread.reset();
-    m_listenSocket = -1;
-    fail(sock, "Failed to create thread for listen");
+    m_listener.Close();
+    m_stop.Close();
+    throw CQHException("Failed to create thread for listen");
   }
 }
 
 void THttpServer::Stop() {
   if (!IsRunning()) return;
-  const uint64_t one = 1;
-  // Every wait of the listen and connection threads watches this descriptor.
-  [[maybe_unused]] ssize_t n = ::write(m_wakeFd, &one, sizeof(one));
+  m_stop.Set();
   m_threads.StopAccepting();
   if (m_listenThread) m_listenThread->Join();
   m_listenThread.reset();
-  ::close(m_listenSocket);
-  m_listenSocket = -1;
+  m_listener.Close();
   m_threads.WaitAll();
-  ::close(m_wakeFd);
-  m_wakeFd = -1;
+  m_stop.Close();
 }
 
 bool THttpServer::WaitForWake(std::chrono::milliseconds timeout) const {
-  pollfd fd{m_wakeFd, POLLIN, 0};
-  return ::poll(&fd, 1, static_cast<int>(timeout.count())) > 0;
+  return m_stop.Wait(timeout);
 }
 
 void THttpServer::ListenLoop() {
   while (true) {
-    pollfd fds[2] = {{m_listenSocket, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+    platform::TcpStream stream;
+    platform::SocketAddress peer;
+    const platform::Error error =
+        m_listener.Accept(stream, peer, std::chrono::milliseconds::max(), &m_stop);
+    if (error.Code() == ECANCELED) return;
+    if (error) {
+      // Out of descriptors or memory: give the running connections a moment to end.
       if (WaitForWake(std::chrono::milliseconds(100))) return;
       continue;
     }
-    if (fds[1].revents != 0) return;
-    if (fds[0].revents == 0) continue;
-    sockaddr_in peer{};
-    socklen_t len = sizeof(peer);
-    const int sock = ::accept4(m_listenSocket, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
-    if (sock < 0) {
-      // Out of descriptors or memory: give the running connections a moment to end.
-      if (errno != EINTR && errno != ECONNABORTED && WaitForWake(std::chrono::milliseconds(100))) {
-        return;
-      }
-      continue;
-    }
-    const int one = 1;
-    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
-    std::string address;
-    if (len >= sizeof(peer) && peer.sin_family == AF_INET) {
-      char text[INET_ADDRSTRLEN] = {};
-      if (::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof(text)) != nullptr) address = text;
-    }
-    const bool added = m_threads.Add(sock, [this, sock, address](THttpThreadList::TSlot& slot) {
-      ServeConnection(slot, sock, address);
+    stream.SetNoDelay(true);
+    std::string address = peer.Family() == AF_INET ? peer.Host() : std::string();
+    const bool added = m_threads.Add(stream, [this, address](THttpThreadList::TSlot& slot) {
+      ServeConnection(slot, address);
     });
     if (!added) {
       // Every connection is busy with a request: say so rather than leave the client hanging.
       THttpRequest response;
       BuildFileHeaders(&response, kStatusUnavailable, "", 0, true, false);
       const std::string text = response.FormatHeaders();
-      [[maybe_unused]] ssize_t sent = ::send(sock, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-      ::close(sock);
+      std::size_t sent = 0;
+      stream.Send(text.data(), text.size(), sent, std::chrono::milliseconds(0));
     }
   }
 }
 
-void THttpServer::ServeConnection(THttpThreadList::TSlot& slot, int socket, std::string clientAddress) {
-  THttpConnection connection(*this, socket, std::move(clientAddress), m_clock, m_wakeFd);
+void THttpServer::ServeConnection(THttpThreadList::TSlot& slot, std::string clientAddress) {
+  THttpConnection connection(*this, slot.Stream(), std::move(clientAddress), m_clock, m_stop);
   std::string pending;
   THttpRequest request;
   while (true) {
@@ -193,7 +155,7 @@ void THttpServer::Dispatch(THttpConnection& connection, THttpRequest& request) {
     if (!connection.HasResponded()) {
       SendStatus(connection, kStatusServerError);
     } else {
-      ::shutdown(connection.GetSocket(), SHUT_RDWR);
+      connection.GetStream().Shutdown(platform::TcpStream::Direction::kBoth);
     }
   }
 }
@@ -203,19 +165,22 @@ void THttpServer::RefuseAndClose(THttpConnection& connection, std::string_view s
   BuildFileHeaders(&response, statusLine, "", 0, true, false);
   response.AddHeader("Connection", "close");
   SendHeaders(connection, response);
-  const int socket = connection.GetSocket();
-  ::shutdown(socket, SHUT_WR);
+  platform::TcpStream& stream = connection.GetStream();
+  stream.Shutdown(platform::TcpStream::Direction::kSend);
+  platform::WaitSet waits;
+  waits.Add(stream, platform::Socket::Ready::kReadable);
+  const std::size_t stopEntry = waits.Add(m_stop);
   const auto until = std::chrono::steady_clock::now() + kLingerTime;
   char area[8192];
   size_t drained = 0;
   while (drained < kLingerBytes) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    pollfd fds[2] = {{socket, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-    if (::poll(fds, 2, static_cast<int>(left.count())) <= 0 || fds[1].revents != 0) break;
-    const ssize_t n = ::recv(socket, area, sizeof(area), MSG_DONTWAIT);
-    if (n <= 0) break;
-    drained += static_cast<size_t>(n);
+    std::size_t ready = 0;
+    if (waits.Wait(left, ready) || ready == 0 || waits.IsReady(stopEntry)) break;
+    std::size_t n = 0;
+    if (stream.Receive(area, sizeof(area), n, std::chrono::milliseconds(0)) || n == 0) break;
+    drained += n;
   }
 }
 

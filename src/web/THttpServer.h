@@ -18,7 +18,9 @@
 #include "foundation/TPtrArray.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
+#include "platform/TcpListener.h"
 #include "platform/Thread.h"
+#include "platform/WakeEvent.h"
 #include "web/THttpRequest.h"
 #include "web/THttpSession.h"
 #include "web/THttpThreadList.h"
@@ -61,12 +63,13 @@ class THttpServer {
   void SetRequestHandler(THttpRequestHandler* handler) { m_handler.store(handler); }
 
   // Loads the file store, opens the listening socket on all IPv4 addresses and starts the
-  // listen thread. Throws CQHException on failure. Does nothing while running.
+  // listen thread. Throws CQHException on failure (a failing socket call's text names the
+  // address, the port and the system's reason). Does nothing while running.
   void Start();
   // Ends the listen thread and every connection thread (waking those that wait for their
   // client) and closes the socket. Returns once all of them have ended.
   void Stop();
-  bool IsRunning() const { return m_listenSocket >= 0; }
+  bool IsRunning() const { return m_listener.IsOpen(); }
   // The port the server listens on (useful after a listen port of 0).
   uint16_t GetPort() const { return m_port; }
   size_t GetConnectionCount() const { return m_threads.GetCount(); }
@@ -187,7 +190,7 @@ class THttpServer {
 
  private:
   void ListenLoop();
-  void ServeConnection(THttpThreadList::TSlot& slot, int socket, std::string clientAddress);
+  void ServeConnection(THttpThreadList::TSlot& slot, std::string clientAddress);
   void Dispatch(THttpConnection& connection, THttpRequest& request);
   // Answers a request that cannot be read and ends the connection gracefully.
   void RefuseAndClose(THttpConnection& connection, std::string_view statusLine);
@@ -218,8 +221,8 @@ class THttpServer {
   THttpFileStore* m_fileStore = nullptr;
   std::atomic<THttpRequestHandler*> m_handler{nullptr};
 
-  int m_listenSocket = -1;
-  int m_wakeFd = -1;  // eventfd, readable once Stop has begun
+  platform::TcpListener m_listener;
+  platform::WakeEvent m_stop;  // set once Stop has begun; every wait of the server watches it
   uint16_t m_port = 0;
   std::unique_ptr<platform::Thread> m_listenThread;
   THttpThreadList m_threads;

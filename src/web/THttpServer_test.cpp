@@ -17,6 +17,9 @@
 #include <cryptopp/gzip.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "testing/WebTestClient.h"
 #include "web/CQHException.h"
 #include "web/THttpConnection.h"
@@ -343,14 +346,17 @@ TEST_F(THttpServerTest, StopWhileAClientIsNotReading) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
 }
 
-TEST_F(THttpServerTest, PortInUseGivesTheBindMessage) {
+TEST_F(THttpServerTest, PortInUseGivesTheBindMessageWithThePortAndTheReason) {
   THttpServer other(m_clock);
   other.SetListenPort(Port());
   try {
     other.Start();
     FAIL() << "started on a port in use";
   } catch (const CQHException& e) {
-    EXPECT_STREQ(e.what(), "Failed to create listen socket (bind())");
+    // The message names the failing call, the address and port, and the system's reason.
+    EXPECT_EQ(std::string(e.what()), "Failed to create listen socket (bind 0.0.0.0:" +
+                                         std::to_string(Port()) +
+                                         ": " + std::strerror(EADDRINUSE) + ")");
   }
   EXPECT_FALSE(other.IsRunning());
 }

@@ -1,8 +1,5 @@
 #include "web/THttpThreadList.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 
 namespace ov {
 
@@ -33,7 +30,7 @@ void THttpThreadList::ReapLocked(std::list<std::shared_ptr<TSlot>>* finished) {
   }
 }
 
-bool THttpThreadList::Add(int socket, TBody body) {
+bool THttpThreadList::Add(platform::TcpStream& stream, TBody body) {
   std::list<std::shared_ptr<TSlot>> finished;
   std::shared_ptr<TSlot> slot;
   {
@@ -52,7 +49,7 @@ bool THttpThreadList::Add(int socket, TBody body) {
         break;
       }
       oldest->m_evicted = true;
-      ::shutdown(oldest->m_socket, SHUT_RDWR);
+      oldest->m_stream.Shutdown(platform::TcpStream::Direction::kBoth);
     }
     // Evicted threads leave at once (their wait ends); count them until they have.
     if (admitted) {
@@ -63,7 +60,7 @@ bool THttpThreadList::Add(int socket, TBody body) {
       }) && m_accepting;
     }
     if (admitted) {
-      slot.reset(new TSlot(*this, socket));
+      slot.reset(new TSlot(*this, std::move(stream)));
       slot->Touch();
       // The list keeps the slot alive until the thread has been joined.
       TSlot* raw = slot.get();
@@ -72,6 +69,7 @@ bool THttpThreadList::Add(int socket, TBody body) {
       if (slot->m_thread->Start() == 0) {
         m_slots.push_back(slot);
       } else {
+        stream = std::move(slot->m_stream);
         slot.reset();
       }
     }
@@ -87,7 +85,7 @@ void THttpThreadList::Run(TSlot* slot, const TBody& body) {
   } catch (...) {
   }
   std::lock_guard<std::mutex> lock(m_mutex);
-  ::close(slot->m_socket);
+  slot->m_stream.Close();
   slot->m_finished = true;
   m_changed.notify_all();
 }
@@ -98,7 +96,7 @@ void THttpThreadList::WaitAll() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_accepting = false;
     for (const auto& s : m_slots) {
-      if (!s->m_finished) ::shutdown(s->m_socket, SHUT_RDWR);
+      if (!s->m_finished) s->m_stream.Shutdown(platform::TcpStream::Direction::kBoth);
     }
     all.swap(m_slots);
     m_changed.notify_all();

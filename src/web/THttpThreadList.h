@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/TcpStream.h"
 #include "platform/Thread.h"
 
 namespace ov {
@@ -25,13 +26,16 @@ class THttpThreadList {
     void SetWaiting(bool waiting) { m_waiting.store(waiting); }
     // Records activity on the connection (it becomes the youngest).
     void Touch();
+    // The connection's socket, owned by the slot; the list shuts it down to wake the thread.
+    platform::TcpStream& Stream() { return m_stream; }
 
    private:
     friend class THttpThreadList;
-    TSlot(THttpThreadList& list, int socket) : m_list(list), m_socket(socket) {}
+    TSlot(THttpThreadList& list, platform::TcpStream&& stream)
+        : m_list(list), m_stream(std::move(stream)) {}
 
     THttpThreadList& m_list;
-    const int m_socket;
+    platform::TcpStream m_stream;
     std::unique_ptr<platform::Thread> m_thread;
     std::atomic<bool> m_waiting{true};
     std::atomic<uint64_t> m_activity{0};
@@ -51,11 +55,11 @@ class THttpThreadList {
   THttpThreadList(const THttpThreadList&) = delete;
   THttpThreadList& operator=(const THttpThreadList&) = delete;
 
-  // Starts a connection thread that runs `body` and then closes `socket` (the list owns the
-  // socket from then on). False, with the socket left to the caller, when the list is not
+  // Starts a connection thread that runs `body` and then closes `stream` (the list owns the
+  // stream from then on). False, with the stream left to the caller, when the list is not
   // accepting, when every connection is busy with a request at the cap, or when no thread
   // can be made.
-  bool Add(int socket, TBody body);
+  bool Add(platform::TcpStream& stream, TBody body);
 
   // From now on Add fails (and an Add waiting for an evicted connection gives up).
   void StopAccepting();
