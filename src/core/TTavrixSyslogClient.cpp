@@ -1,19 +1,20 @@
 #include "core/TTavrixSyslogClient.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "foundation/ErrorText.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TException.h"
+#include "platform/Resolver.h"
+#include "platform/UdpEndpoint.h"
 
 namespace ov {
 
@@ -22,19 +23,14 @@ namespace {
 const char kUnit[] = "TTavrixSyslogClient";
 
 // The first IPv4 address of a host name; throws with the resolver's text when there is none.
-in_addr ResolveHost(const char* name, uint32_t line) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* result = nullptr;
-  const int rc = getaddrinfo(name, nullptr, &hints, &result);
-  if (rc != 0 || result == nullptr) {
-    TString text = rc == EAI_SYSTEM ? GetSocketErrorText() : TString(gai_strerror(rc));
-    throw TException(text, kUnit, line);
+platform::SocketAddress ResolveHost(const char* name, uint16_t port, uint32_t line) {
+  std::vector<platform::SocketAddress> found;
+  if (const platform::Error error =
+          platform::Resolve(name, port, platform::AddressFamily::kIPv4,
+                            std::chrono::milliseconds::max(), found)) {
+    throw TException(TString(std::string(error.Reason())), kUnit, line);
   }
-  const in_addr address = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr;
-  freeaddrinfo(result);
-  return address;
+  return found.front();
 }
 
 bool HasLetter(const char* text) {
@@ -46,18 +42,6 @@ bool HasLetter(const char* text) {
   return false;
 }
 
-// Closes the socket when the send is done, whichever way it ends.
-class SocketCloser {
- public:
-  explicit SocketCloser(int fd) : m_fd(fd) {}
-  ~SocketCloser() { ::close(m_fd); }
-  SocketCloser(const SocketCloser&) = delete;
-  SocketCloser& operator=(const SocketCloser&) = delete;
-
- private:
-  int m_fd;
-};
-
 }  // namespace
 
 bool TTavrixSyslogClient::SendSystemMessage(const char* text) { return Send("14", text); }
@@ -66,22 +50,22 @@ bool TTavrixSyslogClient::SendAgentMessage(const char* text) { return Send("11",
 
 bool TTavrixSyslogClient::Send(const char* priority, const char* text) {
   const TString host = GetHost();
-  sockaddr_in destination{};
-  destination.sin_family = AF_INET;
-  destination.sin_port = htons(static_cast<std::uint16_t>(m_port.load() & 0xFFFF));
-  if (inet_pton(AF_INET, host.CStr(), &destination.sin_addr) != 1) {
-    destination.sin_addr = ResolveHost(host.CStr(), __LINE__);
+  const auto port = static_cast<std::uint16_t>(m_port.load() & 0xFFFF);
+  platform::SocketAddress destination;
+  in_addr numeric{};
+  if (inet_pton(AF_INET, host.CStr(), &numeric) == 1) {
+    platform::SocketAddress::Parse(host.Str(), port, destination);
+  } else {
+    destination = ResolveHost(host.CStr(), port, __LINE__);
   }
 
-  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) {
-    throw TException(GetSocketErrorText(), kUnit, __LINE__);
+  platform::UdpEndpoint endpoint;
+  if (const platform::Error error = endpoint.Open(AF_INET)) {
+    throw TException(GetLastErrorText(error.Code()), kUnit, __LINE__);
   }
-  SocketCloser closer(fd);
-  const int on = 1;
-  if (::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on)) != 0 ||
-      ::connect(fd, reinterpret_cast<const sockaddr*>(&destination), sizeof(destination)) != 0) {
-    throw TException(GetSocketErrorText(), kUnit, __LINE__);
+  if (platform::Error error = endpoint.SetBroadcast(true); error ||
+      (error = endpoint.Connect(destination))) {
+    throw TException(GetLastErrorText(error.Code()), kUnit, __LINE__);
   }
 
   char buffer[kMaxDatagram + 1];
@@ -91,16 +75,13 @@ bool TTavrixSyslogClient::Send(const char* priority, const char* text) {
     return false;
   }
   const size_t length = formatted > kMaxDatagram ? kMaxDatagram : static_cast<size_t>(formatted);
-  return ::send(fd, buffer, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length);
+  return !endpoint.Send(buffer, length);
 }
 
 void TTavrixSyslogClient::SetHost(const TString& host) {
   TString stored = host;
   if (HasLetter(host.CStr())) {
-    const in_addr address = ResolveHost(host.CStr(), __LINE__);
-    char dotted[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &address, dotted, sizeof(dotted));
-    stored = dotted;
+    stored = TString(ResolveHost(host.CStr(), 0, __LINE__).Host());
   }
   std::lock_guard<std::mutex> guard(m_hostMutex);
   m_host = stored;
