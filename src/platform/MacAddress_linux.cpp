@@ -113,14 +113,39 @@ Error LocalInterfaceMac(const Target& target, bool& found, MacAddress& mac) {
   return result;
 }
 
-// One pass over the kernel's neighbour table of the target's family: found is set when the
-// target has a usable link-layer address (an entry still being resolved or given up does not
-// count); listed when the table holds an entry for it in any state.
-Error ReadNeighbourTable(const Target& target, bool& found, MacAddress& mac, bool& listed) {
+// A route netlink socket kept for one look-up: each Read dumps the kernel's neighbour table
+// over it, so polling the table costs no socket per pass.
+class NeighbourTable {
+ public:
+  NeighbourTable() = default;
+  ~NeighbourTable() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  NeighbourTable(const NeighbourTable&) = delete;
+  NeighbourTable& operator=(const NeighbourTable&) = delete;
+
+  Error Open() {
+    m_fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (m_fd < 0) return Error::FromErrno("socket", "netlink route", errno);
+    return {};
+  }
+
+  // One pass over the table of the target's family: found is set when the target has a
+  // usable link-layer address (an entry still being resolved or given up does not count);
+  // listed when the table holds an entry for it in any state.
+  Error Read(const Target& target, bool& found, MacAddress& mac, bool& listed);
+
+ private:
+  int m_fd = -1;
+  uint32_t m_sequence = 0;
+};
+
+Error NeighbourTable::Read(const Target& target, bool& found, MacAddress& mac, bool& listed) {
   found = false;
   listed = false;
-  const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-  if (fd < 0) return Error::FromErrno("socket", "netlink route", errno);
+  const int fd = m_fd;
+  // Each dump has its own number; what is left of an earlier, broken-off dump is skipped.
+  const uint32_t sequence = ++m_sequence;
   struct {
     nlmsghdr header;
     ndmsg body;
@@ -128,7 +153,7 @@ Error ReadNeighbourTable(const Target& target, bool& found, MacAddress& mac, boo
   request.header.nlmsg_len = NLMSG_LENGTH(sizeof(ndmsg));
   request.header.nlmsg_type = RTM_GETNEIGH;
   request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  request.header.nlmsg_seq = 1;
+  request.header.nlmsg_seq = sequence;
   request.body.ndm_family = static_cast<uint8_t>(target.family);
   sockaddr_nl kernel{};
   kernel.nl_family = AF_NETLINK;
@@ -138,9 +163,7 @@ Error ReadNeighbourTable(const Target& target, bool& found, MacAddress& mac, boo
                     reinterpret_cast<const sockaddr*>(&kernel), sizeof(kernel));
   } while (sent < 0 && errno == EINTR);
   if (sent < 0) {
-    const Error error = Error::FromErrno("sendto", "netlink RTM_GETNEIGH", errno);
-    ::close(fd);
-    return error;
+    return Error::FromErrno("sendto", "netlink RTM_GETNEIGH", errno);
   }
   constexpr uint16_t kUsable =
       NUD_REACHABLE | NUD_STALE | NUD_DELAY | NUD_PROBE | NUD_PERMANENT | NUD_NOARP;
@@ -158,6 +181,7 @@ Error ReadNeighbourTable(const Target& target, bool& found, MacAddress& mac, boo
     int left = static_cast<int>(received);
     for (auto* message = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(message, left);
          message = NLMSG_NEXT(message, left)) {
+      if (message->nlmsg_seq != sequence) continue;
       if (message->nlmsg_type == NLMSG_DONE) {
         done = true;
         break;
@@ -199,7 +223,6 @@ Error ReadNeighbourTable(const Target& target, bool& found, MacAddress& mac, boo
       }
     }
   }
-  ::close(fd);
   return result;
 }
 
@@ -268,8 +291,10 @@ Error LookUpMacAddress(const std::string& host, MacAddress& mac,
   if (IsLoopback(target)) {
     return Error(ENXIO, "neighbour look-up " + host + ": loopback address has no MAC address");
   }
+  NeighbourTable table;
+  if (Error error = table.Open()) return error;
   bool listed = false;
-  if (Error error = ReadNeighbourTable(target, found, mac, listed)) return error;
+  if (Error error = table.Read(target, found, mac, listed)) return error;
   if (found) return {};
 
   // The kernel retries its request on its own; the datagram is sent again each second so
@@ -283,7 +308,7 @@ Error LookUpMacAddress(const std::string& host, MacAddress& mac,
       if (Error error = SendProbe(target)) return error;
       nextProbe = now + std::chrono::seconds(1);
     }
-    if (Error error = ReadNeighbourTable(target, found, mac, listed)) return error;
+    if (Error error = table.Read(target, found, mac, listed)) return error;
     if (found) return {};
     // Sending to a host on a link makes the kernel enter it at once (still unresolved); a
     // host behind a router never gets an entry, and no answer would ever come.
