@@ -10,6 +10,7 @@
 
 #include "clients/CurlHandle.h"
 #include "clients/UrlHost.h"
+#include "foundation/Escaping.h"
 
 namespace ov {
 
@@ -27,23 +28,12 @@ struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-// Only the path part of a URL: bytes a URL may not hold are percent-encoded, so a path
-// cannot carry a second request line or a header.
-std::string EncodePath(std::string_view path) {
-  static const char kHex[] = "0123456789ABCDEF";
+// The path part of the request URL, rooted: bytes a URL may not hold are percent-encoded, so
+// a path cannot carry a second request line or a header.
+std::string RequestPath(std::string_view path) {
   std::string out;
   if (path.empty() || path.front() != '/') out += '/';
-  for (unsigned char c : path) {
-    if (c <= 0x20 || c >= 0x7f || c == '#' || c == '%' || c == '"' || c == '<' || c == '>' ||
-        c == '\\' || c == '^' || c == '`' || c == '{' || c == '|' || c == '}') {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  return out + UrlEncodePath(path);
 }
 
 }  // namespace
@@ -112,7 +102,7 @@ bool TWinHttpClient::SendRequest(int verb, const TString& path, bool secure,
   }
   CURL* c = curl.get();
   const std::string url = std::string(secure ? "https://" : "http://") + m_host.Str() + ":" +
-                          std::to_string(m_port) + EncodePath(path.View());
+                          std::to_string(m_port) + RequestPath(path.View());
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);

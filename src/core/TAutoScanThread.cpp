@@ -15,7 +15,7 @@
 #include "foundation/TReadGuard.h"
 #include "foundation/TReadWriteLock.h"
 #include "foundation/TWriteGuard.h"
-#include "foundation/WebText.h"
+#include "foundation/Escaping.h"
 #include "platform/Resolver.h"
 #include "platform/MacAddress.h"
 

@@ -18,11 +18,11 @@
 #include "core/TTavrixPlugin.h"
 #include "core/TXmlSystemLog.h"
 #include "foundation/AsciiCase.h"
+#include "foundation/Escaping.h"
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TReadWriteLock.h"
 #include "foundation/TWriteGuard.h"
-#include "foundation/WebText.h"
 #include "platform/ComputerName.h"
 #include "platform/ProcessFigures.h"
 

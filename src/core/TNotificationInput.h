@@ -16,7 +16,7 @@ struct TNotificationInput {
   // How every inserted value is made safe for the place the text goes to.
   enum class TEncoding {
     kPlain,       // as it is
-    kUrl,         // percent-encoded (UrlEncode) for a URL
+    kUrl,         // percent-encoded (UrlEncodeReserved) for a URL
     kShellQuote,  // one single-quoted word of a POSIX shell command line
   };
 

@@ -20,7 +20,7 @@
 #include "core/TCoreFactory.h"
 #include "core/TSemaphoreGuard.h"
 #include "core/TVersionCheck.h"
-#include "core/XmlText.h"
+#include "foundation/Escaping.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
 #include "platform/DiskSpace.h"

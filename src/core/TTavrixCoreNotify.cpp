@@ -16,6 +16,7 @@
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "foundation/Escaping.h"
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TRefPtr.h"
@@ -223,10 +224,10 @@ bool TTavrixCore::NotificationBuilder(TTavrixPlugin* agent, const TString& templ
   // A value as it goes into the text: HTML-escaped in an HTML body, then encoded for its use.
   // markup: text this builder made for an HTML body; urlEncode: the column of the value.
   const auto insert = [&](std::string& out, const TString& value, bool markup, bool urlEncode) {
-    TString safe = html && !markup ? EscapeHtmlValue(value) : value;
+    TString safe = html && !markup ? HtmlEscapeLines(value.View()) : value;
     switch (input.encoding) {
       case TNotificationInput::TEncoding::kUrl:
-        if (urlEncode) safe = UrlEncode(safe);
+        if (urlEncode) safe = UrlEncodeReserved(safe);
         break;
       case TNotificationInput::TEncoding::kShellQuote:
         safe = QuoteForShell(safe);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Escaping.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TException.h"
 
@@ -29,23 +30,9 @@ std::string Braced(const TString& value) {
   return out;
 }
 
-// The first `length` bytes of text, without a UTF-8 sequence cut in two at the end (a server
-// refuses a half character in a text column).
+// A column value from a C text (null reads as empty), cut to the column's length.
 std::string Cut(const char* text, int length) {
-  std::string value = text != nullptr ? text : "";
-  if (value.size() <= static_cast<size_t>(length)) return value;
-  size_t end = static_cast<size_t>(length);
-  const auto continuation = [&](size_t i) { return (value[i] & 0xC0) == 0x80; };
-  if (continuation(end)) {
-    size_t start = end;
-    while (start > 0 && continuation(start - 1) && end - start < 3) --start;
-    // `start - 1` is the lead byte of the sequence that goes past the cut: drop it whole.
-    if (start > 0 && (static_cast<unsigned char>(value[start - 1]) & 0xC0) == 0xC0) {
-      end = start - 1;
-    }
-  }
-  value.resize(end);
-  return value;
+  return CutUtf8(text != nullptr ? text : "", static_cast<size_t>(length));
 }
 
 TString CurrentFolder() {

@@ -4,8 +4,8 @@
 
 #include "core/TAgentRegistry.h"
 #include "core/TTavrixCore.h"
-#include "core/XmlText.h"
 #include "foundation/DataFileEntries.h"
+#include "foundation/Escaping.h"
 #include "foundation/TClassRegistry.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"

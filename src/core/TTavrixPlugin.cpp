@@ -6,8 +6,8 @@
 
 #include "core/TCoreFactory.h"
 #include "core/TTavrixCore.h"
-#include "core/XmlText.h"
 #include "foundation/DataFileEntries.h"
+#include "foundation/Escaping.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TWriteGuard.h"

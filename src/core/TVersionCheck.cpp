@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/XmlText.h"
 #include "foundation/AsciiCase.h"
+#include "foundation/Escaping.h"
 
 namespace ov {
 

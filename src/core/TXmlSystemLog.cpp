@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "core/TSemaphoreGuard.h"
+#include "foundation/Escaping.h"
 #include "foundation/TTime.h"
 
 namespace ov {
@@ -28,140 +29,6 @@ constexpr std::string_view kHeader =
 
 // A file larger than this is not read by a search (a rotated file is about 10 MiB).
 constexpr int64_t kMaxReadSize = int64_t{256} << 20;
-
-// Windows-1252 bytes 0x80-0x9F as code points; 0 where the code page assigns nothing.
-constexpr uint16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-constexpr uint32_t kReplacementChar = 0xFFFD;
-
-uint32_t Cp1252ToCodePoint(unsigned char byte) {
-  if (byte >= 0x80 && byte < 0xA0) {
-    uint32_t cp = kCp1252High[byte - 0x80];
-    return cp == 0 ? kReplacementChar : cp;
-  }
-  return byte;
-}
-
-// Length of the valid UTF-8 sequence at text[pos] (its code point in *cp), or 0 when the byte
-// does not start one. Overlong forms, surrogates and values above U+10FFFF are not valid.
-size_t Utf8SequenceAt(std::string_view text, size_t pos, uint32_t* cp) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-  const size_t left = text.size() - pos;
-  const unsigned char b0 = byte(0);
-  if (b0 < 0x80) {
-    *cp = b0;
-    return 1;
-  }
-  const auto cont = [&](size_t i) { return i < left && (byte(i) & 0xC0) == 0x80; };
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    if (!cont(1)) return 0;
-    *cp = ((b0 & 0x1Fu) << 6) | (byte(1) & 0x3Fu);
-    return 2;
-  }
-  if (b0 >= 0xE0 && b0 <= 0xEF) {
-    if (!cont(1) || !cont(2)) return 0;
-    const unsigned char b1 = byte(1);
-    if (b0 == 0xE0 && b1 < 0xA0) return 0;  // overlong
-    if (b0 == 0xED && b1 > 0x9F) return 0;  // surrogate
-    *cp = ((b0 & 0x0Fu) << 12) | ((b1 & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
-    return 3;
-  }
-  if (b0 >= 0xF0 && b0 <= 0xF4) {
-    if (!cont(1) || !cont(2) || !cont(3)) return 0;
-    const unsigned char b1 = byte(1);
-    if (b0 == 0xF0 && b1 < 0x90) return 0;  // overlong
-    if (b0 == 0xF4 && b1 > 0x8F) return 0;  // above U+10FFFF
-    *cp =
-        ((b0 & 0x07u) << 18) | ((b1 & 0x3Fu) << 12) | ((byte(2) & 0x3Fu) << 6) | (byte(3) & 0x3Fu);
-    return 4;
-  }
-  return 0;
-}
-
-void AppendUtf8(uint32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    out->push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-// Characters an XML 1.0 document may hold.
-bool IsXmlChar(uint32_t cp) {
-  if (cp < 0x20) return cp == 0x09 || cp == 0x0A || cp == 0x0D;
-  if (cp >= 0xD800 && cp <= 0xDFFF) return false;
-  if (cp == 0xFFFE || cp == 0xFFFF) return false;
-  return cp <= 0x10FFFF;
-}
-
-void AppendCharRef(uint32_t cp, std::string* out) {
-  if (cp == kReplacementChar) {
-    out->append("&#xFFFD;");
-    return;
-  }
-  char buffer[16];
-  const int n = std::snprintf(buffer, sizeof buffer, "&#%u;", static_cast<unsigned>(cp));
-  out->append(buffer, static_cast<size_t>(n));
-}
-
-// Decodes the entity or character reference that starts with the '&' at text[pos]; returns
-// its length, or 0 when there is none (the '&' then stands for itself).
-size_t DecodeReferenceAt(std::string_view text, size_t pos, std::string* out) {
-  const size_t semicolon = text.find(';', pos + 1);
-  if (semicolon == std::string_view::npos || semicolon - pos > 12) return 0;
-  const std::string_view name = text.substr(pos + 1, semicolon - pos - 1);
-  static const struct {
-    std::string_view name;
-    uint32_t cp;
-  } kEntities[] = {{"amp", '&'},
-                   {"lt", '<'},
-                   {"gt", '>'},
-                   {"quot", '"'},
-                   {"apos", '\''},
-                   // Written by older versions for the Windows-1252 quotation marks.
-                   {"lsquo", 0x2018},
-                   {"rsquo", 0x2019}};
-  for (const auto& entity : kEntities) {
-    if (name == entity.name) {
-      AppendUtf8(entity.cp, out);
-      return semicolon - pos + 1;
-    }
-  }
-  if (name.size() < 2 || name[0] != '#') return 0;
-  const bool hex = name[1] == 'x' || name[1] == 'X';
-  const std::string_view digits = name.substr(hex ? 2 : 1);
-  if (digits.empty()) return 0;
-  uint32_t cp = 0;
-  for (char c : digits) {
-    uint32_t digit;
-    if (c >= '0' && c <= '9') {
-      digit = static_cast<uint32_t>(c - '0');
-    } else if (hex && c >= 'a' && c <= 'f') {
-      digit = static_cast<uint32_t>(c - 'a' + 10);
-    } else if (hex && c >= 'A' && c <= 'F') {
-      digit = static_cast<uint32_t>(c - 'A' + 10);
-    } else {
-      return 0;
-    }
-    cp = cp * (hex ? 16 : 10) + digit;
-    if (cp > 0x10FFFF) break;
-  }
-  AppendUtf8(IsXmlChar(cp) ? cp : kReplacementChar, out);
-  return semicolon - pos + 1;
-}
 
 // A local time value from calendar fields (month 1-12); nullopt when they make none.
 std::optional<std::time_t> MakeLocalTime(long year, long month, long day, long hour, long minute,
@@ -265,7 +132,7 @@ TRefPtr<TLogEntry> ParseItem(const std::vector<std::string_view>& lines, size_t 
       if (inMessage) {
         if (token == "/MESSAGE") {
           inMessage = false;
-          e.m_message = TXmlSystemLog::DecodeText(message);
+          e.m_message = DecodeLogText(message);
         } else {
           message.append(token);
           messageHasText = true;
@@ -283,7 +150,7 @@ TRefPtr<TLogEntry> ParseItem(const std::vector<std::string_view>& lines, size_t 
       for (const auto& element : kTextElements) {
         if (token == element.name) {
           known = true;
-          if (hasValue) e.*element.field = TXmlSystemLog::DecodeText(tokens[i + 1]);
+          if (hasValue) e.*element.field = DecodeLogText(tokens[i + 1]);
           break;
         }
       }
@@ -297,7 +164,7 @@ TRefPtr<TLogEntry> ParseItem(const std::vector<std::string_view>& lines, size_t 
       if (known && hasValue) i += 2;  // the value and the closing tag
     }
   }
-  if (inMessage) e.m_message = TXmlSystemLog::DecodeText(message);
+  if (inMessage) e.m_message = DecodeLogText(message);
   return entry;
 }
 
@@ -377,7 +244,7 @@ void TXmlSystemLog::Flush(bool force) {
 namespace {
 
 std::string FormatEntry(const TLogEntry& e) {
-  const auto esc = [](const TString& text) { return TXmlSystemLog::EscapeText(text.View()).Str(); };
+  const auto esc = [](const TString& text) { return EscapeLogText(text.View()).Str(); };
   const auto id = [](int32_t value) { return value != 0 ? std::to_string(value) : std::string(); };
   std::string out;
   out.reserve(400 + e.m_message.GetLength());
@@ -759,80 +626,6 @@ bool TXmlSystemLog::SearchByObject(TEntryList* list, const char* fromText, const
     }
     return (objectId == 0 || e.m_objectId == objectId) && (agentId == 0 || e.m_agentId == agentId);
   });
-}
-
-TString TXmlSystemLog::EscapeText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (size_t pos = 0; pos < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[pos]);
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        ++pos;
-        continue;
-      case '<':
-        out += "&lt;";
-        ++pos;
-        continue;
-      case '>':
-        out += "&gt;";
-        ++pos;
-        continue;
-      case '"':
-        out += "&quot;";
-        ++pos;
-        continue;
-      default:
-        break;
-    }
-    if (c < 0x20 || c == 0x7F) {
-      if (c == '\t' || c == '\r' || c == '\n') out.push_back(static_cast<char>(c));
-      ++pos;  // other control bytes have no place in the file
-      continue;
-    }
-    uint32_t cp = 0;
-    const size_t length = Utf8SequenceAt(text, pos, &cp);
-    if (length == 0) {
-      AppendCharRef(Cp1252ToCodePoint(c), &out);
-      ++pos;
-    } else if (!IsXmlChar(cp)) {
-      AppendCharRef(kReplacementChar, &out);  // U+FFFE and U+FFFF are not XML characters
-      pos += length;
-    } else {
-      out.append(text.substr(pos, length));
-      pos += length;
-    }
-  }
-  return TString(std::move(out));
-}
-
-TString TXmlSystemLog::DecodeText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t pos = 0; pos < text.size();) {
-    const char c = text[pos];
-    if (c == '&') {
-      const size_t length = DecodeReferenceAt(text, pos, &out);
-      if (length != 0) {
-        pos += length;
-        continue;
-      }
-      out.push_back('&');
-      ++pos;
-      continue;
-    }
-    uint32_t cp = 0;
-    const size_t length = Utf8SequenceAt(text, pos, &cp);
-    if (length == 0) {
-      AppendUtf8(Cp1252ToCodePoint(static_cast<unsigned char>(c)), &out);
-      ++pos;
-    } else {
-      out.append(text.substr(pos, length));
-      pos += length;
-    }
-  }
-  return TString(std::move(out));
 }
 
 }  // namespace ov

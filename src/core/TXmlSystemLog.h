@@ -75,14 +75,6 @@ class TXmlSystemLog {
   TString GetLogDirectory() const { return TString(m_directory); }
   TString GetLogFileName() const { return TString(m_directory + kFileName); }
 
-  // The text as element content of the log file: markup characters as entities, valid UTF-8
-  // unchanged, every other byte read as Windows-1252 and written as a character reference,
-  // control bytes other than tab, CR and LF dropped.
-  static TString EscapeText(std::string_view text);
-  // The inverse for reading: entities and character references decoded; bytes that are not
-  // valid UTF-8 read as Windows-1252. The result is always valid UTF-8.
-  static TString DecodeText(std::string_view text);
-
   // Parses the text of one log file into entries in file order. With a time range, a file of
   // three or more items whose first and last dated items both lie before from or both after
   // to gives nothing. Survives any input.

@@ -433,53 +433,6 @@ TEST_F(TXmlSystemLogTest, ReadBackGivesThePlainText) {
   EXPECT_EQ(e.m_agentId, 2);
 }
 
-TEST(TXmlSystemLogEscapeTest, EscapesMarkupAndEncodesEveryByte) {
-  static const struct {
-    const char* text;
-    const char* escaped;
-  } kCases[] = {
-      {"<&>\"'", "&lt;&amp;&gt;&quot;'"},
-      {"tab\tcr\rlf\n", "tab\tcr\rlf\n"},
-      {"\x01\x08\x0B\x0C\x1F\x7F", ""},
-      {"Gy\xC5\x91r", "Gy\xC5\x91r"},
-      {"\xE9", "&#233;"},
-      {"\x91\x92", "&#8216;&#8217;"},
-      {"\x80\x9F\xA0\xFF", "&#8364;&#376;&#160;&#255;"},
-      {"\x81\x8D\x8F\x90\x9D", "&#xFFFD;&#xFFFD;&#xFFFD;&#xFFFD;&#xFFFD;"},
-      {"\xC3", "&#195;"},                                    // a sequence cut short
-      {"\xC0\xAF", "&#192;&#175;"},                          // overlong
-      {"\xED\xA0\x80", "&#237;&#160;&#8364;"},               // surrogate
-      {"\xF4\x90\x80\x80", "&#244;&#xFFFD;&#8364;&#8364;"},  // above U+10FFFF
-      {"\xEF\xBF\xBE", "&#xFFFD;"},                          // U+FFFE is no XML character
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(TXmlSystemLog::EscapeText(c.text).Str(), c.escaped);
-  }
-}
-
-TEST(TXmlSystemLogEscapeTest, DecodesEntitiesAndReferences) {
-  static const struct {
-    const char* text;
-    const char* decoded;
-  } kCases[] = {
-      {"&lt;&amp;&gt;&quot;&apos;", "<&>\"'"},
-      {"&amp;lt;", "&lt;"},
-      {"&lsquo;x&rsquo;", "\xE2\x80\x98x\xE2\x80\x99"},
-      {"&#233;&#xE9;&#XE9;", "\xC3\xA9\xC3\xA9\xC3\xA9"},
-      {"&#x1F600;", "\xF0\x9F\x98\x80"},
-      {"&#0;&#xD800;&#x110000;&#9999999;", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-      {"& &; &unknown; &#; &#x; &#12a;", "& &; &unknown; &#; &#x; &#12a;"},
-      {"tail &amp", "tail &amp"},
-      {"caf\xE9", "caf\xC3\xA9"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(TXmlSystemLog::DecodeText(c.text).Str(), c.decoded);
-  }
-}
-
 TEST(TXmlSystemLogParseTest, ReadsItemsOfForeignAndBrokenFiles) {
   const std::string text =
       "<?xml version=\"1.0\" encoding=\"ASCII\" ?>\r\n<TAVRIXLOG>\r\n"

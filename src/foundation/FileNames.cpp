@@ -2,17 +2,6 @@
 
 namespace ov {
 
-namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 TString GetFileName(std::string_view path) {
   size_t cut = path.rfind('\\');
   if (cut == std::string_view::npos) cut = path.rfind('/');
@@ -25,24 +14,6 @@ TString SafeBaseName(std::string_view path) {
   if (cut != std::string_view::npos) path.remove_prefix(cut + 1);
   if (path == "." || path == "..") return TString();
   return TString(path);
-}
-
-TString UrlDecode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '+') {
-      out += ' ';
-    } else if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
-               HexValue(text[i + 2]) >= 0) {
-      out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return TString(std::move(out));
 }
 
 TWebPathParts SplitWebPath(std::string_view path) {

@@ -20,10 +20,6 @@ TString GetFileName(std::string_view path);
 // refused or read as no name is the caller's choice.
 TString SafeBaseName(std::string_view path);
 
-// "%" followed by two hexadecimal digits becomes that byte, "+" becomes a blank; every other
-// character (a "%" without two digits behind it included) is copied unchanged.
-TString UrlDecode(std::string_view text);
-
 // A store path cut at "/" and "\": every segment followed by a separator is a directory,
 // the last segment (which may be empty when the path ends in a separator) is the file name.
 // Empty directory segments (leading or doubled separators) are skipped.

@@ -36,21 +36,6 @@ TEST(FileNamesTest, SafeBaseNameKeepsOnlyTheLastPartAndRefusesDotNames) {
   }
 }
 
-TEST(FileNamesTest, UrlDecodeDecodesPercentAndPlusOnce) {
-  static const struct {
-    const char* text;
-    const char* decoded;
-  } kCases[] = {
-      {"a%20b", "a b"},   {"a+b", "a b"},     {"%41%62", "Ab"},    {"%4", "%4"},
-      {"%zz", "%zz"},     {"100%", "100%"},   {"%2e%2E", ".."},    {"%252e", "%2e"},
-      {"plain", "plain"}, {"%2F", "/"},       {"", ""},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(UrlDecode(c.text), c.decoded);
-  }
-}
-
 TEST(FileNamesTest, SplitWebPathSkipsEmptySegments) {
   TWebPathParts parts = SplitWebPath("//usr\\alice//reports/x.htm");
   ASSERT_EQ(parts.directories.size(), 3u);

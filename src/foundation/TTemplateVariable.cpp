@@ -1,6 +1,6 @@
 #include "foundation/TTemplateVariable.h"
 
-#include "foundation/WebText.h"
+#include "foundation/Escaping.h"
 
 namespace ov {
 

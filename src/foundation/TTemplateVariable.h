@@ -24,7 +24,8 @@ class TTemplateVariable {
   // An integer value, stored formatted with "%d".
   TTemplateVariable(std::string_view name, int value, const int32_t& type = kValue);
   // Markup built by a page on purpose, stored as it is. Every outside value the markup embeds
-  // must already have passed HtmlEscape (or UrlEncodeValue / ScriptStringEscape).
+  // must already have passed HtmlEscape (or UrlEncodeValue / ScriptStringEscape; all three in
+  // foundation/Escaping.h).
   static std::unique_ptr<TTemplateVariable> FromMarkup(std::string_view name,
                                                        std::string_view markup);
 

@@ -111,5 +111,13 @@ TEST(TTemplateLoopRowTest, AppendCopiesInOrder) {
   EXPECT_EQ(page.Add(nullptr), nullptr);
 }
 
+TEST(TTemplateVariableTest, EscapedExactlyOnceThroughAPlainVariable) {
+  TTemplateParams params;
+  params.AddValue("name", "<b>&'\"");
+  std::string out;
+  params.Process("<td><TMPL_VAR NAME=name></td>", nullptr, "ENG", out);
+  EXPECT_EQ(out, "<td>&lt;b&gt;&amp;&#39;&quot;</td>");
+}
+
 }  // namespace
 }  // namespace ov

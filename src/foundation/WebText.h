@@ -14,10 +14,6 @@
 
 namespace ov {
 
-// "&", "<", ">", '"' and "'" become "&amp;", "&lt;", "&gt;", "&quot;" and "&#39;"; every other
-// byte is copied. The one HTML escape of the system: values placed in markup pass it once.
-TString HtmlEscape(std::string_view text);
-
 // The content type of an extension given with its dot, compared ignoring case; "text/html"
 // for an unknown one and "application/unknown" for the empty text.
 TString GetMimeType(const char* extension);

@@ -14,12 +14,6 @@
 namespace ov {
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-bool IsAsciiAlnum(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 bool IsHexDigit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -118,50 +112,6 @@ void ReplaceRecords(const std::vector<const TSortRow*>* groups, size_t count,
 }
 
 }  // namespace
-
-TString UrlEncodeValue(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (IsAsciiAlnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += c;
-    } else {
-      const auto byte = static_cast<unsigned char>(c);
-      out += '%';
-      out += kHexDigits[byte >> 4];
-      out += kHexDigits[byte & 0x0f];
-    }
-  }
-  return TString(std::move(out));
-}
-
-TString ScriptStringEscape(std::string_view text) {
-  static constexpr std::string_view kKept = " _,.-:;!?()*+@#$%^~|{}[]";
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const auto byte = static_cast<unsigned char>(c);
-    if (IsAsciiAlnum(c) || kKept.find(c) != std::string_view::npos) {
-      out += c;
-    } else if (byte >= 0x80) {
-      // U+2028 and U+2029 end a line inside a script string in older engines.
-      if (byte == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-          (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-           static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-        out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-        i += 2;
-      } else {
-        out += c;
-      }
-    } else {
-      out += "\\x";
-      out += kHexDigits[byte >> 4];
-      out += kHexDigits[byte & 0x0f];
-    }
-  }
-  return TString(std::move(out));
-}
 
 void MakePercentBar(int percent, TString& html) {
   std::string cells;

@@ -1,6 +1,7 @@
-// Page utilities shared by every page module: escaping for HTML, URLs and scripts, the
-// percentage bar, form-value checks and small text helpers (the days of a month come from
-// foundation's DaysInMonth). Pure functions without state; safe to call from any thread.
+// Page utilities shared by every page module: the percentage bar, form-value checks, select
+// lists, row sorting and small text helpers (escaping for HTML, URLs and scripts comes from
+// foundation/Escaping.h, the days of a month from foundation's DaysInMonth). Pure functions
+// without state; safe to call from any thread.
 #pragma once
 
 #include <string_view>
@@ -8,28 +9,11 @@
 #include "foundation/TNameValue.h"
 #include "foundation/TNameValueList.h"
 #include "foundation/TPtrArray.h"
-#include "foundation/WebText.h"
 #include "foundation/TString.h"
 #include "web/TSortRow.h"
 #include "foundation/TTemplateLoopRow.h"
 
 namespace ov {
-
-// HtmlEscape (foundation/WebText.h): template variables apply it to every value they take
-// in; pages call it only for outside values they embed in markup of their own
-// (TTemplateVariable::FromMarkup).
-
-// A value placed in a URL (a query parameter, a path segment): every byte except A-Z, a-z,
-// 0-9, "-", "_", "." and "~" becomes "%" and two upper-case hexadecimal digits. The result
-// holds no character that HTML escaping would change.
-TString UrlEncodeValue(std::string_view text);
-
-// A value placed inside a script string literal (either quote): letters, digits, the blank
-// and harmless punctuation stay; every other ASCII byte becomes "\xNN", so quotes,
-// backslashes, line ends and "</script>" cannot end the string or the script; the Unicode
-// line separators U+2028/U+2029 become "\u2028"/"\u2029". The result holds no character that
-// HTML escaping would change.
-TString ScriptStringEscape(std::string_view text);
 
 // Appends 20 table cells that show `percent` as a bar: cell i is dark when percent > 5 * i.
 // The cells are not closed, as the templates around them expect.

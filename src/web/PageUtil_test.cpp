@@ -17,46 +17,6 @@
 namespace ov {
 namespace {
 
-TEST(PageUtilTest, Escaping) {
-  const struct {
-    const char* text;
-    const char* html;
-    const char* url;
-    const char* script;
-  } kCases[] = {
-      {"", "", "", ""},
-      {"plain Text 09", "plain Text 09", "plain%20Text%2009", "plain Text 09"},
-      {"<b>&'\"", "&lt;b&gt;&amp;&#39;&quot;", "%3Cb%3E%26%27%22", "\\x3Cb\\x3E\\x26\\x27\\x22"},
-      {"a/b?c=d&e", "a/b?c=d&amp;e", "a%2Fb%3Fc%3Dd%26e", "a\\x2Fb?c\\x3Dd\\x26e"},
-      {"-_.~", "-_.~", "-_.~", "-_.~"},
-      {"line\r\nend\\", "line\r\nend\\", "line%0D%0Aend%5C", "line\\x0D\\x0Aend\\x5C"},
-      {"</script>", "&lt;/script&gt;", "%3C%2Fscript%3E", "\\x3C\\x2Fscript\\x3E"},
-      {"\xC3\xA4", "\xC3\xA4", "%C3%A4", "\xC3\xA4"},
-      {"a\xE2\x80\xA8"
-       "b\xE2\x80\xA9",
-       "a\xE2\x80\xA8"
-       "b\xE2\x80\xA9",
-       "a%E2%80%A8b%E2%80%A9", "a\\u2028b\\u2029"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(HtmlEscape(c.text).View(), c.html);
-    EXPECT_EQ(UrlEncodeValue(c.text).View(), c.url);
-    EXPECT_EQ(ScriptStringEscape(c.text).View(), c.script);
-    // URL and script forms survive the escaping of a template variable unchanged.
-    EXPECT_EQ(HtmlEscape(UrlEncodeValue(c.text).View()).View(), c.url);
-    EXPECT_EQ(HtmlEscape(ScriptStringEscape(c.text).View()).View(), c.script);
-  }
-}
-
-TEST(PageUtilTest, EscapedExactlyOnceThroughAPlainVariable) {
-  TTemplateParams params;
-  params.AddValue("name", "<b>&'\"");
-  std::string out;
-  params.Process("<td><TMPL_VAR NAME=name></td>", nullptr, "ENG", out);
-  EXPECT_EQ(out, "<td>&lt;b&gt;&amp;&#39;&quot;</td>");
-}
-
 TEST(PageUtilTest, MakePercentBar) {
   const struct {
     int percent;

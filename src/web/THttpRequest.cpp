@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "foundation/AsciiCase.h"
-#include "foundation/FileNames.h"
+#include "foundation/Escaping.h"
 
 namespace ov {
 namespace {

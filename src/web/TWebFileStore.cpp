@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/Escaping.h"
 #include "foundation/FileNames.h"
 
 namespace ov {

@@ -5,6 +5,7 @@
 #include "foundation/AsciiCase.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TFile.h"
+#include "foundation/Escaping.h"
 #include "foundation/FileNames.h"
 
 namespace ov {

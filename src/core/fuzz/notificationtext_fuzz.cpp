@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/NotificationText.h"
+#include "foundation/Escaping.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data);
   const ov::TString value{std::string_view(bytes, strnlen(bytes, size))};
 
-  const ov::TString encoded = ov::UrlEncode(value);
+  const ov::TString encoded = ov::UrlEncodeReserved(value);
   for (const char c : encoded.Str()) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte <= 0x20 || byte == 0x7F || (c != '%' && std::strchr(";/?:@&=+$,<>#\"{}|\\^[]`", c))) {
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     __builtin_trap();
   }
 
-  std::string html = ov::EscapeHtmlValue(value).Str();
+  std::string html = ov::HtmlEscapeLines(value.View()).Str();
   for (size_t at = html.find("<br>"); at != std::string::npos; at = html.find("<br>")) {
     html.erase(at, 4);
   }

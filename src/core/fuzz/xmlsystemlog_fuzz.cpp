@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/TXmlSystemLog.h"
+#include "foundation/Escaping.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -18,11 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   items.clear();
   ov::TXmlSystemLog::ParseLogText(text, nullptr, nullptr, &items);
 
-  const ov::TString escaped = ov::TXmlSystemLog::EscapeText(text);
+  const ov::TString escaped = ov::EscapeLogText(text);
   if (escaped.View().find_first_of("<>\"") != std::string_view::npos) __builtin_trap();
-  const ov::TString decoded = ov::TXmlSystemLog::DecodeText(escaped.View());
+  const ov::TString decoded = ov::DecodeLogText(escaped.View());
   // What was decoded is plain valid text: escaping and decoding it again gives it back.
-  const ov::TString again = ov::TXmlSystemLog::EscapeText(decoded.View());
-  if (ov::TXmlSystemLog::DecodeText(again.View()).View() != decoded.View()) __builtin_trap();
+  const ov::TString again = ov::EscapeLogText(decoded.View());
+  if (ov::DecodeLogText(again.View()).View() != decoded.View()) __builtin_trap();
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "web/TWebFileStore.h"
+#include "foundation/Escaping.h"
 #include "foundation/FileNames.h"
 
 namespace {
