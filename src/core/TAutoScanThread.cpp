@@ -10,6 +10,7 @@
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "foundation/Escaping.h"
 #include "foundation/TClassRegistry.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TReadGuard.h"

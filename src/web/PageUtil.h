@@ -10,8 +10,8 @@
 #include "foundation/TNameValueList.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TString.h"
-#include "web/TSortRow.h"
 #include "foundation/TTemplateLoopRow.h"
+#include "web/TSortRow.h"
 
 namespace ov {
 

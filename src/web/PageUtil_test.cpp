@@ -10,9 +10,9 @@
 #include "foundation/TNameValue.h"
 #include "foundation/TNameValueList.h"
 #include "foundation/TPropertyRecord.h"
-#include "foundation/TTime.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
+#include "foundation/TTime.h"
 
 namespace ov {
 namespace {

@@ -10,7 +10,7 @@
 #include <cryptopp/filters.h>
 #include <cryptopp/gzip.h>
 
-#include "foundation/WebText.h"
+#include "foundation/MimeTypes.h"
 #include "platform/WaitSet.h"
 #include "web/CQHException.h"
 #include "web/SocketRead.h"

@@ -2,15 +2,15 @@
 #include <optional>
 #include <string>
 
-#include "foundation/WebText.h"
 #include "foundation/AsciiCase.h"
 #include "foundation/FileNames.h"
+#include "foundation/HttpDate.h"
+#include "foundation/TTemplateParams.h"
+#include "foundation/TTemplateVariable.h"
 #include "web/ClientFilter.h"
 #include "web/THttpConnection.h"
 #include "web/THttpServer.h"
 #include "web/THttpServerHost.h"
-#include "foundation/TTemplateParams.h"
-#include "foundation/TTemplateVariable.h"
 #include "web/TWebFile.h"
 #include "web/TWebFileStore.h"
 #include "web/TWebModule.h"

@@ -3,10 +3,10 @@
 #include <exception>
 
 #include "foundation/AsciiCase.h"
-#include "foundation/TDataFile.h"
-#include "foundation/TFile.h"
 #include "foundation/Escaping.h"
 #include "foundation/FileNames.h"
+#include "foundation/TDataFile.h"
+#include "foundation/TFile.h"
 
 namespace ov {
 

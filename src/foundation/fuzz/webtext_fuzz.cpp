@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "foundation/HttpDate.h"
+#include "foundation/PageContent.h"
 #include "foundation/TKeyValueFile.h"
 #include "foundation/TString.h"
-#include "foundation/WebText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ov::TString text(std::string_view(reinterpret_cast<const char*>(data), size));

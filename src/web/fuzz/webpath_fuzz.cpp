@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "web/TWebFileStore.h"
 #include "foundation/Escaping.h"
 #include "foundation/FileNames.h"
+#include "web/TWebFileStore.h"
 
 namespace {
 
