@@ -47,24 +47,6 @@ constexpr const char* kAdministratorFileName = "jelm.dat";
 constexpr uint32_t kAllGroups = static_cast<uint32_t>(-1);
 constexpr mode_t kSettingsMode = 0600;
 
-// The stream of the settings write: every block is cleared with the file system first, so a
-// test's file system can make any write fail (a full disk) or end the process there.
-class TCheckedFile final : public TFile {
- public:
-  TCheckedFile(const TFileKey& key, platform::FileSystem& fileSystem)
-      : TFile(key), m_fileSystem(fileSystem) {}
-
-  std::uint32_t Write(const void* buffer, std::uint32_t size) override {
-    if (platform::Error e = m_fileSystem.CheckWrite(GetName().Str(), size)) {
-      Fail(TString(e.Text()), __LINE__);
-    }
-    return TFile::Write(buffer, size);
-  }
-
- private:
-  platform::FileSystem& m_fileSystem;
-};
-
 // A language text holds up to two "%s" for the caller's texts. The text comes from a file, so
 // it is never used as a format: a stray conversion in it cannot read missing arguments.
 TString FillText(std::string_view text, const TString& first, const TString& second) {
@@ -592,7 +574,8 @@ void TTavrixCore::SaveSettingsAtStop() {
 }
 
 void TTavrixCore::WriteSettingsFile(const TString& path) {
-  TDataFile data(std::make_unique<TCheckedFile>(SettingsKey(m_initSettings), m_factory.GetFileSystem()));
+  // Through the manager's file system, so a test's can fail any write or stop the process there.
+  TDataFile data(std::make_unique<TFile>(SettingsKey(m_initSettings), m_factory.GetFileSystem()));
   data.GetFile()->SetCreateMode(kSettingsMode);
   data.Create(path, 2);
   data.BeginEntry("TAVRIX_VERSION");

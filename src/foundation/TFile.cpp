@@ -2,11 +2,10 @@
 
 #include <cryptopp/blowfish.h>
 #include <cryptopp/modes.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -67,11 +66,50 @@ class TFile::Cipher {
 
 TFile::TFile() : TFile(TFileKey::BuiltIn()) {}
 
-TFile::TFile(const TFileKey& key) : m_cipher(std::make_unique<Cipher>(key)) {}
+TFile::TFile(const TFileKey& key) : TFile(key, platform::FileSystem::Real()) {}
+
+TFile::TFile(const TFileKey& key, platform::FileSystem& fileSystem)
+    : m_fileSystem(&fileSystem), m_cipher(std::make_unique<Cipher>(key)) {}
 
 TFile::~TFile() {
   if (m_stream != nullptr) std::fclose(m_stream);
+  (void)m_fileSystem->Close(m_file);
 }
+
+// The C stream keeps its buffering, positions and line reads; the bytes themselves move
+// through the file system. A failed call hands the C library its error number.
+class TFile::StreamPort {
+ public:
+  static ssize_t Read(void* cookie, char* buffer, size_t size) {
+    TFile& file = *static_cast<TFile*>(cookie);
+    std::size_t got = 0;
+    if (platform::Error e = file.m_fileSystem->Read(file.m_file, buffer, size, got)) {
+      errno = e.Code();
+      return -1;
+    }
+    return static_cast<ssize_t>(got);
+  }
+  static ssize_t Write(void* cookie, const char* buffer, size_t size) {
+    TFile& file = *static_cast<TFile*>(cookie);
+    if (platform::Error e = file.m_fileSystem->Write(file.m_file, buffer, size)) {
+      errno = e.Code();
+      return -1;
+    }
+    return static_cast<ssize_t>(size);
+  }
+  static int Seek(void* cookie, off64_t* offset, int origin) {
+    TFile& file = *static_cast<TFile*>(cookie);
+    std::int64_t position = 0;
+    if (platform::Error e = file.m_fileSystem->Seek(file.m_file, *offset, origin, position)) {
+      errno = e.Code();
+      return -1;
+    }
+    *offset = static_cast<off64_t>(position);
+    return 0;
+  }
+  // The file is closed by its owner, which sees the error.
+  static int Close(void*) { return 0; }
+};
 
 void TFile::Fail(const TString& text, int line) {
   throw TException(text, "TFile", static_cast<std::uint32_t>(line));
@@ -85,17 +123,22 @@ void TFile::Open(const TString& name, const char* mode) {
     Fail(TString::Formatted("Cant open file %s", name.CStr()), __LINE__);
   std::optional<mode_t> createMode = m_createMode;
   if (!createMode && m_encrypted) createMode = 0600;
-  int fd;
-  do {
-    fd = ::open(name.CStr(), flags, createMode ? *createMode : 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) Fail(TString::Formatted("Cant open file %s", name.CStr()), __LINE__);
   // An existing file opened for writing takes the mode too: a settings file must not stay
   // readable by others just because an older copy was.
-  if (createMode && (flags & O_CREAT) != 0) (void)::fchmod(fd, *createMode);
-  m_stream = ::fdopen(fd, mode);
+  if (m_fileSystem->Open(name.Str(), flags, createMode ? *createMode : 0666,
+                         createMode.has_value(), m_file)) {
+    Fail(TString::Formatted("Cant open file %s", name.CStr()), __LINE__);
+  }
+  // As a stream opened for appending only starts: at the end, so Tell gives the length.
+  std::int64_t end = 0;
+  if (mode[0] == 'a' && std::strchr(mode, '+') == nullptr) {
+    (void)m_fileSystem->Seek(m_file, 0, SEEK_END, end);
+  }
+  static const cookie_io_functions_t kPort = {StreamPort::Read, StreamPort::Write,
+                                              StreamPort::Seek, StreamPort::Close};
+  m_stream = ::fopencookie(this, mode, kPort);
   if (m_stream == nullptr) {
-    ::close(fd);
+    (void)m_fileSystem->Close(m_file);
     Fail(TString::Formatted("Cant open file %s", name.CStr()), __LINE__);
   }
   // A larger buffer than the default page: a settings file is written in millions of small
@@ -115,14 +158,9 @@ std::size_t TFile::ReadRaw(std::size_t wanted, const std::uint8_t** bytes) {
   if (m_windowStart < 0 || m_position < m_windowStart ||
       m_position + static_cast<std::int64_t>(wanted) > windowEnd) {
     m_window.resize(std::max(kWindow, wanted));
+    // A failed read ends the window where it stopped, as the end of the file would.
     std::size_t got = 0;
-    while (got < m_window.size()) {
-      const ssize_t n = ::pread(::fileno(m_stream), m_window.data() + got, m_window.size() - got,
-                                static_cast<off_t>(m_position + static_cast<std::int64_t>(got)));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
+    (void)m_fileSystem->ReadAt(m_file, m_window.data(), m_window.size(), m_position, got);
     m_window.resize(got);
     m_windowStart = m_position;
   }
@@ -188,6 +226,10 @@ std::uint32_t TFile::Write(const void* buffer, std::uint32_t size) {
   if (size == 0) return 0;
   if (m_stream == nullptr) {
     Fail("Cant write to file, disk full or file write protected)", __LINE__);
+  }
+  if (platform::Error e = m_fileSystem->CheckWrite(m_name.Str(), size)) {
+    m_position = -1;
+    Fail(TString(e.Text()), __LINE__);
   }
   if (!m_encrypted) {
     if (std::fwrite(buffer, size, 1, m_stream) != 1) {
@@ -263,6 +305,7 @@ void TFile::Close() {
     std::fclose(m_stream);
     m_stream = nullptr;
   }
+  (void)m_fileSystem->Close(m_file);
 }
 
 void TFile::SeekToEnd() { Seek(0, SEEK_END); }
@@ -271,11 +314,10 @@ std::int64_t TFile::GetLength() {
   // Every string read checks its length against the rest of the file; a read-only stream's
   // length is asked of the system once, not once a string.
   if (m_stream != nullptr && m_readOnly && m_readLength >= 0) return m_readLength;
-  struct stat status;
-  if (m_stream != nullptr && m_readOnly && ::fstat(::fileno(m_stream), &status) == 0) {
-    m_readLength = static_cast<std::int64_t>(status.st_size);
+  if (m_stream != nullptr && m_readOnly && !m_fileSystem->GetLength(m_file, m_readLength)) {
     return m_readLength;
   }
+  m_readLength = -1;
   const std::int64_t position = Tell();
   Seek(0, SEEK_END);
   const std::int64_t length = Tell();
@@ -284,16 +326,13 @@ std::int64_t TFile::GetLength() {
 }
 
 void TFile::Rename(const TString& oldName, const TString& newName) {
-  int result = ::renameat2(AT_FDCWD, oldName.CStr(), AT_FDCWD, newName.CStr(), RENAME_NOREPLACE);
-  if (result != 0 && errno == EINVAL) {
-    // File systems without the no-replace flag: check first (racy, but only there).
-    result = Exists(newName.CStr()) ? -1 : std::rename(oldName.CStr(), newName.CStr());
+  if (m_fileSystem->RenameNoReplace(oldName.Str(), newName.Str())) {
+    Fail("Cant rename file (new name invalide ?)", __LINE__);
   }
-  if (result != 0) Fail("Cant rename file (new name invalide ?)", __LINE__);
 }
 
 void TFile::Remove(const TString& name) {
-  if (::unlink(name.CStr()) != 0) Fail("Cant remove file (already deleted ?)", __LINE__);
+  if (m_fileSystem->Unlink(name.Str())) Fail("Cant remove file (already deleted ?)", __LINE__);
 }
 
 bool TFile::ReadLine(TString* line) {
@@ -317,9 +356,11 @@ bool TFile::ReadLine(TString* line) {
 bool TFile::WriteText(const TString& text) {
   SyncStream();
   m_position = -1;
-  if (m_stream == nullptr || std::fputs(text.CStr(), m_stream) < 0) {
-    Fail("Cant write to disk, disk full", __LINE__);
+  if (m_stream == nullptr) Fail("Cant write to disk, disk full", __LINE__);
+  if (platform::Error e = m_fileSystem->CheckWrite(m_name.Str(), text.GetLength())) {
+    Fail(TString(e.Text()), __LINE__);
   }
+  if (std::fputs(text.CStr(), m_stream) < 0) Fail("Cant write to disk, disk full", __LINE__);
   return true;
 }
 
@@ -387,58 +428,57 @@ void TFile::ReadString(TString* text) {
 }
 
 bool TFile::TryRename(const TString& oldName, const TString& newName) {
-  return std::rename(oldName.CStr(), newName.CStr()) == 0;
+  return !platform::FileSystem::Real().Rename(oldName.Str(), newName.Str());
 }
 
-bool TFile::TryRemove(const TString& name) { return std::remove(name.CStr()) == 0; }
+bool TFile::TryRemove(const TString& name) {
+  return !platform::FileSystem::Real().Unlink(name.Str());
+}
 
 bool TFile::ChangeMode(const TString& name, int mode) {
-  struct stat status;
-  if (::stat(name.CStr(), &status) != 0) return false;
-  mode_t bits = status.st_mode & 07777;
+  platform::FileSystem& fileSystem = platform::FileSystem::Real();
+  platform::FileInfo info;
+  if (fileSystem.GetInfo(name.Str(), info)) return false;
+  mode_t bits = info.mode;
   if ((mode & S_IWUSR) != 0) {
     bits |= S_IWUSR;
   } else {
     bits &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
   }
-  return ::chmod(name.CStr(), bits) == 0;
+  return !fileSystem.ChangeMode(name.Str(), bits);
 }
 
 void TFile::GetSizeAndTime(const char* name, std::uint64_t* size, std::int64_t* modified) {
-  int fd;
-  do {
-    fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) Fail("Can not open file", __LINE__);
-  struct stat status;
-  const int result = ::fstat(fd, &status);
-  ::close(fd);
-  if (result != 0) Fail("Can not access file information", __LINE__);
-  *size = static_cast<std::uint64_t>(status.st_size);
-  *modified = static_cast<std::int64_t>(status.st_mtime);
+  platform::FileSystem& fileSystem = platform::FileSystem::Real();
+  platform::File file;
+  if (fileSystem.Open(name, O_RDONLY, 0, false, file)) Fail("Can not open file", __LINE__);
+  platform::FileInfo info;
+  const bool failed = static_cast<bool>(fileSystem.GetOpenFileInfo(file, info));
+  (void)fileSystem.Close(file);
+  if (failed) Fail("Can not access file information", __LINE__);
+  *size = info.size;
+  *modified = info.modified;
 }
 
 bool TFile::MakeDirectory(const char* path) {
-  (void)::mkdir(path, 0755);
+  (void)platform::FileSystem::Real().MakeDirectory(path, 0755);
   return true;
 }
 
 bool TFile::FindFiles(const char* dir, const char* pattern, TPtrArray<TString>* list) {
-  DIR* directory = ::opendir(dir);
-  if (directory == nullptr) return false;
+  std::vector<std::string> names;
+  if (platform::FileSystem::Real().ListDirectory(dir, names)) return false;
   // "*.*" is the habitual pattern for every file; on this system it would miss names
   // without a dot.
-  const bool all = std::strcmp(pattern, "*.*") == 0;
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(directory)) {
-    if (all || ::fnmatch(pattern, entry->d_name, 0) == 0) names.emplace_back(entry->d_name);
+  if (std::strcmp(pattern, "*.*") != 0) {
+    std::erase_if(names,
+                  [pattern](const std::string& name) { return ::fnmatch(pattern, name.c_str(), 0) != 0; });
   }
-  ::closedir(directory);
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) list->Add(TString::Formatted("%s/%s", dir, name.c_str()));
   return !names.empty();
 }
 
-bool TFile::Exists(const char* name) { return ::access(name, F_OK) == 0; }
+bool TFile::Exists(const char* name) { return platform::FileSystem::Real().Exists(name); }
 
 }  // namespace ov

@@ -1,5 +1,7 @@
 // TFile: the system's own file stream over a C stream, with typed little-endian reads and writes
 // of 8-, 16- and 32-bit values and length-prefixed strings, text lines and static file helpers.
+// Every byte goes to and from the disk through a platform::FileSystem (the real one unless the
+// owner hands in another), and each Write and WriteText is first cleared with it.
 // Everything that goes through Read and Write is enciphered with Blowfish, each 8-byte block
 // on its own, unless the owner calls DisableEncryption right after construction; so every
 // enciphered call occupies whole 8-byte blocks on disk and readers repeat the writer's call
@@ -17,6 +19,8 @@
 #include "foundation/TFileKey.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TString.h"
+#include "platform/File.h"
+#include "platform/FileSystem.h"
 
 namespace ov {
 
@@ -26,6 +30,9 @@ class TFile {
   TFile();
   // Keyed with the given key (the installation's key for the files it writes).
   explicit TFile(const TFileKey& key);
+  // Keyed with the given key; every file operation goes through `fileSystem`, which must
+  // outlive this object.
+  TFile(const TFileKey& key, platform::FileSystem& fileSystem);
   virtual ~TFile();
   TFile(const TFile&) = delete;
   TFile& operator=(const TFile&) = delete;
@@ -36,7 +43,8 @@ class TFile {
   // Enciphered: reads size rounded up to 8 bytes, deciphers and returns the bytes the stream
   // delivered (a short read leaves the deciphered zero blocks). Plain: returns the item count.
   virtual std::uint32_t Read(void* buffer, std::uint32_t size);
-  // Returns 1 when written; a short write throws.
+  // Returns 1 when written; a short write throws, and so does a write the file system refuses
+  // (with the file system's error text).
   virtual std::uint32_t Write(const void* buffer, std::uint32_t size);
   // origin 0 start, 1 current, 2 end; returns 0, throws "Cant reposition file pointer".
   virtual int Seek(std::int64_t offset, int origin);
@@ -99,11 +107,15 @@ class TFile {
 
  private:
   class Cipher;
+  // The C stream's reads, writes and seeks, sent to the file system.
+  class StreamPort;
 
   // The stream position as this object moved it, so that Tell needs no system call; -1 when
   // unknown (after text I/O, a seek from the end or a failed call).
   void Advance(std::int64_t bytes) { m_position = m_position < 0 ? -1 : m_position + bytes; }
 
+  platform::FileSystem* m_fileSystem;
+  platform::File m_file;
   std::FILE* m_stream = nullptr;
   std::int64_t m_position = -1;
   // Opened for reading only: the length on disk is the length of the stream.

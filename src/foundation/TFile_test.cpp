@@ -3,10 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "foundation/TException.h"
+#include "testing/TFailingFileSystem.h"
 #include "testing/TestFiles.h"
 
 namespace ov {
@@ -392,6 +396,132 @@ TEST(TFileTest, CipherMatchesOpensslBlowfishEcb) {
     EXPECT_EQ(file.Read(got.data(), static_cast<std::uint32_t>(got.size())), plain.size());
     EXPECT_EQ(got, plain);
   }
+}
+
+// The real file system, counting the calls that move bytes.
+class TCountingFileSystem : public platform::FileSystem {
+ public:
+  platform::Error Read(platform::File& file, void* buffer, std::size_t size,
+                       std::size_t& got) override {
+    ++reads;
+    return FileSystem::Read(file, buffer, size, got);
+  }
+  platform::Error ReadAt(platform::File& file, void* buffer, std::size_t size,
+                         std::int64_t offset, std::size_t& got) override {
+    ++reads;
+    return FileSystem::ReadAt(file, buffer, size, offset, got);
+  }
+  platform::Error Write(platform::File& file, const void* data, std::size_t size) override {
+    ++writes;
+    written += size;
+    return FileSystem::Write(file, data, size);
+  }
+  int reads = 0;
+  int writes = 0;
+  std::size_t written = 0;
+};
+
+TEST(TFileTest, EveryByteMovesThroughTheFileSystem) {
+  TempDir dir;
+  static const struct {
+    const char* what;
+    bool encrypted;
+    const char* readMode;
+  } kCases[] = {
+      {"enciphered, read only", true, "rb"},
+      {"enciphered, update", true, "r+b"},
+      {"plain, read only", false, "rb"},
+      {"plain, update", false, "r+b"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.Path("counted");
+    TCountingFileSystem fileSystem;
+    {
+      TFile file(TFileKey::BuiltIn(), fileSystem);
+      if (!c.encrypted) file.DisableEncryption();
+      file.Open(path.c_str(), "wb");
+      for (std::uint32_t i = 0; i < 20000; ++i) file.WriteLong(&i);
+      file.WriteString("last");
+      file.Close();
+    }
+    // Buffered: far fewer system writes than values, and every byte on disk went through it.
+    EXPECT_GT(fileSystem.writes, 0);
+    EXPECT_LT(fileSystem.writes, 100);
+    EXPECT_EQ(fileSystem.written, testfiles::ReadBytes(path).size());
+
+    TFile file(TFileKey::BuiltIn(), fileSystem);
+    if (!c.encrypted) file.DisableEncryption();
+    file.Open(path.c_str(), c.readMode);
+    std::uint32_t value = 0;
+    for (std::uint32_t i = 0; i < 20000; ++i) {
+      file.ReadLong(&value);
+      ASSERT_EQ(i, value);
+    }
+    TString text;
+    file.ReadString(&text);
+    EXPECT_EQ("last", text.Str());
+    EXPECT_GT(fileSystem.reads, 0);
+    EXPECT_LT(fileSystem.reads, 100);
+  }
+}
+
+TEST(TFileTest, AFailingFileSystemFailsTheNthWriteAndTheCallerGetsItsText) {
+  TempDir dir;
+  static const struct {
+    const char* what;
+    bool encrypted;
+    int failAt;
+  } kCases[] = {
+      {"enciphered, first write", true, 1},
+      {"enciphered, fifth write", true, 5},
+      {"enciphered, a write past the first buffer", true, 20000},
+      {"plain, first write", false, 1},
+      {"plain, seventh write", false, 7},
+      {"plain, a write past the first buffer", false, 20000},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.Path("failing");
+    TFailingFileSystem fileSystem;
+    fileSystem.failWrite = c.failAt;
+    TFile file(TFileKey::BuiltIn(), fileSystem);
+    if (!c.encrypted) file.DisableEncryption();
+    file.Open(path.c_str(), "wb");
+    std::uint32_t written = 0;
+    TString error;
+    try {
+      for (; written < 30000; ++written) file.WriteLong(&written);
+    } catch (const TException& e) {
+      error = e.GetText();
+    }
+    // The values before the refused one are written; the refused one is the n-th.
+    EXPECT_EQ(static_cast<std::uint32_t>(c.failAt - 1), written);
+    EXPECT_EQ("write " + path + ": No space left on device", error.Str());
+    EXPECT_EQ(c.failAt, fileSystem.GetWriteCount());
+    file.Close();
+    const std::size_t block = c.encrypted ? 8 : 4;
+    EXPECT_EQ(written * block, testfiles::ReadBytes(path).size());
+  }
+}
+
+TEST(TFileTest, AFailingFileSystemFailsATextWriteToo) {
+  TempDir dir;
+  TFailingFileSystem fileSystem;
+  fileSystem.failWrite = 2;
+  TFile file(TFileKey::BuiltIn(), fileSystem);
+  file.DisableEncryption();
+  file.Open(dir.Path("text").c_str(), "wb");
+  EXPECT_TRUE(file.WriteText("first\r\n"));
+  try {
+    file.WriteText("second\r\n");
+    ADD_FAILURE() << "the second write went through";
+  } catch (const TException& e) {
+    EXPECT_EQ("write " + dir.Path("text") + ": No space left on device", e.GetText().Str());
+  }
+  file.Close();
+  EXPECT_EQ(testfiles::ReadBytes(dir.Path("text")),
+            (std::vector<std::uint8_t>{'f', 'i', 'r', 's', 't', '\r', '\n'}));
 }
 
 }  // namespace
