@@ -227,7 +227,7 @@ class TStatusCommand : public TCLCommand {
       output += TString::Formatted("CPU Usage %.2f %%(Total)\n", value);
     }
     uint64_t bytesFree = 0;
-    if (TTavrixCore::GetFreeDiskSpace(bytesFree)) {
+    if (m_core.GetFreeDiskSpace(bytesFree)) {
       output += TString::Formatted("Free disk space %llu MB\n",
                                    static_cast<unsigned long long>(bytesFree / 1048576));
     }

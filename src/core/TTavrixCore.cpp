@@ -40,8 +40,22 @@ constexpr std::chrono::milliseconds kSyslogServerStopWait(10000);
 
 }  // namespace
 
+namespace {
+
+std::string ReadRootFolder(platform::FileSystem& fileSystem) {
+  std::string folder;
+  // The folder is gone: relative names still reach whatever takes its place.
+  if (fileSystem.CurrentDirectory(folder)) return std::string();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
 TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
-    : m_factory(factory), m_service(service) {
+    : m_factory(factory),
+      m_service(service),
+      m_rootFolder(ReadRootFolder(factory.GetFileSystem())) {
   // 1. The members of the other subsystems, in member order.
   m_setupGuide = m_factory.CreateSetupGuide(*this);
   m_statisticsDatabase = m_factory.CreateStatisticsDatabase(*this);
@@ -129,29 +143,19 @@ TTavrixCore::~TTavrixCore() {
 
 TTavrixCore* TTavrixCore::GetInstance() { return g_instance.load(); }
 
-TString TTavrixCore::MakeRootPath(const char* name) {
-  std::string path;
-  std::string buffer(256, '\0');
-  for (;;) {
-    if (::getcwd(buffer.data(), buffer.size()) != nullptr) {
-      path.assign(buffer.c_str());
-      if (path.empty() || path.back() != '/') path += '/';
-      break;
-    }
-    if (errno != ERANGE) break;  // the folder is gone: fall back to relative names
-    buffer.resize(buffer.size() * 2);
-  }
+TString TTavrixCore::MakeRootPath(const char* name) const {
+  std::string path = m_rootFolder;
   if (name != nullptr) path += name;
   return TString(std::move(path));
 }
 
 void TTavrixCore::CreateFolders() {
   for (const char* folder : {"logs/", "statistics/", "reports/", "reports/images/"}) {
-    (void)::mkdir(MakeRootPath(folder).CStr(), 0755);
+    (void)m_factory.GetFileSystem().MakeDirectory(MakeRootPath(folder).Str(), 0755);
   }
 }
 
-bool TTavrixCore::GetFreeDiskSpace(uint64_t& bytesFree) {
+bool TTavrixCore::GetFreeDiskSpace(uint64_t& bytesFree) const {
   bytesFree = 0;
   try {
     return !platform::GetFreeDiskSpace(MakeRootPath().Str(), bytesFree);

@@ -86,10 +86,10 @@ class TTavrixCore {
   // The one manager; valid from the end of its construction until its destruction.
   static TTavrixCore* GetInstance();
 
-  // The current directory (the executable's folder) with a trailing "/", followed by `name`.
-  // When the current directory cannot be read the result is `name` alone, a path relative to
-  // it.
-  static TString MakeRootPath(const char* name = nullptr);
+  // The root folder with a trailing "/", followed by `name`. The root folder is the current
+  // directory (the executable's folder, where the service put it) when the manager was made;
+  // when it could not be read then, the result is `name` alone, a path relative to it.
+  TString MakeRootPath(const char* name = nullptr) const;
 
   // Start-up as far as it is built: prepares the log destinations, logs the start message,
   // resumes the threads and servers and lets the syslog server and XML command port follow
@@ -160,7 +160,7 @@ class TTavrixCore {
   bool GetObjectsXml(TString& xml, uint32_t operatorGroupId);
 
   // Bytes free to this process on the volume of the root folder; false (count 0) on failure.
-  static bool GetFreeDiskSpace(uint64_t& bytesFree);
+  bool GetFreeDiskSpace(uint64_t& bytesFree) const;
 
   bool IsRunning() const { return m_running.load(); }
   bool AreThreadsSuspended() const { return m_threadsSuspended.load(); }
@@ -778,6 +778,8 @@ class TTavrixCore {
 
   TCoreFactory& m_factory;
   IServiceStatus* m_service;
+  // Read once, before any member that names a file in it; "" when it could not be read.
+  const std::string m_rootFolder;
   TLanguage m_language;
 
   // Members in the order they are built (and destroyed in reverse). The model lists and the

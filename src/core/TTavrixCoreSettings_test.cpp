@@ -605,7 +605,7 @@ TEST_F(TTavrixCoreSettingsTest, PeriodicBackupAfterMoreWholeHoursThanTheInterval
 TEST_F(TTavrixCoreSettingsTest, AnEmptySettingsFileGivesNoCopies) {
   WriteBytes(File("settings.kvd"), {});
   auto core = MakeCore();
-  EXPECT_TRUE(core->CopySettingsFile(TTavrixCore::MakeRootPath("settings.bak"), true, true));
+  EXPECT_TRUE(core->CopySettingsFile(core->MakeRootPath("settings.bak"), true, true));
   EXPECT_FALSE(Exists("settings.bak"));
   EXPECT_FALSE(Exists("kvdbackup"));
   EXPECT_EQ(m_clock.Now(), core->GetLastBackup());

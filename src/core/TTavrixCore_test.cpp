@@ -477,25 +477,37 @@ TEST_F(TTavrixCoreTest, RootPathEndsInExactlyOneSeparator) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.folder) + " " + (c.name ? c.name : "(none)"));
     ASSERT_EQ(::chdir(c.folder), 0);
-    EXPECT_EQ(TTavrixCore::MakeRootPath(c.name).Str(), c.expected);
+    auto core = MakeCore();
+    ASSERT_EQ(::chdir(m_root.Path().c_str()), 0);
+    EXPECT_EQ(core->MakeRootPath(c.name).Str(), c.expected);
   }
+  EXPECT_EQ(MakeCore()->MakeRootPath().Str(), Root());
+}
+
+TEST_F(TTavrixCoreTest, RootPathIsTheFolderOfTheStartEvenAfterAChangeOfFolder) {
+  auto core = MakeCore();
+  TTempDir elsewhere;
+  ASSERT_EQ(::chdir(elsewhere.Path().c_str()), 0);
+  EXPECT_EQ(core->MakeRootPath("settings.kvd").Str(), Root() + "settings.kvd");
   ASSERT_EQ(::chdir(m_root.Path().c_str()), 0);
-  EXPECT_EQ(TTavrixCore::MakeRootPath().Str(), Root());
 }
 
 TEST_F(TTavrixCoreTest, FreeDiskSpaceOfTheRootFolder) {
   uint64_t bytes = 0;
-  EXPECT_TRUE(TTavrixCore::GetFreeDiskSpace(bytes));
+  EXPECT_TRUE(MakeCore()->GetFreeDiskSpace(bytes));
   EXPECT_GT(bytes, 0u);
 }
 
 TEST_F(TTavrixCoreTest, FreeDiskSpaceFailsWithZeroWhenTheRootFolderIsGone) {
   TTempDir gone;
   ASSERT_EQ(::chdir(gone.Path().c_str()), 0);
-  ASSERT_EQ(::rmdir(gone.Path().c_str()), 0);
+  auto core = MakeCore();
+  // The manager may have made its folders there already.
+  std::filesystem::remove_all(gone.Path());
+  ASSERT_FALSE(std::filesystem::exists(gone.Path()));
 
   uint64_t bytes = 12345;
-  EXPECT_FALSE(TTavrixCore::GetFreeDiskSpace(bytes));
+  EXPECT_FALSE(core->GetFreeDiskSpace(bytes));
   EXPECT_EQ(bytes, 0u);
   ASSERT_EQ(::chdir(m_root.Path().c_str()), 0);
 }

@@ -483,7 +483,7 @@ void TTavrixPlugin::SwitchStatisticsStorage(const TPropertyRecord& form) {
             TTavrixCore::GetInstance() != nullptr
                 ? TTavrixCore::GetInstance()->GetStatisticsDatabase()
                 : nullptr) {
-      database->Flush(TTavrixCore::MakeRootPath("statistics/"));
+      database->Flush(TTavrixCore::GetInstance()->MakeRootPath("statistics/"));
     }
   }
   for (TStatisticsParameter* parameter : disable) {

@@ -874,7 +874,7 @@ TEST_F(TTavrixPluginFormTest, StatisticsPageListsEveryParameter) {
 TEST_F(TTavrixPluginFormTest, StorageSwitching) {
   // Parameters: 0 test time, 1 status, 2 a value that needs the status values.
   const std::string mark = "series 7/2: store 1700000000 -20000";
-  const std::string flush = "statistics database: flush " + TTavrixCore::MakeRootPath("statistics/").Str();
+  const std::string flush = "statistics database: flush " + m_core->MakeRootPath("statistics/").Str();
   static const struct {
     const char* what;
     bool statusStored, valueStored;
