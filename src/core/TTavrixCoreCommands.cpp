@@ -1,8 +1,9 @@
 // The manager's operations behind the command interface (TCLCmd).
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
+#include "core/TCoreFactory.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
@@ -30,13 +31,11 @@ bool TTavrixCore::ImportObjectsFromFile(const TString& fileName, TString& messag
   // The name comes from an operator's command line: only a file of the root folder is read.
   const TString name = SafeBaseName(fileName.View());
   if (name.IsEmpty()) return false;
-  std::ifstream in(MakeRootPath(name.CStr()).Str(), std::ios::binary);
-  if (!in) return false;
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return false;
+  std::vector<uint8_t> bytes;
+  if (m_factory.GetFileSystem().ReadFile(MakeRootPath(name.CStr()).Str(), bytes)) return false;
+  const std::string content(bytes.begin(), bytes.end());
   // The command imports what it can: lines with errors are reported, the good ones added.
-  ImportObjects(content.str().c_str(), false, message);
+  ImportObjects(content.c_str(), false, message);
   return true;
 }
 

@@ -1,8 +1,5 @@
 #include "core/TTavrixEventLog.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <ctime>
 #include <utility>
@@ -11,6 +8,7 @@
 #include "foundation/TException.h"
 #include "platform/EventLog.h"
 #include "platform/EventStore.h"
+#include "platform/FileSystem.h"
 
 namespace ov {
 
@@ -42,7 +40,7 @@ TTavrixEventLog::~TTavrixEventLog() { Close(); }
 void TTavrixEventLog::RegisterEventSource() {
   // Syslog needs no registered source; the store's folder is made here so that a folder that
   // cannot be made switches the destination off at start-up, as a failed registration does.
-  if (::mkdir(m_storeFolder.CStr(), 0700) != 0 && errno != EEXIST) {
+  if (platform::FileSystem::Real().MakeDirectory(m_storeFolder.Str(), 0700)) {
     throw TException("Could not create the registry key", kUnit, __LINE__);
   }
 }

@@ -1,14 +1,14 @@
 #include "core/TTavrixLogODBC.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/Escaping.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TException.h"
+#include "platform/FileSystem.h"
 
 namespace ov {
 
@@ -36,9 +36,9 @@ std::string Cut(const char* text, int length) {
 }
 
 TString CurrentFolder() {
-  std::string buffer(4096, '\0');
-  if (::getcwd(buffer.data(), buffer.size()) == nullptr) return ".";
-  return TString(buffer.c_str());
+  std::string folder;
+  if (platform::FileSystem::Real().CurrentDirectory(folder)) return ".";
+  return TString(std::move(folder));
 }
 
 }  // namespace

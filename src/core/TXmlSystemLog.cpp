@@ -1,14 +1,11 @@
 #include "core/TXmlSystemLog.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <tuple>
@@ -278,82 +275,72 @@ std::string FormatEntry(const TLogEntry& e) {
   return out;
 }
 
-bool WriteAll(int fd, std::string_view data, off_t offset) {
-  while (!data.empty()) {
-    const ssize_t n = pwrite(fd, data.data(), data.size(), offset);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) return false;
-    data.remove_prefix(static_cast<size_t>(n));
-    offset += n;
-  }
-  return true;
-}
-
 // True when the file's last bytes are the closing root line.
-bool EndsWithClosingLine(int fd, off_t size) {
+bool EndsWithClosingLine(platform::FileSystem& fileSystem, platform::File& file,
+                         std::int64_t size) {
   const std::string_view closing = TXmlSystemLog::kClosingLine;
-  if (size < static_cast<off_t>(closing.size())) return false;
+  if (size < static_cast<std::int64_t>(closing.size())) return false;
   char tail[16];
-  const off_t at = size - static_cast<off_t>(closing.size());
-  ssize_t n;
-  do {
-    n = pread(fd, tail, closing.size(), at);
-  } while (n < 0 && errno == EINTR);
-  return n == static_cast<ssize_t>(closing.size()) &&
-         std::string_view(tail, closing.size()) == closing;
+  std::size_t got = 0;
+  if (fileSystem.ReadAt(file, tail, closing.size(),
+                        size - static_cast<std::int64_t>(closing.size()), got)) {
+    return false;
+  }
+  return got == closing.size() && std::string_view(tail, closing.size()) == closing;
 }
 
-int OpenLogFile(const std::string& path) {
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+platform::Error OpenLogFile(platform::FileSystem& fileSystem, const std::string& path,
+                            platform::File& file) {
+  return fileSystem.Open(path, O_RDWR | O_CREAT, 0644, false, file);
+}
+
+// The bytes at offset, each block first cleared with the file system.
+platform::Error WriteAt(platform::FileSystem& fileSystem, platform::File& file,
+                        std::string_view data, std::int64_t offset) {
+  if (platform::Error e = fileSystem.CheckWrite(file.GetPath(), data.size())) return e;
+  return fileSystem.WriteAt(file, data.data(), data.size(), offset);
 }
 
 }  // namespace
 
 void TXmlSystemLog::WritePendingLocked(std::time_t now) {
+  platform::FileSystem& fileSystem = *m_fileSystem;
   // The folder alone, never its parents: a root folder that is gone stays gone.
-  (void)mkdir(m_directory.c_str(), 0755);
+  (void)fileSystem.MakeDirectory(m_directory, 0755);
   const std::string path = m_directory + kFileName;
 
-  int fd = OpenLogFile(path);
-  if (fd < 0) {
+  platform::File file;
+  if (platform::Error e = OpenLogFile(fileSystem, path, file)) {
     if (!m_writeFailing)
       std::fprintf(stderr, "Cannot open the system log %s: %s\n", path.c_str(),
-                   std::strerror(errno));
+                   std::strerror(e.Code()));
     m_writeFailing = true;
     return;
   }
-  struct stat info {};
-  off_t offset = 0;
+  std::int64_t size = 0;
+  std::int64_t offset = 0;
   bool needsHeader = false;
-  if (fstat(fd, &info) != 0) {
-    close(fd);
+  if (fileSystem.GetLength(file, size)) {
+    (void)fileSystem.Close(file);
     m_writeFailing = true;
     return;
   }
-  if (info.st_size == 0) {
+  if (size == 0) {
     needsHeader = true;
-  } else if (EndsWithClosingLine(fd, info.st_size)) {
+  } else if (EndsWithClosingLine(fileSystem, file, size)) {
     // Append over the closing root line.
-    offset = info.st_size - static_cast<off_t>(kClosingLine.size());
+    offset = size - static_cast<std::int64_t>(kClosingLine.size());
   } else {
     // Left broken by a crash or a full disk: writing into it would keep it broken, so it is
     // kept aside under its dated name and a new file is started.
-    close(fd);
+    (void)fileSystem.Close(file);
     if (!MoveToDatedName(path, now)) {
       if (!m_writeFailing)
         std::fprintf(stderr, "Cannot move the damaged system log %s aside\n", path.c_str());
       m_writeFailing = true;
       return;
     }
-    fd = OpenLogFile(path);
-    if (fd < 0) {
+    if (OpenLogFile(fileSystem, path, file)) {
       m_writeFailing = true;
       return;
     }
@@ -374,21 +361,20 @@ void TXmlSystemLog::WritePendingLocked(std::time_t now) {
   for (const TRefPtr<TLogEntry>& entry : m_pending) chunk += FormatEntry(*entry.Get());
   chunk.append(kClosingLine);
 
-  if (!WriteAll(fd, chunk, offset)) {
-    const int error = errno;
+  if (platform::Error e = WriteAt(fileSystem, file, chunk, offset)) {
     // Take back what was written, so the file stays well-formed and no line is written twice
     // when the queued lines go out with a later flush.
-    bool restored = ftruncate(fd, offset) == 0;
-    if (restored && offset > 0) restored = WriteAll(fd, kClosingLine, offset);
-    close(fd);
+    bool restored = !fileSystem.Truncate(file, offset);
+    if (restored && offset > 0) restored = !WriteAt(fileSystem, file, kClosingLine, offset);
+    (void)fileSystem.Close(file);
     if (!m_writeFailing) {
       std::fprintf(stderr, "Cannot write the system log %s: %s%s\n", path.c_str(),
-                   std::strerror(error), restored ? "" : " (file left damaged)");
+                   std::strerror(e.Code()), restored ? "" : " (file left damaged)");
     }
     m_writeFailing = true;
     return;
   }
-  close(fd);
+  (void)fileSystem.Close(file);
   m_pending.clear();
   if (droppedNotice.Get() != nullptr) {
     m_droppedCount = 0;
@@ -400,9 +386,9 @@ void TXmlSystemLog::WritePendingLocked(std::time_t now) {
 
 void TXmlSystemLog::RotateIfLargeLocked(std::time_t now) {
   const std::string path = m_directory + kFileName;
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return;
-  if (info.st_size > m_rotateSize) MoveToDatedName(path, now);
+  platform::FileInfo info;
+  if (m_fileSystem->GetInfo(path, info)) return;
+  if (info.size > static_cast<std::uint64_t>(m_rotateSize)) MoveToDatedName(path, now);
 }
 
 bool TXmlSystemLog::MoveToDatedName(const std::string& path, std::time_t now) {
@@ -416,9 +402,9 @@ bool TXmlSystemLog::MoveToDatedName(const std::string& path, std::time_t now) {
     std::string target = m_directory + "systemlog_" + stamp.Str();
     if (attempt > 1) target += "_" + std::to_string(attempt);
     target += ".xml";
-    struct stat info {};
-    if (lstat(target.c_str(), &info) == 0) continue;
-    return rename(path.c_str(), target.c_str()) == 0;
+    const platform::Error moved = m_fileSystem->RenameNoReplace(path, target);
+    if (moved.Code() == EEXIST) continue;
+    return !moved;
   }
   return false;
 }
@@ -431,12 +417,11 @@ std::vector<std::string> TXmlSystemLog::ListLogFiles() const {
     std::string name;
   };
   std::vector<TNamedFile> files;
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(m_directory, error), end; !error && it != end;
-       it.increment(error)) {
-    std::error_code typeError;
-    if (!it->is_regular_file(typeError)) continue;
-    const std::string name = it->path().filename().string();
+  std::vector<std::string> names;
+  (void)m_fileSystem->ListDirectory(m_directory, names);
+  for (const std::string& name : names) {
+    platform::FileInfo info;
+    if (m_fileSystem->GetInfo(m_directory + name, info) || !info.regular) continue;
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".xml") != 0) continue;
     TNamedFile file{0, std::string(), 0, name};
     const std::string_view stem(name.data(), name.size() - 4);
@@ -468,27 +453,18 @@ std::vector<std::string> TXmlSystemLog::ListLogFiles() const {
 namespace {
 
 // The whole file, or nullopt when it cannot be read or is too large.
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::nullopt;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || info.st_size > kMaxReadSize) {
-    close(fd);
-    return std::nullopt;
-  }
+std::optional<std::string> ReadWholeFile(platform::FileSystem& fileSystem,
+                                         const std::string& path) {
+  platform::File file;
+  if (fileSystem.Open(path, O_RDONLY, 0, false, file)) return std::nullopt;
+  std::int64_t size = 0;
+  if (fileSystem.GetLength(file, size) || size > kMaxReadSize) return std::nullopt;
   std::string text;
-  text.resize(static_cast<size_t>(info.st_size));
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = read(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // the file shrank (rotated while read): keep what was read
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
+  text.resize(static_cast<size_t>(size));
+  // A file that shrank (rotated while read) gives what was read.
+  std::size_t done = 0;
+  (void)fileSystem.ReadAt(file, text.data(), text.size(), 0, done);
+  (void)fileSystem.Close(file);
   text.resize(done);
   return text;
 }
@@ -552,7 +528,7 @@ bool TXmlSystemLog::CollectItems(const char* fromText, const char* toText, std::
   *from = *fromTime;
   *to = *toTime;
   for (const std::string& path : ListLogFiles()) {
-    const std::optional<std::string> text = ReadWholeFile(path);
+    const std::optional<std::string> text = ReadWholeFile(*m_fileSystem, path);
     if (!text) continue;  // a file that cannot be read is passed over
     ParseLogText(*text, from, to, items);
   }

@@ -21,6 +21,7 @@
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
 #include "platform/Clock.h"
+#include "platform/FileSystem.h"
 #include "platform/Semaphore.h"
 
 namespace ov {
@@ -84,6 +85,8 @@ class TXmlSystemLog {
   // For tests and tuning. The clock of the time stamps and the flush interval (the manager
   // hands its own on).
   void SetClock(const platform::Clock& clock) { m_clock.store(&clock); }
+  // Set before the first flush; it must outlive this object.
+  void SetFileSystem(platform::FileSystem& fileSystem) { m_fileSystem = &fileSystem; }
   void SetPendingLimit(size_t limit) { m_pendingLimit = limit; }
   void SetLockTimeout(std::chrono::milliseconds timeout) { m_lockTimeout = timeout; }
   void SetRotateSize(int64_t size) { m_rotateSize = size; }
@@ -109,6 +112,7 @@ class TXmlSystemLog {
   const int m_flushInterval;
   std::string m_directory;
   std::atomic<const platform::Clock*> m_clock;
+  platform::FileSystem* m_fileSystem = &platform::FileSystem::Real();
   std::atomic<std::time_t> m_lastFlushTime{0};
   std::deque<TRefPtr<TLogEntry>> m_pending;
   TEntryList m_recent;

@@ -1,12 +1,12 @@
 #include "web/TWebFileStore.h"
 
-#include <sys/stat.h>
-
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "foundation/Escaping.h"
 #include "foundation/FileNames.h"
+#include "platform/FileSystem.h"
 
 namespace ov {
 
@@ -255,10 +255,12 @@ bool TWebFileStore::PublishDiskFile(std::string_view webPath, const TString& dis
 }
 
 std::chrono::system_clock::time_point TWebFileStore::GetWwwDatTime() const {
-  struct stat info {};
+  platform::FileInfo info;
   const TString path = m_rootPath + "www.dat";
-  if (::stat(path.CStr(), &info) != 0) return std::chrono::system_clock::time_point();
-  return std::chrono::system_clock::from_time_t(info.st_mtime);
+  if (platform::FileSystem::Real().GetInfo(path.Str(), info)) {
+    return std::chrono::system_clock::time_point();
+  }
+  return std::chrono::system_clock::from_time_t(static_cast<std::time_t>(info.modified));
 }
 
 std::uint64_t TWebFileStore::GetMemoryUsage() {
