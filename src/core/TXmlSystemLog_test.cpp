@@ -15,6 +15,7 @@
 
 #include "core/TSemaphoreGuard.h"
 #include "platform/ChildProcess.h"
+#include "testing/TFailingFileSystem.h"
 #include "testing/TFakeClock.h"
 #include "testing/TTempDir.h"
 
@@ -258,6 +259,29 @@ TEST_F(TXmlSystemLogTest, FailedWriteKeepsTheFileWellFormedAndTheLinesQueued) {
   const std::string text = ReadText(Current());
   EXPECT_EQ(text.find("queued 0<"), text.rfind("queued 0<"));
   EXPECT_NE(text.find("queued 19<"), std::string::npos);
+  EXPECT_TRUE(XmllintAccepts(Current()));
+}
+
+TEST_F(TXmlSystemLogTest, AWriteTheFileSystemRefusesKeepsTheFileAndTheLinesQueued) {
+  TFailingFileSystem fileSystem;
+  TXmlSystemLog log(60, TString(LogDir()), m_clock);
+  log.SetFileSystem(fileSystem);
+  log.Add(SystemLine("first"));
+  log.Flush(true);
+  const std::string before = ReadText(Current());
+  fileSystem.ResetCounts();
+  fileSystem.failWrite = 1;
+  for (int i = 0; i < 3; ++i) log.Add(SystemLine("queued " + std::to_string(i)));
+  log.Flush(true);
+  // The refused write, then the closing line put back.
+  EXPECT_EQ(2, fileSystem.GetWriteCount());
+  EXPECT_EQ(ReadText(Current()), before);
+  EXPECT_EQ(log.GetPendingCount(), 3u);
+
+  fileSystem.failWrite = 0;
+  log.Flush(true);
+  EXPECT_EQ(log.GetPendingCount(), 0u);
+  EXPECT_NE(ReadText(Current()).find("queued 2<"), std::string::npos);
   EXPECT_TRUE(XmllintAccepts(Current()));
 }
 
