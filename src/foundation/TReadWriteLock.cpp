@@ -1,6 +1,8 @@
 #include "foundation/TReadWriteLock.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace ov {
@@ -22,6 +24,20 @@ void NoteReleased(const TReadWriteLock* lock) {
 
 }  // namespace
 
+void TReadWriteLock::CheckOrder([[maybe_unused]] uint32_t timeoutMs) const {
+#ifndef NDEBUG
+  if (m_rank == 0 || timeoutMs != kInfinite) return;
+  for (const TReadWriteLock* held : t_held) {
+    if (held->m_rank <= m_rank) continue;
+    std::fprintf(stderr,
+                 "Lock order violated: waiting without limit for the %s while holding the %s\n",
+                 m_name, held->m_name);
+    std::fflush(stderr);
+    std::abort();
+  }
+#endif
+}
+
 template <typename Ready>
 bool TReadWriteLock::WaitFor(std::unique_lock<std::mutex>& held, uint32_t timeoutMs, Ready ready) {
   if (timeoutMs == kInfinite) {
@@ -35,6 +51,7 @@ bool TReadWriteLock::WaitFor(std::unique_lock<std::mutex>& held, uint32_t timeou
 // until overlapping readers have all left or its time-out ends.
 bool TReadWriteLock::ReadLock(uint32_t timeoutMs) {
   if (HeldByThisThread(this)) return false;
+  CheckOrder(timeoutMs);
   {
     std::unique_lock<std::mutex> held(m_mutex);
     if (!WaitFor(held, timeoutMs, [this] { return !m_writer; })) return false;
@@ -59,6 +76,7 @@ void TReadWriteLock::ReadUnlock() {
 
 bool TReadWriteLock::WriteLock(uint32_t timeoutMs) {
   if (HeldByThisThread(this)) return false;
+  CheckOrder(timeoutMs);
   {
     std::unique_lock<std::mutex> held(m_mutex);
     if (!WaitFor(held, timeoutMs, [this] { return !m_writer && m_readers == 0; })) return false;

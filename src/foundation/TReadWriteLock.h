@@ -5,6 +5,10 @@
 // The lock is not re-entrant: a thread that already holds it (for reading or writing) and asks
 // for it again is refused at once. Nesting is a caller's error; refusing it keeps it from
 // becoming a deadlock. A lock is given back by the thread that took it.
+//
+// A lock may be given a rank in a global order (SetOrder). In Debug builds a thread that waits
+// without limit for a ranked lock while it holds one of a higher rank aborts, naming both: a
+// wrong order then fails a test instead of deadlocking a server months later.
 #pragma once
 
 #include <atomic>
@@ -34,7 +38,19 @@ class TReadWriteLock {
   // Threads holding the read lock now (for diagnostics and tests).
   int GetReaderCount() const { return m_readerCount.load(std::memory_order_relaxed); }
 
+  // Places the lock in the global order checked in Debug builds; rank 0 (the default) is
+  // outside it. REQUIRES: called before any thread takes the lock; name outlives the lock.
+  void SetOrder(int rank, const char* name) {
+    m_rank = rank;
+    m_name = name;
+  }
+  int GetRank() const { return m_rank; }
+  const char* GetName() const { return m_name; }
+
  private:
+  // Debug builds: aborts when timeoutMs waits without limit and the calling thread holds a
+  // lock of a higher rank.
+  void CheckOrder(uint32_t timeoutMs) const;
   // Waits on m_changed until ready() holds or the time-out ends; m_mutex is held.
   template <typename Ready>
   bool WaitFor(std::unique_lock<std::mutex>& held, uint32_t timeoutMs, Ready ready);
@@ -47,6 +63,8 @@ class TReadWriteLock {
   int m_readers = 0;      // guarded by m_mutex
   bool m_writer = false;  // guarded by m_mutex
   std::atomic<int> m_readerCount{0};
+  int m_rank = 0;
+  const char* m_name = "";
 };
 
 }  // namespace ov
