@@ -1,9 +1,9 @@
 #include "app/TCoreOperatorLogin.h"
 
+#include "core/TListLocks.h"
 #include "core/TOperator.h"
 #include "core/TPasswordHash.h"
 #include "core/TTavrixCore.h"
-#include "foundation/TReadGuard.h"
 
 namespace ov {
 namespace {
@@ -22,7 +22,7 @@ bool TCoreOperatorLogin::Login(const TString& name, const TString& password, TLo
   TString stored;
   bool found = false;
   {
-    TReadGuard guard(m_core.GetOperatorLock());
+    TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
     if (!guard.Lock(TTavrixCore::kLockTimeoutMs)) {
       error = kLocked;
       return false;
@@ -47,7 +47,7 @@ bool TCoreOperatorLogin::Login(const TString& name, const TString& password, TLo
 
 uint32_t TCoreOperatorLogin::GetOperatorRights(const TString& name, TString& error,
                                                bool waitWithoutLimit) {
-  TReadGuard guard(m_core.GetOperatorLock());
+  TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
   if (!guard.Lock(waitWithoutLimit ? TReadWriteLock::kInfinite : TTavrixCore::kLockTimeoutMs)) {
     error = kLocked;
     return 0;
@@ -61,14 +61,14 @@ uint32_t TCoreOperatorLogin::GetOperatorRights(const TString& name, TString& err
 }
 
 bool TCoreOperatorLogin::OperatorExists(const TString& name) {
-  TReadGuard guard(m_core.GetOperatorLock());
+  TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
   return guard.Lock(TTavrixCore::kLockTimeoutMs) && m_core.FindOperatorByName(name) != nullptr;
 }
 
 bool TCoreOperatorLogin::CheckQuickLoginKey(const TString& name, const TString& key) {
   TOperator copy;
   {
-    TReadGuard guard(m_core.GetOperatorLock());
+    TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
     if (!guard.Lock(TTavrixCore::kLockTimeoutMs)) return false;
     const TOperator* op = m_core.FindOperatorByName(name);
     if (op == nullptr || !op->HasQuickLoginKey()) return false;

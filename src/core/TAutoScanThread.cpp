@@ -6,6 +6,7 @@
 
 #include "core/CTestThread.h"
 #include "core/TAgentRegistry.h"
+#include "core/TListLocks.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
@@ -160,7 +161,7 @@ void TAutoScanThread::CollectHost(THostScan& host) {
 
   bool added = false;
   {
-    TWriteGuard objects(m_core.GetObjectLock());
+    TListLocks objects(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
     if (objects.Lock(TTavrixCore::kLockTimeoutMs)) {
       // The network may have been deleted while the scan ran.
       if (!m_core.FindNetwork(object.GetNetworkId())) {

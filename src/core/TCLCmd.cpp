@@ -7,12 +7,13 @@
 
 #include "core/CTestThread.h"
 #include "core/IActionJobBuilder.h"
-#include "core/TCoreFactory.h"
 #include "core/IHttpServer.h"
 #include "core/IObjectModule.h"
 #include "core/IPerfDataReader.h"
 #include "core/IStatisticsDatabase.h"
 #include "core/ISyslogServer.h"
+#include "core/TCoreFactory.h"
+#include "core/TListLocks.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
@@ -161,7 +162,7 @@ class TStatusCommand : public TCLCommand {
 
   void Execute(const TPtrArray<TString>&, TString, TString& output, const TString&,
                int) override {
-    TReadGuard objects(m_core.GetObjectLock());
+    TListLocks objects(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
     objects.Lock(TReadWriteLock::kInfinite);
     int objectCount = 0;
     int agentCount = 0;
@@ -278,7 +279,7 @@ class TTermAgentCommand : public TCLCommand {
 
   void Execute(const TPtrArray<TString>&, TString, TString& output, const TString&,
                int) override {
-    TWriteGuard objects(m_core.GetObjectLock());
+    TListLocks objects(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
     objects.Lock(TReadWriteLock::kInfinite);
     output += "Terminating agents threads that have hung\n";
     const int64_t now = m_core.NowSeconds();

@@ -6,6 +6,7 @@
 #include "core/CTestThread.h"
 #include "core/IScheduler.h"
 #include "core/TDependencyTree.h"
+#include "core/TListLocks.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
@@ -84,7 +85,7 @@ void TDependencyThread::Run() {
 void TDependencyThread::HandOverAfterDeletion() {
   std::shared_ptr<TDependencyThread> self;
   {
-    TWriteGuard trees(m_core.GetDependencyTreeLock());
+    TListLocks trees(m_core.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
     // The stop at shutdown holds this lock while it joins the other trees' threads, which
     // never wait for it; so this wait ends.
     while (!trees.Lock(TTavrixCore::kLockTimeoutMs)) {
@@ -121,7 +122,7 @@ void TDependencyThread::Step() {
 
   TRefPtr<TTavrixPlugin> agent;
   {
-    TReadGuard objects(m_core.GetObjectLock());
+    TListLocks objects(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
     // The cursor has moved: the node waits for the next pass.
     if (!objects.Lock(TTavrixCore::kLockTimeoutMs)) return;
     if (agentId != 0) agent = m_core.FindPlugin(agentId);
@@ -153,7 +154,8 @@ void TDependencyThread::Step() {
     if (!tree.IgnoresDeactivated() && (!object->IsActive() || !network->IsActive())) return;
     if (!state.active) return;
     if (IScheduler* scheduler = m_core.GetScheduler()) {
-      TReadGuard schedulerLock(m_core.GetSchedulerLock());
+      TListLocks schedulerLock(m_core.GetListLocks(),
+                               {{TListLocks::kScheduler, TListLocks::kRead}});
       if (schedulerLock.Lock(TTavrixCore::kLockTimeoutMs) &&
           scheduler->IsObjectInMaintenance(*object)) {
         return;

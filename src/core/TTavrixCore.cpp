@@ -18,6 +18,7 @@
 #include "core/CTavrixThread.h"
 #include "core/TAutoScanThread.h"
 #include "core/TCoreFactory.h"
+#include "core/TListLocks.h"
 #include "core/TSemaphoreGuard.h"
 #include "core/TVersionCheck.h"
 #include "foundation/Escaping.h"
@@ -184,7 +185,7 @@ void TTavrixCore::GetLogEntries(TXmlSystemLog::TEntryList& list, uint32_t operat
                                 int32_t kind) {
   // Lock order: operator groups (reader), then the log semaphore and the XML log's lock;
   // 9000 ms each, nothing appended when one is not had.
-  TReadGuard groups(m_operatorGroupLock);
+  TListLocks groups(m_listLocks, {{TListLocks::kOperatorGroups, TListLocks::kRead}});
   if (!groups.Lock(kLockTimeoutMs)) return;
   // The ids of the groups whose members include the operator, in list order.
   TPtrArray<uint32_t> ids;
@@ -394,23 +395,15 @@ void TTavrixCore::WaitForThread(platform::Thread& thread, std::chrono::milliseco
 void TTavrixCore::PassLockBarrier() {
   // Whoever held one of these has finished, and every later holder sees the cleared running
   // flag. The order is the one every unlimited wait uses.
-  TWriteGuard operators(m_operatorLock);
-  TWriteGuard groups(m_operatorGroupLock);
-  TWriteGuard actionLists(m_actionListLock);
-  TWriteGuard objects(m_objectLock);
-  TWriteGuard scheduler(m_schedulerLock);
-  operators.Lock(TReadWriteLock::kInfinite);
-  groups.Lock(TReadWriteLock::kInfinite);
-  actionLists.Lock(TReadWriteLock::kInfinite);
-  objects.Lock(TReadWriteLock::kInfinite);
-  scheduler.Lock(TReadWriteLock::kInfinite);
-  m_log.GetSemaphore().Acquire();
-  {
-    TWriteGuard reports(m_reportLock);
-    reports.Lock(TReadWriteLock::kInfinite);
-  }
-  m_log.GetSemaphore().Release();
-  // The guards release the rest in reverse order.
+  TListLocks barrier(m_listLocks, {{TListLocks::kOperators, TListLocks::kWrite},
+                                   {TListLocks::kOperatorGroups, TListLocks::kWrite},
+                                   {TListLocks::kActionLists, TListLocks::kWrite},
+                                   {TListLocks::kObjects, TListLocks::kWrite},
+                                   {TListLocks::kScheduler, TListLocks::kWrite},
+                                   {TListLocks::kLogSemaphore, TListLocks::kWrite},
+                                   {TListLocks::kReports, TListLocks::kWrite}});
+  barrier.Lock(TReadWriteLock::kInfinite);
+  // The guard releases everything in reverse order.
 }
 
 bool TTavrixCore::GetObjectsXml(TString& xml, uint32_t operatorGroupId) {
@@ -419,7 +412,7 @@ bool TTavrixCore::GetObjectsXml(TString& xml, uint32_t operatorGroupId) {
     xml += TString::Formatted("<WEB_SERVER_PORT>%u</WEB_SERVER_PORT>",
                               static_cast<unsigned>(m_initSettings.GetWebServerPort()));
   }
-  TReadGuard objects(m_objectLock);
+  TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
   if (!objects.Lock(kLockTimeoutMs)) return false;
   for (const TRefPtr<TTavrixObject>& object : m_objects) {
     if (operatorGroupId == 0 || object->GetOperatorGroupId() == operatorGroupId) {

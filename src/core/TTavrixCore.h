@@ -34,16 +34,17 @@
 #include "core/ITipList.h"
 #include "core/IUserModule.h"
 #include "core/IXmlCommandPort.h"
-#include "core/TReportRunList.h"
-#include "core/TReportRunSettings.h"
 #include "core/TCLCmd.h"
 #include "core/TDependencyTree.h"
 #include "core/TInitSettings.h"
+#include "core/TListLocks.h"
 #include "core/TLogFanOut.h"
-#include "core/TNotificationInput.h"
 #include "core/TNetwork.h"
+#include "core/TNotificationInput.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
+#include "core/TReportRunList.h"
+#include "core/TReportRunSettings.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "core/TThreadRegistry.h"
@@ -272,15 +273,18 @@ class TTavrixCore {
 
   // The parts of the other subsystems; null while a subsystem is not built.
   TCoreFactory& GetFactory() const { return m_factory; }
-  // The list locks. Waits without limit take them in this order only: operators, operator
-  // groups, action lists, objects, scheduler, (log semaphore,) reports.
-  TReadWriteLock& GetObjectLock() { return m_objectLock; }
-  TReadWriteLock& GetOperatorGroupLock() { return m_operatorGroupLock; }
-  TReadWriteLock& GetOperatorLock() { return m_operatorLock; }
-  TReadWriteLock& GetActionListLock() { return m_actionListLock; }
-  TReadWriteLock& GetDependencyTreeLock() { return m_dependencyTreeLock; }
-  TReadWriteLock& GetSchedulerLock() { return m_schedulerLock; }
-  TReadWriteLock& GetReportLock() { return m_reportLock; }
+  // The list locks, for tests that hold one from another thread; the manager's own code takes
+  // them through TListLocks, in the order it keeps: operators, operator groups, action lists,
+  // dependency trees, objects, scheduler, (log semaphore,) reports.
+  TReadWriteLock& GetObjectLock() { return m_listLocks.Get(TListLocks::kObjects); }
+  TReadWriteLock& GetOperatorGroupLock() { return m_listLocks.Get(TListLocks::kOperatorGroups); }
+  TReadWriteLock& GetOperatorLock() { return m_listLocks.Get(TListLocks::kOperators); }
+  TReadWriteLock& GetActionListLock() { return m_listLocks.Get(TListLocks::kActionLists); }
+  TReadWriteLock& GetDependencyTreeLock() { return m_listLocks.Get(TListLocks::kDependencyTrees); }
+  TReadWriteLock& GetSchedulerLock() { return m_listLocks.Get(TListLocks::kScheduler); }
+  TReadWriteLock& GetReportLock() { return m_listLocks.Get(TListLocks::kReports); }
+  // The set every TListLocks guard of this manager takes its locks from.
+  TListLocks::TSet& GetListLocks() { return m_listLocks; }
   platform::Semaphore& GetLogSemaphore() { return m_log.GetSemaphore(); }
 
   IScheduler* GetScheduler() const { return m_scheduler.get(); }
@@ -688,8 +692,11 @@ class TTavrixCore {
   // Adds a new agent (new id) to the object under the object's lock (writer, 9000 ms); false,
   // adding nothing, when that lock is not had.
   bool TestObject(TTavrixObject* object, TTavrixPlugin* agent);
-  // Deletes one agent and its references (caller: objects lock as a reader).
-  void RemoveAgent(uint32_t objectId, uint32_t agentId);
+  // Deletes one agent of the object and its references: its nodes in the dependency trees and
+  // its report inputs. Takes the dependency-trees, objects and reports locks (writers) and the
+  // object's own lock, 9000 ms each; a lock not had is logged and removes nothing. False when
+  // nothing was removed. REQUIRES: the caller holds none of the list locks.
+  bool RemoveAgent(uint32_t objectId, uint32_t agentId);
   // The agent with the id, looked for object by object under each object's lock (reader,
   // 9000 ms; an object whose lock is not had is skipped). Caller: objects lock.
   TRefPtr<TTavrixPlugin> FindPlugin(uint32_t agentId);
@@ -846,13 +853,9 @@ class TTavrixCore {
   std::atomic<uint32_t> m_syslogServerTimeToLive{600};   // SRVSYSLOG_TTL
   std::atomic<uint32_t> m_xmlCommandPortNumber{8081};    // SRVXML_PORT
   std::unique_ptr<platform::Thread> m_tickThread;
-  TReadWriteLock m_objectLock;
-  TReadWriteLock m_operatorGroupLock;
-  TReadWriteLock m_operatorLock;
-  TReadWriteLock m_actionListLock;
-  TReadWriteLock m_dependencyTreeLock;
-  TReadWriteLock m_schedulerLock;
-  TReadWriteLock m_reportLock;
+  // The seven list locks, ranked in the global order with the log semaphore; taken through
+  // TListLocks only.
+  TListLocks::TSet m_listLocks{m_log.GetSemaphore()};
   std::atomic<bool> m_running{true};
   int32_t m_defaultReportTemplateId = -1;  // REPORTT_DID
   int32_t m_defaultNetworkId = -1;         // NW_DEF_ID

@@ -2,6 +2,7 @@
 // telling the rest of the responsible group.
 #include "core/IActionJobBuilder.h"
 #include "core/TCoreFactory.h"
+#include "core/TListLocks.h"
 #include "core/TNetwork.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
@@ -27,14 +28,10 @@ void TTavrixCore::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
     input.networkName = network->GetName();
   }
 
-  TWriteGuard operators(m_operatorLock);
-  TWriteGuard groups(m_operatorGroupLock);
-  TWriteGuard lists(m_actionListLock);
-  if (!operators.Lock(kLockTimeoutMs) || !groups.Lock(kLockTimeoutMs) ||
-      !lists.Lock(kLockTimeoutMs)) {
-    lists.Unlock();
-    groups.Unlock();
-    operators.Unlock();
+  TListLocks lists(m_listLocks, {{TListLocks::kOperators, TListLocks::kWrite},
+                                 {TListLocks::kOperatorGroups, TListLocks::kWrite},
+                                 {TListLocks::kActionLists, TListLocks::kWrite}});
+  if (!lists.Lock(kLockTimeoutMs)) {
     LogSystemMessage("Failed to access all required locks, DispatchMessage failed", 0);
     return;
   }
@@ -88,7 +85,7 @@ void TTavrixCore::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
 
 bool TTavrixCore::AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TString& userName,
                                    const TString& message, uint32_t channels) {
-  TReadGuard objects(m_objectLock);
+  TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
   if (!objects.Lock(kLockTimeoutMs)) return false;
   const TRefPtr<TTavrixObject> object(FindObject(objectId));
   if (!object) return false;

@@ -7,6 +7,7 @@
 #include "core/IActionJobBuilder.h"
 #include "core/TCoreFactory.h"
 #include "core/TDependencyTree.h"
+#include "core/TListLocks.h"
 #include "core/TMailRecipient.h"
 #include "core/TOperator.h"
 #include "core/TTavrixCore.h"
@@ -68,7 +69,7 @@ uint32_t TTavrixCore::GetAlarmGeneration(const TTavrixPlugin& agent,
 void TTavrixCore::MailSystemAdministrators(const TString& subject, const TString& text) {
   TPtrArray<TMailRecipient> recipients;
   {
-    TReadGuard operators(m_operatorLock);
+    TListLocks operators(m_listLocks, {{TListLocks::kOperators, TListLocks::kRead}});
     operators.Lock(TReadWriteLock::kInfinite);
     for (int i = 0; i < GetOperatorCount(); ++i) {
       const TOperator* op = GetOperator(i);
@@ -107,12 +108,10 @@ void TTavrixCore::ServiceProviderReport() {
   int operatorCount = 0;
   {
     // Readers without limit, in the global order.
-    TReadGuard operators(m_operatorLock);
-    TReadGuard objects(m_objectLock);
-    TReadGuard reports(m_reportLock);
-    operators.Lock(TReadWriteLock::kInfinite);
-    objects.Lock(TReadWriteLock::kInfinite);
-    reports.Lock(TReadWriteLock::kInfinite);
+    TListLocks lists(m_listLocks, {{TListLocks::kOperators, TListLocks::kRead},
+                                   {TListLocks::kObjects, TListLocks::kRead},
+                                   {TListLocks::kReports, TListLocks::kRead}});
+    lists.Lock(TReadWriteLock::kInfinite);
     objectCount = GetObjectCount();
     for (int i = 0; i < objectCount; ++i) {
       TTavrixObject* object = GetObject(i);

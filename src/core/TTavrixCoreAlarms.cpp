@@ -1,9 +1,9 @@
 // The manager's alarm road after a completed test: alarm, escalation and recovery.
+#include "core/TListLocks.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TRefPtr.h"
-#include "foundation/TWriteGuard.h"
 #include "model/TAlarmAction.h"
 #include "model/TAlarmActionList.h"
 
@@ -61,7 +61,7 @@ void TTavrixCore::RunAlarmRoad(TTavrixPlugin& agent, uint32_t previousStatus) {
 
 void TTavrixCore::RunAlarmActions(TTavrixPlugin& agent) {
   const TRefPtr<TTavrixObject> object = OwningObject(agent);
-  TWriteGuard lists(m_actionListLock);
+  TListLocks lists(m_listLocks, {{TListLocks::kActionLists, TListLocks::kWrite}});
   lists.Lock(TReadWriteLock::kInfinite);
 
   // A list id that names a deleted list counts as none: the next candidate is tried.
@@ -98,7 +98,7 @@ void TTavrixCore::RunAlarmActions(TTavrixPlugin& agent) {
 
 void TTavrixCore::RunRestartActions(TTavrixPlugin& agent) {
   const TRefPtr<TTavrixObject> object = OwningObject(agent);
-  TWriteGuard lists(m_actionListLock);
+  TListLocks lists(m_listLocks, {{TListLocks::kActionLists, TListLocks::kWrite}});
   lists.Lock(TReadWriteLock::kInfinite);
 
   TRefPtr<TAlarmActionList> list;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/TCoreFactory.h"
+#include "core/TListLocks.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
@@ -44,7 +45,7 @@ int TTavrixCore::UpdateAgentUptime(int64_t periodStart, int64_t periodEnd) {
   // Counted afterwards: the refresh cleared every summary of these agents first, so the ones
   // with a share are the ones it updated.
   int updated = 0;
-  TReadGuard objects(m_objectLock);
+  TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
   if (!objects.Lock(kLockTimeoutMs)) return 0;
   for (const TRefPtr<TTavrixObject>& object : m_objects) {
     if (!object->IsActive()) continue;

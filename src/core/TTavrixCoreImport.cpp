@@ -2,10 +2,10 @@
 #include <exception>
 #include <vector>
 
+#include "core/TListLocks.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TReadGuard.h"
-#include "foundation/TWriteGuard.h"
 #include "platform/MacAddress.h"
 
 namespace ov {
@@ -105,7 +105,7 @@ bool TTavrixCore::ImportObjects(const char* text, bool allOrNothing, TString& re
     const int objectCount = prepared.GetCount();
     const bool errors = formatErrors != 0 || templateErrors != 0;
     if (objectCount > 0 && !(allOrNothing && errors)) {
-      TWriteGuard objects(m_objectLock);
+      TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kWrite}});
       if (!objects.Lock(m_importLockTimeoutMs.load())) {
         // Nothing was added, so nothing is reported as added and nothing is marked.
         result = TString::Formatted("%s (%s)", kNothingAdded, kImportLockedReason);

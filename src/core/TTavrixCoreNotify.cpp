@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "core/IActionJobBuilder.h"
-#include "core/TCoreFactory.h"
 #include "core/IScheduler.h"
 #include "core/NotificationText.h"
+#include "core/TCoreFactory.h"
 #include "core/TDependencyNode.h"
 #include "core/TDependencyTree.h"
+#include "core/TListLocks.h"
 #include "core/TNetwork.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
@@ -94,7 +95,7 @@ void TTavrixCore::CollectRecipients(const TOperatorGroup& group, const TAlarmAct
                                     bool wholeGroup, bool extraRecipient, uint32_t channel) {
   // One look at the duty schedule for the whole group: a busy scheduler costs one wait, not
   // one per operator.
-  TReadGuard scheduler(m_schedulerLock);
+  TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kRead}});
   const bool schedule = onDuty && scheduler.Lock(kLockTimeoutMs) && m_scheduler;
   for (const uint32_t operatorId : group.GetOperatorIds()) {
     const TOperator* op = FindOperator(operatorId);
@@ -168,10 +169,9 @@ TString TTavrixCore::BuildDependencyTreeNote(uint32_t agentId) {
 }
 
 TString TTavrixCore::BuildOnDutyText(bool operatorsLockHeld) {
-  TReadGuard operators(m_operatorLock);
-  if (!operatorsLockHeld && !operators.Lock(kLockTimeoutMs)) return TString();
-  TReadGuard scheduler(m_schedulerLock);
-  if (!scheduler.Lock(kLockTimeoutMs) || !m_scheduler) return TString();
+  TListLocks locks(m_listLocks, {{TListLocks::kScheduler, TListLocks::kRead}});
+  if (!operatorsLockHeld) locks.Add(TListLocks::kOperators, TListLocks::kRead);
+  if (!locks.Lock(kLockTimeoutMs) || !m_scheduler) return TString();
   TString text;
   for (const TRefPtr<TOperator>& op : m_operators) {
     if (!m_scheduler->IsOperatorOnDuty(op->GetId())) continue;
@@ -395,14 +395,14 @@ void TTavrixCore::ExecuteAlarmAction(TTavrixPlugin& agent, TAlarmAction& action,
       notice || type == TAlarmAction::kWindowsCommand || type == TAlarmAction::kRemoteCommand;
   TNotificationInput input;
   if (notice && agent.IsInDependencyTree()) {
-    TReadGuard trees(m_dependencyTreeLock);
-    TReadGuard objects(m_objectLock);
-    if (trees.Lock(kLockTimeoutMs) && objects.Lock(kLockTimeoutMs)) {
+    TListLocks locks(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kRead},
+                                   {TListLocks::kObjects, TListLocks::kRead}});
+    if (locks.Lock(kLockTimeoutMs)) {
       input.treeNote = BuildDependencyTreeNote(agent.GetId());
     }
   }
   if (buildsText && object) {
-    TReadGuard objects(m_objectLock);
+    TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
     if (objects.Lock(kLockTimeoutMs)) {
       if (const TRefPtr<TNetwork> network = FindNetwork(object->GetNetworkId())) {
         input.customerText = network->GetCustomerName();
@@ -419,20 +419,15 @@ void TTavrixCore::ExecuteAlarmAction(TTavrixPlugin& agent, TAlarmAction& action,
   // The group step of the notifying actions: recipients out of the object's operator group.
   // For mail, SMS and PageGate the locks stay held until the job is queued (the texts read
   // the operator list); the HTTP request gives them back once it has its recipients.
-  TReadGuard operators(m_operatorLock);
-  TReadGuard groups(m_operatorGroupLock);
+  TListLocks operatorLocks(m_listLocks, {{TListLocks::kOperators, TListLocks::kRead},
+                                         {TListLocks::kOperatorGroups, TListLocks::kRead}});
   TPtrArray<TMailRecipient> recipients;
   enum class TGroupStep { kListed, kNoLocks, kNoGroup };
   const auto groupStep = [&](uint32_t channel, bool wholeGroup, const char* missingGroup) {
-    if (!operators.Lock(kLockTimeoutMs) || !groups.Lock(kLockTimeoutMs)) {
-      operators.Unlock();
-      groups.Unlock();
-      return TGroupStep::kNoLocks;
-    }
+    if (!operatorLocks.Lock(kLockTimeoutMs)) return TGroupStep::kNoLocks;
     const TOperatorGroup* group = FindOperatorGroup(groupId);
     if (group == nullptr) {
-      operators.Unlock();
-      groups.Unlock();
+      operatorLocks.Unlock();
       LogSystemMessage(TString::Formatted(missingGroup, agent.GetName().CStr(),
                                           objectName.CStr()),
                        0);
@@ -559,8 +554,7 @@ void TTavrixCore::ExecuteAlarmAction(TTavrixPlugin& agent, TAlarmAction& action,
                     "(Objekt %s)") == TGroupStep::kNoGroup) {
         return;
       }
-      operators.Unlock();
-      groups.Unlock();
+      operatorLocks.Unlock();
       input.operatorsLockHeld = false;
       input.encoding = TNotificationInput::TEncoding::kUrl;
       bool ssl = action.GetHttps() != 0;

@@ -1,4 +1,5 @@
 // The manager's operations on networks, objects and agents.
+#include "core/TListLocks.h"
 #include "core/TTavrixCore.h"
 #include "foundation/RecordList.h"
 #include "foundation/TIdCounter.h"
@@ -52,7 +53,7 @@ bool TTavrixCore::AddLoadedObject(TTavrixObject* object) {
 TTavrixObject* TTavrixCore::FindObject(uint32_t id) const { return FindById(m_objects, id); }
 
 TRefPtr<TTavrixObject> TTavrixCore::FindObjectByName(const TString& name) {
-  TReadGuard objects(m_objectLock);
+  TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
   if (!objects.Lock(kLockTimeoutMs)) return nullptr;
   for (const TRefPtr<TTavrixObject>& object : m_objects) {
     // The reference goes with the record: the caller uses it after the lock is released.
@@ -66,7 +67,7 @@ void TTavrixCore::GetObjectIds(TPtrArray<uint32_t>& ids) const { AppendIds(m_obj
 void TTavrixCore::GetObjectAddresses(TPtrArray<TString>& addresses) {
   TPtrArray<TRefPtr<TTavrixObject>> held;
   {
-    TWriteGuard objects(m_objectLock);
+    TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kWrite}});
     if (!objects.Lock(kLockTimeoutMs)) return;
     held = m_objects;
   }
@@ -85,7 +86,7 @@ void TTavrixCore::RemoveObject(uint32_t id) {
   TWriteGuard own(object->GetLock());
   if (own.Lock(kLockTimeoutMs)) {
     {
-      TWriteGuard reports(m_reportLock);
+      TListLocks reports(m_listLocks, {{TListLocks::kReports, TListLocks::kWrite}});
       if (reports.Lock(kLockTimeoutMs)) {
         for (int i = 0; i < object->GetAgentCount(); ++i) {
           RemoveAgentFromReports(object->GetAgent(i)->GetId());
@@ -101,9 +102,9 @@ void TTavrixCore::RemoveObject(uint32_t id) {
 
   m_objects.RemoveAt(index);
 
-  TWriteGuard trees(m_dependencyTreeLock);
+  TListLocks trees(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
   if (trees.Lock(kLockTimeoutMs)) ValidateDependencyTrees();
-  TWriteGuard scheduler(m_schedulerLock);
+  TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kWrite}});
   if (scheduler.Lock(kLockTimeoutMs)) {
     if (m_scheduler) {
       TPtrArray<uint32_t> remaining;
@@ -126,21 +127,40 @@ bool TTavrixCore::TestObject(TTavrixObject* object, TTavrixPlugin* agent) {
   return true;
 }
 
-void TTavrixCore::RemoveAgent(uint32_t objectId, uint32_t agentId) {
+bool TTavrixCore::RemoveAgent(uint32_t objectId, uint32_t agentId) {
+  // Every list the removal changes is had before anything goes, so a busy lock leaves the
+  // agent, its trees and its reports as they were, instead of a tree naming a deleted agent.
+  TListLocks locks(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kWrite},
+                                 {TListLocks::kObjects, TListLocks::kWrite},
+                                 {TListLocks::kReports, TListLocks::kWrite}});
+  if (!locks.Lock(kLockTimeoutMs)) {
+    LogSystemMessage(TString::Formatted("Agent %u not removed, the %s was not had in time", agentId,
+                                        TListLocks::GetName(*locks.GetFailedLock())),
+                     0);
+    return false;
+  }
   TTavrixObject* object = FindObject(objectId);
-  if (object == nullptr) return;
-  {
-    TWriteGuard own(object->GetLock());
-    if (!own.Lock(kLockTimeoutMs)) return;
-    object->RemoveAgent(agentId);
+  if (object == nullptr) return false;
+  TWriteGuard own(object->GetLock());
+  if (!own.Lock(kLockTimeoutMs)) {
+    const TString name = object->GetName();
+    // Logged once the list locks are given back: the log semaphore comes before the reports
+    // lock in the order.
+    own.Unlock();
+    locks.Unlock();
+    LogSystemMessage(TString::Formatted("Agent %u not removed, the lock of object %s was not "
+                                        "had in time",
+                                        agentId, name.CStr()),
+                     0);
+    return false;
   }
-  TWriteGuard trees(m_dependencyTreeLock);
-  if (trees.Lock(kLockTimeoutMs)) ValidateDependencyTrees();
-  TWriteGuard reports(m_reportLock);
-  if (reports.Lock(kLockTimeoutMs)) {
-    RemoveAgentFromReports(agentId);
-    reports.Unlock();
-  }
+  if (!object->RemoveAgent(agentId)) return false;
+  own.Unlock();
+  RemoveAgentFromReports(agentId);
+  // The validation logs, and the log semaphore comes before the reports lock.
+  locks.Unlock(TListLocks::kReports);
+  ValidateDependencyTrees();
+  return true;
 }
 
 TRefPtr<TTavrixPlugin> TTavrixCore::FindPlugin(uint32_t agentId) {
@@ -159,7 +179,7 @@ void TTavrixCore::LogAgentMessage(TTavrixObject* object, TTavrixPlugin* agent,
   TLogFanOut::TAgentSource source;
   {
     // Looked up and released before the log semaphore: see the lock order.
-    TReadGuard objects(m_objectLock);
+    TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
     if (objects.Lock(kLockTimeoutMs)) {
       const TRefPtr<TNetwork> network = FindNetwork(object->GetNetworkId());
       if (network) source.networkName = network->GetName();
@@ -195,7 +215,7 @@ void TTavrixCore::ValidateNetworks() {
 
 void TTavrixCore::MarkStatisticsRestart() {
   const int64_t start = NowSeconds();
-  TReadGuard objects(m_objectLock);
+  TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
   if (!objects.Lock(kLockTimeoutMs)) return;
   for (const TRefPtr<TTavrixObject>& object : m_objects) {
     TReadGuard own(object->GetLock());
@@ -231,7 +251,7 @@ void TTavrixCore::ReleaseRemovedObjects(uint32_t timeoutMs) {
 }
 
 void TTavrixCore::ReleaseObjects() {
-  TWriteGuard objects(m_objectLock);
+  TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kWrite}});
   objects.Lock(TReadWriteLock::kInfinite);
   while (m_objects.GetCount() > 0) {
     const TRefPtr<TTavrixObject> object = m_objects.RemoveHead();

@@ -58,10 +58,8 @@ class TTavrixCoreObjectsTest : public ::testing::Test {
     Core().RemoveObject(id);
   }
 
-  void RemoveAgent(uint32_t objectId, uint32_t agentId) {
-    TReadGuard objects(Core().GetObjectLock());
-    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().RemoveAgent(objectId, agentId);
+  bool RemoveAgent(uint32_t objectId, uint32_t agentId) {
+    return Core().RemoveAgent(objectId, agentId);
   }
 
   TRefPtr<TTavrixPlugin> FindPlugin(uint32_t agentId) {

@@ -3,13 +3,14 @@
 // older settings files.
 #include <cstring>
 
+#include "core/TListLocks.h"
 #include "core/TPasswordHash.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "foundation/RecordList.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TKeyValueFile.h"
-#include "foundation/RecordList.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
 
@@ -32,7 +33,7 @@ TString FirstAdminValue(const TKeyValueFile& file, const char* key, const TStrin
 // The id of the operator with the login, looked up under the operators' read lock; false when
 // the lock times out or no operator has that login.
 bool OperatorIdOfLogin(TTavrixCore& core, const char* login, uint32_t& operatorId) {
-  TReadGuard operators(core.GetOperatorLock());
+  TListLocks operators(core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
   if (!operators.Lock(TTavrixCore::kLockTimeoutMs)) return false;
   const TOperator* op = core.FindOperatorByName(login);
   if (op == nullptr) return false;
@@ -93,7 +94,7 @@ void TTavrixCore::DeleteOperator(uint32_t id) {
   }
 
   if (m_scheduler) {
-    TWriteGuard scheduler(m_schedulerLock);
+    TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kWrite}});
     if (scheduler.Lock(kLockTimeoutMs)) {
       TPtrArray<uint32_t> remaining;
       GetOperatorIds(remaining);
@@ -108,7 +109,7 @@ void TTavrixCore::DeleteOperator(uint32_t id) {
 bool TTavrixCore::MakeOperatorQuickLoginKey(uint32_t operatorId, TString& key) {
   key = TString();
   {
-    TWriteGuard operators(m_operatorLock);
+    TListLocks operators(m_listLocks, {{TListLocks::kOperators, TListLocks::kWrite}});
     if (!operators.Lock(kLockTimeoutMs)) return false;
     TOperator* op = FindOperator(operatorId);
     if (op == nullptr) return false;
@@ -197,7 +198,7 @@ void TTavrixCore::DeleteOperatorGroup(uint32_t id) {
   m_operatorGroups.RemoveAt(index);
 
   if (m_scheduler) {
-    TWriteGuard scheduler(m_schedulerLock);
+    TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kWrite}});
     if (scheduler.Lock(kLockTimeoutMs)) m_scheduler->RemoveGroupFromEvents(id);
   }
 
@@ -207,7 +208,7 @@ void TTavrixCore::DeleteOperatorGroup(uint32_t id) {
 void TTavrixCore::CreateDefaultAdministrator() { CreateDefaultAdministratorWith(false); }
 
 void TTavrixCore::CreateDefaultAdministratorWith(bool operatorsLockHeld) {
-  TWriteGuard operators(m_operatorLock);
+  TListLocks operators(m_listLocks, {{TListLocks::kOperators, TListLocks::kWrite}});
   if (!operatorsLockHeld && !operators.Lock(kLockTimeoutMs)) return;
 
   TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
@@ -255,10 +256,9 @@ void TTavrixCore::ValidateGroupAfterDelete(bool operatorsLockHeld) {
   EnsureDefaultOperatorGroup(operatorsLockHeld);
   // The object walk needs the locks its start-up caller holds; the page that deletes holds
   // only the operator locks, which come before these in the lock order.
-  TWriteGuard objects(m_objectLock);
-  if (!objects.Lock(kLockTimeoutMs)) return;
-  TReadGuard trees(m_dependencyTreeLock);
-  if (!trees.Lock(kLockTimeoutMs)) return;
+  TListLocks locks(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kRead},
+                                 {TListLocks::kObjects, TListLocks::kWrite}});
+  if (!locks.Lock(kLockTimeoutMs)) return;
   RepairObjectGroups();
 }
 
@@ -288,7 +288,7 @@ void TTavrixCore::RepairObjectGroups() {
 bool TTavrixCore::UserMayAccessAgent(uint32_t agentId, const char* login) {
   uint32_t objectGroupId = 0;
   {
-    TReadGuard objects(m_objectLock);
+    TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
     if (!objects.Lock(kLockTimeoutMs)) return false;
     const TRefPtr<TTavrixPlugin> agent = FindPlugin(agentId);
     if (!agent) return false;
@@ -298,7 +298,7 @@ bool TTavrixCore::UserMayAccessAgent(uint32_t agentId, const char* login) {
   }
   uint32_t operatorId = 0;
   if (!OperatorIdOfLogin(*this, login, operatorId)) return false;
-  TReadGuard groups(m_operatorGroupLock);
+  TListLocks groups(m_listLocks, {{TListLocks::kOperatorGroups, TListLocks::kRead}});
   if (!groups.Lock(kLockTimeoutMs)) return false;
   for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) {
     if (group->GetId() == objectGroupId && group->ContainsOperator(operatorId)) return true;
@@ -309,13 +309,13 @@ bool TTavrixCore::UserMayAccessAgent(uint32_t agentId, const char* login) {
 bool TTavrixCore::OperatorsShareGroup(const char* login, uint32_t operatorId) {
   uint32_t loginId = 0;
   {
-    TReadGuard operators(m_operatorLock);
+    TListLocks operators(m_listLocks, {{TListLocks::kOperators, TListLocks::kRead}});
     if (!operators.Lock(kLockTimeoutMs)) return false;
     const TOperator* op = FindOperatorByName(login);
     if (op == nullptr || FindOperator(operatorId) == nullptr) return false;
     loginId = op->GetId();
   }
-  TReadGuard groups(m_operatorGroupLock);
+  TListLocks groups(m_listLocks, {{TListLocks::kOperatorGroups, TListLocks::kRead}});
   if (!groups.Lock(kLockTimeoutMs)) return false;
   for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) {
     if (group->ContainsOperator(loginId) && group->ContainsOperator(operatorId)) return true;
@@ -325,13 +325,13 @@ bool TTavrixCore::OperatorsShareGroup(const char* login, uint32_t operatorId) {
 
 bool TTavrixCore::GetAgentsOfOperator(const char* login,
                                       TPtrArray<TRefPtr<TTavrixPlugin>>& agents) {
-  TReadGuard objects(m_objectLock);
+  TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
   if (!objects.Lock(kLockTimeoutMs)) return false;
   uint32_t operatorId = 0;
   if (!OperatorIdOfLogin(*this, login, operatorId)) return false;
   TPtrArray<uint32_t> groupIds;
   {
-    TReadGuard groups(m_operatorGroupLock);
+    TListLocks groups(m_listLocks, {{TListLocks::kOperatorGroups, TListLocks::kRead}});
     if (!groups.Lock(kLockTimeoutMs)) return false;
     GetOperatorGroupIdsOfOperator(groupIds, operatorId);
   }
@@ -351,12 +351,12 @@ bool TTavrixCore::GetAgentsOfOperator(const char* login,
 
 bool TTavrixCore::GetOperatorsSharingGroups(const char* login,
                                             TPtrArray<TRefPtr<TOperator>>& operators) {
-  TReadGuard operatorsLock(m_operatorLock);
+  TListLocks operatorsLock(m_listLocks, {{TListLocks::kOperators, TListLocks::kRead}});
   if (!operatorsLock.Lock(kLockTimeoutMs)) return false;
   TOperator* self = FindOperatorByName(login);
   if (self == nullptr) return false;
   const uint32_t selfId = self->GetId();
-  TReadGuard groups(m_operatorGroupLock);
+  TListLocks groups(m_listLocks, {{TListLocks::kOperatorGroups, TListLocks::kRead}});
   if (!groups.Lock(kLockTimeoutMs)) return false;
   operators.Add(TRefPtr<TOperator>(self));
   for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) {
@@ -371,10 +371,9 @@ bool TTavrixCore::GetOperatorsSharingGroups(const char* login,
 }
 
 void TTavrixCore::ClearOperatorLists() {
-  TWriteGuard operators(m_operatorLock);
-  TWriteGuard groups(m_operatorGroupLock);
-  operators.Lock(TReadWriteLock::kInfinite);
-  groups.Lock(TReadWriteLock::kInfinite);
+  TListLocks lists(m_listLocks, {{TListLocks::kOperators, TListLocks::kWrite},
+                                 {TListLocks::kOperatorGroups, TListLocks::kWrite}});
+  lists.Lock(TReadWriteLock::kInfinite);
   m_operators = TPtrArray<TRefPtr<TOperator>>();
   m_operatorGroups = TPtrArray<TRefPtr<TOperatorGroup>>();
 }

@@ -1,11 +1,10 @@
 // The manager's report and report-template operations and the report-template repair.
+#include "core/TListLocks.h"
 #include "core/TTavrixCore.h"
-
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/RecordList.h"
 #include "foundation/TIdCounter.h"
-#include "foundation/TReadGuard.h"
 
 namespace ov {
 
@@ -102,7 +101,7 @@ void TTavrixCore::ValidateReportTemplates() {
     reportTemplate->SetSchemeId(3);
     AddReportTemplate(reportTemplate);
   }
-  TReadGuard objects(m_objectLock);
+  TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
   if (!objects.Lock(kLockTimeoutMs)) return;
   // When the default template itself is gone (deleted while others remain), a report moved to
   // its id would still name no template; the first one stands in for it.

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/TCoreFactory.h"
+#include "core/TListLocks.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
@@ -77,11 +78,12 @@ void TTavrixCore::GenerateReport(uint32_t reportId, const TReportRunSettings& se
 
       TRefPtr<TReport> copy;
       {
-        TReadGuard reports(m_reportLock, true);
+        TListLocks reports(m_listLocks, {{TListLocks::kReports, TListLocks::kRead}});
+        reports.Lock(TReadWriteLock::kInfinite);
         if (TRefPtr<TReport> report = FindReport(reportId)) copy = report->Clone(true);
       }
       if (copy) {
-        TReadGuard objects(m_objectLock);
+        TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
         if (objects.Lock(kLockTimeoutMs)) LabelInputs(*this, *copy);
       }
       thread->SetReport(copy, reportTime ? *reportTime : NowSeconds());

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "core/TAutoScanThread.h"
+#include "core/TListLocks.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
-#include "foundation/TReadGuard.h"
 
 namespace ov {
 
@@ -47,7 +47,7 @@ bool TTavrixCore::CancelAutoScan() {
 void TTavrixCore::StopAutoScans() {
   (void)CancelAutoScan();
   const auto anyObjectScan = [this] {
-    TReadGuard objects(m_objectLock);
+    TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
     // A lock that cannot be had is not waited for again and again.
     if (!objects.Lock(kLockTimeoutMs)) return false;
     for (const TRefPtr<TTavrixObject>& object : m_objects) {

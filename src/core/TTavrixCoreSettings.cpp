@@ -14,20 +14,19 @@
 #include <vector>
 
 #include "core/TCoreFactory.h"
+#include "core/TListLocks.h"
 #include "core/TNetwork.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
 #include "core/TTavrixCore.h"
+#include "core/TTavrixLogODBC.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
-#include "core/TTavrixLogODBC.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TException.h"
 #include "foundation/TFile.h"
 #include "foundation/TFileKey.h"
-#include "foundation/TReadGuard.h"
 #include "foundation/TRefPtr.h"
-#include "foundation/TWriteGuard.h"
 
 namespace ov {
 
@@ -46,6 +45,17 @@ constexpr const char* kAdministratorFileName = "jelm.dat";
 // Group id of the save's messages: every operator group sees them.
 constexpr uint32_t kAllGroups = static_cast<uint32_t>(-1);
 constexpr mode_t kSettingsMode = 0600;
+
+// Every list the settings file holds, each as a reader: what the save and the locked copy
+// take.
+TListLocks SettingsListReaders(TListLocks::TSet& set) {
+  return TListLocks(set, {{TListLocks::kOperators, TListLocks::kRead},
+                          {TListLocks::kOperatorGroups, TListLocks::kRead},
+                          {TListLocks::kActionLists, TListLocks::kRead},
+                          {TListLocks::kObjects, TListLocks::kRead},
+                          {TListLocks::kScheduler, TListLocks::kRead},
+                          {TListLocks::kReports, TListLocks::kRead}});
+}
 
 // A language text holds up to two "%s" for the caller's texts. The text comes from a file, so
 // it is never used as a format: a stray conversion in it cannot read missing arguments.
@@ -603,7 +613,7 @@ void TTavrixCore::WriteSettingsFile(const TString& path) {
   {
     // The trees lock stands outside the order of the unlimited waits: taken with a time-out,
     // and a save that cannot have it fails and is retried (the settings stay marked).
-    TReadGuard trees(m_dependencyTreeLock);
+    TListLocks trees(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kRead}});
     if (!trees.Lock(kLockTimeoutMs)) {
       throw TException("Unable to lock the dependency trees", "TTavrixCoreSettings", __LINE__);
     }
@@ -681,15 +691,8 @@ bool TTavrixCore::SaveSettings(bool now) {
   (void)fileSystem.Remove(MakeRootPath(kAdministratorFileName).Str());
 
   // 3. Readers, without limit, in the order of every unlimited wait.
-  TReadGuard operators(m_operatorLock);
-  TReadGuard groups(m_operatorGroupLock);
-  TReadGuard actionLists(m_actionListLock);
-  TReadGuard objects(m_objectLock);
-  TReadGuard scheduler(m_schedulerLock);
-  TReadGuard reports(m_reportLock);
-  if (!operators.Lock(TReadWriteLock::kInfinite) || !groups.Lock(TReadWriteLock::kInfinite) ||
-      !actionLists.Lock(TReadWriteLock::kInfinite) || !objects.Lock(TReadWriteLock::kInfinite) ||
-      !scheduler.Lock(TReadWriteLock::kInfinite) || !reports.Lock(TReadWriteLock::kInfinite)) {
+  TListLocks lists = SettingsListReaders(m_listLocks);
+  if (!lists.Lock(TReadWriteLock::kInfinite)) {
     LogSystemMessage("Unable to lock resources to save settings file", kAllGroups);
     m_lastSettingsChange.store(NowSeconds());
     return false;
@@ -767,18 +770,8 @@ bool TTavrixCore::CopySettingsFile(const TString& target, bool lock, bool stamp)
   const int64_t now = NowSeconds();
   if (stamp) m_lastBackup.store(now);
   // 2.
-  TReadGuard operators(m_operatorLock);
-  TReadGuard groups(m_operatorGroupLock);
-  TReadGuard actionLists(m_actionListLock);
-  TReadGuard objects(m_objectLock);
-  TReadGuard scheduler(m_schedulerLock);
-  TReadGuard reports(m_reportLock);
-  if (lock && (!operators.Lock(TReadWriteLock::kInfinite) ||
-               !groups.Lock(TReadWriteLock::kInfinite) ||
-               !actionLists.Lock(TReadWriteLock::kInfinite) ||
-               !objects.Lock(TReadWriteLock::kInfinite) ||
-               !scheduler.Lock(TReadWriteLock::kInfinite) ||
-               !reports.Lock(TReadWriteLock::kInfinite))) {
+  TListLocks lists = SettingsListReaders(m_listLocks);
+  if (lock && !lists.Lock(TReadWriteLock::kInfinite)) {
     return false;
   }
   platform::FileSystem& fileSystem = m_factory.GetFileSystem();
@@ -820,11 +813,10 @@ void TTavrixCore::ValidateModelAtStart() {
   // 8. Operator groups, objects, dependency trees: the default group and administrator, and
   // every object in an existing group; then the default network.
   {
-    TWriteGuard groups(m_operatorGroupLock);
-    TWriteGuard objects(m_objectLock);
-    TWriteGuard trees(m_dependencyTreeLock);
-    if (groups.Lock(kLockTimeoutMs) && objects.Lock(kLockTimeoutMs) &&
-        trees.Lock(kLockTimeoutMs)) {
+    TListLocks locks(m_listLocks, {{TListLocks::kOperatorGroups, TListLocks::kWrite},
+                                   {TListLocks::kObjects, TListLocks::kWrite},
+                                   {TListLocks::kDependencyTrees, TListLocks::kWrite}});
+    if (locks.Lock(kLockTimeoutMs)) {
       ValidateGroup();
       ValidateNetworks();
     }
@@ -843,15 +835,15 @@ void TTavrixCore::ValidateModelAtStart() {
   MarkStatisticsRestart();
   // 10. Dependency trees, objects: nodes of deleted agents cleared, each agent in one tree.
   {
-    TWriteGuard trees(m_dependencyTreeLock);
-    TWriteGuard objects(m_objectLock);
-    if (trees.Lock(kLockTimeoutMs) && objects.Lock(kLockTimeoutMs)) ValidateDependencyTrees();
+    TListLocks locks(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kWrite},
+                                   {TListLocks::kObjects, TListLocks::kWrite}});
+    if (locks.Lock(kLockTimeoutMs)) ValidateDependencyTrees();
   }
   // 11. Action lists, objects: a default list, and objects and agents naming existing lists.
   {
-    TWriteGuard actionLists(m_actionListLock);
-    TWriteGuard objects(m_objectLock);
-    if (actionLists.Lock(kLockTimeoutMs) && objects.Lock(kLockTimeoutMs)) {
+    TListLocks locks(m_listLocks, {{TListLocks::kActionLists, TListLocks::kWrite},
+                                   {TListLocks::kObjects, TListLocks::kWrite}});
+    if (locks.Lock(kLockTimeoutMs)) {
       ValidateAlarmActions();
     }
   }
@@ -861,12 +853,12 @@ void TTavrixCore::ValidateModelAtStart() {
   // 13. Reports: a default template, and reports naming existing templates (the step takes
   // the objects lock as a reader itself).
   {
-    TWriteGuard reports(m_reportLock);
+    TListLocks reports(m_listLocks, {{TListLocks::kReports, TListLocks::kWrite}});
     if (reports.Lock(kLockTimeoutMs)) ValidateReportTemplates();
   }
   // 14. Operators: the rights of a file of version 1.0.
   {
-    TWriteGuard operators(m_operatorLock);
+    TListLocks operators(m_listLocks, {{TListLocks::kOperators, TListLocks::kWrite}});
     if (operators.Lock(kLockTimeoutMs)) UpgradeOperatorRights(m_settingsVersion);
   }
 }

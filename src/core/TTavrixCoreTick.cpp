@@ -7,6 +7,7 @@
 #include "core/CTestThread.h"
 #include "core/TDependencyThread.h"
 #include "core/TDependencyTree.h"
+#include "core/TListLocks.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
@@ -81,7 +82,7 @@ void TTavrixCore::Tick() {
       TPtrArray<TRefPtr<TTavrixObject>> all;
       TPtrArray<TRefPtr<TTavrixObject>> toTest;
       {
-        TReadGuard objects(m_objectLock);
+        TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
         if (objects.Lock(kLockTimeoutMs)) {
           for (const TRefPtr<TTavrixObject>& object : m_objects) {
             all.Add(object);
@@ -99,7 +100,7 @@ void TTavrixCore::Tick() {
       }
 
       if (m_scheduler) {
-        TWriteGuard scheduler(m_schedulerLock);
+        TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kWrite}});
         if (scheduler.Lock(kLockTimeoutMs)) m_scheduler->Run(all);
       }
     }
@@ -113,7 +114,7 @@ void TTavrixCore::Tick() {
 void TTavrixCore::TestObjectAgents(TTavrixObject& object) {
   if (!object.IsActive()) return;
   if (m_scheduler) {
-    TReadGuard scheduler(m_schedulerLock);
+    TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kRead}});
     // Without the lock the object is tested even when it is in maintenance.
     if (scheduler.Lock(kLockTimeoutMs) && m_scheduler->IsObjectInMaintenance(object)) return;
   }
@@ -152,7 +153,7 @@ void TTavrixCore::TestAgentIfDue(TTavrixPlugin& agent, bool inTestPass) {
 }
 
 bool TTavrixCore::TriggerAgentTest(uint32_t objectId, uint32_t agentId) {
-  TReadGuard objects(m_objectLock);
+  TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
   if (!objects.Lock(kLockTimeoutMs)) return false;
   TTavrixObject* object = FindObject(objectId);
   if (object == nullptr) return false;
@@ -176,7 +177,7 @@ bool TTavrixCore::TriggerAgentTest(uint32_t objectId, uint32_t agentId) {
 
 void TTavrixCore::StartDependencyThreads() {
   ReapEndedThreads(false);
-  TWriteGuard trees(m_dependencyTreeLock);
+  TListLocks trees(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
   if (!trees.Lock(kLockTimeoutMs)) return;
   for (int i = 0; i < GetDependencyTreeCount(); ++i) {
     if (!m_running.load()) return;
@@ -196,7 +197,7 @@ void TTavrixCore::StopDependencyThreads() {
   {
     // Taken with time-outs like every wait for this lock; a thread left running would hold
     // the shutdown up anyway, so the stop keeps trying.
-    TWriteGuard trees(m_dependencyTreeLock);
+    TListLocks trees(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
     while (!trees.Lock(kLockTimeoutMs)) ReportStopPending(10000);
     for (int i = 0; i < GetDependencyTreeCount(); ++i) {
       const TRefPtr<TDependencyTree> tree = GetDependencyTree(i);

@@ -3,11 +3,11 @@
 #include <climits>
 #include <cstdlib>
 
+#include "core/TListLocks.h"
 #include "core/TTavrixCore.h"
 #include "foundation/RecordList.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TReadGuard.h"
-#include "foundation/TWriteGuard.h"
 
 namespace ov {
 
@@ -102,16 +102,12 @@ void TTavrixCore::ValidateDependencyTrees() {
 }
 
 void TTavrixCore::ValidateScheduledTests() {
-  // Out of the usual lock order, so every wait has its time-out and a missed one gives up
-  // everything held (the guards release in reverse order).
-  TWriteGuard scheduler(m_schedulerLock);
-  TWriteGuard groups(m_operatorGroupLock);
-  TWriteGuard operators(m_operatorLock);
-  TWriteGuard objects(m_objectLock);
-  if (!scheduler.Lock(kLockTimeoutMs) || !groups.Lock(kLockTimeoutMs) ||
-      !operators.Lock(kLockTimeoutMs) || !objects.Lock(kLockTimeoutMs)) {
-    return;
-  }
+  // Every wait has its time-out; a missed one gives up everything held.
+  TListLocks locks(m_listLocks, {{TListLocks::kScheduler, TListLocks::kWrite},
+                                 {TListLocks::kOperatorGroups, TListLocks::kWrite},
+                                 {TListLocks::kOperators, TListLocks::kWrite},
+                                 {TListLocks::kObjects, TListLocks::kWrite}});
+  if (!locks.Lock(kLockTimeoutMs)) return;
   IScheduler* events = GetScheduler();
   if (events == nullptr) return;
   events->ValidateReferences();

@@ -10,9 +10,14 @@
 #include "core/TDependencyTree.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TDataFile.h"
+#include "foundation/TIdCounter.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
+#include "model/TReport.h"
+#include "model/TReportGraph.h"
+#include "model/TReportInput.h"
 #include "testing/TCallRecorder.h"
+#include "testing/THeldLock.h"
 #include "testing/TRecordingCoreFactory.h"
 #include "testing/TScriptedTestPlugin.h"
 #include "testing/TTempDir.h"
@@ -76,6 +81,32 @@ class TTavrixCoreTreesTest : public ::testing::Test {
     ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
     step();
+  }
+
+  // A report with one graph whose inputs show the agents.
+  void AddReportOf(std::initializer_list<uint32_t> agentIds) {
+    TRefPtr<TReport> report = MakeRef<TReport>();
+    TRefPtr<TReportGraph> graph = MakeRef<TReportGraph>();
+    graph->SetId(GetIdCounter().NextId());
+    for (uint32_t agentId : agentIds) {
+      TRefPtr<TReportInput> input = MakeRef<TReportInput>();
+      input->SetId(GetIdCounter().NextId());
+      input->SetAgentId(agentId);
+      graph->AddInput(input);
+    }
+    report->AddItem(graph);
+    TWriteGuard reports(m_core->GetReportLock());
+    ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
+    m_core->AddReport(report, true);
+  }
+
+  // The number of reports with a graph input of the agent.
+  int ReportsUsing(uint32_t agentId) {
+    TReadGuard reports(m_core->GetReportLock());
+    EXPECT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
+    TPtrArray<TRefPtr<TReport>> found;
+    m_core->GetReportsUsingAgent(agentId, found);
+    return found.GetCount();
   }
 
   TTempDir m_root;
@@ -231,14 +262,47 @@ TEST_F(TTavrixCoreTreesTest, RemovingAnAgentTakesItOutOfItsTree) {
   TRefPtr<TTavrixObject> object = AddObject("switch", 2, ids);
   TRefPtr<TDependencyTree> tree = MakeTree(60, "tree", {ids[0], ids[1]});
   m_core->AddDependencyTree(tree.Get());
-  {
-    TReadGuard objects(m_core->GetObjectLock());
-    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    m_core->RemoveAgent(object->GetId(), ids[1]);
-  }
+  EXPECT_TRUE(m_core->RemoveAgent(object->GetId(), ids[1]));
   EXPECT_EQ(tree->GetLevel(0)->GetNode(0)->GetAgentId(), ids[0]);
   EXPECT_EQ(tree->GetLevel(0)->GetNode(1)->GetAgentId(), 0u);
   EXPECT_EQ(tree->GetNodeCount(), 2);
+}
+
+TEST_F(TTavrixCoreTreesTest, RemovingATreeMemberThatIsAReportInputClearsBoth) {
+  std::vector<uint32_t> ids;
+  TRefPtr<TTavrixObject> object = AddObject("router", 3, ids);
+  TRefPtr<TDependencyTree> tree = MakeTree(61, "core", {ids[0], ids[1]});
+  m_core->AddDependencyTree(tree.Get());
+  AddReportOf({ids[1], ids[2]});
+  m_logs.clear();
+
+  EXPECT_TRUE(m_core->RemoveAgent(object->GetId(), ids[1]));
+  EXPECT_EQ(object->GetAgentCount(), 2);
+  EXPECT_FALSE(Agent(ids[1]));
+  EXPECT_EQ(tree->GetLevel(0)->GetNode(0)->GetAgentId(), ids[0]);
+  EXPECT_EQ(tree->GetLevel(0)->GetNode(1)->GetAgentId(), 0u);
+  EXPECT_EQ(ReportsUsing(ids[1]), 0);
+  EXPECT_EQ(ReportsUsing(ids[2]), 1);
+  EXPECT_TRUE(m_logs.empty());
+}
+
+TEST_F(TTavrixCoreTreesTest, RemovingAnAgentWhileTheTreesAreBusyRemovesNothingAndSaysSo) {
+  std::vector<uint32_t> ids;
+  TRefPtr<TTavrixObject> object = AddObject("router", 2, ids);
+  TRefPtr<TDependencyTree> tree = MakeTree(62, "edge", {ids[0], ids[1]});
+  m_core->AddDependencyTree(tree.Get());
+  AddReportOf({ids[1]});
+  m_logs.clear();
+  {
+    THeldLock held(m_core->GetDependencyTreeLock());
+    EXPECT_FALSE(m_core->RemoveAgent(object->GetId(), ids[1]));
+  }
+  EXPECT_EQ(object->GetAgentCount(), 2);
+  EXPECT_EQ(tree->GetLevel(0)->GetNode(1)->GetAgentId(), ids[1]);
+  EXPECT_EQ(ReportsUsing(ids[1]), 1);
+  EXPECT_EQ(m_logs, std::vector<std::string>{
+                        "0: Agent " + std::to_string(ids[1]) +
+                        " not removed, the dependency-trees lock was not had in time"});
 }
 
 TEST_F(TTavrixCoreTreesTest, ScheduledAgentTestsLeaveTheirAgentsToTheScheduler) {

@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/TListLocks.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
@@ -61,7 +62,7 @@ void TTavrixCore::RefreshUptimeStatistics(int64_t periodStart, int64_t periodEnd
     TPtrArray<IStatisticsDatabase::TRangeRequest> ranges;
     std::unordered_map<uint32_t, TRefPtr<TTavrixPlugin>> agentOf;
     {
-      TReadGuard objects(m_objectLock);
+      TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
       if (!objects.Lock(kLockTimeoutMs)) {
         LogSystemMessage(kLockedText, 0);
         return;
