@@ -7,6 +7,7 @@
 #include "core/TDependencyTree.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixPlugin.h"
+#include "foundation/CaughtException.h"
 #include "foundation/TClassRegistry.h"
 #include "foundation/TException.h"
 #include "foundation/TReadWriteLock.h"
@@ -96,15 +97,19 @@ void CTestThread::Run() {
     copy->CopyFrom(agent);
     generation = m_core.GetAlarmGeneration(agent, m_tree.Get());
   } catch (...) {
-    // No message for a failure this early; the agent is free for its next test.
+    // The agent is free for its next test. Logged with no agent lock held: the log semaphore
+    // comes before the agents' locks.
+    const TString caught = DescribeCaughtException("preparing an agent's test");
     lock.Lock(TReadWriteLock::kInfinite);
     Detach(copy);
     lock.Unlock();
+    m_core.LogSystemMessage(caught, 0);
     m_finished->Set();
     return;
   }
 
   bool failedWithException = false;
+  TString caught;
   try {
     m_startTime.store(m_core.NowSeconds());
     agent.StartTestTimer();
@@ -118,6 +123,7 @@ void CTestThread::Run() {
     if (IsCurrent()) CountAndWriteBack(agent, *copy, passed, previousStatus, generation);
   } catch (...) {
     failedWithException = true;
+    caught = DescribeCaughtException("an agent's test");
   }
 
   if (failedWithException) {
@@ -127,11 +133,13 @@ void CTestThread::Run() {
       try {
         agent.StopTestTimer(false);
       } catch (...) {
+        caught += TString("; ") + DescribeCaughtException("stopping an agent's test timer");
       }
     }
     Detach(copy);
     lock.Unlock();
     // Logged with no agent lock held: the log semaphore comes before the agents' locks.
+    m_core.LogSystemMessage(caught, 0);
     if (current) {
       m_core.LogSystemMessage(
           TString::Formatted("Agent exception not handled %s", m_agentName.CStr()), 0);

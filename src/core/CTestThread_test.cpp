@@ -101,7 +101,9 @@ TEST_F(CTestThreadTest, ExceptionInTheTestIsAFailedTestAndFreesTheAgent) {
   TRefPtr<TScriptedTestPlugin> agent = MakeAgent(10, 5);
   agent->ScriptThrow();
   ASSERT_TRUE(RunTest(*agent));
-  EXPECT_EQ(Calls("log "), (Lines{"log 0: Agent exception not handled agent10"}));
+  // What was caught is logged first, then the agent's message.
+  EXPECT_EQ(Calls("log "), (Lines{"log 0: Exception caught in an agent's test: Scripted exception",
+                                  "log 0: Agent exception not handled agent10"}));
   EXPECT_EQ(Calls("series 10/3:").back(),
             "series 10/3: store " + std::to_string(m_clock.Now()) + " -10000");
   EXPECT_EQ(agent->GetTestThread(), nullptr);
@@ -109,7 +111,7 @@ TEST_F(CTestThreadTest, ExceptionInTheTestIsAFailedTestAndFreesTheAgent) {
   // The agent is free for its next test, which (nothing having been written back) meets the
   // same script.
   ASSERT_TRUE(RunTest(*agent));
-  EXPECT_EQ(Calls("log ").size(), 2u);
+  EXPECT_EQ(Calls("log ").size(), 4u);
 }
 
 TEST_F(CTestThreadTest, LockTimeOutSkipsTheTest) {

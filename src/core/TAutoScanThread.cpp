@@ -98,6 +98,7 @@ void TAutoScanThread::Run() {
       ScanObject();
     }
   } catch (...) {
+    m_core.LogCaughtException("the auto-scan thread");
     if (m_networkScan) m_core.SetAutoScanRunning(false);
     if (m_object) m_object->SetAutoScanRunning(false);
   }

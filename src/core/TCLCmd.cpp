@@ -581,6 +581,7 @@ void TCLCmd::Parse(const TString& commandLine, const TString& login, int reserve
       command->Execute(words, running, output, login, reserved);
       running = output;
     } catch (...) {
+      m_core.LogCaughtException("a debug command");
       running = kExceptionText;
     }
   }

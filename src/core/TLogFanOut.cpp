@@ -6,23 +6,30 @@
 #include <functional>
 
 #include "core/TSemaphoreGuard.h"
+#include "foundation/CaughtException.h"
 #include "foundation/TException.h"
 #include "foundation/TTime.h"
 
 namespace ov {
 
-namespace {
+namespace {}  // namespace
 
-// Runs one destination's call; its failure must not stop the destinations after it.
+// The semaphore is held: the failure goes straight into the file log, never through the
+// destinations again.
 template <typename F>
-void Guarded(F&& call) {
+void TLogFanOut::Guarded(const char* where, F&& call) {
   try {
     call();
   } catch (...) {
+    LogCaughtException(where, [this](const TString& line) {
+      if (!m_fileLogOn.load()) return;
+      TLogEntry entry;
+      entry.m_kind = TLogEntry::kSystemMessage;
+      entry.m_message = line;
+      m_xmlLog.Add(entry);
+    });
   }
 }
-
-}  // namespace
 
 TLogFanOut::TLogFanOut(const TString& logDirectory, const platform::Clock& clock)
     : m_clock(clock), m_xmlLog(kFlushInterval, logDirectory, clock) {}
@@ -45,13 +52,14 @@ void TLogFanOut::LogSystemMessage(const char* text, int32_t operatorGroupId) {
     m_xmlLog.Add(entry);
   }
   if (m_eventLogOn.load() && m_eventLog != nullptr) {
-    Guarded([&] { m_eventLog->ReportSystemMessage(text); });
+    Guarded("the event log", [&] { m_eventLog->ReportSystemMessage(text); });
   }
   if (m_odbcLogOn.load() && m_odbcLog != nullptr) {
-    Guarded([&] { m_odbcLog->InsertLogLine(FormatOdbcTime(), "SYSTEM", "", text); });
+    Guarded("the ODBC log",
+            [&] { m_odbcLog->InsertLogLine(FormatOdbcTime(), "SYSTEM", "", text); });
   }
   if (m_sysLogOn.load() && m_syslog != nullptr) {
-    Guarded([&] { m_syslog->SendSystemMessage(text); });
+    Guarded("the syslog client", [&] { m_syslog->SendSystemMessage(text); });
   }
 }
 
@@ -79,14 +87,16 @@ void TLogFanOut::LogAgentMessage(const TAgentSource& source, const char* text) {
         TString::Formatted("%s (%s)", source.objectName.CStr(), source.objectAddress.CStr());
   }
   if (eventLog) {
-    Guarded([&] { m_eventLog->ReportAgentMessage(objectText, source.agentName, text); });
+    Guarded("the event log",
+            [&] { m_eventLog->ReportAgentMessage(objectText, source.agentName, text); });
   }
   if (odbcLog) {
-    Guarded(
-        [&] { m_odbcLog->InsertLogLine(FormatOdbcTime(), objectText, source.agentName, text); });
+    Guarded("the ODBC log", [&] {
+      m_odbcLog->InsertLogLine(FormatOdbcTime(), objectText, source.agentName, text);
+    });
   }
   if (m_sysLogOn.load() && m_syslog != nullptr) {
-    Guarded([&] {
+    Guarded("the syslog client", [&] {
       const TString line =
           TString::Formatted("%s - %s - %s : %s", source.objectName.CStr(),
                              source.objectAddress.CStr(), source.agentName.CStr(), text);

@@ -87,6 +87,10 @@ class TLogFanOut {
   void SetLockTimeout(std::chrono::milliseconds timeout) { m_lockTimeout = timeout; }
 
  private:
+  // Runs one destination's call; a failure is logged to the file log and does not stop the
+  // destinations after it. REQUIRES: the semaphore is held.
+  template <typename F>
+  void Guarded(const char* where, F&& call);
   // Runs prepare; when it throws, switches the destination off and logs failure (followed by
   // the exception's text for a TException).
   void StartTarget(std::atomic<bool>& on, const char* failure,

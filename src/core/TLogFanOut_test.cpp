@@ -134,15 +134,26 @@ TEST_F(TLogFanOutTest, AFailingDestinationDoesNotStopTheOthers) {
     m_fakes.throwPlain = c.plain;
     m_log.LogSystemMessage("system line", 0);
     m_log.LogAgentMessage(Router(), "agent line");
-    // Every destination was still called, in order, and the file got both lines.
+    // Every destination was still called, in order, and the file got both lines, each
+    // followed by what every failing destination threw.
     const std::vector<std::string> calls = m_fakes.Calls();
     ASSERT_EQ(calls.size(), 6u);
     EXPECT_EQ(calls[2], "syslog:system:system line");
     EXPECT_EQ(calls[5], "syslog:agent:router - 10.0.0.1 - ping : agent line");
+    const std::string what = c.plain ? "plain failure" : "failure text";
+    std::vector<std::string> failures;
+    if (c.eventThrows) failures.push_back("Exception caught in the event log: " + what);
+    if (c.odbcThrows) failures.push_back("Exception caught in the ODBC log: " + what);
+    if (c.syslogThrows) failures.push_back("Exception caught in the syslog client: " + what);
+    std::vector<std::string> expected{"system line"};
+    expected.insert(expected.end(), failures.begin(), failures.end());
+    expected.push_back("agent line");
+    expected.insert(expected.end(), failures.begin(), failures.end());
     const std::vector<std::string> recent = RecentMessages();
-    ASSERT_GE(recent.size(), 2u);
-    EXPECT_EQ(recent[recent.size() - 2], "system line");
-    EXPECT_EQ(recent.back(), "agent line");
+    ASSERT_GE(recent.size(), expected.size());
+    EXPECT_EQ(
+        std::vector<std::string>(recent.end() - static_cast<long>(expected.size()), recent.end()),
+        expected);
   }
 }
 
@@ -169,11 +180,13 @@ TEST_F(TLogFanOutTest, StartLogTargetsSwitchesAFailingDestinationOff) {
   static const struct {
     bool plain;
     const char* eventMessage;
+    const char* odbcFailure;
     const char* odbcMessage;
   } kCases[] = {
       {false, "Cannot not start event log. failure text",
-       "Cannot not start ODBC log. failure text"},
-      {true, "Cannot not start event log.", "Cannot not start ODBC log."},
+       "Exception caught in the ODBC log: failure text", "Cannot not start ODBC log. failure text"},
+      {true, "Cannot not start event log.", "Exception caught in the ODBC log: plain failure",
+       "Cannot not start ODBC log."},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.plain);
@@ -190,16 +203,17 @@ TEST_F(TLogFanOutTest, StartLogTargetsSwitchesAFailingDestinationOff) {
     EXPECT_FALSE(log.IsEventLogOn());
     EXPECT_FALSE(log.IsOdbcLogOn());
     // The event-log failure is logged before the ODBC table is prepared, so it is offered to
-    // the ODBC destination too (which ignores lines while not connected).
+    // the ODBC destination too, which fails on it: that failure goes to the file log.
     EXPECT_EQ(fakes.Calls(), (std::vector<std::string>{
                                  "event:register",
                                  std::string("odbc:2023/11/14 22:13:20|SYSTEM||") + c.eventMessage,
                                  "odbc:create"}));
     TSemaphoreGuard lock(log.GetXmlLog().GetLock());
     const auto& recent = log.GetXmlLog().GetRecentEntries();
-    ASSERT_EQ(recent.GetCount(), 2);
+    ASSERT_EQ(recent.GetCount(), 3);
     EXPECT_EQ(recent.GetAt(0)->m_message, c.eventMessage);
-    EXPECT_EQ(recent.GetAt(1)->m_message, c.odbcMessage);
+    EXPECT_EQ(recent.GetAt(1)->m_message, c.odbcFailure);
+    EXPECT_EQ(recent.GetAt(2)->m_message, c.odbcMessage);
   }
   // Destinations that start keep their switches.
   m_log.SetEventLogOn(true);

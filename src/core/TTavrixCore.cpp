@@ -21,6 +21,7 @@
 #include "core/TListLocks.h"
 #include "core/TSemaphoreGuard.h"
 #include "core/TVersionCheck.h"
+#include "foundation/CaughtException.h"
 #include "foundation/Escaping.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
@@ -80,6 +81,7 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
     m_language.Load(MakeRootPath("resource.lng").CStr());
     m_language.SelectLanguage("ENG");
   } catch (...) {
+    LogCaughtException("loading resource.lng");
   }
 
   // 4. The statistics catalogue and the tips.
@@ -121,6 +123,7 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
     try {
       m_statisticsDatabase->Open(MakeRootPath("statistics/"));
     } catch (...) {
+      LogCaughtException("opening the statistics database");
     }
   }
 
@@ -161,6 +164,8 @@ bool TTavrixCore::GetFreeDiskSpace(uint64_t& bytesFree) const {
   try {
     return !platform::GetFreeDiskSpace(MakeRootPath().Str(), bytesFree);
   } catch (...) {
+    // A static look-up with no manager at hand: standard error reaches the journal.
+    ov::LogCaughtException("reading the free disk space", {});
     bytesFree = 0;
     return false;
   }
@@ -173,8 +178,16 @@ void TTavrixCore::LogSystemMessage(const TString& text, uint32_t operatorGroupId
     try {
       m_logObserver(text, operatorGroupId);
     } catch (...) {
+      // Past the observer, which just failed, and once the semaphore is free again.
+      const TString line = DescribeCaughtException("the log observer");
+      hold.Release();
+      m_log.LogSystemMessage(line, 0);
     }
   }
+}
+
+void TTavrixCore::LogCaughtException(const char* where) {
+  ov::LogCaughtException(where, [this](const TString& line) { LogSystemMessage(line, 0); });
 }
 
 void TTavrixCore::LogAgentMessage(const TLogFanOut::TAgentSource& source, const TString& text) {
@@ -300,6 +313,7 @@ bool TTavrixCore::StartWebServer() {
   } catch (const std::exception& e) {
     LogSystemMessage(TString::Formatted("Failed to start webserver - %s", e.what()), 0);
   } catch (...) {
+    LogCaughtException("starting the web server");
     LogSystemMessage("Failed to start webserver", 0);
   }
   return false;
@@ -449,7 +463,8 @@ void TTavrixCore::CheckVersionAtStart(bool settingsLoaded) {
     }
     LogSystemMessage(text, 0);
   } catch (...) {
-    // The check is a courtesy: whatever goes wrong in it, the start goes on without a message.
+    // The check is a courtesy: whatever goes wrong in it, the start goes on.
+    LogCaughtException("the version check at start");
   }
 }
 

@@ -112,6 +112,9 @@ class TTavrixCore {
   // A system message for every switched-on log destination, under the log semaphore (waited
   // for without limit).
   void LogSystemMessage(const TString& text, uint32_t operatorGroupId);
+  // Logs, as a system message, the exception a catch-all handler swallows: where it was caught
+  // and what was caught. Call only inside a catch block.
+  void LogCaughtException(const char* where);
   // An agent message (network, object and agent texts collected by the caller). The model's
   // LogAgentMessage(object, agent, text) collects them, looking the object's network up under
   // the objects lock (reader, 9000 ms; empty name on time-out) before this takes the log

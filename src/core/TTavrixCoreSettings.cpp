@@ -22,6 +22,7 @@
 #include "core/TTavrixLogODBC.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "foundation/CaughtException.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TException.h"
 #include "foundation/TFile.h"
@@ -473,6 +474,7 @@ bool TTavrixCore::LoadSettingsFile(bool& loaded) {
     try {
       m_bitmapFont->Load("font.kfv");
     } catch (...) {
+      LogCaughtException("loading font.kfv");
       LogSystemMessage("Failed to load font file font.kfv", 0);
     }
   }
@@ -541,12 +543,12 @@ bool TTavrixCore::LoadSettingsFile(bool& loaded) {
       CommitLoadedRecords(*chosenLoad);
       ReadComponentBlocks(*chosenLoad->file, chosen);
     }
-    if (!m_settingsLoadedWhole && (settingsError.Find("Cant find") >= 0)) loaded = false;
   } catch (const std::exception& e) {
     LogLanguageText(kLoadErrorText, settingsPath, TString(e.what()));
     m_log.Flush(true);
     return false;
   } catch (...) {
+    LogCaughtException("loading the settings");
     LogLanguageText(kLoadErrorText, settingsPath, ErrnoText());
     m_log.Flush(true);
     return false;

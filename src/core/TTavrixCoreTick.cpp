@@ -108,6 +108,7 @@ void TTavrixCore::Tick() {
     BackupSettingsIfDue();
   } catch (...) {
     // The tick ends here; the next one runs as usual.
+    LogCaughtException("the tick");
   }
 }
 
@@ -149,6 +150,7 @@ void TTavrixCore::TestAgentIfDue(TTavrixPlugin& agent, bool inTestPass) {
     StartOrReplaceTest(agent);
   } catch (...) {
     // No thread could be made: the agent is tried again at the next tick.
+    LogCaughtException("starting an agent's test");
   }
 }
 
@@ -170,6 +172,7 @@ bool TTavrixCore::TriggerAgentTest(uint32_t objectId, uint32_t agentId) {
     try {
       StartOrReplaceTest(*agent);
     } catch (...) {
+      LogCaughtException("starting a triggered agent test");
     }
   }
   return true;

@@ -136,6 +136,7 @@ void TTavrixCore::RefreshUptimeStatistics(int64_t periodStart, int64_t periodEnd
       if (agentLock.Lock(kLockTimeoutMs)) agent.SetUptimeStatistics(uptime);
     }
   } catch (...) {
+    LogCaughtException("the uptime refresh");
     LogSystemMessage("Unknown error while updating agent uptime statistics", 0);
   }
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <exception>
 
+#include "foundation/CaughtException.h"
+
 namespace ov {
 
 namespace {
@@ -44,6 +46,9 @@ void TTavrixService::Run(int, char**) {
       ReportEvent(TString::Formatted("Unable to create the central manager - %s", e.what()),
                   platform::EventType::kError);
     } catch (...) {
+      LogCaughtException("creating the central manager", [this](const TString& line) {
+        ReportEvent(line, platform::EventType::kError);
+      });
       ReportEvent("Unable to create the central manager", platform::EventType::kError);
     }
   }
@@ -53,6 +58,9 @@ void TTavrixService::Run(int, char**) {
     } catch (const std::exception& e) {
       ReportEvent(TString::Formatted("Start-up failed - %s", e.what()), platform::EventType::kError);
     } catch (...) {
+      LogCaughtException("the start", [this](const TString& line) {
+        ReportEvent(line, platform::EventType::kError);
+      });
       ReportEvent("Start-up failed", platform::EventType::kError);
     }
   }
@@ -69,6 +77,9 @@ void TTavrixService::Run(int, char**) {
     } catch (const std::exception& e) {
       ReportEvent(TString::Formatted("Shutdown failed - %s", e.what()), platform::EventType::kError);
     } catch (...) {
+      LogCaughtException("the shutdown", [this](const TString& line) {
+        ReportEvent(line, platform::EventType::kError);
+      });
       ReportEvent("Shutdown failed", platform::EventType::kError);
     }
     if (m_core->HasAbandonedThreads()) {

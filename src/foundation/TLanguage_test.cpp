@@ -153,8 +153,7 @@ TEST_F(ShippedLanguageTest, KnownTexts) {
   EXPECT_STREQ(m_language.GetString(126), "Orvanta stopped.");
   EXPECT_EQ(TString::Formatted(m_language.GetString(129), "2.1"), "Orvanta 2.1 started.");
   EXPECT_STREQ(m_language.GetString(4), "");  // a number no code uses
-  // The settings loader tells a missing file from a damaged one by "Cant find" in the
-  // formatted text, so the text itself must not carry it.
+  // The damaged-file text must not read as a missing-file one ("Cant find").
   EXPECT_EQ(TString(m_language.GetString(127)).Find("Cant find"), -1);
 }
 

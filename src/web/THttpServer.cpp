@@ -10,6 +10,7 @@
 #include <cryptopp/filters.h>
 #include <cryptopp/gzip.h>
 
+#include "foundation/CaughtException.h"
 #include "foundation/MimeTypes.h"
 #include "platform/WaitSet.h"
 #include "web/CQHException.h"
@@ -151,6 +152,7 @@ void THttpServer::Dispatch(THttpConnection& connection, THttpRequest& request) {
     }
     if (!connection.HasResponded()) SendStatus(connection, kStatusNotFound);
   } catch (...) {
+    LogCaughtException("a web request", [this](const TString& line) { Log(line); });
     // A failing page must not leave the client waiting; a half-sent reply ends the connection.
     if (!connection.HasResponded()) {
       SendStatus(connection, kStatusServerError);

@@ -1,5 +1,6 @@
 #include "web/THttpThreadList.h"
 
+#include "foundation/CaughtException.h"
 
 namespace ov {
 
@@ -83,6 +84,8 @@ void THttpThreadList::Run(TSlot* slot, const TBody& body) {
   try {
     body(*slot);
   } catch (...) {
+    // The list has no log of its own; standard error reaches the journal.
+    LogCaughtException("a web connection thread", {});
   }
   std::lock_guard<std::mutex> lock(m_mutex);
   slot->m_stream.Close();
