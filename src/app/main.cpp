@@ -11,8 +11,8 @@ int main(int argc, char** argv) {
   // The agent kinds are made by class name (settings load, working copies, auto-scan): their
   // records go into the registry before anything reads it.
   ov::RegisterBuiltAgentClasses(ov::GetClassRegistry());
-  // The parts of the subsystems above the core are handed to the manager through this
-  // factory as they are built; until then the manager runs without them.
+  // The parts of the subsystems above the core reach the manager through this factory; a part
+  // it does not make is absent and the manager runs without it.
   ov::TAppCoreFactory parts;
   ov::TTavrixService service(ov::MakeTavrixCoreFactory(parts));
   return service.ProcessCommandLine(argc, argv);

@@ -73,7 +73,7 @@ void CTestThread::Run() {
   std::unique_ptr<TTavrixPlugin> copy;
   TWriteGuard lock(agent.GetLock());
 
-  // Steps 3 to 8: the working copy, under the agent's lock.
+  // The working copy, under the agent's lock.
   uint32_t previousStatus = TTavrixPlugin::kStatusOk;
   uint32_t generation = 0;
   try {
@@ -116,7 +116,7 @@ void CTestThread::Run() {
     copy->SetResultText("");
     lock.Unlock();
 
-    // Step 9: the test itself, on the copy, with the live agent unlocked.
+    // The test itself, on the copy, with the live agent unlocked.
     const bool passed = copy->Test(m_regular);
 
     lock.Lock(TReadWriteLock::kInfinite);
@@ -148,7 +148,7 @@ void CTestThread::Run() {
     return;
   }
 
-  // Step 13. An abandoned thread leaves the agent to the thread that replaced it and takes
+  // An abandoned thread leaves the agent to the thread that replaced it and takes
   // its working copy with it.
   Detach(copy);
   lock.Unlock();

@@ -62,7 +62,7 @@ class CTestThread final : public platform::Thread {
   void Run() override;
 
  private:
-  // Step 11 and 12: counting and write-back under the agent's write lock.
+  // Counting and write-back under the agent's write lock.
   void CountAndWriteBack(TTavrixPlugin& agent, TTavrixPlugin& copy, bool passed,
                          uint32_t previousStatus, uint32_t generation);
   // Under the agent's write lock: true when this thread still speaks for the agent.

@@ -1,7 +1,7 @@
 // TAgentRegistry: the table of the 36 agent kinds in their fixed order, and the rules by which
 // the system registers, counts, lists and creates agents by class name. A kind's number is its
 // position in the class registry, so the table is registered first and in this order whatever
-// the link order; a kind whose class is not built yet gets a record without create function,
+// the link order; a kind whose class the program lacks gets a record without create function,
 // which keeps the numbers of the kinds after it. The table is constant; the functions only
 // read a registry that the starting thread filled and froze.
 #pragma once

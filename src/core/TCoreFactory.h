@@ -1,6 +1,6 @@
 // How the central manager gets the parts of the subsystems above the core: src/app/ derives
-// from this class and makes the concrete objects; tests hand in recording fakes. A part whose
-// subsystem is not built yet is absent (the default, null), and the manager skips it.
+// from this class and makes the concrete objects; tests hand in recording fakes. A part the
+// factory does not make is absent (the default, null), and the manager skips it.
 // The factory outlives the manager; the manager calls it from its constructor, from Resume
 // and, for the objects made on demand, from any thread.
 #pragma once

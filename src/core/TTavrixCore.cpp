@@ -130,7 +130,6 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
   // 9. The data folders (existing ones are fine, failures show up when they are used).
   CreateFolders();
 
-  // 12.
   m_telnetLoginPrompt = "login";
   m_telnetPasswordPrompt = "password";
   m_telnetCommandPrompts = ">,$";
@@ -371,25 +370,17 @@ bool TTavrixCore::Start() {
   // 1-5. The settings file; an unexpected error ends the start (the service then stops).
   bool loaded = true;
   if (!LoadSettingsFile(loaded)) return false;
-  // 6.
   if (m_setupGuide) m_setupGuide->BuildSteps();
-  // 7.
   StartLogTargets();
   // 8-14.
   ValidateModelAtStart();
-  // 15.
   const TString startMessage = FormatStartMessage();
   LogSystemMessage(startMessage, 0);
-  // 16.
   Resume();
-  // 17.
   UpdateSyslogServer();
   UpdateXmlServer();
-  // 18.
   StartDependencyThreads();
-  // 19.
   if (m_service != nullptr) m_service->ReportInformationEvent(startMessage);
-  // 20.
   CheckVersionAtStart(loaded);
   return true;
 }
@@ -479,35 +470,28 @@ void TTavrixCore::Shutdown() {
   m_running.store(false);
   m_threads.Close();
 
-  // 3.
   PassLockBarrier();
 
-  // 4.
   StopDependencyThreads();
 
-  // 5.
   if (m_statisticsThread) {
     WaitForThread(*m_statisticsThread, std::chrono::milliseconds(1), 10000);
     m_statisticsThread.reset();
   }
 
-  // 6.
   StopTrapCollector();
   ReportStopPending(10000);
 
-  // 7.
   if (m_webServer) {
     m_webServer->Stop();
     m_webServer.reset();
   }
 
-  // 8.
   if (m_tickThread) {
     WaitForThread(*m_tickThread, std::chrono::milliseconds(1), 10000);
     m_tickThread.reset();
   }
 
-  // 9.
   if (m_xmlCommandPort) m_xmlCommandPort->Close();
 
   // 10. Whatever its switch says now: a running thread must not outlive the manager.
@@ -531,16 +515,13 @@ void TTavrixCore::Shutdown() {
   ReleaseObjects();
   while (!m_threads.WaitUntilEmpty(kWaitStep)) ReportStopPending(10000);
 
-  // 12.
   if (m_actionThread) {
     WaitForThread(*m_actionThread, std::chrono::milliseconds(100), 10000);
     m_actionThread.reset();
   }
 
-  // 13.
   ClearOperatorLists();
 
-  // 14.
   m_userModule.reset();
   m_operatorModule.reset();
   m_objectModule.reset();

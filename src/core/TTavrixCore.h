@@ -274,7 +274,7 @@ class TTavrixCore {
   // Language text `number` ("Resource string not found" when there is none).
   const char* GetLanguageString(uint32_t number) const { return m_language.GetString(number); }
 
-  // The parts of the other subsystems; null while a subsystem is not built.
+  // The parts of the other subsystems; null for a part the factory does not make.
   TCoreFactory& GetFactory() const { return m_factory; }
   // The list locks, for tests that hold one from another thread; the manager's own code takes
   // them through TListLocks, in the order it keeps: operators, operator groups, action lists,
@@ -761,7 +761,7 @@ class TTavrixCore {
   struct TSettingsLoad;
   enum class TLoadOutcome { kNotOpened, kWhole, kPartial };
   std::vector<TSettingsScalar> SettingsScalars();
-  // Steps 1 to 5 of the start: older names, font, the walk with its fall-backs. False after an
+  // The settings part of the start: older names, font, the walk with its fall-backs. False after an
   // unexpected error (the start ends); `loaded` false when no settings file was read.
   bool LoadSettingsFile(bool& loaded);
   TLoadOutcome WalkSettings(const TString& path, TSettingsLoad& load, TString& error);
@@ -840,7 +840,7 @@ class TTavrixCore {
   std::unique_ptr<IObjectModule> m_objectModule;
   std::unique_ptr<ISettingsModule> m_settingsModule;
   std::unique_ptr<IReportModule> m_reportModule;
-  // The log destinations (null while not built) and the fan-out that feeds them, with the
+  // The log destinations (null when absent) and the fan-out that feeds them, with the
   // switches EVENT_LOG, FILE_LOG, ODBC_LOG, SYS_LOG and the log semaphore.
   std::unique_ptr<IEventLogDestination> m_eventLog;
   std::unique_ptr<IOdbcLogDestination> m_odbcLog;

@@ -683,7 +683,6 @@ bool TTavrixCore::SaveSettings(bool now) {
     m_settingsChanged.store(true);
     return true;
   }
-  // 1.
   if (!m_settingsChanged.load()) {
     m_lastSettingsChange.store(NowSeconds());
     return true;
@@ -701,7 +700,6 @@ bool TTavrixCore::SaveSettings(bool now) {
   }
   const uint64_t changesWritten = m_settingsChangeCount.load();
 
-  // 4.
   const TString settingsPath = MakeRootPath(kSettingsFileName);
   const TString previousPath = MakeRootPath(kSettingsPreviousName);
   const TString newPath = MakeRootPath(kSettingsNewName);
@@ -755,7 +753,6 @@ bool TTavrixCore::SaveSettings(bool now) {
     return false;
   }
 
-  // 7, 8.
   (void)fileSystem.Remove(previousPath.Str());
   CopySettingsFile(MakeRootPath(kSettingsBackupName), false, false);
 
@@ -771,7 +768,6 @@ bool TTavrixCore::CopySettingsFile(const TString& target, bool lock, bool stamp)
   // 1. Before anything else, so a failed copy waits a whole interval for its next try.
   const int64_t now = NowSeconds();
   if (stamp) m_lastBackup.store(now);
-  // 2.
   TListLocks lists = SettingsListReaders(m_listLocks);
   if (lock && !lists.Lock(TReadWriteLock::kInfinite)) {
     return false;
@@ -785,7 +781,6 @@ bool TTavrixCore::CopySettingsFile(const TString& target, bool lock, bool stamp)
     return false;
   }
   if (bytes.empty()) return true;
-  // 4.
   if (stamp) {
     const TString folder = MakeRootPath(kBackupFolderName);
     const TString dated = folder + "/" + LocalDate(now, "%Y-%m-%d-db.kvd");
@@ -797,7 +792,6 @@ bool TTavrixCore::CopySettingsFile(const TString& target, bool lock, bool stamp)
       return false;
     }
   }
-  // 5.
   if (platform::Error e = WriteFileAtomically(target, bytes)) {
     LogSystemMessage(TString::Formatted("Cannot make backup file, %s", e.Text().c_str()),
                      kAllGroups);

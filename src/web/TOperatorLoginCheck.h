@@ -1,6 +1,6 @@
 // How the web server checks operators: the login, the rights of a named operator and the
-// quick login's key. The operator module implements it; until that module is built the
-// program hands in a check over the manager's operator records. Called from many connection
+// quick login's key. The operator module implements it; without that module the program
+// hands in a check over the manager's operator records. Called from many connection
 // threads at once; must outlive the server's Stop.
 #pragma once
 
