@@ -1,5 +1,7 @@
 // The parts of the subsystems above the core, as the server runs them: each override makes
-// the concrete object of a part that is built; the rest stay absent (the base's null).
+// the concrete object of a part that is built; the rest stay absent (the base's null). A part
+// that another part needs in its concrete form (a page module for the web server) is noted
+// here when it is made and handed over from here.
 // Owned by main(); outlives the manager.
 #pragma once
 
@@ -18,8 +20,12 @@ class TAppCoreFactory : public TCoreFactory {
     return std::make_unique<TWinHttpClient>();
   }
   std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore& core) override {
-    return std::make_unique<TAppWebServer>(core, std::make_unique<TCoreOperatorLogin>(core));
+    return std::make_unique<TAppWebServer>(core, std::make_unique<TCoreOperatorLogin>(core),
+                                           m_pageModules);
   }
+
+ private:
+  TAppPageModules m_pageModules;
 };
 
 }  // namespace ov

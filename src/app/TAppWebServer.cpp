@@ -4,17 +4,10 @@
 #include "web/TWebModule.h"
 
 namespace ov {
-namespace {
 
-template <typename T>
-TWebModule* AsWebModule(T* module) {
-  return dynamic_cast<TWebModule*>(module);
-}
-
-}  // namespace
-
-TAppWebServer::TAppWebServer(TTavrixCore& core, std::unique_ptr<TOperatorLoginCheck> loginCheck)
-    : m_core(core), m_loginCheck(std::move(loginCheck)) {
+TAppWebServer::TAppWebServer(TTavrixCore& core, std::unique_ptr<TOperatorLoginCheck> loginCheck,
+                             const TAppPageModules& modules)
+    : m_core(core), m_modules(modules), m_loginCheck(std::move(loginCheck)) {
   m_store.SetLog([this](const TString& text) { m_core.LogSystemMessage(text, 0); });
   m_server.SetWebFileStore(&m_store);
   m_server.SetHost(this);
@@ -35,10 +28,10 @@ void TAppWebServer::Stop() {
   m_server.ClearSessions();
 }
 
-void TAppWebServer::SetPageModules(IUserModule* user, IOperatorModule* op, IObjectModule* object,
-                                   ISettingsModule* settings, IReportModule* report) {
-  m_server.SetPageModules(AsWebModule(user), AsWebModule(op), AsWebModule(object),
-                          AsWebModule(settings), AsWebModule(report));
+void TAppWebServer::SetPageModules(IUserModule*, IOperatorModule*, IObjectModule*,
+                                   ISettingsModule*, IReportModule*) {
+  m_server.SetPageModules(m_modules.user, m_modules.op, m_modules.object, m_modules.settings,
+                          m_modules.report);
 }
 
 uint64_t TAppWebServer::GetPageContainerMemory() const { return m_store.GetMemoryUsage(); }

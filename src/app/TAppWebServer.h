@@ -17,11 +17,24 @@
 namespace ov {
 
 class TTavrixCore;
+class TWebModule;
+
+// The page modules src/app made, each as the web framework's module (null while its
+// subsystem is not built). Not owned: the manager owns the modules.
+struct TAppPageModules {
+  TWebModule* user = nullptr;
+  TWebModule* op = nullptr;
+  TWebModule* object = nullptr;
+  TWebModule* settings = nullptr;
+  TWebModule* report = nullptr;
+};
 
 class TAppWebServer final : public IHttpServer, private THttpServerHost {
  public:
-  // `loginCheck` (may be null: nobody logs in) is owned by the server.
-  TAppWebServer(TTavrixCore& core, std::unique_ptr<TOperatorLoginCheck> loginCheck);
+  // `loginCheck` (may be null: nobody logs in) is owned by the server; `modules` are the
+  // concrete page modules src/app made for the manager.
+  TAppWebServer(TTavrixCore& core, std::unique_ptr<TOperatorLoginCheck> loginCheck,
+                const TAppPageModules& modules = TAppPageModules());
   ~TAppWebServer() override;
 
   void SetRootFolder(const TString& folder) override;
@@ -29,8 +42,9 @@ class TAppWebServer final : public IHttpServer, private THttpServerHost {
   // CQHException when the port cannot be opened.
   void Start() override;
   void Stop() override;
-  // Modules that are page modules of the web framework serve their pages; the others (and
-  // null ones) answer 404.
+  // The manager's word that its modules may serve now: the server takes the concrete modules
+  // src/app handed in, which are these same objects (never a cast of the manager's
+  // interfaces). A module not built answers 404.
   void SetPageModules(IUserModule* user, IOperatorModule* op, IObjectModule* object,
                       ISettingsModule* settings, IReportModule* report) override;
   uint64_t GetPageContainerMemory() const override;
@@ -50,6 +64,7 @@ class TAppWebServer final : public IHttpServer, private THttpServerHost {
                       const THttpSession& session) override;
 
   TTavrixCore& m_core;
+  const TAppPageModules m_modules;
   // Both outlive the server, which uses them until its Stop returns.
   mutable TWebFileStore m_store;
   std::unique_ptr<TOperatorLoginCheck> m_loginCheck;
