@@ -23,6 +23,7 @@ constexpr float kStatusSampleAlarm = 3.0f;
 // A working copy of the agent's own class, made through the class registry by class name.
 std::unique_ptr<TTavrixPlugin> MakeWorkingCopy(const TTavrixPlugin& agent) {
   std::unique_ptr<TObject> made(GetClassRegistry().CreateObject(agent.GetClassName()));
+  // The registry makes objects of any class by name; the agent's own class is an agent.
   auto* copy = dynamic_cast<TTavrixPlugin*>(made.get());
   if (copy == nullptr) {
     throw TException(TString::Formatted("Can not create working copy of agent class %s",

@@ -148,6 +148,7 @@ void TDependencyThread::Step() {
 
     const TAgentState state = ReadState(*agent);
     if (!state.read) return;
+    // The owner as the object it is in the model (see OwningObject); none for a probe.
     auto* object = dynamic_cast<TTavrixObject*>(state.owner.Get());
     if (object == nullptr) return;
     const TRefPtr<TNetwork> network = m_core.FindNetwork(object->GetNetworkId());

@@ -10,6 +10,8 @@
 namespace ov {
 
 TRefPtr<TTavrixObject> TTavrixCore::OwningObject(const TTavrixPlugin& agent) {
+  // An agent knows its owner only as IAgentOwner; in the model every owner is an object, and
+  // a probe's owner (auto-scan, tests) is none.
   return TRefPtr<TTavrixObject>(dynamic_cast<TTavrixObject*>(agent.GetOwner()));
 }
 
