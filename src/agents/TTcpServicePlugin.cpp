@@ -6,7 +6,6 @@
 
 #include "agents/ServiceReplies.h"
 #include "core/TPropertyPageList.h"
-#include "core/TTavrixCore.h"
 #include "foundation/LineBreaks.h"
 #include "foundation/TLanguage.h"
 
@@ -23,9 +22,12 @@ TTcpServicePlugin::TTcpServicePlugin(const TDeclaration& declaration)
   SetDescription(LanguageText(declaration.descriptionText));
 }
 
-TString TTcpServicePlugin::LanguageText(uint32_t number) {
-  const TTavrixCore* core = TTavrixCore::GetInstance();
-  return core != nullptr ? TString(core->GetLanguageString(number)) : TString(TLanguage::kNotFound);
+void TTcpServicePlugin::SetContext(IAgentContext* context) {
+  TTavrixPlugin::SetContext(context);
+  // A description nobody has set yet is the kind's text, now in the context's language.
+  if (GetDescription() == TLanguage::kNotFound) {
+    SetDescription(LanguageText(m_declaration.descriptionText));
+  }
 }
 
 void TTcpServicePlugin::BuildPropertiesPage(TPropertyPageList* pages) {

@@ -48,13 +48,13 @@ class TTcpServicePlugin : public TTavrixPlugin {
 
   explicit TTcpServicePlugin(const TDeclaration& declaration);
 
+  // The description is a text of the context's language.
+  void SetContext(IAgentContext* context) override;
+
   void BuildPropertiesPage(TPropertyPageList* pages) override;
   // The logon fields (when the kind has them), then the port; the first failure is the
   // result.
   bool ParsePropertiesPage(const TPropertyRecord& form, TString& error, bool store) override;
-
-  // Language text n of the manager, "Resource string not found" without one.
-  static TString LanguageText(uint32_t number);
 
  protected:
   // Fields a kind adds after the port field.

@@ -175,7 +175,7 @@ class TTcpServicePluginTest : public TAgentTestBase {
   }
 
   std::unique_ptr<TTavrixPlugin> LoadFromFile(const char* className, const std::string& path) {
-    std::unique_ptr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(m_registry, className));
+    std::unique_ptr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(m_registry, className, &m_context));
     if (!agent) return agent;
     TDataFile file;
     file.Open(path.c_str());
@@ -223,7 +223,7 @@ TEST_F(TTcpServicePluginTest, DeclarationsOfTheSevenKinds) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.className);
-    std::unique_ptr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(m_registry, c.className));
+    std::unique_ptr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(m_registry, c.className, &m_context));
     ASSERT_NE(agent, nullptr);
     EXPECT_STREQ(agent->GetClassName(), c.className);
     EXPECT_STREQ(agent->GetBaseClassName(), "TTavrixPlugin");
@@ -454,9 +454,9 @@ TEST_F(TTcpServicePluginTest, WithoutTheRecordFlagAFailureLeavesTheErrorLogAlone
 
 // A host that drops the SYN: the connect time-out of init.cfg ends the attempt.
 TEST_F(TTcpServicePluginTest, AnUnansweredConnectEndsAfterTheSetting) {
-  EXPECT_EQ(TTavrixPlugin::GetConnectTimeout(), std::chrono::seconds(21));
-  RestartWithConnectTimeout(1);
-  EXPECT_EQ(TTavrixPlugin::GetConnectTimeout(), std::chrono::seconds(1));
+  EXPECT_EQ(Make("TRDPPlugin", 3389)->GetConnectTimeout(), std::chrono::seconds(21));
+  SetConnectTimeout(std::chrono::seconds(1));
+  EXPECT_EQ(Make("TRDPPlugin", 3389)->GetConnectTimeout(), std::chrono::seconds(1));
   TSilentListener listener;
   for (const char* className : {"TRDPPlugin", "TSMTPPlugin", "TFTPPlugin"}) {
     SCOPED_TRACE(className);
@@ -708,7 +708,7 @@ TEST_F(TTcpServicePluginTest, ImapQuotedStringsEscapeBackslashAndQuote) {
 TEST_F(TTcpServicePluginTest, AWorkingCopyTestsLikeItsAgent) {
   TScriptedServer server("220 ready\r\n");
   std::unique_ptr<TTavrixPlugin> agent = Make("TSMTPPlugin", server.Port());
-  std::unique_ptr<TTavrixPlugin> copy(TAgentRegistry::CreateAgent(m_registry, "TSMTPPlugin"));
+  std::unique_ptr<TTavrixPlugin> copy(TAgentRegistry::CreateAgent(m_registry, "TSMTPPlugin", &m_context));
   copy->CopyFrom(*agent);
   EXPECT_TRUE(copy->Test(true));
   EXPECT_EQ(copy->GetResultText(), Text(497));

@@ -109,7 +109,7 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
       object->SetDestination("127.0.0.1");
       object->SetNetworkId(network->GetId());
       for (const TAgentSpec& spec : agents) {
-        TRefPtr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(GetClassRegistry(), spec.className));
+        TRefPtr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(GetClassRegistry(), spec.className, &core));
         ASSERT_TRUE(agent) << spec.className;
         agent->SetName(spec.name);
         agent->SetPort(spec.port);

@@ -94,7 +94,7 @@ void TAgentRegistry::ListAgentKinds(const TClassRegistry& registry,
       continue;
     }
     if (autoScanOnly) {
-      std::unique_ptr<TTavrixPlugin> probe(CreateAgent(registry, record->className));
+      std::unique_ptr<TTavrixPlugin> probe(CreateAgent(registry, record->className, nullptr));
       if (!probe || !probe->CanAutoScan()) continue;
     }
     records.Add(record);
@@ -113,11 +113,17 @@ void TAgentRegistry::ListAgentRecords(const TClassRegistry& registry,
 }
 
 TTavrixPlugin* TAgentRegistry::CreateAgent(const TClassRegistry& registry,
-                                           const char* className) {
+                                           const char* className, IAgentContext* context) {
   TObject* object = registry.CreateObject(className);
   if (object == nullptr) return nullptr;
+  // The registry makes objects of any class by name; only an agent class is wanted here.
   auto* agent = dynamic_cast<TTavrixPlugin*>(object);
-  if (agent == nullptr) delete object;
+  if (agent == nullptr) {
+    delete object;
+    return nullptr;
+  }
+  agent->SetContext(context);
+  agent->ApplyContextDefaults();
   return agent;
 }
 

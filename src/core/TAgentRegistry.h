@@ -14,6 +14,7 @@
 
 namespace ov {
 
+class IAgentContext;
 class TTavrixPlugin;
 
 class TAgentRegistry {
@@ -48,9 +49,11 @@ class TAgentRegistry {
   // "TTavrixPlugin" and a create function exists.
   static void ListAgentRecords(const TClassRegistry& registry, TPtrArray<TClassRecord*>& records);
 
-  // A new agent of that class, owned by the caller; null for a name no record has, a kind not
-  // built yet, or a class that is no agent.
-  static TTavrixPlugin* CreateAgent(const TClassRegistry& registry, const char* className);
+  // A new agent of that class with its context (may be null: a probe of the kind), owned by
+  // the caller; null for a name no record has, a kind not built yet, or a class that is no
+  // agent.
+  static TTavrixPlugin* CreateAgent(const TClassRegistry& registry, const char* className,
+                                    IAgentContext* context);
 };
 
 }  // namespace ov

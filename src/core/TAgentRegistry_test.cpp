@@ -74,7 +74,7 @@ TEST_F(TAgentRegistryTest, UnbuiltKindFailsLikeAnUnknownNameAndIsNotListed) {
   for (const char* name : {"TFTPPlugin", "TPDHPlugin", "TNoSuchPlugin", "tscriptedtestplugin"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(m_registry.CreateObject(name), nullptr);
-    EXPECT_EQ(TAgentRegistry::CreateAgent(m_registry, name), nullptr);
+    EXPECT_EQ(TAgentRegistry::CreateAgent(m_registry, name, nullptr), nullptr);
   }
   TPtrArray<TClassRecord*> kinds;
   TAgentRegistry::ListAgentKinds(m_registry, kinds, false);
@@ -96,12 +96,12 @@ TEST_F(TAgentRegistryTest, BuiltClassTakesItsKindsPlaceAndIsCreatedByName) {
   Fill(built);
   EXPECT_EQ(TAgentRegistry::GetKindNumber(m_registry, "TFTPPlugin"), 8);
   EXPECT_EQ(m_registry.GetAt(8), &ftp);
-  std::unique_ptr<TTavrixPlugin> first(TAgentRegistry::CreateAgent(m_registry, "TFTPPlugin"));
-  std::unique_ptr<TTavrixPlugin> second(TAgentRegistry::CreateAgent(m_registry, "TFTPPlugin"));
+  std::unique_ptr<TTavrixPlugin> first(TAgentRegistry::CreateAgent(m_registry, "TFTPPlugin", nullptr));
+  std::unique_ptr<TTavrixPlugin> second(TAgentRegistry::CreateAgent(m_registry, "TFTPPlugin", nullptr));
   ASSERT_TRUE(first && second);
   EXPECT_NE(first.get(), second.get());
   EXPECT_EQ(ftp.instance.load(), static_cast<TObject*>(second.get()));
-  EXPECT_EQ(TAgentRegistry::CreateAgent(m_registry, "tftpplugin"), nullptr);
+  EXPECT_EQ(TAgentRegistry::CreateAgent(m_registry, "tftpplugin", nullptr), nullptr);
   TPtrArray<TClassRecord*> kinds;
   TAgentRegistry::ListAgentKinds(m_registry, kinds, true);
   EXPECT_EQ(Names(kinds), (std::vector<std::string>{"TFTPPlugin", "TScriptedTestPlugin"}));
@@ -120,7 +120,7 @@ TEST_F(TAgentRegistryTest, CreatesTheScriptedClassesAndThePlainBaseAgent) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    std::unique_ptr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(m_registry, c.name));
+    std::unique_ptr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(m_registry, c.name, nullptr));
     ASSERT_NE(agent, nullptr);
     EXPECT_STREQ(agent->GetClassName(), c.className);
     EXPECT_STREQ(agent->GetBaseClassName(), "TTavrixPlugin");

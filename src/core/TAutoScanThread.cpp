@@ -31,11 +31,6 @@ void AppendScanText(TTavrixObject& object, const TString& html) {
   object.SetAutoScanText(object.GetAutoScanText() + html);
 }
 
-bool LaunchObjectScan(TTavrixObject& object) {
-  TTavrixCore* core = TTavrixCore::GetInstance();
-  return core != nullptr && TAutoScanThread::StartObjectScan(*core, object);
-}
-
 }  // namespace
 
 void TAutoScanThread::THostScan::ReleaseObject() {
@@ -51,10 +46,6 @@ TAutoScanThread::TAutoScanThread(TTavrixCore& core, TThreadRegistry::TTicket tic
 }
 
 TAutoScanThread::~TAutoScanThread() = default;
-
-void TAutoScanThread::InstallObjectScanLauncher() {
-  TTavrixObject::SetAutoScanLauncher(&LaunchObjectScan);
-}
 
 bool TAutoScanThread::StartNetworkScan(TTavrixCore& core, const TString& prefix,
                                        uint32_t networkId, const TString& classFilter,
@@ -117,7 +108,7 @@ bool TAutoScanThread::ShouldStop() const {
 // ---- Network scan ----
 
 std::shared_ptr<TAutoScanThread::THostScan> TAutoScanThread::StartHost(const TString& address) {
-  TRefPtr<TTavrixObject> object(new TTavrixObject());
+  TRefPtr<TTavrixObject> object(new TTavrixObject(&m_core));
   object->SetOperatorGroupId(m_core.GetDefaultOperatorGroupId());
   object->SetActionListId(m_core.GetDefaultActionListId());
   object->SetNetworkId(m_networkId);
@@ -254,7 +245,7 @@ void TAutoScanThread::ScanObject() {
   for (TClassRecord* record : records) {
     const TString className(record->className);
     if (!m_classFilter.IsEmpty() && m_classFilter.Find(className.CStr()) < 0) continue;
-    TTavrixPlugin* candidate = TAgentRegistry::CreateAgent(GetClassRegistry(), className.CStr());
+    TTavrixPlugin* candidate = TAgentRegistry::CreateAgent(GetClassRegistry(), className.CStr(), &m_core);
     if (candidate == nullptr) continue;
     TRefPtr<TTavrixPlugin> held(candidate);
     if (candidate->CanAutoScan()) TryAgent(candidate);

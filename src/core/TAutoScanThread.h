@@ -51,8 +51,6 @@ class TAutoScanThread final : public platform::Thread {
   // An object scan of an object of the model (the object's scan-running flag is set by the
   // caller and cleared when the scan ends); false when no thread can be made.
   static bool StartObjectScan(TTavrixCore& core, TTavrixObject& object);
-  // The object's start operations use this once it is installed (start-up, tests).
-  static void InstallObjectScanLauncher();
 
   ~TAutoScanThread() override;
 

@@ -170,14 +170,13 @@ class TAutoScanThreadTest : public TTestRoadFixture {
     return started && WaitFor([this] { return !m_core->IsAutoScanRunning(); });
   }
 
-  // The probes' ports on the listener, the object scan's launcher installed, and the local
-  // host as an object of the model holding the agents.
+  // The probes' ports on the listener, and the local host as an object of the model holding
+  // the agents.
   TRefPtr<TTavrixObject> AddLocalObject(const TListener& listener,
                                         const std::vector<TRefPtr<TTavrixPlugin>>& agents = {}) {
     TScanProbeAPlugin::s_port = listener.Port();
     TScanProbeBPlugin::s_port = listener.Port();
-    TAutoScanThread::InstallObjectScanLauncher();
-    TRefPtr<TTavrixObject> object(new TTavrixObject());
+    TRefPtr<TTavrixObject> object(new TTavrixObject(m_core.get()));
     object->SetDestination("127.0.0.1");
     TWriteGuard objects(m_core->GetObjectLock());
     EXPECT_TRUE(objects.Lock(0));

@@ -58,6 +58,8 @@ class TServiceHost : public IServiceStatus {
   TServiceHost(const TServiceHost&) = delete;
   TServiceHost& operator=(const TServiceHost&) = delete;
 
+  // The one service host of the process. A process-wide entry point (a signal or service
+  // control that arrives outside any object) has no other way to find it.
   static TServiceHost* GetInstance() { return s_instance.load(); }
 
   // What the central manager reports while it shuts down (nothing in a console run).

@@ -31,10 +31,6 @@ namespace ov {
 
 namespace {
 
-// Written once by the constructor before any thread of the manager exists, cleared by the
-// destructor after every thread has ended.
-std::atomic<TTavrixCore*> g_instance{nullptr};
-
 constexpr std::chrono::milliseconds kWaitStep(100);
 // Language text of the stop message ("Orvanta stopped.").
 constexpr uint32_t kStopMessageText = 126;
@@ -89,12 +85,11 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
   if (m_tipList) m_tipList->LoadTips();
   m_initSettings = TInitSettings::Load(MakeRootPath("init.cfg"));
 
-  // 5. Publish the manager before any of its threads exists.
+  // 5. The times the periodic work counts from.
   const int64_t now = NowSeconds();
   m_lastServiceProviderReport = now;
   m_lastSettingsChange = now;
   m_lastBackup = now;
-  g_instance.store(this);
 
   // 6. The threads (suspended) and the page modules.
   m_tickThread = std::make_unique<CTavrixThread>(*this);
@@ -134,17 +129,33 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
   m_telnetPasswordPrompt = "password";
   m_telnetCommandPrompts = ">,$";
   m_clientFilter = "0.0.0.0 - 255.255.255.255";
-
-  // The object pages start an object's agent scan through this.
-  TAutoScanThread::InstallObjectScanLauncher();
 }
 
-TTavrixCore::~TTavrixCore() {
-  Shutdown();
-  g_instance.store(nullptr);
+TTavrixCore::~TTavrixCore() { Shutdown(); }
+
+void TTavrixCore::LogSystemMessageOnce(const TString& key, const TString& text) {
+  {
+    std::lock_guard<std::mutex> hold(m_logOnceMutex);
+    if (!m_loggedOnce.insert(key.Str()).second) return;
+  }
+  LogSystemMessage(text, 0);
 }
 
-TTavrixCore* TTavrixCore::GetInstance() { return g_instance.load(); }
+TString TTavrixCore::GetStatisticsFolder() const { return MakeRootPath("statistics/"); }
+
+std::unique_ptr<ITelnetSession> TTavrixCore::CreateTelnetSession() {
+  std::unique_ptr<ITelnetSession> session = m_factory.CreateTelnetSession();
+  if (session) session->SetPrompts(*this);
+  return session;
+}
+
+std::unique_ptr<IGraphRenderer> TTavrixCore::CreateGraphRenderer() {
+  return m_factory.CreateGraphRenderer();
+}
+
+bool TTavrixCore::StartObjectScan(TTavrixObject& object) {
+  return TAutoScanThread::StartObjectScan(*this, object);
+}
 
 TString TTavrixCore::MakeRootPath(const char* name) const {
   std::string path = m_rootFolder;

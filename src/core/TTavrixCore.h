@@ -1,7 +1,8 @@
 // The central manager: the one object that owns everything that lives as long as the server
 // runs (settings, locks, log semaphore, the subsystems' long-lived parts and the three
-// long-running threads). The service host creates it, starts it and shuts it down; everything
-// else reaches it through GetInstance. The flags are atomic; the settings texts are read and
+// long-running threads). The service host creates it, starts it and shuts it down; agents and
+// object records reach it through their context (IAgentContext), the rest through the
+// reference they were made with. The flags are atomic; the settings texts are read and
 // written as the code that owns each of them says (load and save run while nothing else does).
 #pragma once
 
@@ -12,9 +13,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/IActionThread.h"
+#include "core/IAgentContext.h"
 #include "core/IBitmapFont.h"
 #include "core/IHttpServer.h"
 #include "core/IMibTree.h"
@@ -73,14 +77,14 @@ class TTavrixObject;
 class TTavrixLogODBC;
 class TTavrixPlugin;
 
-class TTavrixCore {
+class TTavrixCore : public IAgentContext {
  public:
   // Builds every member, loads the language texts and init.cfg, and creates the threads
   // suspended. `service` (may be null) receives the stop-pending reports of Shutdown.
   // REQUIRES: no other manager exists; factory and service outlive the manager.
   explicit TTavrixCore(TCoreFactory& factory, IServiceStatus* service = nullptr);
   // Shuts down when Shutdown has not run yet.
-  ~TTavrixCore();
+  ~TTavrixCore() override;
   TTavrixCore(const TTavrixCore&) = delete;
   TTavrixCore& operator=(const TTavrixCore&) = delete;
 
@@ -111,7 +115,9 @@ class TTavrixCore {
 
   // A system message for every switched-on log destination, under the log semaphore (waited
   // for without limit).
-  void LogSystemMessage(const TString& text, uint32_t operatorGroupId);
+  void LogSystemMessage(const TString& text, uint32_t operatorGroupId) override;
+  // Once per key for the life of the manager.
+  void LogSystemMessageOnce(const TString& key, const TString& text) override;
   // Logs, as a system message, the exception a catch-all handler swallows: where it was caught
   // and what was caught. Call only inside a catch block.
   void LogCaughtException(const char* where);
@@ -150,14 +156,14 @@ class TTavrixCore {
   // Threads that end on their own take a ticket here before they start and keep it until
   // they no longer touch the manager; an empty ticket means shutdown has begun and the thread
   // must not start.
-  TThreadRegistry::TTicket RegisterThread() { return m_threads.Enter(); }
+  TThreadRegistry::TTicket RegisterThread() override { return m_threads.Enter(); }
   int GetRegisteredThreadCount() const { return m_threads.GetCount(); }
 
   // The usual time-out of the list locks for data operations and the tick.
   static constexpr uint32_t kLockTimeoutMs = 9000;
 
   // The values of init.cfg as the constructor read them.
-  const TInitSettings& GetInitSettings() const { return m_initSettings; }
+  const TInitSettings& GetInitSettings() const override { return m_initSettings; }
   // Appends, for the XML command port, the element WEB_SERVER_PORT when init.cfg sets
   // webserver_port, then the XML of every object of the operator group (all objects for
   // group 0). False when the objects lock is not obtained within 9000 ms.
@@ -177,12 +183,12 @@ class TTavrixCore {
   void SetServiceProviderContact(const TString& contact) { m_serviceProviderContact = contact; }
 
   // MISC_TI_DEF, MISC_AD_DEF, MISC_AG_DEF: the defaults of a new agent.
-  uint32_t GetDefaultTestInterval() const { return m_defaultTestInterval; }
-  uint32_t GetDefaultAlarmDelay() const { return m_defaultAlarmDelay; }
-  uint32_t GetDefaultAlarmGeneration() const { return m_defaultAlarmGeneration; }
+  uint32_t GetDefaultTestInterval() const override { return m_defaultTestInterval; }
+  uint32_t GetDefaultAlarmDelay() const override { return m_defaultAlarmDelay; }
+  uint32_t GetDefaultAlarmGeneration() const override { return m_defaultAlarmGeneration; }
   // Seconds (0 to 19, never the previous value) by which an added agent's first test is put
   // off, so that agents loaded together are not all tested in the same tick. Thread-safe.
-  int32_t NextStartOffset();
+  int32_t NextStartOffset() override;
 
   // Asks the update host for a newer version through the default proxy (see TVersionCheck);
   // runs in the caller's thread, bounded by the HTTP client's time-outs.
@@ -272,7 +278,9 @@ class TTavrixCore {
   // the manager is built.
   const TLanguage& GetLanguage() const { return m_language; }
   // Language text `number` ("Resource string not found" when there is none).
-  const char* GetLanguageString(uint32_t number) const { return m_language.GetString(number); }
+  const char* GetLanguageString(uint32_t number) const override {
+    return m_language.GetString(number);
+  }
 
   // The parts of the other subsystems; null for a part the factory does not make.
   TCoreFactory& GetFactory() const { return m_factory; }
@@ -292,7 +300,16 @@ class TTavrixCore {
 
   IScheduler* GetScheduler() const { return m_scheduler.get(); }
   ISnmpManager* GetSnmpManager() const { return m_snmpManager.get(); }
-  IStatisticsDatabase* GetStatisticsDatabase() const { return m_statisticsDatabase.get(); }
+  IStatisticsDatabase* GetStatisticsDatabase() const override {
+    return m_statisticsDatabase.get();
+  }
+  // statistics/ in the root folder.
+  TString GetStatisticsFolder() const override;
+  // A session of the factory's Telnet client with the prompt settings; null without one.
+  std::unique_ptr<ITelnetSession> CreateTelnetSession() override;
+  std::unique_ptr<IGraphRenderer> CreateGraphRenderer() override;
+  // An object scan on a thread of its own (TAutoScanThread).
+  bool StartObjectScan(TTavrixObject& object) override;
   IPerfDataReader* GetPerfDataReader() const { return m_perfDataReader.get(); }
   ITaskManager* GetTaskManager() const { return m_taskManager.get(); }
   IBitmapFont* GetBitmapFont() const { return m_bitmapFont.get(); }
@@ -397,7 +414,7 @@ class TTavrixCore {
     m_clock = &clock;
     m_log.GetXmlLog().SetClock(clock);
   }
-  const platform::Clock& GetClock() const { return *m_clock; }
+  const platform::Clock& GetClock() const override { return *m_clock; }
   // Seconds since 1970 on that clock.
   int64_t NowSeconds() const;
   // Due: scheduled (last test time not 0) and more seconds than its interval since its last
@@ -661,7 +678,7 @@ class TTavrixCore {
   bool AddNetwork(TNetwork* network);
   // Appends a network read from the settings, keeping its id.
   bool AddLoadedNetwork(TNetwork* network);
-  TRefPtr<TNetwork> FindNetwork(uint32_t id) const;
+  TRefPtr<TNetwork> FindNetwork(uint32_t id) const override;
   // REQUIRES: 0 <= index < GetNetworkCount().
   TRefPtr<TNetwork> GetNetwork(int index) const;
   int GetNetworkCount() const { return m_networks.GetCount(); }
@@ -671,9 +688,10 @@ class TTavrixCore {
   uint32_t GetDefaultNetworkId() const { return static_cast<uint32_t>(m_defaultNetworkId); }
   void SetDefaultNetworkId(uint32_t id) { m_defaultNetworkId = static_cast<int32_t>(id); }
 
-  // Gives the object a new id and appends it.
+  // Gives the object a new id and appends it; an object made without a context gets the
+  // manager as its context.
   bool AddNewObject(TTavrixObject* object);
-  // Appends an object read from the settings, keeping its id.
+  // Appends an object read from the settings, keeping its id (context as AddNewObject).
   bool AddLoadedObject(TTavrixObject* object);
   // Borrowed.
   TTavrixObject* FindObject(uint32_t id) const;
@@ -706,7 +724,7 @@ class TTavrixCore {
   // An agent message about the object (agent null: about the object itself); the network name
   // is looked up under the objects lock (reader, 9000 ms) before the log semaphore is taken.
   // REQUIRES: the caller does not hold the objects lock as a writer.
-  void LogAgentMessage(TTavrixObject* object, TTavrixPlugin* agent, const TString& text);
+  void LogAgentMessage(TTavrixObject* object, TTavrixPlugin* agent, const TString& text) override;
   // Start-up repairs: a default network exists, and objects without network get it (caller:
   // objects lock as a writer).
   void ValidateNetworks();
@@ -924,6 +942,8 @@ class TTavrixCore {
   mutable std::mutex m_webSettingsMutex;
 
   std::function<void(const TString&, uint32_t)> m_logObserver;
+  std::mutex m_logOnceMutex;  // m_loggedOnce
+  std::set<std::string> m_loggedOnce;
   TThreadRegistry m_threads;
   bool m_shutDown = false;
 

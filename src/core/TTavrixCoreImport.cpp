@@ -71,7 +71,7 @@ bool TTavrixCore::ImportObjects(const char* text, bool allOrNothing, TString& re
       }
       for (TString& field : fields) field.Trim();
 
-      TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+      TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>(this);
       object->SetName(fields[0]);
       object->SetDestination(fields[1]);
       object->SetDescription(fields[2]);

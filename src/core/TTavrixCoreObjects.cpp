@@ -40,12 +40,14 @@ bool TTavrixCore::DeleteNetwork(uint32_t id) {
 bool TTavrixCore::AddNewObject(TTavrixObject* object) {
   if (object == nullptr) return false;
   object->SetId(GetIdCounter().NextId());
+  object->AdoptContext(this);
   m_objects.Add(TRefPtr<TTavrixObject>(object));
   return true;
 }
 
 bool TTavrixCore::AddLoadedObject(TTavrixObject* object) {
   if (object == nullptr) return false;
+  object->AdoptContext(this);
   m_objects.Add(TRefPtr<TTavrixObject>(object));
   return true;
 }

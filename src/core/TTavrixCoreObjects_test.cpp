@@ -350,7 +350,7 @@ TEST_F(TTavrixCoreObjectsTest, ValidateNetworksMakesTheDefaultNetworkAndGivesItT
 
 TEST_F(TTavrixCoreObjectsTest, StatisticsRestartMarksTheStoredSeries) {
   // Agents as the start-up loads them: statistics bound, no value stored yet.
-  const TRefPtr<TTavrixObject> source = MakeRef<TTavrixObject>();
+  const TRefPtr<TTavrixObject> source = MakeRef<TTavrixObject>(&m_model.Core());
   // Its agents hold it by reference; emptied at the end as the manager would.
   struct TEmptied {
     TTavrixObject* object;
@@ -359,6 +359,7 @@ TEST_F(TTavrixCoreObjectsTest, StatisticsRestartMarksTheStoredSeries) {
   source->SetId(GetIdCounter().NextId());
   for (const char* name : {"old", "new"}) {
     TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
+    agent->SetContext(&m_model.Core());
     agent->SetName(name);
     agent->SetId(GetIdCounter().NextId());
     agent->FindStatisticsParameter(IStatisticsDatabase::kStatusType)
@@ -369,7 +370,7 @@ TEST_F(TTavrixCoreObjectsTest, StatisticsRestartMarksTheStoredSeries) {
   }
   const std::string path = m_model.Root().File("object.kvd");
   WriteBlockFile(path, [&](TDataFile& file) { source->SaveSettings(file); });
-  const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+  const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>(&m_model.Core());
   {
     TDataFile file;
     ASSERT_TRUE(OpenBlockFile(file, path, TTavrixObject::kTag));

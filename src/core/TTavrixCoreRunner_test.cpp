@@ -28,7 +28,6 @@ TEST(TTavrixCoreRunnerTest, ServiceRunsTheRealManagerUntilStopped) {
   ASSERT_EQ(run.Start(), 0);
   ASSERT_TRUE(recorder.WaitFor("web server: start", 1, 10000ms));
   ASSERT_TRUE(recorder.WaitFor("action thread: run", 1, 10000ms));
-  EXPECT_NE(TTavrixCore::GetInstance(), nullptr);
   EXPECT_TRUE(managed.HasCore());
   EXPECT_FALSE(run.Join(100ms));
 
@@ -37,7 +36,6 @@ TEST(TTavrixCoreRunnerTest, ServiceRunsTheRealManagerUntilStopped) {
   EXPECT_EQ(recorder.Count("web server: stop"), 1);
   EXPECT_EQ(recorder.Count("action thread: destroy"), 1);
   EXPECT_EQ(recorder.Count("setup guide: destroy"), 1);
-  EXPECT_EQ(TTavrixCore::GetInstance(), nullptr);
   EXPECT_FALSE(managed.HasCore());
 }
 

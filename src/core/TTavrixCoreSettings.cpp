@@ -387,7 +387,7 @@ TTavrixCore::TLoadOutcome TTavrixCore::WalkSettings(const TString& path, TSettin
         network->LoadSettings(data);
         load.networks.Add(network);
       } else if (name == "TAVRIX_OBJECT") {
-        TRefPtr<TTavrixObject> object(new TTavrixObject());
+        TRefPtr<TTavrixObject> object(new TTavrixObject(this));
         try {
           object->LoadSettings(data);
         } catch (...) {

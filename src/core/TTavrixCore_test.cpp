@@ -114,7 +114,6 @@ TEST_F(TTavrixCoreTest, ConstructionBuildsMembersInOrderAndLeavesThreadsSuspende
   };
   EXPECT_EQ(m_recorder.GetCalls(), expected);
 
-  EXPECT_EQ(TTavrixCore::GetInstance(), core.get());
   EXPECT_TRUE(core->IsRunning());
   EXPECT_TRUE(core->AreThreadsSuspended());
   EXPECT_FALSE(core->GetActionThread()->IsStarted());
@@ -241,7 +240,6 @@ TEST_F(TTavrixCoreTest, ShutdownEndsEverythingInOrder) {
   const Calls all = CallsFrom("snmp: close");
   ASSERT_GE(all.size(), 2u);
   EXPECT_EQ(all[1], kWaitReport);
-  EXPECT_EQ(TTavrixCore::GetInstance(), nullptr);
 }
 
 TEST_F(TTavrixCoreTest, ShutdownStopsARunningSyslogServerWhateverItsSwitchSaysNow) {

@@ -29,16 +29,10 @@ constexpr const char* kNetworkKey = "OBJECT_NWID";
 constexpr const char* kActionListKey = "OBJECT_ACTIONL";
 constexpr const char* kRestartListKey = "OBJECT_RESTART";
 
-std::atomic<TTavrixObject::TAutoScanLauncher> g_autoScanLauncher{nullptr};
-
 uint32_t NowSeconds() { return static_cast<uint32_t>(std::time(nullptr)); }
 
 // Older files store "no list" as -1.
 uint32_t ListId(uint32_t stored) { return stored == 0xFFFFFFFFu ? 0 : stored; }
-
-void LogSystem(const TString& text) {
-  if (TTavrixCore* core = TTavrixCore::GetInstance()) core->LogSystemMessage(text, 0);
-}
 
 void AppendElement(TString& xml, const char* name, const TString& text) {
   xml += TString::Formatted("<%s>", name);
@@ -48,10 +42,6 @@ void AppendElement(TString& xml, const char* name, const TString& text) {
 }
 
 }  // namespace
-
-void TTavrixObject::SetAutoScanLauncher(TAutoScanLauncher launcher) {
-  g_autoScanLauncher.store(launcher);
-}
 
 TTavrixObject::~TTavrixObject() { RemoveAllAgents(); }
 
@@ -116,12 +106,20 @@ TString TTavrixObject::GetAutoScanText() const {
 
 // ---- Agents ----
 
+void TTavrixObject::AdoptContext(IAgentContext* context) {
+  if (m_context != nullptr || context == nullptr) return;
+  m_context = context;
+  for (const TRefPtr<TTavrixPlugin>& agent : m_agents) {
+    if (agent->GetContext() == nullptr) agent->SetContext(context);
+  }
+}
+
 void TTavrixObject::AddAgent(TTavrixPlugin* agent) {
   if (agent == nullptr) return;
+  if (agent->GetContext() == nullptr) agent->SetContext(m_context);
   agent->AttachStatistics(false);
   // Agents added together are first tested at staggered times, not all in one tick.
-  TTavrixCore* core = TTavrixCore::GetInstance();
-  const int32_t offset = core != nullptr ? core->NextStartOffset() : 0;
+  const int32_t offset = m_context != nullptr ? m_context->NextStartOffset() : 0;
   agent->SetLastTestTime(NowSeconds() + static_cast<uint32_t>(offset));
   m_agents.Add(TRefPtr<TTavrixPlugin>(agent));
 }
@@ -155,7 +153,7 @@ void TTavrixObject::CopyFrom(const TTavrixObject& source) {
   for (int i = 0; i < source.GetAgentCount(); ++i) {
     const TRefPtr<TTavrixPlugin> original(source.GetAgent(i));
     TRefPtr<TTavrixPlugin> copy(
-        TAgentRegistry::CreateAgent(GetClassRegistry(), original->GetClassName()));
+        TAgentRegistry::CreateAgent(GetClassRegistry(), original->GetClassName(), m_context));
     if (!copy) continue;
     copy->CopyFrom(*original);
     // The copy is a new agent of this object: none of the original's run-time state.
@@ -182,9 +180,13 @@ void TTavrixObject::LoadSettings(TDataFile& file) {
       // The class name lies at the entry's data position, outside any entry: read it before
       // anything moves the file.
       const TString className = ReadTextValue(file);
-      TRefPtr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(GetClassRegistry(), className.CStr()));
+      TRefPtr<TTavrixPlugin> agent(
+          TAgentRegistry::CreateAgent(GetClassRegistry(), className.CStr(), m_context));
       if (!agent) {
-        LogSystem(TString::Formatted("Can not create plugin %s, unknown type", className.CStr()));
+        if (m_context != nullptr) {
+          m_context->LogSystemMessage(
+              TString::Formatted("Can not create plugin %s, unknown type", className.CStr()), 0);
+        }
         continue;  // its sub-directory is skipped as a whole
       }
       agent->SetOwner(this);
@@ -286,24 +288,19 @@ void TTavrixObject::MarkStatisticsGap() {
 }
 
 void TTavrixObject::EnterMaintenance() {
-  if (TTavrixCore* core = TTavrixCore::GetInstance()) {
-    core->LogAgentMessage(this, nullptr, "Entering maintenance mode");
-  }
+  if (m_context != nullptr) m_context->LogAgentMessage(this, nullptr, "Entering maintenance mode");
   // Charts show no values for the maintenance time.
   MarkStatisticsGap();
 }
 
 void TTavrixObject::ExitMaintenance() {
-  if (TTavrixCore* core = TTavrixCore::GetInstance()) {
-    core->LogAgentMessage(this, nullptr, "Exits from maintenance mode");
-  }
+  if (m_context != nullptr) m_context->LogAgentMessage(this, nullptr, "Exits from maintenance mode");
 }
 
 // ---- Auto-scan ----
 
 bool TTavrixObject::LaunchAutoScan() {
-  const TAutoScanLauncher launcher = g_autoScanLauncher.load();
-  return launcher != nullptr && launcher(*this);
+  return m_context != nullptr && m_context->StartObjectScan(*this);
 }
 
 bool TTavrixObject::StartAutoScanIfIdle(uint32_t& count) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "core/IAgentContext.h"
 #include "core/IAgentOwner.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TPtrArray.h"
@@ -35,12 +36,13 @@ class TTavrixObject : public IAgentOwner {
   static constexpr uint32_t kXmlLockTimeoutMs = 9000;
   static constexpr uint32_t kGapLockTimeoutMs = 10000;
 
-  // Starts the scan thread of one object; false when it cannot be started. Installed once at
-  // start-up by the auto-scan; while none is installed no scan can start.
-  using TAutoScanLauncher = bool (*)(TTavrixObject& object);
-  static void SetAutoScanLauncher(TAutoScanLauncher launcher);
-
-  TTavrixObject() = default;
+  // `context` (may be null: nothing is logged, agents are made without one and no scan can
+  // start) must outlive the object.
+  explicit TTavrixObject(IAgentContext* context = nullptr) : m_context(context) {}
+  // For an object made without a context, when its owner takes it in: the object and every
+  // agent of it without one get this one. REQUIRES: no other thread uses the object yet.
+  void AdoptContext(IAgentContext* context);
+  IAgentContext* GetContext() const { return m_context; }
   // Releases the agents one by one from the front.
   ~TTavrixObject() override;
   TTavrixObject(const TTavrixObject&) = delete;
@@ -142,6 +144,7 @@ class TTavrixObject : public IAgentOwner {
  private:
   bool LaunchAutoScan();
 
+  IAgentContext* m_context;
   std::atomic<uint32_t> m_id{0};
   std::atomic<bool> m_inMaintenance{false};
   std::atomic<bool> m_active{true};

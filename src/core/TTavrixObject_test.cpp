@@ -12,6 +12,7 @@
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"
 #include "testing/TBlockFile.h"
+#include "testing/TFakeAgentContext.h"
 #include "testing/TModelTestCore.h"
 #include "testing/TScriptedTestPlugin.h"
 
@@ -29,7 +30,7 @@ class TTavrixObjectTest : public ::testing::Test {
   }
 
   TRefPtr<TTavrixObject> NewObject() {
-    m_objects.push_back(MakeRef<TTavrixObject>());
+    m_objects.push_back(MakeRef<TTavrixObject>(&m_model.Core()));
     return m_objects.back();
   }
 
@@ -432,18 +433,10 @@ TEST_F(TTavrixObjectTest, MaintenanceIsLoggedAsAnAgentMessageOfTheObject) {
   EXPECT_EQ(m_model.Recorder().GetCallsStartingWith("series 902/2: store").size(), 1u);
 }
 
-std::atomic<int> g_launches{0};
-std::atomic<bool> g_launchSucceeds{true};
-bool CountingLauncher(TTavrixObject&) {
-  ++g_launches;
-  return g_launchSucceeds.load();
-}
-
 TEST_F(TTavrixObjectTest, AutoScanStartsOnlyWhenIdle) {
-  TTavrixObject::SetAutoScanLauncher(&CountingLauncher);
-  g_launches = 0;
-  g_launchSucceeds = true;
-  TTavrixObject object;
+  TFakeAgentContext context;
+  context.SetObjectScanResult(true);
+  TTavrixObject object(&context);
   uint32_t count = 99;
   EXPECT_TRUE(object.StartAutoScanIfIdle(count));
   EXPECT_EQ(count, 0u);
@@ -451,10 +444,10 @@ TEST_F(TTavrixObjectTest, AutoScanStartsOnlyWhenIdle) {
   count = 99;
   EXPECT_TRUE(object.StartAutoScanIfIdle(count));
   EXPECT_EQ(count, object.GetAutoScanCounter());
-  EXPECT_EQ(g_launches.load(), 1);
+  EXPECT_EQ(context.GetObjectScanRequests(), 1);
 
   object.SetAutoScanRunning(false);
-  g_launchSucceeds = false;
+  context.SetObjectScanResult(false);
   EXPECT_FALSE(object.StartAutoScanIfIdle(count));
   EXPECT_FALSE(object.IsAutoScanRunning());
   TString message;
@@ -462,11 +455,11 @@ TEST_F(TTavrixObjectTest, AutoScanStartsOnlyWhenIdle) {
   EXPECT_EQ(message, "Failed to create autoscan thread");
   EXPECT_FALSE(object.IsAutoScanRunning());
 
-  // Without an auto-scan no scan starts.
-  TTavrixObject::SetAutoScanLauncher(nullptr);
-  EXPECT_FALSE(object.StartAutoScanIfIdle(count));
-  object.SetAutoScanText("3 agents found");
-  EXPECT_EQ(object.GetAutoScanText(), "3 agents found");
+  // Without a context no scan starts.
+  TTavrixObject alone;
+  EXPECT_FALSE(alone.StartAutoScanIfIdle(count));
+  alone.SetAutoScanText("3 agents found");
+  EXPECT_EQ(alone.GetAutoScanText(), "3 agents found");
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/TCoreFactory.h"
+#include "core/IStatisticsDatabase.h"
+#include "core/ITelnetSession.h"
+#include "core/TInitSettings.h"
 #include "core/TTavrixCore.h"
 #include "foundation/DataFileEntries.h"
 #include "foundation/Escaping.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"
+#include "foundation/TLanguage.h"
 #include "foundation/TWriteGuard.h"
 #include "platform/TcpStream.h"
 
@@ -79,11 +82,6 @@ TTavrixPlugin::TUptimeStatistics DecodeUptime(const uint8_t* bytes) {
   return uptime;
 }
 
-IStatisticsDatabase* StatisticsDatabase() {
-  TTavrixCore* core = TTavrixCore::GetInstance();
-  return core != nullptr ? core->GetStatisticsDatabase() : nullptr;
-}
-
 }  // namespace
 
 TTavrixPlugin::TTavrixPlugin(uint32_t flags) { Init(flags, nullptr); }
@@ -112,13 +110,7 @@ void TTavrixPlugin::Init(uint32_t flags, IAgentOwner* owner) {
   m_lastTestTime = 0;
   m_testDuration = 0;
   m_testCount = 0;
-  if (TTavrixCore* core = TTavrixCore::GetInstance()) {
-    m_testInterval = core->GetDefaultTestInterval();
-    m_alarmState.SetAlarmDelay(core->GetDefaultAlarmDelay());
-    m_alarmState.SetAlarmGeneration(core->GetDefaultAlarmGeneration());
-  } else {
-    m_testInterval = 60;
-  }
+  m_testInterval = 60;
   m_acknowledgeGroupId = 0;
   m_id = 0;
   m_flags = flags;
@@ -133,6 +125,30 @@ void TTavrixPlugin::Init(uint32_t flags, IAgentOwner* owner) {
   }
   AddStatisticsParameter(kTestTimeId, 0, 0);
   AddStatisticsParameter(kStatusId, 0, 0);
+}
+
+void TTavrixPlugin::SetContext(IAgentContext* context) {
+  m_context = context;
+  if (context == nullptr) return;
+  const std::vector<TDeclaredParameter> declared = std::move(m_declaredParameters);
+  m_declaredParameters.clear();
+  for (const TDeclaredParameter& parameter : declared) {
+    AddStatisticsParameter(parameter.id, parameter.extraFlags, parameter.subId);
+  }
+}
+
+void TTavrixPlugin::ApplyContextDefaults() {
+  if (m_context == nullptr) return;
+  m_clock = &m_context->GetClock();
+  if (IsDirectAlarm()) return;
+  m_testInterval = m_context->GetDefaultTestInterval();
+  m_alarmState.SetAlarmDelay(m_context->GetDefaultAlarmDelay());
+  m_alarmState.SetAlarmGeneration(m_context->GetDefaultAlarmGeneration());
+}
+
+TString TTavrixPlugin::LanguageText(uint32_t number) const {
+  return m_context != nullptr ? TString(m_context->GetLanguageString(number))
+                              : TString(TLanguage::kNotFound);
 }
 
 uint32_t TTavrixPlugin::NowSeconds() const {
@@ -171,6 +187,8 @@ bool TTavrixPlugin::IsSameAgent(const TTavrixPlugin& other) const {
 
 void TTavrixPlugin::CopyFrom(const TTavrixPlugin& other) {
   if (&other == this) return;
+  m_context = other.m_context;
+  m_declaredParameters = other.m_declaredParameters;
   m_statusSince = other.m_statusSince;
   m_alarmState = other.m_alarmState;
   m_editLocked = other.m_editLocked;
@@ -395,20 +413,17 @@ bool TTavrixPlugin::ConnectAndReadLine(TString& text) {
   return true;
 }
 
-std::chrono::milliseconds TTavrixPlugin::GetConnectTimeout() {
-  const TTavrixCore* core = TTavrixCore::GetInstance();
-  return core != nullptr ? core->GetInitSettings().GetConnectTimeout()
-                         : TInitSettings::kDefaultConnectTimeout;
+std::chrono::milliseconds TTavrixPlugin::GetConnectTimeout() const {
+  return m_context != nullptr ? m_context->GetInitSettings().GetConnectTimeout()
+                              : TInitSettings::kDefaultConnectTimeout;
 }
 
 int TTavrixPlugin::TelnetLogin(const TString& command, TString& output) {
-  TTavrixCore* core = TTavrixCore::GetInstance();
-  if (core == nullptr || !m_owner) return ITelnetSession::kSocketFailed;
-  std::unique_ptr<ITelnetSession> session = core->GetFactory().CreateTelnetSession();
+  if (m_context == nullptr || !m_owner) return ITelnetSession::kSocketFailed;
+  std::unique_ptr<ITelnetSession> session = m_context->CreateTelnetSession();
   // Without a Telnet client no session can even be made: the code of a socket that could
   // not be created.
   if (!session) return ITelnetSession::kSocketFailed;
-  session->SetPrompts(*core);
   const int code =
       session->Execute(m_owner->GetDestinationAddress(), m_port, command, m_userName, m_password);
   output = session->GetOutput();
@@ -428,10 +443,23 @@ bool TTavrixPlugin::GetTelnetErrorText(int code, TString& text) {
 // ---- Statistics parameters ----
 
 void TTavrixPlugin::AddStatisticsParameter(uint8_t id, uint32_t extraFlags, uint8_t subId) {
-  IStatisticsDatabase* database = StatisticsDatabase();
-  const TStatisticsParameter* type =
-      database != nullptr ? database->FindParameterType(id) : nullptr;
-  if (type == nullptr) return;
+  if (m_context == nullptr) {
+    m_declaredParameters.push_back(TDeclaredParameter{id, extraFlags, subId});
+    return;
+  }
+  IStatisticsDatabase* database = m_context->GetStatisticsDatabase();
+  if (database == nullptr) return;
+  const TStatisticsParameter* type = database->FindParameterType(id);
+  if (type == nullptr) {
+    // Every agent of the kind drops it alike: one line per kind and type names the fault
+    // without filling the log.
+    m_context->LogSystemMessageOnce(
+        TString::Formatted("unknown statistics parameter %s %u", GetClassName(), id),
+        TString::Formatted("Agent kind %s declares statistics parameter type %u, which the "
+                           "catalogue lacks; its agents go without it",
+                           GetClassName(), id));
+    return;
+  }
   TStatisticsParameter parameter(*type);
   parameter.SetFlags(parameter.GetFlags() | extraFlags);
   parameter.SetSubId(subId);
@@ -478,7 +506,8 @@ IStatisticsCollection* TTavrixPlugin::GetStatisticsStore(uint8_t id) {
   for (const TBoundCollection& bound : m_collections) {
     if (bound.id == id) return bound.collection.Get();
   }
-  IStatisticsDatabase* database = StatisticsDatabase();
+  IStatisticsDatabase* database =
+      m_context != nullptr ? m_context->GetStatisticsDatabase() : nullptr;
   if (database == nullptr) return nullptr;
   TRefPtr<IStatisticsCollection> collection = database->GetCollection(m_id, id);
   if (!collection) return nullptr;
@@ -507,8 +536,7 @@ void TTavrixPlugin::AttachStatistics(bool spreadFirstTest) {
     }
   }
   if (spreadFirstTest) {
-    TTavrixCore* core = TTavrixCore::GetInstance();
-    const int32_t offset = core != nullptr ? core->NextStartOffset() : 0;
+    const int32_t offset = m_context != nullptr ? m_context->NextStartOffset() : 0;
     m_lastTestTime = NowSeconds() + static_cast<uint32_t>(offset);
   }
 }

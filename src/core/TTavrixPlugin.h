@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/IAgentContext.h"
 #include "core/IAgentOwner.h"
 #include "core/IStatisticsCollection.h"
 #include "core/TAgentLogEntry.h"
@@ -72,9 +73,9 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   };
   static constexpr uint32_t kUptimeBytes = 32;
 
-  // Builds every member with the defaults (the manager's default interval, alarm delay and
-  // alarm generation when a manager exists) and declares the statistics parameters 3 (test
-  // time) and 2 (status). Agent classes pass their flag word.
+  // Builds every member with the fixed defaults and declares the statistics parameters 3
+  // (test time) and 2 (status); SetContext then brings the program's defaults and the
+  // parameter catalogue. Agent classes pass their flag word.
   explicit TTavrixPlugin(uint32_t flags = kActive);
   ~TTavrixPlugin() override;
   TTavrixPlugin(const TTavrixPlugin&) = delete;
@@ -102,6 +103,19 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   virtual uint32_t GetSize() const;
   // Binds the parameters to their collections in the statistics database.
   virtual void AttachStatistics(bool spreadFirstTest);
+
+  // ---- Context ----
+  // What the agent uses of the program around it: handed in when the agent is made by name
+  // (TAgentRegistry::CreateAgent) or, for an agent made without one, when it is added to an
+  // object that has one. Takes the declared statistics parameters from the context's
+  // catalogue. Copies share their original's.
+  virtual void SetContext(IAgentContext* context);
+  // A new agent's settings from the context: its clock, and unless the agent alarms directly
+  // its default interval, alarm delay and alarm generation. Nothing without a context.
+  void ApplyContextDefaults();
+  IAgentContext* GetContext() const { return m_context; }
+  // Language text `number` of the context ("Resource string not found" without one).
+  TString LanguageText(uint32_t number) const;
 
   // ---- Owner ----
   // Takes a reference to the new owner, drops the old one, and resets the last test time and
@@ -228,12 +242,15 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   static bool GetTelnetErrorText(int code, TString& text);
 
   // ---- Connect time-out of the agents' connections ----
-  // The init.cfg setting connect_timeout (see TInitSettings); its default without a manager.
-  static std::chrono::milliseconds GetConnectTimeout();
+  // The init.cfg setting connect_timeout of the context (see TInitSettings); its default
+  // without a context.
+  std::chrono::milliseconds GetConnectTimeout() const;
 
   // ---- Statistics parameters ----
   // Appends a copy of the catalogue's parameter of that id with extra flags and the sub-id;
-  // nothing when the catalogue lacks the id (or no statistics database exists).
+  // before the agent has a context the declaration waits for SetContext. Nothing when there
+  // is no statistics database; a type the catalogue lacks is left out and logged once per
+  // agent kind and type.
   void AddStatisticsParameter(uint8_t id, uint32_t extraFlags, uint8_t subId);
   TStatisticsParameter* FindStatisticsParameter(uint8_t id, bool bySubId = false);
   void FindStatisticsParameters(TPtrArray<TStatisticsParameter*>& list, uint8_t id,
@@ -361,6 +378,15 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   bool FindOwnerNetwork(uint32_t networkId, bool& active) const;
   void Init(uint32_t flags, IAgentOwner* owner);
 
+  // A statistics parameter declared before the agent had a context.
+  struct TDeclaredParameter {
+    uint8_t id = 0;
+    uint32_t extraFlags = 0;
+    uint8_t subId = 0;
+  };
+
+  IAgentContext* m_context = nullptr;
+  std::vector<TDeclaredParameter> m_declaredParameters;
   TAlarmState m_alarmState;
   TPtrArray<TStatisticsParameter> m_parameters;
   TPtrArray<TBoundCollection> m_collections;

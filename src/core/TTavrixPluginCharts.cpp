@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "core/IGraphRenderer.h"
-#include "core/TCoreFactory.h"
-#include "core/TTavrixCore.h"
+#include "core/IStatisticsDatabase.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TMemoryFile.h"
 #include "foundation/TPropertyRecord.h"
@@ -38,8 +37,7 @@ int TTavrixPlugin::GetStatisticsCharts(TPtrArray<std::vector<uint8_t>>& images,
                                        TPtrArray<uint32_t>& sizes, TPropertyRecord& record,
                                        int parameterIndex, uint32_t width, uint32_t height,
                                        bool axisLabels) {
-  TTavrixCore* core = TTavrixCore::GetInstance();
-  if (core == nullptr) return 0;
+  if (m_context == nullptr) return 0;
 
   TPtrArray<const TStatisticsParameter*> chosen;
   if (parameterIndex >= 0) {
@@ -63,7 +61,7 @@ int TTavrixPlugin::GetStatisticsCharts(TPtrArray<std::vector<uint8_t>>& images,
   int drawn = 0;
   for (const TStatisticsParameter* parameter : chosen) {
     if (!parameter->IsDisplayed() || parameter->GetCollection() == nullptr) continue;
-    std::unique_ptr<IGraphRenderer> renderer = core->GetFactory().CreateGraphRenderer();
+    std::unique_ptr<IGraphRenderer> renderer = m_context->CreateGraphRenderer();
     if (!renderer) return drawn;
     std::vector<uint8_t> png;
     TString caption;

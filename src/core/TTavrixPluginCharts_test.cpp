@@ -46,6 +46,12 @@ class TChartedPlugin : public TTavrixPlugin {
 class TTavrixPluginChartsTest : public ::testing::Test {
  protected:
   // Agents take their statistics catalogue from the manager, so it comes first.
+  // Agents made here take the manager as their context, as the registry would hand it.
+  void Attach(TTavrixPlugin& agent) {
+    agent.SetContext(m_core.get());
+    agent.ApplyContextDefaults();
+  }
+
   TTavrixPluginChartsTest()
       : m_root(true),
         m_clock(kNow),
@@ -54,6 +60,7 @@ class TTavrixPluginChartsTest : public ::testing::Test {
     // The caption shows local time; fixed to UTC so it reads the same everywhere.
     setenv("TZ", "UTC", 1);
     tzset();
+    Attach(m_agent);
     m_agent.SetClock(m_clock);
     m_agent.SetId(7);
     m_agent.AttachStatistics(false);
@@ -137,6 +144,7 @@ TEST_F(TTavrixPluginChartsTest, HiddenAndUnboundParametersGetNoChart) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     TChartedPlugin agent;
+    Attach(agent);
     agent.SetClock(m_clock);
     agent.SetId(8);
     agent.AttachStatistics(false);

@@ -7,7 +7,6 @@
 #include "core/IStatisticsDatabase.h"
 #include "core/TNetwork.h"
 #include "core/TPropertyPageList.h"
-#include "core/TTavrixCore.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/LineBreaks.h"
 #include "foundation/TLanguage.h"
@@ -69,12 +68,6 @@ constexpr TCommonField kCommonFields[kCommonCount] = {
     {"txtAlarmSubject", true},   {"txtRestartSubject", true},
 };
 
-TString LanguageText(uint32_t number) {
-  TTavrixCore* core = TTavrixCore::GetInstance();
-  return core != nullptr ? TString(core->GetLanguageString(number))
-                         : TString(TLanguage::kNotFound);
-}
-
 // The integer value of a posted text: leading blanks, a sign, then digits; saturated to the
 // int range (a longer digit string must not wrap into a small or negative interval).
 int IntegerValue(const TString& text) { return TNameValue(TString(), text).GetInt(); }
@@ -123,20 +116,21 @@ bool CheckLogonLengths(const TString& user, const TString& password, TString& er
 
 // Checks a trimmed number field: not empty, digits only, at least the minimum. The minimum
 // text is a format with one "%d" when formatMinimum is set.
-bool CheckNumber(const TString& posted, int minimum, uint32_t emptyText, uint32_t digitText,
-                 uint32_t minimumText, bool formatMinimum, TString& error) {
+bool CheckNumber(const TTavrixPlugin& agent, const TString& posted, int minimum,
+                 uint32_t emptyText, uint32_t digitText, uint32_t minimumText, bool formatMinimum,
+                 TString& error) {
   const TString value = Trimmed(posted);
   if (value.IsEmpty()) {
-    error = LanguageText(emptyText);
+    error = agent.LanguageText(emptyText);
     return false;
   }
   if (!value.IsNumeric()) {
-    error = LanguageText(digitText);
+    error = agent.LanguageText(digitText);
     return false;
   }
   if (IntegerValue(value) < minimum) {
-    error = formatMinimum ? TString::Formatted(LanguageText(minimumText), minimum)
-                          : LanguageText(minimumText);
+    error = formatMinimum ? TString::Formatted(agent.LanguageText(minimumText), minimum)
+                          : agent.LanguageText(minimumText);
     return false;
   }
   return true;
@@ -167,11 +161,10 @@ TPropertyDescriptor MakeField(const char* fieldName, const TString& name, const 
 
 bool TTavrixPlugin::FindOwnerNetwork(uint32_t networkId, bool& active) const {
   active = true;
-  TTavrixCore* core = TTavrixCore::GetInstance();
-  if (core == nullptr) return false;
+  if (m_context == nullptr) return false;
   // The caller holds the objects lock (or the object's own); the reference ends here, before
   // any value is added.
-  const TRefPtr<TNetwork> network = core->FindNetwork(networkId);
+  const TRefPtr<TNetwork> network = m_context->FindNetwork(networkId);
   if (!network) return false;
   active = network->IsActive();
   return true;
@@ -332,14 +325,14 @@ bool TTavrixPlugin::ParseCommonProperties(const TPropertyRecord& form, TString& 
       error = LanguageText(kNameEmptyText);
       return false;
     }
-    if (!CheckNumber(posted[kInterval], kMinTestInterval, kIntervalEmptyText, kIntervalDigitText,
+    if (!CheckNumber(*this, posted[kInterval], kMinTestInterval, kIntervalEmptyText, kIntervalDigitText,
                      kIntervalMinimumText, true, error)) {
       return false;
     }
     if (!IsDirectAlarm()) {
-      if (!CheckNumber(posted[kGeneration], 1, kGenerationEmptyText, kGenerationDigitText,
+      if (!CheckNumber(*this, posted[kGeneration], 1, kGenerationEmptyText, kGenerationDigitText,
                        kGenerationMinimumText, false, error) ||
-          !CheckNumber(posted[kDelay], kMinAlarmDelay, kDelayEmptyText, kDelayDigitText,
+          !CheckNumber(*this, posted[kDelay], kMinAlarmDelay, kDelayEmptyText, kDelayDigitText,
                        kDelayMinimumText, true, error)) {
         return false;
       }
@@ -480,10 +473,8 @@ void TTavrixPlugin::SwitchStatisticsStorage(const TPropertyRecord& form) {
   if (disable.GetCount() > 0) {
     // What the database holds of the series being closed is written out first.
     if (IStatisticsDatabase* database =
-            TTavrixCore::GetInstance() != nullptr
-                ? TTavrixCore::GetInstance()->GetStatisticsDatabase()
-                : nullptr) {
-      database->Flush(TTavrixCore::GetInstance()->MakeRootPath("statistics/"));
+            m_context != nullptr ? m_context->GetStatisticsDatabase() : nullptr) {
+      database->Flush(m_context->GetStatisticsFolder());
     }
   }
   for (TStatisticsParameter* parameter : disable) {

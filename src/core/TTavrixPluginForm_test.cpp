@@ -94,6 +94,12 @@ TPropertyRecord MakeForm(std::vector<TChange> changes) {
 
 class TTavrixPluginFormTest : public ::testing::Test {
  protected:
+  // Agents made here take the manager as their context, as the registry would hand it.
+  void Attach(TTavrixPlugin& agent) {
+    agent.SetContext(m_core.get());
+    agent.ApplyContextDefaults();
+  }
+
   TTavrixPluginFormTest() : m_root(true), m_factory(m_recorder) {
     std::filesystem::copy_file(std::string(OV_BINARY_DIR) + "/bin/resource.lng",
                                m_root.File("resource.lng"));
@@ -149,6 +155,7 @@ std::string LocalTime(std::time_t time) {
 TEST_F(TTavrixPluginFormTest, TemplateValuesInTheirOrder) {
   TRefPtr<TPageOwner> owner(new TPageOwner);
   TFormPlugin agent;
+  Attach(agent);
   agent.SetClock(m_clock);
   agent.SetOwner(owner.Get());
   agent.SetId(4242);
@@ -240,6 +247,7 @@ TEST_F(TTavrixPluginFormTest, TemplateValuesInTheirOrder) {
 
 TEST_F(TTavrixPluginFormTest, EmptyRecordsGiveZerosAndNoHistory) {
   TFormPlugin agent;
+  Attach(agent);
   agent.SetClock(m_clock);
   TPropertyRecord values;
   agent.FillTemplateValues(values);
@@ -296,6 +304,7 @@ TEST_F(TTavrixPluginFormTest, NextUpdateRulesLastOneWins) {
     TRefPtr<TPageOwner> owner(new TPageOwner);
     owner->active = c.ownerActive;
     TFormPlugin agent(c.flags);
+    Attach(agent);
     agent.SetClock(m_clock);
     agent.SetOwner(owner.Get());
     agent.SetTestInterval(300);
@@ -352,6 +361,7 @@ TEST_F(TTavrixPluginFormTest, OwnerObjectAndItsNetwork) {
     object->SetActive(c.objectActive);
     object->SetNetworkId(c.networkExists ? network->GetId() : network->GetId() + 1000);
     TFormPlugin agent;
+    Attach(agent);
     agent.SetClock(m_clock);
     agent.SetOwner(object.Get());
     agent.SetTestInterval(300);
@@ -380,6 +390,7 @@ TEST_F(TTavrixPluginFormTest, OwnerObjectAndItsNetwork) {
 
 TEST_F(TTavrixPluginFormTest, UptimeOfDaysWithAStarInAlarm) {
   TFormPlugin agent;
+  Attach(agent);
   agent.SetClock(m_clock);
   agent.SetStatus(3);
   agent.SetStatusSince(kNow - (2 * 86400 + 3 * 3600 + 4 * 60));
@@ -456,6 +467,7 @@ TEST_F(TTavrixPluginFormTest, CheckedFormsAndTheirMessages) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     TFormPlugin agent(c.flags);
+    Attach(agent);
     TString error = "untouched";
     const bool passed = agent.ParseCommonProperties(MakeForm(c.changes), error, false);
     if (c.text == 0 && c.fixed == nullptr) {
@@ -481,6 +493,7 @@ TEST_F(TTavrixPluginFormTest, CheckedFormsAndTheirMessages) {
 
 TEST_F(TTavrixPluginFormTest, StoringTakesThePostedValues) {
   TFormPlugin agent;
+  Attach(agent);
   agent.SetClock(m_clock);
   agent.SetPassword("old");
   agent.SetStatus(3);
@@ -523,6 +536,7 @@ TEST_F(TTavrixPluginFormTest, StoringTakesThePostedValues) {
 
 TEST_F(TTavrixPluginFormTest, NumbersBeyondTheIntRangeSaturate) {
   TFormPlugin agent;
+  Attach(agent);
   const TPropertyRecord form = MakeForm({{"txtUpdateInterval", "99999999999999999999"},
                                          {"lstActionLists", "-3"},
                                          {"lstRestartLists", "x"}});
@@ -542,6 +556,7 @@ TEST_F(TTavrixPluginFormTest, ActiveBoxSwitchesOnlyTheFlag) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.value != nullptr ? c.value : "(missing)");
     TFormPlugin agent;
+    Attach(agent);
     agent.SetClock(m_clock);
     agent.SetActive(!c.active);
     agent.SetStatusSince(kNow - 500);
@@ -554,6 +569,7 @@ TEST_F(TTavrixPluginFormTest, ActiveBoxSwitchesOnlyTheFlag) {
 
 TEST_F(TTavrixPluginFormTest, DirectAlarmAgentKeepsGenerationAndDelay) {
   TFormPlugin agent(0x05);
+  Attach(agent);
   const uint32_t generation = agent.GetAlarmGeneration();
   const uint32_t delay = agent.GetAlarmDelay();
   const TPropertyRecord form =
@@ -567,6 +583,7 @@ TEST_F(TTavrixPluginFormTest, DirectAlarmAgentKeepsGenerationAndDelay) {
 
 TEST_F(TTavrixPluginFormTest, StorePhaseStillRefusesAMissingRequiredField) {
   TFormPlugin agent;
+  Attach(agent);
   const std::string before = SettingsBytes(agent);
   TString error;
   EXPECT_FALSE(agent.ParseCommonProperties(MakeForm({{"lstRestartLists", nullptr}}), error,
@@ -590,6 +607,7 @@ TEST_F(TTavrixPluginFormTest, RefusedFormLeavesTheAgentUnchanged) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     TFormPlugin agent;
+    Attach(agent);
     agent.SetClock(m_clock);
     agent.SetTelnetOption(true);
     agent.SetStatus(3);
@@ -605,6 +623,7 @@ TEST_F(TTavrixPluginFormTest, RefusedFormLeavesTheAgentUnchanged) {
     EXPECT_EQ(agent.GetFailures(), 3u);
   }
   TFormPlugin agent;
+  Attach(agent);
   TString error;
   ASSERT_TRUE(PostForm(agent,
                        MakeForm({{"txtPortNumber", "70000"}, {"txtUser", "u"}, {"txtPass", "p"}}),
@@ -619,6 +638,7 @@ TEST_F(TTavrixPluginFormTest, RefusedFormLeavesTheAgentUnchanged) {
 
 TEST_F(TTavrixPluginFormTest, SharedFieldDescriptors) {
   TFormPlugin agent;
+  Attach(agent);
   agent.SetPort(8080);
   agent.SetTelnetOption(true);
   agent.SetUserName("admin");
@@ -682,6 +702,7 @@ TEST_F(TTavrixPluginFormTest, SharedFieldDescriptors) {
     EXPECT_EQ(blank.GetDescriptor(i).GetOption(0).GetValue(), "") << i;
   }
   TFormPlugin noPassword;
+  Attach(noPassword);
   TPropertyGroup unset;
   noPassword.AddLogonFields(unset, false);
   EXPECT_EQ(unset.FindField("txtPass")->GetOption(0).GetValue(), "");
@@ -729,6 +750,7 @@ TEST_F(TTavrixPluginFormTest, SharedFieldChecks) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     TFormPlugin agent;
+    Attach(agent);
     TPropertyRecord form;
     for (const TChange& change : c.form) form.AddValue(change.field, change.value);
     TString error;
@@ -752,6 +774,7 @@ TEST_F(TTavrixPluginFormTest, SharedFieldsStore) {
   {
     SCOPED_TRACE("windows logon: both empty keeps the stored credentials");
     TFormPlugin agent;
+    Attach(agent);
     agent.SetUserName("keep");
     agent.SetPassword("kept");
     TPropertyRecord form;
@@ -765,6 +788,7 @@ TEST_F(TTavrixPluginFormTest, SharedFieldsStore) {
   {
     SCOPED_TRACE("windows logon: trimmed user name, placeholder keeps the password");
     TFormPlugin agent;
+    Attach(agent);
     agent.SetPassword("kept");
     TPropertyRecord form;
     form.AddValue("txtWinUser", "  dom\\user ");
@@ -777,6 +801,7 @@ TEST_F(TTavrixPluginFormTest, SharedFieldsStore) {
   {
     SCOPED_TRACE("service logon: both empty stores empty credentials");
     TFormPlugin agent;
+    Attach(agent);
     agent.SetUserName("old");
     agent.SetPassword("old");
     TPropertyRecord form;
@@ -791,6 +816,7 @@ TEST_F(TTavrixPluginFormTest, SharedFieldsStore) {
   {
     SCOPED_TRACE("telnet and open-error boxes");
     TFormPlugin agent;
+    Attach(agent);
     TPropertyRecord on;
     on.AddValue("chkTelnet", "1");
     on.AddValue("chkIgnoreError", "1");
@@ -820,6 +846,7 @@ TEST_F(TTavrixPluginFormTest, ReadLogonFieldsTellsWhetherToLogIn) {
       {nullptr, "p", false}, {"u", nullptr, false},
   };
   TFormPlugin agent;
+  Attach(agent);
   for (const auto& c : kCases) {
     TPropertyRecord form;
     if (c.user != nullptr) form.AddValue("txtUser", c.user);
@@ -833,6 +860,7 @@ TEST_F(TTavrixPluginFormTest, ReadLogonFieldsTellsWhetherToLogIn) {
 
 TEST_F(TTavrixPluginFormTest, StatisticsPageListsEveryParameter) {
   TFormPlugin agent;
+  Attach(agent);
   agent.AddStatisticsParameter(TRecordingCoreFactory::kValueParameter, 0x05, 0);
   agent.AddStatisticsParameter(TRecordingCoreFactory::kValueParameter,
                                TStatisticsParameter::kFixedStorage, 1);
@@ -900,6 +928,7 @@ TEST_F(TTavrixPluginFormTest, StorageSwitching) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     TFormPlugin agent;
+    Attach(agent);
     agent.SetClock(m_clock);
     agent.SetId(7);
     agent.AddStatisticsParameter(TRecordingCoreFactory::kValueParameter,
@@ -937,6 +966,7 @@ TEST_F(TTavrixPluginFormTest, StorageSwitching) {
 
 TEST_F(TTavrixPluginFormTest, FormWithoutDisplayBoxesHidesEveryChart) {
   TFormPlugin agent;
+  Attach(agent);
   for (int i = 0; i < agent.GetStatisticsParameterCount(); ++i) {
     TStatisticsParameter* p = agent.GetStatisticsParameterAt(i);
     p->SetFlags(p->GetFlags() | TStatisticsParameter::kDisplayed);

@@ -15,11 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "core/TInitSettings.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"
 #include "testing/TBlockFile.h"
 #include "testing/TCallRecorder.h"
+#include "testing/TFakeAgentContext.h"
 #include "testing/TFakeClock.h"
 #include "testing/TLoopbackListener.h"
 #include "testing/TRecordingCoreFactory.h"
@@ -74,6 +76,12 @@ class TKeyNotingPlugin : public TTavrixPlugin {
 // one, in a fresh root folder, whose statistics database records into m_recorder.
 class TTavrixPluginTest : public ::testing::Test {
  protected:
+  // Agents made here take the manager as their context, as the registry would hand it.
+  void Attach(TTavrixPlugin& agent) {
+    agent.SetContext(m_core.get());
+    agent.ApplyContextDefaults();
+  }
+
   TTavrixPluginTest() : m_root(true), m_factory(m_recorder) {
     m_core = std::make_unique<TTavrixCore>(m_factory);
   }
@@ -109,6 +117,7 @@ std::vector<int> ParameterIds(TTavrixPlugin& agent) {
 TEST_F(TTavrixPluginTest, NewAgentHasTheDefaults) {
   const auto before = static_cast<uint32_t>(time(nullptr));
   TTavrixPlugin agent(0x09);
+  Attach(agent);
   EXPECT_EQ(agent.GetName(), "DYN Create");
   EXPECT_EQ(agent.GetStatus(), 1u);
   EXPECT_EQ(agent.GetTestInterval(), 60u);
@@ -136,6 +145,8 @@ TEST_F(TTavrixPluginTest, NewAgentHasTheDefaults) {
   EXPECT_EQ(agent.GetUptimeStatistics(), TTavrixPlugin::TUptimeStatistics());
 
   TTavrixPlugin direct(0x05);
+
+  Attach(direct);
   EXPECT_EQ(direct.GetTestInterval(), 10u);
   EXPECT_EQ(direct.GetAlarmGeneration(), 1u);
   EXPECT_EQ(direct.GetAlarmDelay(), 60u);
@@ -152,6 +163,7 @@ TEST_F(TTavrixPluginTest, NewAgentHasTheDefaults) {
 
 TEST_F(TTavrixPluginTest, StatisticsParametersAreDeclaredFromTheCatalogue) {
   TTavrixPlugin agent;
+  Attach(agent);
   agent.AddStatisticsParameter(200, 0, 0);
   EXPECT_EQ(ParameterIds(agent), (std::vector<int>{3, 2}));
   agent.AddStatisticsParameter(TRecordingCoreFactory::kValueParameter, 0x05, 7);
@@ -204,11 +216,14 @@ void FillEveryCommonField(TTavrixPlugin& agent) {
 
 TEST_F(TTavrixPluginTest, CommonSettingsRoundTripByteForByte) {
   TKeyNotingPlugin agent;
+  Attach(agent);
   FillEveryCommonField(agent);
   agent.ownValue = 77;
   const std::string first = SaveToFile(agent, "first.kvd");
 
   TKeyNotingPlugin loaded;
+
+  Attach(loaded);
   LoadFromFile(loaded, first);
   EXPECT_EQ(loaded.GetName(), "Web <front> & back");
   EXPECT_EQ(loaded.GetPassword(), "s3cret");
@@ -288,6 +303,7 @@ TEST_F(TTavrixPluginTest, LoadsOlderValuesAsStored) {
     file.Close();
   }
   TKeyNotingPlugin agent;
+  Attach(agent);
   agent.SetAlarmListId(12);
   LoadFromFile(agent, path);
   EXPECT_EQ(agent.GetFlags(), 0x09u);  // direct alarm dropped, no-logon-fields kept
@@ -315,6 +331,7 @@ TEST_F(TTavrixPluginTest, EntryWithoutSubDirectoryReadsNothingAndKeepsTheLevel) 
     file.Close();
   }
   TKeyNotingPlugin agent;
+  Attach(agent);
   TDataFile file;
   file.Open(path.c_str());
   while (file.GetNext() != "AGENT") {
@@ -343,6 +360,7 @@ TEST_F(TTavrixPluginTest, TelnetOptionIsItsOwnEntry) {
   const std::string path = m_root.File("telnet.kvd");
   {
     TTavrixPlugin agent;
+    Attach(agent);
     agent.SetTelnetOption(true);
     TDataFile file;
     file.Create(path.c_str());
@@ -350,6 +368,7 @@ TEST_F(TTavrixPluginTest, TelnetOptionIsItsOwnEntry) {
     file.Close();
   }
   TTavrixPlugin agent;
+  Attach(agent);
   TDataFile file;
   file.Open(path.c_str());
   TString name = file.GetNext();
@@ -363,6 +382,7 @@ TEST_F(TTavrixPluginTest, TelnetOptionIsItsOwnEntry) {
 TEST_F(TTavrixPluginTest, CopyTakesTheCommonPartAndSharesTheErrorLog) {
   auto owner = MakeRef<TTestOwner>("host-a");
   TTavrixPlugin agent(0x0B);
+  Attach(agent);
   FillEveryCommonField(agent);
   agent.SetOwner(owner.Get());
   agent.SetStatus(3);
@@ -376,6 +396,8 @@ TEST_F(TTavrixPluginTest, CopyTakesTheCommonPartAndSharesTheErrorLog) {
   agent.AddStatusHistory("entered", 2, 55);
 
   TTavrixPlugin copy;
+
+  Attach(copy);
   copy.CopyFrom(agent);
   EXPECT_EQ(copy.GetName(), agent.GetName());
   EXPECT_EQ(copy.GetOwner(), owner.Get());
@@ -442,12 +464,14 @@ TEST_F(TTavrixPluginTest, SameAgentComparesAddressPortLogonTypeAndSource) {
   }
   EXPECT_FALSE(a->IsSameAgent(*make(other.Get())));
   TTavrixPlugin plain;
+  Attach(plain);
   plain.CopyFrom(*a);
   EXPECT_TRUE(a->IsSameAgent(plain));
 }
 
 TEST_F(TTavrixPluginTest, ErrorLogKeepsTheNewestSix) {
   TTavrixPlugin agent;
+  Attach(agent);
   agent.SetName("Mail");
   for (int i = 1; i <= 7; ++i) agent.AddError(TString::Formatted("error %d", i));
   ASSERT_EQ(agent.GetErrorLogCount(), 6);
@@ -484,6 +508,7 @@ TEST_F(TTavrixPluginTest, StatusHistoryRecordsAlarmTransitions) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(::testing::Message() << c.previous << " -> " << c.current);
     TTavrixPlugin agent;
+    Attach(agent);
     agent.SetClock(clock);
     if (c.withError) {
       agent.AppendErrorLogEntry(new TAgentLogEntry("a", "older", 1700000100, 0));
@@ -506,6 +531,7 @@ TEST_F(TTavrixPluginTest, StatusHistoryRecordsAlarmTransitions) {
 TEST_F(TTavrixPluginTest, StatusSinceFollowsStatusAndActivation) {
   TFakeClock clock(1700000000);
   TTavrixPlugin agent;
+  Attach(agent);
   agent.SetClock(clock);
   static const struct {
     uint32_t from;
@@ -580,6 +606,7 @@ TEST_F(TTavrixPluginTest, EveryAgentKindsTypeIsDeclaredAndStoredThroughTheCatalo
 TEST_F(TTavrixPluginTest, AttachingBindsTheBaseParameters) {
   TFakeClock clock(1700000000);
   TTavrixPlugin agent;
+  Attach(agent);
   agent.SetClock(clock);
   agent.SetId(7);
   agent.AttachStatistics(false);
@@ -598,6 +625,8 @@ TEST_F(TTavrixPluginTest, AttachingBindsTheBaseParameters) {
                                       "series 7/2: store 1700000100 -10000"}));
 
   TTavrixPlugin spread;
+
+  Attach(spread);
   spread.SetClock(clock);
   spread.SetId(8);
   spread.AttachStatistics(true);
@@ -606,6 +635,8 @@ TEST_F(TTavrixPluginTest, AttachingBindsTheBaseParameters) {
   EXPECT_EQ(m_recorder.Count("series 8/2: store 1700000000 1"), 0);
 
   TTavrixPlugin copy;
+
+  Attach(copy);
   copy.CopyStatisticsFrom(agent);
   EXPECT_EQ(copy.FindStatisticsParameter(3)->GetCollection(), agent.GetTestTimeCollection());
   copy.DetachStatistics();
@@ -615,6 +646,7 @@ TEST_F(TTavrixPluginTest, AttachingBindsTheBaseParameters) {
 TEST_F(TTavrixPluginTest, TestTimeSamplesAreSecondsOrTheNoValueMarker) {
   TMsClock clock;
   TTavrixPlugin agent;
+  Attach(agent);
   agent.SetClock(clock);
   agent.SetId(11);
   agent.AttachStatistics(false);
@@ -634,6 +666,8 @@ TEST_F(TTavrixPluginTest, TestTimeSamplesAreSecondsOrTheNoValueMarker) {
                                       "series 11/3: store 1700000001 -10000"}));
 
   TTavrixPlugin unattached;
+
+  Attach(unattached);
   unattached.SetClock(clock);
   unattached.StartTestTimer();
   clock.Advance(5);
@@ -643,6 +677,7 @@ TEST_F(TTavrixPluginTest, TestTimeSamplesAreSecondsOrTheNoValueMarker) {
 
 TEST_F(TTavrixPluginTest, XmlElementEscapesNames) {
   TTavrixPlugin agent;
+  Attach(agent);
   agent.SetName("Web");
   agent.SetId(12);
   agent.SetStatus(3);
@@ -652,6 +687,7 @@ TEST_F(TTavrixPluginTest, XmlElementEscapesNames) {
   EXPECT_EQ(agent.GetXml(), "<AGENT><NAME>a&lt;b&gt;&amp;c</NAME><ID>12</ID><TYPE></TYPE>"
                             "<STATUS>3</STATUS></AGENT>");
   TScriptedTestPlugin typed;
+  Attach(typed);
   typed.SetName("Web");
   EXPECT_EQ(typed.GetXml(), "<AGENT><NAME>Web</NAME><ID>0</ID><TYPE>Scripted</TYPE>"
                             "<STATUS>1</STATUS></AGENT>");
@@ -681,6 +717,7 @@ TEST_F(TTavrixPluginTest, TelnetErrorTexts) {
 TEST_F(TTavrixPluginTest, TelnetLoginRunsOneSessionOrAnswersSocketFailure) {
   auto owner = MakeRef<TTestOwner>("unix1");
   TTavrixPlugin agent;
+  Attach(agent);
   agent.SetOwner(owner.Get());
   agent.SetPort(23);
   agent.SetUserName("root");
@@ -719,6 +756,7 @@ TEST_F(TTavrixPluginTest, ConnectAndReadLineReadsTheBanner) {
   TBannerServer server("220 ftp.example ready\r\n");
   auto owner = MakeRef<TTestOwner>("127.0.0.1");
   TTavrixPlugin agent;
+  Attach(agent);
   agent.SetOwner(owner.Get());
   agent.SetPort(server.Port());
   TString text;
@@ -730,6 +768,7 @@ TEST_F(TTavrixPluginTest, ConnectAndReadLineGivesUpOnASilentServerWithinTwoSecon
   TBannerServer server("");
   auto owner = MakeRef<TTestOwner>("127.0.0.1");
   TTavrixPlugin agent;
+  Attach(agent);
   agent.SetOwner(owner.Get());
   agent.SetPort(server.Port());
   TString text("stale");
@@ -746,16 +785,19 @@ TEST_F(TTavrixPluginTest, ConnectAndReadLineFailsOnARefusedPort) {
   { TBannerServer closed(""); port = closed.Port(); }
   auto owner = MakeRef<TTestOwner>("127.0.0.1");
   TTavrixPlugin agent;
+  Attach(agent);
   agent.SetOwner(owner.Get());
   agent.SetPort(port);
   TString text;
   EXPECT_FALSE(agent.ConnectAndReadLine(text));
   TTavrixPlugin ownerless;
+  Attach(ownerless);
   EXPECT_FALSE(ownerless.ConnectAndReadLine(text));
 }
 
 TEST_F(TTavrixPluginTest, ScriptedAgentFailsAsScripted) {
   TScriptedTestPlugin agent;
+  Attach(agent);
   agent.Script({true, false, false});
   EXPECT_TRUE(agent.Test(true));
   EXPECT_FALSE(agent.Test(true));
@@ -764,6 +806,71 @@ TEST_F(TTavrixPluginTest, ScriptedAgentFailsAsScripted) {
   EXPECT_EQ(agent.GetTestCount(), 3u);
   ASSERT_EQ(agent.GetErrorLogCount(), 1);
   EXPECT_EQ(agent.GetErrorLogEntry(0)->GetMessage(), "Scripted failure 1");
+}
+
+// Agent kinds that declare parameter types the test catalogue lacks (it has 2, 3 and 9).
+class TUnknownParametersPlugin : public TTavrixPlugin {
+  OV_DECLARE_CLASS(TUnknownParametersPlugin, "TTavrixPlugin")
+
+ public:
+  TUnknownParametersPlugin() : TTavrixPlugin(kActive) {
+    AddStatisticsParameter(200, 0, 0);
+    AddStatisticsParameter(201, 0, 0);
+    AddStatisticsParameter(200, 0, 1);
+  }
+};
+
+class TOtherUnknownParameterPlugin : public TTavrixPlugin {
+  OV_DECLARE_CLASS(TOtherUnknownParameterPlugin, "TTavrixPlugin")
+
+ public:
+  TOtherUnknownParameterPlugin() : TTavrixPlugin(kActive) { AddStatisticsParameter(200, 0, 0); }
+};
+
+std::string UnknownTypeLine(const char* kind, int type) {
+  return std::string("Agent kind ") + kind + " declares statistics parameter type " +
+         std::to_string(type) + ", which the catalogue lacks; its agents go without it";
+}
+
+TEST(TTavrixPluginContextTest, AParameterTypeTheCatalogueLacksIsLoggedOncePerKindAndType) {
+  TCallRecorder recorder;
+  TRecordingCoreFactory factory(recorder);
+  const std::unique_ptr<IStatisticsDatabase> database = factory.MakeStatisticsDatabase();
+  TFakeAgentContext context;
+  context.SetStatisticsDatabase(database.get());
+  for (int i = 0; i < 3; ++i) {
+    TUnknownParametersPlugin agent;
+    agent.SetContext(&context);
+    EXPECT_EQ(ParameterIds(agent), (std::vector<int>{3, 2}));
+    TOtherUnknownParameterPlugin other;
+    other.SetContext(&context);
+    EXPECT_EQ(ParameterIds(other), (std::vector<int>{3, 2}));
+  }
+  EXPECT_EQ(context.GetLogLines(),
+            (std::vector<std::string>{UnknownTypeLine("TUnknownParametersPlugin", 200),
+                                      UnknownTypeLine("TUnknownParametersPlugin", 201),
+                                      UnknownTypeLine("TOtherUnknownParameterPlugin", 200)}));
+}
+
+TEST(TTavrixPluginContextTest, WithoutAStatisticsDatabaseNothingIsDeclaredOrLogged) {
+  TFakeAgentContext context;
+  TUnknownParametersPlugin agent;
+  agent.SetContext(&context);
+  EXPECT_EQ(agent.GetStatisticsParameterCount(), 0);
+  EXPECT_TRUE(context.GetLogLines().empty());
+}
+
+TEST(TTavrixPluginContextTest, TheContextGivesTheConnectTimeOutAndTheDefaults) {
+  TFakeAgentContext context;
+  TTavrixPlugin agent;
+  EXPECT_EQ(agent.GetConnectTimeout(), TInitSettings::kDefaultConnectTimeout);
+  context.GetSettings().SetConnectTimeout(std::chrono::seconds(4));
+  agent.SetContext(&context);
+  agent.ApplyContextDefaults();
+  EXPECT_EQ(agent.GetConnectTimeout(), std::chrono::seconds(4));
+  EXPECT_EQ(agent.GetTestInterval(), context.GetDefaultTestInterval());
+  EXPECT_EQ(agent.GetAlarmDelay(), context.GetDefaultAlarmDelay());
+  EXPECT_EQ(agent.GetAlarmGeneration(), context.GetDefaultAlarmGeneration());
 }
 
 }  // namespace

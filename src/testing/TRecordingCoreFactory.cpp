@@ -659,6 +659,9 @@ std::unique_ptr<ISetupGuide> TRecordingCoreFactory::CreateSetupGuide(TTavrixCore
 }
 std::unique_ptr<IStatisticsDatabase> TRecordingCoreFactory::CreateStatisticsDatabase(
     TTavrixCore&) {
+  return MakeStatisticsDatabase();
+}
+std::unique_ptr<IStatisticsDatabase> TRecordingCoreFactory::MakeStatisticsDatabase() {
   return std::make_unique<TFakeStatisticsDatabase>(m_recorder, statisticsOpenThrows,
                                                    statisticsLocksBusy, statisticsReadResult);
 }

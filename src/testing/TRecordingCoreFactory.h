@@ -85,6 +85,8 @@ class TRecordingCoreFactory : public TCoreFactory {
 
   std::unique_ptr<ISetupGuide> CreateSetupGuide(TTavrixCore&) override;
   std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore&) override;
+  // The same fake database without a manager (tests of agents on a fake context).
+  std::unique_ptr<IStatisticsDatabase> MakeStatisticsDatabase();
   std::unique_ptr<ITipList> CreateTipList(TTavrixCore&) override;
   std::unique_ptr<IScheduler> CreateScheduler(TTavrixCore&) override;
   std::unique_ptr<IXmlCommandPort> CreateXmlCommandPort(TTavrixCore&) override;

@@ -1,0 +1,78 @@
+// TFakeAgentContext: an agent context without a manager, for agent and object tests. It holds
+// init.cfg values the test sets, the language texts of a file the test names, an optional
+// statistics database and clock, and records every log line and object-scan request. The
+// services it has no part for (Telnet sessions, chart renderers, networks) answer null.
+// Safe to call from any thread; set it up before agents use it.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/IAgentContext.h"
+#include "core/IGraphRenderer.h"
+#include "core/ITelnetSession.h"
+#include "core/TInitSettings.h"
+#include "core/TNetwork.h"
+#include "core/TThreadRegistry.h"
+#include "foundation/TLanguage.h"
+
+namespace ov {
+
+class TFakeAgentContext : public IAgentContext {
+ public:
+  TFakeAgentContext() = default;
+
+  // Loads the texts of a language file (the shipped resource.lng) so that failure texts
+  // are the real ones; false when it cannot be read.
+  bool LoadLanguage(const std::string& path);
+  void SetInitSettings(const TInitSettings& settings) { m_settings = settings; }
+  TInitSettings& GetSettings() { return m_settings; }
+  // Not owned; null (the start) means there is no statistics database.
+  void SetStatisticsDatabase(IStatisticsDatabase* database) { m_database = database; }
+  // Not owned; the real clock until set.
+  void SetClock(const platform::Clock& clock) { m_clock = &clock; }
+
+  // What was logged, oldest first ("object: text" for agent messages).
+  std::vector<std::string> GetLogLines() const;
+  int GetObjectScanRequests() const { return m_objectScans.load(); }
+  // What StartObjectScan answers (false until set).
+  void SetObjectScanResult(bool started) { m_objectScanResult.store(started); }
+
+  void LogSystemMessage(const TString& text, uint32_t operatorGroupId) override;
+  void LogAgentMessage(TTavrixObject* object, TTavrixPlugin* agent, const TString& text) override;
+  void LogSystemMessageOnce(const TString& key, const TString& text) override;
+  IStatisticsDatabase* GetStatisticsDatabase() const override { return m_database; }
+  TString GetStatisticsFolder() const override { return TString("statistics/"); }
+  const TInitSettings& GetInitSettings() const override { return m_settings; }
+  const platform::Clock& GetClock() const override { return *m_clock; }
+  TThreadRegistry::TTicket RegisterThread() override { return m_threads.Enter(); }
+  const char* GetLanguageString(uint32_t number) const override {
+    return m_language.GetString(number);
+  }
+  uint32_t GetDefaultTestInterval() const override { return 60; }
+  uint32_t GetDefaultAlarmDelay() const override { return 600; }
+  uint32_t GetDefaultAlarmGeneration() const override { return 5; }
+  int32_t NextStartOffset() override { return 0; }
+  std::unique_ptr<ITelnetSession> CreateTelnetSession() override { return nullptr; }
+  std::unique_ptr<IGraphRenderer> CreateGraphRenderer() override { return nullptr; }
+  TRefPtr<TNetwork> FindNetwork(uint32_t) const override { return TRefPtr<TNetwork>(); }
+  bool StartObjectScan(TTavrixObject& object) override;
+
+ private:
+  TInitSettings m_settings;
+  TLanguage m_language;
+  IStatisticsDatabase* m_database = nullptr;
+  const platform::Clock* m_clock = &platform::Clock::Real();
+  TThreadRegistry m_threads;
+  mutable std::mutex m_mutex;  // m_log, m_onceKeys
+  std::vector<std::string> m_log;
+  std::set<std::string> m_onceKeys;
+  std::atomic<int> m_objectScans{0};
+  std::atomic<bool> m_objectScanResult{false};
+};
+
+}  // namespace ov
