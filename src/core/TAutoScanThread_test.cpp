@@ -176,7 +176,7 @@ class TAutoScanThreadTest : public TTestRoadFixture {
                                         const std::vector<TRefPtr<TTavrixPlugin>>& agents = {}) {
     TScanProbeAPlugin::s_port = listener.Port();
     TScanProbeBPlugin::s_port = listener.Port();
-    TRefPtr<TTavrixObject> object(new TTavrixObject(m_core.get()));
+    TRefPtr<TTavrixObject> object(new TTavrixObject(m_core));
     object->SetDestination("127.0.0.1");
     TWriteGuard objects(m_core->GetObjectLock());
     EXPECT_TRUE(objects.Lock(0));

@@ -62,7 +62,7 @@ class TTestRoadFixture : public ::testing::Test {
   // A scripted agent on the fake clock, with its statistics bound.
   TRefPtr<TScriptedTestPlugin> MakeAgent(uint32_t id, uint32_t generation = 5) {
     TRefPtr<TScriptedTestPlugin> agent(new TScriptedTestPlugin());
-    agent->SetContext(m_core.get());
+    agent->SetContext(m_core);
     agent->SetClock(m_clock);
     agent->SetId(id);
     agent->SetName(TString::Formatted("agent%u", id));
