@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -16,9 +18,6 @@
 #include <cryptopp/filters.h>
 #include <cryptopp/gzip.h>
 #include <gtest/gtest.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "testing/WebTestClient.h"
 #include "web/CQHException.h"
