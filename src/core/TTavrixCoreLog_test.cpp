@@ -93,7 +93,12 @@ class TLogFactory : public TRecordingCoreFactory {
 
 class TTavrixCoreLogTest : public ::testing::Test {
  protected:
-  TTavrixCoreLogTest() : m_root(true), m_factory(m_recorder) {}
+  // The shipped language file in the root keeps the start free of a load-failure line, so
+  // the recent entries are the test's own.
+  TTavrixCoreLogTest() : m_root(true), m_factory(m_recorder) {
+    std::filesystem::copy_file(std::string(OV_BINARY_DIR) + "/bin/resource.lng",
+                               m_root.File("resource.lng"));
+  }
 
   std::unique_ptr<TTavrixCore> MakeCore() {
     auto core = std::make_unique<TTavrixCore>(m_factory);

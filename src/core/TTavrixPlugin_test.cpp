@@ -581,6 +581,7 @@ TEST_F(TTavrixPluginTest, EveryAgentKindsTypeIsDeclaredAndStoredThroughTheCatalo
     m_recorder.Clear();
     TTavrixPlugin agent;
     agent.SetId(7);
+    Attach(agent);
     agent.AddStatisticsParameter(c.id, 0, c.subId);
     EXPECT_EQ(ParameterIds(agent), (std::vector<int>{3, 2, c.id}));
     const TStatisticsParameter* parameter = agent.FindStatisticsParameter(c.id);
@@ -598,6 +599,7 @@ TEST_F(TTavrixPluginTest, EveryAgentKindsTypeIsDeclaredAndStoredThroughTheCatalo
   for (uint8_t id : {1, 20, 25, 30, 200}) {
     SCOPED_TRACE(static_cast<int>(id));
     TTavrixPlugin agent;
+    Attach(agent);
     agent.AddStatisticsParameter(id, 0, 0);
     EXPECT_EQ(agent.FindStatisticsParameter(id), nullptr);
   }
