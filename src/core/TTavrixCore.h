@@ -88,9 +88,6 @@ class TTavrixCore : public IAgentContext {
   TTavrixCore(const TTavrixCore&) = delete;
   TTavrixCore& operator=(const TTavrixCore&) = delete;
 
-  // The one manager; valid from the end of its construction until its destruction.
-  static TTavrixCore* GetInstance();
-
   // The root folder with a trailing "/", followed by `name`. The root folder is the current
   // directory (the executable's folder, where the service put it) when the manager was made;
   // when it could not be read then, the result is `name` alone, a path relative to it.
