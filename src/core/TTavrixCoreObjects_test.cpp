@@ -14,8 +14,7 @@
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
 #include "model/TReport.h"
-#include "model/TReportGraph.h"
-#include "model/TReportInput.h"
+#include "testing/ModelRecords.h"
 #include "testing/TBlockFile.h"
 #include "testing/THeldLock.h"
 #include "testing/TModelTestCore.h"
@@ -70,16 +69,7 @@ class TTavrixCoreObjectsTest : public ::testing::Test {
 
   // A report with one graph whose inputs show the agents.
   void AddReportOf(std::initializer_list<uint32_t> agentIds) {
-    TRefPtr<TReport> report = MakeRef<TReport>();
-    TRefPtr<TReportGraph> graph = MakeRef<TReportGraph>();
-    graph->SetId(GetIdCounter().NextId());
-    for (uint32_t agentId : agentIds) {
-      TRefPtr<TReportInput> input = MakeRef<TReportInput>();
-      input->SetId(GetIdCounter().NextId());
-      input->SetAgentId(agentId);
-      graph->AddInput(input);
-    }
-    report->AddItem(graph);
+    TRefPtr<TReport> report = MakeReportOfAgents(agentIds);
     TWriteGuard reports(Core().GetReportLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
     Core().AddReport(report, true);

@@ -10,12 +10,10 @@
 #include "core/TDependencyTree.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TDataFile.h"
-#include "foundation/TIdCounter.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
 #include "model/TReport.h"
-#include "model/TReportGraph.h"
-#include "model/TReportInput.h"
+#include "testing/ModelRecords.h"
 #include "testing/TCallRecorder.h"
 #include "testing/THeldLock.h"
 #include "testing/TRecordingCoreFactory.h"
@@ -85,16 +83,7 @@ class TTavrixCoreTreesTest : public ::testing::Test {
 
   // A report with one graph whose inputs show the agents.
   void AddReportOf(std::initializer_list<uint32_t> agentIds) {
-    TRefPtr<TReport> report = MakeRef<TReport>();
-    TRefPtr<TReportGraph> graph = MakeRef<TReportGraph>();
-    graph->SetId(GetIdCounter().NextId());
-    for (uint32_t agentId : agentIds) {
-      TRefPtr<TReportInput> input = MakeRef<TReportInput>();
-      input->SetId(GetIdCounter().NextId());
-      input->SetAgentId(agentId);
-      graph->AddInput(input);
-    }
-    report->AddItem(graph);
+    TRefPtr<TReport> report = MakeReportOfAgents(agentIds);
     TWriteGuard reports(m_core->GetReportLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
     m_core->AddReport(report, true);
