@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <barrier>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -253,9 +253,17 @@ TEST_F(TTavrixCoreTickTest, NoTickWorkAfterTheStop) {
 }
 
 // Run by the thread-sanitizer pass too: ticks, tests, triggered tests and switches at once.
+// The page thread takes one step per tick, during the tick, and every test started then runs
+// to its end before the clock moves on, so what happens does not depend on the speed of the
+// machine.
 TEST_F(TTavrixCoreTickTest, TwoHundredAgentsOverAThousandTicks) {
   constexpr int kObjects = 20;
   constexpr int kAgentsPerObject = 10;
+  constexpr int kTicks = 1000;
+  // Testing is switched off at step 0 of each round and on again at step 40 (mostly off, so
+  // the sanitizer builds do not spend minutes making threads).
+  constexpr int kRound = 50;
+  constexpr int kEnabledAt = 40;
   std::vector<TRefPtr<TScriptedTestPlugin>> agents;
   std::vector<TRefPtr<TTavrixObject>> objects;
   for (int o = 0; o < kObjects; ++o) {
@@ -271,29 +279,36 @@ TEST_F(TTavrixCoreTickTest, TwoHundredAgentsOverAThousandTicks) {
     }
     objects.push_back(AddObject(own));
   }
-  std::atomic<bool> done{false};
+  std::barrier<> step(2);
   // A web page meanwhile: triggered tests and the testing switch.
   std::thread pages([&] {
-    for (int i = 0; !done.load(); ++i) {
+    for (int i = 0; i < kTicks; ++i) {
+      step.arrive_and_wait();
       m_core->TriggerAgentTest(objects[i % kObjects]->GetId(),
                                static_cast<uint32_t>(1 + i % (kObjects * kAgentsPerObject)));
-      if (i % 50 == 0) m_core->DisableTesting();
-      if (i % 50 == 10) m_core->EnableTesting();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (i % kRound == 0) m_core->DisableTesting();
+      if (i % kRound == kEnabledAt) m_core->EnableTesting();
+      step.arrive_and_wait();
     }
   });
-  for (int tick = 0; tick < 1000; ++tick) {
+  bool idle = true;
+  for (int tick = 0; tick < kTicks; ++tick) {
     m_clock.Advance(5);
+    step.arrive_and_wait();
     m_core->Tick();
+    step.arrive_and_wait();
+    for (const TRefPtr<TScriptedTestPlugin>& agent : agents) idle = WaitIdle(*agent) && idle;
   }
-  done.store(true);
   pages.join();
-  uint32_t tests = 0;
+  ASSERT_TRUE(idle);
+  // Testing is off from step 1 to 39 of each round and surely on from step 41. An agent not
+  // tested at step 40 (as the switch goes on) was last tested at step 0 or before, more than
+  // the longest wait (the 60-s alarm delay) earlier, so it is due and tested at step 41, by the
+  // tick or by a triggered test: every agent is tested in each round.
   for (const TRefPtr<TScriptedTestPlugin>& agent : agents) {
-    ASSERT_TRUE(WaitIdle(*agent));
-    tests += TestCount(*agent);
+    SCOPED_TRACE(testing::Message() << "agent " << agent->GetId());
+    EXPECT_GE(TestCount(*agent), static_cast<uint32_t>(kTicks / kRound));
   }
-  EXPECT_GT(tests, 2000u);
 }
 
 }  // namespace
