@@ -509,6 +509,8 @@ TEST_F(TTavrixCoreSettingsTest, BreakPartWayUsesAWholeBackupElseThePartRead) {
 
 TEST_F(TTavrixCoreSettingsTest, FailedWriteKeepsTheFileAndTheMark) {
   const Bytes before = SaveModel("before", 1);
+  // The failure hits the save's own file, whatever the tick thread writes meanwhile.
+  m_fileSystem.failPath = File("settings.new");
   auto core = MakeCore();
   ASSERT_TRUE(core->Start());
   core->SetProxyAddress("lost for now");

@@ -11,6 +11,7 @@ void TFailingFileSystem::Operation() {
 
 platform::Error TFailingFileSystem::CheckWrite(const std::string& path, std::size_t size) {
   Operation();
+  if (!failPath.empty() && path != failPath) return FileSystem::CheckWrite(path, size);
   const int number = m_writes.fetch_add(1) + 1;
   if (failWrite.load() != 0 && number == failWrite.load()) {
     return platform::Error::FromErrno("write", path, ENOSPC);

@@ -1,7 +1,7 @@
 // Test helper: the real file system with a counter on every write and every other change it
 // makes, so a test can refuse the n-th write (as a full disk would) or run its own code at
 // the n-th operation (the crash test ends the process there). Counters are atomic; the knobs
-// are set before the code under test runs.
+// are set before the code under test runs (failWrite may change while it runs).
 #pragma once
 
 #include <atomic>
@@ -16,10 +16,14 @@ class TFailingFileSystem : public platform::FileSystem {
  public:
   // The write (1-based, counted over CheckWrite) that fails with ENOSPC; 0: none.
   std::atomic<int> failWrite{0};
+  // When set, only writes to this file are counted, so a write of another thread (the tick's
+  // backup copy) cannot take the failure meant for it.
+  std::string failPath;
   // Called with the operation's number (1-based) before every write, sync, rename, link and
   // removal goes ahead.
   std::function<void(int)> onOperation;
 
+  // The writes counted for failWrite.
   int GetWriteCount() const { return m_writes.load(); }
   int GetOperationCount() const { return m_operations.load(); }
   void ResetCounts() {
