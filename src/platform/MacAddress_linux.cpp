@@ -113,6 +113,13 @@ Error LocalInterfaceMac(const Target& target, bool& found, MacAddress& mac) {
   return result;
 }
 
+// NLMSG_OK's check with the unsigned message length and the signed bytes left made to agree
+// (the macro compares them as they are, which clang warns of).
+bool MessageFits(const nlmsghdr* message, int left) {
+  return left >= static_cast<int>(sizeof(nlmsghdr)) && message->nlmsg_len >= sizeof(nlmsghdr) &&
+         message->nlmsg_len <= static_cast<unsigned>(left);
+}
+
 // A route netlink socket kept for one look-up: each Read dumps the kernel's neighbour table
 // over it, so polling the table costs no socket per pass.
 class NeighbourTable {
@@ -179,7 +186,7 @@ Error NeighbourTable::Read(const Target& target, bool& found, MacAddress& mac, b
     }
     if (received == 0) break;
     int left = static_cast<int>(received);
-    for (auto* message = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(message, left);
+    for (auto* message = reinterpret_cast<nlmsghdr*>(buffer.data()); MessageFits(message, left);
          message = NLMSG_NEXT(message, left)) {
       if (message->nlmsg_seq != sequence) continue;
       if (message->nlmsg_type == NLMSG_DONE) {
