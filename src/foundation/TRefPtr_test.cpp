@@ -49,7 +49,8 @@ TEST(TRefPtrTest, HoldAndRelease) {
 TEST(TRefPtrTest, AssignmentTakesNewBeforeReleasingOld) {
   std::atomic<int> deleted{0};
   TRefPtr<TCounted> a(new TCounted(&deleted));
-  a = a;
+  const TRefPtr<TCounted>& self = a;  // a = a written out draws clang's self-assignment warning
+  a = self;
   EXPECT_EQ(a->GetRefCount(), 1);
   TRefPtr<TCounted> b(new TCounted(&deleted));
   a = b;

@@ -33,7 +33,8 @@ TEST(TStringTest, AssignFromOwnBufferAndSelf) {
   TString s("abc");
   s = static_cast<const char*>(s);
   EXPECT_EQ(s, "abc");
-  s = s;
+  const TString& self = s;  // s = s written out draws clang's self-assignment warning
+  s = self;
   EXPECT_EQ(s, "abc");
   s = static_cast<const char*>(s) + 1;  // a tail of its own text
   EXPECT_EQ(s, "bc");
@@ -110,7 +111,8 @@ TEST(TStringTest, FormatMisuseTexts) {
   s.Format("%y");
   EXPECT_EQ(GetCapturedStdout(), "Unknown type y in TString::Format constructor");
   CaptureStdout();
-  const char* null = nullptr;
+  // Read at run time, so an optimizing compiler does not see the null and warn of it.
+  const char* volatile null = nullptr;
   s.Format("[%s]", null);
 #pragma GCC diagnostic pop
   EXPECT_EQ(GetCapturedStdout(), "Null pointer in TString::Format constructor");
