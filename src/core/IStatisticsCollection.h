@@ -5,17 +5,18 @@
 
 #include <cstdint>
 
-#include "core/TStatisticsSample.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TRefCounted.h"
+#include "model/TStatSample.h"
 
 namespace ov {
 
 class IStatisticsCollection : public TRefCounted {
  public:
-  // Keeps one sample; does nothing while statistics storage is disabled.
+  // Keeps one value (time in seconds since 1970); does nothing while statistics storage is
+  // disabled.
   virtual void StoreValue(int64_t time, float value) = 0;
-  // The time of the newest value, 0 when there is none.
+  // The time of the newest sample the collection holds or has written, 0 when there is none.
   virtual int64_t GetNewestTime() const = 0;
   // The scale of the parameter bound to the collection (given by the parameter on binding).
   virtual void SetScale(float scale) = 0;
@@ -27,7 +28,7 @@ class IStatisticsCollection : public TRefCounted {
   // Appends a copy of the samples the collection holds in memory, oldest first, taken under
   // the collection's lock; false (nothing appended) when the lock is not obtained within
   // timeoutMs.
-  virtual bool CopySamples(TPtrArray<TStatisticsSample>& samples, uint32_t timeoutMs) const = 0;
+  virtual bool CopySamples(TPtrArray<TStatSample>& samples, uint32_t timeoutMs) const = 0;
 
  protected:
   ~IStatisticsCollection() override = default;

@@ -10,11 +10,11 @@
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
 #include "core/IStatisticsCollection.h"
+#include "model/TStatSample.h"
 
 namespace ov {
 
 class TStatisticsParameter;
-struct TStatisticsSample;
 
 class IStatisticsDatabase {
  public:
@@ -38,16 +38,21 @@ class IStatisticsDatabase {
   };
   // Receives the samples of one agent batch by batch, each batch in time order.
   using TRangeCollector =
-      std::function<void(uint32_t agentId, const TStatisticsSample* samples, int count)>;
+      std::function<void(uint32_t agentId, const TStatSample* samples, int count)>;
 
   virtual ~IStatisticsDatabase() = default;
 
   // Creates the built-in statistics parameter types.
   virtual void BuildParameterCatalogue() = 0;
-  // Opens the database in the folder; may throw a std::exception.
-  virtual void Open(const TString& folder) = 0;
+  // Opens the database in the folder; false when its lock is not obtained within 9000 ms.
+  // May throw a std::exception.
+  virtual bool Open(const TString& folder) = 0;
   // The catalogue's parameter of that type, or null.
   virtual const TStatisticsParameter* FindParameterType(uint8_t type) const = 0;
+  // The catalogue's parameters in catalogue order.
+  virtual int GetParameterTypeCount() const = 0;
+  // REQUIRES: 0 <= index < GetParameterTypeCount().
+  virtual const TStatisticsParameter* GetParameterTypeAt(int index) const = 0;
   // The collection of the pair, created when there is none; null when the database is not
   // open or its lock is not obtained within 9000 ms.
   virtual TRefPtr<IStatisticsCollection> GetCollection(uint32_t agentId, uint8_t type) = 0;

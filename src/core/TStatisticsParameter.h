@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "core/IStatisticsCollection.h"
-#include "core/TStatisticsSample.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
+#include "model/TStatSample.h"
 
 namespace ov {
 

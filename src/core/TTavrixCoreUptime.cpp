@@ -99,17 +99,13 @@ void TTavrixCore::RefreshUptimeStatistics(int64_t periodStart, int64_t periodEnd
     std::vector<TRefPtr<TReportAvailability>> results;
     std::unordered_map<uint32_t, TReportAvailability*> resultOf;
     const int result = database->ReadRange(
-        ranges, [&](uint32_t agentId, const TStatisticsSample* samples, int count) {
+        ranges, [&](uint32_t agentId, const TStatSample* samples, int count) {
           TReportAvailability*& record = resultOf[agentId];
           if (record == nullptr) {
             results.push_back(MakeRef<TReportAvailability>(agentId));
             record = results.back().Get();
           }
-          for (int i = 0; i < count; ++i) {
-            TStatSample sample;
-            sample.Set(ToModelTime(samples[i].time), static_cast<float>(samples[i].value));
-            record->AddSample(sample);
-          }
+          for (int i = 0; i < count; ++i) record->AddSample(samples[i]);
         });
     if (result != IStatisticsDatabase::kReadOk) {
       LogSystemMessage(ReadFailureText(result), 0);

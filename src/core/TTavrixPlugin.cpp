@@ -171,7 +171,7 @@ bool TTavrixPlugin::Test(bool regular) {
 
 void TTavrixPlugin::LoadSettings(TDataFile*, const TString&) {}
 void TTavrixPlugin::SaveSettings(TDataFile*) {}
-void TTavrixPlugin::ConvertStatisticsValues(uint16_t, TPtrArray<TStatisticsSample>&) {}
+void TTavrixPlugin::ConvertStatisticsValues(uint16_t, TPtrArray<TStatSample>&) {}
 void TTavrixPlugin::BuildPropertiesPage(TPropertyPageList*) {}
 bool TTavrixPlugin::ParsePropertiesPage(const TPropertyRecord&, TString&, bool) { return true; }
 

@@ -91,7 +91,7 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   virtual void SaveSettings(TDataFile* file);
   virtual bool IsSameAgent(const TTavrixPlugin& other) const;
   // Converts stored values of a parameter for display, in place.
-  virtual void ConvertStatisticsValues(uint16_t parameterId, TPtrArray<TStatisticsSample>& samples);
+  virtual void ConvertStatisticsValues(uint16_t parameterId, TPtrArray<TStatSample>& samples);
   virtual void FillTemplateValues(TPropertyRecord& values);
   virtual void BuildPropertiesPage(TPropertyPageList* pages);
   // Checks (store false) or stores (store true) the class's own form fields; false with a

@@ -114,7 +114,7 @@ void TTavrixPlugin::DrawChart(const TStatisticsParameter& parameter, IGraphRende
 
   // The copy is taken under the collection's lock and drawn without it; a lock that stays
   // busy leaves the chart without points.
-  TPtrArray<TStatisticsSample> samples;
+  TPtrArray<TStatSample> samples;
   if (parameter.GetCollection()->CopySamples(samples, kChartLockTimeoutMs)) {
     ConvertStatisticsValues(parameter.GetId(), samples);
   }
@@ -122,7 +122,7 @@ void TTavrixPlugin::DrawChart(const TStatisticsParameter& parameter, IGraphRende
   bool remembered = false;
   double rememberedValue = 0.0;
   bool inside = false;
-  for (const TStatisticsSample& sample : samples) {
+  for (const TStatSample& sample : samples) {
     if (sample.time < start) {
       remembered = true;
       rememberedValue = sample.value;

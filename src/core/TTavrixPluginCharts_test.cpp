@@ -33,7 +33,7 @@ class TChartedPlugin : public TTavrixPlugin {
     AddStatisticsParameter(kValue, TStatisticsParameter::kNeedsStatus, 2);
   }
   void ConvertStatisticsValues(uint16_t parameterId,
-                               TPtrArray<TStatisticsSample>& samples) override {
+                               TPtrArray<TStatSample>& samples) override {
     converted.push_back(parameterId);
     if (parameterId != kValue) return;
     for (int i = 0; i < samples.GetCount(); ++i) {

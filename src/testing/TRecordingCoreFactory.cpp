@@ -57,7 +57,7 @@ class TFakeSetupGuide : public ISetupGuide {
 // The samples of every series of the fake database, by agent id and type.
 struct TFakeSampleStore {
   std::mutex mutex;
-  std::map<std::pair<uint32_t, uint8_t>, std::vector<TStatisticsSample>> samples;
+  std::map<std::pair<uint32_t, uint8_t>, std::vector<TStatSample>> samples;
 };
 
 // A statistics series that records what the agents do with it, as
@@ -79,11 +79,11 @@ class TFakeStatisticsCollection : public IStatisticsCollection {
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       m_newest = time;
-      m_samples.Add(TStatisticsSample{time, static_cast<double>(value)});
+      m_samples.Add(TStatSample{static_cast<uint32_t>(time), value});
     }
     {
       std::lock_guard<std::mutex> lock(m_store->mutex);
-      m_store->samples[m_key].push_back({time, static_cast<double>(value)});
+      m_store->samples[m_key].push_back(TStatSample{static_cast<uint32_t>(time), value});
     }
     m_recorder.Record(m_prefix + "store " + std::to_string(time) + " " +
                       TString::Formatted("%g", static_cast<double>(value)).Str());
@@ -99,13 +99,13 @@ class TFakeStatisticsCollection : public IStatisticsCollection {
   void SetStatusSeries(bool on) override {
     if (on) m_recorder.Record(m_prefix + "status series");
   }
-  bool CopySamples(TPtrArray<TStatisticsSample>& samples, uint32_t timeoutMs) const override {
+  bool CopySamples(TPtrArray<TStatSample>& samples, uint32_t timeoutMs) const override {
     if (m_locksBusy.load()) {
       m_recorder.Record(m_prefix + "lock timed out after " + std::to_string(timeoutMs) + " ms");
       return false;
     }
     std::lock_guard<std::mutex> lock(m_mutex);
-    for (const TStatisticsSample& sample : m_samples) samples.Add(sample);
+    for (const TStatSample& sample : m_samples) samples.Add(sample);
     return true;
   }
 
@@ -115,7 +115,7 @@ class TFakeStatisticsCollection : public IStatisticsCollection {
   const std::atomic<bool>& m_locksBusy;
   mutable std::mutex m_mutex;
   int64_t m_newest = 0;
-  TPtrArray<TStatisticsSample> m_samples;
+  TPtrArray<TStatSample> m_samples;
   std::pair<uint32_t, uint8_t> m_key;
   std::shared_ptr<TFakeSampleStore> m_store;
 };
@@ -206,15 +206,20 @@ class TFakeStatisticsDatabase : public IStatisticsDatabase {
   }
 
   void BuildParameterCatalogue() override { m_log.Record("build catalogue"); }
-  void Open(const TString& folder) override {
+  bool Open(const TString& folder) override {
     m_log.Record("open " + folder.Str());
     if (m_openThrows) throw std::runtime_error("cannot open");
+    return true;
   }
   const TStatisticsParameter* FindParameterType(uint8_t type) const override {
     for (const TStatisticsParameter& parameter : m_catalogue) {
       if (parameter.GetId() == type) return &parameter;
     }
     return nullptr;
+  }
+  int GetParameterTypeCount() const override { return m_catalogue.GetCount(); }
+  const TStatisticsParameter* GetParameterTypeAt(int index) const override {
+    return &m_catalogue[index];
   }
   TRefPtr<IStatisticsCollection> GetCollection(uint32_t agentId, uint8_t type) override {
     m_log.Record("collection " + std::to_string(agentId) + "/" + std::to_string(type));
@@ -236,10 +241,10 @@ class TFakeStatisticsDatabase : public IStatisticsDatabase {
     m_log.Record("read range" + agents);
     const int result = m_readResult.load();
     for (const TRangeRequest& request : requests) {
-      std::vector<TStatisticsSample> found;
+      std::vector<TStatSample> found;
       {
         std::lock_guard<std::mutex> hold(m_store->mutex);
-        for (const TStatisticsSample& sample :
+        for (const TStatSample& sample :
              m_store->samples[{request.agentId, request.parameterType}]) {
           if (sample.time >= request.periodStart && sample.time <= request.periodEnd) {
             found.push_back(sample);
@@ -247,7 +252,7 @@ class TFakeStatisticsDatabase : public IStatisticsDatabase {
         }
       }
       std::stable_sort(found.begin(), found.end(),
-                       [](const TStatisticsSample& a, const TStatisticsSample& b) {
+                       [](const TStatSample& a, const TStatSample& b) {
                          return a.time < b.time;
                        });
       for (size_t first = 0; first < found.size(); first += 2) {
