@@ -21,11 +21,14 @@ class TStatisticsParameter {
   static constexpr uint32_t kStored = 0x01;
   static constexpr uint32_t kDisplayed = 0x02;
   static constexpr uint32_t kNeedsStatus = 0x04;
+  // Left out of the listings that ask to skip such types (the group entry of the probes).
+  static constexpr uint32_t kUnlisted = 0x08;
+  static constexpr uint32_t kProbe = 0x10;
   static constexpr uint32_t kFixedStorage = 0x20;
   // Stored in place of a value: no value (failed test, gap); start mark of the status series.
-  static constexpr float kNoValue = -10000.0f;
-  static constexpr float kStartMark = -20000.0f;
-  static constexpr float kStopMark = -30000.0f;
+  static constexpr float kNoValue = TStatSample::kNoValue;
+  static constexpr float kStartMark = TStatSample::kStarted;
+  static constexpr float kStopMark = TStatSample::kStopped;
 
   static constexpr const char* kDefaultDescription =
       "Enable/disable storage and visibility of statistics data";
@@ -33,6 +36,21 @@ class TStatisticsParameter {
   TStatisticsParameter() = default;
   TStatisticsParameter(uint8_t id, const TString& name, uint32_t flags)
       : m_name(name), m_flags(flags), m_id(id) {}
+  // A catalogue entry; both limit values unset.
+  TStatisticsParameter(const TString& groupName, const TString& name, const TString& description,
+                       const TString& unit, double valueMin, double valueMax, double thirdValue,
+                       uint32_t flags, uint8_t id, float scale, uint8_t subId)
+      : m_groupName(groupName),
+        m_name(name),
+        m_description(description),
+        m_unit(unit),
+        m_flags(flags),
+        m_valueMax(valueMax),
+        m_valueMin(valueMin),
+        m_thirdValue(thirdValue),
+        m_scale(scale),
+        m_id(id),
+        m_subId(subId) {}
 
   uint8_t GetId() const { return m_id; }
   void SetId(uint8_t id) { m_id = id; }
@@ -56,14 +74,17 @@ class TStatisticsParameter {
   void SetValueMax(double value) { m_valueMax = value; }
   double GetValueMin() const { return m_valueMin; }
   void SetValueMin(double value) { m_valueMin = value; }
+  // The nominal maximum: the typical magnitude a chart shows for a type without a fixed one.
   double GetThirdValue() const { return m_thirdValue; }
   void SetThirdValue(double value) { m_thirdValue = value; }
   double GetMarkerLine1() const { return m_markerLine1; }
   void SetMarkerLine1(double value) { m_markerLine1 = value; }
   double GetMarkerLine2() const { return m_markerLine2; }
   void SetMarkerLine2(double value) { m_markerLine2 = value; }
+  // The resolution: the change below which consecutive averaged samples are merged.
   float GetScale() const { return m_scale; }
   void SetScale(float scale) { m_scale = scale; }
+  uint32_t GetChartStyle() const { return m_chartStyle; }
 
   IStatisticsCollection* GetCollection() const { return m_collection.Get(); }
   // Takes a reference to the new collection (null unbinds), drops the old one and gives the
@@ -86,12 +107,13 @@ class TStatisticsParameter {
   uint32_t m_flags = 0;
   double m_valueMax = kNoValue;
   double m_valueMin = kNoValue;
-  double m_thirdValue = kNoValue;
+  double m_thirdValue = 0.0;
   double m_markerLine1 = kNoValue;
   double m_markerLine2 = kNoValue;
   float m_scale = 0.1f;
   uint8_t m_id = 0;
   uint8_t m_subId = 0;
+  uint32_t m_chartStyle = 1;
   TRefPtr<IStatisticsCollection> m_collection;
 };
 

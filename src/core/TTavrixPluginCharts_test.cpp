@@ -209,7 +209,7 @@ TEST_F(TTavrixPluginChartsTest, SamplesInsideTheSpanArePointsAndNoValueBreaksThe
   ASSERT_EQ(Draw(2), 1);
   EXPECT_EQ(ChartCalls(),
             (Calls{"chart: size 747x120", "chart: colors 1", "chart: unit ms",
-                   "chart: min -10000", "chart: max -10000", "chart: third -10000",
+                   "chart: min -10000", "chart: max -10000", "chart: third 0",
                    "chart: marker1 -10000", "chart: marker2 -10000", "chart: axis labels",
                    "chart: from " + std::to_string(kSpanStart),
                    "chart: to " + std::to_string(kNow), "chart: series",
