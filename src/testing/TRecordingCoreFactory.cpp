@@ -663,7 +663,8 @@ std::unique_ptr<ISetupGuide> TRecordingCoreFactory::CreateSetupGuide(TTavrixCore
   return std::make_unique<TFakeSetupGuide>(m_recorder);
 }
 std::unique_ptr<IStatisticsDatabase> TRecordingCoreFactory::CreateStatisticsDatabase(
-    TTavrixCore&) {
+    TTavrixCore& core) {
+  if (makeStatisticsDatabase) return makeStatisticsDatabase(core);
   return MakeStatisticsDatabase();
 }
 std::unique_ptr<IStatisticsDatabase> TRecordingCoreFactory::MakeStatisticsDatabase() {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -38,6 +39,9 @@ class TRecordingCoreFactory : public TCoreFactory {
   bool xmlPortListenSucceeds = true;
   // The statistics database's Open throws.
   bool statisticsOpenThrows = false;
+  // Makes the manager's statistics database in place of the fake when set (before the
+  // manager is made).
+  std::function<std::unique_ptr<IStatisticsDatabase>(TTavrixCore&)> makeStatisticsDatabase;
   // The statistics collections' locks count as held elsewhere: copies of their samples time
   // out at once, recorded as "series <agent>/<type>: lock timed out after <ms> ms".
   std::atomic<bool> statisticsLocksBusy{false};

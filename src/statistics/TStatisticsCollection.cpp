@@ -1,0 +1,206 @@
+#include "statistics/TStatisticsCollection.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "foundation/TReadGuard.h"
+#include "foundation/TWriteGuard.h"
+#include "statistics/TStatisticsDatabase.h"
+
+namespace ov {
+
+namespace {
+// A day of history plus the one extra sample a store may leave (an average and a marker
+// arriving together); also the bound when such pairs keep arriving.
+constexpr std::size_t kHistoryBound = TStatisticsCollection::kHistoryLength + 1;
+}  // namespace
+
+TStatisticsCollection::TStatisticsCollection(const TStatisticsDatabase* database, uint8_t type,
+                                             uint32_t agentId)
+    : m_database(database), m_type(type), m_agentId(agentId) {
+  m_lastStoredTime = Now();
+}
+
+uint32_t TStatisticsCollection::Now() const {
+  if (m_database != nullptr) return static_cast<uint32_t>(m_database->NowSeconds());
+  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count());
+}
+
+template <typename List>
+void TStatisticsCollection::AppendCompressed(const TStatisticsAverager& averager, List& list,
+                                             uint8_t& runFlag) const {
+  const float resolution = m_resolution.load();
+  for (int i = 0; i < averager.GetOutputCount(); ++i) {
+    const TStatSample& sample = averager.GetOutput(i);
+    if (list.empty()) {
+      runFlag = 0;
+      list.push_back(sample);
+      continue;
+    }
+    TStatSample& last = list.back();
+    const bool close = std::fabs(last.value - sample.value) < resolution;
+    if (runFlag != 0 && close) {
+      last.time = sample.time;
+    } else {
+      list.push_back(sample);
+    }
+    runFlag = close ? 1 : 0;
+  }
+}
+
+void TStatisticsCollection::StoreValue(int64_t time, float value) {
+  if (m_database != nullptr && m_database->IsStatisticsDisabled()) return;
+  const uint32_t sampleTime = static_cast<uint32_t>(time);
+  TWriteGuard guard(m_lock);
+  if (!guard.Lock(TReadWriteLock::kInfinite)) return;
+  const bool passThrough = m_passThrough.load();
+  m_minute.SetPassThrough(passThrough);
+  m_storage.SetPassThrough(passThrough);
+  m_minute.Add(sampleTime, value);
+  m_storage.Add(sampleTime, value);
+
+  if (m_minute.GetOutputCount() > 0) {
+    AppendCompressed(m_minute, m_history, m_historyRun);
+    if (m_history.size() >= static_cast<std::size_t>(kHistoryLength)) m_history.pop_front();
+    // One removal per store would let a series of value-and-gap pairs grow without end.
+    while (m_history.size() > kHistoryBound) m_history.pop_front();
+    m_minute.ClearOutputs();
+  }
+
+  const bool storing = m_storageEnabled.load();
+  const uint32_t now = Now();
+  if (m_storage.GetOutputCount() > 0) {
+    const bool suspended = m_database != nullptr && m_database->IsRecordStorageSuspended();
+    if (storing && !suspended) {
+      AppendCompressed(m_storage, m_pending, m_pendingRun);
+      m_lastStoredTime = now;
+    }
+    m_storage.ClearOutputs();
+  }
+
+  // Keeps a sign of life in the records at least every two storage intervals, also while
+  // record storage is suspended.
+  if (storing && static_cast<int32_t>(now - m_lastStoredTime) > 2 * m_storage.GetInterval() &&
+      !m_history.empty()) {
+    m_pending.push_back(m_history.back());
+    m_lastStoredTime = now;
+  }
+}
+
+int64_t TStatisticsCollection::GetNewestTime() const {
+  TReadGuard guard(m_lock);
+  if (!guard.Lock(kLockTimeoutMs)) return 0;
+  uint32_t newest = m_lastWrittenTime;
+  if (!m_history.empty()) newest = std::max(newest, m_history.back().time);
+  if (!m_pending.empty()) newest = std::max(newest, m_pending.back().time);
+  return newest;
+}
+
+void TStatisticsCollection::SetStorageOpen(bool open) {
+  if (open && !IsStorageEnabled()) {
+    EnableStorage();
+  } else if (!open && IsStorageEnabled()) {
+    DisableStorage();
+  }
+}
+
+bool TStatisticsCollection::CopySamples(TPtrArray<TStatSample>& samples,
+                                        uint32_t timeoutMs) const {
+  TReadGuard guard(m_lock);
+  if (!guard.Lock(timeoutMs)) return false;
+  for (const TStatSample& sample : m_history) samples.Add(sample);
+  return true;
+}
+
+bool TStatisticsCollection::CopyPending(TPtrArray<TStatSample>& samples,
+                                        uint32_t timeoutMs) const {
+  TReadGuard guard(m_lock);
+  if (!guard.Lock(timeoutMs)) return false;
+  for (const TStatSample& sample : m_pending) samples.Add(sample);
+  return true;
+}
+
+bool TStatisticsCollection::CopyBlockOffsets(TPtrArray<uint32_t>& offsets,
+                                             uint32_t timeoutMs) const {
+  TReadGuard guard(m_lock);
+  if (!guard.Lock(timeoutMs)) return false;
+  for (const uint32_t offset : m_blockOffsets) offsets.Add(offset);
+  return true;
+}
+
+bool TStatisticsCollection::GetSizes(TSizes& sizes, uint32_t timeoutMs) const {
+  TReadGuard guard(m_lock);
+  if (!guard.Lock(timeoutMs)) return false;
+  sizes.history = static_cast<int>(m_history.size());
+  sizes.pending = static_cast<int>(m_pending.size());
+  sizes.blocks = static_cast<int>(m_blockOffsets.size());
+  return true;
+}
+
+uint32_t TStatisticsCollection::GetEarliestPendingTime() const {
+  TReadGuard guard(m_lock);
+  if (!guard.Lock(TReadWriteLock::kInfinite)) return 0;
+  uint32_t earliest = 0;
+  for (const TStatSample& sample : m_pending) {
+    if (earliest == 0 || sample.time < earliest) earliest = sample.time;
+  }
+  return earliest;
+}
+
+uint32_t TStatisticsCollection::GetLastStoredTime() const {
+  TReadGuard guard(m_lock);
+  if (!guard.Lock(TReadWriteLock::kInfinite)) return 0;
+  return m_lastStoredTime;
+}
+
+uint32_t TStatisticsCollection::GetLastWrittenTime() const {
+  TReadGuard guard(m_lock);
+  if (!guard.Lock(TReadWriteLock::kInfinite)) return 0;
+  return m_lastWrittenTime;
+}
+
+void TStatisticsCollection::SetLastWrittenTime(uint32_t time) {
+  TWriteGuard guard(m_lock);
+  if (guard.Lock(TReadWriteLock::kInfinite)) m_lastWrittenTime = time;
+}
+
+void TStatisticsCollection::AddBlockOffset(uint32_t offset) {
+  TWriteGuard guard(m_lock);
+  if (guard.Lock(TReadWriteLock::kInfinite)) m_blockOffsets.push_back(offset);
+}
+
+void TStatisticsCollection::ClearPending() {
+  TWriteGuard guard(m_lock);
+  if (guard.Lock(TReadWriteLock::kInfinite)) m_pending.clear();
+}
+
+void TStatisticsCollection::ClearPendingAndBlocks() {
+  TWriteGuard guard(m_lock);
+  if (!guard.Lock(TReadWriteLock::kInfinite)) return;
+  m_pending.clear();
+  m_blockOffsets.clear();
+}
+
+void TStatisticsCollection::CopyFrom(const TStatisticsCollection& other) {
+  if (&other == this) return;
+  // Taken one after the other: the copy is a fresh working collection nobody else holds yet.
+  TReadGuard theirs(other.m_lock);
+  if (!theirs.Lock(TReadWriteLock::kInfinite)) return;
+  m_historyRun = other.m_historyRun;
+  m_pendingRun = other.m_pendingRun;
+  m_minute = other.m_minute;
+  m_storage = other.m_storage;
+  m_resolution.store(other.m_resolution.load());
+  m_lastWrittenTime = other.m_lastWrittenTime;
+  m_passThrough.store(other.m_passThrough.load());
+  m_type = other.m_type;
+  m_agentId = other.m_agentId;
+  m_blockOffsets = other.m_blockOffsets;
+  m_pending = other.m_pending;
+  m_storageEnabled.store(other.m_storageEnabled.load());
+}
+
+}  // namespace ov
