@@ -11,11 +11,15 @@
 #include "app/TCoreOperatorLogin.h"
 #include "clients/TWinHttpClient.h"
 #include "core/TCoreFactory.h"
+#include "statistics/TStatisticsDatabase.h"
 
 namespace ov {
 
 class TAppCoreFactory : public TCoreFactory {
  public:
+  std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore& core) override {
+    return std::make_unique<TStatisticsDatabase>(core);
+  }
   std::unique_ptr<IWinHttpClient> CreateWinHttpClient() override {
     return std::make_unique<TWinHttpClient>();
   }
