@@ -6,6 +6,7 @@
 #include "core/TTavrixObject.h"
 #include "foundation/TWriteGuard.h"
 #include "statistics/TStatisticsDatabase.h"
+#include "statistics/TStatisticsTestCore.h"
 #include "testing/TTestRoadFixture.h"
 
 namespace ov {
@@ -14,11 +15,6 @@ namespace {
 constexpr float kNo = TStatSample::kNoValue;
 constexpr float kStop = TStatSample::kStopped;
 constexpr float kStart = TStatSample::kStarted;
-
-struct TSample {
-  int64_t time;
-  float value;
-};
 
 class StatisticsTestRoadTest : public TTestRoadFixture {
  protected:
@@ -53,23 +49,6 @@ class StatisticsTestRoadTest : public TTestRoadFixture {
     return agent;
   }
 
-  static std::vector<TSample> Samples(const TStatisticsCollection& collection, bool pending) {
-    TPtrArray<TStatSample> samples;
-    EXPECT_TRUE(pending ? collection.CopyPending(samples, 0) : collection.CopySamples(samples, 0));
-    std::vector<TSample> result;
-    for (const TStatSample& s : samples) result.push_back({s.time, s.value});
-    return result;
-  }
-
-  void Expect(const std::vector<TSample>& got, const std::vector<TSample>& want) {
-    ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(got[i].time, want[i].time);
-      EXPECT_FLOAT_EQ(got[i].value, want[i].value);
-    }
-  }
-
   // The time of the n-th test (the first at one minute after the start).
   int64_t T(int n) const { return m_t0 + 60 * n; }
 
@@ -100,17 +79,17 @@ TEST_F(StatisticsTestRoadTest, MinuteTestsFillHistoryAndPendingRecords) {
   const std::vector<TSample> statusSamples = {
       {m_t0, 1.0f},  {T(4), 1.0f},  {T(5), 3.0f},  {T(6), 1.0f},  {T(9), 1.0f},  {T(10), 3.0f},
       {T(11), 1.0f}, {T(14), 1.0f}, {T(15), 3.0f}, {T(16), 1.0f}, {T(19), 1.0f}, {T(20), 3.0f}};
-  Expect(Samples(*status, false), statusSamples);
-  Expect(Samples(*status, true), statusSamples);
+  ExpectSamples(SamplesOf(*status, false), statusSamples);
+  ExpectSamples(SamplesOf(*status, true), statusSamples);
 
   // Test time (0 s on the standing clock, no value for a failed test): minute averages stamped
   // with their minute's start; a failure closes its minute and leaves the gap marker. Not
   // stored, so no records.
-  Expect(Samples(*testTime, false),
+  ExpectSamples(SamplesOf(*testTime, false),
          {{T(1), 0.0f}, {T(4), 0.0f}, {T(5), kNo}, {T(6), 0.0f}, {T(9), 0.0f}, {T(10), kNo},
           {T(11), 0.0f}, {T(14), 0.0f}, {T(15), kNo}, {T(16), 0.0f}, {T(19), 0.0f},
           {T(20), kNo}});
-  Expect(Samples(*testTime, true), {});
+  ExpectSamples(SamplesOf(*testTime, true), {});
   EXPECT_EQ(status->GetNewestTime(), T(20));
 
   // A restart an hour later: the gap and the stop marker one second after the newest sample,
@@ -122,10 +101,10 @@ TEST_F(StatisticsTestRoadTest, MinuteTestsFillHistoryAndPendingRecords) {
   restarted.push_back({T(20) + 1, kStop});
   restarted.push_back({T(20) + 3600, kStart});
   restarted.push_back({T(20) + 3600, 1.0f});
-  Expect(Samples(*status, false), restarted);
-  Expect(Samples(*status, true), restarted);
+  ExpectSamples(SamplesOf(*status, false), restarted);
+  ExpectSamples(SamplesOf(*status, true), restarted);
   // The test time is not stored: no markers.
-  EXPECT_EQ(Samples(*testTime, false).size(), 12u);
+  EXPECT_EQ(SamplesOf(*testTime, false).size(), 12u);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "statistics/TStatisticsTestCore.h"
+
 namespace ov {
 namespace {
 
@@ -14,15 +16,11 @@ struct TInput {
   uint32_t time;
   float value;
 };
-struct TOutput {
-  uint32_t time;
-  float value;
-};
 
 // Feeds the values in order; returns every sample emitted, taking the outputs after each value
 // as the collection does.
-std::vector<TOutput> Feed(TStatisticsAverager& averager, const std::vector<TInput>& inputs) {
-  std::vector<TOutput> emitted;
+std::vector<TSample> Feed(TStatisticsAverager& averager, const std::vector<TInput>& inputs) {
+  std::vector<TSample> emitted;
   for (const TInput& input : inputs) {
     const bool waiting = averager.Add(input.time, input.value);
     EXPECT_EQ(waiting, averager.GetOutputCount() > 0);
@@ -40,7 +38,7 @@ TEST(TStatisticsAveragerTest, EmitsAsTheTableSays) {
     uint16_t interval;
     bool passThrough;
     std::vector<TInput> inputs;
-    std::vector<TOutput> outputs;
+    std::vector<TSample> outputs;
   } kCases[] = {
       {"nothing before the interval ends", 60, false,
        {{kT, 1.0f}, {kT + 20, 2.0f}, {kT + 59, 3.0f}}, {}},
@@ -69,13 +67,7 @@ TEST(TStatisticsAveragerTest, EmitsAsTheTableSays) {
     SCOPED_TRACE(c.name);
     TStatisticsAverager averager(c.interval);
     averager.SetPassThrough(c.passThrough);
-    const std::vector<TOutput> emitted = Feed(averager, c.inputs);
-    ASSERT_EQ(emitted.size(), c.outputs.size());
-    for (size_t i = 0; i < emitted.size(); ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(emitted[i].time, c.outputs[i].time);
-      EXPECT_FLOAT_EQ(emitted[i].value, c.outputs[i].value);
-    }
+    ExpectSamples(Feed(averager, c.inputs), c.outputs);
   }
 }
 

@@ -107,28 +107,28 @@ void TStatisticsCollection::SetStorageOpen(bool open) {
   }
 }
 
-bool TStatisticsCollection::CopySamples(TPtrArray<TStatSample>& samples,
-                                        uint32_t timeoutMs) const {
+template <typename List, typename T>
+bool TStatisticsCollection::CopyList(const List& list, TPtrArray<T>& copy,
+                                     uint32_t timeoutMs) const {
   TReadGuard guard(m_lock);
   if (!guard.Lock(timeoutMs)) return false;
-  for (const TStatSample& sample : m_history) samples.Add(sample);
+  for (const T& element : list) copy.Add(element);
   return true;
+}
+
+bool TStatisticsCollection::CopySamples(TPtrArray<TStatSample>& samples,
+                                        uint32_t timeoutMs) const {
+  return CopyList(m_history, samples, timeoutMs);
 }
 
 bool TStatisticsCollection::CopyPending(TPtrArray<TStatSample>& samples,
                                         uint32_t timeoutMs) const {
-  TReadGuard guard(m_lock);
-  if (!guard.Lock(timeoutMs)) return false;
-  for (const TStatSample& sample : m_pending) samples.Add(sample);
-  return true;
+  return CopyList(m_pending, samples, timeoutMs);
 }
 
 bool TStatisticsCollection::CopyBlockOffsets(TPtrArray<uint32_t>& offsets,
                                              uint32_t timeoutMs) const {
-  TReadGuard guard(m_lock);
-  if (!guard.Lock(timeoutMs)) return false;
-  for (const uint32_t offset : m_blockOffsets) offsets.Add(offset);
-  return true;
+  return CopyList(m_blockOffsets, offsets, timeoutMs);
 }
 
 bool TStatisticsCollection::GetSizes(TSizes& sizes, uint32_t timeoutMs) const {

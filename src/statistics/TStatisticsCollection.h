@@ -80,6 +80,9 @@ class TStatisticsCollection : public IStatisticsCollection {
   ~TStatisticsCollection() override = default;
 
   uint32_t Now() const;
+  // Appends a copy of the list under the read lock; false when it is not obtained in time.
+  template <typename List, typename T>
+  bool CopyList(const List& list, TPtrArray<T>& copy, uint32_t timeoutMs) const;
   // Appends the averager's outputs to the list; a sample that differs from the list's last
   // by less than the resolution moves that last sample forward instead (while a run lasts).
   template <typename List>

@@ -12,34 +12,11 @@ namespace {
 constexpr float kNo = TStatSample::kNoValue;
 constexpr uint32_t kT0 = TStatisticsTestCore::kStart;
 
-struct TSample {
-  uint32_t time;
-  float value;
-};
-
 std::vector<TSample> History(const TStatisticsCollection& collection) {
-  TPtrArray<TStatSample> samples;
-  EXPECT_TRUE(collection.CopySamples(samples, 0));
-  std::vector<TSample> result;
-  for (const TStatSample& s : samples) result.push_back({s.time, s.value});
-  return result;
+  return SamplesOf(collection, false);
 }
-
 std::vector<TSample> Pending(const TStatisticsCollection& collection) {
-  TPtrArray<TStatSample> samples;
-  EXPECT_TRUE(collection.CopyPending(samples, 0));
-  std::vector<TSample> result;
-  for (const TStatSample& s : samples) result.push_back({s.time, s.value});
-  return result;
-}
-
-void ExpectSamples(const std::vector<TSample>& got, const std::vector<TSample>& want) {
-  ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < got.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(got[i].time, want[i].time);
-    EXPECT_FLOAT_EQ(got[i].value, want[i].value);
-  }
+  return SamplesOf(collection, true);
 }
 
 TEST(TStatisticsCollectionTest, AveragesAndMergesAsTheTableSays) {

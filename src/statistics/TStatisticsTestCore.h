@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/TTavrixCore.h"
 #include "statistics/TStatisticsDatabase.h"
@@ -18,6 +19,30 @@
 #include "testing/TTempDir.h"
 
 namespace ov {
+
+// A sample as the tables write it.
+struct TSample {
+  int64_t time;
+  float value;
+};
+
+// The samples of a collection's history, or of its pending records.
+inline std::vector<TSample> SamplesOf(const TStatisticsCollection& collection, bool pending) {
+  TPtrArray<TStatSample> samples;
+  EXPECT_TRUE(pending ? collection.CopyPending(samples, 0) : collection.CopySamples(samples, 0));
+  std::vector<TSample> result;
+  for (const TStatSample& s : samples) result.push_back({s.time, s.value});
+  return result;
+}
+
+inline void ExpectSamples(const std::vector<TSample>& got, const std::vector<TSample>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].time, want[i].time);
+    EXPECT_FLOAT_EQ(got[i].value, want[i].value);
+  }
+}
 
 class TStatisticsTestCore {
  public:
