@@ -2,6 +2,8 @@
 // collections (one agent's series is stored by one test at a time, so each thread keeps to its
 // own share of the collections), and the heap memory of one collection holding a full day of
 // one-minute history. Runs in a temporary folder (the manager writes its logs to its root).
+// The store is made and destroyed in main: destroyed at exit, after the main thread's own
+// objects, its locks would find the thread's lock bookkeeping gone.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@ namespace ov {
 namespace {
 
 constexpr int kCollections = 100000;
+constexpr int kThreads = 8;
 constexpr uint32_t kStart = 1700000000;
 
 class TFactory : public TCoreFactory {
@@ -32,7 +35,8 @@ class TFactory : public TCoreFactory {
 };
 
 // A manager with the statistics database and 100,000 stored collections: the status series
-// (unaveraged) and the test-time series (averaged) of 50,000 agents.
+// (unaveraged) and the test-time series (averaged) of 50,000 agents. Thread t stores into
+// collections t, t + 8, t + 16 ...: status and test time by turns, its first one a status.
 struct TStore {
   TStore() {
     folder = std::filesystem::temp_directory_path() /
@@ -43,15 +47,17 @@ struct TStore {
     core->SetClock(clock);
     database = static_cast<TStatisticsDatabase*>(core->GetStatisticsDatabase());
     for (int i = 0; i < kCollections; ++i) {
-      const bool status = i % 2 == 0;
+      const bool status = IsStatus(static_cast<size_t>(i));
+      const auto agentId = static_cast<uint32_t>(i / (2 * kThreads) * kThreads + i % kThreads + 1);
       TRefPtr<IStatisticsCollection> collection = database->GetCollection(
-          static_cast<uint32_t>(i / 2 + 1), status ? IStatisticsDatabase::kStatusType
-                                                   : IStatisticsDatabase::kTestTimeType);
+          agentId, status ? IStatisticsDatabase::kStatusType : IStatisticsDatabase::kTestTimeType);
       collection->SetStatusSeries(status);
       collection->SetStorageOpen(true);
       collections.push_back(static_cast<TStatisticsCollection*>(collection.Get()));
     }
   }
+  static bool IsStatus(size_t index) { return index / kThreads % 2 == 0; }
+
   ~TStore() {
     collections.clear();
     core->Shutdown();
@@ -68,10 +74,9 @@ struct TStore {
   std::vector<TRefPtr<TStatisticsCollection>> collections;
 };
 
-TStore& Store() {
-  static TStore store;
-  return store;
-}
+TStore* g_store = nullptr;
+
+TStore& Store() { return *g_store; }
 
 void BM_StoresFromEightThreads(benchmark::State& state) {
   TStore& store = Store();
@@ -84,10 +89,10 @@ void BM_StoresFromEightThreads(benchmark::State& state) {
   for (auto _ : state) {
     for (int n = 0; n < kBatch; ++n) {
       // Ok with an alarm now and then; a test time that varies a little.
-      const bool status = index % 2 == 0;
+      const bool status = TStore::IsStatus(index);
       const uint32_t minute = time / 60;
-      const float value = status ? (minute % 20 == 0 ? 3.0f : 1.0f)
-                                 : 0.25f + static_cast<float>(minute % 7) * 0.1f;
+      const float value =
+          status ? (minute % 20 == 0 ? 3.0f : 1.0f) : 0.25f + static_cast<float>(minute % 7) * 0.1f;
       store.collections[index]->StoreValue(time, value);
       index += threads;
       if (index >= store.collections.size()) {
@@ -98,14 +103,15 @@ void BM_StoresFromEightThreads(benchmark::State& state) {
     stores += kBatch;
   }
   state.SetItemsProcessed(stores);
-  // The stores must have reached the histories.
+  // The stores must have reached the histories: the first collection of each thread is a
+  // status series, whose values go to the history unaveraged.
   TPtrArray<TStatSample> history;
   if (!store.collections[first]->CopySamples(history, TStatisticsCollection::kLockTimeoutMs) ||
       history.GetCount() == 0) {
     state.SkipWithError("no history was kept");
   }
 }
-BENCHMARK(BM_StoresFromEightThreads)->Threads(8)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_StoresFromEightThreads)->Threads(kThreads)->UseRealTime()->MinTime(2.0);
 
 // The heap bytes of one averaged collection after a day and a minute of values (a full
 // history), measured over 1,000 collections.
@@ -144,3 +150,14 @@ BENCHMARK(BM_FullDayCollectionMemory)->Iterations(1);
 
 }  // namespace
 }  // namespace ov
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  ov::TStore store;
+  ov::g_store = &store;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  ov::g_store = nullptr;
+  return 0;
+}
