@@ -474,8 +474,13 @@ void TTavrixCore::Shutdown() {
   if (m_shutDown) return;
   m_shutDown = true;
 
-  // 1. A start-up that failed before Resume still ends every thread the same way.
-  if (m_threadsSuspended.load()) Resume();
+  // 1. A start-up that failed before Resume still ends every thread the same way. The running
+  // flag is cleared before they are resumed, so none of them does a round of work (a tick's
+  // test pass, settings write or backup) for a manager that never ran.
+  if (m_threadsSuspended.load()) {
+    m_running.store(false);
+    Resume();
+  }
 
   // 2. From here on no thread starts work and no self-ending thread starts at all.
   m_running.store(false);

@@ -289,9 +289,11 @@ TEST_F(TTavrixCoreTest, ShutdownBeforeResumeResumesFirst) {
   expected.push_back("statistics thread: destroy");
   ASSERT_GE(calls.size(), expected.size());
   EXPECT_EQ(Calls(calls.begin(), calls.begin() + expected.size()), expected);
-  // Each thread ran once it was resumed and ended at its next look at the running flag.
+  // Each thread ran once it was resumed and ended at its next look at the running flag; the
+  // tick thread ended at its first, before any tick.
   EXPECT_EQ(m_recorder.Count("action thread: run"), 1);
   EXPECT_EQ(m_recorder.Count("statistics thread: run"), 1);
+  EXPECT_EQ(m_recorder.Count("scheduler: run"), 0);
 
   // Shutdown runs once; the destructor does nothing more.
   m_recorder.Clear();
