@@ -36,6 +36,25 @@ bool WaitFor(ChildProcess& child, const std::function<bool()>& condition,
   return true;
 }
 
+// True once the process has a handler of its own for the signal (the SigCgt mask of
+// /proc/<pid>/status): the program prints its first line and takes its lock before it installs
+// its stop handlers, and a stop signal that comes earlier ends it by the default action.
+bool CatchesSignal(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigCgt:", 0) == 0) {
+      const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+      return ((mask >> (signal - 1)) & 1) != 0;
+    }
+  }
+  return false;
+}
+
+bool CatchesStopSignals(pid_t pid) {
+  return CatchesSignal(pid, SIGINT) && CatchesSignal(pid, SIGTERM);
+}
+
 class OrvantaProcessTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -45,11 +64,13 @@ class OrvantaProcessTest : public testing::Test {
     unsetenv("NOTIFY_SOCKET");
   }
 
-  // Starts `orvanta -d` and waits until it has taken the lock and says so.
+  // Starts `orvanta -d` and waits until it has taken the lock and says so, and handles the
+  // stop signals.
   void StartConsoleRun(ChildProcess& child) {
     ASSERT_FALSE(child.Start({m_exe, "-d"}));
     ASSERT_TRUE(WaitFor(child, [&] { return child.OutputSoFar() == "Debugging Orvanta.\n"; }))
         << child.OutputSoFar();
+    ASSERT_TRUE(WaitFor(child, [&] { return CatchesStopSignals(child.Pid()); }));
   }
 
   std::string LockFileText() const {
@@ -123,6 +144,7 @@ TEST_F(OrvantaProcessTest, BackgroundRunPrintsNothingAndStopsOnSigterm) {
   ASSERT_FALSE(server.Start({m_exe, "-f"}));
   const std::string pidLine = std::to_string(server.Pid()) + "\n";
   ASSERT_TRUE(WaitFor(server, [&] { return LockFileText() == pidLine; }));
+  ASSERT_TRUE(WaitFor(server, [&] { return CatchesStopSignals(server.Pid()); }));
   EXPECT_FALSE(server.Wait(300ms));
   ASSERT_FALSE(server.Signal(SIGTERM));
   ASSERT_TRUE(server.Wait(5s));
