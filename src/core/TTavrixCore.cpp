@@ -128,6 +128,7 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
   m_telnetLoginPrompt = "login";
   m_telnetPasswordPrompt = "password";
   m_telnetCommandPrompts = ">,$";
+  m_telnetExitCommands = "exit,quit";
   m_clientFilter = "0.0.0.0 - 255.255.255.255";
 }
 

@@ -267,9 +267,18 @@ class TTavrixCore : public IAgentContext {
   // reader (9000 ms) for the inputs.
   void ValidateReportTemplates();
 
-  TString GetTelnetLoginPrompts() const { return m_telnetLoginPrompt; }
-  TString GetTelnetPasswordPrompts() const { return m_telnetPasswordPrompt; }
-  TString GetTelnetCommandPrompts() const { return m_telnetCommandPrompts; }
+  // The Telnet sessions' texts (MISC_TNETLP, MISC_TNETPP, MISC_TNETCP: comma-separated
+  // prompts; MISC_TNETES: exit commands separated by "," or ";"). Copies taken under a small
+  // mutex of their own, so a session on a test thread reads them while the settings page
+  // changes them, without a list lock.
+  TString GetTelnetLoginPrompts() const;
+  TString GetTelnetPasswordPrompts() const;
+  TString GetTelnetCommandPrompts() const;
+  TString GetTelnetExitCommands() const;
+  void SetTelnetLoginPrompts(const TString& prompts);
+  void SetTelnetPasswordPrompts(const TString& prompts);
+  void SetTelnetCommandPrompts(const TString& prompts);
+  void SetTelnetExitCommands(const TString& commands);
 
   // The user-visible texts (resource.lng in the root folder, language "ENG"); read-only once
   // the manager is built.
@@ -937,6 +946,8 @@ class TTavrixCore : public IAgentContext {
 
   // Guards the web server's texts (see GetLoginText).
   mutable std::mutex m_webSettingsMutex;
+  // Guards the four Telnet texts (see GetTelnetLoginPrompts).
+  mutable std::mutex m_telnetSettingsMutex;
 
   std::function<void(const TString&, uint32_t)> m_logObserver;
   std::mutex m_logOnceMutex;  // m_loggedOnce

@@ -286,10 +286,19 @@ std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
   s.push_back(FixedText(
       "MISC_LOGINTXT", [this] { return GetLoginText(); },
       [this](const TString& text) { SetLoginText(text); }, true, nullptr));
-  s.push_back(FixedText("MISC_TNETLP", m_telnetLoginPrompt, false, "login"));
-  s.push_back(FixedText("MISC_TNETPP", m_telnetPasswordPrompt, false, "password"));
-  s.push_back(FixedText("MISC_TNETCP", m_telnetCommandPrompts, false, ">,$"));
-  s.push_back(FixedText("MISC_TNETES", m_telnetExitCommands, false, "exit,quit"));
+  // Telnet sessions read these four from test threads: through their accessors.
+  s.push_back(FixedText(
+      "MISC_TNETLP", [this] { return GetTelnetLoginPrompts(); },
+      [this](const TString& text) { SetTelnetLoginPrompts(text); }, false, "login"));
+  s.push_back(FixedText(
+      "MISC_TNETPP", [this] { return GetTelnetPasswordPrompts(); },
+      [this](const TString& text) { SetTelnetPasswordPrompts(text); }, false, "password"));
+  s.push_back(FixedText(
+      "MISC_TNETCP", [this] { return GetTelnetCommandPrompts(); },
+      [this](const TString& text) { SetTelnetCommandPrompts(text); }, false, ">,$"));
+  s.push_back(FixedText(
+      "MISC_TNETES", [this] { return GetTelnetExitCommands(); },
+      [this](const TString& text) { SetTelnetExitCommands(text); }, false, "exit,quit"));
   s.push_back(Long("MISC_BKLAST", m_lastBackup));
   s.push_back(Byte("MISC_BKUSE", m_backupsOn));
   s.push_back(Long("MISC_BKINTVL", m_backupIntervalHours));

@@ -422,6 +422,23 @@ TEST_F(TTavrixCoreSettingsTest, StoredTextsAreTrimmedOrDefaulted) {
   EXPECT_EQ("subject", texts["MISC_ACK_HF"]);
 }
 
+TEST_F(TTavrixCoreSettingsTest, TelnetTextsSetByTheirSettersAreSavedAndReadBack) {
+  {
+    auto core = MakeCore();
+    core->SetTelnetLoginPrompts("user name,login");
+    core->SetTelnetPasswordPrompts("passphrase");
+    core->SetTelnetCommandPrompts("#,%");
+    core->SetTelnetExitCommands("logout;exit");
+    core->SaveSettings(false);
+    ASSERT_TRUE(core->SaveSettings(true));
+  }
+  auto core = StartCore();
+  EXPECT_EQ("user name,login", core->GetTelnetLoginPrompts().Str());
+  EXPECT_EQ("passphrase", core->GetTelnetPasswordPrompts().Str());
+  EXPECT_EQ("#,%", core->GetTelnetCommandPrompts().Str());
+  EXPECT_EQ("logout;exit", core->GetTelnetExitCommands().Str());
+}
+
 TEST_F(TTavrixCoreSettingsTest, OlderFileNamesAreMovedOnlyWhenTheNewOnesAreMissing) {
   SaveModel("old name", 1);
   std::filesystem::rename(File("settings.kvd"), File("tavrixdb.kvd"));

@@ -133,6 +133,7 @@ TEST_F(TTavrixCoreTest, ConstructionSetsTheDefaults) {
   EXPECT_EQ(core->GetTelnetLoginPrompts(), "login");
   EXPECT_EQ(core->GetTelnetPasswordPrompts(), "password");
   EXPECT_EQ(core->GetTelnetCommandPrompts(), ">,$");
+  EXPECT_EQ(core->GetTelnetExitCommands(), "exit,quit");
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
   EXPECT_LE(core->GetStartTime(), now);
   EXPECT_GE(core->GetStartTime(), now - 5);
