@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -253,13 +254,15 @@ int TSocket::SendTo(const char* buffer, int length, uint16_t port, const TString
   return length;
 }
 
-bool TSocket::WaitReadable(int seconds) {
+bool TSocket::WaitReadable(int seconds) { return WaitReadableFor(std::chrono::seconds(seconds)); }
+
+bool TSocket::WaitReadableFor(std::chrono::milliseconds wait) {
   if (!IsOpen()) {
     OnError(EBADF);
     return false;
   }
   const platform::Error error =
-      Active()->Wait(platform::Socket::Ready::kReadable, std::chrono::seconds(seconds));
+      Active()->Wait(platform::Socket::Ready::kReadable, std::max(wait, std::chrono::milliseconds(0)));
   if (error && error.Code() != ETIMEDOUT) OnError(error.Code());
   return !error;
 }

@@ -68,6 +68,8 @@ class TSocket : public TRefCounted {
   // (error hook).
   virtual bool WaitReadable(int seconds);
   virtual bool WaitForData(int seconds) { return WaitReadable(seconds); }
+  // The same for a wait given to the millisecond (the time left of a longer limit).
+  bool WaitReadableFor(std::chrono::milliseconds wait);
   virtual bool SetNonBlocking();
   virtual bool SetBlocking();
 
