@@ -64,6 +64,12 @@ class TNetworkLab {
   // owns the program and stops it when it goes.
   TProgram* StartInHost(std::size_t host, const std::vector<std::string>& argv);
 
+  // The name of host `host`'s network namespace (for "ip netns exec" in a peer's start
+  // script run from this thread); empty when there is no such host.
+  std::string GetHostNamespace(std::size_t host) const {
+    return host < m_namespaces.size() ? m_namespaces[host] : std::string();
+  }
+
   // Replaces /etc/hosts, for this lab only, by the text.
   bool SetHostsFile(const std::string& text);
   // Runs a program (an "ip" command, say) in the lab's namespaces; false with Error() when

@@ -1,22 +1,61 @@
 #!/bin/bash
-# Starts a private exim SMTP daemon on a loopback port that greets, accepts mail for
-# anyone and keeps it in its queue (never delivers). Spool, logs and pid file live in <work>.
-# usage: start.sh <work folder>      (the port goes to <work>/port as "smtp <port>")
+# Starts a private exim SMTP daemon that greets and accepts mail for anyone. By default it
+# listens on a free loopback port and keeps the mail in its queue (never delivers); with
+# --maildir it delivers every message to the Maildir <work>/Maildir instead; with --port it
+# listens on that port; with --netns it runs inside that named network namespace and listens
+# on every address there. Spool, logs and pid file live in <work>.
+# usage: start.sh <work folder> [--maildir] [--port <port>] [--netns <name>]
+#        (the port goes to <work>/port as "smtp <port>")
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../common/peer.sh"
-work=$1
+work=$1; shift
+maildir=0; fixed_port=""; netns=""
+while [ $# -gt 0 ]; do
+  case $1 in
+    --maildir) maildir=1; shift ;;
+    --port) fixed_port=$2; shift 2 ;;
+    --netns) netns=$2; shift 2 ;;
+    *) echo "start.sh: unknown option $1" >&2; exit 2 ;;
+  esac
+done
 peer_open_folders "$work"
-mkdir -p "$work/spool" "$work/log"
-chown Debian-exim:Debian-exim "$work/spool" "$work/log"
+mkdir -p "$work/spool" "$work/log" "$work/Maildir"
+chown Debian-exim:Debian-exim "$work/spool" "$work/log" "$work/Maildir"
+
+# Runs a command in the peer's network namespace (or here without one).
+in_netns() {
+  if [ -n "$netns" ]; then ip netns exec "$netns" "$@"; else "$@"; fi
+}
+
+interfaces="<; 127.0.0.1"
+[ -n "$netns" ] && interfaces="<; 0.0.0.0"
+if [ $maildir = 1 ]; then
+  delivery="queue_only = false"
+  routes="maildir:
+  driver = accept
+  transport = maildir_delivery
+begin transports
+maildir_delivery:
+  driver = appendfile
+  directory = $work/Maildir
+  maildir_format
+  create_directory
+  user = Debian-exim
+  group = Debian-exim
+  mode = 0644"
+else
+  delivery="queue_only = true"
+  routes="begin transports"
+fi
 
 for attempt in $(seq 1 10); do
-  port=$(peer_port "$work" smtp)
+  if [ -n "$fixed_port" ]; then port=$fixed_port; else port=$(peer_port "$work" smtp); fi
   cat > "$work/exim.conf" <<CONF
 primary_hostname = peer.orvanta.test
 smtp_banner = \$primary_hostname ESMTP Orvanta test mail server
 daemon_smtp_ports = $port
-local_interfaces = <; 127.0.0.1
+local_interfaces = $interfaces
 spool_directory = $work/spool
 log_file_path = $work/log/%slog
 pid_file_path = $work/exim.pid
@@ -29,23 +68,26 @@ keep_environment =
 tls_advertise_hosts =
 log_selector = +smtp_connection
 acl_smtp_rcpt = acl_rcpt
-queue_only = true
+$delivery
 begin acl
 acl_rcpt:
   accept
 begin routers
-begin transports
+$routes
 CONF
   chmod 0644 "$work/exim.conf"
   rm -f "$work/exim.pid"
-  if /usr/sbin/exim4 -C "$work/exim.conf" -bd >>"$work/start.log" 2>&1; then
+  if in_netns /usr/sbin/exim4 -C "$work/exim.conf" -bd >>"$work/start.log" 2>&1; then
     for _ in $(seq 1 100); do [ -s "$work/exim.pid" ] && break; sleep 0.05; done
-    if peer_wait_ports "$(cat "$work/exim.pid" 2>/dev/null)" "$port"; then
+    if in_netns bash -c '. "$1"; peer_wait_ports "$2" "$3"' peer "$here/../common/peer.sh" \
+        "$(cat "$work/exim.pid" 2>/dev/null)" "$port"; then
       echo "smtp $port" > "$work/port"
       exit 0
     fi
   fi
   peer_stop_pid "$work/exim.pid" TERM
+  # A port the caller chose is not tried again.
+  [ -n "$fixed_port" ] && break
 done
 cat "$work/start.log" "$work/log/paniclog" >&2 2>/dev/null
 exit 1
