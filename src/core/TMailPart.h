@@ -16,8 +16,11 @@ namespace ov {
 
 class TMailPart : public TRefCounted {
  public:
-  // Part kinds: an inline image referred to by its Content-ID, a base64 attachment.
+  // Part kinds: an inline text file, an inline image referred to by its Content-ID, an
+  // inline HTML file, a base64 attachment. Any other kind goes out without part headers.
+  static constexpr uint32_t kInlineText = 1;
   static constexpr uint32_t kInlineImage = 2;
+  static constexpr uint32_t kInlineHtml = 3;
   static constexpr uint32_t kAttachment = 4;
 
   TMailPart(const TString& name, const TString& fileName, uint32_t kind,
