@@ -9,6 +9,7 @@
 
 #include "app/TAppWebServer.h"
 #include "app/TCoreOperatorLogin.h"
+#include "clients/TTelnetSession.h"
 #include "clients/TWinHttpClient.h"
 #include "core/TCoreFactory.h"
 #include "statistics/TStatisticsDatabase.h"
@@ -22,6 +23,9 @@ class TAppCoreFactory : public TCoreFactory {
   }
   std::unique_ptr<IWinHttpClient> CreateWinHttpClient() override {
     return std::make_unique<TWinHttpClient>();
+  }
+  std::unique_ptr<ITelnetSession> CreateTelnetSession() override {
+    return std::make_unique<TTelnetSession>();
   }
   std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore& core) override {
     return std::make_unique<TAppWebServer>(core, std::make_unique<TCoreOperatorLogin>(core),
