@@ -1,0 +1,72 @@
+// The error family of the SSH2 library: SSH::Err for configuration errors, and its two kinds
+// for protocol violations that end the connection (CauseToDisconnect) and refused channel
+// opens (ChannelOpenFailure). Values, raised by value and caught by reference; thread-safe.
+#pragma once
+
+#include <cryptopp/cryptlib.h>
+
+#include <cstdint>
+#include <string>
+
+namespace ov::SSH {
+
+// SSH_MSG_DISCONNECT reasons this library raises (RFC 4250 section 4.2.2).
+constexpr uint32_t kDisconnectProtocolError = 2;
+constexpr uint32_t kDisconnectKeyExchangeFailed = 3;
+constexpr uint32_t kDisconnectMacError = 5;
+constexpr uint32_t kDisconnectCompressionError = 6;
+constexpr uint32_t kDisconnectByApplication = 11;
+
+class Err : public CryptoPP::Exception {
+ public:
+  // The text becomes "SSH: " + text.
+  Err(ErrorType kind, const std::string& text) : CryptoPP::Exception(kind, "SSH: " + text) {}
+};
+
+class CauseToDisconnect : public Err {
+ public:
+  CauseToDisconnect(uint32_t reasonCode, const std::string& description,
+                    const std::string& languageTag = "en")
+      : Err(OTHER_ERROR, "cause to disconnect: " + description),
+        m_reasonCode(reasonCode),
+        m_description(description),
+        m_languageTag(languageTag) {}
+
+  uint32_t ReasonCode() const { return m_reasonCode; }
+  const std::string& Description() const { return m_description; }
+  const std::string& LanguageTag() const { return m_languageTag; }
+
+ private:
+  uint32_t m_reasonCode;
+  std::string m_description;
+  std::string m_languageTag;
+};
+
+class ChannelOpenFailure : public Err {
+ public:
+  ChannelOpenFailure(uint32_t reasonCode, const std::string& description,
+                     const std::string& languageTag = "en")
+      : Err(OTHER_ERROR, "channel open failure: " + description),
+        m_reasonCode(reasonCode),
+        m_description(description),
+        m_languageTag(languageTag) {}
+
+  uint32_t ReasonCode() const { return m_reasonCode; }
+  const std::string& Description() const { return m_description; }
+  const std::string& LanguageTag() const { return m_languageTag; }
+
+ private:
+  uint32_t m_reasonCode;
+  std::string m_description;
+  std::string m_languageTag;
+};
+
+// A protocol error (reason 2) with the description.
+[[noreturn]] void ThrowProtocolError(const std::string& description);
+
+// "SSH_DISCONNECT_..." for codes 1 to 15, else the code followed by " (unrecognized)".
+std::string DisconnectReasonName(uint32_t code);
+// "SSH_OPEN_..." for codes 1 to 4, else the code followed by " (unrecognized)".
+std::string ChannelOpenFailureName(uint32_t code);
+
+}  // namespace ov::SSH
