@@ -1,0 +1,64 @@
+#!/bin/bash
+# Starts a private OpenSSH server on a loopback port: host keys made with ssh-keygen in the
+# work folder, its own sshd_config there, and one user (name and password in <work>/user and
+# <work>/password, home <work>/home, shell bash) in a private account database that a private
+# mount namespace shows in place of the system's (peer_private_accounts). Any further
+# arguments are extra sshd_config lines, one an argument, which win over the defaults. The package's own service and
+# configuration are never used.
+# usage: start.sh <work folder> [config line]...      (the port goes to <work>/port as "ssh <port>")
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../common/peer.sh"
+work=$1; shift
+peer_open_folders "$work"
+peer_private_accounts "$work" "$work/home" sshd
+
+for type in ed25519 ecdsa rsa; do
+  key="$work/ssh_host_${type}_key"
+  [ -f "$key" ] || ssh-keygen -q -t "$type" -N '' -C "orvanta test host" -f "$key" || exit 1
+done
+# sshd's privilege separation needs this empty folder, owned by root.
+mkdir -p /run/sshd
+chmod 0755 /run/sshd
+
+# The extra lines come first: sshd keeps the first value it reads for a keyword.
+write_config() {
+  local port=$1 line; shift
+  : > "$work/sshd_config"
+  for line in "$@"; do echo "$line" >> "$work/sshd_config"; done
+  cat >> "$work/sshd_config" <<CONFIG
+Port $port
+ListenAddress 127.0.0.1
+HostKey $work/ssh_host_ed25519_key
+HostKey $work/ssh_host_ecdsa_key
+HostKey $work/ssh_host_rsa_key
+PidFile $work/sshd.pid
+UsePAM yes
+PasswordAuthentication yes
+KbdInteractiveAuthentication no
+PubkeyAuthentication yes
+AuthorizedKeysFile $work/authorized_keys
+PermitRootLogin no
+AllowUsers $(cat "$work/user")
+StrictModes no
+PrintMotd no
+X11Forwarding no
+AllowTcpForwarding no
+LogLevel VERBOSE
+CONFIG
+}
+
+for attempt in $(seq 1 10); do
+  port=$(peer_port "$work" ssh)
+  write_config "$port" "$@"
+  /usr/sbin/sshd -t -f "$work/sshd_config" >>"$work/start.log" 2>&1 || { cat "$work/start.log" >&2; exit 1; }
+  pid=$(peer_run_private "$work" /usr/sbin/sshd -D -e -f "$work/sshd_config")
+  if peer_wait_ports "$pid" "$port"; then
+    echo "$pid" > "$work/sshd.leader"
+    echo "ssh $port" > "$work/port"
+    exit 0
+  fi
+  kill -KILL "$pid" 2>/dev/null
+done
+cat "$work/start.log" >&2
+exit 1
