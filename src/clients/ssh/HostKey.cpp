@@ -9,6 +9,7 @@
 #include <cryptopp/sha.h>
 #include <cryptopp/xed25519.h>
 
+#include "clients/ssh/SshError.h"
 #include "clients/ssh/Wire.h"
 
 namespace ov::SSH {
@@ -160,7 +161,9 @@ bool VerifyHostKeySignature(std::string_view hostKeyBlob, std::string_view messa
     if (type == "ecdsa-sha2-nistp256") return VerifyEcdsaP256(key, message, signatureBlob, algorithm);
     if (type == "ssh-rsa") return VerifyRsa(key, message, signatureBlob, algorithm);
     if (type == "ssh-dss") return VerifyDss(key, message, signatureBlob, algorithm);
-  } catch (const CryptoPP::InvalidArgument&) {
+  } catch (const CauseToDisconnect&) {
+    throw;
+  } catch (const CryptoPP::Exception&) {
     return false;  // a key the library refuses to use (no valid group, say) verifies nothing
   }
   return false;
