@@ -32,13 +32,6 @@ std::unique_ptr<CryptoPP::HashTransformation> MakeHash(const std::string& name) 
   return std::make_unique<CryptoPP::SHA1>();
 }
 
-void PutUint32(uint8_t* out, uint32_t value) {
-  out[0] = static_cast<uint8_t>(value >> 24);
-  out[1] = static_cast<uint8_t>(value >> 16);
-  out[2] = static_cast<uint8_t>(value >> 8);
-  out[3] = static_cast<uint8_t>(value);
-}
-
 constexpr const char* kModernCiphers =
     "aes128-ctr,aes256-ctr,aes128-gcm@openssh.com,aes256-gcm@openssh.com";
 constexpr const char* kLegacyCiphers =

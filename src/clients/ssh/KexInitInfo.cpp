@@ -69,14 +69,9 @@ void KexInitInfo::Read(Source& reader) {
 }
 
 std::string NegotiateAlgorithm(const std::string& clientList, const std::string& serverList) {
-  std::size_t start = 0;
-  while (start <= clientList.size()) {
-    const std::size_t comma = clientList.find(',', start);
-    const std::string name = clientList.substr(
-        start, comma == std::string::npos ? std::string::npos : comma - start);
-    if (!name.empty() && NameListContains(serverList, name)) return name;
-    if (comma == std::string::npos) break;
-    start = comma + 1;
+  if (clientList.empty()) return {};
+  for (const std::string_view name : SplitNameList(clientList)) {
+    if (!name.empty() && NameListContains(serverList, name)) return std::string(name);
   }
   return {};
 }

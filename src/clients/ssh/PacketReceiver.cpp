@@ -4,15 +4,11 @@
 #include <cstring>
 
 #include "clients/ssh/SshError.h"
+#include "clients/ssh/Wire.h"
 
 namespace ov::SSH {
 
 namespace {
-
-uint32_t GetUint32(const uint8_t* in) {
-  return (uint32_t{in[0]} << 24) | (uint32_t{in[1]} << 16) | (uint32_t{in[2]} << 8) |
-         uint32_t{in[3]};
-}
 
 [[noreturn]] void MacFailed() { throw CauseToDisconnect(kDisconnectMacError, "MAC check failed"); }
 

@@ -2,18 +2,9 @@
 
 #include <algorithm>
 
+#include "clients/ssh/Wire.h"
+
 namespace ov::SSH {
-
-namespace {
-
-void PutUint32(uint8_t* out, uint32_t value) {
-  out[0] = static_cast<uint8_t>(value >> 24);
-  out[1] = static_cast<uint8_t>(value >> 16);
-  out[2] = static_cast<uint8_t>(value >> 8);
-  out[3] = static_cast<uint8_t>(value);
-}
-
-}  // namespace
 
 PacketSender::PacketSender(TransportState& state, CryptoPP::BufferedTransformation* attachment)
     : m_state(state) {

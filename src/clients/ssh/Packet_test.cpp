@@ -11,27 +11,10 @@
 #include "clients/ssh/PacketSender.h"
 #include "clients/ssh/SshError.h"
 #include "clients/ssh/Wire.h"
+#include "testing/TMessageCollector.h"
 
 namespace ov::SSH {
 namespace {
-
-// Collects each delivered payload as one message.
-class MessageCollector : public CryptoPP::Bufferless<CryptoPP::Sink> {
- public:
-  explicit MessageCollector(std::vector<std::string>& messages) : m_messages(messages) {}
-  size_t Put2(const CryptoPP::byte* bytes, size_t length, int messageEnd, bool) override {
-    m_current.append(reinterpret_cast<const char*>(bytes), length);
-    if (messageEnd != 0) {
-      m_messages.push_back(m_current);
-      m_current.clear();
-    }
-    return 0;
-  }
-
- private:
-  std::vector<std::string>& m_messages;
-  std::string m_current;
-};
 
 KeyMaterial TestKeys() {
   KeyMaterial keys;
@@ -49,7 +32,7 @@ struct Link {
                 const std::string& compression = "none")
       : sendState(random, nullptr, -1), receiveState(random, nullptr, -1) {
     sender = std::make_unique<PacketSender>(sendState, new CryptoPP::StringSink(wire));
-    receiver = std::make_unique<PacketReceiver>(receiveState, new MessageCollector(messages));
+    receiver = std::make_unique<PacketReceiver>(receiveState, new TMessageCollector(messages));
     sendState.outgoingState = 4;
     receiveState.incomingState = 5;
     const KeyMaterial keys = TestKeys();

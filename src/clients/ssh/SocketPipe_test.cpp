@@ -10,6 +10,7 @@
 #include "clients/ssh/PacketReceiver.h"
 #include "clients/ssh/PacketSender.h"
 #include "clients/ssh/Wire.h"
+#include "testing/TMessageCollector.h"
 #include "testing/TSshdPeer.h"
 #include "testing/WaitUntil.h"
 
@@ -19,23 +20,6 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-class MessageCollector : public CryptoPP::Bufferless<CryptoPP::Sink> {
- public:
-  explicit MessageCollector(std::vector<std::string>& messages) : m_messages(messages) {}
-  size_t Put2(const CryptoPP::byte* bytes, size_t length, int messageEnd, bool) override {
-    m_current.append(reinterpret_cast<const char*>(bytes), length);
-    if (messageEnd != 0) {
-      m_messages.push_back(m_current);
-      m_current.clear();
-    }
-    return 0;
-  }
-
- private:
-  std::vector<std::string>& m_messages;
-  std::string m_current;
-};
-
 // One client connection to the peer: our identification and KEXINIT go out through the
 // packet sender and the socket sink; the peer's come in through the socket source and the
 // packet receiver.
@@ -43,7 +27,7 @@ struct Connection {
   explicit Connection(uint16_t port)
       : state(random, nullptr, -1),
         sender(state, new SocketSink(stream, seconds(10))),
-        source(stream, new PacketReceiver(state, new MessageCollector(messages))) {
+        source(stream, new PacketReceiver(state, new TMessageCollector(messages))) {
     error = stream.Connect(platform::SocketAddress::LoopbackIPv4(port), seconds(10));
   }
   // Reads until the receiver has delivered `count` messages or the peer closes.

@@ -23,18 +23,21 @@ class Err : public CryptoPP::Exception {
   Err(ErrorType kind, const std::string& text) : CryptoPP::Exception(kind, "SSH: " + text) {}
 };
 
-class CauseToDisconnect : public Err {
+// An error that the peer is told about: a reason code, a description and a language tag.
+class ReasonedErr : public Err {
  public:
-  CauseToDisconnect(uint32_t reasonCode, const std::string& description,
-                    const std::string& languageTag = "en")
-      : Err(OTHER_ERROR, "cause to disconnect: " + description),
-        m_reasonCode(reasonCode),
-        m_description(description),
-        m_languageTag(languageTag) {}
-
   uint32_t ReasonCode() const { return m_reasonCode; }
   const std::string& Description() const { return m_description; }
   const std::string& LanguageTag() const { return m_languageTag; }
+
+ protected:
+  // The text becomes "SSH: " + kind + description.
+  ReasonedErr(const char* kind, uint32_t reasonCode, const std::string& description,
+              const std::string& languageTag)
+      : Err(OTHER_ERROR, kind + description),
+        m_reasonCode(reasonCode),
+        m_description(description),
+        m_languageTag(languageTag) {}
 
  private:
   uint32_t m_reasonCode;
@@ -42,23 +45,20 @@ class CauseToDisconnect : public Err {
   std::string m_languageTag;
 };
 
-class ChannelOpenFailure : public Err {
+// A protocol violation that ends the connection with SSH_MSG_DISCONNECT.
+class CauseToDisconnect : public ReasonedErr {
+ public:
+  CauseToDisconnect(uint32_t reasonCode, const std::string& description,
+                    const std::string& languageTag = "en")
+      : ReasonedErr("cause to disconnect: ", reasonCode, description, languageTag) {}
+};
+
+// A channel open the peer refused (SSH_OPEN_* reason).
+class ChannelOpenFailure : public ReasonedErr {
  public:
   ChannelOpenFailure(uint32_t reasonCode, const std::string& description,
                      const std::string& languageTag = "en")
-      : Err(OTHER_ERROR, "channel open failure: " + description),
-        m_reasonCode(reasonCode),
-        m_description(description),
-        m_languageTag(languageTag) {}
-
-  uint32_t ReasonCode() const { return m_reasonCode; }
-  const std::string& Description() const { return m_description; }
-  const std::string& LanguageTag() const { return m_languageTag; }
-
- private:
-  uint32_t m_reasonCode;
-  std::string m_description;
-  std::string m_languageTag;
+      : ReasonedErr("channel open failure: ", reasonCode, description, languageTag) {}
 };
 
 // A protocol error (reason 2) with the description.

@@ -10,13 +10,6 @@ namespace {
 
 [[noreturn]] void EndOfPacket() { ThrowProtocolError("unexpected end of packet"); }
 
-void PutUint32(uint8_t* out, uint32_t value) {
-  out[0] = static_cast<uint8_t>(value >> 24);
-  out[1] = static_cast<uint8_t>(value >> 16);
-  out[2] = static_cast<uint8_t>(value >> 8);
-  out[3] = static_cast<uint8_t>(value);
-}
-
 // Reads a length field and makes sure that many bytes follow it.
 std::size_t ReadBodyLength(Source& source) {
   const uint32_t length = ReadUint32(source);
@@ -93,8 +86,7 @@ uint32_t ReadUint32(Source& source) {
   if (source.MaxRetrievable() < 4) EndOfPacket();
   uint8_t bytes[4];
   source.Get(bytes, 4);
-  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
-         uint32_t{bytes[3]};
+  return GetUint32(bytes);
 }
 
 void ReadRaw(Source& source, uint8_t* buffer, std::size_t n) {
@@ -127,10 +119,9 @@ CryptoPP::Integer ReadMpint(Source& source) {
 
 uint32_t Bytes::ReadUint32() {
   if (m_data.size() < 4) EndOfPacket();
-  const auto* bytes = reinterpret_cast<const uint8_t*>(m_data.data());
+  const uint32_t value = GetUint32(reinterpret_cast<const uint8_t*>(m_data.data()));
   m_data.remove_prefix(4);
-  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
-         uint32_t{bytes[3]};
+  return value;
 }
 
 std::string_view Bytes::ReadString() {
@@ -146,30 +137,35 @@ CryptoPP::Integer Bytes::ReadMpint() {
   return DecodeMpint(reinterpret_cast<const uint8_t*>(body.data()), body.size());
 }
 
-bool NameListContains(std::string_view list, std::string_view name) {
-  if (list.empty()) return false;
+std::vector<std::string_view> SplitNameList(std::string_view list) {
+  std::vector<std::string_view> names;
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = list.find(',', start);
-    const std::string_view element =
-        list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    if (element == name) return true;
-    if (comma == std::string_view::npos) return false;
+    if (comma == std::string_view::npos) {
+      names.push_back(list.substr(start));
+      return names;
+    }
+    names.push_back(list.substr(start, comma - start));
     start = comma + 1;
   }
 }
 
+bool NameListContains(std::string_view list, std::string_view name) {
+  if (list.empty()) return false;
+  for (const std::string_view element : SplitNameList(list)) {
+    if (element == name) return true;
+  }
+  return false;
+}
+
 bool IsSupportedNameList(std::string_view list, std::string_view supported) {
   if (list.empty()) return false;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = list.find(',', start);
-    const std::string_view element =
-        list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+  for (const std::string_view element : SplitNameList(list)) {
+    // An empty element (a leading, trailing or doubled comma) is in no supported list.
     if (element.empty() || !NameListContains(supported, element)) return false;
-    if (comma == std::string_view::npos) return true;
-    start = comma + 1;
   }
+  return true;
 }
 
 std::string ChannelNameOf(uint32_t code) {
@@ -181,8 +177,7 @@ std::string ChannelNameOf(uint32_t code) {
 uint32_t ChannelCodeOf(std::string_view name) {
   uint8_t bytes[4] = {0, 0, 0, 0};
   std::copy_n(name.begin(), std::min<std::size_t>(4, name.size()), bytes);
-  return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) |
-         uint32_t{bytes[3]};
+  return GetUint32(bytes);
 }
 
 }  // namespace ov::SSH

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ov::SSH {
 
@@ -53,6 +54,21 @@ class Bytes {
  private:
   std::string_view m_data;
 };
+
+// A uint32 in the wire's byte order (most significant first), in and out of a buffer.
+inline void PutUint32(uint8_t* out, uint32_t value) {
+  out[0] = static_cast<uint8_t>(value >> 24);
+  out[1] = static_cast<uint8_t>(value >> 16);
+  out[2] = static_cast<uint8_t>(value >> 8);
+  out[3] = static_cast<uint8_t>(value);
+}
+inline uint32_t GetUint32(const uint8_t* in) {
+  return (uint32_t{in[0]} << 24) | (uint32_t{in[1]} << 16) | (uint32_t{in[2]} << 8) |
+         uint32_t{in[3]};
+}
+
+// The elements of a name-list, split at every comma (empty elements included).
+std::vector<std::string_view> SplitNameList(std::string_view list);
 
 // The mpint encoding of a value (length field and two's-complement bytes).
 std::string EncodeMpint(const CryptoPP::Integer& value);
