@@ -24,6 +24,12 @@ enum class AddressFamily { kAny, kIPv4, kIPv6 };
 Error Resolve(const std::string& host, uint16_t port, AddressFamily family,
               std::chrono::milliseconds timeout, std::vector<SocketAddress>& addresses);
 
+// Every IPv4 address of a host name (or of an address given as text) in getaddrinfo's own
+// order (AF_INET, SOCK_STREAM), each in network byte order; waits as long as the resolver
+// takes. Returns getaddrinfo's code: 0, or an EAI_* value (EAI_NONAME for an answer without
+// an address), for callers that report the resolver's own code.
+int ResolveIPv4Addresses(const std::string& host, std::vector<uint32_t>& addresses);
+
 // The numeric address of a host name (or of an address given as text) in the family asked.
 // With kAny an IPv4 address is preferred over an IPv6 one.
 Error ResolveHost(const std::string& host, AddressFamily family, std::string& address);

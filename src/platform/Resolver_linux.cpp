@@ -1,6 +1,7 @@
 #include "platform/Resolver.h"
 
 #include <netdb.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <cerrno>
@@ -33,6 +34,28 @@ int FamilyOf(AddressFamily family) {
   }
 }
 
+// The one getaddrinfo call of the program: every address of the host in the family, in the
+// resolver's order, with the port. An answer without an address is EAI_NONAME.
+int GetAddresses(const std::string& host, uint16_t port, int family,
+                 std::vector<SocketAddress>& addresses, int& systemError) {
+  addrinfo hints{};
+  hints.ai_family = family;
+  hints.ai_socktype = SOCK_STREAM;  // one entry per address instead of one per socket kind
+  addrinfo* list = nullptr;
+  const int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
+  systemError = errno;
+  addresses.clear();
+  if (result != 0) return result;
+  for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
+    SocketAddress address(entry->ai_addr, entry->ai_addrlen);
+    if (!address.IsValid()) continue;
+    address.SetPort(port);
+    addresses.push_back(address);
+  }
+  ::freeaddrinfo(list);
+  return addresses.empty() ? EAI_NONAME : 0;
+}
+
 // One getaddrinfo call; the outcome is kept whether or not anybody still waits for it.
 struct Lookup {
   std::mutex mutex;
@@ -43,24 +66,11 @@ struct Lookup {
   std::vector<SocketAddress> found;
 
   void Run(const std::string& host, uint16_t port, int family) {
-    addrinfo hints{};
-    hints.ai_family = family;
-    hints.ai_socktype = SOCK_STREAM;  // one entry per address instead of one per socket kind
-    addrinfo* list = nullptr;
-    const int result = ::getaddrinfo(host.c_str(), nullptr, &hints, &list);
-    const int error = errno;
     std::vector<SocketAddress> addresses;
-    if (result == 0) {
-      for (const addrinfo* entry = list; entry != nullptr; entry = entry->ai_next) {
-        SocketAddress address(entry->ai_addr, entry->ai_addrlen);
-        if (!address.IsValid()) continue;
-        address.SetPort(port);
-        addresses.push_back(address);
-      }
-      ::freeaddrinfo(list);
-    }
+    int error = 0;
+    const int result = GetAddresses(host, port, family, addresses, error);
     std::lock_guard<std::mutex> lock(mutex);
-    code = result == 0 && addresses.empty() ? EAI_NONAME : result;
+    code = result;
     systemError = error;
     found = std::move(addresses);
     finished = true;
@@ -105,6 +115,18 @@ Error Resolve(const std::string& host, uint16_t port, AddressFamily family,
   }
   addresses = std::move(lookup->found);
   return {};
+}
+
+int ResolveIPv4Addresses(const std::string& host, std::vector<uint32_t>& addresses) {
+  addresses.clear();
+  std::vector<SocketAddress> found;
+  int systemError = 0;
+  const int code = GetAddresses(host, 0, AF_INET, found, systemError);
+  if (code != 0) return code;
+  for (const SocketAddress& address : found) {
+    addresses.push_back(reinterpret_cast<const sockaddr_in*>(address.Raw())->sin_addr.s_addr);
+  }
+  return 0;
 }
 
 Error ResolveHost(const std::string& host, AddressFamily family, std::string& address) {

@@ -1,6 +1,7 @@
 #include "platform/Resolver.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <netdb.h>
 
 #include <chrono>
@@ -119,6 +120,45 @@ TEST(ResolverTest, AnUnknownNameGivesTheResolversText) {
     EXPECT_TRUE(error.Reason() == ::gai_strerror(EAI_NONAME) ||
                 error.Reason() == ::gai_strerror(EAI_AGAIN))
         << error.Text();
+  }
+}
+
+TEST(ResolverTest, IPv4AddressesComeInTheResolversOrderWithItsCode) {
+  TNetworkLab lab;
+  ASSERT_TRUE(lab.SetHostsFile(kHosts + std::string("10.77.0.7 multi.lab\n10.77.0.8 multi.lab\n"
+                                                    "fd00:77::9 multi.lab\n")))
+      << lab.Error();
+  static const struct {
+    const char* host;
+    int code;
+    std::vector<std::string> texts;
+  } kCases[] = {
+      {"multi.lab", 0, {"10.77.0.7", "10.77.0.8"}},
+      {"10.1.2.3", 0, {"10.1.2.3"}},
+      {"alpha6.lab", EAI_NONAME, {}},
+      {"nosuch.invalid", EAI_NONAME, {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.host);
+    std::vector<uint32_t> found;
+    const int code = ResolveIPv4Addresses(c.host, found);
+    // Without a DNS server in the lab a name the hosts file lacks may also be EAI_AGAIN.
+    if (c.code == EAI_NONAME) {
+      EXPECT_TRUE(code == EAI_NONAME || code == EAI_AGAIN || code == EAI_NODATA ||
+                  code == EAI_ADDRFAMILY)
+          << ::gai_strerror(code);
+    } else {
+      EXPECT_EQ(code, c.code) << ::gai_strerror(code);
+    }
+    std::vector<std::string> texts;
+    for (const uint32_t address : found) {
+      char text[INET_ADDRSTRLEN] = {};
+      in_addr raw{};
+      raw.s_addr = address;
+      ::inet_ntop(AF_INET, &raw, text, sizeof(text));
+      texts.push_back(text);
+    }
+    EXPECT_EQ(texts, c.texts);
   }
 }
 
