@@ -66,8 +66,9 @@ struct TInitSettingsTable {
       {TInitSettings::kUpdateHostKey, &TInitSettings::m_updateHost, ""},
       {TInitSettings::kDataFileKeyKey, &TInitSettings::m_dataFileKey, ""},
   }};
-  static constexpr std::array<TFlagKey, 1> kFlags = {{
+  static constexpr std::array<TFlagKey, 2> kFlags = {{
       {TInitSettings::kServiceProviderReportKey, &TInitSettings::m_serviceProviderReport, false},
+      {TInitSettings::kSshLegacyAlgorithmsKey, &TInitSettings::m_sshLegacyAlgorithms, false},
   }};
   static constexpr std::array<TSecondsKey, 1> kSeconds = {{
       {TInitSettings::kConnectTimeoutKey, &TInitSettings::m_connectTimeout,

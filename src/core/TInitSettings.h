@@ -25,6 +25,7 @@ class TInitSettings {
   static constexpr const char* kUpdateHostKey = "update_host";
   static constexpr const char* kDataFileKeyKey = TFileKey::kSettingName;
   static constexpr const char* kWebServerPortKey = "webserver_port";
+  static constexpr const char* kSshLegacyAlgorithmsKey = "ssh_legacy_algorithms";
 
   // The connect time-out's default, also what a socket waits when nobody sets one: an
   // unanswered SYN would otherwise hold a test thread for about two minutes.
@@ -56,6 +57,11 @@ class TInitSettings {
   // Whether init.cfg names the web server's port at all (whatever its value).
   bool HasWebServerPort() const { return m_webServerPortGiven; }
 
+  // Whether SSH connections also offer the older ciphers, MACs, key exchanges and host keys
+  // (after the modern ones) for hosts that know no others: a switch like
+  // service_provider_report (off).
+  bool AreSshLegacyAlgorithmsOn() const { return m_sshLegacyAlgorithms; }
+
   // For tests and for code that builds a record by hand.
   void SetConnectTimeout(std::chrono::seconds timeout) { m_connectTimeout = timeout; }
 
@@ -72,6 +78,7 @@ class TInitSettings {
   TString m_dataFileKey;
   uint16_t m_webServerPort = 0;
   bool m_webServerPortGiven = false;
+  bool m_sshLegacyAlgorithms = false;
 };
 
 }  // namespace ov

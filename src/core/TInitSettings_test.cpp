@@ -44,6 +44,9 @@ std::string ValueOf(const TInitSettings& settings, const std::string& key) {
     return std::to_string(settings.GetWebServerPort()) +
            (settings.HasWebServerPort() ? " given" : "");
   }
+  if (key == TInitSettings::kSshLegacyAlgorithmsKey) {
+    return settings.AreSshLegacyAlgorithmsOn() ? "on" : "off";
+  }
   ADD_FAILURE() << "no reader for " << key;
   return {};
 }
@@ -114,6 +117,13 @@ TEST(TInitSettingsTest, EveryKeyAbsentEmptyOutOfRangeNotANumberAndSet) {
       {"webserver_port", "webserver_port=0", "0 given"},
       {"webserver_port", "webserver_port= 8081", "8081 given"},
       {"webserver_port", "webserver_port=65535", "65535 given"},
+      // ssh_legacy_algorithms: switch, off by default.
+      {"ssh_legacy_algorithms", nullptr, "off"},
+      {"ssh_legacy_algorithms", "ssh_legacy_algorithms=", "off"},
+      {"ssh_legacy_algorithms", "ssh_legacy_algorithms=0", "off"},
+      {"ssh_legacy_algorithms", "ssh_legacy_algorithms=2", "off"},
+      {"ssh_legacy_algorithms", "ssh_legacy_algorithms=1", "on"},
+      {"ssh_legacy_algorithms", "ssh_legacy_algorithms=yes", "on"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.key) + ": " + (c.line != nullptr ? c.line : "(absent)"));
@@ -140,6 +150,7 @@ TEST(TInitSettingsTest, TheDocumentedDefaultsHoldWithoutAFile) {
     EXPECT_EQ(settings->GetDataFileKey(), "");
     EXPECT_EQ(settings->GetWebServerPort(), 8080);
     EXPECT_FALSE(settings->HasWebServerPort());
+    EXPECT_FALSE(settings->AreSshLegacyAlgorithmsOn());
   }
 }
 
