@@ -15,6 +15,9 @@ class Clock {
   virtual ~Clock() = default;
   virtual SteadyTime SteadyNow() const = 0;
   virtual SystemTime SystemNow() const = 0;
+  // Holds the calling thread for the duration (a test's clock moves on instead). For short
+  // pauses between two samples; waits that a stop must end use an Event.
+  virtual void Sleep(std::chrono::milliseconds duration) const;
 
   // The process-wide clock of the operating system.
   static Clock& Real();

@@ -1,5 +1,7 @@
 #include "platform/Clock.h"
 
+#include <thread>
+
 namespace ov::platform {
 
 namespace {
@@ -11,6 +13,10 @@ class RealClock final : public Clock {
 };
 
 }  // namespace
+
+void Clock::Sleep(std::chrono::milliseconds duration) const {
+  if (duration.count() > 0) std::this_thread::sleep_for(duration);
+}
 
 Clock& Clock::Real() {
   static RealClock clock;
