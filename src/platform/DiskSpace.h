@@ -13,4 +13,13 @@ namespace ov::platform {
 // failure the error of statvfs, with bytesFree set to 0.
 Error GetFreeDiskSpace(const std::string& path, uint64_t& bytesFree);
 
+struct DiskSpace {
+  uint64_t freeBytes = 0;   // free to the calling account, as GetFreeDiskSpace
+  uint64_t totalBytes = 0;  // the volume's size
+  uint64_t volumeId = 0;    // the same for two paths on one volume
+};
+// The free and total space of the volume that holds `path`; on failure the error of statvfs,
+// with every figure 0.
+Error GetDiskSpace(const std::string& path, DiskSpace& space);
+
 }  // namespace ov::platform
