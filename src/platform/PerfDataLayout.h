@@ -90,7 +90,7 @@ inline constexpr uint32_t kPerfRawFraction = 0x20020400;
 inline constexpr uint32_t kPerfRawBase = 0x40030403;
 inline constexpr uint32_t kPerf100nsecTimer = 0x20510500;
 inline constexpr uint32_t kPerf100nsecTimerInv = 0x21510500;
-inline constexpr uint32_t kPerfCounterText = 0x00000800;
+inline constexpr uint32_t kPerfCounterText = 0x00000B00;
 
 // REQUIRES: the bytes exist (callers check the bounds first).
 inline uint32_t LoadU32(const uint8_t* at) {
