@@ -419,6 +419,8 @@ class TFakeSnmpManager : public ISnmpManager {
 class TFakePerfDataReader : public IPerfDataReader {
  public:
   explicit TFakePerfDataReader(TCallRecorder& recorder) : m_log(recorder, "perf reader") {}
+  TRefPtr<TPerfHost> GetHost(const TString&) override { return nullptr; }
+  int32_t ConnectIpcShare(const TString&, const TString&, const TString&) override { return 0; }
   bool GetCounterValue(double& value, const TString&, const TString&, const TString&,
                        const TString&) override {
     value = 0;
