@@ -17,6 +17,7 @@
 namespace ov {
 
 class IGraphRenderer;
+class IPerfDataReader;
 class IStatisticsDatabase;
 class ITelnetSession;
 class TInitSettings;
@@ -69,6 +70,8 @@ class IAgentContext {
   virtual TRefPtr<TNetwork> FindNetwork(uint32_t id) const = 0;
   // Starts the auto-scan of one object on a thread of its own; false when it cannot start.
   virtual bool StartObjectScan(TTavrixObject& object) = 0;
+  // The performance-data reader (hosts' counter indexes and data); null without one.
+  virtual IPerfDataReader* GetPerfDataReader() const = 0;
 };
 
 }  // namespace ov

@@ -316,7 +316,7 @@ class TTavrixCore : public IAgentContext {
   std::unique_ptr<IGraphRenderer> CreateGraphRenderer() override;
   // An object scan on a thread of its own (TAutoScanThread).
   bool StartObjectScan(TTavrixObject& object) override;
-  IPerfDataReader* GetPerfDataReader() const { return m_perfDataReader.get(); }
+  IPerfDataReader* GetPerfDataReader() const override { return m_perfDataReader.get(); }
   ITaskManager* GetTaskManager() const { return m_taskManager.get(); }
   IBitmapFont* GetBitmapFont() const { return m_bitmapFont.get(); }
   ISetupGuide* GetSetupGuide() const { return m_setupGuide.get(); }

@@ -41,6 +41,8 @@ class TFakeAgentContext : public IAgentContext {
   int GetObjectScanRequests() const { return m_objectScans.load(); }
   // What StartObjectScan answers (false until set).
   void SetObjectScanResult(bool started) { m_objectScanResult.store(started); }
+  // Not owned; null (the start) means there is no performance-data reader.
+  void SetPerfDataReader(IPerfDataReader* reader) { m_perfDataReader = reader; }
 
   void LogSystemMessage(const TString& text, uint32_t operatorGroupId) override;
   void LogAgentMessage(TTavrixObject* object, TTavrixPlugin* agent, const TString& text) override;
@@ -61,11 +63,13 @@ class TFakeAgentContext : public IAgentContext {
   std::unique_ptr<IGraphRenderer> CreateGraphRenderer() override { return nullptr; }
   TRefPtr<TNetwork> FindNetwork(uint32_t) const override { return TRefPtr<TNetwork>(); }
   bool StartObjectScan(TTavrixObject& object) override;
+  IPerfDataReader* GetPerfDataReader() const override { return m_perfDataReader; }
 
  private:
   TInitSettings m_settings;
   TLanguage m_language;
   IStatisticsDatabase* m_database = nullptr;
+  IPerfDataReader* m_perfDataReader = nullptr;
   const platform::Clock* m_clock = &platform::Clock::Real();
   TThreadRegistry m_threads;
   mutable std::mutex m_mutex;  // m_log, m_onceKeys
