@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "foundation/TException.h"
+#include "platform/ComputerName.h"
 #include "platform/EventLog.h"
 #include "platform/EventStore.h"
 #include "platform/FileSystem.h"
+#include "platform/LocalHost.h"
 
 namespace ov {
 
@@ -18,17 +20,9 @@ const char kUnit[] = "TTavrixEventLog";
 const char kApplicationLog[] = "Application";
 
 std::string LocalComputerName() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof(name) - 1) != 0) {
-    return "localhost";
-  }
+  std::string name;
+  if (platform::GetComputerName(name) || name.empty()) return "localhost";
   return name;
-}
-
-bool IsLocalMachine(const TString& machine) {
-  const std::string name(machine.CStr());
-  return name.empty() || name == "." || name == "localhost" || name == "127.0.0.1" ||
-         name == LocalComputerName();
 }
 
 }  // namespace
@@ -81,7 +75,7 @@ void TTavrixEventLog::Open(const TString& machineName, const TString& logName) {
   while (machine.GetLength() > 0 && machine[0] == '\\') {
     machine = TString(std::string_view(machine.CStr() + 1));
   }
-  if (!IsLocalMachine(machine)) {
+  if (!platform::IsLocalHost(machine.Str())) {
     throw TException(
         TString::Formatted("failed to open eventlog %s, the event log of another machine is not "
                            "supported on this platform",
