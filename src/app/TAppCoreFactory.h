@@ -11,7 +11,10 @@
 #include "app/TCoreOperatorLogin.h"
 #include "clients/TTelnetSession.h"
 #include "clients/TWinHttpClient.h"
+#include "clients/perf/TPerfDataReader.h"
 #include "core/TCoreFactory.h"
+#include "core/TTavrixCore.h"
+#include "platform/LocalPerfSource.h"
 #include "statistics/TStatisticsDatabase.h"
 
 namespace ov {
@@ -26,6 +29,11 @@ class TAppCoreFactory : public TCoreFactory {
   }
   std::unique_ptr<ITelnetSession> CreateTelnetSession() override {
     return std::make_unique<TTelnetSession>();
+  }
+  // This machine's performance data from /proc; other hosts are refused.
+  std::unique_ptr<IPerfDataReader> CreatePerfDataReader(TTavrixCore& core) override {
+    return std::make_unique<TPerfDataReader>(std::make_unique<platform::LocalPerfSource>(),
+                                             core.GetClock());
   }
   std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore& core) override {
     return std::make_unique<TAppWebServer>(core, std::make_unique<TCoreOperatorLogin>(core),

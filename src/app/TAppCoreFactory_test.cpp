@@ -1,0 +1,37 @@
+#include "app/TAppCoreFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/TCLCmd.h"
+#include "core/TTavrixCore.h"
+#include "testing/TTempDir.h"
+
+namespace ov {
+namespace {
+
+// The program's manager reads this machine's performance data: the command interface's
+// status report carries the processor load.
+TEST(TAppCoreFactoryTest, StatusReportsTheHostsCpuUsage) {
+  TTempDir root(true);
+  TAppCoreFactory factory;
+  TTavrixCore core(factory);
+  ASSERT_NE(core.GetPerfDataReader(), nullptr);
+  TCLCmd::TResultLines result;
+  core.GetCommandInterface().Parse("status", "admin", 0, result);
+  int found = 0;
+  for (const TCLCmd::TResultLine& line : result) {
+    const std::string text = line.text.Str();
+    if (text.rfind("CPU Usage ", 0) != 0) continue;
+    ++found;
+    EXPECT_NE(text.find(" %(Total)"), std::string::npos) << text;
+    const double load = std::stod(text.substr(10));
+    EXPECT_GE(load, 0.0);
+    EXPECT_LE(load, 100.0);
+  }
+  EXPECT_EQ(found, 1);
+}
+
+}  // namespace
+}  // namespace ov
