@@ -213,14 +213,7 @@ bool LocalPerfSource::Serves(const std::string& host) {
 uint32_t LocalPerfSource::LoadCounterNames(const std::string& host, std::vector<uint8_t>& text) {
   text.clear();
   if (!Serves(host)) return kPerfBadNetPath;
-  for (const auto& [index, name] : CounterNames()) {
-    const std::string number = std::to_string(index);
-    text.insert(text.end(), number.begin(), number.end());
-    text.push_back(0);
-    text.insert(text.end(), name.begin(), name.end());
-    text.push_back(0);
-  }
-  text.push_back(0);
+  text = BuildCounterNameText(CounterNames());
   return kPerfSuccess;
 }
 

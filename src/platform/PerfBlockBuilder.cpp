@@ -100,6 +100,20 @@ std::string Utf16LeToUtf8(const uint8_t* bytes, std::size_t size) {
   return out;
 }
 
+std::vector<uint8_t> BuildCounterNameText(
+    const std::vector<std::pair<uint32_t, std::string>>& names) {
+  std::vector<uint8_t> text;
+  for (const auto& [index, name] : names) {
+    const std::string number = std::to_string(index);
+    text.insert(text.end(), number.begin(), number.end());
+    text.push_back(0);
+    text.insert(text.end(), name.begin(), name.end());
+    text.push_back(0);
+  }
+  text.push_back(0);
+  return text;
+}
+
 PerfBlockBuilder::PerfBlockBuilder(int64_t perfTime, int64_t perfFreq, int64_t perfTime100nSec)
     : m_perfTime(perfTime), m_perfFreq(perfFreq), m_perfTime100nSec(perfTime100nSec) {}
 

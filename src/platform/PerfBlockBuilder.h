@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ov::platform {
@@ -50,5 +51,9 @@ class PerfBlockBuilder {
   int64_t m_perfTime100nSec;
   std::vector<Object> m_objects;
 };
+
+// The counter-name index text of the pairs: "<index>\0<name>\0" each, then "\0".
+std::vector<uint8_t> BuildCounterNameText(
+    const std::vector<std::pair<uint32_t, std::string>>& names);
 
 }  // namespace ov::platform

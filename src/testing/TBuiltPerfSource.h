@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/PerfBlockBuilder.h"
 #include "platform/PerfSource.h"
 
 namespace ov {
@@ -22,15 +23,7 @@ class TBuiltPerfSource : public platform::PerfSource {
  public:
   // (index, name) pairs of the counter-name index.
   void SetCounterNames(const std::vector<std::pair<uint32_t, std::string>>& names) {
-    std::vector<uint8_t> text;
-    for (const auto& [index, name] : names) {
-      const std::string number = std::to_string(index);
-      text.insert(text.end(), number.begin(), number.end());
-      text.push_back(0);
-      text.insert(text.end(), name.begin(), name.end());
-      text.push_back(0);
-    }
-    text.push_back(0);
+    std::vector<uint8_t> text = platform::BuildCounterNameText(names);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_names = std::move(text);
   }
