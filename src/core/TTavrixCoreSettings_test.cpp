@@ -901,5 +901,24 @@ TEST_F(TTavrixCoreSettingsTest, ObjectsAndNetworksComeBackAndAreRepairedAtStart)
   EXPECT_FALSE(core->AreSettingsChanged());
 }
 
+// A small model written by an earlier build of the save (operators, groups, networks, objects
+// with agents, action lists, reports and templates, a dependency tree, a text longer than
+// one write piece; the values the start repairs already repaired): read and written again, it
+// must come back with the same bytes, in settings.kvd and in settings.bak.
+TEST_F(TTavrixCoreSettingsTest, ASmallModelIsWrittenWithTheBytesOfTheStoredFile) {
+  const Bytes stored = ReadBytes(OV_SOURCE_DIR "/testdata/settings/small-model.kvd");
+  ASSERT_GT(stored.size(), 100000u);
+  WriteBytes(File("settings.kvd"), stored);
+  {
+    auto core = StartCore();
+    ASSERT_TRUE(core->WereSettingsLoadedWhole());
+    ASSERT_EQ(5, core->GetObjectCount());
+    core->SaveSettings(false);
+    ASSERT_TRUE(core->SaveSettings(true));
+  }
+  EXPECT_TRUE(stored == ReadBytes(File("settings.kvd")));
+  EXPECT_TRUE(stored == ReadBytes(File("settings.bak")));
+}
+
 }  // namespace
 }  // namespace ov
