@@ -1,0 +1,17 @@
+// ParallelFor: runs a body once for every index of a range on a few short-lived threads (the
+// caller's among them), for CPU-bound work over independent parts of one buffer. Returns when
+// every index is done. The body must not throw; it runs concurrently for different indexes.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace ov {
+
+// At most this many threads work on one range: the machine is shared with the monitor's own
+// threads.
+constexpr std::size_t kMaxParallelThreads = 8;
+
+void ParallelFor(std::size_t count, const std::function<void(std::size_t index)>& body);
+
+}  // namespace ov
