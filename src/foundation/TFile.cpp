@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/ParallelFor.h"
 #include "foundation/TException.h"
 
 namespace ov {
@@ -48,10 +49,11 @@ bool OpenFlags(const char* mode, int* flags) {
 
 }  // namespace
 
-// Both directions of the block cipher, keyed once per file object.
+// Both directions of the block cipher, keyed once per file object. The mode is ECB: every
+// 8-byte block is enciphered on its own, so a large buffer can be split between threads.
 class TFile::Cipher {
  public:
-  explicit Cipher(const TFileKey& key) {
+  explicit Cipher(const TFileKey& key) : m_key(key) {
     m_encryptor.SetKey(key.Bytes().data(), key.Bytes().size());
     m_decryptor.SetKey(key.Bytes().data(), key.Bytes().size());
   }
@@ -59,7 +61,39 @@ class TFile::Cipher {
   void Encipher(std::uint8_t* data, size_t size) { m_encryptor.ProcessData(data, data, size); }
   void Decipher(std::uint8_t* data, size_t size) { m_decryptor.ProcessData(data, data, size); }
 
+  // The same over many parts, on several threads when they are large; each thread keys its
+  // own cipher objects (they keep state while they work). REQUIRES: every part a multiple of 8.
+  void InParallel(bool encipher, const std::vector<std::span<std::uint8_t>>& parts) {
+    constexpr size_t kSlice = 1024 * 1024;
+    std::vector<std::span<std::uint8_t>> slices;
+    size_t total = 0;
+    for (std::span<std::uint8_t> part : parts) {
+      total += part.size();
+      for (size_t done = 0; done < part.size(); done += kSlice) {
+        slices.push_back(part.subspan(done, std::min(kSlice, part.size() - done)));
+      }
+    }
+    if (total <= kSlice) {
+      for (std::span<std::uint8_t> slice : slices) {
+        encipher ? Encipher(slice.data(), slice.size()) : Decipher(slice.data(), slice.size());
+      }
+      return;
+    }
+    const auto& key = m_key.Bytes();
+    ParallelFor(slices.size(), [&](size_t i) {
+      std::span<std::uint8_t> slice = slices[i];
+      if (encipher) {
+        CryptoPP::ECB_Mode<CryptoPP::Blowfish>::Encryption cipher(key.data(), key.size());
+        cipher.ProcessData(slice.data(), slice.data(), slice.size());
+      } else {
+        CryptoPP::ECB_Mode<CryptoPP::Blowfish>::Decryption cipher(key.data(), key.size());
+        cipher.ProcessData(slice.data(), slice.data(), slice.size());
+      }
+    });
+  }
+
  private:
+  TFileKey m_key;
   CryptoPP::ECB_Mode<CryptoPP::Blowfish>::Encryption m_encryptor;
   CryptoPP::ECB_Mode<CryptoPP::Blowfish>::Decryption m_decryptor;
 };
@@ -180,6 +214,7 @@ void TFile::SyncStream() {
 
 std::uint32_t TFile::Read(void* buffer, std::uint32_t size) {
   if (size == 0) return 0;
+  if (m_memory == Memory::kLoaded) return ReadLoaded(buffer, size);
   if (m_stream == nullptr)
     Fail(TString::Formatted("Cant read from file %s", m_name.CStr()), __LINE__);
   if (m_readOnly && m_position < 0) {
@@ -224,7 +259,27 @@ std::uint32_t TFile::Read(void* buffer, std::uint32_t size) {
 
 std::uint32_t TFile::Write(const void* buffer, std::uint32_t size) {
   if (size == 0) return 0;
-  if (m_stream == nullptr) {
+  if (m_memory == Memory::kWriting) {
+    if (platform::Error e = m_fileSystem->CheckWrite(m_name.Str(), size)) {
+      Fail(TString(e.Text()), __LINE__);
+    }
+    const std::uint64_t position = static_cast<std::uint64_t>(m_position);
+    if (m_encrypted && position % kBlock != 0) {
+      Fail("Unaligned enciphered write to a file in memory", __LINE__);
+    }
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    PutMemory(position, bytes, size);
+    std::uint64_t end = position + size;
+    if (m_encrypted && size % kBlock != 0) {
+      // The block's tail is zero, as the disk write pads it.
+      static constexpr std::uint8_t kZeros[kBlock] = {};
+      PutMemory(end, kZeros, kBlock - size % kBlock);
+      end = RoundToBlock(end);
+    }
+    m_position = static_cast<std::int64_t>(end);
+    return 1;
+  }
+  if (m_memory == Memory::kLoaded || m_stream == nullptr) {
     Fail("Cant write to file, disk full or file write protected)", __LINE__);
   }
   if (platform::Error e = m_fileSystem->CheckWrite(m_name.Str(), size)) {
@@ -261,6 +316,19 @@ std::uint32_t TFile::Write(const void* buffer, std::uint32_t size) {
 }
 
 int TFile::Seek(std::int64_t offset, int origin) {
+  if (m_memory != Memory::kNone) {
+    std::int64_t target = offset;
+    if (origin == SEEK_CUR) {
+      target += m_position;
+    } else if (origin == SEEK_END) {
+      target += static_cast<std::int64_t>(m_memoryLength);
+    } else if (origin != SEEK_SET) {
+      target = -1;
+    }
+    if (target < 0) Fail("Cant reposition file pointer", __LINE__);
+    m_position = target;
+    return 0;
+  }
   // Readers seek to every entry's data; on a read-only stream that only moves the window's
   // position. (An update stream needs the real seek between writing and reading.)
   if (Windowed() && origin != SEEK_END) {
@@ -289,6 +357,7 @@ int TFile::Seek(std::int64_t offset, int origin) {
 }
 
 std::int64_t TFile::Tell() {
+  if (m_memory != Memory::kNone) return m_position;
   if (m_stream != nullptr && m_position >= 0) return m_position;
   const std::int64_t position = m_stream == nullptr ? -1 : ::ftello(m_stream);
   if (position < 0) Fail("Cant read file position", __LINE__);
@@ -297,6 +366,7 @@ std::int64_t TFile::Tell() {
 }
 
 void TFile::Close() {
+  ReleaseMemory();
   m_position = -1;
   m_window.clear();
   m_windowStart = -1;
@@ -308,9 +378,145 @@ void TFile::Close() {
   (void)m_fileSystem->Close(m_file);
 }
 
+
+std::span<const std::uint8_t> TFile::TImage::GetPiece(std::size_t index) const {
+  const std::uint64_t start = std::uint64_t{index} * kMemoryPiece;
+  return {m_pieces[index].get(), static_cast<std::size_t>(std::min<std::uint64_t>(
+                                     kMemoryPiece, m_size - start))};
+}
+
+void TFile::ReleaseMemory() {
+  m_memory = Memory::kNone;
+  m_memoryLength = 0;
+  m_pieces.clear();
+  m_loaded = std::vector<std::uint8_t>();
+}
+
+void TFile::OpenInMemory(const TString& name) {
+  Close();
+  m_name = name;
+  m_memory = Memory::kWriting;
+  m_position = 0;
+}
+
+// Copies bytes to a position of the file in memory; a gap before it (a seek past the end)
+// reads as zero bytes, as on disk. Pieces are never moved, so a large file grows without
+// copying what it holds.
+void TFile::PutMemory(std::uint64_t position, const std::uint8_t* bytes, std::size_t size) {
+  const std::uint64_t end = position + size;
+  while (m_pieces.size() * std::uint64_t{kMemoryPiece} < end) {
+    m_pieces.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kMemoryPiece));
+  }
+  for (std::uint64_t at = m_memoryLength; at < position;) {
+    const std::size_t offset = static_cast<std::size_t>(at % kMemoryPiece);
+    const std::size_t part = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kMemoryPiece - offset, position - at));
+    std::memset(m_pieces[at / kMemoryPiece].get() + offset, 0, part);
+    at += part;
+  }
+  for (std::uint64_t at = position; at < end;) {
+    const std::size_t offset = static_cast<std::size_t>(at % kMemoryPiece);
+    const std::size_t part =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kMemoryPiece - offset, end - at));
+    std::memcpy(m_pieces[at / kMemoryPiece].get() + offset, bytes + (at - position), part);
+    at += part;
+  }
+  m_memoryLength = std::max(m_memoryLength, end);
+}
+
+TFile::TImage TFile::TakeImage() {
+  TImage image;
+  if (m_memory != Memory::kWriting) return image;
+  image.m_size = m_memoryLength;
+  image.m_pieces = std::move(m_pieces);
+  image.m_pieces.resize((m_memoryLength + kMemoryPiece - 1) / kMemoryPiece);
+  if (m_encrypted) {
+    // Every write started on a block boundary and was padded to whole blocks, so the length
+    // is whole blocks too, and enciphering the whole image gives the blocks of the writes.
+    std::vector<std::span<std::uint8_t>> parts;
+    for (std::size_t i = 0; i < image.m_pieces.size(); ++i) {
+      const std::span<const std::uint8_t> piece = image.GetPiece(i);
+      parts.emplace_back(image.m_pieces[i].get(), RoundToBlock(piece.size()));
+    }
+    m_cipher->InParallel(true, parts);
+  }
+  Close();
+  return image;
+}
+
+void TFile::LoadWhole(const TString& name) {
+  Close();
+  m_name = name;
+  if (m_fileSystem->Open(name.Str(), O_RDONLY | O_CLOEXEC, 0, false, m_file)) {
+    Fail(TString::Formatted("Cant open file %s", name.CStr()), __LINE__);
+  }
+  std::int64_t length = 0;
+  if (m_fileSystem->GetLength(m_file, length) || length < 0) length = 0;
+  std::vector<std::uint8_t> bytes(RoundToBlock(static_cast<std::uint64_t>(length)));
+  // A failed read ends the file where it stopped, as it ends a stream's reads.
+  std::size_t got = 0;
+  (void)m_fileSystem->ReadAt(m_file, bytes.data(), static_cast<std::size_t>(length), 0, got);
+  (void)m_fileSystem->Close(m_file);
+  bytes.resize(m_encrypted ? RoundToBlock(got) : got);
+  if (m_encrypted) m_cipher->InParallel(false, {std::span<std::uint8_t>(bytes)});
+  m_loaded = std::move(bytes);
+  m_memory = Memory::kLoaded;
+  m_memoryLength = got;
+  m_position = 0;
+}
+
+std::span<const std::uint8_t> TFile::GetLoadedBytes() const {
+  if (m_memory != Memory::kLoaded) return {};
+  return {m_loaded.data(), static_cast<std::size_t>(m_memoryLength)};
+}
+
+// What a stream read at the position gives: the bytes up to the end of the file, deciphered
+// by whole blocks with zero bytes in place of those past the end.
+std::uint32_t TFile::ReadLoaded(void* buffer, std::uint32_t size) {
+  const std::uint64_t position = static_cast<std::uint64_t>(m_position);
+  const std::uint64_t wanted = m_encrypted ? RoundToBlock(size) : size;
+  const std::uint64_t got =
+      position >= m_memoryLength ? 0 : std::min(wanted, m_memoryLength - position);
+  m_position += static_cast<std::int64_t>(got);
+  if (!m_encrypted) {
+    if (got > 0) std::memcpy(buffer, m_loaded.data() + position, got);
+    return got == size ? 1 : 0;
+  }
+  if (position % kBlock == 0 && position + wanted <= m_loaded.size()) {
+    std::memcpy(buffer, m_loaded.data() + position, size);
+    return static_cast<std::uint32_t>(got);
+  }
+  m_work.assign(wanted, 0);
+  if (position % kBlock == 0) {
+    // The deciphered blocks are at hand; blocks wholly past the end are deciphered zeros.
+    const std::uint64_t inMemory =
+        position >= m_loaded.size() ? 0 : std::min<std::uint64_t>(wanted, m_loaded.size() - position);
+    if (inMemory > 0) std::memcpy(m_work.data(), m_loaded.data() + position, inMemory);
+    if (inMemory < wanted) {
+      std::fill(m_work.begin() + static_cast<std::ptrdiff_t>(inMemory), m_work.end(), 0);
+      m_cipher->Decipher(m_work.data() + inMemory, wanted - inMemory);
+    }
+  } else if (got > 0) {
+    // Off the block boundary (only a damaged file's offsets lead here): the stored bytes come
+    // back by enciphering the deciphered blocks around them, and are deciphered as read.
+    const std::uint64_t first = position / kBlock * kBlock;
+    std::vector<std::uint8_t> raw(m_loaded.begin() + static_cast<std::ptrdiff_t>(first),
+                                  m_loaded.begin() + static_cast<std::ptrdiff_t>(
+                                                         RoundToBlock(position + got)));
+    m_cipher->Encipher(raw.data(), raw.size());
+    std::memcpy(m_work.data(), raw.data() + (position - first), got);
+    m_cipher->Decipher(m_work.data(), wanted);
+  } else {
+    m_cipher->Decipher(m_work.data(), wanted);
+  }
+  std::memcpy(buffer, m_work.data(), size);
+  return static_cast<std::uint32_t>(got);
+}
+
 void TFile::SeekToEnd() { Seek(0, SEEK_END); }
 
 std::int64_t TFile::GetLength() {
+  if (m_memory != Memory::kNone) return static_cast<std::int64_t>(m_memoryLength);
   // Every string read checks its length against the rest of the file; a read-only stream's
   // length is asked of the system once, not once a string.
   if (m_stream != nullptr && m_readOnly && m_readLength >= 0) return m_readLength;
@@ -336,7 +542,7 @@ void TFile::Remove(const TString& name) {
 }
 
 bool TFile::ReadLine(TString* line) {
-  if (m_stream == nullptr)
+  if (m_memory != Memory::kNone || m_stream == nullptr)
     Fail(TString::Formatted("Cant read from file %s", m_name.CStr()), __LINE__);
   SyncStream();
   m_position = -1;
@@ -355,8 +561,10 @@ bool TFile::ReadLine(TString* line) {
 
 bool TFile::WriteText(const TString& text) {
   SyncStream();
+  if (m_memory != Memory::kNone || m_stream == nullptr) {
+    Fail("Cant write to disk, disk full", __LINE__);
+  }
   m_position = -1;
-  if (m_stream == nullptr) Fail("Cant write to disk, disk full", __LINE__);
   if (platform::Error e = m_fileSystem->CheckWrite(m_name.Str(), text.GetLength())) {
     Fail(TString(e.Text()), __LINE__);
   }
@@ -422,9 +630,11 @@ void TFile::ReadString(TString* text) {
   if (remaining < 0 || stored > static_cast<std::uint64_t>(remaining)) {
     Fail(TString::Formatted("Cant read from file %s", GetName().CStr()), __LINE__);
   }
-  std::vector<char> buffer(length, '\0');
-  Read(buffer.data(), length);
-  *text = TString(std::string_view(buffer.data(), ::strnlen(buffer.data(), length)));
+  // Read straight into the text's own buffer: a settings walk reads millions of texts.
+  std::string value(length, '\0');
+  Read(value.data(), length);
+  value.resize(::strnlen(value.data(), length));
+  *text = TString(std::move(value));
 }
 
 bool TFile::TryRename(const TString& oldName, const TString& newName) {

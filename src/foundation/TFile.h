@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "foundation/TFileKey.h"
@@ -26,6 +27,20 @@ namespace ov {
 
 class TFile {
  public:
+  // The bytes of a file written in memory, in order, in pieces.
+  class TImage {
+   public:
+    std::uint64_t GetSize() const { return m_size; }
+    std::size_t GetPieceCount() const { return m_pieces.size(); }
+    std::span<const std::uint8_t> GetPiece(std::size_t index) const;
+
+   private:
+    friend class TFile;
+    // Each kMemoryPiece bytes long but the last.
+    std::vector<std::unique_ptr<std::uint8_t[]>> m_pieces;
+    std::uint64_t m_size = 0;
+  };
+
   // Keyed with the built-in key (the key of the shipped data files).
   TFile();
   // Keyed with the given key (the installation's key for the files it writes).
@@ -64,6 +79,23 @@ class TFile {
   virtual TString GetName() const;
   // The C stream. Its own position can lag behind Tell() on a file opened for reading only.
   virtual std::FILE* GetHandle() const;
+
+  // Opens `name` for writing in memory, as "w+b" would on disk: Write, Seek, Tell, SeekToEnd
+  // and GetLength work on the memory, and each Write is still cleared with the file system.
+  // The blocks stay plain until TakeImage enciphers them all at once, so a writer that holds
+  // locks while it writes spends no time on the cipher. Text I/O is refused.
+  // REQUIRES when enciphered: every Write starts on an 8-byte boundary (so the blocks are the
+  // ones a disk write would have enciphered).
+  void OpenInMemory(const TString& name);
+  // Ends a file opened by OpenInMemory and hands over its bytes, enciphered when the file is
+  // (a large image on several threads). The file is closed afterwards.
+  TImage TakeImage();
+  // Opens for reading ("rb") and reads the whole file into memory at once, deciphered on
+  // several threads when large; every Read and Seek after that works on the memory, with the
+  // results a stream read would give. Text I/O is refused. Throws "Cant open file <name>".
+  void LoadWhole(const TString& name);
+  // The plain bytes of a file opened by LoadWhole (its length on disk); empty otherwise.
+  std::span<const std::uint8_t> GetLoadedBytes() const;
 
   void DisableEncryption() { m_encrypted = false; }
   bool IsEncrypted() const { return m_encrypted; }
@@ -107,6 +139,8 @@ class TFile {
 
  private:
   class Cipher;
+  enum class Memory : std::uint8_t { kNone, kWriting, kLoaded };
+  static constexpr std::size_t kMemoryPiece = 4 * 1024 * 1024;
   // The C stream's reads, writes and seeks, sent to the file system.
   class StreamPort;
 
@@ -138,6 +172,18 @@ class TFile {
   std::vector<std::uint8_t> m_window;
   std::int64_t m_windowStart = -1;
   bool m_streamBehind = false;
+
+  // A file in memory (OpenInMemory, LoadWhole); m_position is then always known.
+  void PutMemory(std::uint64_t position, const std::uint8_t* bytes, std::size_t size);
+  std::uint32_t ReadLoaded(void* buffer, std::uint32_t size);
+  void ReleaseMemory();
+  Memory m_memory = Memory::kNone;
+  std::uint64_t m_memoryLength = 0;
+  // Writing: pieces of kMemoryPiece bytes, filled up to m_memoryLength.
+  std::vector<std::unique_ptr<std::uint8_t[]>> m_pieces;
+  // Loaded: the plain bytes; a last part block is deciphered with zero bytes after the end,
+  // as a stream read deciphers it.
+  std::vector<std::uint8_t> m_loaded;
 };
 
 }  // namespace ov

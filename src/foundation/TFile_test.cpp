@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -276,6 +277,132 @@ TEST(TFileTest, ReadOnlyFilesReadAsTheStreamDoes) {
       EXPECT_THROW(file->Seek(-1, SEEK_SET), TException);
     }
   }
+}
+
+TEST(TFileTest, LoadedFilesReadAsTheStreamDoes) {
+  TempDir dir;
+  const std::string path = dir.Path("whole");
+  // Longer than one slice of the parallel cipher and not whole blocks.
+  std::vector<std::uint8_t> bytes(3 * 1024 * 1024 + 5);
+  std::uint32_t seed = 54321;
+  const auto next = [&seed](std::uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(next(256));
+  testfiles::WriteBytes(path, bytes);
+  for (const bool encrypted : {true, false}) {
+    SCOPED_TRACE(encrypted ? "enciphered" : "plain");
+    TFile loaded;
+    TFile stream;
+    if (!encrypted) {
+      loaded.DisableEncryption();
+      stream.DisableEncryption();
+    }
+    loaded.LoadWhole(path.c_str());
+    stream.Open(path.c_str(), "r+b");
+    ASSERT_EQ(bytes.size(), loaded.GetLoadedBytes().size());
+    for (int step = 0; step < 3000; ++step) {
+      const std::uint32_t op = next(6);
+      SCOPED_TRACE(testing::Message() << "step " << step << " op " << op);
+      if (op == 0) {
+        // Off block boundaries too, and past the end.
+        const std::int64_t to = next(static_cast<std::uint32_t>(bytes.size() + 100));
+        EXPECT_EQ(loaded.Seek(to, SEEK_SET), stream.Seek(to, SEEK_SET));
+      } else if (op == 1) {
+        const std::int64_t by = static_cast<std::int64_t>(next(2000));
+        EXPECT_EQ(loaded.Seek(by, SEEK_CUR), stream.Seek(by, SEEK_CUR));
+      } else if (op == 2) {
+        const std::int64_t back = -static_cast<std::int64_t>(next(70));
+        EXPECT_EQ(loaded.Seek(back, SEEK_END), stream.Seek(back, SEEK_END));
+      } else {
+        const std::uint32_t size = next(10) == 0 ? 1 + next(140000) : 1 + next(60);
+        std::vector<std::uint8_t> a(size, 0xEE);
+        std::vector<std::uint8_t> b(size, 0xEE);
+        EXPECT_EQ(loaded.Read(a.data(), size), stream.Read(b.data(), size));
+        ASSERT_EQ(a, b);
+      }
+      ASSERT_EQ(loaded.Tell(), stream.Tell());
+      ASSERT_EQ(loaded.IsEOF(), stream.IsEOF());
+      ASSERT_EQ(loaded.GetLength(), stream.GetLength());
+    }
+    TString line;
+    EXPECT_THROW(loaded.ReadLine(&line), TException);
+    EXPECT_THROW(loaded.Seek(-1, SEEK_SET), TException);
+  }
+  TFile missing;
+  EXPECT_THROW(missing.LoadWhole(dir.Path("missing").c_str()), TException);
+}
+
+// A file written in memory holds the bytes the same calls write to a disk, enciphered or not,
+// and each write is cleared with the file system as on disk.
+TEST(TFileTest, FilesWrittenInMemoryHoldTheBytesOfTheDisk) {
+  TempDir dir;
+  for (const bool encrypted : {true, false}) {
+    SCOPED_TRACE(encrypted ? "enciphered" : "plain");
+    TFailingFileSystem diskSystem;
+    TFailingFileSystem memorySystem;
+    TFile disk(TFileKey(), diskSystem);
+    TFile memory(TFileKey(), memorySystem);
+    if (!encrypted) {
+      disk.DisableEncryption();
+      memory.DisableEncryption();
+    }
+    disk.Open(dir.Path("disk").c_str(), "w+b");
+    memory.OpenInMemory(dir.Path("memory").c_str());
+    std::uint32_t seed = 777;
+    const auto next = [&seed](std::uint32_t bound) {
+      seed = seed * 1103515245u + 12345u;
+      return (seed >> 8) % bound;
+    };
+    std::vector<std::int64_t> starts;
+    // Past one piece of the memory file, with a few writes over earlier ones.
+    while (disk.Tell() < 5 * 1024 * 1024) {
+      if (next(50) == 0 && !starts.empty()) {
+        const std::int64_t back = starts[next(static_cast<std::uint32_t>(starts.size()))];
+        disk.Seek(back, SEEK_SET);
+        memory.Seek(back, SEEK_SET);
+      }
+      const std::uint32_t size = next(20) == 0 ? 1 + next(200000) : 1 + next(30);
+      std::vector<std::uint8_t> data(size);
+      for (std::uint8_t& b : data) b = static_cast<std::uint8_t>(next(256));
+      starts.push_back(disk.Tell());
+      disk.Write(data.data(), size);
+      memory.Write(data.data(), size);
+      ASSERT_EQ(disk.Tell(), memory.Tell());
+      disk.SeekToEnd();
+      memory.SeekToEnd();
+      ASSERT_EQ(disk.GetLength(), memory.GetLength());
+    }
+    disk.Close();
+    EXPECT_EQ(diskSystem.GetWriteCount(), memorySystem.GetWriteCount());
+    const TFile::TImage image = memory.TakeImage();
+    std::vector<std::uint8_t> joined;
+    for (std::size_t i = 0; i < image.GetPieceCount(); ++i) {
+      const std::span<const std::uint8_t> piece = image.GetPiece(i);
+      joined.insert(joined.end(), piece.begin(), piece.end());
+    }
+    EXPECT_EQ(image.GetSize(), joined.size());
+    EXPECT_TRUE(testfiles::ReadBytes(dir.Path("disk")) == joined);
+    EXPECT_EQ(-1, ::access(dir.Path("memory").c_str(), F_OK));
+  }
+}
+
+TEST(TFileTest, AFileInMemoryRefusesTextAndUnalignedEncipheredWrites) {
+  TFailingFileSystem fileSystem;
+  TFile file(TFileKey(), fileSystem);
+  file.OpenInMemory("memory");
+  const std::uint32_t value = 1;
+  file.WriteLong(&value);
+  EXPECT_THROW(file.WriteText("text"), TException);
+  file.Seek(3, SEEK_SET);
+  EXPECT_THROW(file.WriteLong(&value), TException);
+  // A refused write of the file system fails the memory write too.
+  fileSystem.ResetCounts();
+  fileSystem.failWrite = 1;
+  file.Seek(0, SEEK_END);
+  EXPECT_THROW(file.WriteLong(&value), TException);
+  EXPECT_EQ(8, file.GetLength());
 }
 
 TEST(TFileTest, ReadLineStripsLineEndsAndSplitsLongLines) {
