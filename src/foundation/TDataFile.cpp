@@ -46,11 +46,6 @@ TString NameOf(const std::uint8_t* bytes) {
   return TString(std::string_view(text, ::strnlen(text, kNameSize)));
 }
 
-// The nodes of the chunk at that position: 64, 128, ... up to 8192, so small files stay small.
-std::size_t ChunkNodes(std::size_t chunk) {
-  return std::size_t{64} << std::min<std::size_t>(chunk, 7);
-}
-
 }  // namespace
 
 TDataFile::TDataFile() : TDataFile(TFileKey::BuiltIn()) {}
@@ -71,26 +66,31 @@ void TDataFile::FailInvalid(int line) const {
   Fail(TString::Formatted("Not a valid datafile. (%s)", m_name.CStr()), line);
 }
 
-TDataFile::Node* TDataFile::NewNode(const char* name) {
-  if (m_nodeChunks.empty() || m_nodesInLastChunk == ChunkNodes(m_nodeChunks.size() - 1)) {
-    m_nodeChunks.push_back(std::make_unique<Node[]>(ChunkNodes(m_nodeChunks.size())));
-    m_nodesInLastChunk = 0;
+std::uint32_t TDataFile::NewRecord(const char* name) {
+  if (m_recordCount % kChunkRecords == 0) {
+    m_records.push_back(std::make_unique_for_overwrite<WriteRecord[]>(kChunkRecords));
   }
-  Node* node = &m_nodeChunks.back()[m_nodesInLastChunk++];
-  node->name = name;
-  return node;
+  const std::uint32_t number = m_recordCount++;
+  WriteRecord& record = Record(number);
+  std::memset(&record, 0, sizeof record);
+  std::memcpy(record.name, name, std::min<size_t>(std::strlen(name), kNameSize));
+  return number;
 }
 
 void TDataFile::Reset() {
-  m_nodeChunks.clear();
-  m_nodesInLastChunk = 0;
-  m_root = nullptr;
-  m_current = nullptr;
+  m_records.clear();
+  m_recordCount = 0;
+  m_writeCurrent = 0;
+  m_writeParents.clear();
+  m_unlinkedRecords = false;
+  m_cursor = 0;
+  m_readParents.clear();
   m_first = false;
   m_dataLength = m_userA = m_userB = 0;
   m_v1Header = -1;
   m_v1Stack.clear();
   m_readMode = m_writeMode = false;
+  m_inMemory = false;
 }
 
 void TDataFile::RequireRead(const char* operation) const {
@@ -117,22 +117,26 @@ void TDataFile::Open(const TString& name) {
   if (m_readMode || m_writeMode) Close();
   Reset();
   m_name = name;
-  m_file.Open(name, "rb");
+  // The whole file at once: the walk of a large settings file then costs no system call and
+  // deciphers on several threads.
+  m_file.LoadWhole(name);
   try {
     std::uint8_t head[32] = {};
     m_file.Read(head, sizeof head);
     const char* text = reinterpret_cast<const char*>(head);
     const std::string_view magic(text, ::strnlen(text, sizeof head));
     const std::int64_t length = m_file.GetLength();
+    m_fieldStep = m_file.IsEncrypted() ? 8 : 4;
     if (magic == kMagic2 || magic == kMagic2Alt) {
       m_version = 2;
-      LoadTree(static_cast<std::uint64_t>(length), kRecordSize);
+      m_headerSize = kRecordSize;
     } else if (magic == kMagic1) {
       m_version = 1;
-      LoadTree(static_cast<std::uint64_t>(length), m_file.IsEncrypted() ? 48 : 32);
+      m_headerSize = m_file.IsEncrypted() ? 48 : 32;
     } else {
       FailInvalid(__LINE__);
     }
+    CheckTree(static_cast<std::uint64_t>(length));
     m_file.Seek(0, SEEK_SET);
   } catch (...) {
     m_file.Close();
@@ -140,92 +144,90 @@ void TDataFile::Open(const TString& name) {
     throw;
   }
   m_readMode = true;
-  m_current = m_root;
+  m_cursor = 0;
   m_first = true;
 }
 
-// Loads the records (version 2) or headers (version 1) reachable from offset 0 into nodes.
-// Every offset must lie inside the file on a block boundary and be visited once, data must lie
-// inside the file, and sub-directories nest at most kMaxDepth deep; so a damaged or hostile
-// file can neither loop nor make us read or allocate beyond its own size.
-void TDataFile::LoadTree(std::uint64_t fileLength, std::uint32_t headerSize) {
-  const bool v2 = m_version == 2;
-  const std::uint32_t align = m_file.IsEncrypted() ? 8 : 1;
-  const std::uint32_t fieldStep = m_file.IsEncrypted() ? 8 : 4;
-  std::vector<bool> visited(fileLength / align + 1, false);
+TDataFile::ReadRecord TDataFile::RecordAt(std::uint32_t offset) const {
+  // CheckTree made sure every record reached from the magic entry lies inside the file.
+  const std::uint8_t* bytes = m_file.GetLoadedBytes().data() + offset;
+  ReadRecord record{};
+  record.name = bytes;
+  if (m_version == 2) {
+    record.next = GetU32(bytes + kNextField);
+    record.child = GetU32(bytes + kChildField);
+    record.dataOffset = GetU32(bytes + kDataOffsetField);
+    record.dataLength = GetU32(bytes + kDataLengthField);
+    record.userA = GetU32(bytes + kUserAField);
+    record.userB = GetU32(bytes + kUserBField);
+  } else {
+    const std::uint8_t* fields = bytes + kNameSize;
+    record.next = GetU32(fields + kV1Next * m_fieldStep);
+    record.child = GetU32(fields + kV1Child * m_fieldStep);
+    record.dataOffset = offset + m_headerSize;
+    record.dataLength = GetU32(fields + kV1DataLength * m_fieldStep);
+    record.userA = GetU32(fields + kV1User * m_fieldStep);
+  }
+  return record;
+}
 
+// Checks the records (version 2) or headers (version 1) reachable from offset 0: every offset
+// must lie inside the file on a block boundary and be visited once, data must lie inside the
+// file, and sub-directories nest at most kMaxDepth deep; so a damaged or hostile file can
+// neither loop nor make us read beyond its own size.
+void TDataFile::CheckTree(std::uint64_t fileLength) {
+  const std::uint32_t align = m_file.IsEncrypted() ? 8 : 1;
+  std::vector<bool> visited(fileLength / align + 1, false);
   struct Pending {
     std::uint32_t offset;
-    Node* parent;
-    Node* previous;
     int depth;
   };
-  std::vector<Pending> pending = {{0, nullptr, nullptr, 0}};
-  std::vector<std::uint8_t> record(headerSize);
+  std::vector<Pending> pending = {{0, 0}};
   while (!pending.empty()) {
     const Pending item = pending.back();
     pending.pop_back();
     const std::uint64_t offset = item.offset;
-    if (offset % align != 0 || offset + headerSize > fileLength || visited[offset / align] ||
+    if (offset % align != 0 || offset + m_headerSize > fileLength || visited[offset / align] ||
         item.depth > kMaxDepth) {
       FailInvalid(__LINE__);
     }
     visited[offset / align] = true;
-    m_file.Seek(static_cast<std::int64_t>(offset), SEEK_SET);
-    m_file.Read(record.data(), headerSize);
-
-    Node* node = NewNode("");
-    node->name = NameOf(record.data());
-    std::uint32_t nextOffset;
-    std::uint32_t childOffset;
-    std::uint64_t dataEnd;
-    if (v2) {
-      nextOffset = GetU32(&record[kNextField]);
-      childOffset = GetU32(&record[kChildField]);
-      node->dataOffset = GetU32(&record[kDataOffsetField]);
-      node->dataLength = GetU32(&record[kDataLengthField]);
-      node->userA = GetU32(&record[kUserAField]);
-      node->userB = GetU32(&record[kUserBField]);
-      dataEnd = std::uint64_t{node->dataOffset} + node->dataLength;
-    } else {
-      const std::uint8_t* fields = &record[kNameSize];
-      nextOffset = GetU32(fields + kV1Next * fieldStep);
-      childOffset = GetU32(fields + kV1Child * fieldStep);
-      node->dataOffset = static_cast<std::uint32_t>(offset + headerSize);
-      node->dataLength = GetU32(fields + kV1DataLength * fieldStep);
-      node->userA = GetU32(fields + kV1User * fieldStep);
-      dataEnd = offset + kV1LengthBase + node->dataLength;
-    }
+    const ReadRecord record = RecordAt(item.offset);
+    const std::uint64_t dataEnd =
+        m_version == 2 ? std::uint64_t{record.dataOffset} + record.dataLength
+                       : offset + kV1LengthBase + record.dataLength;
     if (dataEnd > fileLength) FailInvalid(__LINE__);
-    node->recordOffset = static_cast<std::uint32_t>(offset);
-    node->parent = item.parent;
-    node->previous = item.previous;
-    if (item.previous != nullptr) {
-      item.previous->next = node;
-    } else if (item.parent != nullptr) {
-      item.parent->firstChild = node;
-    } else {
-      m_root = node;
-    }
-    if (nextOffset != 0) pending.push_back({nextOffset, item.parent, node, item.depth});
-    if (childOffset != 0) pending.push_back({childOffset, node, nullptr, item.depth + 1});
+    if (record.next != 0) pending.push_back({record.next, item.depth});
+    if (record.child != 0) pending.push_back({record.child, item.depth + 1});
   }
 }
 
 void TDataFile::Create(const TString& name, std::uint32_t version) {
+  Begin(name, version, false);
+}
+
+void TDataFile::CreateInMemory(const TString& name, std::uint32_t version) {
+  Begin(name, version, true);
+}
+
+void TDataFile::Begin(const TString& name, std::uint32_t version, bool inMemory) {
   if (m_readMode || m_writeMode) Close();
   Reset();
   if (version != 1 && version != 2) version = 2;
   m_name = name;
   m_version = version;
-  m_file.Open(name, "w+b");
+  if (inMemory) {
+    m_file.OpenInMemory(name);
+  } else {
+    m_file.Open(name, "w+b");
+  }
+  m_inMemory = inMemory;
   m_writeMode = true;
   if (version == 2) {
-    m_root = NewNode(kMagic2);
+    m_writeCurrent = NewRecord(kMagic2);
     std::uint8_t record[kRecordSize] = {};
     std::memcpy(record, kMagic2, std::strlen(kMagic2));
     m_file.Write(record, kRecordSize);
-    m_current = m_root;
   } else {
     BeginEntry(kMagic1);
     EndEntry(0, 0);
@@ -245,51 +247,88 @@ void TDataFile::Close() {
   Reset();
 }
 
+TFile::TImage TDataFile::CloseToImage() {
+  RequireWrite("CloseToImage");
+  if (!m_inMemory) Fail("Datafile not in memory in CloseToImage()", __LINE__);
+  try {
+    if (m_version == 2) WriteTree();
+  } catch (...) {
+    m_file.Close();
+    Reset();
+    throw;
+  }
+  TFile::TImage image = m_file.TakeImage();
+  Reset();
+  return image;
+}
+
 // Writes the records of every entry after the data, in pre-order (an entry, its sub-directory,
 // then its next sibling), many to an enciphered call: blocks are enciphered independently, so
-// the bytes equal one 48-byte call per record. Iterative, as a level may hold very many entries.
+// the bytes equal one 48-byte call per record. A writer only adds to the current entry's level
+// or opens its sub-directory, so pre-order is creation order; entries left out of the tree
+// (see m_unlinkedRecords) are found by walking it, as a level may hold very many entries
+// without recursion.
 void TDataFile::WriteTree() {
-  if (m_root == nullptr || m_root->next == nullptr) return;
+  if (m_recordCount == 0 || Record(0).next == 0) return;
   m_file.SeekToEnd();
   const std::uint64_t start = Position32();
-  std::vector<Node*> order;
-  std::vector<Node*> stack = {m_root->next};
-  while (!stack.empty()) {
-    Node* node = stack.back();
-    stack.pop_back();
-    const std::uint64_t offset = start + std::uint64_t{kRecordSize} * order.size();
-    if (offset + kRecordSize > std::numeric_limits<std::uint32_t>::max()) {
-      Fail("Datafile larger than 4 GB", __LINE__);
+  constexpr std::uint32_t kUnwritten = std::numeric_limits<std::uint32_t>::max();
+  std::vector<std::uint32_t> order;
+  std::vector<std::uint32_t> rank;
+  if (m_unlinkedRecords) {
+    rank.assign(m_recordCount, kUnwritten);
+    std::vector<std::uint32_t> stack = {Record(0).next};
+    while (!stack.empty()) {
+      const std::uint32_t number = stack.back();
+      stack.pop_back();
+      rank[number] = static_cast<std::uint32_t>(order.size());
+      order.push_back(number);
+      const WriteRecord& record = Record(number);
+      if (record.next != 0) stack.push_back(record.next);
+      if (record.child != 0) stack.push_back(record.child);
     }
-    node->recordOffset = static_cast<std::uint32_t>(offset);
-    order.push_back(node);
-    if (node->next != nullptr) stack.push_back(node->next);
-    if (node->firstChild != nullptr) stack.push_back(node->firstChild);
   }
+  const std::uint64_t count = m_unlinkedRecords ? order.size() : m_recordCount - 1;
+  if (start + std::uint64_t{kRecordSize} * count > std::numeric_limits<std::uint32_t>::max()) {
+    Fail("Datafile larger than 4 GB", __LINE__);
+  }
+  const auto offsetOf = [&](std::uint32_t number) -> std::uint32_t {
+    if (number == 0) return 0;
+    const std::uint64_t position = m_unlinkedRecords ? rank[number] : number - 1;
+    return static_cast<std::uint32_t>(start + kRecordSize * position);
+  };
   // In pieces of whole records: the same bytes as one call, without a buffer of the whole
-  // tree (about 100 MiB for a large model's settings).
+  // tree (about 100 MiB for a large model's settings). The chunks of a normal writer go as
+  // soon as they are written, so the tree is never held twice.
   constexpr size_t kPieceRecords = 1024;
-  std::vector<std::uint8_t> records;
-  for (size_t first = 0; first < order.size(); first += kPieceRecords) {
-    const size_t count = std::min(kPieceRecords, order.size() - first);
-    records.assign(count * kRecordSize, 0);
-    for (size_t i = 0; i < count; ++i) {
-      const Node* node = order[first + i];
+  std::vector<std::uint8_t> piece(kPieceRecords * kRecordSize);
+  std::uint8_t* records = piece.data();
+  for (std::uint64_t first = 0; first < count; first += kPieceRecords) {
+    const size_t pieceCount = static_cast<size_t>(std::min<std::uint64_t>(kPieceRecords, count - first));
+    std::memset(records, 0, pieceCount * kRecordSize);
+    for (size_t i = 0; i < pieceCount; ++i) {
+      const std::uint32_t number =
+          m_unlinkedRecords ? order[first + i] : static_cast<std::uint32_t>(first + i + 1);
+      const WriteRecord& node = Record(number);
       std::uint8_t* record = &records[i * kRecordSize];
-      std::memcpy(record, node->name.CStr(), static_cast<size_t>(node->name.GetLength()));
-      PutU32(record + kNextField, node->next != nullptr ? node->next->recordOffset : 0);
-      PutU32(record + kChildField,
-             node->firstChild != nullptr ? node->firstChild->recordOffset : 0);
-      PutU32(record + kDataOffsetField, node->dataOffset);
-      PutU32(record + kDataLengthField, node->dataLength);
-      PutU32(record + kUserAField, node->userA);
-      PutU32(record + kUserBField, node->userB);
+      std::memcpy(record, node.name, kNameSize);
+      PutU32(record + kNextField, offsetOf(node.next));
+      PutU32(record + kChildField, offsetOf(node.child));
+      PutU32(record + kDataOffsetField, node.dataOffset);
+      PutU32(record + kDataLengthField, node.dataLength);
+      PutU32(record + kUserAField, node.userA);
+      PutU32(record + kUserBField, node.userB);
     }
-    m_file.Write(records.data(), static_cast<std::uint32_t>(records.size()));
+    m_file.Write(records, static_cast<std::uint32_t>(pieceCount * kRecordSize));
+    if (!m_unlinkedRecords) {
+      // Every chunk wholly before the next record is done with (never the magic entry's).
+      const std::uint64_t next = first + pieceCount + 1;
+      for (std::uint64_t chunk = 1; chunk < next / kChunkRecords; ++chunk) m_records[chunk].reset();
+    }
   }
 
   std::uint8_t root[kRecordSize] = {};
-  std::memcpy(root, m_root->name.CStr(), static_cast<size_t>(m_root->name.GetLength()));
+  std::memcpy(root, Record(0).name, kNameSize);
   PutU32(root + kNextField, static_cast<std::uint32_t>(start));
   m_file.Seek(0, SEEK_SET);
   m_file.Write(root, kRecordSize);
@@ -313,12 +352,10 @@ void TDataFile::BeginEntry(const TString& name) {
   }
   const std::uint32_t position = Position32();
   if (m_version == 2) {
-    Node* node = NewNode(name.CStr());
-    node->dataOffset = position;
-    node->previous = m_current;
-    node->parent = m_current->parent;
-    m_current->next = node;
-    m_current = node;
+    const std::uint32_t number = NewRecord(name.CStr());
+    Record(number).dataOffset = position;
+    Record(m_writeCurrent).next = number;
+    m_writeCurrent = number;
     return;
   }
   if (m_v1Header >= 0) WriteHeaderField(m_v1Header, kV1Next, position);
@@ -334,9 +371,10 @@ void TDataFile::EndEntry(std::uint32_t userA, std::uint32_t userB) {
   RequireWrite("EndEntry");
   const std::uint32_t position = Position32();
   if (m_version == 2) {
-    m_current->dataLength = position - m_current->dataOffset;
-    m_current->userA = userA;
-    m_current->userB = userB;
+    WriteRecord& record = Record(m_writeCurrent);
+    record.dataLength = position - record.dataOffset;
+    record.userA = userA;
+    record.userB = userB;
     return;
   }
   if (m_v1Header < 0) Fail("Bad use of TDataFile in EndEntry()", __LINE__);
@@ -348,10 +386,13 @@ void TDataFile::EndEntry(std::uint32_t userA, std::uint32_t userB) {
 void TDataFile::BeginSubDir() {
   RequireWrite("BeginSubDir");
   if (m_version == 2) {
-    Node* header = NewNode(kDirectoryHeader);
-    header->parent = m_current;
-    m_current->firstChild = header;
-    m_current = header;
+    const std::uint32_t header = NewRecord(kDirectoryHeader);
+    WriteRecord& owner = Record(m_writeCurrent);
+    // The magic entry's sub-directory, or an entry's first one, is never written.
+    if (m_writeCurrent == 0 || owner.child != 0) m_unlinkedRecords = true;
+    owner.child = header;
+    m_writeParents.push_back(m_writeCurrent);
+    m_writeCurrent = header;
     return;
   }
   if (static_cast<int>(m_v1Stack.size()) >= kMaxDepth) {
@@ -368,8 +409,9 @@ void TDataFile::BeginSubDir() {
 void TDataFile::EndSubDir() {
   RequireWrite("EndSubDir");
   if (m_version == 2) {
-    if (m_current->parent == nullptr) Fail("No parent in EndSubDir()", __LINE__);
-    m_current = m_current->parent;
+    if (m_writeParents.empty()) Fail("No parent in EndSubDir()", __LINE__);
+    m_writeCurrent = m_writeParents.back();
+    m_writeParents.pop_back();
     return;
   }
   if (m_v1Stack.empty()) Fail("Already at the root level in EndSubDir()", __LINE__);
@@ -377,38 +419,42 @@ void TDataFile::EndSubDir() {
   m_v1Stack.pop_back();
 }
 
-void TDataFile::EnterNode(Node* node) {
-  m_current = node;
-  m_dataLength = node->dataLength;
-  m_userA = node->userA;
-  m_userB = node->userB;
-  m_file.Seek(node->dataOffset, SEEK_SET);
+void TDataFile::EnterRecord(std::uint32_t offset) {
+  m_cursor = offset;
+  const ReadRecord record = RecordAt(offset);
+  m_dataLength = record.dataLength;
+  m_userA = record.userA;
+  m_userB = record.userB;
+  m_file.Seek(record.dataOffset, SEEK_SET);
 }
 
 TString TDataFile::GetNext() {
   RequireRead("GetNext");
   if (m_first) {
     m_first = false;
-  } else if (m_current->next != nullptr) {
-    m_current = m_current->next;
   } else {
-    return TString();
+    const std::uint32_t next = RecordAt(m_cursor).next;
+    if (next == 0) return TString();
+    m_cursor = next;
   }
-  EnterNode(m_current);
-  return m_current->name;
+  EnterRecord(m_cursor);
+  return NameOf(RecordAt(m_cursor).name);
 }
 
 void TDataFile::Rewind() {
   RequireRead("Rewind");
   m_file.Seek(0, SEEK_SET);
-  m_current = m_root;
+  m_cursor = 0;
+  m_readParents.clear();
   m_first = true;
 }
 
 bool TDataFile::GetSubDir() {
   RequireRead("GetSubDir");
-  if (m_current->firstChild == nullptr) return false;
-  EnterNode(m_current->firstChild);
+  const std::uint32_t child = RecordAt(m_cursor).child;
+  if (child == 0) return false;
+  m_readParents.push_back(m_cursor);
+  EnterRecord(child);
   // Version 1 returns the "DIRECTORYHEADER" entry from the next GetNext; version 2 skips it.
   m_first = m_version == 1;
   return true;
@@ -416,14 +462,15 @@ bool TDataFile::GetSubDir() {
 
 bool TDataFile::GetParent() {
   RequireRead("GetParent");
-  Node* parent = m_current->parent;
-  if (parent == nullptr) return false;
-  m_current = parent;
+  if (m_readParents.empty()) return false;
+  const std::uint32_t parent = m_readParents.back();
+  m_readParents.pop_back();
+  m_cursor = parent;
   m_first = false;
   if (m_version == 2) {
-    m_file.Seek(parent->dataOffset, SEEK_SET);
+    m_file.Seek(RecordAt(parent).dataOffset, SEEK_SET);
   } else {
-    m_file.Seek(std::int64_t{parent->recordOffset} + kV1LengthBase, SEEK_SET);
+    m_file.Seek(std::int64_t{parent} + kV1LengthBase, SEEK_SET);
   }
   return true;
 }

@@ -1,9 +1,10 @@
 // TDataFile: the hierarchical data file behind settings.kvd, resource.lng and www.dat: a tree
 // of named entries, each with a block of typed data (written and read through GetFile()) and
 // an optional sub-directory. Written front to back in one pass (data first, the records of all
-// entries at Close); reading loads the record tree and walks it with a cursor. Everything goes
-// through an enciphering TFile. Writes format version 2; reads versions 1 and 2. A damaged
-// file throws "Not a valid datafile. (<name>)" from Open, never over-reads or loops.
+// entries at Close); reading loads the whole file, checks its record tree and walks it with a
+// cursor. Everything goes through an enciphering TFile. Writes format version 2; reads
+// versions 1 and 2. A damaged file throws "Not a valid datafile. (<name>)" from Open, never
+// over-reads or loops.
 // One thread at a time; one file per object.
 #pragma once
 
@@ -46,6 +47,12 @@ class TDataFile : public TRefCounted {
   void Open(const TString& name);
   // Creates (empties) the file ("w+b") for writing in the given format version (1 or 2).
   void Create(const TString& name, std::uint32_t version = 2);
+  // The same in memory (TFile::OpenInMemory): nothing is enciphered or written to a disk
+  // until CloseToImage, so a writer that holds locks only pays for the entries themselves.
+  void CreateInMemory(const TString& name, std::uint32_t version = 2);
+  // Ends a file made by CreateInMemory as Close would and hands over its bytes, enciphered
+  // (the same bytes Close writes to a disk).
+  TFile::TImage CloseToImage();
   // In write mode (version 2) writes the record tree and links the root record to it; then
   // closes the file.
   void Close();
@@ -72,29 +79,43 @@ class TDataFile : public TRefCounted {
   std::uint32_t GetUserB() const { return m_userB; }
 
  private:
-  struct Node {
-    TString name;
-    std::uint32_t dataOffset = 0;
-    std::uint32_t dataLength = 0;
-    std::uint32_t userA = 0;
-    std::uint32_t userB = 0;
-    std::uint32_t recordOffset = 0;  // where Close writes the record
-    Node* next = nullptr;
-    Node* firstChild = nullptr;
-    Node* previous = nullptr;
-    Node* parent = nullptr;
+  // One entry of a file being written (version 2): the stored record's fields, with the links
+  // as entry numbers until Close turns them into offsets. Entry 0 is the magic entry.
+  struct WriteRecord {
+    char name[16];
+    std::uint32_t next;
+    std::uint32_t child;
+    std::uint32_t dataOffset;
+    std::uint32_t dataLength;
+    std::uint32_t userA;
+    std::uint32_t userB;
+  };
+  // One stored record of a file being read, as its fields.
+  struct ReadRecord {
+    const std::uint8_t* name;
+    std::uint32_t next;
+    std::uint32_t child;
+    std::uint32_t dataOffset;
+    std::uint32_t dataLength;
+    std::uint32_t userA;
+    std::uint32_t userB;
   };
 
   [[noreturn]] static void Fail(const TString& text, int line);
   [[noreturn]] void FailInvalid(int line) const;
-  Node* NewNode(const char* name);
   void Reset();
   void RequireRead(const char* operation) const;
   void RequireWrite(const char* operation) const;
   std::uint32_t Position32();
-  void LoadTree(std::uint64_t fileLength, std::uint32_t headerSize);
+  void Begin(const TString& name, std::uint32_t version, bool inMemory);
+  void CheckTree(std::uint64_t fileLength);
+  ReadRecord RecordAt(std::uint32_t offset) const;
+  void EnterRecord(std::uint32_t offset);
+  std::uint32_t NewRecord(const char* name);
+  WriteRecord& Record(std::uint32_t number) {
+    return m_records[number / kChunkRecords][number % kChunkRecords];
+  }
   void WriteTree();
-  void EnterNode(Node* node);
   // Version 1 writing.
   void WriteHeaderField(std::int64_t header, int field, std::uint32_t value);
 
@@ -104,18 +125,31 @@ class TDataFile : public TRefCounted {
   std::uint32_t m_version = 1;
   bool m_writeMode = false;
   bool m_readMode = false;
-  // Every node of the open file; links between them are plain pointers, so a long list of
-  // siblings is freed without deep recursion.
-  // Nodes live in large chunks that never move: a settings file holds millions of entries,
-  // and a deque's small blocks cost one allocation every few nodes.
-  std::vector<std::unique_ptr<Node[]>> m_nodeChunks;
-  std::size_t m_nodesInLastChunk = 0;
-  Node* m_root = nullptr;
-  Node* m_current = nullptr;
+  bool m_inMemory = false;
+
+  // Reading: the whole file is in memory (TFile::LoadWhole), and the cursor is the offset of
+  // the current record; the records of the levels above it are on the parent stack.
+  std::uint32_t m_headerSize = kRecordSize;
+  std::uint32_t m_fieldStep = 8;
+  std::uint32_t m_cursor = 0;
+  std::vector<std::uint32_t> m_readParents;
   bool m_first = false;
   std::uint32_t m_dataLength = 0;
   std::uint32_t m_userA = 0;
   std::uint32_t m_userB = 0;
+
+  // Writing version 2: the records in creation order, in chunks that never move (a settings
+  // file holds millions of entries), the current one and the entries owning its level. The
+  // records of a normal writer are in creation order what Close writes in tree order; one
+  // that gave an entry a second sub-directory, or the magic entry one, left records that
+  // Close must leave out.
+  static constexpr std::uint32_t kChunkRecords = 16384;
+  std::vector<std::unique_ptr<WriteRecord[]>> m_records;
+  std::uint32_t m_recordCount = 0;
+  std::uint32_t m_writeCurrent = 0;
+  std::vector<std::uint32_t> m_writeParents;
+  bool m_unlinkedRecords = false;
+
   // Version 1 writing: the header of the entry begun last at this level (-1 before the
   // first) and the headers of the owning entries.
   std::int64_t m_v1Header = -1;

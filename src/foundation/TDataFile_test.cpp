@@ -112,6 +112,97 @@ TEST(TDataFileTest, WrittenFilesEqualTheHandWrittenFixtures) {
   }
 }
 
+// A file made in memory has the bytes of the same file written to a disk, also where a writer
+// left entries out of the tree (a second sub-directory, one under the magic entry).
+TEST(TDataFileTest, FilesMadeInMemoryHoldTheBytesWrittenToADisk) {
+  static const struct {
+    const char* name;
+    std::function<void(TDataFile&)> write;
+    const char* walk;
+  } kCases[] = {
+      {"nested",
+       [](TDataFile& f) {
+         f.BeginEntry("A");
+         f.EndEntry(1, 2);
+         f.BeginSubDir();
+         f.BeginEntry("B");
+         f.GetFile()->WriteString("text");
+         f.EndEntry(0, 0);
+         f.BeginSubDir();
+         f.BeginEntry("C");
+         f.EndEntry(0, 0);
+         f.EndSubDir();
+         f.EndSubDir();
+         f.BeginEntry("D");
+         f.EndEntry(0, 0);
+       },
+       "QBX DATAFILE2.0,A{B{C}},D"},
+      {"second sub-directory",
+       [](TDataFile& f) {
+         f.BeginEntry("A");
+         f.EndEntry(0, 0);
+         f.BeginSubDir();
+         f.BeginEntry("B");
+         f.EndEntry(0, 0);
+         f.EndSubDir();
+         f.BeginSubDir();
+         f.BeginEntry("E");
+         f.EndEntry(0, 0);
+         f.EndSubDir();
+         f.BeginEntry("F");
+         f.EndEntry(0, 0);
+       },
+       "QBX DATAFILE2.0,A{E},F"},
+      {"sub-directory of the magic entry",
+       [](TDataFile& f) {
+         f.BeginSubDir();
+         f.BeginEntry("X");
+         f.EndEntry(0, 0);
+         f.EndSubDir();
+         f.BeginEntry("A");
+         f.EndEntry(0, 0);
+       },
+       "QBX DATAFILE2.0,A"},
+      {"many entries",
+       [](TDataFile& f) {
+         // More than one chunk of records, each with a block of data.
+         for (std::uint32_t i = 0; i < 40000; ++i) {
+           f.BeginEntry("N");
+           f.EndEntry(0, 0);
+           f.BeginSubDir();
+           f.BeginEntry("V");
+           f.GetFile()->WriteLong(&i);
+           f.EndEntry(i, 0);
+           f.EndSubDir();
+         }
+       },
+       nullptr},
+  };
+  TempDir dir;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Path("disk.kvd");
+    TDataFile disk;
+    disk.Create(path.c_str(), 2);
+    c.write(disk);
+    disk.Close();
+    TDataFile memory;
+    memory.CreateInMemory(dir.Path("memory.kvd").c_str(), 2);
+    c.write(memory);
+    const TFile::TImage image = memory.CloseToImage();
+    std::vector<std::uint8_t> bytes;
+    for (std::size_t i = 0; i < image.GetPieceCount(); ++i) {
+      bytes.insert(bytes.end(), image.GetPiece(i).begin(), image.GetPiece(i).end());
+    }
+    EXPECT_TRUE(testfiles::ReadBytes(path) == bytes);
+    if (c.walk != nullptr) EXPECT_EQ(c.walk, WalkFile(path));
+  }
+  TDataFile onDisk;
+  onDisk.Create(dir.Path("other.kvd").c_str(), 2);
+  EXPECT_EQ("Datafile not in memory in CloseToImage()",
+            ExceptionText([&] { onDisk.CloseToImage(); }));
+}
+
 TEST(TDataFileTest, FixturesReadBackExactly) {
   // Version 2 skips the "DIRECTORYHEADER" entry of a sub-directory; version 1 returns it.
   static const struct {
