@@ -79,17 +79,19 @@ class TFile::Cipher {
       }
       return;
     }
+    ParallelFor(slices.size(), [&](size_t i) { OnItsOwn(encipher, slices[i]); });
+  }
+
+  // With cipher objects of its own, so that several threads can work at once.
+  void OnItsOwn(bool encipher, std::span<std::uint8_t> part) const {
     const auto& key = m_key.Bytes();
-    ParallelFor(slices.size(), [&](size_t i) {
-      std::span<std::uint8_t> slice = slices[i];
-      if (encipher) {
-        CryptoPP::ECB_Mode<CryptoPP::Blowfish>::Encryption cipher(key.data(), key.size());
-        cipher.ProcessData(slice.data(), slice.data(), slice.size());
-      } else {
-        CryptoPP::ECB_Mode<CryptoPP::Blowfish>::Decryption cipher(key.data(), key.size());
-        cipher.ProcessData(slice.data(), slice.data(), slice.size());
-      }
-    });
+    if (encipher) {
+      CryptoPP::ECB_Mode<CryptoPP::Blowfish>::Encryption cipher(key.data(), key.size());
+      cipher.ProcessData(part.data(), part.data(), part.size());
+    } else {
+      CryptoPP::ECB_Mode<CryptoPP::Blowfish>::Decryption cipher(key.data(), key.size());
+      cipher.ProcessData(part.data(), part.data(), part.size());
+    }
   }
 
  private:
@@ -389,7 +391,8 @@ void TFile::ReleaseMemory() {
   m_memory = Memory::kNone;
   m_memoryLength = 0;
   m_pieces.clear();
-  m_loaded = std::vector<std::uint8_t>();
+  m_loaded.reset();
+  m_loadedSize = 0;
 }
 
 void TFile::OpenInMemory(const TString& name) {
@@ -452,14 +455,44 @@ void TFile::LoadWhole(const TString& name) {
   }
   std::int64_t length = 0;
   if (m_fileSystem->GetLength(m_file, length) || length < 0) length = 0;
-  std::vector<std::uint8_t> bytes(RoundToBlock(static_cast<std::uint64_t>(length)));
-  // A failed read ends the file where it stopped, as it ends a stream's reads.
-  std::size_t got = 0;
-  (void)m_fileSystem->ReadAt(m_file, bytes.data(), static_cast<std::size_t>(length), 0, got);
+  const std::size_t capacity = RoundToBlock(static_cast<std::uint64_t>(length));
+  auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(capacity, 1));
+  // Read and deciphered in slices on several threads: the copies from the page cache and the
+  // first touch of the fresh memory then run in parallel too. A failed or short read ends the
+  // file where it stopped, as it ends a stream's reads.
+  constexpr std::size_t kSlice = 1024 * 1024;
+  const std::size_t fileBytes = static_cast<std::size_t>(length);
+  const std::size_t slices = (fileBytes + kSlice - 1) / kSlice;
+  std::vector<std::size_t> sliceGot(slices, 0);
+  ParallelFor(slices, [&](std::size_t i) {
+    const std::size_t offset = i * kSlice;
+    const std::size_t wanted = std::min(kSlice, fileBytes - offset);
+    (void)m_fileSystem->ReadAt(m_file, bytes.get() + offset, wanted,
+                               static_cast<std::int64_t>(offset), sliceGot[i]);
+    if (m_encrypted && sliceGot[i] == wanted && wanted % kBlock == 0) {
+      m_cipher->OnItsOwn(false, {bytes.get() + offset, wanted});
+    }
+  });
   (void)m_fileSystem->Close(m_file);
-  bytes.resize(m_encrypted ? RoundToBlock(got) : got);
-  if (m_encrypted) m_cipher->InParallel(false, {std::span<std::uint8_t>(bytes)});
+  std::size_t got = 0;
+  for (std::size_t i = 0; i < slices; ++i) {
+    got += sliceGot[i];
+    if (sliceGot[i] < std::min(kSlice, fileBytes - i * kSlice)) break;
+  }
+  const std::size_t size = m_encrypted ? RoundToBlock(got) : got;
+  if (m_encrypted) {
+    // The slices not deciphered above: a short one and the last part block, which is
+    // deciphered with zero bytes after the end, as a stream read does.
+    std::memset(bytes.get() + got, 0, size - got);
+    for (std::size_t i = 0; i < slices && i * kSlice < size; ++i) {
+      const std::size_t offset = i * kSlice;
+      const std::size_t wanted = std::min(kSlice, fileBytes - offset);
+      if (sliceGot[i] == wanted && wanted % kBlock == 0) continue;
+      m_cipher->Decipher(bytes.get() + offset, std::min(kSlice, size - offset));
+    }
+  }
   m_loaded = std::move(bytes);
+  m_loadedSize = size;
   m_memory = Memory::kLoaded;
   m_memoryLength = got;
   m_position = 0;
@@ -467,7 +500,7 @@ void TFile::LoadWhole(const TString& name) {
 
 std::span<const std::uint8_t> TFile::GetLoadedBytes() const {
   if (m_memory != Memory::kLoaded) return {};
-  return {m_loaded.data(), static_cast<std::size_t>(m_memoryLength)};
+  return {m_loaded.get(), static_cast<std::size_t>(m_memoryLength)};
 }
 
 // What a stream read at the position gives: the bytes up to the end of the file, deciphered
@@ -479,19 +512,19 @@ std::uint32_t TFile::ReadLoaded(void* buffer, std::uint32_t size) {
       position >= m_memoryLength ? 0 : std::min(wanted, m_memoryLength - position);
   m_position += static_cast<std::int64_t>(got);
   if (!m_encrypted) {
-    if (got > 0) std::memcpy(buffer, m_loaded.data() + position, got);
+    if (got > 0) std::memcpy(buffer, m_loaded.get() + position, got);
     return got == size ? 1 : 0;
   }
-  if (position % kBlock == 0 && position + wanted <= m_loaded.size()) {
-    std::memcpy(buffer, m_loaded.data() + position, size);
+  if (position % kBlock == 0 && position + wanted <= m_loadedSize) {
+    std::memcpy(buffer, m_loaded.get() + position, size);
     return static_cast<std::uint32_t>(got);
   }
   m_work.assign(wanted, 0);
   if (position % kBlock == 0) {
     // The deciphered blocks are at hand; blocks wholly past the end are deciphered zeros.
     const std::uint64_t inMemory =
-        position >= m_loaded.size() ? 0 : std::min<std::uint64_t>(wanted, m_loaded.size() - position);
-    if (inMemory > 0) std::memcpy(m_work.data(), m_loaded.data() + position, inMemory);
+        position >= m_loadedSize ? 0 : std::min<std::uint64_t>(wanted, m_loadedSize - position);
+    if (inMemory > 0) std::memcpy(m_work.data(), m_loaded.get() + position, inMemory);
     if (inMemory < wanted) {
       std::fill(m_work.begin() + static_cast<std::ptrdiff_t>(inMemory), m_work.end(), 0);
       m_cipher->Decipher(m_work.data() + inMemory, wanted - inMemory);
@@ -500,9 +533,8 @@ std::uint32_t TFile::ReadLoaded(void* buffer, std::uint32_t size) {
     // Off the block boundary (only a damaged file's offsets lead here): the stored bytes come
     // back by enciphering the deciphered blocks around them, and are deciphered as read.
     const std::uint64_t first = position / kBlock * kBlock;
-    std::vector<std::uint8_t> raw(m_loaded.begin() + static_cast<std::ptrdiff_t>(first),
-                                  m_loaded.begin() + static_cast<std::ptrdiff_t>(
-                                                         RoundToBlock(position + got)));
+    std::vector<std::uint8_t> raw(m_loaded.get() + first,
+                                  m_loaded.get() + RoundToBlock(position + got));
     m_cipher->Encipher(raw.data(), raw.size());
     std::memcpy(m_work.data(), raw.data() + (position - first), got);
     m_cipher->Decipher(m_work.data(), wanted);

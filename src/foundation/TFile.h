@@ -183,7 +183,9 @@ class TFile {
   std::vector<std::unique_ptr<std::uint8_t[]>> m_pieces;
   // Loaded: the plain bytes; a last part block is deciphered with zero bytes after the end,
   // as a stream read deciphers it.
-  std::vector<std::uint8_t> m_loaded;
+  // Not a vector: zero-filling 100 MiB first would touch every page twice.
+  std::unique_ptr<std::uint8_t[]> m_loaded;
+  std::uint64_t m_loadedSize = 0;
 };
 
 }  // namespace ov
