@@ -19,6 +19,12 @@ platform::Error TFailingFileSystem::CheckWrite(const std::string& path, std::siz
   return FileSystem::CheckWrite(path, size);
 }
 
+platform::Error TFailingFileSystem::Write(platform::File& file, const void* data,
+                                          std::size_t size) {
+  if (beforeWrite) beforeWrite(file.GetPath());
+  return FileSystem::Write(file, data, size);
+}
+
 platform::Error TFailingFileSystem::Sync(const std::string& path) {
   Operation();
   return FileSystem::Sync(path);

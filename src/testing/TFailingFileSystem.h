@@ -22,6 +22,9 @@ class TFailingFileSystem : public platform::FileSystem {
   // Called with the operation's number (1-based) before every write, sync, rename, link and
   // removal goes ahead.
   std::function<void(int)> onOperation;
+  // Called with the file's path before every write of an open file reaches the disk (not for
+  // a file held in memory), so a test can hold a writer there.
+  std::function<void(const std::string& path)> beforeWrite;
 
   // The writes counted for failWrite.
   int GetWriteCount() const { return m_writes.load(); }
@@ -32,6 +35,7 @@ class TFailingFileSystem : public platform::FileSystem {
   }
 
   platform::Error CheckWrite(const std::string& path, std::size_t size) override;
+  platform::Error Write(platform::File& file, const void* data, std::size_t size) override;
   platform::Error Sync(const std::string& path) override;
   platform::Error SyncDirectory(const std::string& path) override;
   platform::Error Rename(const std::string& from, const std::string& to) override;
