@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -623,6 +624,11 @@ class TTavrixCore : public IAgentContext {
   // passed since the last one (at once when the last one lies an hour or more ahead).
   void BackupSettingsIfDue();
   bool AreSettingsChanged() const { return m_settingsChanged.load(); }
+  // How long the last write held the list locks: the entries are taken in memory under them;
+  // the cipher, the disk and settings.bak come after.
+  std::chrono::microseconds GetLastSaveLockHold() const {
+    return std::chrono::microseconds(m_lastSaveLockHold.load());
+  }
   int64_t GetLastSettingsChange() const { return m_lastSettingsChange.load(); }
   int64_t GetLastBackup() const { return m_lastBackup.load(); }
   bool AreBackupsOn() const { return m_backupsOn.load(); }
@@ -791,10 +797,17 @@ class TTavrixCore : public IAgentContext {
   TLoadOutcome WalkSettings(const TString& path, TSettingsLoad& load, TString& error);
   void ReadComponentBlocks(TDataFile& data, const TString& path);
   void CommitLoadedRecords(TSettingsLoad& load);
-  void WriteSettingsFile(const TString& path);
+  // Writes every entry of the settings file into `data`. REQUIRES: the six list locks held
+  // as a reader.
+  void WriteSettingsEntries(TDataFile& data);
   bool KeepDamagedSettings(const TString& settingsPath);
-  // Writes `data` to `target` under a temporary name, syncs and renames it into place.
-  platform::Error WriteFileAtomically(const TString& target, const std::vector<uint8_t>& data);
+  // Writes the parts in order to `path` (created or emptied, mode 0600), each block cleared
+  // with the file system first, and syncs it.
+  platform::Error WriteSettingsBytes(const std::string& path,
+                                     const std::vector<std::span<const uint8_t>>& parts);
+  // Writes the parts to `target` under a temporary name, syncs and renames it into place.
+  platform::Error WriteFileAtomically(const TString& target,
+                                      const std::vector<std::span<const uint8_t>>& parts);
   void LogLanguageText(uint32_t number, const TString& first, const TString& second);
   // The start-up validation steps, each under the locks it needs (time-outs skip a step).
   void ValidateModelAtStart();
@@ -805,6 +818,10 @@ class TTavrixCore : public IAgentContext {
   void StopAutoScans();
 
   std::atomic<uint64_t> m_settingsChangeCount{0};
+  // One write of settings.kvd or its copies at a time: the file work runs outside the list
+  // locks, which no longer keep two writers apart.
+  std::mutex m_settingsWriteMutex;
+  std::atomic<int64_t> m_lastSaveLockHold{0};  // microseconds
   bool m_settingsLoadedWhole = true;
   // The settings.kvd of the start could not be read whole: keep it before the first write.
   bool m_keepDamagedSettings = false;

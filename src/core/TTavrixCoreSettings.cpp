@@ -1,12 +1,16 @@
 // The settings file: the start-up load with its fall-backs, the delayed save, the copies to
 // settings.bak and the dated backups in kvdbackup/.
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <exception>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -594,11 +598,7 @@ void TTavrixCore::SaveSettingsAtStop() {
   if (m_settingsChanged.load()) SaveSettings(true);
 }
 
-void TTavrixCore::WriteSettingsFile(const TString& path) {
-  // Through the manager's file system, so a test's can fail any write or stop the process there.
-  TDataFile data(std::make_unique<TFile>(SettingsKey(m_initSettings), m_factory.GetFileSystem()));
-  data.GetFile()->SetCreateMode(kSettingsMode);
-  data.Create(path, 2);
+void TTavrixCore::WriteSettingsEntries(TDataFile& data) {
   data.BeginEntry("TAVRIX_VERSION");
   data.GetFile()->WriteString(kSettingsVersion);
   data.EndEntry(0, 0);
@@ -637,14 +637,37 @@ void TTavrixCore::WriteSettingsFile(const TString& path) {
   for (const TRefPtr<TTavrixObject>& object : m_objects) (void)object->SaveSettings(data);
   for (const TRefPtr<TAlarmActionList>& list : m_actionLists) list->Save(data);
   for (; next < scalars.size(); ++next) WriteScalar(scalars[next], data);
-  data.Close();
 }
 
-platform::Error TTavrixCore::WriteFileAtomically(const TString& target,
-                                                 const std::vector<uint8_t>& data) {
+platform::Error TTavrixCore::WriteSettingsBytes(const std::string& path,
+                                                const std::vector<std::span<const uint8_t>>& parts) {
+  platform::FileSystem& fileSystem = m_factory.GetFileSystem();
+  platform::File file;
+  if (platform::Error e =
+          fileSystem.Open(path, O_WRONLY | O_CREAT | O_TRUNC, kSettingsMode, true, file)) {
+    return e;
+  }
+  const auto fail = [&](platform::Error e) {
+    (void)fileSystem.Close(file);
+    return e;
+  };
+  for (std::span<const uint8_t> part : parts) {
+    for (size_t done = 0; done < part.size();) {
+      const size_t block = std::min(platform::FileSystem::kWriteBlock, part.size() - done);
+      if (platform::Error e = fileSystem.CheckWrite(path, block)) return fail(e);
+      if (platform::Error e = fileSystem.Write(file, part.data() + done, block)) return fail(e);
+      done += block;
+    }
+  }
+  if (platform::Error e = fileSystem.SyncFile(file)) return fail(e);
+  return fileSystem.Close(file);
+}
+
+platform::Error TTavrixCore::WriteFileAtomically(
+    const TString& target, const std::vector<std::span<const uint8_t>>& parts) {
   platform::FileSystem& fileSystem = m_factory.GetFileSystem();
   const std::string temporary = target.Str() + ".new";
-  if (platform::Error e = fileSystem.WriteFile(temporary, data, kSettingsMode)) {
+  if (platform::Error e = WriteSettingsBytes(temporary, parts)) {
     (void)fileSystem.Remove(temporary);
     return e;
   }
@@ -675,7 +698,7 @@ bool TTavrixCore::KeepDamagedSettings(const TString& settingsPath) {
                      kAllGroups);
     return false;
   }
-  if (platform::Error e = WriteFileAtomically(target, bytes)) {
+  if (platform::Error e = WriteFileAtomically(target, {bytes})) {
     LogSystemMessage(TString::Formatted("Cannot keep the damaged settings file, %s",
                                         e.Text().c_str()),
                      kAllGroups);
@@ -696,9 +719,23 @@ bool TTavrixCore::SaveSettings(bool now) {
     m_lastSettingsChange.store(NowSeconds());
     return true;
   }
+  // One write at a time (the tick's and the shutdown's); the list locks no longer keep them
+  // apart, as the file work runs outside them.
+  std::lock_guard writing(m_settingsWriteMutex);
   platform::FileSystem& fileSystem = m_factory.GetFileSystem();
   // 2. The initial administrator's file serves only until the first write.
   (void)fileSystem.Remove(MakeRootPath(kAdministratorFileName).Str());
+
+  const TString settingsPath = MakeRootPath(kSettingsFileName);
+  const TString previousPath = MakeRootPath(kSettingsPreviousName);
+  const TString newPath = MakeRootPath(kSettingsNewName);
+  const auto logWriteError = [&](const std::exception& e) {
+    if (const auto* fileError = dynamic_cast<const TException*>(&e)) {
+      LogLanguageText(kWriteErrorText, settingsPath, fileError->GetText());
+    } else {
+      LogLanguageText(kWriteSystemErrorText, settingsPath, TString(e.what()));
+    }
+  };
 
   // 3. Readers, without limit, in the order of every unlimited wait.
   TListLocks lists = SettingsListReaders(m_listLocks);
@@ -707,16 +744,44 @@ bool TTavrixCore::SaveSettings(bool now) {
     m_lastSettingsChange.store(NowSeconds());
     return false;
   }
+  const auto lockedAt = std::chrono::steady_clock::now();
   const uint64_t changesWritten = m_settingsChangeCount.load();
 
-  const TString settingsPath = MakeRootPath(kSettingsFileName);
-  const TString previousPath = MakeRootPath(kSettingsPreviousName);
-  const TString newPath = MakeRootPath(kSettingsNewName);
+  // 6. The entries, in memory: all the locks are held for. Through the manager's file system,
+  // so a test's can fail any write or stop the process there.
+  TDataFile data(std::make_unique<TFile>(SettingsKey(m_initSettings), fileSystem));
+  bool taken = false;
+  try {
+    data.CreateInMemory(newPath, 2);
+    WriteSettingsEntries(data);
+    taken = true;
+  } catch (const std::exception& e) {
+    logWriteError(e);
+  }
+  // 9. The file holds what the model was when the locks were had; a change made from here on
+  // moves the change count and stays marked.
+  lists.Unlock();
+  m_lastSaveLockHold.store(std::chrono::duration_cast<std::chrono::microseconds>(
+                               std::chrono::steady_clock::now() - lockedAt)
+                               .count());
+
+  std::optional<TFile::TImage> image;
+  if (taken) {
+    try {
+      image = data.CloseToImage();
+    } catch (const std::exception& e) {
+      logWriteError(e);
+    }
+  }
+  std::vector<std::span<const uint8_t>> parts;
+  if (image) {
+    for (size_t i = 0; i < image->GetPieceCount(); ++i) parts.push_back(image->GetPiece(i));
+  }
+
   (void)fileSystem.Remove(previousPath.Str());
   (void)fileSystem.Remove(newPath.Str());
-
   // The file a partial load could not read whole is kept before anything replaces it.
-  if (m_keepDamagedSettings) {
+  if (image && m_keepDamagedSettings) {
     if (!KeepDamagedSettings(settingsPath)) {
       m_lastSettingsChange.store(NowSeconds());
       return false;
@@ -726,7 +791,7 @@ bool TTavrixCore::SaveSettings(bool now) {
 
   // 5. The previous file stays under its own name until the new one replaces it; the
   // settings.tmp name is a second link to it for the length of the write.
-  if (fileSystem.Exists(settingsPath.Str()) && !fileSystem.Exists(previousPath.Str())) {
+  if (image && fileSystem.Exists(settingsPath.Str()) && !fileSystem.Exists(previousPath.Str())) {
     if (platform::Error e = fileSystem.Link(settingsPath.Str(), previousPath.Str())) {
       LogSystemMessage(
           TString::Formatted("Cannot rename file %s to %s when saving settings, make sure no "
@@ -736,23 +801,22 @@ bool TTavrixCore::SaveSettings(bool now) {
     }
   }
 
-  // 6. The new file under a temporary name, synced, then renamed over settings.kvd: at every
+  // The new file under a temporary name, synced, then renamed over settings.kvd: at every
   // moment settings.kvd is the old file or the new one, whole.
   bool written = false;
-  try {
-    WriteSettingsFile(newPath);
-    if (platform::Error e = fileSystem.Sync(newPath.Str())) {
-      throw TException(TString(e.Text()), "TTavrixCoreSettings", __LINE__);
+  if (image) {
+    try {
+      if (platform::Error e = WriteSettingsBytes(newPath.Str(), parts)) {
+        throw TException(TString(e.Text()), "TTavrixCoreSettings", __LINE__);
+      }
+      if (platform::Error e = fileSystem.Rename(newPath.Str(), settingsPath.Str())) {
+        throw TException(TString(e.Text()), "TTavrixCoreSettings", __LINE__);
+      }
+      (void)fileSystem.SyncDirectory(MakeRootPath().Str());
+      written = true;
+    } catch (const std::exception& e) {
+      logWriteError(e);
     }
-    if (platform::Error e = fileSystem.Rename(newPath.Str(), settingsPath.Str())) {
-      throw TException(TString(e.Text()), "TTavrixCoreSettings", __LINE__);
-    }
-    (void)fileSystem.SyncDirectory(MakeRootPath().Str());
-    written = true;
-  } catch (const TException& e) {
-    LogLanguageText(kWriteErrorText, settingsPath, e.GetText());
-  } catch (const std::exception& e) {
-    LogLanguageText(kWriteSystemErrorText, settingsPath, TString(e.what()));
   }
   if (!written) {
     (void)fileSystem.Remove(newPath.Str());
@@ -763,10 +827,15 @@ bool TTavrixCore::SaveSettings(bool now) {
   }
 
   (void)fileSystem.Remove(previousPath.Str());
-  CopySettingsFile(MakeRootPath(kSettingsBackupName), false, false);
+  // 8. settings.bak from the same bytes: no second read of the file just written.
+  if (platform::Error e = WriteFileAtomically(MakeRootPath(kSettingsBackupName), parts)) {
+    LogSystemMessage(TString::Formatted("Cannot make backup file, %s", e.Text().c_str()),
+                     kAllGroups);
+  }
+  (void)fileSystem.SyncDirectory(MakeRootPath().Str());
 
-  // 9, 10. The guards release the locks. A change marked after the count was read stays
-  // marked: the flag is cleared first and set again when the count moved.
+  // 10. A change marked after the count was read stays marked: the flag is cleared first and
+  // set again when the count moved.
   m_settingsChanged.store(false);
   if (m_settingsChangeCount.load() != changesWritten) m_settingsChanged.store(true);
   m_lastSettingsChange.store(NowSeconds());
@@ -777,6 +846,8 @@ bool TTavrixCore::CopySettingsFile(const TString& target, bool lock, bool stamp)
   // 1. Before anything else, so a failed copy waits a whole interval for its next try.
   const int64_t now = NowSeconds();
   if (stamp) m_lastBackup.store(now);
+  // Not beside a save, which writes settings.bak.new too.
+  std::lock_guard writing(m_settingsWriteMutex);
   TListLocks lists = SettingsListReaders(m_listLocks);
   if (lock && !lists.Lock(TReadWriteLock::kInfinite)) {
     return false;
@@ -794,14 +865,14 @@ bool TTavrixCore::CopySettingsFile(const TString& target, bool lock, bool stamp)
     const TString folder = MakeRootPath(kBackupFolderName);
     const TString dated = folder + "/" + LocalDate(now, "%Y-%m-%d-db.kvd");
     platform::Error e = fileSystem.MakeDirectory(folder.Str());
-    if (!e) e = WriteFileAtomically(dated, bytes);
+    if (!e) e = WriteFileAtomically(dated, {bytes});
     if (e) {
       LogSystemMessage(TString::Formatted("Cannot make backup file, %s", e.Text().c_str()),
                        kAllGroups);
       return false;
     }
   }
-  if (platform::Error e = WriteFileAtomically(target, bytes)) {
+  if (platform::Error e = WriteFileAtomically(target, {bytes})) {
     LogSystemMessage(TString::Formatted("Cannot make backup file, %s", e.Text().c_str()),
                      kAllGroups);
     return false;

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <ctime>
 #include <filesystem>
@@ -899,6 +901,55 @@ TEST_F(TTavrixCoreSettingsTest, ObjectsAndNetworksComeBackAndAreRepairedAtStart)
   EXPECT_EQ(networkId, core->GetObject(2)->GetNetworkId());
   // The repairs are not marked: they reach the file with the next change.
   EXPECT_FALSE(core->AreSettingsChanged());
+}
+
+// The save takes what the file needs under the list locks and writes it outside them: held
+// at its first disk write, it leaves the objects lock free for a writer, and the change that
+// writer marks stays marked after the save.
+TEST_F(TTavrixCoreSettingsTest, TheListsAreFreeWhileTheSaveWritesTheDisk) {
+  auto core = MakeCore();
+  AddObjects(*core, "before", 20, 3);
+  core->SaveSettings(false);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool held = false;
+  bool release = false;
+  m_fileSystem.beforeWrite = [&](const std::string& path) {
+    if (path != File("settings.new")) return;
+    std::unique_lock lock(mutex);
+    if (held) return;
+    held = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+  };
+  std::thread saver([&] { EXPECT_TRUE(core->SaveSettings(true)); });
+  bool lockHad = false;
+  {
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return held; }));
+  }
+  {
+    TWriteGuard objects(core->GetObjectLock());
+    lockHad = objects.Lock(100);
+    if (lockHad) {
+      core->GetObject(0)->SetName("renamed while the save writes");
+      core->SaveSettings(false);
+    }
+  }
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+    changed.notify_all();
+  }
+  saver.join();
+  m_fileSystem.beforeWrite = nullptr;
+  EXPECT_TRUE(lockHad);
+  EXPECT_TRUE(core->AreSettingsChanged());
+  // The file holds the model as it was when the save took it (the stop writes the change).
+  const Bytes written = ReadBytes(File("settings.kvd"));
+  core.reset();
+  WriteBytes(File("settings.kvd"), written);
+  EXPECT_TRUE(ObjectsAre(*StartCore(), "before", 20, 3));
 }
 
 // A small model written by an earlier build of the save (operators, groups, networks, objects
