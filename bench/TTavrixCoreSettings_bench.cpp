@@ -1,6 +1,7 @@
 // Settings file at scale: builds a model of 10,000 objects with 10 agents each (100,000
 // agents), writes it with SaveSettings(true) and reads it back with a new manager's Start,
-// and prints the time of each, the file size and the peak memory (VmHWM). A plain run, not a
+// and prints the time of each, how long the save held the list locks, the file size and the
+// peak memory (VmHWM). A plain run, not a
 // Google Benchmark: one save and one load are what the server does. Run by hand:
 //   cmake --build build/release --target ov_bench_settings && build/release/bench/ov_bench_settings
 #include <time.h>
@@ -63,6 +64,7 @@ int main(int argc, char** argv) {
   TCoreFactory factory;
   double saveSeconds = 0;
   double saveCpu = 0;
+  double lockSeconds = 0;
   {
     TTavrixCore core(factory);
     {
@@ -89,6 +91,7 @@ int main(int argc, char** argv) {
     }
     saveSeconds = SecondsSince(start);
     saveCpu = CpuSeconds() - cpuStart;
+    lockSeconds = std::chrono::duration<double>(core.GetLastSaveLockHold()).count();
   }
   const auto fileBytes = std::filesystem::file_size(root / "settings.kvd");
   if (argc > 1) {
@@ -115,6 +118,7 @@ int main(int argc, char** argv) {
               kObjects * kAgentsPerObject, static_cast<double>(fileBytes) / (1024.0 * 1024.0));
   std::printf("save (SaveSettings(true), with settings.bak): %.3f s (CPU %.3f s)\n", saveSeconds,
               saveCpu);
+  std::printf("save's list locks held: %.3f s\n", lockSeconds);
   std::printf("load (Start: read, validate, resume): %.3f s (CPU %.3f s), %d objects\n",
               loadSeconds, loadCpu, loadedObjects);
   std::printf("peak memory (VmHWM): %.1f MiB\n", static_cast<double>(PeakKiB()) / 1024.0);
