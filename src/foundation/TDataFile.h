@@ -79,10 +79,8 @@ class TDataFile : public TRefCounted {
   std::uint32_t GetUserB() const { return m_userB; }
 
  private:
-  // One entry of a file being written (version 2): the stored record's fields, with the links
-  // as entry numbers until Close turns them into offsets. Entry 0 is the magic entry.
-  struct WriteRecord {
-    char name[16];
+  // The fields of a stored record besides its name.
+  struct RecordFields {
     std::uint32_t next;
     std::uint32_t child;
     std::uint32_t dataOffset;
@@ -90,15 +88,14 @@ class TDataFile : public TRefCounted {
     std::uint32_t userA;
     std::uint32_t userB;
   };
-  // One stored record of a file being read, as its fields.
-  struct ReadRecord {
+  // One entry of a file being written (version 2), with the links as entry numbers until
+  // Close turns them into offsets. Entry 0 is the magic entry.
+  struct WriteRecord : RecordFields {
+    char name[16];
+  };
+  // One stored record of a file being read.
+  struct ReadRecord : RecordFields {
     const std::uint8_t* name;
-    std::uint32_t next;
-    std::uint32_t child;
-    std::uint32_t dataOffset;
-    std::uint32_t dataLength;
-    std::uint32_t userA;
-    std::uint32_t userB;
   };
 
   [[noreturn]] static void Fail(const TString& text, int line);
