@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string_view>
 #include <utility>
 
+#include "foundation/ParallelFor.h"
 #include "foundation/TException.h"
 
 namespace ov {
@@ -66,15 +68,46 @@ void TDataFile::FailInvalid(int line) const {
   Fail(TString::Formatted("Not a valid datafile. (%s)", m_name.CStr()), line);
 }
 
+// A chunk of records mapped from the system, so that it goes back to it when freed.
+void TDataFile::AddRecordChunk() {
+  platform::MappedMemory chunk;
+  if (chunk.Allocate(sizeof(WriteRecord) * kChunkRecords)) throw std::bad_alloc();
+  m_records.push_back(std::move(chunk));
+}
+
 std::uint32_t TDataFile::NewRecord(const char* name) {
-  if (m_recordCount % kChunkRecords == 0) {
-    m_records.push_back(std::make_unique_for_overwrite<WriteRecord[]>(kChunkRecords));
-  }
+  if (m_recordCount / kChunkRecords == m_records.size()) AddRecordChunk();
   const std::uint32_t number = m_recordCount++;
   WriteRecord& record = Record(number);
   std::memset(&record, 0, sizeof record);
   std::memcpy(record.name, name, std::min<size_t>(std::strlen(name), kNameSize));
   return number;
+}
+
+std::uint64_t TDataFile::GetDataBytes() {
+  if (m_readMode) {
+    const std::uint32_t tree = m_version == 2 ? RecordAt(0).next : 0;
+    return tree != 0 ? tree : static_cast<std::uint64_t>(m_file.GetLength());
+  }
+  return m_writeMode ? Position32() : 0;
+}
+
+std::uint64_t TDataFile::GetEntryCount() const {
+  return m_readMode ? m_readEntries : m_recordCount;
+}
+
+void TDataFile::Reserve(std::uint64_t dataBytes, std::uint64_t entries) {
+  RequireWrite("Reserve");
+  if (!m_inMemory || m_version != 2) return;
+  entries = std::min<std::uint64_t>(entries, std::numeric_limits<std::uint32_t>::max() / 2);
+  const std::size_t firstNew = m_records.size();
+  while (m_records.size() * std::uint64_t{kChunkRecords} < entries) AddRecordChunk();
+  ParallelFor(m_records.size() - firstNew, [&](std::size_t i) {
+    std::memset(m_records[firstNew + i].Data(), 0, m_records[firstNew + i].Size());
+  });
+  // Not the room for the stored records: Close makes them as it frees the entries, so the two
+  // are never held together.
+  m_file.ReserveInMemory(dataBytes);
 }
 
 void TDataFile::Reset() {
@@ -84,6 +117,7 @@ void TDataFile::Reset() {
   m_writeParents.clear();
   m_unlinkedRecords = false;
   m_cursor = 0;
+  m_readEntries = 0;
   m_readParents.clear();
   m_first = false;
   m_dataLength = m_userA = m_userB = 0;
@@ -192,6 +226,7 @@ void TDataFile::CheckTree(std::uint64_t fileLength) {
       FailInvalid(__LINE__);
     }
     visited[offset / align] = true;
+    ++m_readEntries;
     const ReadRecord record = RecordAt(item.offset);
     const std::uint64_t dataEnd =
         m_version == 2 ? std::uint64_t{record.dataOffset} + record.dataLength
@@ -323,7 +358,9 @@ void TDataFile::WriteTree() {
     if (!m_unlinkedRecords) {
       // Every chunk wholly before the next record is done with (never the magic entry's).
       const std::uint64_t next = first + pieceCount + 1;
-      for (std::uint64_t chunk = 1; chunk < next / kChunkRecords; ++chunk) m_records[chunk].reset();
+      for (std::uint64_t chunk = 1; chunk < next / kChunkRecords; ++chunk) {
+        m_records[chunk] = platform::MappedMemory();
+      }
     }
   }
 

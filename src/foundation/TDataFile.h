@@ -16,6 +16,7 @@
 #include "foundation/TFileKey.h"
 #include "foundation/TRefCounted.h"
 #include "foundation/TString.h"
+#include "platform/MappedMemory.h"
 
 namespace ov {
 
@@ -71,6 +72,16 @@ class TDataFile : public TRefCounted {
   bool GetSubDir();
   bool GetParent();
 
+  // The sizes of the file's parts: the bytes before the record tree (the magic record and
+  // the entries' data) and the number of entries, the magic one included. Reading (version
+  // 2): as stored; writing: so far.
+  std::uint64_t GetDataBytes();
+  std::uint64_t GetEntryCount() const;
+  // Writing in memory: makes room for the data and entries of about these sizes and touches
+  // it on several threads, so that a writer holding locks meets no fresh memory (a first
+  // touch of a page is costly, and a large settings file has tens of thousands of them).
+  void Reserve(std::uint64_t dataBytes, std::uint64_t entries);
+
   TFile* GetFile() { return &m_file; }
   std::uint32_t GetVersion() const { return m_version; }
   // The current entry's values as the last GetNext or GetSubDir found them.
@@ -109,8 +120,10 @@ class TDataFile : public TRefCounted {
   ReadRecord RecordAt(std::uint32_t offset) const;
   void EnterRecord(std::uint32_t offset);
   std::uint32_t NewRecord(const char* name);
+  void AddRecordChunk();
   WriteRecord& Record(std::uint32_t number) {
-    return m_records[number / kChunkRecords][number % kChunkRecords];
+    return reinterpret_cast<WriteRecord*>(m_records[number / kChunkRecords].Data())
+        [number % kChunkRecords];
   }
   void WriteTree();
   // Version 1 writing.
@@ -129,6 +142,7 @@ class TDataFile : public TRefCounted {
   std::uint32_t m_headerSize = kRecordSize;
   std::uint32_t m_fieldStep = 8;
   std::uint32_t m_cursor = 0;
+  std::uint64_t m_readEntries = 0;
   std::vector<std::uint32_t> m_readParents;
   bool m_first = false;
   std::uint32_t m_dataLength = 0;
@@ -141,7 +155,7 @@ class TDataFile : public TRefCounted {
   // that gave an entry a second sub-directory, or the magic entry one, left records that
   // Close must leave out.
   static constexpr std::uint32_t kChunkRecords = 16384;
-  std::vector<std::unique_ptr<WriteRecord[]>> m_records;
+  std::vector<platform::MappedMemory> m_records;
   std::uint32_t m_recordCount = 0;
   std::uint32_t m_writeCurrent = 0;
   std::vector<std::uint32_t> m_writeParents;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "foundation/ParallelFor.h"
@@ -23,6 +24,12 @@ constexpr std::uint32_t kBlock = 8;
 constexpr int kMaxLine = 4095;
 
 std::uint64_t RoundToBlock(std::uint64_t n) { return (n + kBlock - 1) / kBlock * kBlock; }
+
+platform::MappedMemory MapMemory(std::size_t size) {
+  platform::MappedMemory memory;
+  if (memory.Allocate(size)) throw std::bad_alloc();
+  return memory;
+}
 
 // Translates an fopen mode into open(2) flags, so that the permission bits of a new file can
 // be chosen; false for a mode fopen would refuse.
@@ -383,7 +390,7 @@ void TFile::Close() {
 
 std::span<const std::uint8_t> TFile::TImage::GetPiece(std::size_t index) const {
   const std::uint64_t start = std::uint64_t{index} * kMemoryPiece;
-  return {m_pieces[index].get(), static_cast<std::size_t>(std::min<std::uint64_t>(
+  return {m_pieces[index].Data(), static_cast<std::size_t>(std::min<std::uint64_t>(
                                      kMemoryPiece, m_size - start))};
 }
 
@@ -391,7 +398,7 @@ void TFile::ReleaseMemory() {
   m_memory = Memory::kNone;
   m_memoryLength = 0;
   m_pieces.clear();
-  m_loaded.reset();
+  m_loaded = platform::MappedMemory();
   m_loadedSize = 0;
 }
 
@@ -402,26 +409,36 @@ void TFile::OpenInMemory(const TString& name) {
   m_position = 0;
 }
 
+void TFile::ReserveInMemory(std::uint64_t bytes) {
+  if (m_memory != Memory::kWriting) return;
+  const std::size_t firstNew = m_pieces.size();
+  while (m_pieces.size() * std::uint64_t{kMemoryPiece} < bytes) {
+    m_pieces.push_back(MapMemory(kMemoryPiece));
+  }
+  ParallelFor(m_pieces.size() - firstNew,
+              [&](std::size_t i) { std::memset(m_pieces[firstNew + i].Data(), 0, kMemoryPiece); });
+}
+
 // Copies bytes to a position of the file in memory; a gap before it (a seek past the end)
 // reads as zero bytes, as on disk. Pieces are never moved, so a large file grows without
 // copying what it holds.
 void TFile::PutMemory(std::uint64_t position, const std::uint8_t* bytes, std::size_t size) {
   const std::uint64_t end = position + size;
   while (m_pieces.size() * std::uint64_t{kMemoryPiece} < end) {
-    m_pieces.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kMemoryPiece));
+    m_pieces.push_back(MapMemory(kMemoryPiece));
   }
   for (std::uint64_t at = m_memoryLength; at < position;) {
     const std::size_t offset = static_cast<std::size_t>(at % kMemoryPiece);
     const std::size_t part = static_cast<std::size_t>(
         std::min<std::uint64_t>(kMemoryPiece - offset, position - at));
-    std::memset(m_pieces[at / kMemoryPiece].get() + offset, 0, part);
+    std::memset(m_pieces[at / kMemoryPiece].Data() + offset, 0, part);
     at += part;
   }
   for (std::uint64_t at = position; at < end;) {
     const std::size_t offset = static_cast<std::size_t>(at % kMemoryPiece);
     const std::size_t part =
         static_cast<std::size_t>(std::min<std::uint64_t>(kMemoryPiece - offset, end - at));
-    std::memcpy(m_pieces[at / kMemoryPiece].get() + offset, bytes + (at - position), part);
+    std::memcpy(m_pieces[at / kMemoryPiece].Data() + offset, bytes + (at - position), part);
     at += part;
   }
   m_memoryLength = std::max(m_memoryLength, end);
@@ -439,7 +456,7 @@ TFile::TImage TFile::TakeImage() {
     std::vector<std::span<std::uint8_t>> parts;
     for (std::size_t i = 0; i < image.m_pieces.size(); ++i) {
       const std::span<const std::uint8_t> piece = image.GetPiece(i);
-      parts.emplace_back(image.m_pieces[i].get(), RoundToBlock(piece.size()));
+      parts.emplace_back(image.m_pieces[i].Data(), RoundToBlock(piece.size()));
     }
     m_cipher->InParallel(true, parts);
   }
@@ -456,7 +473,8 @@ void TFile::LoadWhole(const TString& name) {
   std::int64_t length = 0;
   if (m_fileSystem->GetLength(m_file, length) || length < 0) length = 0;
   const std::size_t capacity = RoundToBlock(static_cast<std::uint64_t>(length));
-  auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(capacity, 1));
+  platform::MappedMemory mapped = MapMemory(capacity);
+  std::uint8_t* const bytes = mapped.Data();
   // Read and deciphered in slices on several threads: the copies from the page cache and the
   // first touch of the fresh memory then run in parallel too. A failed or short read ends the
   // file where it stopped, as it ends a stream's reads.
@@ -467,10 +485,10 @@ void TFile::LoadWhole(const TString& name) {
   ParallelFor(slices, [&](std::size_t i) {
     const std::size_t offset = i * kSlice;
     const std::size_t wanted = std::min(kSlice, fileBytes - offset);
-    (void)m_fileSystem->ReadAt(m_file, bytes.get() + offset, wanted,
+    (void)m_fileSystem->ReadAt(m_file, bytes + offset, wanted,
                                static_cast<std::int64_t>(offset), sliceGot[i]);
     if (m_encrypted && sliceGot[i] == wanted && wanted % kBlock == 0) {
-      m_cipher->OnItsOwn(false, {bytes.get() + offset, wanted});
+      m_cipher->OnItsOwn(false, {bytes + offset, wanted});
     }
   });
   (void)m_fileSystem->Close(m_file);
@@ -483,15 +501,15 @@ void TFile::LoadWhole(const TString& name) {
   if (m_encrypted) {
     // The slices not deciphered above: a short one and the last part block, which is
     // deciphered with zero bytes after the end, as a stream read does.
-    std::memset(bytes.get() + got, 0, size - got);
+    std::memset(bytes + got, 0, size - got);
     for (std::size_t i = 0; i < slices && i * kSlice < size; ++i) {
       const std::size_t offset = i * kSlice;
       const std::size_t wanted = std::min(kSlice, fileBytes - offset);
       if (sliceGot[i] == wanted && wanted % kBlock == 0) continue;
-      m_cipher->Decipher(bytes.get() + offset, std::min(kSlice, size - offset));
+      m_cipher->Decipher(bytes + offset, std::min(kSlice, size - offset));
     }
   }
-  m_loaded = std::move(bytes);
+  m_loaded = std::move(mapped);
   m_loadedSize = size;
   m_memory = Memory::kLoaded;
   m_memoryLength = got;
@@ -500,7 +518,7 @@ void TFile::LoadWhole(const TString& name) {
 
 std::span<const std::uint8_t> TFile::GetLoadedBytes() const {
   if (m_memory != Memory::kLoaded) return {};
-  return {m_loaded.get(), static_cast<std::size_t>(m_memoryLength)};
+  return {m_loaded.Data(), static_cast<std::size_t>(m_memoryLength)};
 }
 
 // What a stream read at the position gives: the bytes up to the end of the file, deciphered
@@ -512,11 +530,11 @@ std::uint32_t TFile::ReadLoaded(void* buffer, std::uint32_t size) {
       position >= m_memoryLength ? 0 : std::min(wanted, m_memoryLength - position);
   m_position += static_cast<std::int64_t>(got);
   if (!m_encrypted) {
-    if (got > 0) std::memcpy(buffer, m_loaded.get() + position, got);
+    if (got > 0) std::memcpy(buffer, m_loaded.Data() + position, got);
     return got == size ? 1 : 0;
   }
   if (position % kBlock == 0 && position + wanted <= m_loadedSize) {
-    std::memcpy(buffer, m_loaded.get() + position, size);
+    std::memcpy(buffer, m_loaded.Data() + position, size);
     return static_cast<std::uint32_t>(got);
   }
   m_work.assign(wanted, 0);
@@ -524,7 +542,7 @@ std::uint32_t TFile::ReadLoaded(void* buffer, std::uint32_t size) {
     // The deciphered blocks are at hand; blocks wholly past the end are deciphered zeros.
     const std::uint64_t inMemory =
         position >= m_loadedSize ? 0 : std::min<std::uint64_t>(wanted, m_loadedSize - position);
-    if (inMemory > 0) std::memcpy(m_work.data(), m_loaded.get() + position, inMemory);
+    if (inMemory > 0) std::memcpy(m_work.data(), m_loaded.Data() + position, inMemory);
     if (inMemory < wanted) {
       std::fill(m_work.begin() + static_cast<std::ptrdiff_t>(inMemory), m_work.end(), 0);
       m_cipher->Decipher(m_work.data() + inMemory, wanted - inMemory);
@@ -533,8 +551,8 @@ std::uint32_t TFile::ReadLoaded(void* buffer, std::uint32_t size) {
     // Off the block boundary (only a damaged file's offsets lead here): the stored bytes come
     // back by enciphering the deciphered blocks around them, and are deciphered as read.
     const std::uint64_t first = position / kBlock * kBlock;
-    std::vector<std::uint8_t> raw(m_loaded.get() + first,
-                                  m_loaded.get() + RoundToBlock(position + got));
+    std::vector<std::uint8_t> raw(m_loaded.Data() + first,
+                                  m_loaded.Data() + RoundToBlock(position + got));
     m_cipher->Encipher(raw.data(), raw.size());
     std::memcpy(m_work.data(), raw.data() + (position - first), got);
     m_cipher->Decipher(m_work.data(), wanted);

@@ -22,6 +22,7 @@
 #include "foundation/TString.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/MappedMemory.h"
 
 namespace ov {
 
@@ -37,7 +38,7 @@ class TFile {
    private:
     friend class TFile;
     // Each kMemoryPiece bytes long but the last.
-    std::vector<std::unique_ptr<std::uint8_t[]>> m_pieces;
+    std::vector<platform::MappedMemory> m_pieces;
     std::uint64_t m_size = 0;
   };
 
@@ -87,6 +88,9 @@ class TFile {
   // REQUIRES when enciphered: every Write starts on an 8-byte boundary (so the blocks are the
   // ones a disk write would have enciphered).
   void OpenInMemory(const TString& name);
+  // For a file opened by OpenInMemory: makes room for `bytes` and touches it on several
+  // threads, so later writes meet no fresh memory.
+  void ReserveInMemory(std::uint64_t bytes);
   // Ends a file opened by OpenInMemory and hands over its bytes, enciphered when the file is
   // (a large image on several threads). The file is closed afterwards.
   TImage TakeImage();
@@ -179,12 +183,13 @@ class TFile {
   void ReleaseMemory();
   Memory m_memory = Memory::kNone;
   std::uint64_t m_memoryLength = 0;
-  // Writing: pieces of kMemoryPiece bytes, filled up to m_memoryLength.
-  std::vector<std::unique_ptr<std::uint8_t[]>> m_pieces;
+  // Writing: pieces of kMemoryPiece bytes, filled up to m_memoryLength. Mapped, so that they
+  // go back to the system when freed.
+  std::vector<platform::MappedMemory> m_pieces;
   // Loaded: the plain bytes; a last part block is deciphered with zero bytes after the end,
   // as a stream read deciphers it.
   // Not a vector: zero-filling 100 MiB first would touch every page twice.
-  std::unique_ptr<std::uint8_t[]> m_loaded;
+  platform::MappedMemory m_loaded;
   std::uint64_t m_loadedSize = 0;
 };
 
