@@ -822,6 +822,10 @@ class TTavrixCore : public IAgentContext {
   // locks, which no longer keep two writers apart.
   std::mutex m_settingsWriteMutex;
   std::atomic<int64_t> m_lastSaveLockHold{0};  // microseconds
+  // The sizes of the last settings file read or written (data bytes, entries): the next save
+  // makes room for as much before it takes the locks. Written by the start and by the save.
+  uint64_t m_settingsDataHint = 0;
+  uint64_t m_settingsEntryHint = 0;
   bool m_settingsLoadedWhole = true;
   // The settings.kvd of the start could not be read whole: keep it before the first write.
   bool m_keepDamagedSettings = false;

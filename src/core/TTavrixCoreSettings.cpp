@@ -553,6 +553,8 @@ bool TTavrixCore::LoadSettingsFile(bool& loaded) {
       }
     }
     if (chosenLoad != nullptr) {
+      m_settingsDataHint = chosenLoad->file->GetDataBytes();
+      m_settingsEntryHint = chosenLoad->file->GetEntryCount();
       CommitLoadedRecords(*chosenLoad);
       ReadComponentBlocks(*chosenLoad->file, chosen);
     }
@@ -737,6 +739,20 @@ bool TTavrixCore::SaveSettings(bool now) {
     }
   };
 
+  // 6. The file is made in memory, through the manager's file system (so a test's can fail
+  // any write or stop the process there), with room for the size of the last one first: the
+  // locks are then held only for the entries themselves.
+  TDataFile data(std::make_unique<TFile>(SettingsKey(m_initSettings), fileSystem));
+  bool taken = false;
+  try {
+    data.CreateInMemory(newPath, 2);
+    data.Reserve(m_settingsDataHint, m_settingsEntryHint);
+  } catch (const std::exception& e) {
+    logWriteError(e);
+    m_lastSettingsChange.store(NowSeconds());
+    return false;
+  }
+
   // 3. Readers, without limit, in the order of every unlimited wait.
   TListLocks lists = SettingsListReaders(m_listLocks);
   if (!lists.Lock(TReadWriteLock::kInfinite)) {
@@ -746,14 +762,10 @@ bool TTavrixCore::SaveSettings(bool now) {
   }
   const auto lockedAt = std::chrono::steady_clock::now();
   const uint64_t changesWritten = m_settingsChangeCount.load();
-
-  // 6. The entries, in memory: all the locks are held for. Through the manager's file system,
-  // so a test's can fail any write or stop the process there.
-  TDataFile data(std::make_unique<TFile>(SettingsKey(m_initSettings), fileSystem));
-  bool taken = false;
   try {
-    data.CreateInMemory(newPath, 2);
     WriteSettingsEntries(data);
+    m_settingsDataHint = data.GetDataBytes();
+    m_settingsEntryHint = data.GetEntryCount();
     taken = true;
   } catch (const std::exception& e) {
     logWriteError(e);
