@@ -1,7 +1,8 @@
 // Settings file at scale: builds a model of 10,000 objects with 10 agents each (100,000
 // agents), writes it with SaveSettings(true) and reads it back with a new manager's Start,
 // and prints the time of each, how long the save held the list locks, the file size and the
-// peak memory (VmHWM). A plain run, not a
+// peak memory (VmHWM). A later save of the same manager (what the tick does after a change)
+// is timed too: it knows the size of the file from the first and makes room before it locks. A plain run, not a
 // Google Benchmark: one save and one load are what the server does. Run by hand:
 //   cmake --build build/release --target ov_bench_settings && build/release/bench/ov_bench_settings
 #include <time.h>
@@ -65,6 +66,9 @@ int main(int argc, char** argv) {
   double saveSeconds = 0;
   double saveCpu = 0;
   double lockSeconds = 0;
+  // The tick's later write of the same manager, after a change (the sizes of the first known).
+  double laterSeconds = 0;
+  double laterLockSeconds = 0;
   {
     TTavrixCore core(factory);
     {
@@ -92,7 +96,24 @@ int main(int argc, char** argv) {
     saveSeconds = SecondsSince(start);
     saveCpu = CpuSeconds() - cpuStart;
     lockSeconds = std::chrono::duration<double>(core.GetLastSaveLockHold()).count();
+
+    core.GetObject(0)->SetName("host-renamed");
+    core.SaveSettings(false);
+    const auto later = std::chrono::steady_clock::now();
+    if (!core.SaveSettings(true)) {
+      std::fprintf(stderr, "later save failed\n");
+      return 1;
+    }
+    laterSeconds = SecondsSince(later);
+    laterLockSeconds = std::chrono::duration<double>(core.GetLastSaveLockHold()).count();
+    core.GetObject(0)->SetName("host-00000");
+    core.SaveSettings(false);
+    if (!core.SaveSettings(true)) {
+      std::fprintf(stderr, "last save failed\n");
+      return 1;
+    }
   }
+  const long savePeakKiB = PeakKiB();
   const auto fileBytes = std::filesystem::file_size(root / "settings.kvd");
   if (argc > 1) {
     std::filesystem::copy_file(root / "settings.kvd", argv[1],
@@ -119,9 +140,12 @@ int main(int argc, char** argv) {
   std::printf("save (SaveSettings(true), with settings.bak): %.3f s (CPU %.3f s)\n", saveSeconds,
               saveCpu);
   std::printf("save's list locks held: %.3f s\n", lockSeconds);
+  std::printf("later save (one change, sizes known): %.3f s, list locks held %.3f s\n",
+              laterSeconds, laterLockSeconds);
   std::printf("load (Start: read, validate, resume): %.3f s (CPU %.3f s), %d objects\n",
               loadSeconds, loadCpu, loadedObjects);
-  std::printf("peak memory (VmHWM): %.1f MiB\n", static_cast<double>(PeakKiB()) / 1024.0);
+  std::printf("peak memory (VmHWM): %.1f MiB after the saves, %.1f MiB after the load\n",
+              static_cast<double>(savePeakKiB) / 1024.0, static_cast<double>(PeakKiB()) / 1024.0);
   std::filesystem::current_path("/");
   std::filesystem::remove_all(root);
   return loadedObjects == kObjects ? 0 : 1;
