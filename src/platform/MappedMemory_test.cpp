@@ -20,7 +20,9 @@ TEST(MappedMemoryTest, ZeroWritableBlocksThatMove) {
     if (size > 0) memory.Data()[size - 1] = 7;
     MappedMemory moved(std::move(memory));
     EXPECT_EQ(nullptr, memory.Data());
-    if (size > 0) EXPECT_EQ(7, moved.Data()[size - 1]);
+    if (size > 0) {
+      EXPECT_EQ(7, moved.Data()[size - 1]);
+    }
   }
 }
 
