@@ -195,7 +195,9 @@ TEST(TDataFileTest, FilesMadeInMemoryHoldTheBytesWrittenToADisk) {
       bytes.insert(bytes.end(), image.GetPiece(i).begin(), image.GetPiece(i).end());
     }
     EXPECT_TRUE(testfiles::ReadBytes(path) == bytes);
-    if (c.walk != nullptr) EXPECT_EQ(c.walk, WalkFile(path));
+    if (c.walk != nullptr) {
+      EXPECT_EQ(c.walk, WalkFile(path));
+    }
   }
   TDataFile onDisk;
   onDisk.Create(dir.Path("other.kvd").c_str(), 2);
