@@ -960,10 +960,15 @@ TEST_F(TTavrixCoreSettingsTest, ASmallModelIsWrittenWithTheBytesOfTheStoredFile)
   const Bytes stored = ReadBytes(OV_SOURCE_DIR "/testdata/settings/small-model.kvd");
   ASSERT_GT(stored.size(), 100000u);
   WriteBytes(File("settings.kvd"), stored);
+  // The stored time of the last backup lies ahead of the fake clock's start: the tick would
+  // make a backup at once and stamp a new time. A minute after it, none is due.
+  constexpr int64_t kStoredLastBackup = 1797318289;
+  m_clock.Advance(kStoredLastBackup + 60 - m_clock.Now());
   {
     auto core = StartCore();
     ASSERT_TRUE(core->WereSettingsLoadedWhole());
     ASSERT_EQ(5, core->GetObjectCount());
+    ASSERT_EQ(kStoredLastBackup, core->GetLastBackup());
     core->SaveSettings(false);
     ASSERT_TRUE(core->SaveSettings(true));
   }
