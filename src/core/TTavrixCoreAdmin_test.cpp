@@ -201,9 +201,13 @@ TEST_F(TTavrixCoreAdminTest, DueRule) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     TRefPtr<TScriptedTestPlugin> agent = MakeAgent(1, 5);
-    uint32_t last = static_cast<uint32_t>(m_clock.Now() - c.lastTestAgo);
-    if (c.lastTestAgo == kZero) last = 0;
-    if (c.lastTestAgo == kOne) last = 1;
+    // The markers are never subtracted: INT64_MIN would overflow.
+    uint32_t last = 0;
+    if (c.lastTestAgo == kOne) {
+      last = 1;
+    } else if (c.lastTestAgo != kZero) {
+      last = static_cast<uint32_t>(m_clock.Now() - c.lastTestAgo);
+    }
     agent->SetLastTestTime(last);
     agent->SetTestInterval(60);
     agent->GetAlarmState().SetAlarmDelay(600);
