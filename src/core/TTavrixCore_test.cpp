@@ -457,11 +457,14 @@ TEST_F(TTavrixCoreTest, AbsentSubsystemsAreSkippedAndNothingClaimsSuccess) {
   EXPECT_FALSE(core.AreThreadsSuspended());
   core.Shutdown();
 
+  // The stop is reported at once; a thread that takes more than a wait step to end adds a
+  // report of its own, as many as the machine's speed makes.
   const Calls calls = m_recorder.GetCalls();
-  const Calls expected = {"service: stop pending 10000", "Resource string not found",
-                          "service: event Resource string not found",
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.front(), kWaitReport);
+  const Calls expected = {"Resource string not found", "service: event Resource string not found",
                           "service: stop pending 1000"};
-  EXPECT_EQ(calls, expected);
+  EXPECT_EQ(CallsFromWithoutWaitReports(""), expected);
 }
 
 TEST_F(TTavrixCoreTest, RootPathEndsInExactlyOneSeparator) {
