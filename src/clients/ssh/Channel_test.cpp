@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "clients/ssh/Manager.h"
+#include "clients/ssh/TSshExecChannel.h"
 
 namespace ov::SSH {
 namespace {
@@ -262,3 +263,24 @@ TEST_F(ChannelTest, LargeWindowAdjustStopsAtTheLargestWindow) {
 
 }  // namespace
 }  // namespace ov::SSH
+
+namespace ov {
+namespace {
+
+TEST(TSshExecChannelTest, TheWindowFollowsTheOutputCapWithinItsBounds) {
+  const struct {
+    int64_t cap;
+    uint32_t window;
+  } cases[] = {
+      {-1, 20480},     {0, 20480},           {1, 20480},         {20480, 20480},
+      {20481, 20481},  {1048576, 1048576},   {2097152, 2097152},
+      {2097153, 2097152}, {1073741824, 2097152}, {int64_t{1} << 40, 2097152},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cap);
+    EXPECT_EQ(TSshExecChannel::WindowLimitOf(c.cap), c.window);
+  }
+}
+
+}  // namespace
+}  // namespace ov

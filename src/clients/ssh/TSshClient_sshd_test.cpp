@@ -196,9 +196,15 @@ TEST_F(TSshClientSshdTest, ShutdownFromAnotherThreadEndsTheCallQuickly) {
 
 TEST_F(TSshClientSshdTest, OneMebibyteFlowsThroughTheWindowAndTheCapKeepsItsStart) {
   const std::string command = "head -c 1048576 /dev/zero | tr '\\0' x";
-  auto whole = MakeClient();
-  ASSERT_TRUE(Run(*whole, command)) << whole->m_sError;
-  EXPECT_EQ(whole->m_sStdout, std::string(1048576, 'x'));
+  // Without a cap the window is its 20,480-byte floor; with the default cap of 1 MiB it is
+  // the cap.
+  for (const int32_t cap : {-1, TSshClient::kDefaultMaxOutput}) {
+    SCOPED_TRACE(cap);
+    auto whole = MakeClient();
+    whole->m_nMaxOutput = cap;
+    ASSERT_TRUE(Run(*whole, command)) << whole->m_sError;
+    EXPECT_EQ(whole->m_sStdout, std::string(1048576, 'x'));
+  }
 
   auto capped = MakeClient();
   capped->m_nMaxOutput = 64 * 1024;

@@ -1,6 +1,7 @@
 #include "clients/ssh/TSshExecChannel.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "clients/ssh/Manager.h"
 #include "clients/ssh/TSshClient.h"
@@ -12,8 +13,14 @@ namespace {
 constexpr uint8_t kMsgChannelRequest = 98;
 }  // namespace
 
-TSshExecChannel::TSshExecChannel(TSshClient& owner) : m_owner(owner) {
-  localWindow = kWindow;
+uint32_t TSshExecChannel::WindowLimitOf(int64_t maxOutput) {
+  return static_cast<uint32_t>(
+      std::clamp<int64_t>(maxOutput, int64_t{kWindow}, int64_t{kLargestWindow}));
+}
+
+TSshExecChannel::TSshExecChannel(TSshClient& owner)
+    : m_owner(owner), m_nWindow(WindowLimitOf(owner.m_nMaxOutput)) {
+  localWindow = m_nWindow;
   localMaxPacket = kWindow;
 }
 

@@ -16,6 +16,14 @@ class TSshClient;
 class TSshExecChannel : public SSH::Channel {
  public:
   static constexpr uint32_t kWindow = 20480;
+  // OpenSSH's own window. A server given a window of hundreds of megabytes buffers that much
+  // and slows to a crawl moving it (64 MiB took 40 s against 3 s).
+  static constexpr uint32_t kLargestWindow = 2 * 1024 * 1024;
+  // The receive window announced for an output cap (negative: none): the cap itself, so
+  // output up to the cap flows without waiting for adjusts; never below kWindow, so a small
+  // cap cannot stall the rest of the output that is read and dropped, nor above
+  // kLargestWindow.
+  static uint32_t WindowLimitOf(int64_t maxOutput);
 
   explicit TSshExecChannel(TSshClient& owner);
 
@@ -28,7 +36,7 @@ class TSshExecChannel : public SSH::Channel {
   void OnEof() override {}
   void OnClose() override {}
   void OnInputEnd() override {}
-  uint32_t InputCapacity() const override { return kWindow; }
+  uint32_t InputCapacity() const override { return m_nWindow; }
   // Received bytes are taken at once (kept or dropped), so none wait.
   uint32_t BufferedInput() const override { return 0; }
   CryptoPP::BufferedTransformation* DataSink() override { return &m_stdout; }
@@ -51,6 +59,7 @@ class TSshExecChannel : public SSH::Channel {
   void Collect(std::string& text, const CryptoPP::byte* bytes, size_t length);
 
   TSshClient& m_owner;
+  uint32_t m_nWindow;
   TOutputSink m_stdout{*this, false};
   TOutputSink m_extended{*this, true};
 };
