@@ -2,6 +2,9 @@
 // server and prints each call's wall time in milliseconds, one a line; fails loudly when a
 // call fails or (for the throughput run) the output is not the expected size.
 // usage: ov_bench_sshclient <port> <user> <password> <runs> <command> [expected bytes]
+//        ov_bench_sshclient --hold <bytes>: the time of only keeping that much output in a
+//        string, 16 KiB at a time, as the client does (ssh writes its output away instead).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +13,17 @@
 #include "clients/ssh/TSshClient.h"
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--hold") {
+    const std::size_t bytes = static_cast<std::size_t>(std::atoll(argv[2]));
+    const std::string piece(16384, 'x');
+    std::string kept;
+    const auto start = std::chrono::steady_clock::now();
+    while (kept.size() < bytes) kept.append(piece, 0, std::min(piece.size(), bytes - kept.size()));
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (kept.size() != bytes) return 1;
+    std::printf("%.3f\n", std::chrono::duration<double, std::milli>(took).count());
+    return 0;
+  }
   if (argc < 6) {
     std::fprintf(stderr, "usage: %s port user password runs command [expected bytes]\n", argv[0]);
     return 2;

@@ -55,6 +55,7 @@ cmd="head -c $bytes /dev/zero"
 ours_big=$(TMPDIR="$work" taskset -c "$core" build/release/bench/ov_bench_sshclient "$port" \
   "$user" "$password" 1 "$cmd" "$bytes")
 theirs_big=$(ms_of ssh_run "$cmd")
+hold=$(taskset -c "$core" build/release/bench/ov_bench_sshclient --hold "$bytes")
 read -r om op <<<"$ours"
 read -r tm tp <<<"$theirs"
 echo "connect+logon+true+close, $runs runs (ms): TSshClient median $om p95 $op; ssh median $tm p95 $tp"
@@ -62,3 +63,6 @@ awk -v a="$om" -v b="$tm" -v c="$op" -v d="$tp" 'BEGIN { printf "ratio median %.
 awk -v o="$ours_big" -v t="$theirs_big" -v n="$bytes" 'BEGIN {
   printf "64 MiB: TSshClient %.0f MB/s (%.0f ms), ssh %.0f MB/s (%d ms), time ratio %.2f\n",
          n / o / 1000, o, n / t / 1000, t, o / t }'
+# The client keeps the output it returns; ssh writes it to /dev/null. What keeping it costs
+# on this machine alone:
+echo "keeping 64 MiB in a string alone: $hold ms"
