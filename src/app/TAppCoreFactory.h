@@ -9,6 +9,7 @@
 
 #include "app/TAppWebServer.h"
 #include "app/TCoreOperatorLogin.h"
+#include "clients/TSerialPort.h"
 #include "clients/TTelnetSession.h"
 #include "clients/TWinHttpClient.h"
 #include "clients/perf/TPerfDataReader.h"
@@ -41,6 +42,10 @@ class TAppCoreFactory : public TCoreFactory {
     auto module = std::make_unique<TObjectModule>(core);
     m_pageModules.object = module.get();
     return module;
+  }
+  // The ports whose init.cfg device is there.
+  void EnumerateComPorts(TPtrArray<uint32_t>& ports, const TInitSettings& settings) override {
+    TSerialPort::EnumeratePorts(ports, settings);
   }
   std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore& core) override {
     return std::make_unique<TAppWebServer>(core, std::make_unique<TCoreOperatorLogin>(core),

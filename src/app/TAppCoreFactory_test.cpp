@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "core/TCLCmd.h"
@@ -31,6 +32,32 @@ TEST(TAppCoreFactoryTest, StatusReportsTheHostsCpuUsage) {
     EXPECT_LE(load, 100.0);
   }
   EXPECT_EQ(found, 1);
+}
+
+// The manager lists the serial ports whose init.cfg device is there, in port order; a
+// character device without a serial driver's "type" counts, as a pseudo-terminal does.
+TEST(TAppCoreFactoryTest, TheManagerListsTheSerialPortsOfInitCfg) {
+  TTempDir root(true);
+  {
+    std::ofstream init(root.File("init.cfg"));
+    for (int n = 1; n <= 8; ++n) {
+      init << "com" << n << "=";
+      if (n == 2) {
+        init << "/dev/null";
+      } else if (n == 5) {
+        init << "/dev/zero";
+      } else {
+        init << root.File("no-such-device");
+      }
+      init << "\n";
+    }
+  }
+  TAppCoreFactory factory;
+  TTavrixCore core(factory);
+  const TPtrArray<uint32_t>& ports = core.GetComPorts();
+  ASSERT_EQ(ports.GetCount(), 2);
+  EXPECT_EQ(ports[0], 2u);
+  EXPECT_EQ(ports[1], 5u);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "core/ITaskManager.h"
 #include "core/ITelnetSession.h"
 #include "core/ITipList.h"
+#include "core/TInitSettings.h"
 #include "core/IUserModule.h"
 #include "core/IWinHttpClient.h"
 #include "core/IXmlCommandPort.h"
@@ -88,8 +89,10 @@ class TCoreFactory {
   // The file system of the settings file's writes and backups; tests hand in one that fails
   // or stops at a chosen write.
   virtual platform::FileSystem& GetFileSystem() { return platform::FileSystem::Real(); }
-  // Appends the numbers n (1 to 8) of the serial ports "COMn" that can be used.
-  virtual void EnumerateComPorts(TPtrArray<uint32_t>& /*ports*/) {}
+  // Appends the numbers n (1 to 8) of the serial ports "COMn" that can be used; the devices
+  // of the ports are init.cfg's.
+  virtual void EnumerateComPorts(TPtrArray<uint32_t>& /*ports*/,
+                                 const TInitSettings& /*settings*/) {}
 
   // Objects made on demand: the web server by StartWebServer, the syslog server thread
   // (suspended) when it is switched on, a Telnet session or HTTP client per use.

@@ -162,6 +162,8 @@ class TTavrixCore : public IAgentContext {
 
   // The values of init.cfg as the constructor read them.
   const TInitSettings& GetInitSettings() const override { return m_initSettings; }
+  // The numbers of the serial ports found when the manager was made, in the order found.
+  const TPtrArray<uint32_t>& GetComPorts() const { return m_comPorts; }
   // Appends, for the XML command port, the element WEB_SERVER_PORT when init.cfg sets
   // webserver_port, then the XML of every object of the operator group (all objects for
   // group 0). False when the objects lock is not obtained within 9000 ms.

@@ -792,7 +792,8 @@ std::unique_ptr<IStatisticsThread> TRecordingCoreFactory::CreateStatisticsThread
   return std::make_unique<TFakeStatisticsThread>(m_recorder, "statistics thread", core,
                                                  holdThreads);
 }
-void TRecordingCoreFactory::EnumerateComPorts(TPtrArray<uint32_t>& ports) {
+void TRecordingCoreFactory::EnumerateComPorts(TPtrArray<uint32_t>& ports,
+                                              const TInitSettings&) {
   m_recorder.Record("com ports: enumerate");
   for (uint32_t port : comPorts) ports.Add(port);
 }

@@ -119,7 +119,7 @@ class TRecordingCoreFactory : public TCoreFactory {
   std::unique_ptr<IReportModule> CreateReportModule(TTavrixCore&) override;
   std::unique_ptr<IActionThread> CreateActionThread(TTavrixCore& core) override;
   std::unique_ptr<IStatisticsThread> CreateStatisticsThread(TTavrixCore& core) override;
-  void EnumerateComPorts(TPtrArray<uint32_t>& ports) override;
+  void EnumerateComPorts(TPtrArray<uint32_t>& ports, const TInitSettings& settings) override;
   std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore&) override;
   // A thread that records its settings and runs until its stop event is set.
   std::unique_ptr<ISyslogServer> CreateSyslogServer(TTavrixCore&) override;
