@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "actions/TActionJobBuilder.h"
+#include "actions/TTavrixActionThread.h"
 #include "app/TAppWebServer.h"
 #include "app/TCoreOperatorLogin.h"
 #include "clients/TTelnetSession.h"
@@ -42,6 +44,13 @@ class TAppCoreFactory : public TCoreFactory {
     m_pageModules.object = module.get();
     return module;
   }
+  // The action thread, with the executors that are built registered in its dispatch table;
+  // the job builders queue into the manager it is made for.
+  std::unique_ptr<IActionThread> CreateActionThread(TTavrixCore& core) override {
+    m_jobBuilder = std::make_unique<TActionJobBuilder>(core);
+    return std::make_unique<TTavrixActionThread>(core);
+  }
+  IActionJobBuilder* GetActionJobBuilder() override { return m_jobBuilder.get(); }
   std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore& core) override {
     return std::make_unique<TAppWebServer>(core, std::make_unique<TCoreOperatorLogin>(core),
                                            m_pageModules);
@@ -49,6 +58,7 @@ class TAppCoreFactory : public TCoreFactory {
 
  private:
   TAppPageModules m_pageModules;
+  std::unique_ptr<TActionJobBuilder> m_jobBuilder;
 };
 
 }  // namespace ov
