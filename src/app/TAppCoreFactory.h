@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "actions/TActionJobBuilder.h"
+#include "actions/TTavrixActionThread.h"
 #include "app/TAppWebServer.h"
 #include "app/TCoreOperatorLogin.h"
 #include "clients/TSerialPort.h"
@@ -47,6 +49,13 @@ class TAppCoreFactory : public TCoreFactory {
   void EnumerateComPorts(TPtrArray<uint32_t>& ports, const TInitSettings& settings) override {
     TSerialPort::EnumeratePorts(ports, settings);
   }
+  // The action thread, with the executors that are built registered in its dispatch table;
+  // the job builders queue into the manager it is made for.
+  std::unique_ptr<IActionThread> CreateActionThread(TTavrixCore& core) override {
+    m_jobBuilder = std::make_unique<TActionJobBuilder>(core);
+    return std::make_unique<TTavrixActionThread>(core);
+  }
+  IActionJobBuilder* GetActionJobBuilder() override { return m_jobBuilder.get(); }
   std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore& core) override {
     return std::make_unique<TAppWebServer>(core, std::make_unique<TCoreOperatorLogin>(core),
                                            m_pageModules);
@@ -54,6 +63,7 @@ class TAppCoreFactory : public TCoreFactory {
 
  private:
   TAppPageModules m_pageModules;
+  std::unique_ptr<TActionJobBuilder> m_jobBuilder;
 };
 
 }  // namespace ov

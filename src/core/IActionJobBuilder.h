@@ -42,14 +42,22 @@ class IActionJobBuilder {
   // as a phone number.
   virtual void QueueSmsJob(const TPtrArray<TMailRecipient>& recipients, const TString& text,
                            uint32_t logGroupId) = 0;
+  // An SMS job (type 2) to plain phone numbers, with the manager's GSM PIN.
+  virtual void QueueSmsToNumbers(const TPtrArray<TString>& numbers, const TString& text,
+                                 uint32_t logGroupId) = 0;
   // A PageGate job (type 11) with the recipients' PageGate ids.
   virtual void QueuePageGateJob(const TPtrArray<TMailRecipient>& recipients,
                                 const TString& pageGateHost, const TString& text,
                                 uint32_t logGroupId) = 0;
+  // A PageGate job (type 11) to plain PageGate ids.
+  virtual void QueuePageGateToRecipients(const TPtrArray<TString>& recipients,
+                                         const TString& pageGateHost, const TString& text,
+                                         uint32_t logGroupId) = 0;
   // A command job (type 3): the program and its argument vector, run without a shell.
   virtual void QueueWindowsCommandJob(const TString& command, const TPtrArray<TString>& arguments,
                                       uint32_t logGroupId) = 0;
-  // A remote command job (type 4) over SSH2, or Telnet when the flag is set; port 0 means 22.
+  // A remote command job (type 4) over SSH2, or Telnet when the flag is set; port 0 means the
+  // protocol's own port, 22 for SSH2 and 23 for Telnet.
   virtual void QueueRemoteCommandJob(const TString& command, const TString& host, uint32_t port,
                                      const TString& userName, const TString& password,
                                      bool telnet, uint32_t logGroupId) = 0;
@@ -66,11 +74,17 @@ class IActionJobBuilder {
   virtual void QueueWakeOnLanJob(const TString& macAddress, const TString& requester,
                                  uint32_t delaySeconds, uint32_t packetCount,
                                  uint32_t logGroupId) = 0;
+  // An FTP upload job (type 16) of the parts (each part's file name names the remote file);
+  // its messages carry log group 0. The host may end in a remote folder after "/" or "\".
+  virtual void QueueFtpTransferJob(const TString& host, const TString& userName,
+                                   const TString& password, uint16_t port,
+                                   const TPtrArray<TRefPtr<TMailPart>>& files) = 0;
   // An SNMP set job (type 17).
   virtual void QueueSnmpSetJob(const TString& host, const TString& community, const TString& oid,
                                const TString& value, uint32_t syntax, uint32_t logGroupId) = 0;
-  // An HTTP request job (type 19).
-  virtual void QueueHttpJob(const TString& url, bool ssl, uint32_t retries,
+  // An HTTP request job (type 19); request type 2 is a POST, any other a GET. Its messages
+  // carry log group 0.
+  virtual void QueueHttpJob(const TString& url, bool ssl, uint32_t requestType,
                             const TString& requestData, const TString& userName,
                             const TString& password, uint32_t port, const TString& proxyHost,
                             uint32_t proxyPort) = 0;

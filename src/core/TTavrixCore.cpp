@@ -336,7 +336,8 @@ bool TTavrixCore::StopWebServer() {
 }
 
 void TTavrixCore::ResumeThread(platform::Thread* thread, const char* name) {
-  if (thread == nullptr) return;
+  // A thread started before (a shutdown after a failed start resumes them all) runs already.
+  if (thread == nullptr || thread->IsStarted()) return;
   const int error = thread->Resume();
   if (error != 0) {
     LogSystemMessage(TString::Formatted("Failed to start %s thread - %s", name, std::strerror(error)),

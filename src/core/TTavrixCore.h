@@ -176,10 +176,26 @@ class TTavrixCore : public IAgentContext {
   bool AreThreadsSuspended() const { return m_threadsSuspended.load(); }
   int64_t GetStartTime() const { return m_startTime; }
 
-  // The mail server of the settings (MISC_SMTP_DEF); set by the starting thread or a settings
-  // writer before the threads run.
-  TString GetPrimarySmtpServer() const { return m_primarySmtpServer; }
-  void SetPrimarySmtpServer(const TString& server) { m_primarySmtpServer = server; }
+  // The settings the action jobs' builders and executors read on their own threads while a
+  // settings page may change them: MISC_SMTP_DEF, MISC_SMTP_2, MISC_MAIL_RET, MISC_GSMPORTS,
+  // MISC_GSMPIN, PG_METHOD (1 poll directory, 2 mail), PG_POLLDIR, PG_HOST. Copies taken under
+  // the settings texts' mutex (as the Telnet texts); the settings load goes through them too.
+  TString GetPrimarySmtpServer() const;
+  void SetPrimarySmtpServer(const TString& server);
+  TString GetSecondarySmtpServer() const;
+  void SetSecondarySmtpServer(const TString& server);
+  TString GetMailReturnAddress() const;
+  void SetMailReturnAddress(const TString& address);
+  TString GetGsmPort() const;
+  void SetGsmPort(const TString& port);
+  TString GetGsmPin() const;
+  void SetGsmPin(const TString& pin);
+  uint32_t GetPageGateMethod() const;
+  void SetPageGateMethod(uint32_t method);
+  TString GetPageGatePollDirectory() const;
+  void SetPageGatePollDirectory(const TString& folder);
+  TString GetPageGateHost() const;
+  void SetPageGateHost(const TString& host);
   TString GetProxyAddress() const { return m_proxyAddress; }
   void SetProxyAddress(const TString& address) { m_proxyAddress = address; }
   uint32_t GetProxyPort() const { return m_proxyPort; }
@@ -976,8 +992,9 @@ class TTavrixCore : public IAgentContext {
 
   // Guards the web server's texts (see GetLoginText).
   mutable std::mutex m_webSettingsMutex;
-  // Guards the four Telnet texts (see GetTelnetLoginPrompts).
-  mutable std::mutex m_telnetSettingsMutex;
+  // Guards the four Telnet texts (see GetTelnetLoginPrompts) and the action settings (see
+  // GetPrimarySmtpServer).
+  mutable std::mutex m_settingsTextMutex;
 
   std::function<void(const TString&, uint32_t)> m_logObserver;
   std::mutex m_logOnceMutex;  // m_loggedOnce

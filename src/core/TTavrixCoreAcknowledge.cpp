@@ -78,7 +78,7 @@ void TTavrixCore::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
     if ((channels & kAcknowledgePageGate) != 0 && !op->GetPageGateId().IsEmpty()) {
       TPtrArray<TMailRecipient> recipients;
       AddOperatorRecipient(*op, kChannelPageGate, recipients);
-      jobs->QueuePageGateJob(recipients, m_pageGateHost, message, logGroup);
+      jobs->QueuePageGateJob(recipients, GetPageGateHost(), message, logGroup);
     }
   }
 }

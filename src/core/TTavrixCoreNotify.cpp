@@ -480,7 +480,7 @@ void TTavrixCore::ExecuteAlarmAction(TTavrixPlugin& agent, TAlarmAction& action,
       input.shortForm = action.GetShortMessage() != 0;
       TString text;
       NotificationBuilder(&agent, message, input, text);
-      jobs->QueuePageGateJob(recipients, m_pageGateHost, text, groupId);
+      jobs->QueuePageGateJob(recipients, GetPageGateHost(), text, groupId);
       break;
     }
     case TAlarmAction::kWindowsCommand: {

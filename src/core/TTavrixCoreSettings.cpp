@@ -187,6 +187,14 @@ Scalar Long(const char* key, T& member) {
           }};
 }
 
+// A number reached through its accessors.
+Scalar LongThrough(const char* key, std::function<uint32_t()> get,
+                   std::function<void(uint32_t)> set) {
+  return {key, Scalar::Kind::kLong,
+          [get = std::move(get)] { return Scalar::Value{TString(), get()}; },
+          [set = std::move(set)](const Scalar::Value& v, bool) { set(v.number); }};
+}
+
 template <class T>
 Scalar Long(const char* key, std::atomic<T>& member) {
   return {key, Scalar::Kind::kLong,
@@ -321,17 +329,35 @@ std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
       "MISC_IPFILTER", [this] { return GetIpFilter(); },
       [this](const TString& text) { SetIpFilter(text); }, false, nullptr));
   s.push_back(Long("MISC_HTTPREFR", m_pageRefresh));
-  s.push_back(Text("MISC_GSMPORTS", m_gsmPort));
-  s.push_back(Text("MISC_GSMPIN", m_gsmPin));
+  // The action thread and the job builders read the action settings while a save or a load
+  // runs: through their accessors.
+  s.push_back(FixedText(
+      "MISC_GSMPORTS", [this] { return GetGsmPort(); },
+      [this](const TString& text) { SetGsmPort(text); }, false, nullptr));
+  s.push_back(FixedText(
+      "MISC_GSMPIN", [this] { return GetGsmPin(); },
+      [this](const TString& text) { SetGsmPin(text); }, false, nullptr));
   s.push_back(Long("MISC_TI_DEF", m_defaultTestInterval));
   s.push_back(Long("MISC_AD_DEF", m_defaultAlarmDelay));
   s.push_back(Long("MISC_AG_DEF", m_defaultAlarmGeneration));
-  s.push_back(Text("MISC_SMTP_DEF", m_primarySmtpServer));
-  s.push_back(Text("MISC_SMTP_2", m_secondarySmtpServer));
-  s.push_back(Text("MISC_MAIL_RET", m_mailReturnAddress));
-  s.push_back(Long("PG_METHOD", m_pageGateMethod));
-  s.push_back(Text("PG_POLLDIR", m_pageGatePollDirectory));
-  s.push_back(Text("PG_HOST", m_pageGateHost));
+  s.push_back(FixedText(
+      "MISC_SMTP_DEF", [this] { return GetPrimarySmtpServer(); },
+      [this](const TString& text) { SetPrimarySmtpServer(text); }, false, nullptr));
+  s.push_back(FixedText(
+      "MISC_SMTP_2", [this] { return GetSecondarySmtpServer(); },
+      [this](const TString& text) { SetSecondarySmtpServer(text); }, false, nullptr));
+  s.push_back(FixedText(
+      "MISC_MAIL_RET", [this] { return GetMailReturnAddress(); },
+      [this](const TString& text) { SetMailReturnAddress(text); }, false, nullptr));
+  s.push_back(LongThrough(
+      "PG_METHOD", [this] { return GetPageGateMethod(); },
+      [this](uint32_t method) { SetPageGateMethod(method); }));
+  s.push_back(FixedText(
+      "PG_POLLDIR", [this] { return GetPageGatePollDirectory(); },
+      [this](const TString& text) { SetPageGatePollDirectory(text); }, false, nullptr));
+  s.push_back(FixedText(
+      "PG_HOST", [this] { return GetPageGateHost(); },
+      [this](const TString& text) { SetPageGateHost(text); }, false, nullptr));
   s.push_back(Byte("TAVRIX_TFL", m_testingDisabled));
   s.push_back(Byte("TAVRIX_AFL", m_actionsDisabled));
   s.push_back(Byte("TAVRIX_SFL", m_statisticsDisabled));

@@ -1,5 +1,6 @@
 // The manager's settings that other threads read while a settings page may change them: the
-// web server's texts (its connection threads) and the Telnet texts (test threads).
+// web server's texts (its connection threads), the Telnet texts (test threads) and the action
+// settings (the action thread and the job builders' callers).
 #include "core/TTavrixCore.h"
 
 namespace ov {
@@ -25,43 +26,123 @@ void TTavrixCore::SetIpFilter(const TString& filter) {
 }
 
 TString TTavrixCore::GetTelnetLoginPrompts() const {
-  std::lock_guard<std::mutex> lock(m_telnetSettingsMutex);
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
   return m_telnetLoginPrompt;
 }
 
 TString TTavrixCore::GetTelnetPasswordPrompts() const {
-  std::lock_guard<std::mutex> lock(m_telnetSettingsMutex);
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
   return m_telnetPasswordPrompt;
 }
 
 TString TTavrixCore::GetTelnetCommandPrompts() const {
-  std::lock_guard<std::mutex> lock(m_telnetSettingsMutex);
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
   return m_telnetCommandPrompts;
 }
 
 TString TTavrixCore::GetTelnetExitCommands() const {
-  std::lock_guard<std::mutex> lock(m_telnetSettingsMutex);
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
   return m_telnetExitCommands;
 }
 
 void TTavrixCore::SetTelnetLoginPrompts(const TString& prompts) {
-  std::lock_guard<std::mutex> lock(m_telnetSettingsMutex);
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
   m_telnetLoginPrompt = prompts;
 }
 
 void TTavrixCore::SetTelnetPasswordPrompts(const TString& prompts) {
-  std::lock_guard<std::mutex> lock(m_telnetSettingsMutex);
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
   m_telnetPasswordPrompt = prompts;
 }
 
 void TTavrixCore::SetTelnetCommandPrompts(const TString& prompts) {
-  std::lock_guard<std::mutex> lock(m_telnetSettingsMutex);
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
   m_telnetCommandPrompts = prompts;
 }
 
 void TTavrixCore::SetTelnetExitCommands(const TString& commands) {
-  std::lock_guard<std::mutex> lock(m_telnetSettingsMutex);
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
   m_telnetExitCommands = commands;
+}
+
+TString TTavrixCore::GetPrimarySmtpServer() const {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  return m_primarySmtpServer;
+}
+
+void TTavrixCore::SetPrimarySmtpServer(const TString& server) {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  m_primarySmtpServer = server;
+}
+
+TString TTavrixCore::GetSecondarySmtpServer() const {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  return m_secondarySmtpServer;
+}
+
+void TTavrixCore::SetSecondarySmtpServer(const TString& server) {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  m_secondarySmtpServer = server;
+}
+
+TString TTavrixCore::GetMailReturnAddress() const {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  return m_mailReturnAddress;
+}
+
+void TTavrixCore::SetMailReturnAddress(const TString& address) {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  m_mailReturnAddress = address;
+}
+
+TString TTavrixCore::GetGsmPort() const {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  return m_gsmPort;
+}
+
+void TTavrixCore::SetGsmPort(const TString& port) {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  m_gsmPort = port;
+}
+
+TString TTavrixCore::GetGsmPin() const {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  return m_gsmPin;
+}
+
+void TTavrixCore::SetGsmPin(const TString& pin) {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  m_gsmPin = pin;
+}
+
+uint32_t TTavrixCore::GetPageGateMethod() const {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  return m_pageGateMethod;
+}
+
+void TTavrixCore::SetPageGateMethod(uint32_t method) {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  m_pageGateMethod = method;
+}
+
+TString TTavrixCore::GetPageGatePollDirectory() const {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  return m_pageGatePollDirectory;
+}
+
+void TTavrixCore::SetPageGatePollDirectory(const TString& folder) {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  m_pageGatePollDirectory = folder;
+}
+
+TString TTavrixCore::GetPageGateHost() const {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  return m_pageGateHost;
+}
+
+void TTavrixCore::SetPageGateHost(const TString& host) {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  m_pageGateHost = host;
 }
 
 }  // namespace ov

@@ -137,9 +137,10 @@ class TAlarmRoadFixture : public TTestRoadFixture {
 
   // The queued jobs and the system messages among the recorded calls, in order.
   std::vector<std::string> Jobs() const {
-    static const char* const kKinds[] = {"mail ", "opmail ", "addrmail ", "sms ", "pagegate ",
-                                         "command ", "remote ", "service ", "clearlog ",
-                                         "netsend ", "wol ", "snmpset ", "http ", "log "};
+    static const char* const kKinds[] = {
+        "mail ",        "opmail ",  "addrmail ", "sms ",     "smsnumbers ", "pagegate ",
+        "pagegateids ", "command ", "remote ",   "service ", "clearlog ",   "netsend ",
+        "wol ",         "ftp ",     "snmpset ",  "http ",    "log "};
     std::vector<std::string> jobs;
     for (const std::string& call : m_recorder.GetCalls()) {
       for (const char* kind : kKinds) {

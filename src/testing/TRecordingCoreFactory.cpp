@@ -784,6 +784,7 @@ std::unique_ptr<IReportModule> TRecordingCoreFactory::CreateReportModule(TTavrix
   return std::make_unique<TFakeModule<IReportModule>>(m_recorder, "report module");
 }
 std::unique_ptr<IActionThread> TRecordingCoreFactory::CreateActionThread(TTavrixCore& core) {
+  if (makeActionThread) return makeActionThread(core);
   return std::make_unique<TFakeActionThread>(m_recorder, "action thread", core, holdThreads,
                                              actionQueueAccepts);
 }

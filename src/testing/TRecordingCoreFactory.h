@@ -51,6 +51,9 @@ class TRecordingCoreFactory : public TCoreFactory {
   std::atomic<bool> holdThreads{false};
   // The action thread's AddJob takes the job (and keeps it unrun) instead of refusing it.
   std::atomic<bool> actionQueueAccepts{false};
+  // Makes the manager's action thread in place of the fake when set (before the manager is
+  // made).
+  std::function<std::unique_ptr<IActionThread>(TTavrixCore&)> makeActionThread;
   // Ports EnumerateComPorts appends.
   TPtrArray<uint32_t> comPorts;
   // The events the fake scheduler lists, in order: action type and the texts of parameters 0

@@ -8,7 +8,23 @@ namespace {
 
 std::string Number(uint32_t value) { return std::to_string(value); }
 
+// " a b c".
+std::string Words(const TPtrArray<TString>& words) {
+  std::string text;
+  for (const TString& word : words) text += " " + word.Str();
+  return text;
+}
+
 }  // namespace
+
+std::string TRecordingJobBuilder::FormatParts(const TPtrArray<TRefPtr<TMailPart>>& parts) {
+  std::string text;
+  for (const TRefPtr<TMailPart>& part : parts) {
+    text += " " + part->GetName().Str() + "=" + part->GetFileName().Str() + "/" +
+            Number(part->GetKind()) + "/" + Number(static_cast<uint32_t>(part->GetData().size()));
+  }
+  return text;
+}
 
 std::string TRecordingJobBuilder::FormatRecipients(const TPtrArray<TMailRecipient>& recipients) {
   std::string text;
@@ -27,14 +43,9 @@ void TRecordingJobBuilder::QueueMailJob(const TPtrArray<TMailRecipient>& recipie
                                         const TString& subject, const TString& body,
                                         const TPtrArray<TRefPtr<TMailPart>>& attachments,
                                         const TString& contentType, uint32_t logGroupId) {
-  std::string parts;
-  for (const TRefPtr<TMailPart>& part : attachments) {
-    parts += " " + part->GetName().Str() + "=" + part->GetFileName().Str() + "/" +
-             Number(part->GetKind()) + "/" + Number(static_cast<uint32_t>(part->GetData().size()));
-  }
-  m_recorder.Record("mail " + Number(logGroupId) + " " + contentType.Str() + " parts:" + parts +
-                    " to " + FormatRecipients(recipients) + " | " + subject.Str() + " | " +
-                    body.Str());
+  m_recorder.Record("mail " + Number(logGroupId) + " " + contentType.Str() +
+                    " parts:" + FormatParts(attachments) + " to " + FormatRecipients(recipients) +
+                    " | " + subject.Str() + " | " + body.Str());
 }
 
 void TRecordingJobBuilder::QueueOperatorMailJob(const TPtrArray<TMailRecipient>& recipients,
@@ -47,10 +58,8 @@ void TRecordingJobBuilder::QueueOperatorMailJob(const TPtrArray<TMailRecipient>&
 void TRecordingJobBuilder::QueueMailToAddresses(const TPtrArray<TString>& addresses,
                                                 const TString& subject, const TString& body,
                                                 uint32_t logGroupId) {
-  std::string to;
-  for (const TString& address : addresses) to += " " + address.Str();
-  m_recorder.Record("addrmail " + Number(logGroupId) + " to" + to + " | " + subject.Str() +
-                    " | " + body.Str());
+  m_recorder.Record("addrmail " + Number(logGroupId) + " to" + Words(addresses) + " | " +
+                    subject.Str() + " | " + body.Str());
 }
 
 void TRecordingJobBuilder::QueueSmsJob(const TPtrArray<TMailRecipient>& recipients,
@@ -59,11 +68,24 @@ void TRecordingJobBuilder::QueueSmsJob(const TPtrArray<TMailRecipient>& recipien
                     text.Str());
 }
 
+void TRecordingJobBuilder::QueueSmsToNumbers(const TPtrArray<TString>& numbers, const TString& text,
+                                             uint32_t logGroupId) {
+  m_recorder.Record("smsnumbers " + Number(logGroupId) + " to" + Words(numbers) + " | " +
+                    text.Str());
+}
+
 void TRecordingJobBuilder::QueuePageGateJob(const TPtrArray<TMailRecipient>& recipients,
                                             const TString& pageGateHost, const TString& text,
                                             uint32_t logGroupId) {
   m_recorder.Record("pagegate " + Number(logGroupId) + " " + pageGateHost.Str() + " to " +
                     FormatRecipients(recipients) + " | " + text.Str());
+}
+
+void TRecordingJobBuilder::QueuePageGateToRecipients(const TPtrArray<TString>& recipients,
+                                                     const TString& pageGateHost,
+                                                     const TString& text, uint32_t logGroupId) {
+  m_recorder.Record("pagegateids " + Number(logGroupId) + " " + pageGateHost.Str() + " to" +
+                    Words(recipients) + " | " + text.Str());
 }
 
 void TRecordingJobBuilder::QueueWindowsCommandJob(const TString& command,
@@ -110,6 +132,14 @@ void TRecordingJobBuilder::QueueWakeOnLanJob(const TString& macAddress, const TS
                     requester.Str() + " " + Number(delaySeconds) + " " + Number(packetCount));
 }
 
+void TRecordingJobBuilder::QueueFtpTransferJob(const TString& host, const TString& userName,
+                                               const TString& password, uint16_t port,
+                                               const TPtrArray<TRefPtr<TMailPart>>& files) {
+  // The job logs under group 0, and its line says so like the other kinds'.
+  m_recorder.Record("ftp 0 " + host.Str() + ":" + Number(port) + " " + userName.Str() + "/" +
+                    password.Str() + " parts:" + FormatParts(files));
+}
+
 void TRecordingJobBuilder::QueueSnmpSetJob(const TString& host, const TString& community,
                                            const TString& oid, const TString& value,
                                            uint32_t syntax, uint32_t logGroupId) {
@@ -117,11 +147,11 @@ void TRecordingJobBuilder::QueueSnmpSetJob(const TString& host, const TString& c
                     " " + oid.Str() + " " + value.Str() + " " + Number(syntax));
 }
 
-void TRecordingJobBuilder::QueueHttpJob(const TString& url, bool ssl, uint32_t retries,
+void TRecordingJobBuilder::QueueHttpJob(const TString& url, bool ssl, uint32_t requestType,
                                         const TString& requestData, const TString& userName,
                                         const TString& password, uint32_t port,
                                         const TString& proxyHost, uint32_t proxyPort) {
-  m_recorder.Record("http " + url.Str() + (ssl ? " tls" : " plain") + " " + Number(retries) +
+  m_recorder.Record("http " + url.Str() + (ssl ? " tls" : " plain") + " " + Number(requestType) +
                     " " + userName.Str() + "/" + password.Str() + " " + Number(port) + " " +
                     proxyHost.Str() + ":" + Number(proxyPort) + " | " + requestData.Str());
 }

@@ -1,8 +1,10 @@
 // Test helper: job builders that record every job as one line in a TCallRecorder instead of
-// queueing it. Lines start with the job kind: "mail", "opmail", "addrmail", "sms", "pagegate",
-// "command", "remote", "service", "clearlog", "netsend", "wol", "snmpset", "http"; then the
-// log group and the job's values. Recipients print as [name: address, address]; a command's
-// arguments as <argument> each. Callable from any thread.
+// queueing it. Lines start with the job kind: "mail", "opmail", "addrmail", "sms",
+// "smsnumbers", "pagegate", "pagegateids", "command", "remote", "service", "clearlog",
+// "netsend", "wol", "ftp", "snmpset", "http"; then the log group (none for "http", whose job
+// logs under 0) and the job's values. Recipients print as [name: address, address];
+// a command's arguments as <argument> each; mail parts as name=file/kind/size each. Callable
+// from any thread.
 #pragma once
 
 #include "core/IActionJobBuilder.h"
@@ -24,8 +26,12 @@ class TRecordingJobBuilder : public IActionJobBuilder {
                             const TString& body, uint32_t logGroupId) override;
   void QueueSmsJob(const TPtrArray<TMailRecipient>& recipients, const TString& text,
                    uint32_t logGroupId) override;
+  void QueueSmsToNumbers(const TPtrArray<TString>& numbers, const TString& text,
+                         uint32_t logGroupId) override;
   void QueuePageGateJob(const TPtrArray<TMailRecipient>& recipients, const TString& pageGateHost,
                         const TString& text, uint32_t logGroupId) override;
+  void QueuePageGateToRecipients(const TPtrArray<TString>& recipients, const TString& pageGateHost,
+                                 const TString& text, uint32_t logGroupId) override;
   void QueueWindowsCommandJob(const TString& command, const TPtrArray<TString>& arguments,
                               uint32_t logGroupId) override;
   void QueueRemoteCommandJob(const TString& command, const TString& host, uint32_t port,
@@ -40,14 +46,18 @@ class TRecordingJobBuilder : public IActionJobBuilder {
   void QueueWakeOnLanJob(const TString& macAddress, const TString& requester,
                          uint32_t delaySeconds, uint32_t packetCount,
                          uint32_t logGroupId) override;
+  void QueueFtpTransferJob(const TString& host, const TString& userName, const TString& password,
+                           uint16_t port, const TPtrArray<TRefPtr<TMailPart>>& files) override;
   void QueueSnmpSetJob(const TString& host, const TString& community, const TString& oid,
                        const TString& value, uint32_t syntax, uint32_t logGroupId) override;
-  void QueueHttpJob(const TString& url, bool ssl, uint32_t retries, const TString& requestData,
+  void QueueHttpJob(const TString& url, bool ssl, uint32_t requestType, const TString& requestData,
                     const TString& userName, const TString& password, uint32_t port,
                     const TString& proxyHost, uint32_t proxyPort) override;
 
   // The recipients as the lines print them.
   static std::string FormatRecipients(const TPtrArray<TMailRecipient>& recipients);
+  // Mail parts as the lines print them.
+  static std::string FormatParts(const TPtrArray<TRefPtr<TMailPart>>& parts);
 
  private:
   TCallRecorder& m_recorder;
