@@ -29,19 +29,29 @@ void FillWave(TGraphRenderer& renderer, int64_t start, int64_t end, int64_t ever
   }
 }
 
-std::vector<uint8_t> Layout(const TBitmapFont& font, uint32_t layout, int64_t span, int days) {
-  TReportColorScheme scheme;
-  TReportColorScheme::BuiltIn(2, scheme);
-  TGraphRenderer renderer;
+// A renderer in the font and a built-in scheme with its layout, size and period from midnight;
+// `flags` set before the size.
+void Prepare(TGraphRenderer& renderer, const TBitmapFont& font, uint32_t scheme,
+             uint32_t layout, uint32_t width, uint32_t height, int64_t span,
+             void (*flags)(TGraphRenderer&)) {
+  TReportColorScheme colours;
+  TReportColorScheme::BuiltIn(scheme, colours);
   renderer.SetFont(&font);
-  renderer.SetColors(scheme);
+  renderer.SetColors(colours);
   renderer.SetTimeAxisLayout(layout);
-  renderer.SetPeriodDays(days);
-  renderer.SetOutlineBlack(true);
-  renderer.SetStripedFill(false);
-  renderer.SetSize(480, 160);
+  if (flags != nullptr) flags(renderer);
+  renderer.SetSize(width, height);
   renderer.SetPeriodStart(kMidnight);
   renderer.SetPeriodEnd(kMidnight + span);
+}
+
+std::vector<uint8_t> Layout(const TBitmapFont& font, uint32_t layout, int64_t span, int days) {
+  TGraphRenderer renderer;
+  renderer.SetPeriodDays(days);
+  Prepare(renderer, font, 2, layout, 480, 160, span, [](TGraphRenderer& r) {
+    r.SetOutlineBlack(true);
+    r.SetStripedFill(false);
+  });
   FillWave(renderer, kMidnight, kMidnight + span, span / 400, 40.0, 25.0, 30.0);
   renderer.Draw();
   return renderer.WritePng();
@@ -49,17 +59,10 @@ std::vector<uint8_t> Layout(const TBitmapFont& font, uint32_t layout, int64_t sp
 
 // The agent page's chart of a value: the last 12 hours, extremes marked, a gap of failed tests.
 std::vector<uint8_t> TwelveHours(const TBitmapFont& font) {
-  TReportColorScheme scheme;
-  TReportColorScheme::BuiltIn(1, scheme);
   TGraphRenderer renderer;
-  renderer.SetFont(&font);
-  renderer.SetColors(scheme);
-  renderer.SetTimeAxisLayout(TGraphRenderer::kLayoutTwelveHours);
-  renderer.SetShowExtremes(true);
-  renderer.SetSize(747, 120);
+  Prepare(renderer, font, 1, TGraphRenderer::kLayoutTwelveHours, 747, 120, 12 * kHour,
+          [](TGraphRenderer& r) { r.SetShowExtremes(true); });
   renderer.SetUnit("ms");
-  renderer.SetPeriodStart(kMidnight);
-  renderer.SetPeriodEnd(kMidnight + 12 * kHour);
   renderer.AddSeries(false);
   for (int i = 0; i <= 720; ++i) {
     const int64_t t = kMidnight + i * 60;
@@ -74,22 +77,15 @@ std::vector<uint8_t> TwelveHours(const TBitmapFont& font) {
 }
 
 std::vector<uint8_t> Status(const TBitmapFont& font) {
-  TReportColorScheme scheme;
-  TReportColorScheme::BuiltIn(1, scheme);
   TGraphRenderer renderer;
-  renderer.SetFont(&font);
-  renderer.SetColors(scheme);
-  renderer.SetTimeAxisLayout(TGraphRenderer::kLayoutTwelveHours);
-  renderer.SetGridLines(1);
-  renderer.SetSize(747, 120);
+  Prepare(renderer, font, 1, TGraphRenderer::kLayoutTwelveHours, 747, 120, 12 * kHour,
+          [](TGraphRenderer& r) { r.SetGridLines(1); });
   renderer.SetValueMin(1.0);
   renderer.SetValueMax(3.0);
   TPtrArray<TString> labels;
   labels.Add("Alarm");
   labels.Add("Ok");
   renderer.SetValueLabels(labels);
-  renderer.SetPeriodStart(kMidnight);
-  renderer.SetPeriodEnd(kMidnight + 12 * kHour);
   renderer.AddSeries(true);
   for (int i = 0; i <= 720; ++i) {
     const bool alarm = (i >= 200 && i < 260) || (i >= 500 && i < 520);
@@ -101,19 +97,13 @@ std::vector<uint8_t> Status(const TBitmapFont& font) {
 
 // A report graph of four inputs: filled, striped, extremes and a threshold line.
 std::vector<uint8_t> FourSeries(const TBitmapFont& font) {
-  TReportColorScheme scheme;
-  TReportColorScheme::BuiltIn(3, scheme);
   TGraphRenderer renderer;
-  renderer.SetFont(&font);
-  renderer.SetColors(scheme);
-  renderer.SetTimeAxisLayout(TGraphRenderer::kLayoutDay);
-  renderer.SetShowExtremes(true);
-  renderer.SetDrawMaximum(true);
-  renderer.SetSize(600, 200);
+  Prepare(renderer, font, 3, TGraphRenderer::kLayoutDay, 600, 200, kDay, [](TGraphRenderer& r) {
+    r.SetShowExtremes(true);
+    r.SetDrawMaximum(true);
+  });
   renderer.SetUnit("%");
   renderer.SetMarkerLine1(75.0);
-  renderer.SetPeriodStart(kMidnight);
-  renderer.SetPeriodEnd(kMidnight + kDay);
   for (int s = 0; s < 4; ++s) {
     FillWave(renderer, kMidnight, kMidnight + kDay, 300, 70.0 - 15.0 * s, 12.0 + 3.0 * s,
              9.0 + 4.0 * s);

@@ -61,7 +61,6 @@ void TGraphRenderer::SetSize(uint32_t width, uint32_t height) {
 
 void TGraphRenderer::SetColors(const TReportColorScheme& colors) {
   m_ownScheme = colors;
-  m_colourScheme = &*m_ownScheme;
 }
 
 void TGraphRenderer::ShowAxisLabels(bool show) {
@@ -118,7 +117,7 @@ void TGraphRenderer::WritePng(TMemoryFile& file) {
 }
 
 TColor TGraphRenderer::Colour(int index) const {
-  if (m_colourScheme != nullptr) return m_colourScheme->GetColor(index);
+  if (const TReportColorScheme* scheme = Scheme()) return scheme->GetColor(index);
   switch (index) {
     case 0:
       return TColor{209, 225, 237, 255};

@@ -41,7 +41,10 @@ class TGraphRenderer : public IGraphRenderer {
   // Configuration that callers set before SetSize.
   void SetFont(const TBitmapFont* font) { m_font = font; }
   // Borrowed; null selects the fallback colours.
-  void SetColorScheme(const TReportColorScheme* scheme) { m_colourScheme = scheme; }
+  void SetColorScheme(const TReportColorScheme* scheme) {
+    m_ownScheme.reset();
+    m_colourScheme = scheme;
+  }
   void SetTimeAxisLayout(uint32_t layout) { m_timeAxisLayout = layout; }
   void SetPeriodDays(int32_t days) { m_periodDays = days; }
   void SetGridLines(uint16_t lines) { m_gridLines = lines; }
@@ -136,6 +139,10 @@ class TGraphRenderer : public IGraphRenderer {
     int scale = 0;
   };
 
+  // The scheme in use: the copy SetColors keeps, else the borrowed one (or null).
+  const TReportColorScheme* Scheme() const {
+    return m_ownScheme ? &*m_ownScheme : m_colourScheme;
+  }
   TColor Colour(int index) const;
   uint32_t TextColour() const { return Colour(8).ToPacked(); }
   static TValueFormat FormatFor(double range);

@@ -43,7 +43,7 @@ class TGraphRendererTest : public testing::Test {
   TGraphRendererTest() : m_scheme(DistinctScheme()) {}
 
   // A chart of the given size over one hour from kStart, in the distinct colours.
-  void Setup(uint32_t width, uint32_t height, bool font = true) {
+  void MakeChart(uint32_t width, uint32_t height, bool font = true) {
     m_renderer.SetFont(font ? &ShippedFont() : nullptr);
     m_renderer.SetColorScheme(&m_scheme);
     m_renderer.SetSize(width, height);
@@ -98,12 +98,13 @@ TEST_F(TGraphRendererTest, ValueTextsFollowTheRange) {
       {0, 0.5, "0.00", "0.50", "", {"0.50", "0.40", "0.30", "0.20", "0.10", "0.00"}},
       {0, 100, "0.00", "100.00", "", {"100.00", "80.00", "60.00", "40.00", "20.00", "0.00"}},
       // A row value of 0.004 (or -0.004) is labelled 0.
+      {0.004, 500.004, "0", "500", "", {"500", "400", "300", "200", "100", "0"}},
       {-0.004, 499.996, "-0", "500", "", {"500", "400", "300", "200", "100", "0"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.max);
     m_renderer = TGraphRenderer();
-    Setup(400, 200);
+    MakeChart(400, 200);
     m_renderer.SetValueMin(c.min);
     m_renderer.SetValueMax(c.max);
     m_renderer.AddSeries(false);
@@ -134,7 +135,7 @@ TEST_F(TGraphRendererTest, ValueLabelsReplaceRowsFromTheTop) {
     SCOPED_TRACE(c.gridLines);
     m_renderer = TGraphRenderer();
     m_renderer.SetGridLines(c.gridLines);
-    Setup(300, 100);
+    MakeChart(300, 100);
     m_renderer.SetValueMin(1.0);
     m_renderer.SetValueMax(3.0);
     TPtrArray<TString> labels;
@@ -172,7 +173,7 @@ TEST_F(TGraphRendererTest, TimeLabelsOfEachLayout) {
     m_renderer = TGraphRenderer();
     m_renderer.SetTimeAxisLayout(c.layout);
     m_renderer.SetPeriodDays(c.days);
-    Setup(747, 120);
+    MakeChart(747, 120);
     m_renderer.SetPeriodEnd(kStart + c.span);
     m_renderer.Draw();  // no samples: the time axis and "No data available"
     std::vector<std::string> texts = Texts();
@@ -185,7 +186,7 @@ TEST_F(TGraphRendererTest, TimeLabelsOfEachLayout) {
 
 TEST_F(TGraphRendererTest, LabelNearTheRightEdgeIsMovedIn) {
   m_renderer.SetTimeAxisLayout(TGraphRenderer::kLayoutDay);
-  Setup(200, 80);
+  MakeChart(200, 80);
   m_renderer.SetPeriodEnd(kStart + 24 * kHour);
   m_renderer.Draw();
   const auto& texts = m_renderer.GetDrawnTexts();
@@ -200,7 +201,7 @@ TEST_F(TGraphRendererTest, LabelNearTheRightEdgeIsMovedIn) {
 }
 
 TEST_F(TGraphRendererTest, SamplesAtTheEndsOfThePeriodReachTheEdgesOfThePlot) {
-  Setup(300, 100);
+  MakeChart(300, 100);
   m_renderer.SetValueMin(0.0);
   m_renderer.SetValueMax(100.0);
   m_renderer.AddSeries(false);
@@ -218,7 +219,7 @@ TEST_F(TGraphRendererTest, SamplesAtTheEndsOfThePeriodReachTheEdgesOfThePlot) {
 }
 
 TEST_F(TGraphRendererTest, FailedColumnIsAGap) {
-  Setup(300, 100, false);
+  MakeChart(300, 100, false);
   m_renderer.SetValueMin(0.0);
   m_renderer.SetValueMax(10.0);
   m_renderer.SetFill(false);
@@ -250,7 +251,7 @@ TEST_F(TGraphRendererTest, FailedColumnIsAGap) {
 TEST_F(TGraphRendererTest, ImageMapHoldsAtMostTwelveAreasOfSixPixels) {
   const TTimeZoneGuard zone("UTC");
   m_renderer.SetShowExtremes(true);
-  Setup(400, 150);
+  MakeChart(400, 150);
   m_renderer.SetValueMin(0.0);
   m_renderer.SetValueMax(100.0);
   m_renderer.SetUnit("ms");
@@ -281,7 +282,7 @@ TEST_F(TGraphRendererTest, ImageMapHoldsAtMostTwelveAreasOfSixPixels) {
 
 TEST_F(TGraphRendererTest, UnitIsEscapedInTheImageMap) {
   m_renderer.SetShowExtremes(true);
-  Setup(200, 80);
+  MakeChart(200, 80);
   m_renderer.SetUnit("\"><b>");
   m_renderer.AddSeries(false);
   m_renderer.AddPoint(kStart + 60, 3.0);
@@ -292,7 +293,7 @@ TEST_F(TGraphRendererTest, UnitIsEscapedInTheImageMap) {
 }
 
 TEST_F(TGraphRendererTest, MarkerLineIsRedAtItsValue) {
-  Setup(300, 100);
+  MakeChart(300, 100);
   m_renderer.SetValueMin(0.0);
   m_renderer.SetValueMax(100.0);
   m_renderer.SetMarkerLine1(80.0);
@@ -307,7 +308,7 @@ TEST_F(TGraphRendererTest, MarkerLineIsRedAtItsValue) {
 
 TEST_F(TGraphRendererTest, WithoutAxisLabelsThePlotCoversTheImage) {
   m_renderer.ShowAxisLabels(false);
-  Setup(120, 60);
+  MakeChart(120, 60);
   EXPECT_EQ(m_renderer.GetLeftMargin(), 0.0);
   EXPECT_EQ(m_renderer.GetTopMargin(), 0.0);
   m_renderer.SetValueMin(0.0);
@@ -331,7 +332,7 @@ TEST_F(TGraphRendererTest, WithoutAxisLabelsThePlotCoversTheImage) {
 }
 
 TEST_F(TGraphRendererTest, WithoutAFontNoTextIsDrawn) {
-  Setup(300, 100, false);
+  MakeChart(300, 100, false);
   m_renderer.AddSeries(false);
   m_renderer.AddPoint(kStart + 60, 0.0);
   m_renderer.AddPoint(kStart + 120, 100000.0);
@@ -355,7 +356,7 @@ TEST_F(TGraphRendererTest, EmptyChartsSayNoDataOrShowTheGridOnly) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     m_renderer = TGraphRenderer();
-    Setup(300, 100);
+    MakeChart(300, 100);
     m_renderer.AddSeries(false);
     if (c.failure) m_renderer.AddLineBreak(kStart + 60);
     m_renderer.Draw();
@@ -379,7 +380,7 @@ TEST_F(TGraphRendererTest, SizeIsLimited) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
     m_renderer = TGraphRenderer();
-    Setup(c.width, c.height);
+    MakeChart(c.width, c.height);
     EXPECT_EQ(m_renderer.GetWidth(), c.drawnWidth);
     EXPECT_EQ(m_renderer.GetHeight(), c.drawnHeight);
     m_renderer.AddSeries(false);
@@ -417,7 +418,7 @@ TEST_F(TGraphRendererTest, NotANumberAndHugeValuesAreClamped) {
       m_renderer.SetFill(fill);
       m_renderer.SetDrawMinimum(true);
       m_renderer.SetDrawMaximum(true);
-      Setup(200, 80);
+      MakeChart(200, 80);
       m_renderer.SetValueMin(c.axisMin);
       m_renderer.SetValueMax(c.axisMax);
       m_renderer.SetMarkerLine1(c.marker);
@@ -435,7 +436,7 @@ TEST_F(TGraphRendererTest, NotANumberAndHugeValuesAreClamped) {
 }
 
 TEST_F(TGraphRendererTest, AtMostFourSeriesAreDrawn) {
-  Setup(300, 100, false);
+  MakeChart(300, 100, false);
   m_renderer.SetValueMin(0.0);
   m_renderer.SetValueMax(100.0);
   for (int s = 0; s < 5; ++s) m_renderer.AddSeries(false);
@@ -451,7 +452,7 @@ TEST_F(TGraphRendererTest, AtMostFourSeriesAreDrawn) {
 }
 
 TEST_F(TGraphRendererTest, InterfaceWritesThePngIntoAFile) {
-  Setup(100, 50);
+  MakeChart(100, 50);
   m_renderer.AddSeries(false);
   m_renderer.AddPoint(kStart + 60, 2.0);
   m_renderer.Draw();
