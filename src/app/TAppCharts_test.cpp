@@ -94,7 +94,8 @@ TEST(TAppChartsTest, AgentChartsOfTwelveHoursFromTheDatabase) {
   // Test time first, then status; each with its value texts and the marked extremes.
   EXPECT_EQ(field(0, "graph_recordtype"), std::to_string(IStatisticsDatabase::kTestTimeType));
   EXPECT_EQ(field(1, "graph_recordtype"), std::to_string(IStatisticsDatabase::kStatusType));
-  EXPECT_EQ(field(0, "graph_min"), "100");
+  // The test-time axis starts at 0 (the catalogue's minimum); its top is the largest value.
+  EXPECT_EQ(field(0, "graph_min"), "0");
   EXPECT_EQ(field(0, "graph_max"), "136 ");
   const std::string map = field(0, "graph_area");
   EXPECT_EQ(std::count(map.begin(), map.end(), '\n'), 12) << map;

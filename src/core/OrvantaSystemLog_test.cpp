@@ -28,6 +28,8 @@ class OrvantaSystemLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::copy_file(OV_BINARY_DIR "/bin/orvanta", m_root.File("orvanta"));
+    // The chart font ships beside the executable.
+    std::filesystem::copy_file(OV_BINARY_DIR "/bin/font.kfv", m_root.File("font.kfv"));
     unsetenv("NOTIFY_SOCKET");
   }
 
