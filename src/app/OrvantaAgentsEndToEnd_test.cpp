@@ -86,7 +86,7 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
   void SetUp() override {
     static std::once_flag registered;
     std::call_once(registered, [] { RegisterBuiltAgentClasses(GetClassRegistry()); });
-    for (const char* name : {"orvanta", "resource.lng"}) {
+    for (const char* name : {"orvanta", "resource.lng", "font.kfv"}) {
       std::filesystem::copy_file(std::string(OV_BINARY_DIR) + "/bin/" + name, m_root.File(name));
     }
     // Its own web server port, so that runs side by side do not meet.

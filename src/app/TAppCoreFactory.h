@@ -18,6 +18,8 @@
 #include "core/TCoreFactory.h"
 #include "core/TTavrixCore.h"
 #include "platform/LocalPerfSource.h"
+#include "statistics/TBitmapFont.h"
+#include "statistics/TGraphRenderer.h"
 #include "statistics/TStatisticsDatabase.h"
 #include "web/pages/objects/TObjectModule.h"
 
@@ -27,6 +29,20 @@ class TAppCoreFactory : public TCoreFactory {
  public:
   std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore& core) override {
     return std::make_unique<TStatisticsDatabase>(core);
+  }
+  // The charts' font; the manager owns and loads it, the agents' renderers borrow it.
+  std::unique_ptr<IBitmapFont> CreateBitmapFont(TTavrixCore&) override {
+    auto font = std::make_unique<TBitmapFont>();
+    m_font = font.get();
+    return font;
+  }
+  // A renderer for one agent chart: the last 12 hours, extremes marked, in the manager's font.
+  std::unique_ptr<IGraphRenderer> CreateGraphRenderer() override {
+    auto renderer = std::make_unique<TGraphRenderer>();
+    renderer->SetFont(m_font);
+    renderer->SetTimeAxisLayout(TGraphRenderer::kLayoutTwelveHours);
+    renderer->SetShowExtremes(true);
+    return renderer;
   }
   std::unique_ptr<IWinHttpClient> CreateWinHttpClient() override {
     return std::make_unique<TWinHttpClient>();
@@ -64,6 +80,7 @@ class TAppCoreFactory : public TCoreFactory {
  private:
   TAppPageModules m_pageModules;
   std::unique_ptr<TActionJobBuilder> m_jobBuilder;
+  const TBitmapFont* m_font = nullptr;
 };
 
 }  // namespace ov

@@ -27,7 +27,8 @@ class IGraphRenderer {
   virtual void SetMarkerLine1(double value) = 0;
   virtual void SetMarkerLine2(double value) = 0;
   virtual void ShowAxisLabels(bool show) = 0;
-  // Texts written along the value axis instead of numbers, lowest value first.
+  // Texts written along the value axis instead of numbers, from the top row down; an empty
+  // text keeps that row's number.
   virtual void SetValueLabels(const TPtrArray<TString>& labels) = 0;
   // The time span of the chart (seconds since 1970).
   virtual void SetPeriodStart(int64_t time) = 0;
@@ -35,8 +36,9 @@ class IGraphRenderer {
   // Starts a series; a status series is drawn as states rather than as a line of values.
   virtual void AddSeries(bool statusSeries) = 0;
   virtual void AddPoint(int64_t time, double value) = 0;
-  // The line of the current series stops at the last point and resumes at the next one.
-  virtual void AddLineBreak() = 0;
+  // A sample without a value at that time: the line of the current series stops before the
+  // column of that time and resumes at the next point.
+  virtual void AddLineBreak(int64_t time) = 0;
   virtual void Draw() = 0;
   // After Draw: the renderer's three result texts (index 0 to 2) and the text of the drawn
   // area.

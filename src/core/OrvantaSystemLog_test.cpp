@@ -28,6 +28,8 @@ class OrvantaSystemLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::copy_file(OV_BINARY_DIR "/bin/orvanta", m_root.File("orvanta"));
+    // The chart font ships beside the executable.
+    std::filesystem::copy_file(OV_BINARY_DIR "/bin/font.kfv", m_root.File("font.kfv"));
     unsetenv("NOTIFY_SOCKET");
   }
 
@@ -77,6 +79,29 @@ TEST_F(OrvantaSystemLogTest, StopWithSigintWritesStartAndStopMessages) {
   ASSERT_GE(messages.size(), 2u);
   EXPECT_EQ(messages.front(), "Orvanta 2.1 started.");
   EXPECT_EQ(messages.back(), "Orvanta stopped.");
+}
+
+// The chart font lies beside the executable; without it the server says so and runs on.
+TEST_F(OrvantaSystemLogTest, ChartFontIsLoadedOrMissedAtStart) {
+  static const struct {
+    const char* name;
+    bool withFont;
+  } kCases[] = {{"with font.kfv", true}, {"without font.kfv", false}};
+  std::filesystem::copy_file(OV_BINARY_DIR "/bin/resource.lng", m_root.File("resource.lng"));
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(m_root.File("logs"));
+    std::filesystem::remove(m_root.File("font.kfv"));
+    if (c.withFont) {
+      std::filesystem::copy_file(OV_BINARY_DIR "/bin/font.kfv", m_root.File("font.kfv"));
+    }
+    RunForTwoSeconds();
+    const std::vector<std::string> messages = MessagesReadBack();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Failed to load font file font.kfv"),
+              c.withFont ? 0 : 1);
+    EXPECT_EQ(messages.back(), "Orvanta stopped.");
+  }
 }
 
 TEST_F(OrvantaSystemLogTest, AnyBytesInTheMessagesKeepTheFileWellFormed) {

@@ -25,7 +25,7 @@ constexpr uint32_t kChartColorScheme = 1;
 // A no-value sample breaks the line instead of being drawn.
 void Plot(IGraphRenderer& renderer, int64_t time, double value) {
   if (value == static_cast<double>(TStatisticsParameter::kNoValue)) {
-    renderer.AddLineBreak();
+    renderer.AddLineBreak(time);
   } else {
     renderer.AddPoint(time, value);
   }

@@ -215,7 +215,7 @@ TEST_F(TTavrixPluginChartsTest, SamplesInsideTheSpanArePointsAndNoValueBreaksThe
                    "chart: to " + std::to_string(kNow), "chart: series",
                    "chart: point " + std::to_string(kSpanStart) + " 2",
                    "chart: point " + std::to_string(kSpanStart + 10) + " 3",
-                   "chart: break",
+                   "chart: break " + std::to_string(kSpanStart + 20),
                    "chart: point " + std::to_string(kNow) + " 4", "chart: draw",
                    "chart: png"}));
   EXPECT_EQ(m_sizes[0], TRecordingGraphRenderer::kSignatureSize + 3);

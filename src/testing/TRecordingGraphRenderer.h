@@ -1,6 +1,6 @@
 // Test helper: a chart renderer that records every call as "chart: <call>" ("chart: point
-// 1700000000 0.25", "chart: break", "chart: draw") and answers fixed texts: result texts
-// "result0" to "result2", area "area". Its PNG is the 8-byte PNG signature followed by one
+// 1700000000 0.25", "chart: break 1700000060", "chart: draw") and answers fixed texts: result
+// texts "result0" to "result2", area "area". Its PNG is the 8-byte PNG signature followed by one
 // byte per point, so a chart's size tells how many points it got.
 #pragma once
 
@@ -45,7 +45,7 @@ class TRecordingGraphRenderer : public IGraphRenderer {
     ++m_points;
     Record("point " + std::to_string(time) + " " + Number(value));
   }
-  void AddLineBreak() override { Record("break"); }
+  void AddLineBreak(int64_t time) override { Record("break " + std::to_string(time)); }
   void Draw() override { Record("draw"); }
   TString GetResultText(int index) const override {
     return TString::Formatted("result%d", index);

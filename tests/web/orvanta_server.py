@@ -33,7 +33,7 @@ class OrvantaServer:
         self.exit_code = None
 
     def __enter__(self):
-        for name in ("orvanta", "www.dat", "resource.lng"):
+        for name in ("orvanta", "www.dat", "resource.lng", "font.kfv"):
             shutil.copy2(os.path.join(self.bin_dir, name), os.path.join(self.root, name))
         init = os.path.join(self.bin_dir, "init.cfg")
         text = open(init).read() if os.path.exists(init) else ""
