@@ -15,6 +15,7 @@
 #include "core/TCoreFactory.h"
 #include "core/TTavrixCore.h"
 #include "platform/LocalPerfSource.h"
+#include "statistics/CStatisticsThread.h"
 #include "statistics/TStatisticsDatabase.h"
 #include "web/pages/objects/TObjectModule.h"
 
@@ -24,6 +25,9 @@ class TAppCoreFactory : public TCoreFactory {
  public:
   std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore& core) override {
     return std::make_unique<TStatisticsDatabase>(core);
+  }
+  std::unique_ptr<IStatisticsThread> CreateStatisticsThread(TTavrixCore& core) override {
+    return std::make_unique<CStatisticsThread>(core);
   }
   std::unique_ptr<IWinHttpClient> CreateWinHttpClient() override {
     return std::make_unique<TWinHttpClient>();
