@@ -6,6 +6,7 @@
 // sshd: a replaced host key is an alarm until its record is removed with ssh-keygen -R.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "core/TAgentRegistry.h"
 #include "core/TCoreFactory.h"
 #include "core/TNetwork.h"
+#include "core/TStatisticsParameter.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
@@ -30,7 +32,9 @@
 #include "foundation/TClassRegistry.h"
 #include "foundation/TWriteGuard.h"
 #include "platform/ChildProcess.h"
+#include "statistics/TStatisticsDatabase.h"
 #include "testing/TDovecotPeer.h"
+#include "testing/TLoopbackListener.h"
 #include "testing/TNginxPeer.h"
 #include "testing/TSmtpPeer.h"
 #include "testing/TSshdPeer.h"
@@ -99,8 +103,16 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
   // The settings file of one object on 127.0.0.1 holding the agents, written by a manager of
   // this process into the root folder (the current directory).
   void WriteSettings(const std::vector<TAgentSpec>& agents) {
+    // With a statistics database the agents get their statistics parameters, whose storage
+    // switch is saved with them.
+    class TStoringParts : public TCoreFactory {
+     public:
+      std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore& core) override {
+        return std::make_unique<TStatisticsDatabase>(core);
+      }
+    } storing;
     TCoreFactory parts;
-    TTavrixCore core(parts);
+    TTavrixCore core(m_storeStatus ? storing : parts);
     {
       TWriteGuard objects(core.GetObjectLock());
       ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
@@ -120,7 +132,14 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
         agent->SetTestInterval(kInterval);
         agent->GetAlarmState().SetAlarmGeneration(kAlarmGeneration);
         agent->GetAlarmState().SetAlarmDelay(kAlarmDelay);
+        if (m_storeStatus) {
+          TStatisticsParameter* status =
+              agent->FindStatisticsParameter(IStatisticsDatabase::kStatusType);
+          ASSERT_NE(status, nullptr);
+          status->SetFlags(status->GetFlags() | TStatisticsParameter::kStored);
+        }
         object->AddAgent(agent.Get());
+        m_agentIds.push_back(agent->GetId());
       }
       core.AddNewObject(object.Get());
     }
@@ -130,17 +149,19 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
   }
 
   void StartServer() {
-    ASSERT_FALSE(m_server.Start({m_root.File("orvanta"), "-d"}));
+    // A child process object starts one child: each run gets a fresh one.
+    m_server = std::make_unique<ChildProcess>();
+    ASSERT_FALSE(m_server->Start({m_root.File("orvanta"), "-d"}));
     ASSERT_TRUE(WaitFor(
-        [this] { return m_server.OutputSoFar().find("Debugging Orvanta.") != std::string::npos; },
+        [this] { return m_server->OutputSoFar().find("Debugging Orvanta.") != std::string::npos; },
         60s))
-        << m_server.OutputSoFar();
+        << m_server->OutputSoFar();
   }
 
   void StopServer() {
-    ASSERT_FALSE(m_server.Signal(SIGINT));
-    ASSERT_TRUE(m_server.Wait(30s)) << "orvanta -d did not stop after SIGINT";
-    EXPECT_EQ(0, m_server.ExitCode()) << m_server.ErrorOutput();
+    ASSERT_FALSE(m_server->Signal(SIGINT));
+    ASSERT_TRUE(m_server->Wait(30s)) << "orvanta -d did not stop after SIGINT";
+    EXPECT_EQ(0, m_server->ExitCode()) << m_server->ErrorOutput();
   }
 
   // The system log's entries, oldest first.
@@ -155,7 +176,11 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
   }
 
   TTempDir m_root{true};
-  ChildProcess m_server;
+  std::unique_ptr<ChildProcess> m_server = std::make_unique<ChildProcess>();
+  // Whether WriteSettings switches on the storage of the agents' status series.
+  bool m_storeStatus = false;
+  // The ids of the agents WriteSettings made, in order.
+  std::vector<uint32_t> m_agentIds;
   TXmlSystemLog::TEntryList m_entries;
 };
 
@@ -210,7 +235,7 @@ TEST_F(OrvantaAgentsEndToEndTest, AStoppedServerGivesAlarmAndItsReturnOk) {
     else if (!agent.empty()) otherAgentLines.push_back(agent + ": " + message);
   }
   // Entering Alarm logs the agent's newest error (the failed connection) after the line.
-  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server.Output());
+  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
   ASSERT_GE(smtpLines.size(), 3u);
   EXPECT_EQ("Agent entered alarm state", smtpLines[0]);
   // Alarm came with the second failed test, a tick after the first one (Failed); recovery
@@ -270,7 +295,7 @@ TEST_F(OrvantaAgentsEndToEndTest, AReplacedSshHostKeyGivesAlarmUntilItsRecordIsR
       bothFingerprints = true;
     }
   }
-  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server.Output());
+  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
   ASSERT_GE(agentLines.size(), 2u);
   // Quiet while the key was the recorded one.
   EXPECT_GE(agentTimes[0], replaced - 1);
@@ -279,6 +304,62 @@ TEST_F(OrvantaAgentsEndToEndTest, AReplacedSshHostKeyGivesAlarmUntilItsRecordIsR
   EXPECT_TRUE(bothFingerprints);
   EXPECT_EQ("Agent ok", agentLines.back());
   EXPECT_GE(agentTimes.back(), cleared);
+}
+
+// Statistics survive a restart: two runs of the server store an agent's status series, each
+// stop writes what the last run kept, and the real database reads both runs back from the
+// statistics folder with the gap, stop and start marks between them.
+TEST_F(OrvantaAgentsEndToEndTest, StatusSamplesOfTwoRunsAreReadBackFromTheStatisticsFiles) {
+  TLoopbackListener listener;
+  m_storeStatus = true;
+  WriteSettings({{"port", "TRDPPlugin", listener.Port(), "", ""}});
+  ASSERT_EQ(m_agentIds.size(), 1u);
+  // What the writer's own manager stored is not part of the server's runs.
+  std::filesystem::remove_all(m_root.File("statistics"));
+  const int64_t begin = std::time(nullptr);
+  for (int run = 0; run < 2; ++run) {
+    StartServer();
+    std::this_thread::sleep_for(30s);
+    StopServer();
+  }
+  std::string files;
+  for (const auto& entry : std::filesystem::directory_iterator(m_root.File("statistics"))) {
+    files += entry.path().filename().string() + " " + std::to_string(entry.file_size()) + "\n";
+  }
+  SCOPED_TRACE("statistics folder:\n" + files);
+  ASSERT_TRUE(std::filesystem::exists(m_root.File("statistics/current.kvr")));
+
+  class TFactory : public TCoreFactory {
+   public:
+    std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore& core) override {
+      return std::make_unique<TStatisticsDatabase>(core);
+    }
+  } parts;
+  TTavrixCore core(parts);
+  TPtrArray<IStatisticsDatabase::TRangeRequest> requests;
+  requests.Add({m_agentIds[0], IStatisticsDatabase::kStatusType, begin, std::time(nullptr) + 60});
+  std::vector<float> values;
+  ASSERT_EQ(core.GetStatisticsDatabase()->ReadRange(
+                requests,
+                [&](uint32_t, const TStatSample* samples, int count) {
+                  for (int i = 0; i < count; ++i) values.push_back(samples[i].value);
+                }),
+            IStatisticsDatabase::kReadOk);
+  core.Shutdown();
+
+  std::string seen;
+  for (float value : values) seen += std::to_string(static_cast<int>(value)) + " ";
+  // Run one: its start mark, then statuses (Ok, Failed or Alarm); then the gap and the stop
+  // mark at the end of what it stored; run two: its start mark and statuses again.
+  auto isStatus = [](float v) { return v >= 1.0f && v <= 3.0f; };
+  const auto gap = std::find(values.begin(), values.end(), TStatSample::kNoValue);
+  ASSERT_NE(gap, values.end()) << seen;
+  ASSERT_GE(values.end() - gap, 3) << seen;
+  EXPECT_EQ(gap[1], TStatSample::kStopped) << seen;
+  EXPECT_EQ(gap[2], TStatSample::kStarted) << seen;
+  EXPECT_TRUE(std::any_of(values.begin(), gap, isStatus)) << seen;
+  EXPECT_TRUE(std::any_of(gap + 3, values.end(), isStatus)) << seen;
+  EXPECT_EQ(values.front(), TStatSample::kStarted) << seen;
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/LocalPerfSource.h"
 #include "statistics/TBitmapFont.h"
 #include "statistics/TGraphRenderer.h"
+#include "statistics/CStatisticsThread.h"
 #include "statistics/TStatisticsDatabase.h"
 #include "web/pages/objects/TObjectModule.h"
 
@@ -43,6 +44,9 @@ class TAppCoreFactory : public TCoreFactory {
     renderer->SetTimeAxisLayout(TGraphRenderer::kLayoutTwelveHours);
     renderer->SetShowExtremes(true);
     return renderer;
+  }
+  std::unique_ptr<IStatisticsThread> CreateStatisticsThread(TTavrixCore& core) override {
+    return std::make_unique<CStatisticsThread>(core);
   }
   std::unique_ptr<IWinHttpClient> CreateWinHttpClient() override {
     return std::make_unique<TWinHttpClient>();

@@ -533,6 +533,16 @@ void TTavrixCore::Shutdown() {
   ReleaseObjects();
   while (!m_threads.WaitUntilEmpty(kWaitStep)) ReportStopPending(10000);
 
+  // 12. What was stored since the statistics thread's last flush, the values of the tests
+  // that just ended included. The action thread still runs, so a low-disk mail goes out.
+  if (m_statisticsDatabase) {
+    try {
+      m_statisticsDatabase->Flush(GetStatisticsFolder());
+    } catch (...) {
+      LogCaughtException("the statistics flush at stop");
+    }
+  }
+
   if (m_actionThread) {
     WaitForThread(*m_actionThread, std::chrono::milliseconds(100), 10000);
     m_actionThread.reset();

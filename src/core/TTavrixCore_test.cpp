@@ -215,6 +215,9 @@ TEST_F(TTavrixCoreTest, ShutdownEndsEverythingInOrder) {
       "web server: stop",
       "web server: destroy",
       "xml port: close",
+      // What the tests stored since the statistics thread's last flush, while the action
+      // thread can still take a mail.
+      "statistics database: flush " + Root() + "statistics/",
       "action thread: destroy",
       "user module: destroy",
       "operator module: destroy",
@@ -259,7 +262,9 @@ TEST_F(TTavrixCoreTest, ShutdownStopsARunningSyslogServerWhateverItsSwitchSaysNo
 
     const Calls calls = CallsFromWithoutWaitReports("xml port: close");
     const Calls expected = {"xml port: close", "syslog server: signal stop",
-                            "syslog server: destroy", "action thread: destroy"};
+                            "syslog server: destroy",
+                            "statistics database: flush " + Root() + "statistics/",
+                            "action thread: destroy"};
     ASSERT_GE(calls.size(), expected.size());
     EXPECT_EQ(Calls(calls.begin(), calls.begin() + expected.size()), expected);
     const Calls all = CallsFrom("syslog server: destroy");

@@ -6,6 +6,7 @@
 
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
+#include "statistics/TStatisticsBytes.h"
 #include "statistics/TStatisticsDatabase.h"
 
 namespace ov {
@@ -182,6 +183,132 @@ void TStatisticsCollection::ClearPendingAndBlocks() {
   if (!guard.Lock(TReadWriteLock::kInfinite)) return;
   m_pending.clear();
   m_blockOffsets.clear();
+}
+
+int TStatisticsCollection::AppendPendingBlock(std::vector<uint8_t>& block) const {
+  TReadGuard guard(m_lock);
+  if (!guard.Lock(TReadWriteLock::kInfinite) || m_pending.empty()) return 0;
+  TStatisticsBytes::PutU32(block, kBlockMarker1);
+  TStatisticsBytes::PutU32(block, kBlockMarker2);
+  TStatisticsBytes::PutU32(block, static_cast<uint32_t>(m_pending.size()));
+  TStatisticsBytes::PutU8(block, m_type);
+  TStatisticsBytes::PutU32(block, m_agentId);
+  for (const TStatSample& sample : m_pending) {
+    TStatisticsBytes::PutU32(block, sample.time);
+    TStatisticsBytes::PutF32(block, sample.value);
+  }
+  return static_cast<int>(m_pending.size());
+}
+
+void TStatisticsCollection::DropPending(int count) {
+  TWriteGuard guard(m_lock);
+  if (!guard.Lock(TReadWriteLock::kInfinite) || count <= 0) return;
+  const std::size_t dropped = std::min(m_pending.size(), static_cast<std::size_t>(count));
+  m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(dropped));
+  // A sample that arrives next must not stretch one already on disk.
+  m_pendingRun = 0;
+}
+
+void TStatisticsCollection::TrimBlockOffsets(int count) {
+  TWriteGuard guard(m_lock);
+  if (!guard.Lock(TReadWriteLock::kInfinite) || count < 0) return;
+  if (m_blockOffsets.size() > static_cast<std::size_t>(count)) {
+    m_blockOffsets.resize(static_cast<std::size_t>(count));
+  }
+}
+
+int TStatisticsCollection::GetBlockCount() const {
+  TReadGuard guard(m_lock);
+  if (!guard.Lock(TReadWriteLock::kInfinite)) return 0;
+  return static_cast<int>(m_blockOffsets.size());
+}
+
+void TStatisticsCollection::AppendIndexEntry(std::vector<uint8_t>& index) {
+  TWriteGuard guard(m_lock);
+  if (!guard.Lock(TReadWriteLock::kInfinite)) return;
+  TStatisticsBytes::PutU8(index, m_type);
+  TStatisticsBytes::PutU32(index, m_agentId);
+  TStatisticsBytes::PutU32(index, static_cast<uint32_t>(m_blockOffsets.size()));
+  for (uint32_t offset : m_blockOffsets) TStatisticsBytes::PutU32(index, offset);
+  if (!m_pending.empty()) m_lastWrittenTime = m_pending.back().time;
+  TStatisticsBytes::PutU32(index, m_lastWrittenTime);
+}
+
+bool TStatisticsCollection::ReadIndexEntry(const uint8_t* bytes, size_t end, size_t& position,
+                                           bool skipOffsets) {
+  uint8_t type = 0;
+  uint32_t agentId = 0;
+  uint32_t blocks = 0;
+  if (!TStatisticsBytes::GetU8(bytes, end, position, type) ||
+      !TStatisticsBytes::GetU32(bytes, end, position, agentId) ||
+      !TStatisticsBytes::GetU32(bytes, end, position, blocks)) {
+    return false;
+  }
+  // Checked before anything is reserved: a damaged count must not allocate.
+  if (blocks > (end - position) / 4) return false;
+  std::vector<uint32_t> offsets;
+  if (!skipOffsets) offsets.reserve(blocks);
+  for (uint32_t i = 0; i < blocks; ++i) {
+    uint32_t offset = 0;
+    if (!TStatisticsBytes::GetU32(bytes, end, position, offset) || offset == 0xFFFFFFFFu) {
+      return false;
+    }
+    if (!skipOffsets) offsets.push_back(offset);
+  }
+  uint32_t lastWritten = 0;
+  if (!TStatisticsBytes::GetU32(bytes, end, position, lastWritten)) return false;
+  TWriteGuard guard(m_lock);
+  if (!guard.Lock(TReadWriteLock::kInfinite)) return false;
+  m_type = type;
+  m_agentId = agentId;
+  m_blockOffsets = std::move(offsets);
+  m_lastWrittenTime = lastWritten;
+  return true;
+}
+
+bool TStatisticsCollection::ReadBlocks(TFile& file, int64_t length, uint32_t from, uint32_t to,
+                                       const TBlockReader& reader) const {
+  std::vector<uint32_t> offsets;
+  {
+    TReadGuard guard(m_lock);
+    if (!guard.Lock(TReadWriteLock::kInfinite)) return false;
+    offsets = m_blockOffsets;
+  }
+  std::vector<uint8_t> raw;
+  std::vector<TStatSample> kept;
+  for (uint32_t offset : offsets) {
+    if (length < 0 || static_cast<int64_t>(offset) >= length ||
+        length - static_cast<int64_t>(offset) < kBlockHeaderSize) {
+      return false;
+    }
+    file.Seek(offset, SEEK_SET);
+    uint8_t header[kBlockHeaderSize];
+    if (file.Read(header, kBlockHeaderSize) != 1) return false;
+    const uint32_t count = TStatisticsBytes::U32At(header + 8);
+    if (TStatisticsBytes::U32At(header) != kBlockMarker1 ||
+        TStatisticsBytes::U32At(header + 4) != kBlockMarker2 || header[12] != m_type ||
+        TStatisticsBytes::U32At(header + 13) != m_agentId) {
+      return false;
+    }
+    const int64_t room = length - static_cast<int64_t>(offset) - kBlockHeaderSize;
+    if (static_cast<int64_t>(count) > room / 8) return false;
+    raw.resize(static_cast<std::size_t>(count) * 8);
+    if (count > 0 && file.Read(raw.data(), static_cast<uint32_t>(raw.size())) != 1) return false;
+    uint32_t first = 0xFFFFFFFFu;
+    uint32_t last = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+      const TStatSample sample{TStatisticsBytes::U32At(&raw[8 * i]),
+                               TStatisticsBytes::F32At(&raw[8 * i + 4])};
+      if (from != 0 && sample.time < from) continue;
+      if (to != 0 && sample.time > to) continue;
+      kept.push_back(sample);
+      first = std::min(first, sample.time);
+      last = std::max(last, sample.time);
+    }
+    if (reader) reader(kept, first, last);
+    kept.clear();
+  }
+  return true;
 }
 
 void TStatisticsCollection::CopyFrom(const TStatisticsCollection& other) {

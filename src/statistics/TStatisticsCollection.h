@@ -8,9 +8,11 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "core/IStatisticsCollection.h"
+#include "foundation/TFile.h"
 #include "foundation/TReadWriteLock.h"
 #include "model/TStatSample.h"
 #include "statistics/TStatisticsAverager.h"
@@ -75,6 +77,40 @@ class TStatisticsCollection : public IStatisticsCollection {
   uint32_t GetLastWrittenTime() const;
   void SetLastWrittenTime(uint32_t time);
   void AddBlockOffset(uint32_t offset);
+
+  // The file side (the record manager's data and index files). A data block: markers
+  // 0xFFFFFFFE and 0xFFFFFFFD, the sample count, the type byte, the agent id, then each
+  // sample's time and value; all little-endian.
+  static constexpr uint32_t kBlockMarker1 = 0xFFFFFFFEu;
+  static constexpr uint32_t kBlockMarker2 = 0xFFFFFFFDu;
+  static constexpr uint32_t kBlockHeaderSize = 17;
+  // Appends a data block of the pending records to `block` and returns how many samples it
+  // holds (0: nothing appended). The records stay pending until DropPending.
+  int AppendPendingBlock(std::vector<uint8_t>& block) const;
+  // Removes the first `count` pending records (those a flush wrote), keeping any that
+  // arrived while the files were written.
+  void DropPending(int count);
+  // Drops block offsets beyond the first `count` (those of a flush that did not complete).
+  void TrimBlockOffsets(int count);
+  int GetBlockCount() const;
+  bool HasBlocks() const { return GetBlockCount() > 0; }
+  // Appends the collection's index entry: type, agent id, block count, the offsets and the
+  // last written time (first moved to the newest pending record's time, when one waits).
+  void AppendIndexEntry(std::vector<uint8_t>& index);
+  // Reads an index entry from bytes[position, end) into this fresh collection (offsets kept
+  // unless skipOffsets); false when the entry runs past end or an offset is missing.
+  bool ReadIndexEntry(const uint8_t* bytes, size_t end, size_t& position, bool skipOffsets);
+  // The samples of one block as the reader hands them on: kept samples and their first and
+  // last times (0xFFFFFFFF and 0 when none is kept).
+  using TBlockReader = std::function<void(const std::vector<TStatSample>& samples,
+                                          uint32_t firstTime, uint32_t lastTime)>;
+  // Reads every block of the collection from the data file (length bytes long) in order,
+  // keeping the samples not before from (when from is not 0) and not after to (when to is not
+  // 0), and hands each block to `reader`, also one without a kept sample. False at the first
+  // damaged block: an offset at or past the end, a wrong marker, type or agent, a count that
+  // runs past the end of the file.
+  bool ReadBlocks(TFile& file, int64_t length, uint32_t from, uint32_t to,
+                  const TBlockReader& reader) const;
 
  private:
   ~TStatisticsCollection() override = default;

@@ -151,21 +151,22 @@ TEST(TStatisticsDatabaseTest, SizeReportCountsTheListsInMemory) {
   }
 }
 
-TEST(TStatisticsDatabaseTest, RecordsStayInMemory) {
+TEST(TStatisticsDatabaseTest, AFlushWritesTheRecordsAndReadRangeFindsThem) {
   TStatisticsTestCore test;
   TRefPtr<TStatisticsCollection> status = test.MakeCollection(10, 2, true, true);
   status->StoreValue(kT0, 1.0f);
-  test.Database().Flush(test.Core().MakeRootPath("statistics/"));
+  EXPECT_TRUE(test.Database().Flush(test.Core().MakeRootPath("statistics/")));
   TPtrArray<TStatSample> pending;
   ASSERT_TRUE(status->CopyPending(pending, 0));
-  EXPECT_EQ(pending.GetCount(), 1);
+  EXPECT_EQ(pending.GetCount(), 0);
   TPtrArray<IStatisticsDatabase::TRangeRequest> requests;
   requests.Add({10, 2, kT0 - 100, kT0 + 100});
   int delivered = 0;
   EXPECT_EQ(test.Database().ReadRange(
                 requests, [&](uint32_t, const TStatSample*, int count) { delivered += count; }),
             IStatisticsDatabase::kReadOk);
-  EXPECT_EQ(delivered, 0);
+  EXPECT_EQ(delivered, 1);
+  // One flush spans no hour yet.
   EXPECT_EQ(test.Database().GetBytesPerHour(), 0u);
   EXPECT_FALSE(test.Database().IsRebuilding());
 }

@@ -1,27 +1,89 @@
 // TStatisticsRecordManager: one pair of statistics files (data and index) in memory: their
-// names, the period they cover and the collections they index. Reference-counted; held by
-// the statistics database. Not thread-safe: the database's list lock guards the collection
-// array; each collection guards itself.
+// names, the period they cover and the collections they index; it reads and writes the pair.
+// Reference-counted; held by the statistics database. Not thread-safe: the database's file
+// lock guards the files and its list lock the collection array; each collection guards itself.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
+#include <vector>
 
 #include "foundation/TPtrArray.h"
 #include "foundation/TRefCounted.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
+#include "platform/FileSystem.h"
 #include "statistics/TStatisticsCollection.h"
 
 namespace ov {
+
+class TStatisticsDatabase;
 
 class TStatisticsRecordManager : public TRefCounted {
  public:
   // The end time of a pair that is still open (the current pair).
   static constexpr int32_t kOpen = -1;
 
+  // A file is rotated once it holds more than this many whole MiB.
+  static constexpr uint32_t kRotateMiB = 10;
+  // Results of ReadFromFile.
+  static constexpr int kReadDone = 0;
+  static constexpr int kReadNoFile = 2;
+  static constexpr int kReadDamaged = 3;
+
+  // What the pair's reads and writes use: the file system, the clock, the log and the
+  // database the collections it loads belong to.
+  struct TEnvironment {
+    platform::FileSystem* fileSystem = &platform::FileSystem::Real();
+    std::function<int64_t()> now;
+    std::function<void(const TString&)> log;
+    const TStatisticsDatabase* database = nullptr;
+  };
+
   TStatisticsRecordManager(const TString& dataFileName, const TString& indexFileName)
       : m_indexFileName(indexFileName), m_dataFileName(dataFileName) {}
+  TStatisticsRecordManager(const TString& dataFileName, const TString& indexFileName,
+                           TEnvironment environment)
+      : m_indexFileName(indexFileName),
+        m_dataFileName(dataFileName),
+        m_environment(std::move(environment)) {}
+
+  void SetNames(const TString& dataFileName, const TString& indexFileName) {
+    m_dataFileName = dataFileName;
+    m_indexFileName = indexFileName;
+  }
+  // The data file name with its last three characters replaced by "kvi".
+  static TString IndexNameOf(const TString& dataFileName);
+
+  // Takes the data file's name, reads its index (with or without the entries) and rebuilds
+  // the index from the data file when it is missing or damaged. False when the index cannot
+  // be read even after a rebuild.
+  bool Load(const TString& dataFileName, bool headersOnly);
+  // Rebuilds collections, block offsets, start and end time from the data file; true when
+  // the whole file was scanned (the blocks before a damaged one stay).
+  bool RebuildIndex(const TString& indexFileName);
+  // The same from the data file's bytes (the fuzzer's door).
+  bool RebuildFromBytes(const uint8_t* bytes, size_t size);
+  // Parses an index file's bytes; false for a damaged index (a digest that does not match, a
+  // length or count that runs past the end).
+  bool ReadIndex(const uint8_t* bytes, size_t size, bool headersOnly);
+  // The index file's bytes for the pair as it stands, key digest and its length included.
+  std::vector<uint8_t> BuildIndex();
+  // Appends every collection's pending records to the data file (each block durable before
+  // the index names it), closes the pair when the data file then holds more than ten whole
+  // MiB, rewrites the index and drops the written records. Returns false, writing nothing and
+  // keeping the records, when a file cannot be opened. Throws TException when a write fails:
+  // the data file is cut back to its length before the flush and the records stay pending.
+  bool WriteAll(const TString& dataFileName, const TString& indexFileName);
+  // Reads the blocks of the pair's collection (agent, type) over [from, to] (0: open) and hands
+  // each to the reader: kReadDone, kReadNoFile (the data file cannot be opened) or kReadDamaged.
+  int ReadFromFile(uint32_t agentId, uint8_t type, uint32_t from, uint32_t to,
+                   const TStatisticsCollection::TBlockReader& reader);
+  // The key digest of a byte range: MD5 as sixteen lower-case hex pairs joined by ':'.
+  static TString ComputeDigest(const uint8_t* bytes, size_t size);
+  // Empties the collection array.
+  void ClearCollections();
 
   uint32_t GetStartTime() const { return m_startTime; }
   void SetStartTime(uint32_t time) { m_startTime = time; }
@@ -53,6 +115,11 @@ class TStatisticsRecordManager : public TRefCounted {
     return (static_cast<uint64_t>(agentId) << 8) | type;
   }
 
+  int64_t Now() const;
+  void Log(const TString& text) const;
+  // The collection of the pair, made and appended when there is none.
+  TStatisticsCollection* FindOrAddCollection(uint32_t agentId, uint8_t type);
+
   uint32_t m_startTime = 0;
   int32_t m_endTime = kOpen;
   TString m_indexFileName;
@@ -61,6 +128,7 @@ class TStatisticsRecordManager : public TRefCounted {
   TPtrArray<TRefPtr<TStatisticsCollection>> m_collections;
   // The first collection of each pair, so that agents find theirs without a walk of the array.
   std::unordered_map<uint64_t, TStatisticsCollection*> m_byPair;
+  TEnvironment m_environment;
 };
 
 }  // namespace ov

@@ -16,6 +16,7 @@
 #include "statistics/TStatisticsDatabase.h"
 #include "testing/TFakeClock.h"
 #include "testing/TModelTestCore.h"
+#include "testing/TRecordingJobBuilder.h"
 #include "testing/TTempDir.h"
 
 namespace ov {
@@ -48,8 +49,10 @@ class TStatisticsTestCore {
  public:
   static constexpr std::time_t kStart = 1700000000;  // Tue, 14 Nov 2023 22:13:20 UTC
 
-  TStatisticsTestCore()
-      : m_model(TModelTestCore::TOptions{.makeCore = false, .fakeClock = true}) {
+  // With the file system given (the real one when null) under the manager and its database.
+  explicit TStatisticsTestCore(platform::FileSystem* fileSystem = nullptr)
+      : m_jobs(m_mails),
+        m_model(TModelTestCore::TOptions{.makeCore = false, .fakeClock = true}) {
     m_model.Clock().Set(kStart);
     // The manager loads its texts from its root folder.
     std::ifstream in(std::string(OV_BINARY_DIR) + "/bin/resource.lng", std::ios::binary);
@@ -60,7 +63,14 @@ class TStatisticsTestCore {
     m_model.Factory().makeStatisticsDatabase = [](TTavrixCore& core) {
       return std::make_unique<TStatisticsDatabase>(core);
     };
+    m_model.Factory().jobBuilder = &m_jobs;
+    m_model.Factory().fileSystem = fileSystem;
     m_model.MakeCore();
+    // Plenty of room unless a test says otherwise.
+    Database().SetFreeSpaceQuery([](uint64_t& bytes) {
+      bytes = uint64_t{1} << 34;
+      return true;
+    });
   }
 
   TTavrixCore& Core() { return m_model.Core(); }
@@ -69,6 +79,12 @@ class TStatisticsTestCore {
   }
   TFakeClock& Clock() { return m_model.Clock(); }
   const TTempDir& Root() const { return m_model.Root(); }
+  TModelTestCore& Model() { return m_model; }
+  std::vector<std::string> Messages() const { return m_model.Messages(); }
+  // The mails queued to the administrators ("opmail ...").
+  std::vector<std::string> Mails() const { return m_mails.GetCallsStartingWith("opmail"); }
+  // The manager's statistics folder, ending in "/".
+  std::string Folder() { return Core().GetStatisticsFolder().Str(); }
 
   // A collection of the database with storage and pass-through as given.
   TRefPtr<TStatisticsCollection> MakeCollection(uint32_t agentId, uint8_t type, bool storage,
@@ -83,6 +99,9 @@ class TStatisticsTestCore {
   }
 
  private:
+  // Before the manager: its stop may still queue a mail.
+  TCallRecorder m_mails;
+  TRecordingJobBuilder m_jobs;
   TModelTestCore m_model;
 };
 

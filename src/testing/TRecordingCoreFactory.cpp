@@ -227,21 +227,30 @@ class TFakeStatisticsDatabase : public IStatisticsDatabase {
     return TRefPtr<IStatisticsCollection>(
         new TFakeStatisticsCollection(m_recorder, agentId, type, m_locksBusy, m_store));
   }
-  void Flush(const TString& folder) override { m_log.Record("flush " + folder.Str()); }
+  bool Flush(const TString& folder) override {
+    m_log.Record("flush " + folder.Str());
+    return true;
+  }
   void PurgeAgents(const TPtrArray<uint32_t>&) override { m_log.Record("purge agents"); }
   bool GetSizeReport(TString& text) override {
     text = "";
     return true;
   }
-  void ReloadAndRecreate() override { m_log.Record("reload and recreate"); }
+  bool ReloadAndRecreate() override {
+    m_log.Record("reload and recreate");
+    return true;
+  }
+  bool IsRebuilding() const override { return false; }
   uint32_t GetBytesPerHour() const override { return 0; }
-  int ReadRange(const TPtrArray<TRangeRequest>& requests,
-                const TRangeCollector& collector) override {
+  using IStatisticsDatabase::ReadRange;
+  int ReadRange(const TPtrArray<TRangeRequest>& requests, const TRangeBlockCollector& collector,
+                TRangeProgress*) override {
     std::string agents;
     for (const TRangeRequest& request : requests) agents += " " + std::to_string(request.agentId);
     m_log.Record("read range" + agents);
     const int result = m_readResult.load();
-    for (const TRangeRequest& request : requests) {
+    for (int index = 0; index < requests.GetCount(); ++index) {
+      const TRangeRequest& request = requests[index];
       std::vector<TStatSample> found;
       {
         std::lock_guard<std::mutex> hold(m_store->mutex);
@@ -257,8 +266,14 @@ class TFakeStatisticsDatabase : public IStatisticsDatabase {
                          return a.time < b.time;
                        });
       for (size_t first = 0; first < found.size(); first += 2) {
-        collector(request.agentId, &found[first],
-                  static_cast<int>(std::min<size_t>(2, found.size() - first)));
+        TRangeBlock block;
+        block.requestIndex = index;
+        block.request = &request;
+        block.samples = &found[first];
+        block.count = static_cast<int>(std::min<size_t>(2, found.size() - first));
+        block.firstTime = block.samples[0].time;
+        block.lastTime = block.samples[block.count - 1].time;
+        collector(block);
         if (result != kReadOk) return result;
       }
     }

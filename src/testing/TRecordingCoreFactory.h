@@ -135,6 +135,12 @@ class TRecordingCoreFactory : public TCoreFactory {
   bool telnetSessionMissing = false;
   int telnetCode = 0;
   std::string telnetOutput;
+  // The file system GetFileSystem hands out (set before the manager is made); the real one
+  // when null.
+  platform::FileSystem* fileSystem = nullptr;
+  platform::FileSystem& GetFileSystem() override {
+    return fileSystem != nullptr ? *fileSystem : platform::FileSystem::Real();
+  }
   // The job builder GetActionJobBuilder hands out; none by default.
   IActionJobBuilder* GetActionJobBuilder() override { return jobBuilder; }
   IActionJobBuilder* jobBuilder = nullptr;

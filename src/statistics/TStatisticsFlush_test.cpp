@@ -1,0 +1,216 @@
+// The statistics thread and the flush's resource guards, on the manager's fake clock.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "statistics/CStatisticsThread.h"
+#include "statistics/TStatisticsTestCore.h"
+#include "testing/TFailingFileSystem.h"
+
+namespace ov {
+namespace {
+
+constexpr uint32_t kT0 = TStatisticsTestCore::kStart;
+constexpr uint64_t kMiB = 1048576;
+
+void SetFreeMiB(TStatisticsTestCore& test, double mib) {
+  test.Database().SetFreeSpaceQuery([mib](uint64_t& bytes) {
+    bytes = static_cast<uint64_t>(mib * kMiB);
+    return true;
+  });
+}
+
+int SamplesOnDisk(TStatisticsTestCore& test, uint32_t agentId, uint8_t type) {
+  TPtrArray<IStatisticsDatabase::TRangeRequest> requests;
+  requests.Add({agentId, type, kT0 - 100000, kT0 + 100000});
+  int count = 0;
+  EXPECT_EQ(test.Database().ReadRange(
+                requests, [&](uint32_t, const TStatSample*, int n) { count += n; }),
+            IStatisticsDatabase::kReadOk);
+  return count;
+}
+
+TEST(CStatisticsThreadTest, TheFirstFlushComes900SecondsAfterTheStart) {
+  TStatisticsTestCore test;
+  CStatisticsThread thread(test.Core());
+  thread.StartCounting();
+  test.Clock().Advance(899);
+  EXPECT_FALSE(thread.CheckOnce());
+  test.Clock().Advance(1);
+  EXPECT_TRUE(thread.CheckOnce());
+  EXPECT_FALSE(thread.CheckOnce());
+  // Forced right after a flush: the next check flushes again.
+  thread.ForceFlush();
+  EXPECT_TRUE(thread.CheckOnce());
+  EXPECT_FALSE(thread.CheckOnce());
+}
+
+TEST(CStatisticsThreadTest, TheThreadFlushesWhileTheManagerRuns) {
+  TStatisticsTestCore test;
+  test.MakeCollection(5, 2, true, true)->StoreValue(kT0, 1.0f);
+  CStatisticsThread thread(test.Core());
+  thread.SetPause(std::chrono::milliseconds(1));
+  ASSERT_EQ(thread.Start(), 0);
+  // The thread counts from its start; a forced flush comes at its next check.
+  const std::string data = test.Folder() + "current.kvr";
+  for (int i = 0; i < 2000 && !std::filesystem::exists(data); ++i) {
+    thread.ForceFlush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(std::filesystem::exists(data));
+  test.Model().DestroyCore();
+  EXPECT_TRUE(thread.Join(std::chrono::milliseconds(10000)));
+}
+
+TEST(TStatisticsFlushTest, LowDiskSpaceMailsOnceAndKeepsTheRecords) {
+  TStatisticsTestCore test;
+  TRefPtr<TStatisticsCollection> status = test.MakeCollection(5, 2, true, true);
+  status->StoreValue(kT0, 1.0f);
+  const std::string alert =
+      "OVT host machine has less than 4 mb free disk space.\nStatistical data save will be "
+      "suspended until more disk space is available.\nRecord will be stored in memory until "
+      "less than 10 mb free memory is available then records will be purged\n";
+  const std::string folder = test.Folder();
+
+  SetFreeMiB(test, 4.9);
+  EXPECT_FALSE(test.Database().WriteOut(folder.c_str()));
+  ASSERT_EQ(test.Mails().size(), 1u);
+  EXPECT_NE(test.Mails()[0].find("| Orvanta - Low disk space alert | " + alert),
+            std::string::npos);
+  EXPECT_EQ(test.Model().CountMessage(alert), 1);
+  EXPECT_FALSE(std::filesystem::exists(folder + "current.kvr"));
+  EXPECT_EQ(SamplesOf(*status, true).size(), 1u);
+
+  EXPECT_FALSE(test.Database().WriteOut(folder.c_str()));
+  EXPECT_EQ(test.Mails().size(), 1u);
+  EXPECT_EQ(test.Model().CountMessage(alert), 1);
+
+  SetFreeMiB(test, 6);
+  EXPECT_TRUE(test.Database().WriteOut(folder.c_str()));
+  EXPECT_GT(std::filesystem::file_size(folder + "current.kvr"), 0u);
+  EXPECT_TRUE(SamplesOf(*status, true).empty());
+
+  // A new shortage mails again.
+  SetFreeMiB(test, 4);
+  EXPECT_FALSE(test.Database().WriteOut(folder.c_str()));
+  EXPECT_EQ(test.Mails().size(), 2u);
+}
+
+TEST(TStatisticsFlushTest, LowMemoryDuringLowDiskSuspendsRecordStorage) {
+  static const struct {
+    double memory;
+    bool known;
+    bool suspended;
+  } kCases[] = {{9.5, true, true}, {10.0, true, false}, {0, false, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.memory);
+    TStatisticsTestCore test;
+    TRefPtr<TStatisticsCollection> series = test.MakeCollection(5, 2, true, true);
+    SetFreeMiB(test, 4);
+    test.Database().SetAvailableMemoryQuery([c](double& megabytes) {
+      megabytes = c.memory;
+      return c.known;
+    });
+    EXPECT_FALSE(test.Database().WriteOut(test.Folder().c_str()));
+    EXPECT_EQ(test.Database().IsRecordStorageSuspended(), c.suspended);
+    EXPECT_EQ(test.Model().CountMessage(
+                  "OVT host machine has 9.50 mb free memory, suspending record storage"),
+              c.suspended ? 1 : 0);
+    if (!c.suspended) continue;
+    // No five-minute samples reach the records while suspended.
+    series->StoreValue(kT0, 1.0f);
+    EXPECT_TRUE(SamplesOf(*series, true).empty());
+    // Storage resumes at the first flush that finds room.
+    SetFreeMiB(test, 5);
+    EXPECT_TRUE(test.Database().WriteOut(test.Folder().c_str()));
+    EXPECT_FALSE(test.Database().IsRecordStorageSuspended());
+  }
+}
+
+TEST(TStatisticsFlushTest, TheRateCountsTheNewest200FlushesOnceTheySpanAnHour) {
+  TStatisticsTestCore test;
+  TStatisticsDatabase& database = test.Database();
+  // The first flush is large; it drops out of the history with the 201st.
+  database.RecordFlushRate(kT0, 1000000);
+  for (int i = 1; i < 4; ++i) database.RecordFlushRate(kT0 + 900 * i, 100);
+  EXPECT_EQ(database.GetBytesPerHour(), 0u);  // 2700 s
+  database.RecordFlushRate(kT0 + 3600, 100);
+  EXPECT_EQ(database.GetBytesPerHour(), 1000400u);
+  for (int i = 5; i < 201; ++i) database.RecordFlushRate(kT0 + 900 * i, 100);
+  // 200 flushes of 100 bytes over 199 × 900 s.
+  EXPECT_EQ(database.GetBytesPerHour(), static_cast<uint32_t>(20000 / (199.0 * 900 / 3600)));
+}
+
+TEST(TStatisticsFlushTest, AFlushMakesReadOnlyFilesWritableAgain) {
+  TStatisticsTestCore test;
+  TRefPtr<TStatisticsCollection> series = test.MakeCollection(5, 2, true, true);
+  series->StoreValue(kT0, 1.0f);
+  const std::string folder = test.Folder();
+  ASSERT_TRUE(test.Database().WriteOut(folder.c_str()));
+  for (const char* name : {"current.kvr", "current.kvi"}) {
+    ASSERT_EQ(::chmod((folder + name).c_str(), 0444), 0);
+  }
+  series->StoreValue(kT0 + 60, 2.0f);
+  ASSERT_TRUE(test.Database().WriteOut(folder.c_str()));
+  for (const char* name : {"current.kvr", "current.kvi"}) {
+    SCOPED_TRACE(name);
+    struct stat info {};
+    ASSERT_EQ(::stat((folder + name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0600, 0600u);
+  }
+  EXPECT_EQ(SamplesOnDisk(test, 5, 2), 2);
+}
+
+TEST(TStatisticsFlushTest, TheManagersStopFlushesWhatTheThreadLeft) {
+  TStatisticsTestCore test;
+  test.MakeCollection(5, 2, true, true)->StoreValue(kT0, 1.0f);
+  const std::string data = test.Folder() + "current.kvr";
+  test.Model().DestroyCore();
+  ASSERT_TRUE(std::filesystem::exists(data));
+  EXPECT_EQ(std::filesystem::file_size(data), 17u + 8u);
+}
+
+// A write refused at each point of a flush of 19 collections (19 blocks and the index): the
+// thread lives on, the next flush writes the kept records, and a rebuild finds every block.
+TEST(TStatisticsFlushTest, AFailedWriteAtEachPointKeepsTheRecordsForTheNextFlush) {
+  constexpr int kCollections = 19;
+  for (int point = 1; point <= kCollections + 1; ++point) {
+    SCOPED_TRACE(point);
+    TFailingFileSystem fileSystem;
+    TStatisticsTestCore test(&fileSystem);
+    std::vector<TRefPtr<TStatisticsCollection>> series;
+    for (int i = 0; i < kCollections; ++i) {
+      series.push_back(test.MakeCollection(100 + i, 2, true, true));
+      series.back()->StoreValue(kT0, 1.0f);
+    }
+    CStatisticsThread thread(test.Core());
+    thread.StartCounting();
+    test.Clock().Advance(900);
+    ASSERT_TRUE(thread.CheckOnce());
+    for (auto& s : series) s->StoreValue(kT0 + 60, 2.0f);
+
+    fileSystem.ResetCounts();
+    fileSystem.failWrite = point;
+    test.Clock().Advance(900);
+    ASSERT_TRUE(thread.CheckOnce());
+    EXPECT_EQ(test.Model().CountMessage("Unhandled error in Statistics thread"), 1);
+    for (auto& s : series) EXPECT_EQ(SamplesOf(*s, true).size(), 1u);
+
+    fileSystem.failWrite = 0;
+    test.Clock().Advance(900);
+    ASSERT_TRUE(thread.CheckOnce());
+    EXPECT_EQ(test.Model().CountMessage("Unhandled error in Statistics thread"), 1);
+    for (auto& s : series) EXPECT_TRUE(SamplesOf(*s, true).empty());
+    for (int i = 0; i < kCollections; ++i) EXPECT_EQ(SamplesOnDisk(test, 100 + i, 2), 2);
+
+    test.Core().DisableTesting();
+    ASSERT_TRUE(test.Database().ReloadAndRecreate());
+    for (int i = 0; i < kCollections; ++i) EXPECT_EQ(SamplesOnDisk(test, 100 + i, 2), 2);
+  }
+}
+
+}  // namespace
+}  // namespace ov
