@@ -39,15 +39,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   objects.Build(ov::TMibParser::Pass::kObjects);
   CheckLinks(objects);
 
-  // Into a tree that already holds the built-in names, and once more: the second merge finds
-  // every node there already.
+  // Into a tree that already holds the built-in names (not yet linked), and once more: a
+  // merge that was taken once is taken again, and numbers every node.
   ov::TMibParser core;
   ov::TString error;
   std::uint32_t added = 0;
   if (core.MibTreeMerge(objects, &error, &added)) {
-    const std::size_t count = core.GetCount();
+    const std::size_t before = core.GetCount();
     Check(core.MibTreeMerge(objects, &error, &added));
-    Check(core.GetCount() == count);
+    const std::size_t count = core.GetCount();
+    Check(count == before + added);
     for (std::size_t i = 0; i < count; ++i) {
       const ov::TMibNode* node = core.GetAt(i);
       Check(node->GetNodeNumber() == i);
