@@ -313,6 +313,15 @@ void TMibParser::ReadValue(TMibNode* node) {
   SkipPast("}");
 }
 
+std::string TMibParser::ReadDescription(TMibNode* node) {
+  while (!AtEnd()) {
+    const std::string& word = Next();
+    if (IsKeyword(word)) return word;
+    node->AppendDescription(TString(word));
+  }
+  return std::string();
+}
+
 void TMibParser::ParseOidAssignment(const std::string& name) {
   if (Next() != "::=") return;
   if (Next() != "{") return;
@@ -327,17 +336,7 @@ void TMibParser::ParseIdentity(const std::string& name) {
   node->SetName(TString(name));
   while (!AtEnd()) {
     std::string token = Next();
-    if (token == "DESCRIPTION") {
-      token.clear();
-      while (!AtEnd()) {
-        const std::string& word = Next();
-        if (IsKeyword(word)) {
-          token = word;
-          break;
-        }
-        node->AppendDescription(TString(word));
-      }
-    }
+    if (token == "DESCRIPTION") token = ReadDescription(node.Get());
     if (token == "STATUS") node->SetStatus(TString(Next()));
     if (token == "::=") {
       Next();  // the opening brace
@@ -356,18 +355,8 @@ void TMibParser::ParseObjectType(const std::string& name) {
     if (token == "SYNTAX") node->SetSyntax(TString(Next()));
     if (token == "ACCESS") node->SetAccess(TString(Next()));
     if (token == "STATUS") node->SetStatus(TString(Next()));
-    if (token == "DESCRIPTION") {
-      // The keyword that ends the description is the token the checks below see.
-      token.clear();
-      while (!AtEnd()) {
-        const std::string& word = Next();
-        if (IsKeyword(word)) {
-          token = word;
-          break;
-        }
-        node->AppendDescription(TString(word));
-      }
-    }
+    // The keyword that ends the description is the token the checks below see.
+    if (token == "DESCRIPTION") token = ReadDescription(node.Get());
     if (token == "INDEX") {
       while (!AtEnd()) {
         const std::string& item = Next();

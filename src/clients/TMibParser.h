@@ -64,6 +64,9 @@ class TMibParser : public TMibTree {
   void ParseObjectType(const std::string& name);
   void ParseSequence();
   void SkipImports();
+  // Appends the words up to the next keyword to the description; returns that keyword
+  // (empty at the end of the tokens).
+  std::string ReadDescription(TMibNode* node);
   // The value clause after "::=": "{ parent number ... }".
   void ReadValue(TMibNode* node);
 
