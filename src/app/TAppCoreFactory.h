@@ -9,6 +9,7 @@
 
 #include "app/TAppWebServer.h"
 #include "app/TCoreOperatorLogin.h"
+#include "clients/TCoreMibTree.h"
 #include "clients/TTelnetSession.h"
 #include "clients/TWinHttpClient.h"
 #include "clients/perf/TPerfDataReader.h"
@@ -24,6 +25,10 @@ class TAppCoreFactory : public TCoreFactory {
  public:
   std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore& core) override {
     return std::make_unique<TStatisticsDatabase>(core);
+  }
+  // The MIB tree with its import thread (started by the manager's Resume).
+  std::unique_ptr<IMibTree> CreateMibTree(TTavrixCore& core) override {
+    return std::make_unique<TCoreMibTree>(core);
   }
   std::unique_ptr<IWinHttpClient> CreateWinHttpClient() override {
     return std::make_unique<TWinHttpClient>();
