@@ -63,7 +63,9 @@ int main() {
   TTavrixCore core(factory);
   int failures = 0;
   core.SetLogObserver([&failures](const TString& text, uint32_t) {
-    if (text.Find("successfully imported") < 0 && text.Find("MIB parser started") < 0) {
+    // The import's failures; the manager's own lines (its stop message) do not count.
+    if (text.Find("MIB") >= 0 && text.Find("successfully imported") < 0 &&
+        text.Find("MIB parser started") < 0) {
       ++failures;
       std::fprintf(stderr, "%s\n", text.CStr());
     }
