@@ -362,5 +362,52 @@ TEST_F(OrvantaAgentsEndToEndTest, StatusSamplesOfTwoRunsAreReadBackFromTheStatis
   EXPECT_EQ(values.front(), TStatSample::kStarted) << seen;
 }
 
+// A MIB file dropped into mib_parser/ of a running server is imported at the thread's next
+// look (at most 61 s later): renamed ".ok", tavrixmib.kvb written, the import logged.
+TEST_F(OrvantaAgentsEndToEndTest, ADroppedMibFileIsImported) {
+  std::filesystem::create_directory(m_root.File("mib_parser"));
+  WriteSettings({});
+  StartServer();
+  {
+    // Written aside and moved in, so that a pass never reads half a file.
+    std::ofstream(m_root.File("if.tmp"))
+        << "IF-MIB DEFINITIONS ::= BEGIN\n"
+           "mib-2 OBJECT IDENTIFIER ::= { mgmt 1 }\n"
+           "interfaces OBJECT IDENTIFIER ::= { mib-2 2 }\n"
+           "ifNumber OBJECT-TYPE SYNTAX INTEGER ACCESS read-only STATUS mandatory\n"
+           "    DESCRIPTION \"The number of network interfaces\" ::= { interfaces 1 }\n"
+           "END\n";
+  }
+  std::filesystem::rename(m_root.File("if.tmp"), m_root.File("mib_parser/if.mib"));
+  std::string marked;
+  const bool imported = WaitFor(
+      [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(m_root.File("mib_parser"))) {
+          const std::string name = entry.path().filename().string();
+          if (name.rfind("if_", 0) == 0) marked = name;
+        }
+        return !marked.empty();
+      },
+      90s);
+  StopServer();
+  ASSERT_TRUE(imported) << m_server.Output();
+  EXPECT_TRUE(marked.ends_with(".ok")) << marked;
+  EXPECT_TRUE(std::filesystem::exists(m_root.File("tavrixmib.kvb")));
+  EXPECT_FALSE(std::filesystem::exists(m_root.File("mib_parser/if.mib")));
+
+  std::string all;
+  int importLines = 0;
+  for (const TLogEntry* entry : ReadLog()) {
+    const std::string message = entry->m_message.Str();
+    all += message + "\n";
+    if (message.starts_with("MIB file ") && message.find("/mib_parser/if.mib successfully imported, "
+                                                         "60 new entries added.") !=
+                                                std::string::npos) {
+      ++importLines;
+    }
+  }
+  EXPECT_EQ(importLines, 1) << all;
+}
+
 }  // namespace
 }  // namespace ov

@@ -12,6 +12,7 @@
 #include "app/TAppWebServer.h"
 #include "app/TCoreOperatorLogin.h"
 #include "clients/TSerialPort.h"
+#include "clients/TCoreMibTree.h"
 #include "clients/TTelnetSession.h"
 #include "clients/TWinHttpClient.h"
 #include "clients/perf/TPerfDataReader.h"
@@ -47,6 +48,9 @@ class TAppCoreFactory : public TCoreFactory {
   }
   std::unique_ptr<IStatisticsThread> CreateStatisticsThread(TTavrixCore& core) override {
     return std::make_unique<CStatisticsThread>(core);
+  // The MIB tree with its import thread (started by the manager's Resume).
+  std::unique_ptr<IMibTree> CreateMibTree(TTavrixCore& core) override {
+    return std::make_unique<TCoreMibTree>(core);
   }
   std::unique_ptr<IWinHttpClient> CreateWinHttpClient() override {
     return std::make_unique<TWinHttpClient>();

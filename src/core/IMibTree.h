@@ -1,6 +1,8 @@
 // The manager's view of the MIB tree: an object it builds with itself and destroys at its
-// shutdown. The manager uses nothing else of it; the MIB parser fills it. Owned by the
-// manager; thread-safety is the implementation's.
+// shutdown. The tree fills itself from the MIB files dropped into the root folder, through an
+// import thread that the manager starts when the system resumes and stops before its stop
+// message (the thread logs through the manager). Owned by the manager; thread-safety is the
+// implementation's.
 #pragma once
 
 namespace ov {
@@ -8,6 +10,10 @@ namespace ov {
 class IMibTree {
  public:
   virtual ~IMibTree() = default;
+  // Starts the import thread; a thread already started is left running.
+  virtual void StartImportThread() = 0;
+  // Asks the import thread to end and waits for it; nothing when it never started.
+  virtual void StopImportThread() = 0;
 };
 
 }  // namespace ov

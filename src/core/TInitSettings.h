@@ -57,6 +57,13 @@ class TInitSettings {
   const TString& GetUpdateHost() const { return m_updateHost; }
   // The installation's file key as written (a secret: never logged); empty: the built-in key.
   const TString& GetDataFileKey() const { return m_dataFileKey; }
+  // The key of the files this installation writes. A malformed value leaves the built-in
+  // key: a file written with it then fails to open elsewhere and is kept.
+  TFileKey GetFileKey() const {
+    TFileKey key;
+    (void)TFileKey::FromSetting(m_dataFileKey.View(), &key);
+    return key;
+  }
   // The web server's port (0 to 65535, 8080; 0 lets the system choose).
   uint16_t GetWebServerPort() const { return m_webServerPort; }
   // Whether init.cfg names the web server's port at all (whatever its value).

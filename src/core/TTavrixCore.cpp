@@ -347,6 +347,7 @@ void TTavrixCore::ResumeThread(platform::Thread* thread, const char* name) {
 
 void TTavrixCore::Resume() {
   StartTrapCollector();
+  if (m_mibTree) m_mibTree->StartImportThread();
   StartWebServer();
   ResumeThread(m_tickThread.get(), "tick");
   ResumeThread(m_actionThread.get(), "action");
@@ -498,6 +499,8 @@ void TTavrixCore::Shutdown() {
   }
 
   StopTrapCollector();
+  // The MIB import logs through the manager: it ends long before the stop message.
+  if (m_mibTree) m_mibTree->StopImportThread();
   ReportStopPending(10000);
 
   if (m_webServer) {

@@ -88,13 +88,6 @@ TString FillText(std::string_view text, const TString& first, const TString& sec
 
 TString ErrnoText() { return TString(std::strerror(errno)); }
 
-TFileKey SettingsKey(const TInitSettings& settings) {
-  TFileKey key;
-  // A malformed key leaves the built-in one; the file then fails to open and is kept.
-  (void)TFileKey::FromSetting(settings.GetDataFileKey().View(), &key);
-  return key;
-}
-
 TString LocalDate(int64_t time, const char* format) {
   const std::time_t stamp = static_cast<std::time_t>(time);
   std::tm local{};
@@ -377,7 +370,7 @@ void TTavrixCore::LogLanguageText(uint32_t number, const TString& first, const T
 
 TTavrixCore::TLoadOutcome TTavrixCore::WalkSettings(const TString& path, TSettingsLoad& load,
                                                     TString& error) {
-  load.file = std::make_unique<TDataFile>(SettingsKey(m_initSettings));
+  load.file = std::make_unique<TDataFile>(m_initSettings.GetFileKey());
   TDataFile& data = *load.file;
   try {
     data.Open(path);
@@ -768,7 +761,7 @@ bool TTavrixCore::SaveSettings(bool now) {
   // 6. The file is made in memory, through the manager's file system (so a test's can fail
   // any write or stop the process there), with room for the size of the last one first: the
   // locks are then held only for the entries themselves.
-  TDataFile data(std::make_unique<TFile>(SettingsKey(m_initSettings), fileSystem));
+  TDataFile data(std::make_unique<TFile>(m_initSettings.GetFileKey(), fileSystem));
   bool taken = false;
   try {
     data.CreateInMemory(newPath, 2);

@@ -70,6 +70,7 @@ class TTavrixCoreTest : public ::testing::Test {
     return {
         "snmp: start trap collector",
         "log 0: Started SNMP trap collector",
+        "mib tree: start import thread",
         "web server: create",
         "web server: root " + Root(),
         "web server: start",
@@ -212,6 +213,7 @@ TEST_F(TTavrixCoreTest, ShutdownEndsEverythingInOrder) {
   const Calls expected = {
       "statistics thread: destroy",
       "snmp: close",
+      "mib tree: stop import thread",
       "web server: stop",
       "web server: destroy",
       "xml port: close",
@@ -240,10 +242,12 @@ TEST_F(TTavrixCoreTest, ShutdownEndsEverythingInOrder) {
       "setup guide: destroy",
   };
   EXPECT_EQ(CallsFromWithoutWaitReports(""), expected);
-  // The trap collector's stop is reported at once, whatever the waits reported.
+  // The trap collector's stop (with the MIB import's) is reported at once, whatever the waits
+  // reported.
   const Calls all = CallsFrom("snmp: close");
-  ASSERT_GE(all.size(), 2u);
-  EXPECT_EQ(all[1], kWaitReport);
+  ASSERT_GE(all.size(), 3u);
+  EXPECT_EQ(all[1], "mib tree: stop import thread");
+  EXPECT_EQ(all[2], kWaitReport);
 }
 
 TEST_F(TTavrixCoreTest, ShutdownStopsARunningSyslogServerWhateverItsSwitchSaysNow) {

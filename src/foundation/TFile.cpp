@@ -725,14 +725,17 @@ bool TFile::MakeDirectory(const char* path) {
   return true;
 }
 
-bool TFile::FindFiles(const char* dir, const char* pattern, TPtrArray<TString>* list) {
+bool TFile::FindFiles(const char* dir, const char* pattern, TPtrArray<TString>* list,
+                      bool ignoreCase) {
   std::vector<std::string> names;
   if (platform::FileSystem::Real().ListDirectory(dir, names)) return false;
   // "*.*" is the habitual pattern for every file; on this system it would miss names
   // without a dot.
   if (std::strcmp(pattern, "*.*") != 0) {
-    std::erase_if(names,
-                  [pattern](const std::string& name) { return ::fnmatch(pattern, name.c_str(), 0) != 0; });
+    const int flags = ignoreCase ? FNM_CASEFOLD : 0;
+    std::erase_if(names, [pattern, flags](const std::string& name) {
+      return ::fnmatch(pattern, name.c_str(), flags) != 0;
+    });
   }
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) list->Add(TString::Formatted("%s/%s", dir, name.c_str()));

@@ -133,8 +133,10 @@ class TFile {
   static bool MakeDirectory(const char* path);
   // Appends "dir/name" for every entry of dir whose name matches the shell pattern ("." and
   // ".." included when they match; "*.*" matches every name), in name order. False when
-  // nothing matches.
-  static bool FindFiles(const char* dir, const char* pattern, TPtrArray<TString>* list);
+  // nothing matches. With ignoreCase, letters match without regard to case (as on the
+  // systems the habitual patterns come from: "*.mib" also finds IF-MIB.MIB).
+  static bool FindFiles(const char* dir, const char* pattern, TPtrArray<TString>* list,
+                        bool ignoreCase = false);
   static bool Exists(const char* name);
 
  protected:

@@ -471,6 +471,30 @@ TEST(TFileTest, StaticHelpers) {
   EXPECT_EQ(testfiles::FileMode(dir.Path("sub/y")), 0644u);
 }
 
+TEST(TFileTest, FindFilesFoldsCaseOnlyWhenAsked) {
+  TempDir dir;
+  for (const char* name : {"IF-MIB.MIB", "a.mib", "b.Mib", "c.txt"}) {
+    testfiles::WriteBytes(dir.Path(name), {1});
+  }
+  static const struct {
+    bool ignoreCase;
+    std::vector<std::string> names;
+  } kCases[] = {
+      {false, {"a.mib"}},
+      {true, {"IF-MIB.MIB", "a.mib", "b.Mib"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.ignoreCase);
+    TPtrArray<TString> list;
+    EXPECT_TRUE(TFile::FindFiles(dir.Root().c_str(), "*.mib", &list, c.ignoreCase));
+    std::vector<std::string> found;
+    for (const TString& path : list) found.push_back(path.Str());
+    std::vector<std::string> expected;
+    for (const std::string& name : c.names) expected.push_back(dir.Root() + "/" + name);
+    EXPECT_EQ(found, expected);
+  }
+}
+
 TEST(TFileTest, CloseTwiceAndUnopenedFileThrowNothingButReadsFail) {
   TempDir dir;
   TFile file;

@@ -52,6 +52,14 @@ class Thread {
   // REQUIRES: called before Start.
   void SetAutoDelete(bool autoDelete) { m_autoDelete = autoDelete; }
 
+  // Runs the thread at a lower scheduling priority: its nice value is raised by `niceness`
+  // (1 to 19) when it starts, so long background work yields to the server's other threads
+  // without giving up the processor by hand. A value the system refuses leaves the thread at
+  // the process's priority.
+  // REQUIRES: called before Start.
+  void SetNiceness(int niceness) { m_niceness = niceness; }
+  int GetNiceness() const { return m_niceness; }
+
   bool IsStarted() const { return m_started.load(); }
   // True once the body has returned (or thrown).
   bool IsFinished() const;
@@ -76,6 +84,7 @@ class Thread {
   std::function<void()> m_body;
   std::size_t m_stackSize;
   bool m_autoDelete = false;
+  int m_niceness = 0;
 
   std::atomic<bool> m_started{false};
   mutable std::mutex m_mutex;  // guards m_finished, m_joined, m_reaped, m_handle

@@ -1,5 +1,6 @@
 #include "platform/Thread.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +80,13 @@ void* Thread::Entry(void* self) {
   }
   // The kernel keeps 15 characters of a thread name.
   pthread_setname_np(pthread_self(), thread->m_name.substr(0, 15).c_str());
+  if (thread->m_niceness > 0) {
+    // On Linux the nice value belongs to the thread (its task id), not to the process.
+    const id_t task = static_cast<id_t>(::gettid());
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, task);
+    if (errno == 0) (void)::setpriority(PRIO_PROCESS, task, current + thread->m_niceness);
+  }
   const bool autoDelete = thread->m_autoDelete;
   thread->RunGuarded();
   if (autoDelete) {

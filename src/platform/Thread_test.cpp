@@ -1,8 +1,12 @@
 #include "platform/Thread.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -81,6 +85,26 @@ TEST(ThreadTest, JoinTimesOutWhileTheBodyRuns) {
 TEST(ThreadTest, JoinOfAThreadNeverStartedReturnsAtOnce) {
   RecordingThread thread;
   EXPECT_TRUE(thread.Join(0ms));
+}
+
+TEST(ThreadTest, NicenessLowersOnlyThatThreadsPriority) {
+  static const int kNiceness[] = {0, 10};
+  errno = 0;
+  const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+  ASSERT_EQ(errno, 0);
+  for (int niceness : kNiceness) {
+    SCOPED_TRACE(niceness);
+    std::atomic<int> seen{-100};
+    Thread thread("nice", [&seen] {
+      seen = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    });
+    thread.SetNiceness(niceness);
+    ASSERT_EQ(thread.Start(), 0);
+    ASSERT_TRUE(thread.Join(kPatience));
+    EXPECT_EQ(seen.load(), std::min(own + niceness, 19));
+    // The starting thread keeps its own priority.
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())), own);
+  }
 }
 
 TEST(ThreadTest, StackIsNeverBelowTheMinimum) {

@@ -390,6 +390,8 @@ class TFakeXmlCommandPort : public IXmlCommandPort {
 class TFakeMibTree : public IMibTree {
  public:
   explicit TFakeMibTree(TCallRecorder& recorder) : m_log(recorder, "mib tree") {}
+  void StartImportThread() override { m_log.Record("start import thread"); }
+  void StopImportThread() override { m_log.Record("stop import thread"); }
 
  private:
   TRecorded m_log;

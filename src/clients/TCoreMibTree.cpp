@@ -1,0 +1,24 @@
+#include "clients/TCoreMibTree.h"
+
+#include <chrono>
+#include <mutex>
+
+namespace ov {
+
+TCoreMibTree::TCoreMibTree(TTavrixCore& core)
+    : m_tree(MakeRef<TMibTree>()),
+      m_thread(std::make_unique<TTavrixMIBParserThread>(core, *m_tree)) {}
+
+TCoreMibTree::~TCoreMibTree() { StopImportThread(); }
+
+void TCoreMibTree::StartImportThread() { (void)m_thread->Start(); }
+
+void TCoreMibTree::StopImportThread() { m_thread->Stop(); }
+
+TRefPtr<TMibNode> TCoreMibTree::FindNode(std::string_view oid) {
+  std::unique_lock hold(m_tree->GetLock(), std::defer_lock);
+  if (!hold.try_lock_for(std::chrono::milliseconds(TMibTree::kLockTimeoutMs))) return nullptr;
+  return TRefPtr<TMibNode>(m_tree->FindNode(oid));
+}
+
+}  // namespace ov

@@ -1,0 +1,38 @@
+// TCoreMibTree: the core's MIB tree as the manager holds it: the one long-lived TMibTree and
+// the thread that imports dropped MIB files into it. Look-ups take the tree's lock, so they
+// may run while an import merges. Owned by the manager; thread-safe.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "clients/TMibTree.h"
+#include "clients/TTavrixMIBParserThread.h"
+#include "core/IMibTree.h"
+#include "foundation/TRefPtr.h"
+
+namespace ov {
+
+class TTavrixCore;
+
+class TCoreMibTree : public IMibTree {
+ public:
+  // REQUIRES: the manager outlives this object (it owns it).
+  explicit TCoreMibTree(TTavrixCore& core);
+  ~TCoreMibTree() override;
+
+  void StartImportThread() override;
+  void StopImportThread() override;
+
+  // The node of that OID (exact text), held for the caller; null when there is none or when
+  // the tree's lock is not had within 9000 ms.
+  TRefPtr<TMibNode> FindNode(std::string_view oid);
+
+  TMibTree& GetTree() { return *m_tree; }
+
+ private:
+  TRefPtr<TMibTree> m_tree;
+  std::unique_ptr<TTavrixMIBParserThread> m_thread;
+};
+
+}  // namespace ov
