@@ -117,7 +117,10 @@ TPageCapture::TPage TPageCapture::Get(const std::string& url, const std::string&
     m_rendered = false;
   }
   TClient client(m_server.GetPort());
-  return Finish(client.Get(url, sessionId.empty() ? "" : "Cookie: sessionid=" + sessionId + "\r\n"));
+  TPage page =
+      Finish(client.Get(url, sessionId.empty() ? "" : "Cookie: sessionid=" + sessionId + "\r\n"));
+  page.trailing = client.ReadToClose();
+  return page;
 }
 
 TPageCapture::TPage TPageCapture::Post(const std::string& url, const std::string& body,
@@ -127,8 +130,10 @@ TPageCapture::TPage TPageCapture::Post(const std::string& url, const std::string
     m_rendered = false;
   }
   TClient client(m_server.GetPort());
-  return Finish(client.Post(url, body,
-                            sessionId.empty() ? "" : "Cookie: sessionid=" + sessionId + "\r\n"));
+  TPage page = Finish(
+      client.Post(url, body, sessionId.empty() ? "" : "Cookie: sessionid=" + sessionId + "\r\n"));
+  page.trailing = client.ReadToClose();
+  return page;
 }
 
 TPageCapture::TPage TPageCapture::Finish(const TResponse& response) {

@@ -36,6 +36,7 @@ class TPageCapture final : private TPageRenderer {
     std::string message;      // the message page's message and lasturl
     std::string lastUrl;
     std::string body;
+    std::string trailing;     // bytes sent after the answer (a second answer): empty
     // The value of a top-level variable ("" when absent) and whether it is there.
     std::string Variable(const std::string& name) const;
     bool Has(const std::string& name) const;

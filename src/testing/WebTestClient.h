@@ -101,6 +101,16 @@ class TClient {
     m_buffer.erase(0, n);
     return true;
   }
+  // Ends the sending half and returns every byte that arrives until the server closes the
+  // connection: what it sent after the responses read so far (empty when nothing).
+  std::string ReadToClose() {
+    ::shutdown(m_fd, SHUT_WR);
+    while (Fill()) {
+    }
+    std::string rest;
+    rest.swap(m_buffer);
+    return rest;
+  }
   TResponse Get(const std::string& url, const std::string& extra = "") {
     Send("GET /" + url + " HTTP/1.1\r\nHost: localhost\r\n" + extra + "\r\n");
     TResponse r;

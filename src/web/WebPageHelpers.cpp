@@ -26,6 +26,22 @@ int GetLastUrl(const THttpRequest& request, TString& url) {
   return 0;
 }
 
+void SendRedirect(THttpServer& server, THttpConnection& connection, std::string_view location) {
+  const std::string target(location);
+  server.SendPage(connection, "", nullptr, &target, 0);
+}
+
+void RedirectToLastUrl(THttpServer& server, THttpConnection& connection,
+                       const THttpRequest& request, std::string_view fallbackUrl) {
+  const TNameValue* pair = request.FindParam("lasturl", 0);
+  if (pair == nullptr || pair->GetValue().IsEmpty()) {
+    return SendRedirect(server, connection, fallbackUrl);
+  }
+  TString url;
+  GetLastUrl(request, url);
+  SendRedirect(server, connection, url.View());
+}
+
 int ShowMessagePage(THttpServer& server, THttpConnection& connection, THttpRequest& request,
                     std::string_view message, std::string_view fallbackUrl) {
   TTemplateParams variables;

@@ -26,6 +26,16 @@ bool IsLocalUrl(std::string_view url);
 // else "index.xsi". 1 without the parameter (`url` unchanged).
 int GetLastUrl(const THttpRequest& request, TString& url);
 
+// Sends a redirect ("HTTP/1.1 302 Moved", empty body) to `location`.
+// REQUIRES: `location` is a local address or a fixed text of this server (no CR or LF).
+void SendRedirect(THttpServer& server, THttpConnection& connection, std::string_view location);
+
+// Redirects to the request's "lasturl" when it is a local address; to `fallbackUrl` when the
+// parameter is missing or empty (an empty Location would reload the same URL); to "index.xsi"
+// for any other value.
+void RedirectToLastUrl(THttpServer& server, THttpConnection& connection,
+                       const THttpRequest& request, std::string_view fallbackUrl = kHomePage);
+
 // Renders "message_ok.xsi" with "message" and "lasturl": the request's lasturl when it has
 // one (an empty one stays empty, a foreign one becomes "index.xsi"), else `fallbackUrl`. Both
 // values enter the page unescaped and are escaped there, once. Returns 0.

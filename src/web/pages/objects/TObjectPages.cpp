@@ -40,12 +40,6 @@ void SetGrey(const char* text, TString& title, TString& icon) {
 
 }  // namespace
 
-void TObjectPages::Dispatch(THttpServer&, std::string_view, THttpConnection&, THttpRequest&,
-                            std::string_view) {}
-
-void TObjectPages::DispatchQuickLogin(THttpServer&, std::string_view, THttpConnection&,
-                                      THttpRequest&, std::string_view, const TString&) {}
-
 bool TObjectPages::GetObjectAgentList(const TPtrArray<uint32_t>&, TNameValueList&, TString&) {
   return false;
 }

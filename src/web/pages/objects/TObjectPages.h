@@ -39,13 +39,153 @@ class TObjectPages : public TWebModule {
   TObjectPages(const TObjectPages&) = delete;
   TObjectPages& operator=(const TObjectPages&) = delete;
 
-  // The module's dispatcher picks the page by the command word; a command this module does
-  // not serve is left unanswered (the server answers 404).
+  // The module's dispatcher: the module word ("object", "agent", "network", "index") and the
+  // command word pick exactly one page (exact, case-sensitive words). A word it does not serve
+  // is left unanswered, so the server answers 404; a page that answered nothing (a missing id
+  // or form field) gets 400. Besides calling the page it answers the Cancel buttons of the
+  // forms and turns the results of the store and delete pages into redirects to "lasturl".
   void Dispatch(THttpServer& server, std::string_view moduleWord, THttpConnection& connection,
                 THttpRequest& request, std::string_view commandWord) override;
+  // The same for the quick login of a checked operator: the list and NOC pages receive his
+  // name and the quick-login flag (through Dispatch they get an empty name and false).
   void DispatchQuickLogin(THttpServer& server, std::string_view moduleWord,
                           THttpConnection& connection, THttpRequest& request,
                           std::string_view commandWord, const TString& operatorName) override;
+  // True when the command word is exactly `text`.
+  static bool IsCommand(std::string_view commandWord, std::string_view text) {
+    return commandWord == text;
+  }
+
+  // ---- Pages ----
+  // Each page answers the request itself (a template, the message page, a redirect or a
+  // status). The bodies here answer 404: a page this base does not serve does not exist. They
+  // are virtual so that a test can stand in for any page behind the real dispatcher.
+  // Where the dispatcher uses a result it says so: the store and delete pages answer false
+  // (AgentStorePage 2) after a successful change, and the dispatcher redirects to "lasturl";
+  // true (1) when they answered themselves. `error` is empty when a form is shown fresh.
+  // The list and NOC pages take the quick-login operator and flag.
+  virtual void ObjectListPage(THttpServer& server, THttpConnection& connection,
+                              THttpRequest& request);
+  virtual void CreateDepPage(THttpServer& server, THttpConnection& connection,
+                             THttpRequest& request, const TString& error);
+  virtual void CreateDependencyPage(THttpServer& server, THttpConnection& connection,
+                                    THttpRequest& request);
+  virtual void ObjectCancelAutoscan(THttpServer& server, THttpConnection& connection,
+                                    THttpRequest& request);
+  virtual void ObjectImportPage(THttpServer& server, THttpConnection& connection,
+                                THttpRequest& request);
+  virtual void ObjectDoImportPage(THttpServer& server, THttpConnection& connection,
+                                  THttpRequest& request);
+  virtual void ObjectNocPage(THttpServer& server, THttpConnection& connection,
+                             THttpRequest& request, const TString& operatorName,
+                             bool quickLogin);
+  virtual void Enum1Page(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  virtual void Enumerate2Page(THttpServer& server, THttpConnection& connection,
+                              THttpRequest& request);
+  virtual void Enumerate3Page(THttpServer& server, THttpConnection& connection,
+                              THttpRequest& request);
+  virtual void ObjectEditPage(THttpServer& server, THttpConnection& connection,
+                              THttpRequest& request, const TString& error);
+  virtual bool ObjectDeletePage(THttpServer& server, THttpConnection& connection,
+                                THttpRequest& request);
+  virtual void ObjectActivatePage(THttpServer& server, THttpConnection& connection,
+                                  THttpRequest& request);
+  virtual void ObjectAutoscanFirst(THttpServer& server, THttpConnection& connection,
+                                   THttpRequest& request);
+  virtual void ObjectAutoscanStart(THttpServer& server, THttpConnection& connection,
+                                   THttpRequest& request);
+  virtual void ObjectAutoscanStatus(THttpServer& server, THttpConnection& connection,
+                                    THttpRequest& request);
+  virtual void ObjectInfoPage(THttpServer& server, THttpConnection& connection,
+                              THttpRequest& request);
+  virtual void ObjectConfirmRemove(THttpServer& server, THttpConnection& connection,
+                                   THttpRequest& request);
+  // The check of a posted object form: false with the message when it cannot be stored.
+  // Answers nothing itself (true here: the store page decides).
+  virtual bool ValidateObjectForm(const THttpRequest& request, TString& message);
+  virtual bool ObjectStore(THttpServer& server, THttpConnection& connection,
+                           THttpRequest& request);
+  virtual void ObjectAgents(THttpServer& server, THttpConnection& connection,
+                            THttpRequest& request);
+
+  virtual void AgentList(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                         const TString& operatorName, bool quickLogin);
+  virtual void AgentUptimeList(THttpServer& server, THttpConnection& connection,
+                               THttpRequest& request, const TString& operatorName,
+                               bool quickLogin);
+  virtual void AgentActivatePage(THttpServer& server, THttpConnection& connection,
+                                 THttpRequest& request);
+  virtual void AgentDumpGraphPage(THttpServer& server, THttpConnection& connection,
+                                  THttpRequest& request);
+  virtual void AgentTestNowPage(THttpServer& server, THttpConnection& connection,
+                                THttpRequest& request);
+  virtual void AgentMiniList(THttpServer& server, THttpConnection& connection,
+                             THttpRequest& request);
+  virtual void AgentTypeList(THttpServer& server, THttpConnection& connection,
+                             THttpRequest& request, const TString& operatorName,
+                             bool quickLogin);
+  virtual void SetAgentTypeNodeState(THttpServer& server, THttpConnection& connection,
+                                     THttpRequest& request, bool hide);
+  virtual void AgentNewPage(THttpServer& server, THttpConnection& connection,
+                            THttpRequest& request);
+  virtual void AddAgentsPage(THttpServer& server, THttpConnection& connection,
+                             THttpRequest& request);
+  virtual void AgentAckPage(THttpServer& server, THttpConnection& connection,
+                            THttpRequest& request);
+  virtual void AgentAlarmAckPage(THttpServer& server, THttpConnection& connection,
+                                 THttpRequest& request);
+  virtual void AgentInfoPage(THttpServer& server, THttpConnection& connection,
+                             THttpRequest& request);
+  virtual void AgentConfirmRemove(THttpServer& server, THttpConnection& connection,
+                                  THttpRequest& request);
+  virtual bool AgentDelete(THttpServer& server, THttpConnection& connection,
+                           THttpRequest& request);
+  virtual void AgentEditPage(THttpServer& server, THttpConnection& connection,
+                             THttpRequest& request);
+  virtual void AgentAutoscanFirst(THttpServer& server, THttpConnection& connection,
+                                  THttpRequest& request);
+  virtual void AgentAutoscanStart(THttpServer& server, THttpConnection& connection,
+                                  THttpRequest& request);
+  virtual void AgentAutoscanStatus(THttpServer& server, THttpConnection& connection,
+                                   THttpRequest& request);
+  // 2 after a successful store, 1 after answering itself, 0 after showing the form again.
+  virtual int AgentStorePage(THttpServer& server, THttpConnection& connection,
+                             THttpRequest& request);
+
+  virtual void IndexHome(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  virtual void IndexLogSearch(THttpServer& server, THttpConnection& connection,
+                              THttpRequest& request);
+
+  virtual void NetworkListPage(THttpServer& server, THttpConnection& connection,
+                               THttpRequest& request, const TString& operatorName,
+                               bool quickLogin);
+  virtual void NetworkNocPage(THttpServer& server, THttpConnection& connection,
+                              THttpRequest& request, const TString& operatorName,
+                              bool quickLogin);
+  virtual void NetworkInfoPage(THttpServer& server, THttpConnection& connection,
+                               THttpRequest& request);
+  virtual void NetworkByAgentPage(THttpServer& server, THttpConnection& connection,
+                                  THttpRequest& request);
+  virtual void NetworkConfirmRemovePage(THttpServer& server, THttpConnection& connection,
+                                        THttpRequest& request);
+  // Opens or folds a node of the session's node-state set `stateSet` for a session with one
+  // of `rights`, then returns to `returnUrl`.
+  virtual void NetworkNodeShowHidePage(THttpServer& server, THttpConnection& connection,
+                                       THttpRequest& request, bool hide, int stateSet,
+                                       uint32_t rights, std::string_view returnUrl);
+  virtual void NetworkActivatePage(THttpServer& server, THttpConnection& connection,
+                                   THttpRequest& request);
+  virtual void NetworkDeletePage(THttpServer& server, THttpConnection& connection,
+                                 THttpRequest& request);
+  virtual void NetworkNewPage(THttpServer& server, THttpConnection& connection,
+                              THttpRequest& request, const TString& error);
+  virtual void NetworkEditPage(THttpServer& server, THttpConnection& connection,
+                               THttpRequest& request, const TString& error);
+  // The check of a posted network form, as ValidateObjectForm.
+  virtual bool ValidateNetworkForm(THttpServer& server, THttpConnection& connection,
+                                   THttpRequest& request, TString& error);
+  virtual bool NetworkStorePage(THttpServer& server, THttpConnection& connection,
+                                THttpRequest& request);
 
   // ---- Data operations (TObjectModule gives the bodies) ----
   // Every operation leaves its failure as text in `error` and leaves it alone on success.
@@ -106,6 +246,13 @@ class TObjectPages : public TWebModule {
                                    TString& title, TString& link, TString& icon);
   static void GetAgentTypeStatusIcon(int status, bool allAgentsDeactivated, TString& title,
                                      TString& icon);
+
+ private:
+  // The one dispatch behind both entries; `operatorName` and `quickLogin` reach the pages
+  // marked quick.
+  void DispatchPage(THttpServer& server, std::string_view moduleWord,
+                    THttpConnection& connection, THttpRequest& request,
+                    std::string_view commandWord, const TString& operatorName, bool quickLogin);
 };
 
 }  // namespace ov

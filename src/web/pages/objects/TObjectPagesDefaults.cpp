@@ -1,0 +1,276 @@
+// The page bodies of the module's base. The base serves no page of its own: each answers
+// 404, and a store or delete page reports that it has answered (true, AgentStorePage 1), so
+// the dispatcher adds no redirect. The form checks accept: the store page decides.
+#include "web/THttpServer.h"
+#include "web/pages/objects/TObjectPages.h"
+
+namespace ov {
+
+namespace {
+
+void NotFound(THttpServer& server, THttpConnection& connection) {
+  server.SendStatus(connection, "HTTP/1.1 404 Not Found");
+}
+
+}  // namespace
+
+void TObjectPages::ObjectListPage(THttpServer& server, THttpConnection& connection, THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::CreateDepPage(THttpServer& server, THttpConnection& connection, THttpRequest&,
+                                 const TString&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::CreateDependencyPage(THttpServer& server, THttpConnection& connection,
+                                        THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::ObjectCancelAutoscan(THttpServer& server, THttpConnection& connection,
+                                        THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::ObjectImportPage(THttpServer& server, THttpConnection& connection,
+                                    THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::ObjectDoImportPage(THttpServer& server, THttpConnection& connection,
+                                      THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::ObjectNocPage(THttpServer& server, THttpConnection& connection, THttpRequest&,
+                                 const TString&, bool) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::Enum1Page(THttpServer& server, THttpConnection& connection, THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::Enumerate2Page(THttpServer& server, THttpConnection& connection, THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::Enumerate3Page(THttpServer& server, THttpConnection& connection, THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::ObjectEditPage(THttpServer& server, THttpConnection& connection, THttpRequest&,
+                                  const TString&) {
+  NotFound(server, connection);
+}
+
+bool TObjectPages::ObjectDeletePage(THttpServer& server, THttpConnection& connection,
+                                    THttpRequest&) {
+  NotFound(server, connection);
+  return true;
+}
+
+void TObjectPages::ObjectActivatePage(THttpServer& server, THttpConnection& connection,
+                                      THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::ObjectAutoscanFirst(THttpServer& server, THttpConnection& connection,
+                                       THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::ObjectAutoscanStart(THttpServer& server, THttpConnection& connection,
+                                       THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::ObjectAutoscanStatus(THttpServer& server, THttpConnection& connection,
+                                        THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::ObjectInfoPage(THttpServer& server, THttpConnection& connection, THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::ObjectConfirmRemove(THttpServer& server, THttpConnection& connection,
+                                       THttpRequest&) {
+  NotFound(server, connection);
+}
+
+bool TObjectPages::ValidateObjectForm(const THttpRequest&, TString&) { return true; }
+
+bool TObjectPages::ObjectStore(THttpServer& server, THttpConnection& connection, THttpRequest&) {
+  NotFound(server, connection);
+  return true;
+}
+
+void TObjectPages::ObjectAgents(THttpServer& server, THttpConnection& connection, THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::AgentList(THttpServer& server, THttpConnection& connection, THttpRequest&,
+                             const TString&, bool) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::AgentUptimeList(THttpServer& server, THttpConnection& connection, THttpRequest&,
+                                   const TString&, bool) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::AgentActivatePage(THttpServer& server, THttpConnection& connection,
+                                     THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::AgentDumpGraphPage(THttpServer& server, THttpConnection& connection,
+                                      THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::AgentTestNowPage(THttpServer& server, THttpConnection& connection,
+                                    THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::AgentMiniList(THttpServer& server, THttpConnection& connection, THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::AgentTypeList(THttpServer& server, THttpConnection& connection, THttpRequest&,
+                                 const TString&, bool) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::SetAgentTypeNodeState(THttpServer& server, THttpConnection& connection,
+                                         THttpRequest&, bool) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::AgentNewPage(THttpServer& server, THttpConnection& connection, THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::AddAgentsPage(THttpServer& server, THttpConnection& connection, THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::AgentAckPage(THttpServer& server, THttpConnection& connection, THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::AgentAlarmAckPage(THttpServer& server, THttpConnection& connection,
+                                     THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::AgentInfoPage(THttpServer& server, THttpConnection& connection, THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::AgentConfirmRemove(THttpServer& server, THttpConnection& connection,
+                                      THttpRequest&) {
+  NotFound(server, connection);
+}
+
+bool TObjectPages::AgentDelete(THttpServer& server, THttpConnection& connection, THttpRequest&) {
+  NotFound(server, connection);
+  return true;
+}
+
+void TObjectPages::AgentEditPage(THttpServer& server, THttpConnection& connection, THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::AgentAutoscanFirst(THttpServer& server, THttpConnection& connection,
+                                      THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::AgentAutoscanStart(THttpServer& server, THttpConnection& connection,
+                                      THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::AgentAutoscanStatus(THttpServer& server, THttpConnection& connection,
+                                       THttpRequest&) {
+  NotFound(server, connection);
+}
+
+int TObjectPages::AgentStorePage(THttpServer& server, THttpConnection& connection, THttpRequest&) {
+  NotFound(server, connection);
+  return 1;
+}
+
+void TObjectPages::IndexHome(THttpServer& server, THttpConnection& connection, THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::IndexLogSearch(THttpServer& server, THttpConnection& connection, THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::NetworkListPage(THttpServer& server, THttpConnection& connection, THttpRequest&,
+                                   const TString&, bool) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::NetworkNocPage(THttpServer& server, THttpConnection& connection, THttpRequest&,
+                                  const TString&, bool) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::NetworkInfoPage(THttpServer& server, THttpConnection& connection,
+                                   THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::NetworkByAgentPage(THttpServer& server, THttpConnection& connection,
+                                      THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::NetworkConfirmRemovePage(THttpServer& server, THttpConnection& connection,
+                                            THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::NetworkNodeShowHidePage(THttpServer& server, THttpConnection& connection,
+                                           THttpRequest&, bool, int, uint32_t, std::string_view) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::NetworkActivatePage(THttpServer& server, THttpConnection& connection,
+                                       THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::NetworkDeletePage(THttpServer& server, THttpConnection& connection,
+                                     THttpRequest&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::NetworkNewPage(THttpServer& server, THttpConnection& connection, THttpRequest&,
+                                  const TString&) {
+  NotFound(server, connection);
+}
+
+void TObjectPages::NetworkEditPage(THttpServer& server, THttpConnection& connection, THttpRequest&,
+                                   const TString&) {
+  NotFound(server, connection);
+}
+
+bool TObjectPages::ValidateNetworkForm(THttpServer&, THttpConnection&, THttpRequest&, TString&) {
+  return true;
+}
+
+bool TObjectPages::NetworkStorePage(THttpServer& server, THttpConnection& connection,
+                                    THttpRequest&) {
+  NotFound(server, connection);
+  return true;
+}
+
+}  // namespace ov
