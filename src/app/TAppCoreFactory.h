@@ -17,6 +17,7 @@
 #include "platform/LocalPerfSource.h"
 #include "statistics/TStatisticsDatabase.h"
 #include "web/pages/objects/TObjectModule.h"
+#include "web/pages/settings/TSettingsModule.h"
 
 namespace ov {
 
@@ -40,6 +41,12 @@ class TAppCoreFactory : public TCoreFactory {
   std::unique_ptr<IObjectModule> CreateObjectModule(TTavrixCore& core) override {
     auto module = std::make_unique<TObjectModule>(core);
     m_pageModules.object = module.get();
+    return module;
+  }
+  // The settings, administration and schedule pages; the web server gets the same object.
+  std::unique_ptr<ISettingsModule> CreateSettingsModule(TTavrixCore& core) override {
+    auto module = std::make_unique<TSettingsModule>(core);
+    m_pageModules.settings = module.get();
     return module;
   }
   std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore& core) override {
