@@ -55,7 +55,7 @@ if compgen -G "build/asan/fuzzers/fuzz_*" >/dev/null; then
 fi
 
 # The libraries that run threads of their own (and the platform layer under them).
-tsan_libs=(platform foundation core statistics pages_objects actions)
+tsan_libs=(platform foundation core statistics pages_objects pages_settings actions)
 phase "build (thread sanitizer: ${tsan_libs[*]})"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOV_TSAN=ON -DOV_WERROR=ON \
   -DOV_ONLY_LIBS="$(IFS=';'; echo "${tsan_libs[*]}")" >/dev/null

@@ -24,6 +24,7 @@
 #include "statistics/CStatisticsThread.h"
 #include "statistics/TStatisticsDatabase.h"
 #include "web/pages/objects/TObjectModule.h"
+#include "web/pages/settings/TSettingsModule.h"
 
 namespace ov {
 
@@ -80,6 +81,12 @@ class TAppCoreFactory : public TCoreFactory {
     return std::make_unique<TTavrixActionThread>(core);
   }
   IActionJobBuilder* GetActionJobBuilder() override { return m_jobBuilder.get(); }
+  // The settings, administration and schedule pages; the web server gets the same object.
+  std::unique_ptr<ISettingsModule> CreateSettingsModule(TTavrixCore& core) override {
+    auto module = std::make_unique<TSettingsModule>(core);
+    m_pageModules.settings = module.get();
+    return module;
+  }
   std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore& core) override {
     return std::make_unique<TAppWebServer>(core, std::make_unique<TCoreOperatorLogin>(core),
                                            m_pageModules);

@@ -60,5 +60,23 @@ TEST(TAppCoreFactoryTest, TheManagerListsTheSerialPortsOfInitCfg) {
   EXPECT_EQ(ports[1], 5u);
 }
 
+// The program's manager has the settings module: the object pages' action lists and
+// dependency trees come from it.
+TEST(TAppCoreFactoryTest, ObjectPagesReachTheSettingsModule) {
+  TTempDir root(true);
+  TAppCoreFactory factory;
+  TTavrixCore core(factory);
+  ASSERT_NE(core.GetSettingsModule(), nullptr);
+  auto* objects = dynamic_cast<TObjectModule*>(core.GetObjectModule());
+  ASSERT_NE(objects, nullptr);
+  TNameValueList lists;
+  TNameValueList trees;
+  TString error;
+  EXPECT_TRUE(objects->GetActionLists(lists, 0, error)) << error.Str();
+  EXPECT_TRUE(objects->GetDependencyTreeList(trees, 0, error)) << error.Str();
+  EXPECT_EQ(trees.GetRecords().GetCount(), 0);
+  EXPECT_TRUE(error.IsEmpty());
+}
+
 }  // namespace
 }  // namespace ov

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "foundation/TNameValueList.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TString.h"
 
@@ -15,6 +16,9 @@ class TPropertyRecordList;
 
 class IObjectModule {
  public:
+  // What an operation answers while the object module does not serve it.
+  static constexpr const char* kNotAvailable = "The object module is not available";
+
   virtual ~IObjectModule() = default;
 
   // Fills `result` with one child record per object the operator may see (fields objectname,
@@ -28,6 +32,63 @@ class IObjectModule {
   // reason in `error` when the objects lock cannot be had in time.
   virtual bool GetObjectNamesById(const TPtrArray<uint32_t>& ids, TPropertyRecordList& names,
                                   TString& error) = 0;
+
+  // The settings module's calls. Each answers false (GetObjectList non-zero) with
+  // kNotAvailable in `error` until the object module gives it its body.
+  // One record per network (network_id, network_name, network_description, network_active,
+  // network_default); `filter` 0 lists all.
+  virtual bool GetNetworkList(TNameValueList& result, int flag, TString& error, int filter);
+  // One record per object the operator may see; 0 on success. `mode` and `further` are
+  // passed as 0.
+  virtual int GetObjectList(TNameValueList& result, const TString& operatorLogin,
+                            bool ownObjectsOnly, int sortIndex, TString& error, int mode,
+                            int further);
+  // One record per object (objectname, objectdescription, objectid).
+  virtual bool GetObjectDescriptionList(TNameValueList& result, TString& error);
+  // Object and agent names of the agents with these ids (object_id, object_name, agent_id,
+  // agent_name).
+  virtual bool GetObjectAgentList(const TPtrArray<uint32_t>& agentIds, TNameValueList& result,
+                                  TString& error);
+  // Every agent the operator may see; `statusMask` 0 lists all, `sortColumn` -1 keeps the
+  // model's order.
+  virtual bool GetAgentList(TNameValueList& result, uint32_t statusMask,
+                            const TString& operatorLogin, bool ownObjectsOnly, int sortColumn,
+                            bool group, TString& error);
+  // Removes the objects ("," separated ids, with right 0x40) and agents ("object_agent"
+  // entries, with right 0x1000) the operator may change.
+  virtual bool DeleteObjectsAndAgents(const TString& objectIds, const TString& agents,
+                                      const TString& operatorLogin, uint32_t access,
+                                      bool ownObjectsOnly, TString& error);
 };
+
+inline bool IObjectModule::GetNetworkList(TNameValueList&, int, TString& error, int) {
+  error = kNotAvailable;
+  return false;
+}
+inline int IObjectModule::GetObjectList(TNameValueList&, const TString&, bool, int,
+                                        TString& error, int, int) {
+  error = kNotAvailable;
+  return 1;
+}
+inline bool IObjectModule::GetObjectDescriptionList(TNameValueList&, TString& error) {
+  error = kNotAvailable;
+  return false;
+}
+inline bool IObjectModule::GetObjectAgentList(const TPtrArray<uint32_t>&, TNameValueList&,
+                                              TString& error) {
+  error = kNotAvailable;
+  return false;
+}
+inline bool IObjectModule::GetAgentList(TNameValueList&, uint32_t, const TString&, bool, int,
+                                        bool, TString& error) {
+  error = kNotAvailable;
+  return false;
+}
+inline bool IObjectModule::DeleteObjectsAndAgents(const TString&, const TString&,
+                                                  const TString&, uint32_t, bool,
+                                                  TString& error) {
+  error = kNotAvailable;
+  return false;
+}
 
 }  // namespace ov

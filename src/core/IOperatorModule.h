@@ -12,12 +12,30 @@ namespace ov {
 
 class IOperatorModule {
  public:
+  // What an operation answers while the operator module does not serve it.
+  static constexpr const char* kNotAvailable = "The operator module is not available";
+
   virtual ~IOperatorModule() = default;
 
   // Puts the pairs groupname, groupdescription, groupid, default, leaderid and operatorid of
   // one operator group into `result`. False with "Group not found" or the lock text in
   // `error`.
   virtual bool GetGroup(uint32_t groupId, TNameValueList& result, TString& error) = 0;
+
+  // The settings module's calls; each answers false with kNotAvailable until the operator
+  // module gives it its body. One record per operator (username, operatorid, description,
+  // alarmgroup, availablenow) or per group (groupname, groupid, groupdescription, default).
+  virtual bool GetOperatorList(TNameValueList& result, int sortIndex, TString& error);
+  virtual bool GetGroupList(TNameValueList& result, int sortIndex, TString& error);
 };
+
+inline bool IOperatorModule::GetOperatorList(TNameValueList&, int, TString& error) {
+  error = kNotAvailable;
+  return false;
+}
+inline bool IOperatorModule::GetGroupList(TNameValueList&, int, TString& error) {
+  error = kNotAvailable;
+  return false;
+}
 
 }  // namespace ov

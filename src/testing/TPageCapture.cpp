@@ -100,7 +100,13 @@ void TPageCapture::AddOperator(const std::string& name, const std::string& passw
 }
 
 void TPageCapture::SetObjectModule(TWebModule* module) {
-  m_server.SetPageModules(nullptr, nullptr, module, nullptr, nullptr);
+  m_objectModule = module;
+  m_server.SetPageModules(nullptr, nullptr, m_objectModule, m_settingsModule, nullptr);
+}
+
+void TPageCapture::SetSettingsModule(TWebModule* module) {
+  m_settingsModule = module;
+  m_server.SetPageModules(nullptr, nullptr, m_objectModule, m_settingsModule, nullptr);
 }
 
 std::string TPageCapture::LogIn(const std::string& name, const std::string& password) {

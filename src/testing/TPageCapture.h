@@ -50,8 +50,9 @@ class TPageCapture final : private TPageRenderer {
   // An operator the login check knows; `quickLoginKey` empty: none made.
   void AddOperator(const std::string& name, const std::string& password, uint32_t rights,
                    const std::string& quickLoginKey = "");
-  // The object module (the others stay absent).
+  // The object and the settings module (the others stay absent).
   void SetObjectModule(TWebModule* module);
+  void SetSettingsModule(TWebModule* module);
   // Logs the operator in and returns the session id ("" when refused).
   std::string LogIn(const std::string& name, const std::string& password);
   // A GET of the URL (without its leading "/") in the session (none for an empty id).
@@ -70,6 +71,8 @@ class TPageCapture final : private TPageRenderer {
   TPage Finish(const TResponse& response);
 
   TTempDir m_dir;
+  TWebModule* m_objectModule = nullptr;
+  TWebModule* m_settingsModule = nullptr;
   TWebFileStore m_store;
   std::unique_ptr<TOperators> m_operators;
   std::unique_ptr<THost> m_host;

@@ -513,6 +513,7 @@ class TFakeObjectModule : public IObjectModule {
  public:
   explicit TFakeObjectModule(TRecordingCoreFactory& factory)
       : m_log(factory.Recorder(), "object module"), m_factory(factory) {}
+  using IObjectModule::GetObjectList;
   int GetObjectList(TPropertyRecord& result, const TString& login, TString& message) override {
     m_log.Record("object list " + login.Str());
     message = "";

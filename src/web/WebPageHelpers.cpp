@@ -42,6 +42,30 @@ void RedirectToLastUrl(THttpServer& server, THttpConnection& connection,
   SendRedirect(server, connection, url.View());
 }
 
+TString GetLocalLastUrl(const THttpRequest& request, std::string_view fallbackUrl) {
+  const TNameValue* pair = request.FindParam("lasturl", 0);
+  if (pair != nullptr && IsLocalUrl(pair->GetValue().Str())) return pair->GetValue();
+  return TString(fallbackUrl);
+}
+
+bool CheckPageAccess(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                     uint32_t bits) {
+  if ((server.GetSessionAccess(request) & bits) != 0) return true;
+  ShowMessagePage(server, connection, request, kNoAccessMessage, kHomePage);
+  return false;
+}
+
+bool GetRequiredId(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                   const char* name, uint32_t& id) {
+  const TNameValue* pair = request.FindParam(name, 0);
+  if (pair == nullptr) {
+    server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
+    return false;
+  }
+  id = static_cast<uint32_t>(pair->GetInt());
+  return true;
+}
+
 int ShowMessagePage(THttpServer& server, THttpConnection& connection, THttpRequest& request,
                     std::string_view message, std::string_view fallbackUrl) {
   TTemplateParams variables;

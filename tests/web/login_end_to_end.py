@@ -7,36 +7,13 @@ gives the login page again and a line in the system log.
 Usage: login_end_to_end.py <folder of the built orvanta and its data files>"""
 
 import re
-import subprocess
 import sys
 
 from orvanta_server import OrvantaServer
+from web_checks import check, curl, failures
 
 ADMIN = "Admin"
 PASSWORD = "Bexlo"  # init.cfg admin_password, at its default
-
-
-def curl(*args):
-    """Status line, headers (name lower-cased -> value) and body of one curl request."""
-    result = subprocess.run(["curl", "-sS", "-i", "--max-time", "15", *args],
-                            capture_output=True, check=True)
-    raw = result.stdout.decode("utf-8", "replace")
-    head, _, body = raw.partition("\r\n\r\n")
-    lines = head.split("\r\n")
-    headers = {}
-    for line in lines[1:]:
-        name, _, value = line.partition(": ")
-        headers[name.lower()] = value
-    return lines[0], headers, body
-
-
-failures = []
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
-        print("FAIL: " + text)
 
 
 def main():

@@ -34,6 +34,8 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   explicit TObjectModule(TTavrixCore& core,
                          uint32_t lockTimeoutMs = TTavrixCore::kLockTimeoutMs);
 
+  // The settings module's object list stays the interface's until it is served here.
+  using IObjectModule::GetObjectList;
   // The command interface's object list; answered by the object pages' list operation.
   int GetObjectList(TPropertyRecord& result, const TString& operatorLogin,
                     TString& message) override;

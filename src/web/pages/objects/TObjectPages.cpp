@@ -60,20 +60,12 @@ bool TObjectPages::IsObjectOfOperator(uint32_t, const TString&, TString&) { retu
 
 bool TObjectPages::CheckAccess(THttpServer& server, THttpConnection& connection,
                                THttpRequest& request, uint32_t bits) {
-  if ((server.GetSessionAccess(request) & bits) != 0) return true;
-  ShowMessagePage(server, connection, request, kNoAccess, kHomePage);
-  return false;
+  return CheckPageAccess(server, connection, request, bits);
 }
 
 bool TObjectPages::GetRequiredId(THttpServer& server, THttpConnection& connection,
                                  THttpRequest& request, const char* name, uint32_t& id) {
-  const TNameValue* pair = request.FindParam(name, 0);
-  if (pair == nullptr) {
-    server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
-    return false;
-  }
-  id = static_cast<uint32_t>(pair->GetInt());
-  return true;
+  return ov::GetRequiredId(server, connection, request, name, id);
 }
 
 bool TObjectPages::CheckObjectAccess(THttpServer& server, THttpConnection& connection,

@@ -13,6 +13,7 @@
 #include "foundation/TPtrArray.h"
 #include "foundation/TString.h"
 #include "web/TWebModule.h"
+#include "web/WebPageHelpers.h"
 
 namespace ov {
 
@@ -32,7 +33,7 @@ class TObjectPages : public TWebModule {
   static constexpr uint32_t kRightReportWrite = 0x20000; // chkRightReport_W
   static constexpr uint32_t kRightSysadmin = 0x40000;    // chkRightSysadmin
 
-  static constexpr const char* kNoAccess = "You do not have sufficient access to view this page";
+  static constexpr const char* kNoAccess = kNoAccessMessage;
 
   TObjectPages() = default;
   ~TObjectPages() override = default;

@@ -1,0 +1,224 @@
+// TSettingsPages: the page base of the module that serves the first path word "settings":
+// program settings, action lists and actions, dependency trees, task lists, global changes,
+// administration, the schedule pages and the small pages. Its dispatcher finds the command
+// word in one table (page method, right bits, cancel target), answers a form's cancel button
+// itself, refuses a session without the row's rights and hands the request to the page. The
+// pages never touch the model: every read or change goes through one of the virtual data
+// operations below, which TSettingsModule overrides (the bodies here answer false and do
+// nothing). No state of its own; called from many connection threads at once.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "foundation/TNameValueList.h"
+#include "foundation/TPropertyRecordList.h"
+#include "foundation/TPtrArray.h"
+#include "foundation/TString.h"
+#include "foundation/TTime.h"
+#include "web/TWebModule.h"
+
+namespace ov {
+
+class TPropertyRecord;
+
+class TSettingsPages : public TWebModule {
+ public:
+  // The operator rights the settings pages test.
+  static constexpr uint32_t kRightActionLists = 0x4;
+  static constexpr uint32_t kRightSettings = 0x8;
+  static constexpr uint32_t kRightSchedules = 0x10;
+  static constexpr uint32_t kRightObjectWrite = 0x40;
+  static constexpr uint32_t kRightOwnObjects = 0x80;
+  static constexpr uint32_t kRightAgentWrite = 0x1000;
+  static constexpr uint32_t kRightDependencyTrees = 0x8000;
+  static constexpr uint32_t kRightSysadmin = 0x40000;
+  static constexpr uint32_t kRightTaskLists = 0x80000;
+
+  // A page method: it answers the request itself (page, redirect, message page or status).
+  using TPageMethod = void (TSettingsPages::*)(THttpServer&, THttpConnection&, THttpRequest&);
+  // A first step whose result the dispatcher reads: true means done, nothing sent yet.
+  using TCheckMethod = bool (TSettingsPages::*)(THttpServer&, THttpConnection&, THttpRequest&);
+
+  // Where the cancel button of a store form leads.
+  enum class TCancel : uint8_t {
+    kNone,                // no cancel test
+    kLastUrl,             // the request's lasturl
+    kLastUrlOrSchedules,  // lasturl, else the schedule list
+    kActionListEdit,      // the edit page of the request's listid, else the action lists
+    kHome,                // "index.xsi"
+    kScheduleList,        // the schedule list
+    kScheduleEdit,        // the editor of the request's scheduleid (not 0), else the list
+    kTreeEdit,            // the editor of the request's treeid (0 when absent)
+  };
+  // What the dispatcher does beyond calling the page.
+  enum class TFlow : uint8_t {
+    kPage,        // the page method answers
+    kNoReply,     // the word is known and left unanswered
+    kDeleteList,  // the check method removes; on true the dispatcher redirects to lasturl
+  };
+
+  // One row of the command table.
+  struct TCommand {
+    const char* word;        // compared exactly, case included
+    const char* pageMethod;  // the page method's name ("" for none)
+    uint32_t rights;         // any of these bits opens the page; 0: the page tests none
+    TCancel cancel;
+    TFlow flow;
+    TPageMethod method;  // null while the page is not served: the request is unanswered
+    TCheckMethod check;  // the first step of kDeleteList
+  };
+
+  TSettingsPages() = default;
+  ~TSettingsPages() override = default;
+  TSettingsPages(const TSettingsPages&) = delete;
+  TSettingsPages& operator=(const TSettingsPages&) = delete;
+
+  // Every request of the word "settings". An unknown module or command word, a word whose page
+  // is not served and "adminreload" are left unanswered (the server answers 404).
+  void Dispatch(THttpServer& server, std::string_view moduleWord, THttpConnection& connection,
+                THttpRequest& request, std::string_view commandWord) override;
+
+  // The table, in the order of comparison, and the row of a word (null when none matches).
+  static const TCommand* GetCommands(int& count);
+  static const TCommand* FindCommand(std::string_view word);
+  // The redirect target of a cancelled store form (see TCancel); every target is local.
+  static TString GetCancelTarget(TCancel cancel, const THttpRequest& request);
+
+  // The current time, from the manager's clock in the module (the system clock here).
+  virtual TTime GetCurrentTime();
+
+  // ---- Data operations, in their fixed order (TSettingsModule gives the bodies) ----
+  // Each takes its inputs and, last, a text that receives the failure; true on success. The
+  // bodies here answer false (GetNextActionPosition 1) and do nothing.
+  virtual bool GetObjectNameList(int kind, TNameValueList& result, uint32_t objectId);
+  virtual bool GetReportList(TNameValueList& result, TString& error);
+  virtual bool GetOperatorList(TNameValueList& result, TString& error);
+  virtual bool GetGroupList(TNameValueList& result, TString& error);
+  // `unused` is not read; `further` is the object module's grouping flag.
+  virtual bool GetAgentList(TNameValueList& result, int unused, int sortColumn,
+                            const TString& operatorLogin, bool ownObjectsOnly, bool further,
+                            TString& error);
+  virtual bool MakeDefaultActionList(uint32_t listId, TString& error);
+  virtual bool GetActionList(uint32_t listId, TNameValueList& result, TString& error);
+  virtual bool GetActionLists(TNameValueList& result, int sortColumn, TString& error);
+  virtual bool GetActionListView(uint32_t listId, TNameValueList& result, TString& error);
+  virtual bool GetAction(uint32_t listId, uint32_t actionId, TNameValueList& result,
+                         TString& error);
+  virtual bool CreateActionList(uint32_t& listId, const TString& name, const TString& description,
+                                bool makeDefault, TString& error);
+  virtual uint32_t GetNextActionPosition(uint32_t listId, TString& error);
+  virtual bool StoreMailAction(uint32_t listId, uint32_t actionId, uint32_t position, bool toGroup,
+                               bool toOperatorOnDuty, bool shortMessage, const TString& recipient,
+                               TString& error);
+  virtual bool StoreSmsAction(uint32_t listId, uint32_t actionId, uint32_t position, bool toGroup,
+                              bool toOperatorOnDuty, const TString& recipient, TString& error);
+  virtual bool StoreWindowsCommandAction(uint32_t listId, uint32_t actionId, uint32_t position,
+                                         const TString& command, const TString& parameters,
+                                         TString& error);
+  virtual bool StoreRemoteCommandAction(uint32_t listId, uint32_t actionId, uint32_t position,
+                                        const TString& command, const TString& host, uint16_t port,
+                                        const TString& user, const TString& password, bool telnet,
+                                        TString& error);
+  virtual bool StoreServiceAction(uint32_t listId, uint32_t actionId, uint32_t position,
+                                  const TString& formWord, const TString& serviceName,
+                                  const TString& serviceHost, TString& error);
+  virtual bool StoreListResetAction(uint32_t listId, uint32_t actionId, uint32_t position,
+                                    TString& error);
+  virtual bool StorePageGateAction(uint32_t listId, uint32_t actionId, uint32_t position,
+                                   const TString& recipient, bool toGroup, bool toOperatorOnDuty,
+                                   bool shortMessage, TString& error);
+  virtual bool StoreClearEventLogAction(uint32_t listId, uint32_t actionId, uint32_t position,
+                                        const TString& host, const TString& logName,
+                                        TString& error);
+  virtual bool StoreNetSendAction(uint32_t listId, uint32_t actionId, uint32_t position,
+                                  const TString& host, const TString& user, TString& error);
+  virtual bool StoreWakeOnLanAction(uint32_t listId, uint32_t actionId, uint32_t position,
+                                    const TString& mac, uint16_t packets, uint16_t delay,
+                                    TString& error);
+  virtual bool StoreSnmpSetAction(uint32_t listId, uint32_t actionId, uint32_t position,
+                                  const TString& host, const TString& community, const TString& oid,
+                                  const TString& value, int32_t syntax, TString& error);
+  virtual bool StoreHttpAction(uint32_t listId, uint32_t actionId, uint32_t position,
+                               const TString& url, int32_t requestType, bool ssl,
+                               const TString& parameters, const TString& user,
+                               const TString& password, uint16_t port, const TString& proxy,
+                               uint16_t proxyPort, TString& error);
+  virtual bool DeleteAction(uint32_t listId, uint32_t actionId, TString& error);
+  virtual bool CanDeleteActionList(uint32_t listId, TString& error);
+  virtual bool DeleteActionList(uint32_t listId, TString& error);
+  virtual bool StoreSystemSettings(const TString& refresh, const TString& gsmPort,
+                                   const TNameValueList& form, bool sysadmin, TString& error);
+  virtual bool GetSystemSettings(TNameValueList& result);
+  virtual bool GetMaintenanceList(TNameValueList& result, int sortIndex, TString& error);
+  virtual bool GetMaintenance(uint32_t windowId, TNameValueList& result, TString& error);
+  virtual bool GetScheduleList(TNameValueList& result, int sortIndex, TString& error);
+  virtual bool GetEventList(TNameValueList& result, int sortIndex, TString& error);
+  virtual bool GetSchedule(uint32_t scheduleId, TNameValueList& result, TString& error);
+  virtual bool GetEvent(uint32_t eventId, TPropertyRecord& result, TString& error);
+  virtual bool StoreSchedule(const TNameValueList& form, TString& error);
+  virtual bool StoreEvent(const TNameValueList& form, bool repeating, TString& error);
+  virtual bool CheckScheduleLength(uint32_t scheduleId, const TString& startDate,
+                                   const TString& stopDate, TString& error);
+  virtual bool DeleteEvent(uint32_t eventId, TString& error);
+  virtual bool StoreBlock(uint32_t scheduleId, uint32_t blockId, int length, TString& error);
+  virtual bool StoreRule(uint32_t scheduleId, uint32_t blockId, uint32_t ruleId,
+                         const TNameValueList& form, TString& error);
+  virtual bool DeleteBlock(uint32_t scheduleId, uint32_t blockId, TString& error);
+  virtual bool GetRule(uint32_t scheduleId, uint32_t blockId, uint32_t ruleId,
+                       TNameValueList& result, TString& error);
+  virtual bool GetBlock(uint32_t scheduleId, uint32_t blockId, TNameValueList& result,
+                        TString& error);
+  virtual bool DeleteRule(uint32_t scheduleId, uint32_t blockId, uint32_t ruleId, TString& error);
+  virtual bool CheckBlockLength(uint32_t scheduleId, uint32_t blockId, int length, TString& error);
+  virtual bool MoveBlock(uint32_t scheduleId, uint32_t blockId, bool towardsStart, TString& error);
+  virtual bool DeleteSchedule(uint32_t scheduleId, TString& error);
+  virtual bool CopySchedule(uint32_t scheduleId, TString& error);
+  // True on failure, the one operation of that sense (the object module answers 0 for
+  // success).
+  virtual bool GetObjectList(TNameValueList& result, const TString& operatorLogin,
+                             bool ownObjectsOnly, int sortIndex, int further, TString& error);
+  virtual bool StoreMaintenance(const TNameValueList& form, bool repeating, TString& error);
+  virtual bool DeleteMaintenance(uint32_t windowId, TString& error);
+  virtual bool ApplyGlobalChange(const TNameValueList& form, bool objects, bool agents,
+                                 const TString& operatorLogin, bool ownObjectsOnly, TString& error);
+  virtual bool GetDependencyTreeList(TNameValueList& result, int sortColumn, TString& error);
+  virtual bool StoreDependencyTree(uint32_t& treeId, const TString& name,
+                                   const TString& description, const TString& testTime,
+                                   const TString& alarmGeneration, bool active,
+                                   bool ignoreDeactivated, bool useTreeAlarmGeneration,
+                                   TString& error);
+  virtual bool GetDependencyTree(uint32_t treeId, TNameValueList& result, TString& error);
+  virtual bool GetDependencyTreeView(uint32_t treeId, TPropertyRecord& result, TString& error);
+  virtual bool AddDependencyNode(uint32_t treeId, int level, uint32_t parentId, uint32_t& nodeId,
+                                 uint32_t agentId, TString& error);
+  virtual bool AddChildNode(uint32_t treeId, uint32_t parentId, TString& error);
+  virtual bool SetNodeHidden(uint32_t treeId, uint32_t nodeId, bool show, TString& error);
+  virtual bool DeleteNode(uint32_t treeId, uint32_t nodeId, TString& error);
+  virtual bool DeleteDependencyTree(uint32_t treeId, TString& error);
+  // `flag` is handed on; the object module's filter is always 0 (all networks).
+  virtual bool GetNetworkList(TNameValueList& result, int flag, TString& error);
+  virtual bool GetObjectDescriptionList(TNameValueList& result, TString& error);
+  virtual bool GetObjectNamesById(const TPtrArray<uint32_t>& ids, TPropertyRecordList& names,
+                                  TString& error);
+  virtual bool GetObjectAgentList(const TPtrArray<uint32_t>& agentIds, TNameValueList& result,
+                                  TString& error);
+  virtual bool DeleteObjectsAndAgents(const TString& objectIds, const TString& agents,
+                                      const TString& operatorLogin, uint32_t access,
+                                      bool ownObjectsOnly, TString& error);
+  virtual bool GetGraphInputList(TNameValueList& result, TString& error, int first, int second);
+  virtual bool GetTaskLists(TNameValueList& result, int sortColumn, TString& error);
+  virtual bool StoreTaskList(uint32_t taskListId, const TNameValueList& form, TString& error);
+  virtual bool GetTaskList(uint32_t taskListId, TNameValueList& result, TString& error);
+  virtual bool DeleteTaskList(uint32_t taskListId, TString& error);
+  virtual bool GetTaskListTasks(uint32_t taskListId, TNameValueList& result, TString& error);
+  virtual bool SetAdminSwitches(bool toggleTests, bool toggleActions, bool rebuildStatistics,
+                                bool toggleStatistics, TString& error);
+  virtual bool GetAdminStatus(TNameValueList& result, TString& error);
+  virtual bool RequestShutdown(TString& error);
+  virtual bool GetObjectName(uint32_t objectId, uint32_t agentId, TNameValueList& result,
+                             TString& error);
+  virtual bool UpdateAgentTriggerMark(uint32_t objectId, uint32_t agentId);
+};
+
+}  // namespace ov

@@ -1,0 +1,48 @@
+// Fuzzes the settings forms' field checks with any posted text: IP range lists, dates, times
+// and their comparisons. Nothing may crash, and what the checks accept must hold: a stored
+// range list validates again to itself, and an accepted date or time parses valid.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "web/pages/settings/FormFields.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  // Two fields from one input: split at the first newline.
+  const size_t cut = text.find('\n');
+  const std::string_view first(text.data(), cut == std::string::npos ? text.size() : cut);
+  const std::string_view second =
+      cut == std::string::npos ? std::string_view() : std::string_view(text).substr(cut + 1);
+
+  ov::TString error;
+  const ov::TString stored = ov::ValidateIpRangeList(text, error);
+  if (error.IsEmpty()) {
+    ov::TString againError;
+    if (!(ov::ValidateIpRangeList(stored.View(), againError) == stored)) std::abort();
+    if (!againError.IsEmpty()) std::abort();
+  } else if (!stored.IsEmpty()) {
+    std::abort();
+  }
+
+  if (ov::IsValidDateText(first) && !ov::ParseDateTime(first, std::nullopt).IsValid()) {
+    std::abort();
+  }
+  if (ov::IsValidTimeText(first) && !ov::ParseDateTime(std::nullopt, first).IsValid()) {
+    std::abort();
+  }
+  int hour = 0, minute = 0, seconds = 0;
+  ov::ParseTimeOfDay(text, hour, minute, seconds);
+  const ov::TCalendarDateTime now = ov::TCalendarDateTime::FromFields(2024, 3, 10, 14, 0, 0);
+  ov::IsDateTimeBefore(first, second, second, first);
+  ov::IsDateTimeNotAfter(first, first, second, second);
+  ov::IsDateTimeNotPast(first, second, now);
+  ov::IsDateNotPast(first, now);
+  ov::IsPeriodEndNotPast(first, second, second, static_cast<int>(size) - 100,
+                         static_cast<int>(size), size % 2 == 0, now);
+  ov::IsValidEmailAddress(text.c_str());
+  ov::IsValidPhoneNumber(text.c_str());
+  return 0;
+}

@@ -1,0 +1,27 @@
+"""What the curl checks of the web interface share: one request through curl, read back as
+status line, headers and body, and a list of failed checks that each script reports."""
+
+import subprocess
+
+failures = []
+
+
+def curl(*args):
+    """Status line, headers (name lower-cased -> value) and body of one curl request."""
+    result = subprocess.run(["curl", "-sS", "-i", "--max-time", "15", *args],
+                            capture_output=True, check=True)
+    raw = result.stdout.decode("utf-8", "replace")
+    head, _, body = raw.partition("\r\n\r\n")
+    lines = head.split("\r\n")
+    headers = {}
+    for line in lines[1:]:
+        name, _, value = line.partition(": ")
+        headers[name.lower()] = value
+    return lines[0], headers, body
+
+
+def check(condition, text):
+    """Records and prints a failed check; the script goes on with the next one."""
+    if not condition:
+        failures.append(text)
+        print("FAIL: " + text)
