@@ -390,7 +390,7 @@ TEST_F(OrvantaAgentsEndToEndTest, ADroppedMibFileIsImported) {
       },
       90s);
   StopServer();
-  ASSERT_TRUE(imported) << m_server.Output();
+  ASSERT_TRUE(imported) << m_server->Output();
   EXPECT_TRUE(marked.ends_with(".ok")) << marked;
   EXPECT_TRUE(std::filesystem::exists(m_root.File("tavrixmib.kvb")));
   EXPECT_FALSE(std::filesystem::exists(m_root.File("mib_parser/if.mib")));

@@ -49,6 +49,7 @@ class TAppCoreFactory : public TCoreFactory {
   }
   std::unique_ptr<IStatisticsThread> CreateStatisticsThread(TTavrixCore& core) override {
     return std::make_unique<CStatisticsThread>(core);
+  }
   // The MIB tree with its import thread (started by the manager's Resume).
   std::unique_ptr<IMibTree> CreateMibTree(TTavrixCore& core) override {
     return std::make_unique<TCoreMibTree>(core);
