@@ -61,8 +61,11 @@ TEST(CStatisticsThreadTest, TheThreadFlushesWhileTheManagerRuns) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_TRUE(std::filesystem::exists(data));
-  test.Model().DestroyCore();
+  // The manager's stop ends the loop; the thread is joined before the manager goes, as the
+  // manager's own shutdown does with the thread it owns.
+  test.Core().Shutdown();
   EXPECT_TRUE(thread.Join(std::chrono::milliseconds(10000)));
+  test.Model().DestroyCore();
 }
 
 TEST(TStatisticsFlushTest, LowDiskSpaceMailsOnceAndKeepsTheRecords) {
