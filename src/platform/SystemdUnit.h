@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,21 @@ class SystemdUnit {
   Error Systemctl(const std::vector<std::string>& args, std::string* output = nullptr) const;
   // Starts systemctl <args...> without waiting (for callers that show progress while it runs).
   Error StartSystemctl(const std::vector<std::string>& args, ChildProcess& child) const;
+
+  // ---- Any unit, for controlling other services ----
+  using UnitProperties = std::map<std::string, std::string>;
+
+  // `systemctl` <args...> (looked up on PATH when it holds no '/'): an error when it cannot
+  // be run or ends with a non-zero code; the error's text is then the first line systemctl
+  // wrote to standard error (its exit code when it wrote none). Output goes to *output.
+  static Error RunSystemctl(const std::string& systemctl, const std::vector<std::string>& args,
+                            std::string* output = nullptr);
+  // `systemctl show --property=<names,...> -- <units...>`: one map per unit, in the order of
+  // units; a property systemctl does not print is absent from its map.
+  static Error ShowUnitProperties(const std::string& systemctl,
+                                  const std::vector<std::string>& units,
+                                  const std::vector<std::string>& names,
+                                  std::vector<UnitProperties>& values);
 
   // The unit's ActiveState ("active", "activating", "deactivating", "inactive", "failed",
   // "reloading"), or an error.

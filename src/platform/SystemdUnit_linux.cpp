@@ -180,6 +180,74 @@ Error SystemdUnit::StartSystemctl(const std::vector<std::string>& args, ChildPro
   return child.Start(Command(args));
 }
 
+Error SystemdUnit::RunSystemctl(const std::string& systemctl,
+                                const std::vector<std::string>& args, std::string* output) {
+  std::vector<std::string> argv{systemctl};
+  argv.insert(argv.end(), args.begin(), args.end());
+  ChildProcess child;
+  if (Error error = child.Start(argv)) {
+    return error;
+  }
+  child.Wait();
+  if (output != nullptr) {
+    *output = child.Output();
+  }
+  if (child.ExitCode() == 0) {
+    return {};
+  }
+  const std::string& errors = child.ErrorOutput();
+  std::string line = errors.substr(0, errors.find('\n'));
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) {
+    line.pop_back();
+  }
+  if (line.empty()) {
+    line = systemctl + " " + (args.empty() ? std::string() : args.front()) +
+           " failed with exit code " + std::to_string(child.ExitCode());
+  }
+  return Error(child.ExitCode(), std::move(line));
+}
+
+Error SystemdUnit::ShowUnitProperties(const std::string& systemctl,
+                                      const std::vector<std::string>& units,
+                                      const std::vector<std::string>& names,
+                                      std::vector<UnitProperties>& values) {
+  std::string list;
+  for (const std::string& name : names) {
+    list += (list.empty() ? "" : ",") + name;
+  }
+  std::vector<std::string> args{"show", "--property=" + list, "--"};
+  args.insert(args.end(), units.begin(), units.end());
+  std::string output;
+  if (Error error = RunSystemctl(systemctl, args, &output)) {
+    return error;
+  }
+  // One block of NAME=value lines per unit, blocks parted by an empty line.
+  values.clear();
+  values.emplace_back();
+  std::size_t at = 0;
+  while (at < output.size()) {
+    std::size_t end = output.find('\n', at);
+    if (end == std::string::npos) end = output.size();
+    std::string line = output.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) {
+      if (!values.back().empty()) values.emplace_back();
+      continue;
+    }
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    values.back()[line.substr(0, equals)] = line.substr(equals + 1);
+  }
+  if (values.back().empty()) values.pop_back();
+  if (values.size() != units.size()) {
+    return Error(EPROTO, systemctl + " show gave " + std::to_string(values.size()) +
+                             " blocks of properties for " + std::to_string(units.size()) +
+                             " units");
+  }
+  return {};
+}
+
 Error SystemdUnit::GetActiveState(std::string& state) const {
   std::string output;
   if (Error error = Systemctl({"show", "--property=ActiveState", "--value", m_unitName}, &output)) {
