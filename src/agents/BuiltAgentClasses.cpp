@@ -1,5 +1,6 @@
 #include "agents/BuiltAgentClasses.h"
 
+#include "agents/TEventLogPlugin.h"
 #include "agents/TFTPPlugin.h"
 #include "agents/TICAPlugin.h"
 #include "agents/TIMAP4Plugin.h"
@@ -7,6 +8,7 @@
 #include "agents/TRDPPlugin.h"
 #include "agents/TSMTPPlugin.h"
 #include "agents/TSSH2Plugin.h"
+#include "agents/TServicePlugin.h"
 #include "agents/TTelnetPlugin.h"
 #include "core/TAgentRegistry.h"
 
@@ -14,6 +16,7 @@ namespace ov {
 
 void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   TPtrArray<TClassRecord*> records;
+  records.Add(&TEventLogPlugin::ClassRecord());
   records.Add(&TFTPPlugin::ClassRecord());
   records.Add(&TICAPlugin::ClassRecord());
   records.Add(&TIMAP4Plugin::ClassRecord());
@@ -21,6 +24,7 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&TRDPPlugin::ClassRecord());
   records.Add(&TSMTPPlugin::ClassRecord());
   records.Add(&TSSH2Plugin::ClassRecord());
+  records.Add(&TServicePlugin::ClassRecord());
   records.Add(&TTelnetPlugin::ClassRecord());
   TAgentRegistry::RegisterAgentClasses(registry, records);
 }

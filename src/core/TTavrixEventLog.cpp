@@ -82,7 +82,11 @@ void TTavrixEventLog::Open(const TString& machineName, const TString& logName) {
                            logName.CStr()),
         kUnit, __LINE__);
   }
-  if (!platform::IsValidEventLogName(logName.CStr())) {
+  // The three standard logs always exist (the server writes to "Application"); any other
+  // log only once something has been written to it.
+  const bool standard = logName == "Application" || logName == "System" || logName == "Security";
+  if (!platform::IsValidEventLogName(logName.CStr()) ||
+      (!standard && !platform::EventLogExists(m_storeFolder.Str(), logName.Str()))) {
     throw TException(TString::Formatted("failed to open eventlog %s", logName.CStr()), kUnit,
                      __LINE__);
   }

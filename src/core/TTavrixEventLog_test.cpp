@@ -134,3 +134,28 @@ TEST(TTavrixEventLogTest, OtherMachinesAndBadLogNamesAreRefused) {
 
 }  // namespace
 }  // namespace ov
+
+namespace ov {
+namespace {
+
+TEST(TTavrixEventLogTest, StandardLogsAlwaysOpenOthersOnlyOnceWritten) {
+  TTempDir dir;
+  const std::string folder = dir.File("eventlog");
+  TTavrixEventLog log(folder.c_str());
+  static const struct {
+    const char* log;
+    bool opens;
+  } kCases[] = {{"Application", true}, {"System", true}, {"Security", true},
+                {"DNS Server", false}, {"system", false}, {"Custom", false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.log);
+    EXPECT_EQ(ExceptionText([&] { log.Open("", c.log); }),
+              c.opens ? "<no exception>" : std::string("failed to open eventlog ") + c.log);
+  }
+  WriteOther(folder, "Custom", "Mine", 1, "hello");
+  EXPECT_EQ(ExceptionText([&] { log.Open("", "Custom"); }), "<no exception>");
+  EXPECT_EQ(log.GetLastRecordNumber(), 1u);
+}
+
+}  // namespace
+}  // namespace ov

@@ -112,7 +112,7 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   virtual void SetContext(IAgentContext* context);
   // A new agent's settings from the context: its clock, and unless the agent alarms directly
   // its default interval, alarm delay and alarm generation. Nothing without a context.
-  void ApplyContextDefaults();
+  virtual void ApplyContextDefaults();
   IAgentContext* GetContext() const { return m_context; }
   // Language text `number` of the context ("Resource string not found" without one).
   TString LanguageText(uint32_t number) const;
@@ -284,6 +284,7 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   void SetResultText(const char* text) { m_resultText = text != nullptr ? text : ""; }
   // The clock behind test timing and time stamps (tests hand in their own); not copied.
   void SetClock(const platform::Clock& clock) { m_clock = &clock; }
+  const platform::Clock& GetClock() const { return *m_clock; }
 
   // ---- Error log and status history ----
   void AddError(const TString& text);

@@ -31,6 +31,9 @@ inline constexpr std::uint64_t kMaxLogBytes = 1024 * 1024;
 // A log name holds letters, digits, blanks, '-' and '_' only (it names a file).
 bool IsValidEventLogName(const std::string& log);
 
+// True when the store holds a file for the log (a valid name only).
+bool EventLogExists(const std::string& folder, const std::string& log);
+
 // Appends the record under the next number (set in *record).
 Error AppendEventRecord(const std::string& folder, const std::string& log, EventRecord* record);
 // Every record of the log, newest first; an absent log holds none.

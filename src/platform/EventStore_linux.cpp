@@ -229,6 +229,14 @@ Error AppendEventRecord(const std::string& folder, const std::string& log, Event
   return file.ReplaceAll(out);
 }
 
+bool EventLogExists(const std::string& folder, const std::string& log) {
+  if (!IsValidEventLogName(log)) {
+    return false;
+  }
+  struct stat st {};
+  return stat(LogPath(folder, log).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 Error ReadEventRecords(const std::string& folder, const std::string& log,
                        std::vector<EventRecord>* newestFirst) {
   newestFirst->clear();
