@@ -54,6 +54,18 @@ TPropertyDescriptor TextField(const char* fieldName, const TString& name, const 
   return field;
 }
 
+// A combo box or check box of the form's width 150; its options follow.
+TPropertyDescriptor ControlField(const char* fieldName, const TString& name, const TString& help,
+                                 uint32_t type) {
+  TPropertyDescriptor field;
+  field.SetFieldName(fieldName);
+  field.SetName(name);
+  field.SetLabel(help);
+  field.SetType(type);
+  field.SetWidth(150);
+  return field;
+}
+
 }  // namespace
 
 TEventLogPlugin::TEventLogPlugin() : TTavrixPlugin(kFlags) {
@@ -209,36 +221,22 @@ void TEventLogPlugin::BuildPropertiesPage(TPropertyPageList* pages) {
   group.AddDescriptor(TextField("txtInclude", LanguageText(269), LanguageText(270), m_include));
   group.AddDescriptor(TextField("txtExclude", LanguageText(271), LanguageText(272), m_exclude));
 
-  TPropertyDescriptor type;
-  type.SetFieldName("cmbType");
-  type.SetName(LanguageText(266));
-  type.SetLabel(LanguageText(267));
-  type.SetType(TPropertyDescriptor::kSelection);
-  type.SetWidth(150);
+  TPropertyDescriptor& type = group.AddDescriptor(
+      ControlField("cmbType", LanguageText(266), LanguageText(267), TPropertyDescriptor::kSelection));
   for (int n = 0; n < 5; ++n) {
     type.AddOption(kTypes[n].value, kTypes[n].text, (m_eventType >> n) & 1 ? 1 : 0);
   }
-  group.AddDescriptor(type);
 
-  TPropertyDescriptor showText;
-  showText.SetFieldName("chkErrorText");
-  showText.SetName(LanguageText(283));
-  showText.SetLabel(LanguageText(284));
-  showText.SetType(TPropertyDescriptor::kCheckBox);
-  showText.SetWidth(150);
-  showText.AddOption(m_showText ? "1" : "", TString(), 0);
-  group.AddDescriptor(showText);
+  group
+      .AddDescriptor(ControlField("chkErrorText", LanguageText(283), LanguageText(284),
+                                  TPropertyDescriptor::kCheckBox))
+      .AddOption(m_showText ? "1" : "", TString(), 0);
 
-  TPropertyDescriptor logs;
-  logs.SetFieldName("cmbLog");
-  logs.SetName(LanguageText(175));
-  logs.SetLabel(LanguageText(176));
-  logs.SetType(TPropertyDescriptor::kSelection);
-  logs.SetWidth(150);
+  TPropertyDescriptor& logs = group.AddDescriptor(
+      ControlField("cmbLog", LanguageText(175), LanguageText(176), TPropertyDescriptor::kSelection));
   for (const TChoice& choice : kLogs) {
     logs.AddOption(choice.value, choice.text, m_logName == choice.text ? 1 : 0);
   }
-  group.AddDescriptor(logs);
   group.AddDescriptor(
       TextField("txtCustomLog", LanguageText(319), LanguageText(320), m_customLog));
 
