@@ -3,7 +3,8 @@
 // private exim, dovecot, vsftpd and telnetd on loopback. The SMTP server is stopped: its
 // agent fails, enters Alarm (the alarm road's lines in logs/systemlog.xml) and is Ok again
 // once the server is back; the other agents stay quiet. An SSH2 agent logs on to a private
-// sshd: a replaced host key is an alarm until its record is removed with ssh-keygen -R.
+// sshd: a replaced host key is an alarm until its record is removed with ssh-keygen -R. A
+// service agent watches a unit of the stub systemctl and enters Alarm once the unit stops.
 #include <signal.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "agents/BuiltAgentClasses.h"
+#include "agents/TServicePlugin.h"
 #include "core/TAgentRegistry.h"
 #include "core/TCoreFactory.h"
 #include "core/TNetwork.h"
@@ -38,6 +40,7 @@
 #include "testing/TNginxPeer.h"
 #include "testing/TSmtpPeer.h"
 #include "testing/TSshdPeer.h"
+#include "testing/TSystemctlStub.h"
 #include "testing/TTelnetdPeer.h"
 #include "testing/TTempDir.h"
 #include "testing/TVsftpdPeer.h"
@@ -132,6 +135,7 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
         agent->SetTestInterval(kInterval);
         agent->GetAlarmState().SetAlarmGeneration(kAlarmGeneration);
         agent->GetAlarmState().SetAlarmDelay(kAlarmDelay);
+        if (m_adjust) m_adjust(*agent);
         if (m_storeStatus) {
           TStatisticsParameter* status =
               agent->FindStatisticsParameter(IStatisticsDatabase::kStatusType);
@@ -179,6 +183,8 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
   std::unique_ptr<ChildProcess> m_server = std::make_unique<ChildProcess>();
   // Whether WriteSettings switches on the storage of the agents' status series.
   bool m_storeStatus = false;
+  // Applied by WriteSettings to each agent it makes, when set.
+  std::function<void(TTavrixPlugin&)> m_adjust;
   // The ids of the agents WriteSettings made, in order.
   std::vector<uint32_t> m_agentIds;
   TXmlSystemLog::TEntryList m_entries;
@@ -304,6 +310,50 @@ TEST_F(OrvantaAgentsEndToEndTest, AReplacedSshHostKeyGivesAlarmUntilItsRecordIsR
   EXPECT_TRUE(bothFingerprints);
   EXPECT_EQ("Agent ok", agentLines.back());
   EXPECT_GE(agentTimes.back(), cleared);
+}
+
+// The server's service agent queries the stub systemctl (first on PATH for the child too):
+// Ok while the unit runs, Alarm once the stub has stopped it.
+TEST_F(OrvantaAgentsEndToEndTest, AServiceAgentEntersAlarmOnceItsUnitStops) {
+  TSystemctlStub systemctl;
+  systemctl.AddUnit("watched.service", "active");
+  m_adjust = [](TTavrixPlugin& agent) {
+    if (auto* service = dynamic_cast<TServicePlugin*>(&agent)) service->SetServiceNames("watched");
+  };
+  WriteSettings({{"svc", "TServicePlugin", 0, "", ""}});
+  StartServer();
+  auto queries = [&] {
+    int count = 0;
+    for (const std::string& call : systemctl.Calls()) {
+      if (call.find("show|") == 0 && call.find("|--|watched.service") != std::string::npos) {
+        ++count;
+      }
+    }
+    return count;
+  };
+  // Two passing tests, then the unit stops for long enough to reach Alarm.
+  ASSERT_TRUE(WaitFor([&] { return queries() >= 2; }, 60s)) << m_server->OutputSoFar();
+  systemctl.Set("watched.service", "ActiveState", "inactive");
+  const std::time_t stopped = std::time(nullptr);
+  const int before = queries();
+  ASSERT_TRUE(WaitFor([&] { return queries() >= before + 3; }, 60s));
+  StopServer();
+
+  std::vector<std::string> lines;
+  std::vector<std::time_t> times;
+  std::string all;
+  for (const TLogEntry* entry : ReadLog()) {
+    all += entry->m_agentName.Str() + ": " + entry->m_message.Str() + "\n";
+    if (entry->m_agentName.Str() == "svc") {
+      lines.push_back(entry->m_message.Str());
+      times.push_back(EntryTime(*entry));
+    }
+  }
+  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ("Agent entered alarm state", lines[0]);
+  EXPECT_GE(times[0], stopped - 1);
+  EXPECT_NE(lines[1].find("watched"), std::string::npos);
 }
 
 // Statistics survive a restart: two runs of the server store an agent's status series, each
