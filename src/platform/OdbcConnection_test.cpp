@@ -170,10 +170,10 @@ TEST(OdbcConnectionTest, ConnectStringsAndDataSourceNames) {
     const char* password;
     const char* expected;
   } kCases[] = {
-      {"Default", "", "", "DSN=Default"},
-      {"Default", "admin", "", "DSN=Default"},
-      {"Default", "", "secret", "DSN=Default"},
-      {"Logs", "ad}min", "p;w}d=x", "DSN=Logs;UID={ad}}min};PWD={p;w}}d=x}"},
+      {"Agent db", "", "", "DSN=Agent db"},
+      {"Agent db", "nobody", "", "DSN=Agent db"},
+      {"Agent db", "", "pw", "DSN=Agent db"},
+      {"Reports", "{u}", "a;DRIVER=b}", "DSN=Reports;UID={{u}}};PWD={a;DRIVER=b}}}"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.expected);
