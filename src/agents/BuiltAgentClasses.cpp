@@ -4,6 +4,7 @@
 #include "agents/TFTPPlugin.h"
 #include "agents/TICAPlugin.h"
 #include "agents/TIMAP4Plugin.h"
+#include "agents/TODBCPlugin.h"
 #include "agents/TPOP3Plugin.h"
 #include "agents/TRDPPlugin.h"
 #include "agents/TSMTPPlugin.h"
@@ -20,6 +21,7 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&TFTPPlugin::ClassRecord());
   records.Add(&TICAPlugin::ClassRecord());
   records.Add(&TIMAP4Plugin::ClassRecord());
+  records.Add(&TODBCPlugin::ClassRecord());
   records.Add(&TPOP3Plugin::ClassRecord());
   records.Add(&TRDPPlugin::ClassRecord());
   records.Add(&TSMTPPlugin::ClassRecord());

@@ -4,7 +4,8 @@
 // agent fails, enters Alarm (the alarm road's lines in logs/systemlog.xml) and is Ok again
 // once the server is back; the other agents stay quiet. An SSH2 agent logs on to a private
 // sshd: a replaced host key is an alarm until its record is removed with ssh-keygen -R. A
-// service agent watches a unit of the stub systemctl and enters Alarm once the unit stops.
+// service agent watches a unit of the stub systemctl and enters Alarm once the unit stops. An
+// ODBC agent queries a SQLite data source until its table is dropped.
 #include <signal.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 
 #include "agents/BuiltAgentClasses.h"
 #include "agents/TServicePlugin.h"
+#include "agents/TODBCPlugin.h"
 #include "core/TAgentRegistry.h"
 #include "core/TCoreFactory.h"
 #include "core/TNetwork.h"
@@ -34,10 +36,12 @@
 #include "foundation/TClassRegistry.h"
 #include "foundation/TWriteGuard.h"
 #include "platform/ChildProcess.h"
+#include "platform/OdbcConnection.h"
 #include "statistics/TStatisticsDatabase.h"
 #include "testing/TDovecotPeer.h"
 #include "testing/TLoopbackListener.h"
 #include "testing/TNginxPeer.h"
+#include "testing/TOdbcTestFolder.h"
 #include "testing/TSmtpPeer.h"
 #include "testing/TSshdPeer.h"
 #include "testing/TSystemctlStub.h"
@@ -135,7 +139,7 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
         agent->SetTestInterval(kInterval);
         agent->GetAlarmState().SetAlarmGeneration(kAlarmGeneration);
         agent->GetAlarmState().SetAlarmDelay(kAlarmDelay);
-        if (m_adjust) m_adjust(*agent);
+        if (m_configureAgent) m_configureAgent(*agent);
         if (m_storeStatus) {
           TStatisticsParameter* status =
               agent->FindStatisticsParameter(IStatisticsDatabase::kStatusType);
@@ -183,8 +187,8 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
   std::unique_ptr<ChildProcess> m_server = std::make_unique<ChildProcess>();
   // Whether WriteSettings switches on the storage of the agents' status series.
   bool m_storeStatus = false;
-  // Applied by WriteSettings to each agent it makes, when set.
-  std::function<void(TTavrixPlugin&)> m_adjust;
+  // What WriteSettings sets on each agent beyond its spec, when set.
+  std::function<void(TTavrixPlugin&)> m_configureAgent;
   // The ids of the agents WriteSettings made, in order.
   std::vector<uint32_t> m_agentIds;
   TXmlSystemLog::TEntryList m_entries;
@@ -317,7 +321,7 @@ TEST_F(OrvantaAgentsEndToEndTest, AReplacedSshHostKeyGivesAlarmUntilItsRecordIsR
 TEST_F(OrvantaAgentsEndToEndTest, AServiceAgentEntersAlarmOnceItsUnitStops) {
   TSystemctlStub systemctl;
   systemctl.AddUnit("watched.service", "active");
-  m_adjust = [](TTavrixPlugin& agent) {
+  m_configureAgent = [](TTavrixPlugin& agent) {
     if (auto* service = dynamic_cast<TServicePlugin*>(&agent)) service->SetServiceNames("watched");
   };
   WriteSettings({{"svc", "TServicePlugin", 0, "", ""}});
@@ -354,6 +358,59 @@ TEST_F(OrvantaAgentsEndToEndTest, AServiceAgentEntersAlarmOnceItsUnitStops) {
   EXPECT_EQ("Agent entered alarm state", lines[0]);
   EXPECT_GE(times[0], stopped - 1);
   EXPECT_NE(lines[1].find("watched"), std::string::npos);
+// An ODBC agent on a SQLite data source of the root folder's odbc.ini counts the rows of a
+// table: quiet while the table is there, in alarm with the driver's complaint once the test
+// drops it.
+TEST_F(OrvantaAgentsEndToEndTest, AnOdbcAgentFailsOnceItsTableIsDropped) {
+  const std::string database = m_root.File("agent.db");
+  // The server's data source, in its own odbc.ini (odbcinst.ini is made by its start).
+  std::ofstream(m_root.File("odbc.ini"))
+      << "[Agent]\nDriver=SQLite3\nDatabase=" << database << "\nTimeout=5000\n";
+  // The test reaches the same database through a data source of its own process's folder.
+  TOdbcTestFolder::Use();
+  TOdbcTestFolder::AddDataSource("[AppAgent]\nDriver=SQLite3\nDatabase=" + database + "\n");
+  auto connection = platform::OdbcConnection::Create();
+  const platform::OdbcError opened = connection->Open("DSN=AppAgent", 10s);
+  ASSERT_FALSE(opened) << opened.Text();
+  ASSERT_FALSE(connection->Execute("CREATE TABLE t (s VARCHAR(10))", {}));
+  ASSERT_FALSE(connection->Execute("INSERT INTO t VALUES ('a')", {}));
+  connection->Close();
+
+  m_configureAgent = [](TTavrixPlugin& agent) {
+    auto* odbc = dynamic_cast<TODBCPlugin*>(&agent);
+    ASSERT_NE(odbc, nullptr);
+    odbc->SetDSN("Agent");
+    odbc->SetQuery("SELECT COUNT(*) FROM t");
+    odbc->GetComparison().SetCompareValue("0");
+    odbc->GetComparison().SetOperation(TValueComparison::kGreater);
+  };
+  WriteSettings({{"odbc", "TODBCPlugin", 0, "", ""}});
+  StartServer();
+  // Several passing tests first.
+  std::this_thread::sleep_for(3 * kTickPause);
+  const std::time_t dropped = std::time(nullptr);
+  ASSERT_FALSE(connection->Open("DSN=AppAgent", 10s));
+  ASSERT_FALSE(connection->Execute("DROP TABLE t", {}));
+  connection->Close();
+  std::this_thread::sleep_for(4 * kTickPause);
+  StopServer();
+
+  std::vector<std::string> agentLines;
+  std::vector<std::time_t> agentTimes;
+  std::string all;
+  for (const TLogEntry* entry : ReadLog()) {
+    all += entry->m_agentName.Str() + ": " + entry->m_message.Str() + "\n";
+    if (entry->m_agentName.Str() == "odbc") {
+      agentLines.push_back(entry->m_message.Str());
+      agentTimes.push_back(EntryTime(*entry));
+    }
+  }
+  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
+  ASSERT_GE(agentLines.size(), 2u);
+  EXPECT_GE(agentTimes[0], dropped - 1);
+  EXPECT_EQ("Agent entered alarm state", agentLines[0]);
+  EXPECT_NE(agentLines[1].find("no such table"), std::string::npos) << agentLines[1];
+  EXPECT_TRUE(std::filesystem::exists(m_root.File("odbcinst.ini")));
 }
 
 // Statistics survive a restart: two runs of the server store an agent's status series, each

@@ -19,17 +19,6 @@ const char kTable[] = "log";
 
 [[noreturn]] void Fail(const TString& text, uint32_t line) { throw TException(text, kUnit, line); }
 
-// "{value}" with every '}' doubled, so no value can end its field or add another.
-std::string Braced(const TString& value) {
-  std::string out = "{";
-  for (const char c : value.View()) {
-    out += c;
-    if (c == '}') out += '}';
-  }
-  out += '}';
-  return out;
-}
-
 // A column value from a C text (null reads as empty), cut to the column's length.
 std::string Cut(const char* text, int length) {
   return CutUtf8(text != nullptr ? text : "", static_cast<size_t>(length));
@@ -119,12 +108,8 @@ void TTavrixLogODBC::LoadSettings(TDataFile& file) {
 // --- texts ------------------------------------------------------------------------------
 
 TString TTavrixLogODBC::MakeConnectString(const TSettings& settings) {
-  // Not braced: drivers that read the data source's own settings take the name as it stands.
-  std::string text = "DSN=" + settings.dataSource.Str();
-  if (!settings.user.IsEmpty() && !settings.password.IsEmpty()) {
-    text += ";UID=" + Braced(settings.user) + ";PWD=" + Braced(settings.password);
-  }
-  return TString(std::move(text));
+  return TString(platform::MakeOdbcConnectString(settings.dataSource.View(), settings.user.View(),
+                                                 settings.password.View()));
 }
 
 TString TTavrixLogODBC::GetConnectString() const { return MakeConnectString(CopySettings()); }
@@ -136,13 +121,7 @@ int TTavrixLogODBC::ClassifySqlState(const TString& states) {
 }
 
 bool TTavrixLogODBC::IsDataSourceName(const TString& name) {
-  if (name.IsEmpty() || name.GetLength() > 32) return false;
-  for (const char c : name.View()) {
-    if (std::strchr("[]{}(),;?*=!@\\", c) != nullptr || static_cast<unsigned char>(c) < 0x20) {
-      return false;
-    }
-  }
-  return true;
+  return platform::IsOdbcDataSourceName(name.View());
 }
 
 bool TTavrixLogODBC::IsIdentifier(const TString& name) {
@@ -156,22 +135,7 @@ bool TTavrixLogODBC::IsIdentifier(const TString& name) {
 }
 
 TString TTavrixLogODBC::DatabaseErrorText(const platform::OdbcError& error) const {
-  std::string text = error.Text();
-  for (char& c : text) {
-    if (c == '\n' || c == '\r') c = ' ';
-  }
-  // A driver may repeat the connect string in its complaint: the braced form first, then the
-  // plain one.
-  const std::string& password = m_connectedPassword.Str();
-  if (!password.empty()) {
-    const std::string braced = Braced(m_connectedPassword);
-    for (const std::string& form : {braced.substr(1, braced.size() - 2), password}) {
-      for (size_t at = text.find(form); at != std::string::npos; at = text.find(form, at + 3)) {
-        text.replace(at, form.size(), "***");
-      }
-    }
-  }
-  return TString(std::move(text));
+  return TString(platform::OdbcErrorLine(error, m_connectedPassword.View()));
 }
 
 // --- connection -------------------------------------------------------------------------
@@ -188,20 +152,21 @@ void TTavrixLogODBC::PrepareConfiguration() {
 
 void TTavrixLogODBC::OpenDataSource(const TSettings& settings) {
   // Only a name can be looked up; anything else would add to the connect string.
-  if (!IsDataSourceName(settings.dataSource)) {
+  if (!platform::IsSafeOdbcLogon(settings.dataSource.View(), settings.user.View(),
+                                 settings.password.View())) {
     Fail(TString::Formatted("Cannot open datasource %s", settings.dataSource.CStr()), __LINE__);
   }
   PrepareConfiguration();
   if (!m_connection) {
     m_connection = m_makeConnection ? m_makeConnection() : platform::OdbcConnection::Create();
   }
-  if (platform::OdbcError e = m_connection->Open(MakeConnectString(settings).Str())) {
+  if (platform::OdbcError e = m_connection->Open(MakeConnectString(settings).Str(), kLoginTimeout)) {
     Fail(TString::Formatted("Cannot open datasource %s", DatabaseErrorText(e).CStr()), __LINE__);
   }
 }
 
 void TTavrixLogODBC::Connect(const TSettings& settings) {
-  if (platform::OdbcError e = m_connection->Open(MakeConnectString(settings).Str())) {
+  if (platform::OdbcError e = m_connection->Open(MakeConnectString(settings).Str(), kLoginTimeout)) {
     Fail(TString::Formatted("Cannot open datasource, %s", DatabaseErrorText(e).CStr()), __LINE__);
   }
   ReadDbmsName();

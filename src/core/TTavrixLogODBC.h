@@ -16,6 +16,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,8 @@ class TTavrixLogODBC final : public IOdbcLogDestination {
   static constexpr int kOtherState = 99;
   // The SQLite database of the data source "Default", in the configuration folder.
   static constexpr const char* kDefaultDatabaseFile = "odbclog.db";
+  // A data source that does not answer must not hold the log for long.
+  static constexpr std::chrono::seconds kLoginTimeout{15};
 
   // configFolder: where odbc.ini and odbcinst.ini are (made when absent) before the first
   // connect; empty: the working folder, which is the server's root folder. makeConnection:
@@ -73,7 +76,8 @@ class TTavrixLogODBC final : public IOdbcLogDestination {
   // "DSN=source" and, when user and password are both set, ";UID={user};PWD={password}"; a '}'
   // inside a braced value is doubled.
   TString GetConnectString() const;
-  // A data source name as odbc.ini can hold it: 1 to 32 characters, none of []{}(),;?*=!@\.
+  // A data source name as odbc.ini can hold it: 1 to 32 characters, none of []{}(),;?*=!@\,
+  // no control character.
   static bool IsDataSourceName(const TString& name);
   // kTableExists for "S0001" (ODBC 2) or "42S01" (ODBC 3), kSyntaxError for "37000" or
   // "42000", else kOtherState.

@@ -19,10 +19,7 @@ class TTavrixLogODBCPeerTest : public ::testing::Test {
     ASSERT_TRUE(m_peer->IsRunning()) << m_peer->GetStartError();
     // A data source of this server beside the default one, under a name of its own (the
     // driver manager remembers what it read); the log makes odbcinst.ini.
-    static int servers = 0;
-    m_source = "Server" + std::to_string(++servers);
-    TOdbcTestFolder::AddDataSource("[" + m_source + "]\nDriver=MariaDB\nServer=localhost\n" +
-                                   "Socket=" + m_peer->GetSocket() + "\nUID=root\n");
+    m_source = TOdbcTestFolder::AddMariaDbSource(m_peer->GetSocket());
   }
 
   std::unique_ptr<TTavrixLogODBC> MakeLog() const {

@@ -54,7 +54,7 @@ class TFakeConnection final : public platform::OdbcConnection {
  public:
   explicit TFakeConnection(TFakeSource& source) : m_source(source) {}
 
-  platform::OdbcError Open(const std::string& connectString) override {
+  platform::OdbcError Open(const std::string& connectString, std::chrono::seconds) override {
     m_source.calls.push_back("open " + connectString);
     const int attempt = m_source.opens++;
     if (m_source.failOpenFrom >= 0 && attempt >= m_source.failOpenFrom) {
@@ -83,6 +83,12 @@ class TFakeConnection final : public platform::OdbcConnection {
         return platform::OdbcError(failure.states, failure.text);
       }
     }
+    return platform::OdbcError();
+  }
+  platform::OdbcError QueryFirstValue(const std::string& statement, std::chrono::seconds,
+                                      platform::OdbcValue* value) override {
+    m_source.calls.push_back("query " + statement);
+    *value = platform::OdbcValue();
     return platform::OdbcError();
   }
 

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <exception>
 
+#include "core/TTavrixLogODBC.h"
 #include "foundation/CaughtException.h"
+#include "platform/FileSystem.h"
+#include "platform/OdbcConnection.h"
 
 namespace ov {
 
@@ -28,6 +31,23 @@ TTavrixService::TTavrixService(TServiceCoreFactory coreFactory, TOptions options
   }
 }
 
+void TTavrixService::UseRootOdbcConfig() {
+  // The ODBC log and the ODBC agents look data sources up in the root folder's odbc.ini. The
+  // driver manager learns the folder from the environment, which changes here, before the
+  // manager's threads run; the log later finds it set to the same folder and leaves it.
+  std::string folder;
+  if (platform::Error e = platform::FileSystem::Real().CurrentDirectory(folder)) {
+    ReportEvent(TString::Formatted("Cannot prepare the ODBC configuration: %s", e.Text().c_str()),
+                platform::EventType::kError);
+    return;
+  }
+  if (platform::Error e = platform::UseOdbcConfigFolder(
+          folder, folder + "/" + TTavrixLogODBC::kDefaultDatabaseFile)) {
+    ReportEvent(TString::Formatted("Cannot prepare the ODBC configuration: %s", e.Text().c_str()),
+                platform::EventType::kError);
+  }
+}
+
 TTavrixService::~TTavrixService() {
   // Run always destroys its manager; this only covers a Run that never returned normally.
   m_core.reset();
@@ -36,6 +56,7 @@ TTavrixService::~TTavrixService() {
 void TTavrixService::Run(int, char**) {
   SetStatus(TState::kStartPending, 3000);
   SetStatus(TState::kRunning, 3000);
+  UseRootOdbcConfig();
 
   bool started = false;
   if (m_coreFactory) {

@@ -30,6 +30,10 @@ class TTavrixService : public TServiceHost {
   bool HasCore() const { return m_hasCore.load(); }
 
  private:
+  // Points the ODBC driver manager at odbc.ini and odbcinst.ini of the root folder (made when
+  // absent); a failure is reported and the run goes on.
+  void UseRootOdbcConfig();
+
   TServiceCoreFactory m_coreFactory;
   // Created with the object rather than in Run, so that a stop arriving before Run is kept.
   // Pause and continue are not accepted controls, so they need no events.

@@ -14,6 +14,12 @@ void WriteByteEntry(TDataFile& file, const char* key, std::uint8_t value) {
   file.EndEntry(0, 0);
 }
 
+void WriteShortEntry(TDataFile& file, const char* key, std::uint16_t value) {
+  file.BeginEntry(key);
+  file.GetFile()->WriteShort(&value);
+  file.EndEntry(0, 0);
+}
+
 void WriteTextEntry(TDataFile& file, const char* key, const TString& value) {
   file.BeginEntry(key);
   file.GetFile()->WriteString(value);
@@ -29,6 +35,12 @@ std::uint32_t ReadLongValue(TDataFile& file) {
 std::uint8_t ReadByteValue(TDataFile& file) {
   std::uint8_t value = 0;
   file.GetFile()->ReadByte(&value);
+  return value;
+}
+
+std::uint16_t ReadShortValue(TDataFile& file) {
+  std::uint16_t value = 0;
+  file.GetFile()->ReadShort(&value);
   return value;
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/IOdbcLogDestination.h"
 #include "core/TLogFanOut.h"
+#include "platform/OdbcConnection.h"
 #include "testing/TFakeClock.h"
 #include "testing/TTempDir.h"
 
@@ -24,9 +25,31 @@ class TOdbcTestFolder {
     return folder;
   }
 
+  // Points the driver manager at the folder, making odbc.ini (with "Default", the SQLite
+  // database odbclog.db there) and odbcinst.ini when absent. The path of odbc.ini.
+  static std::string Use() {
+    const platform::Error e =
+        platform::UseOdbcConfigFolder(Get().Path(), Get().File("odbclog.db"));
+    EXPECT_FALSE(e) << e.Text();
+    return Get().File("odbc.ini");
+  }
+
   // Appends a data source section to the folder's odbc.ini.
   static void AddDataSource(const std::string& section) {
     std::ofstream(Get().File("odbc.ini"), std::ios::app) << "\n" << section;
+  }
+
+  // Adds a data source on the MariaDB server of that socket, logging on as root unless the
+  // connect string names another user, under a name not used before in this process (the
+  // driver manager remembers what it read). Its name.
+  // database: the one it selects, when given.
+  static std::string AddMariaDbSource(const std::string& socket,
+                                      const std::string& database = "") {
+    static int servers = 0;
+    const std::string name = "Server" + std::to_string(++servers);
+    AddDataSource("[" + name + "]\nDriver=MariaDB\nServer=localhost\nSocket=" + socket +
+                  "\nUID=root\n" + (database.empty() ? "" : "Database=" + database + "\n"));
+    return name;
   }
 
   // Starts the log destinations with only the ODBC log switched on, expecting its start to
