@@ -134,22 +134,10 @@ class TXmlCommandPortTest : public ::testing::Test {
   TTavrixCore& Core() { return m_model.Core(); }
 
   uint32_t AddOperator(const char* login, const char* password) {
-    TRefPtr<TOperator> op = MakeRef<TOperator>();
-    op->SetUserName(login);
-    op->SetPassword(password);
-    TWriteGuard operators(Core().GetOperatorLock());
-    EXPECT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(Core().AddOperator(op.Get()));
-    return op->GetId();
+    return m_model.AddOperator(login, password);
   }
   uint32_t AddGroup(const char* name, std::initializer_list<uint32_t> members) {
-    TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
-    group->SetName(name);
-    for (uint32_t id : members) group->AddOperatorId(id);
-    TWriteGuard groups(Core().GetOperatorGroupLock());
-    EXPECT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(Core().AddOperatorGroup(group.Get()));
-    return group->GetId();
+    return m_model.AddOperatorGroup(name, members);
   }
 
   void Open() {
