@@ -6,7 +6,10 @@
 // sshd: a replaced host key is an alarm until its record is removed with ssh-keygen -R. A
 // service agent watches a unit of the stub systemctl and enters Alarm once the unit stops. An
 // ODBC agent queries a SQLite data source until its table is dropped.
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -23,11 +26,15 @@
 #include <gtest/gtest.h>
 
 #include "agents/BuiltAgentClasses.h"
-#include "agents/TServicePlugin.h"
 #include "agents/TODBCPlugin.h"
+#include "agents/TServicePlugin.h"
+#include "clients/TSocket.h"
+#include "clients/TXmlCommandPort.h"
 #include "core/TAgentRegistry.h"
 #include "core/TCoreFactory.h"
 #include "core/TNetwork.h"
+#include "core/TOperator.h"
+#include "core/TOperatorGroup.h"
 #include "core/TStatisticsParameter.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
@@ -39,6 +46,7 @@
 #include "platform/OdbcConnection.h"
 #include "statistics/TStatisticsDatabase.h"
 #include "testing/TDovecotPeer.h"
+#include "testing/LoopbackSockets.h"
 #include "testing/TLoopbackListener.h"
 #include "testing/TNginxPeer.h"
 #include "testing/TOdbcTestFolder.h"
@@ -514,6 +522,117 @@ TEST_F(OrvantaAgentsEndToEndTest, ADroppedMibFileIsImported) {
     }
   }
   EXPECT_EQ(importLines, 1) << all;
+}
+
+// One request to the XML command port on a fresh connection: the text zero-padded to a
+// 1024-byte frame and enciphered; the deciphered answer up to its first zero byte (empty when
+// none came or the port is closed).
+std::string AskXmlPort(uint16_t port, const TXmlCommandPort::TKey& key,
+                       const std::vector<std::string>& requests) {
+  const int fd = ConnectToLoopback(port);
+  if (fd < 0) return {};
+  std::string answer;
+  for (const std::string& request : requests) {
+    std::string frame = request;
+    frame.resize(1024, '\0');
+    std::string sealed;
+    TXmlCommandPort::Encipher(key, frame, sealed);
+    if (::send(fd, sealed.data(), sealed.size(), MSG_NOSIGNAL) < 0) break;
+    std::string bytes;
+    char buffer[65536];
+    pollfd entry{fd, POLLIN, 0};
+    int wait = 10000;
+    while (::poll(&entry, 1, wait) == 1) {
+      const ssize_t count = ::recv(fd, buffer, sizeof(buffer), 0);
+      if (count <= 0) break;
+      bytes.append(buffer, static_cast<size_t>(count));
+      wait = 300;
+    }
+    TXmlCommandPort::Decipher(key, bytes, answer);
+    answer = answer.substr(0, answer.find('\0'));
+  }
+  ::close(fd);
+  return answer;
+}
+
+// Another server of this kind logs on to the XML command port and fetches the objects its
+// operator's group may see; the syslog server's port is taken, which the log says.
+TEST_F(OrvantaAgentsEndToEndTest, TheXmlPortAnswersAndATakenSyslogPortIsLogged) {
+  constexpr const char* kKey = "271828182845";
+  const uint16_t xmlPort = FindClosedLoopbackPort();
+  TSocket holder;
+  ASSERT_TRUE(holder.Create(0, TSocket::kUdp));
+  ASSERT_TRUE(holder.Bind(0));
+  const uint16_t syslogPort = holder.GetLocalPort();
+  {
+    TCoreFactory parts;
+    TTavrixCore core(parts);
+    uint32_t groupId = 0;
+    {
+      TWriteGuard operators(core.GetOperatorLock());
+      ASSERT_TRUE(operators.Lock(TReadWriteLock::kInfinite));
+      TWriteGuard groups(core.GetOperatorGroupLock());
+      ASSERT_TRUE(groups.Lock(TReadWriteLock::kInfinite));
+      const TRefPtr<TOperator> op = MakeRef<TOperator>();
+      op->SetUserName("peer");
+      op->SetPassword("peer-secret");
+      ASSERT_TRUE(core.AddOperator(op.Get()));
+      const TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
+      group->SetName("peers");
+      group->AddOperatorId(op->GetId());
+      ASSERT_TRUE(core.AddOperatorGroup(group.Get()));
+      groupId = group->GetId();
+    }
+    {
+      TWriteGuard objects(core.GetObjectLock());
+      ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
+      const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
+      core.AddNetwork(network.Get());
+      for (const char* name : {"router <core>", "switch"}) {
+        const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+        object->SetName(name);
+        object->SetDestination("127.0.0.1");
+        object->SetNetworkId(network->GetId());
+        object->SetOperatorGroupId(groupId);
+        core.AddNewObject(object.Get());
+      }
+    }
+    core.SetXmlCommandPortKey(kKey);
+    core.SetXmlCommandPortSettings(true, xmlPort);
+    core.SetSyslogServerSettings(true, syslogPort, 600);
+    core.SaveSettings(false);
+    ASSERT_TRUE(core.SaveSettings(true));
+    core.Shutdown();
+  }
+  StartServer();
+  TXmlCommandPort::TKey key{};
+  ASSERT_TRUE(TXmlCommandPort::ParseKey(TString(kKey), key));
+  const std::vector<std::string> requests = {
+      "<USERNAME>peer</USERNAME><PASSWORD>peer-secret</PASSWORD>", "<GET_INFO>"};
+  std::string objects;
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        objects = AskXmlPort(xmlPort, key, requests);
+        return !objects.empty();
+      },
+      60s))
+      << m_server->OutputSoFar();
+  EXPECT_NE(objects.find("<NAME>router &lt;core&gt;</NAME>"), std::string::npos) << objects;
+  EXPECT_NE(objects.find("<NAME>switch</NAME>"), std::string::npos) << objects;
+  EXPECT_EQ(objects.rfind("<WEB_SERVER_PORT>", 0), 0u) << objects;
+  EXPECT_EQ("<ERROR>Invalid username or password.</ERROR>",
+            AskXmlPort(xmlPort, key, {"<USERNAME>peer</USERNAME><PASSWORD>x</PASSWORD>"}));
+
+  StopServer();
+
+  // The stop writes what the log still held.
+  const std::string bindLine = "Cannot bind syslog port " + std::to_string(syslogPort) +
+                               ", Address already in use";
+  std::string all;
+  for (const TLogEntry* entry : ReadLog()) all += entry->m_message.Str() + "\n";
+  EXPECT_NE(all.find(bindLine + "\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("Started XML server on port " + std::to_string(xmlPort)), std::string::npos)
+      << all;
 }
 
 }  // namespace

@@ -13,8 +13,10 @@
 #include "app/TCoreOperatorLogin.h"
 #include "clients/TSerialPort.h"
 #include "clients/TCoreMibTree.h"
+#include "clients/TTavrixSyslogServer.h"
 #include "clients/TTelnetSession.h"
 #include "clients/TWinHttpClient.h"
+#include "clients/TXmlCommandPort.h"
 #include "clients/perf/TPerfDataReader.h"
 #include "core/TCoreFactory.h"
 #include "core/TTavrixCore.h"
@@ -87,6 +89,16 @@ class TAppCoreFactory : public TCoreFactory {
     auto module = std::make_unique<TSettingsModule>(core);
     m_pageModules.settings = module.get();
     return module;
+  }
+  // The port other servers of this kind fetch the objects through.
+  std::unique_ptr<IXmlCommandPort> CreateXmlCommandPort(TTavrixCore& core) override {
+    return std::make_unique<TXmlCommandPort>(core);
+  }
+  // The receiver of the devices' syslog datagrams, bounded by init.cfg's syslog_max_messages.
+  std::unique_ptr<ISyslogServer> CreateSyslogServer(TTavrixCore& core) override {
+    return std::make_unique<TTavrixSyslogServer>(
+        [&core](const TString& text) { core.LogSystemMessage(text, 0); }, core.GetClock(),
+        core.GetInitSettings().GetSyslogMaxMessages());
   }
   std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore& core) override {
     return std::make_unique<TAppWebServer>(core, std::make_unique<TCoreOperatorLogin>(core),

@@ -7,7 +7,9 @@
 
 #include "core/TCLCmd.h"
 #include "core/TTavrixCore.h"
+#include "clients/TSocket.h"
 #include "testing/TTempDir.h"
+#include "testing/WaitUntil.h"
 
 namespace ov {
 namespace {
@@ -76,6 +78,44 @@ TEST(TAppCoreFactoryTest, ObjectPagesReachTheSettingsModule) {
   EXPECT_TRUE(objects->GetDependencyTreeList(trees, 0, error)) << error.Str();
   EXPECT_EQ(trees.GetRecords().GetCount(), 0);
   EXPECT_TRUE(error.IsEmpty());
+}
+
+// The program's manager runs the syslog server: the command interface shows what it took in.
+TEST(TAppCoreFactoryTest, DumpSyslogShowsAReceivedMessage) {
+  TTempDir root(true);
+  TAppCoreFactory factory;
+  TTavrixCore core(factory);
+  // A port that was free a moment ago.
+  TSocket probe;
+  ASSERT_TRUE(probe.Create(0, TSocket::kUdp));
+  ASSERT_TRUE(probe.Bind(0));
+  const uint16_t port = probe.GetLocalPort();
+  probe.Close();
+  core.SetSyslogServerSettings(true, port, 600);
+  core.UpdateSyslogServer();
+
+  TSocket sender;
+  ASSERT_TRUE(sender.Create(0, TSocket::kUdp));
+  const std::string datagram = "<34>Dec 15 10:00:00 router login failed <for> root";
+  std::string dump;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        sender.SendTo(datagram.data(), static_cast<int>(datagram.size()), port,
+                      TString("127.0.0.1"));
+        TCLCmd::TResultLines result;
+        core.GetCommandInterface().Parse("dump-syslog 1", "admin", 0, result);
+        dump.clear();
+        for (const TCLCmd::TResultLine& line : result) dump += line.text.Str() + "\n";
+        return dump.find("login failed for root") != std::string::npos;
+      },
+      std::chrono::seconds(10), std::chrono::milliseconds(200)))
+      << dump;
+  EXPECT_NE(dump.find("<td>Auth</td><td>Critical</td>"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("<td>127.0.0.1</td>"), std::string::npos) << dump;
+  EXPECT_NE(dump.find(TString::Formatted("<td>%u</td>", unsigned{sender.GetLocalPort()}).Str()),
+            std::string::npos)
+      << dump;
+  core.Shutdown();
 }
 
 }  // namespace

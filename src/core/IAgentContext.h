@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/ISyslogServer.h"
 #include "core/TThreadRegistry.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
@@ -74,6 +75,12 @@ class IAgentContext {
   virtual bool StartObjectScan(TTavrixObject& object) = 0;
   // The performance-data reader (hosts' counter indexes and data); null without one.
   virtual IPerfDataReader* GetPerfDataReader() const = 0;
+  // Moves the received syslog messages of the sender that the selection names out of the
+  // syslog server's list (ISyslogServer::TakeMessages). False when none were moved, no
+  // syslog server runs or its lock is not had within 9000 ms.
+  virtual bool TakeSyslogMessages(
+      const TString& selection, const TString& sender,
+      TPtrArray<std::shared_ptr<const ISyslogServer::TMessage>>& messages) = 0;
 };
 
 }  // namespace ov

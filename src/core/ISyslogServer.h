@@ -41,6 +41,12 @@ class ISyslogServer : public platform::Thread {
   // obtained within 9000 ms.
   virtual bool ReadMessages(TPtrArray<std::shared_ptr<const TMessage>>& messages,
                             int maximum) = 0;
+  // Moves every message of the sender whose facility name and severity name are both among
+  // the blank-separated words of the selection (whole words, compared exactly) out of the
+  // list into `messages`, oldest first. True when any were moved; false when none matched or
+  // the server's lock is not obtained within 9000 ms.
+  virtual bool TakeMessages(const TString& selection, const TString& sender,
+                            TPtrArray<std::shared_ptr<const TMessage>>& messages) = 0;
 };
 
 }  // namespace ov

@@ -21,8 +21,9 @@ class IXmlCommandPort {
   virtual bool Listen() = 0;
   // Sets the stop event, waits at most 10000 ms for the serving thread, closes the socket.
   // The serving thread holds a ticket of TTavrixCore::RegisterThread while it runs, so a
-  // thread that outlasts the 10000 ms is still waited for before the manager goes.
-  virtual void Close() = 0;
+  // thread that outlasts the 10000 ms is still waited for before the manager goes. False when
+  // the thread did not end in time (the socket then closes when it ends).
+  virtual bool Close() = 0;
   virtual bool IsOpen() const = 0;
   // The error text of the last failure, naming the failing call.
   virtual TString GetErrorText() const = 0;

@@ -86,9 +86,11 @@ struct TInitSettingsTable {
     int64_t min;
     int64_t max;
   };
-  static constexpr std::array<TNumberKey, 1> kNumbers = {{
+  static constexpr std::array<TNumberKey, 2> kNumbers = {{
       {TInitSettings::kSshMaxOutputKey, &TInitSettings::m_sshMaxOutput, 1024 * 1024, 1,
        1024 * 1024 * 1024},
+      {TInitSettings::kSyslogMaxMessagesKey, &TInitSettings::m_syslogMaxMessages, 10000, 1,
+       10000000},
   }};
 
   static void Fill(TInitSettings& settings, const TKeyValueFile* file) {

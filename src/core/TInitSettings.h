@@ -31,6 +31,7 @@ class TInitSettings {
   static constexpr const char* kComPortKeyFormat = "com%d";
   static constexpr int kComPortCount = 8;
   static constexpr const char* kSshMaxOutputKey = "ssh_max_output";
+  static constexpr const char* kSyslogMaxMessagesKey = "syslog_max_messages";
 
   // The connect time-out's default, also what a socket waits when nobody sets one: an
   // unanswered SYN would otherwise hold a test thread for about two minutes.
@@ -76,6 +77,9 @@ class TInitSettings {
   // How many bytes of a remote command's output are kept (1 to 1,073,741,824; 1 MiB); the
   // rest is read and dropped.
   int64_t GetSshMaxOutput() const { return m_sshMaxOutput; }
+  // How many received syslog messages the syslog server keeps (1 to 10,000,000; 10,000);
+  // beyond it the oldest go, so a flood cannot exhaust the memory.
+  int64_t GetSyslogMaxMessages() const { return m_syslogMaxMessages; }
 
   // The device path of serial port "COMn", n from 1 to 8 (/dev/ttyS<n-1>); empty for any
   // other n.
@@ -102,6 +106,7 @@ class TInitSettings {
   bool m_sshLegacyAlgorithms = false;
   std::array<TString, kComPortCount> m_comPortDevices;
   int64_t m_sshMaxOutput = 0;
+  int64_t m_syslogMaxMessages = 0;
 };
 
 }  // namespace ov

@@ -48,6 +48,9 @@ std::string ValueOf(const TInitSettings& settings, const std::string& key) {
     return settings.AreSshLegacyAlgorithmsOn() ? "on" : "off";
   }
   if (key == TInitSettings::kSshMaxOutputKey) return std::to_string(settings.GetSshMaxOutput());
+  if (key == TInitSettings::kSyslogMaxMessagesKey) {
+    return std::to_string(settings.GetSyslogMaxMessages());
+  }
   for (int n = 1; n <= TInitSettings::kComPortCount; ++n) {
     if (key == "com" + std::to_string(n)) return settings.GetComPortDevice(n).Str();
   }
@@ -135,6 +138,11 @@ TEST(TInitSettingsTest, EveryKeyAbsentEmptyOutOfRangeNotANumberAndSet) {
       {"ssh_max_output", "ssh_max_output=0", "1048576"},
       {"ssh_max_output", "ssh_max_output=1073741825", "1048576"},
       {"ssh_max_output", "ssh_max_output=-5", "1048576"},
+      // syslog_max_messages: 1 to 10000000 messages, 10000 by default.
+      {"syslog_max_messages", nullptr, "10000"},
+      {"syslog_max_messages", "syslog_max_messages=50", "50"},
+      {"syslog_max_messages", "syslog_max_messages=0", "10000"},
+      {"syslog_max_messages", "syslog_max_messages=10000001", "10000"},
       {"ssh_max_output", "ssh_max_output=64K", "1048576"},
       // com1 ... com8: device paths, /dev/ttyS0 ... /dev/ttyS7 by default.
       {"com1", nullptr, "/dev/ttyS0"},

@@ -150,6 +150,13 @@ class TTavrixCore : public IAgentContext {
   void SetSyslogServerSettings(bool on, uint32_t port, uint32_t timeToLive);
   bool IsXmlCommandPortOn() const { return m_xmlCommandPortOn.load(); }
   void SetXmlCommandPortSettings(bool on, uint32_t port);
+  // SRVXML_KEY: the message key both servers share (12 decimal digits; a secret, never
+  // logged or shown). SRVXML_HOSTS: the addresses the XML command port admits, dotted IPv4
+  // addresses separated by commas (empty: every address). Both are read when the port opens.
+  TString GetXmlCommandPortKey() const;
+  void SetXmlCommandPortKey(const TString& key);
+  TString GetXmlCommandPortHosts() const;
+  void SetXmlCommandPortHosts(const TString& hosts);
 
   // Threads that end on their own take a ticket here before they start and keep it until
   // they no longer touch the manager; an empty ticket means shutdown has begun and the thread
@@ -992,6 +999,10 @@ class TTavrixCore : public IAgentContext {
 
   // Guards the web server's texts (see GetLoginText).
   mutable std::mutex m_webSettingsMutex;
+  // Guards the XML command port's key and host list (see GetXmlCommandPortKey).
+  mutable std::mutex m_xmlCommandPortMutex;
+  TString m_xmlCommandPortKey;    // SRVXML_KEY
+  TString m_xmlCommandPortHosts;  // SRVXML_HOSTS
   // Guards the four Telnet texts (see GetTelnetLoginPrompts) and the action settings (see
   // GetPrimarySmtpServer).
   mutable std::mutex m_settingsTextMutex;
@@ -1064,6 +1075,11 @@ class TTavrixCore : public IAgentContext {
   // server thread runs or its lock is not had within 9000 ms.
   bool ReadSyslogMessages(TPtrArray<std::shared_ptr<const ISyslogServer::TMessage>>& messages,
                           int maximum);
+  // The syslog agent's take-out (ISyslogServer::TakeMessages); false when none were moved,
+  // no server thread runs or its lock is not had within 9000 ms.
+  bool TakeSyslogMessages(
+      const TString& selection, const TString& sender,
+      TPtrArray<std::shared_ptr<const ISyslogServer::TMessage>>& messages) override;
   // Imports the objects of a text file in the root folder (the name is reduced to its base
   // name); false when the file cannot be read. message: the import's own answer.
   bool ImportObjectsFromFile(const TString& fileName, TString& message);

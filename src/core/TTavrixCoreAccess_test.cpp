@@ -31,23 +31,10 @@ class TTavrixCoreAccessTest : public ::testing::Test {
     return Core().FindPlugin(id);
   }
 
-  uint32_t AddOperator(const char* login) {
-    TRefPtr<TOperator> op = MakeRef<TOperator>();
-    op->SetUserName(login);
-    TWriteGuard operators(Core().GetOperatorLock());
-    EXPECT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(Core().AddOperator(op.Get()));
-    return op->GetId();
-  }
+  uint32_t AddOperator(const char* login) { return m_model.AddOperator(login); }
 
   uint32_t AddGroup(const char* name, std::initializer_list<uint32_t> members) {
-    TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
-    group->SetName(name);
-    for (const uint32_t id : members) group->AddOperatorId(id);
-    TWriteGuard groups(Core().GetOperatorGroupLock());
-    EXPECT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(Core().AddOperatorGroup(group.Get()));
-    return group->GetId();
+    return m_model.AddOperatorGroup(name, members);
   }
 
   // An object of the group with agents of the given names; their ids in `agentIds`.

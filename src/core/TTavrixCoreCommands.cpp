@@ -28,6 +28,14 @@ bool TTavrixCore::ReadSyslogMessages(
   return m_syslogServer->ReadMessages(messages, maximum);
 }
 
+bool TTavrixCore::TakeSyslogMessages(
+    const TString& selection, const TString& sender,
+    TPtrArray<std::shared_ptr<const ISyslogServer::TMessage>>& messages) {
+  std::lock_guard<std::mutex> hold(m_syslogServerMutex);
+  if (!m_syslogServer) return false;
+  return m_syslogServer->TakeMessages(selection, sender, messages);
+}
+
 bool TTavrixCore::ImportObjectsFromFile(const TString& fileName, TString& message) {
   // The name comes from an operator's command line: only a file of the root folder is read.
   const TString name = SafeBaseName(fileName.View());

@@ -265,7 +265,7 @@ void LoadRecordInto(TDataFile& data, TPtrArray<TRefPtr<Record>>& records) {
 std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
   // In the order of the file; the reader matches by name.
   std::vector<TSettingsScalar> s;
-  s.reserve(66);
+  s.reserve(68);
   s.push_back(Text("DEF_PROXYA", m_proxyAddress));
   s.push_back(Long("DEF_PROXYP", m_proxyPort));
   s.push_back(Byte("ODBC_LOG", [this] { return m_log.IsOdbcLogOn(); },
@@ -354,6 +354,13 @@ std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
   s.push_back(Byte("TAVRIX_TFL", m_testingDisabled));
   s.push_back(Byte("TAVRIX_AFL", m_actionsDisabled));
   s.push_back(Byte("TAVRIX_SFL", m_statisticsDisabled));
+  // The XML command port reads these two when it opens: through their accessors.
+  s.push_back(FixedText(
+      "SRVXML_KEY", [this] { return GetXmlCommandPortKey(); },
+      [this](const TString& text) { SetXmlCommandPortKey(text); }, true, nullptr));
+  s.push_back(FixedText(
+      "SRVXML_HOSTS", [this] { return GetXmlCommandPortHosts(); },
+      [this](const TString& text) { SetXmlCommandPortHosts(text); }, true, nullptr));
   return s;
 }
 

@@ -219,7 +219,7 @@ TEST_F(TTavrixCoreSettingsTest, SaveWritesTheLayoutInOrderWithCopiesAndModes) {
       "MISC_STATSAVE", "MISC_IPFILTER", "MISC_HTTPREFR", "MISC_GSMPORTS", "MISC_GSMPIN",
       "MISC_TI_DEF", "MISC_AD_DEF", "MISC_AG_DEF", "MISC_SMTP_DEF", "MISC_SMTP_2",
       "MISC_MAIL_RET", "PG_METHOD", "PG_POLLDIR", "PG_HOST", "TAVRIX_TFL", "TAVRIX_AFL",
-      "TAVRIX_SFL"};
+      "TAVRIX_SFL", "SRVXML_KEY", "SRVXML_HOSTS"};
   EXPECT_EQ(expected, TopLevelNames(File("settings.kvd")));
   EXPECT_EQ(ReadBytes(File("settings.kvd")), ReadBytes(File("settings.bak")));
   EXPECT_FALSE(Exists("jelm.dat"));

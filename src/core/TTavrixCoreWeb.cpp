@@ -145,4 +145,24 @@ void TTavrixCore::SetPageGateHost(const TString& host) {
   m_pageGateHost = host;
 }
 
+TString TTavrixCore::GetXmlCommandPortKey() const {
+  std::lock_guard<std::mutex> lock(m_xmlCommandPortMutex);
+  return m_xmlCommandPortKey;
+}
+
+void TTavrixCore::SetXmlCommandPortKey(const TString& key) {
+  std::lock_guard<std::mutex> lock(m_xmlCommandPortMutex);
+  m_xmlCommandPortKey = key;
+}
+
+TString TTavrixCore::GetXmlCommandPortHosts() const {
+  std::lock_guard<std::mutex> lock(m_xmlCommandPortMutex);
+  return m_xmlCommandPortHosts;
+}
+
+void TTavrixCore::SetXmlCommandPortHosts(const TString& hosts) {
+  std::lock_guard<std::mutex> lock(m_xmlCommandPortMutex);
+  m_xmlCommandPortHosts = hosts;
+}
+
 }  // namespace ov

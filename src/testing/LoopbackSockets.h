@@ -46,4 +46,24 @@ inline int ConnectToLoopback(uint16_t port, int flags = 0) {
   return fd;
 }
 
+// A socket bound to the local address `from` (another address of the loopback net, say
+// "127.0.0.2") and connected to 127.0.0.1:port; -1 when it cannot be made or is refused.
+inline int ConnectToLoopbackFrom(uint16_t port, const char* from) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::inet_pton(AF_INET, from, &local.sin_addr) != 1 ||
+      ::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace ov

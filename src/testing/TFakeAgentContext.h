@@ -69,12 +69,20 @@ class TFakeAgentContext : public IAgentContext {
   TRefPtr<TNetwork> FindNetwork(uint32_t) const override { return TRefPtr<TNetwork>(); }
   bool StartObjectScan(TTavrixObject& object) override;
   IPerfDataReader* GetPerfDataReader() const override { return m_perfDataReader; }
+  // Not owned; null (the start) means no syslog server runs.
+  void SetSyslogServer(ISyslogServer* server) { m_syslogServer = server; }
+  bool TakeSyslogMessages(
+      const TString& selection, const TString& sender,
+      TPtrArray<std::shared_ptr<const ISyslogServer::TMessage>>& messages) override {
+    return m_syslogServer != nullptr && m_syslogServer->TakeMessages(selection, sender, messages);
+  }
 
  private:
   TInitSettings m_settings;
   TLanguage m_language;
   IStatisticsDatabase* m_database = nullptr;
   IPerfDataReader* m_perfDataReader = nullptr;
+  ISyslogServer* m_syslogServer = nullptr;
   const platform::Clock* m_clock = &platform::Clock::Real();
   TThreadRegistry m_threads;
   std::string m_rootFolder;

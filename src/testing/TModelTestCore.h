@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/TOperator.h"
+#include "core/TOperatorGroup.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TClassRegistry.h"
@@ -86,6 +88,27 @@ class TModelTestCore {
       EXPECT_TRUE(m_core->TestObject(object.Get(), agent.Get()));
     }
     return object;
+  }
+  // A new operator (new id) with the login and, when given, the password; its id. Failures
+  // fail the test.
+  uint32_t AddOperator(const char* login, const char* password = nullptr) {
+    TRefPtr<TOperator> op = MakeRef<TOperator>();
+    op->SetUserName(login);
+    if (password != nullptr) op->SetPassword(password);
+    TWriteGuard operators(m_core->GetOperatorLock());
+    EXPECT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
+    EXPECT_TRUE(m_core->AddOperator(op.Get()));
+    return op->GetId();
+  }
+  // A new operator group (new id) holding the members; its id.
+  uint32_t AddOperatorGroup(const char* name, std::initializer_list<uint32_t> members) {
+    TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
+    group->SetName(name);
+    for (const uint32_t id : members) group->AddOperatorId(id);
+    TWriteGuard groups(m_core->GetOperatorGroupLock());
+    EXPECT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
+    EXPECT_TRUE(m_core->AddOperatorGroup(group.Get()));
+    return group->GetId();
   }
   TCallRecorder& Recorder() { return m_recorder; }
   TRecordingCoreFactory& Factory() { return m_factory; }

@@ -371,9 +371,10 @@ class TFakeXmlCommandPort : public IXmlCommandPort {
     m_log.Record("listen");
     return m_listenSucceeds;
   }
-  void Close() override {
+  bool Close() override {
     m_log.Record("close");
     m_open = false;
+    return true;
   }
   bool IsOpen() const override { return m_open; }
   TString GetErrorText() const override {
@@ -630,6 +631,12 @@ class TFakeSyslogServer : public ISyslogServer {
       messages.Add(std::make_shared<const TMessage>(message));
     }
     return true;
+  }
+  bool TakeMessages(const TString& selection, const TString& sender,
+                    TPtrArray<std::shared_ptr<const TMessage>>& messages) override {
+    m_log.Record("take " + selection.Str() + " from " + sender.Str());
+    (void)messages;
+    return false;
   }
 
  protected:
