@@ -271,6 +271,10 @@ bool TSnmpManager::ResolveInterfaceOid(const TString& text, TString& value, uint
 
 bool TSnmpManager::StartTrapCollector() {
   if (m_trapThread) return true;
+  if (m_collector.initSettings != nullptr) {
+    m_collector.port = m_collector.initSettings->GetSnmpTrapPort();
+    m_collector.maxTraps = static_cast<uint32_t>(m_collector.initSettings->GetSnmpTrapMax());
+  }
   if (platform::Error error =
           m_trapSocket.Bind(platform::SocketAddress::AnyIPv4(m_collector.port))) {
     m_trapSocket.Close();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/ISnmpManager.h"
+#include "core/TInitSettings.h"
 #include "core/TSnmpTrap.h"
 #include "foundation/TString.h"
 #include "platform/Clock.h"
@@ -40,8 +41,11 @@ class TSnmpManager final : public ISnmpManager {
   struct TCollectorSettings {
     uint16_t port = 162;          // 0: a free one (GetTrapPort tells which)
     uint32_t maxTraps = kDefaultMaxTraps;
-    platform::Clock* clock = nullptr;              // null: the real clock
-    std::function<void(const TString&)> log;      // the store's drops; may be empty
+    const platform::Clock* clock = nullptr;   // null: the real clock
+    std::function<void(const TString&)> log;  // the store's drops; may be empty
+    // When set, port and maxTraps are read from it (snmptrap_port, snmptrap_max) at each
+    // start: the manager's record is filled after its parts are made. Must outlive this.
+    const TInitSettings* initSettings = nullptr;
   };
 
   // A session-only manager.
@@ -100,7 +104,7 @@ class TSnmpManager final : public ISnmpManager {
   TString m_errorText;
 
   TCollectorSettings m_collector;
-  platform::Clock& m_clock;
+  const platform::Clock& m_clock;
   platform::Semaphore m_trapLock{1, 1};
   TSnmpTrapArray m_traps;  // guarded by m_trapLock
   platform::UdpEndpoint m_trapSocket;
