@@ -5,6 +5,8 @@
 #include <net-snmp/net-snmp-includes.h>
 // clang-format on
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -280,6 +282,10 @@ bool TSnmpManager::StartTrapCollector() {
     m_trapSocket.Close();
     return false;
   }
+  // Room for a burst (a switch's link flaps, many devices at once) while a batch is stored;
+  // the kernel caps it at its own maximum, and a smaller buffer still works.
+  const int receiveBuffer = 1 << 20;
+  (void)m_trapSocket.SetOption(SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
   if (platform::Error error = m_stopEvent.Open()) {
     m_trapSocket.Close();
     return false;

@@ -40,6 +40,17 @@ class TSnmpManagerPeerTest : public ::testing::Test {
     return manager.Open(TString(m_peer->GetAddress()), "orvread");
   }
 
+  // The value as net-snmp's own snmpget reads it through the read-only community.
+  std::string Snmpget(const char* oid) {
+    std::string output;
+    EXPECT_FALSE(platform::ChildProcess::Run({"snmpget", "-v", "1", "-c", "orvread", "-Oqv",
+                                              "-Lf", "/dev/null", m_peer->GetAddress(),
+                                              std::string(".") + oid},
+                                             &output))
+        << output;
+    return output;
+  }
+
   TNetworkLab m_lab;
   std::unique_ptr<TSnmpdPeer> m_peer;
 };
@@ -86,12 +97,7 @@ TEST_F(TSnmpManagerPeerTest, WritesAValueThatSnmpgetReadsBack) {
   ASSERT_TRUE(manager.Open(TString(m_peer->GetAddress()), "orvwrite"));
   ASSERT_TRUE(manager.SetValue(kSysContact, "noc@example.org", TSnmpManager::kOctetString))
       << manager.GetErrorText();
-  std::string output;
-  ASSERT_FALSE(platform::ChildProcess::Run({"snmpget", "-v", "1", "-c", "orvread", "-Oqv",
-                                            "-Lf", "/dev/null", m_peer->GetAddress(),
-                                            std::string(".") + kSysContact},
-                                           &output));
-  EXPECT_NE(output.find("noc@example.org"), std::string::npos) << output;
+  EXPECT_NE(Snmpget(kSysContact).find("noc@example.org"), std::string::npos);
 
   // The read-only community may not write: the agent's error status is the failure.
   TSnmpManager reader;
@@ -102,12 +108,7 @@ TEST_F(TSnmpManagerPeerTest, WritesAValueThatSnmpgetReadsBack) {
     statusText = statusText || reader.GetErrorText() == TSnmpManager::ErrorStatusText(status);
   }
   EXPECT_TRUE(statusText) << reader.GetErrorText();
-  output.clear();
-  ASSERT_FALSE(platform::ChildProcess::Run({"snmpget", "-v", "1", "-c", "orvread", "-Oqv",
-                                            "-Lf", "/dev/null", m_peer->GetAddress(),
-                                            std::string(".") + kSysContact},
-                                           &output));
-  EXPECT_NE(output.find("noc@example.org"), std::string::npos) << output;
+  EXPECT_NE(Snmpget(kSysContact).find("noc@example.org"), std::string::npos);
 
   // A number, written with its own type, to a variable that takes none.
   const int32_t number = 7;
@@ -178,19 +179,18 @@ TEST(TSnmpTrapCollectorPeerTest, StoresTrapsFromSnmptrap) {
   TSnmpManager manager(std::move(settings));
   ASSERT_TRUE(manager.StartTrapCollector());
   const std::string target = "127.0.0.1:" + std::to_string(manager.GetTrapPort());
-  std::string output;
-  ASSERT_FALSE(platform::ChildProcess::Run(
-      {"snmptrap", "-v", "1", "-c", "trapcomm", "-Lf", "/dev/null", target,
-       ".1.3.6.1.4.1.8072.2.3", "10.0.0.7", "6", "17", "1234", ".1.3.6.1.2.1.1.5.0", "s",
-       "hello", ".1.3.6.1.2.1.1.3.0", "t", "99"},
-      &output))
-      << output;
-  ASSERT_FALSE(platform::ChildProcess::Run({"snmptrap", "-v", "1", "-c", "trapcomm", "-Lf",
-                                            "/dev/null", target, ".1.3.6.1.4.1.8072.2.4",
-                                            "10.0.0.8", "3", "0", "55", ".1.3.6.1.2.1.2.2.1.1.2",
-                                            "i", "2"},
-                                           &output))
-      << output;
+  // snmptrap -v 1 <target> enterprise agent-addr generic specific uptime [oid type value]...
+  auto snmptrap = [&target](std::vector<std::string> trap) {
+    std::vector<std::string> argv = {"snmptrap", "-v",  "1",         "-c",
+                                     "trapcomm", "-Lf", "/dev/null", target};
+    argv.insert(argv.end(), trap.begin(), trap.end());
+    std::string output;
+    EXPECT_FALSE(platform::ChildProcess::Run(argv, &output)) << output;
+  };
+  snmptrap({".1.3.6.1.4.1.8072.2.3", "10.0.0.7", "6", "17", "1234", ".1.3.6.1.2.1.1.5.0", "s",
+            "hello", ".1.3.6.1.2.1.1.3.0", "t", "99"});
+  snmptrap({".1.3.6.1.4.1.8072.2.4", "10.0.0.8", "3", "0", "55", ".1.3.6.1.2.1.2.2.1.1.2", "i",
+            "2"});
   ASSERT_TRUE(WaitUntil(
       [&] {
         std::size_t count = 0;
