@@ -125,6 +125,7 @@ bool SnmpValueText(const variable_list& variable, TString& text) {
     case ASN_COUNTER:
     case ASN_GAUGE:  // also Unsigned32
     case ASN_TIMETICKS:
+    case ASN_UINTEGER:  // the older Unsigned32 code, 0x47
       if (variable.val.integer == nullptr) return false;
       text = TString::Formatted("%u", static_cast<unsigned>(*variable.val.integer));
       return true;

@@ -22,6 +22,7 @@ TEST(SnmpTrapDecodingTest, FillsEveryFieldOfAVersionOneTrap) {
       {{1, 3, 6, 1, 4, 1, 1, 3}, 0x41, 7, ""},
       {{1, 3, 6, 1, 4, 1, 1, 4}, 0x42, 8, ""},
       {{1, 3, 6, 1, 4, 1, 1, 5}, 0x05, 0, ""},
+      {{1, 3, 6, 1, 4, 1, 1, 6}, 0x47, 4000000000LL, ""},
   };
   const std::vector<uint8_t> bytes =
       SnmpV1Trap("traps", kEnterprise, kAgent, 6, 17, 123456, bindings);
@@ -33,12 +34,12 @@ TEST(SnmpTrapDecodingTest, FillsEveryFieldOfAVersionOneTrap) {
   EXPECT_EQ(trap.specificTrap, "17");
   EXPECT_EQ(trap.timeStamp, "123456");
   EXPECT_EQ(trap.enterprise, "1.3.6.1.4.1.8072.2.3");
-  ASSERT_EQ(trap.bindings.size(), 7u);
+  ASSERT_EQ(trap.bindings.size(), 8u);
   const char* const kExpected[][2] = {
       {"1.3.6.1.2.1.1.3.0", "4294967295"}, {"1.3.6.1.2.1.1.5.0", "abc"},
       {"1.3.6.1.4.1.1.1", "-5"},           {"1.3.6.1.4.1.1.2", "192.168.1.2"},
       {"1.3.6.1.4.1.1.3", "7"},            {"1.3.6.1.4.1.1.4", "8"},
-      {"1.3.6.1.4.1.1.5", ""},
+      {"1.3.6.1.4.1.1.5", ""},             {"1.3.6.1.4.1.1.6", "4000000000"},
   };
   for (std::size_t i = 0; i < trap.bindings.size(); ++i) {
     SCOPED_TRACE(i);
