@@ -5,7 +5,8 @@
 // once the server is back; the other agents stay quiet. An SSH2 agent logs on to a private
 // sshd: a replaced host key is an alarm until its record is removed with ssh-keygen -R. A
 // service agent watches a unit of the stub systemctl and enters Alarm once the unit stops. An
-// ODBC agent queries a SQLite data source until its table is dropped.
+// ODBC agent queries a SQLite data source until its table is dropped. The SNMP trap collector
+// starts on init.cfg's port, or says that it cannot.
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -44,6 +45,8 @@
 #include "foundation/TWriteGuard.h"
 #include "platform/ChildProcess.h"
 #include "platform/OdbcConnection.h"
+#include "platform/SocketAddress.h"
+#include "platform/UdpEndpoint.h"
 #include "statistics/TStatisticsDatabase.h"
 #include "testing/TDovecotPeer.h"
 #include "testing/LoopbackSockets.h"
@@ -108,11 +111,23 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
     for (const char* name : {"orvanta", "resource.lng", "font.kfv"}) {
       std::filesystem::copy_file(std::string(OV_BINARY_DIR) + "/bin/" + name, m_root.File(name));
     }
-    // Its own web server port, so that runs side by side do not meet.
-    std::ofstream(m_root.File("init.cfg")) << "webserver_port=" << FindClosedLoopbackPort() << "\n";
+    WriteInitFile(FreeUdpPort());
+    unsetenv("NOTIFY_SOCKET");
+  }
+
+  // Its own web server and trap ports, so that runs side by side do not meet.
+  void WriteInitFile(uint16_t trapPort) {
+    std::ofstream(m_root.File("init.cfg")) << "webserver_port=" << FindClosedLoopbackPort()
+                                           << "\nsnmptrap_port=" << trapPort << "\n";
     std::filesystem::permissions(m_root.File("init.cfg"), std::filesystem::perms::owner_read |
                                                               std::filesystem::perms::owner_write);
-    unsetenv("NOTIFY_SOCKET");
+  }
+
+  // A UDP port nothing holds at the moment.
+  static uint16_t FreeUdpPort() {
+    platform::UdpEndpoint probe;
+    EXPECT_FALSE(probe.Bind(platform::SocketAddress::AnyIPv4(0)));
+    return probe.LocalPort();
   }
 
   // The settings file of one object on 127.0.0.1 holding the agents, written by a manager of
@@ -633,6 +648,33 @@ TEST_F(OrvantaAgentsEndToEndTest, TheXmlPortAnswersAndATakenSyslogPortIsLogged) 
   EXPECT_NE(all.find(bindLine + "\n"), std::string::npos) << all;
   EXPECT_NE(all.find("Started XML server on port " + std::to_string(xmlPort)), std::string::npos)
       << all;
+}
+
+TEST_F(OrvantaAgentsEndToEndTest, TheTrapCollectorStartsOnItsPortOrSaysItCannot) {
+  WriteSettings({});
+  static const struct {
+    bool taken;
+    const char* line;
+  } kCases[] = {{false, "Started SNMP trap collector"},
+                {true, "Failed to start SNMP trap collector"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    std::filesystem::remove_all(m_root.File("logs"));
+    platform::UdpEndpoint holder;
+    ASSERT_FALSE(holder.Bind(platform::SocketAddress::AnyIPv4(0)));
+    const uint16_t port = holder.LocalPort();
+    if (!c.taken) holder.Close();
+    WriteInitFile(port);
+    StartServer();
+    StopServer();
+    std::string all;
+    int lines = 0;
+    for (const TLogEntry* entry : ReadLog()) {
+      all += entry->m_message.Str() + "\n";
+      if (entry->m_message == c.line) ++lines;
+    }
+    EXPECT_EQ(lines, 1) << all;
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/TAppWebServer.h"
 #include "app/TCoreOperatorLogin.h"
 #include "clients/TSerialPort.h"
+#include "clients/TSnmpManager.h"
 #include "clients/TCoreMibTree.h"
 #include "clients/TTavrixSyslogServer.h"
 #include "clients/TTelnetSession.h"
@@ -55,6 +56,15 @@ class TAppCoreFactory : public TCoreFactory {
   // The MIB tree with its import thread (started by the manager's Resume).
   std::unique_ptr<IMibTree> CreateMibTree(TTavrixCore& core) override {
     return std::make_unique<TCoreMibTree>(core);
+  }
+  // The manager's long-lived SNMP manager: its trap collector, on init.cfg's port, logging to
+  // the system log.
+  std::unique_ptr<ISnmpManager> CreateSnmpManager(TTavrixCore& core) override {
+    TSnmpManager::TCollectorSettings settings;
+    settings.clock = &core.GetClock();
+    settings.initSettings = &core.GetInitSettings();
+    settings.log = [&core](const TString& text) { core.LogSystemMessage(text, 0); };
+    return std::make_unique<TSnmpManager>(std::move(settings));
   }
   std::unique_ptr<IWinHttpClient> CreateWinHttpClient() override {
     return std::make_unique<TWinHttpClient>();

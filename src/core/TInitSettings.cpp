@@ -74,9 +74,11 @@ struct TInitSettingsTable {
       {TInitSettings::kConnectTimeoutKey, &TInitSettings::m_connectTimeout,
        TInitSettings::kDefaultConnectTimeout, std::chrono::seconds(1), std::chrono::seconds(600)},
   }};
-  static constexpr std::array<TPortKey, 1> kPorts = {{
+  static constexpr std::array<TPortKey, 2> kPorts = {{
       {TInitSettings::kWebServerPortKey, &TInitSettings::m_webServerPort,
        &TInitSettings::m_webServerPortGiven, 8080},
+      {TInitSettings::kSnmpTrapPortKey, &TInitSettings::m_snmpTrapPort,
+       &TInitSettings::m_snmpTrapPortGiven, 162},
   }};
 
   struct TNumberKey {
@@ -86,11 +88,12 @@ struct TInitSettingsTable {
     int64_t min;
     int64_t max;
   };
-  static constexpr std::array<TNumberKey, 2> kNumbers = {{
+  static constexpr std::array<TNumberKey, 3> kNumbers = {{
       {TInitSettings::kSshMaxOutputKey, &TInitSettings::m_sshMaxOutput, 1024 * 1024, 1,
        1024 * 1024 * 1024},
       {TInitSettings::kSyslogMaxMessagesKey, &TInitSettings::m_syslogMaxMessages, 10000, 1,
        10000000},
+      {TInitSettings::kSnmpTrapMaxKey, &TInitSettings::m_snmpTrapMax, 10000, 1, 1000000},
   }};
 
   static void Fill(TInitSettings& settings, const TKeyValueFile* file) {

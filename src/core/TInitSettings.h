@@ -32,6 +32,8 @@ class TInitSettings {
   static constexpr int kComPortCount = 8;
   static constexpr const char* kSshMaxOutputKey = "ssh_max_output";
   static constexpr const char* kSyslogMaxMessagesKey = "syslog_max_messages";
+  static constexpr const char* kSnmpTrapPortKey = "snmptrap_port";
+  static constexpr const char* kSnmpTrapMaxKey = "snmptrap_max";
 
   // The connect time-out's default, also what a socket waits when nobody sets one: an
   // unanswered SYN would otherwise hold a test thread for about two minutes.
@@ -81,6 +83,12 @@ class TInitSettings {
   // beyond it the oldest go, so a flood cannot exhaust the memory.
   int64_t GetSyslogMaxMessages() const { return m_syslogMaxMessages; }
 
+  // The UDP port the SNMP trap collector listens on (0 to 65535, 162).
+  uint16_t GetSnmpTrapPort() const { return m_snmpTrapPort; }
+  // How many received traps the collector keeps at most (1 to 1,000,000; 10,000): beyond
+  // that the oldest go.
+  int64_t GetSnmpTrapMax() const { return m_snmpTrapMax; }
+
   // The device path of serial port "COMn", n from 1 to 8 (/dev/ttyS<n-1>); empty for any
   // other n.
   TString GetComPortDevice(int n) const;
@@ -107,6 +115,9 @@ class TInitSettings {
   std::array<TString, kComPortCount> m_comPortDevices;
   int64_t m_sshMaxOutput = 0;
   int64_t m_syslogMaxMessages = 0;
+  uint16_t m_snmpTrapPort = 0;
+  bool m_snmpTrapPortGiven = false;
+  int64_t m_snmpTrapMax = 0;
 };
 
 }  // namespace ov

@@ -51,6 +51,8 @@ std::string ValueOf(const TInitSettings& settings, const std::string& key) {
   if (key == TInitSettings::kSyslogMaxMessagesKey) {
     return std::to_string(settings.GetSyslogMaxMessages());
   }
+  if (key == TInitSettings::kSnmpTrapPortKey) return std::to_string(settings.GetSnmpTrapPort());
+  if (key == TInitSettings::kSnmpTrapMaxKey) return std::to_string(settings.GetSnmpTrapMax());
   for (int n = 1; n <= TInitSettings::kComPortCount; ++n) {
     if (key == "com" + std::to_string(n)) return settings.GetComPortDevice(n).Str();
   }
@@ -144,6 +146,19 @@ TEST(TInitSettingsTest, EveryKeyAbsentEmptyOutOfRangeNotANumberAndSet) {
       {"syslog_max_messages", "syslog_max_messages=0", "10000"},
       {"syslog_max_messages", "syslog_max_messages=10000001", "10000"},
       {"ssh_max_output", "ssh_max_output=64K", "1048576"},
+      // snmptrap_port: port, 0 to 65535, default 162.
+      {"snmptrap_port", nullptr, "162"},
+      {"snmptrap_port", "snmptrap_port=", "162"},
+      {"snmptrap_port", "snmptrap_port=16200", "16200"},
+      {"snmptrap_port", "snmptrap_port=0", "0"},
+      {"snmptrap_port", "snmptrap_port=65536", "162"},
+      {"snmptrap_port", "snmptrap_port=x", "162"},
+      // snmptrap_max: 1 to 1000000 traps, 10000 by default.
+      {"snmptrap_max", nullptr, "10000"},
+      {"snmptrap_max", "snmptrap_max=5", "5"},
+      {"snmptrap_max", "snmptrap_max=0", "10000"},
+      {"snmptrap_max", "snmptrap_max=1000001", "10000"},
+      {"snmptrap_max", "snmptrap_max=1e3", "10000"},
       // com1 ... com8: device paths, /dev/ttyS0 ... /dev/ttyS7 by default.
       {"com1", nullptr, "/dev/ttyS0"},
       {"com1", "com1=", "/dev/ttyS0"},

@@ -191,8 +191,6 @@ void TServiceHost::RunInProcess(int argc, char** argv, bool hidden) {
       dup2(null, STDOUT_FILENO);
       close(null);
     }
-  } else {
-    Print("Debugging %s.\n", m_displayName.CStr());
   }
   platform::ControlSignals signals({SIGINT, SIGTERM}, [this, hidden](int) {
     if (!hidden) {
@@ -203,6 +201,9 @@ void TServiceHost::RunInProcess(int argc, char** argv, bool hidden) {
   if (platform::Error error = signals.Start()) {
     std::fprintf(stderr, "%s\n", error.Text().c_str());
   }
+  // After the handlers: whoever waits for this line may stop the server at once, and a Ctrl+C
+  // before them would end the process without its stop.
+  if (!hidden) Print("Debugging %s.\n", m_displayName.CStr());
   Run(argc, argv);
 }
 

@@ -1,0 +1,24 @@
+// Test helper: a private SNMP agent on a free loopback UDP port (tests/peers/snmpd): Debian's
+// snmpd with a read-only and a read-write community for 127.0.0.1, and a pass script that
+// serves .1.3.6.1.4.1.55555.1.0 as the octets "abc", zero, "def". It sees the network of the
+// thread that made it (a TNetworkLab's, say). One thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "testing/TScriptedPeer.h"
+
+namespace ov {
+
+class TSnmpdPeer : public TScriptedPeer {
+ public:
+  // REQUIRES: communities of letters and digits.
+  explicit TSnmpdPeer(const std::string& readOnlyCommunity = "orvread",
+                      const std::string& readWriteCommunity = "orvwrite");
+  uint16_t GetPort() const { return TScriptedPeer::GetPort("snmp"); }
+  // "127.0.0.1:<port>", what a manager opens.
+  std::string GetAddress() const { return "127.0.0.1:" + std::to_string(GetPort()); }
+};
+
+}  // namespace ov

@@ -1,0 +1,56 @@
+#!/bin/bash
+# Starts a private SNMP agent (Debian's snmpd) on a loopback UDP port with a configuration of
+# its own: a read-only and a read-write community for 127.0.0.1, and a pass script serving
+# .1.3.6.1.4.1.55555.1.0 as the octets "abc", zero, "def". State files stay in the work folder.
+# usage: start.sh <work folder> <read-only community> <read-write community>
+#        (the port goes to <work>/port as "snmp <port>")
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../common/peer.sh"
+work=$1 readonly=$2 readwrite=$3
+peer_open_folders "$work"
+mkdir -p "$work/state"
+
+cat > "$work/pass.sh" <<'PASS'
+#!/bin/sh
+# snmpd asks "-g OID" for a get, "-n OID" for a get-next; silence means no such variable.
+if [ "$1" = "-g" ] && [ "$2" = ".1.3.6.1.4.1.55555.1.0" ]; then
+  echo .1.3.6.1.4.1.55555.1.0
+  echo octet
+  echo "61 62 63 00 64 65 66"
+fi
+exit 0
+PASS
+chmod 0755 "$work/pass.sh"
+
+cat > "$work/snmpd.conf" <<CONF
+rocommunity $readonly 127.0.0.1
+rwcommunity $readwrite 127.0.0.1
+pass .1.3.6.1.4.1.55555.1 /bin/sh $work/pass.sh
+CONF
+
+# snmpd answers over UDP only: ask it for sysUpTime.0 until it does.
+snmp_answers() {
+  snmpget -v 1 -c "$readonly" -t 0.2 -r 0 -Lf /dev/null "127.0.0.1:$1" \
+    .1.3.6.1.2.1.1.3.0 >/dev/null 2>&1
+}
+
+for attempt in $(seq 1 10); do
+  port=$(peer_port "$work" snmp)
+  SNMP_PERSISTENT_DIR="$work/state" MIBS= setsid /usr/sbin/snmpd -f -Lo -C \
+    -c "$work/snmpd.conf" "udp:127.0.0.1:$port" </dev/null >>"$work/start.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 100); do
+    if snmp_answers "$port"; then
+      echo "$pid" > "$work/snmpd.pid"
+      echo "snmp $port" > "$work/port"
+      exit 0
+    fi
+    peer_alive "$pid" || break
+    sleep 0.05
+  done
+  kill -KILL "$pid" 2>/dev/null
+  rm -f "$work/port"
+done
+cat "$work/start.log" >&2
+exit 1
