@@ -1,8 +1,10 @@
 #include "agents/BuiltAgentClasses.h"
 
+#include "agents/TCPULoadPlugin.h"
 #include "agents/TFTPPlugin.h"
 #include "agents/TICAPlugin.h"
 #include "agents/TIMAP4Plugin.h"
+#include "agents/TNetworkBytesPlugin.h"
 #include "agents/TPOP3Plugin.h"
 #include "agents/TRDPPlugin.h"
 #include "agents/TSMTPPlugin.h"
@@ -14,9 +16,11 @@ namespace ov {
 
 void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   TPtrArray<TClassRecord*> records;
+  records.Add(&TCPULoadPlugin::ClassRecord());
   records.Add(&TFTPPlugin::ClassRecord());
   records.Add(&TICAPlugin::ClassRecord());
   records.Add(&TIMAP4Plugin::ClassRecord());
+  records.Add(&TNetworkBytesPlugin::ClassRecord());
   records.Add(&TPOP3Plugin::ClassRecord());
   records.Add(&TRDPPlugin::ClassRecord());
   records.Add(&TSMTPPlugin::ClassRecord());
