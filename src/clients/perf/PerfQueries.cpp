@@ -52,6 +52,22 @@ bool SampleInstance(TPerfSnapshot& snapshot, const TString& objectName, const TS
   return counter != nullptr && read(*counter);
 }
 
+// Two samples of an instance's counter, a rate interval apart on the clock; read(i, counter)
+// reads sample i.
+template <typename Read>
+bool SampleTwice(TPerfSnapshot (&samples)[2], const TString& objectName,
+                 const TString* instanceName, const TString& counterName, TPerfHost* host,
+                 const TString& hostName, const platform::Clock& clock, Read read) {
+  for (int i = 0; i < 2; ++i) {
+    if (i == 1) clock.Sleep(kPerfRateInterval);
+    if (!SampleInstance(samples[i], objectName, instanceName, counterName, host, hostName,
+                        [&](const TPerfCounter& counter) { return read(i, counter); })) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool SingleCounterValue(double& value, const TString& counterName, TPerfHost* host,
                         const TString& hostName) {
   value = 0;
@@ -143,21 +159,14 @@ bool PerfGetProcessorLoad(double& value, TPerfHost* host, const TString* process
                           const TString& hostName, const platform::Clock& clock) {
   value = 0;
   uint64_t idle[2] = {0, 0};
-  TPerfSnapshot first;
-  TPerfSnapshot second;
-  const auto readIdle = [&](int i) {
-    return [&idle, i](const TPerfCounter& counter) { return counter.GetLargeValue(idle[i]); };
-  };
-  if (!SampleInstance(first, "Processor", processor, "% Processor Time", host, hostName,
-                      readIdle(0))) {
+  TPerfSnapshot samples[2];
+  if (!SampleTwice(samples, "Processor", processor, "% Processor Time", host, hostName, clock,
+                   [&](int i, const TPerfCounter& counter) {
+                     return counter.GetLargeValue(idle[i]);
+                   })) {
     return false;
   }
-  clock.Sleep(kPerfRateInterval);
-  if (!SampleInstance(second, "Processor", processor, "% Processor Time", host, hostName,
-                      readIdle(1))) {
-    return false;
-  }
-  const int64_t elapsed = second.GetPerfTime100nSec() - first.GetPerfTime100nSec();
+  const int64_t elapsed = samples[1].GetPerfTime100nSec() - samples[0].GetPerfTime100nSec();
   if (elapsed == 0) return false;
   // The counter counts idle time: what is not idle is busy.
   const double idleShare =
@@ -170,24 +179,18 @@ bool PerfGetNetworkBytes(double& value, TPerfHost* host, const TString* networkI
                          const TString& hostName, const platform::Clock& clock) {
   value = 0;
   double bytes[2] = {0, 0};
-  TPerfSnapshot first;
-  TPerfSnapshot second;
-  const auto readBytes = [&](int i) {
-    return [&bytes, i](const TPerfCounter& counter) { return counter.GetDouble(bytes[i]); };
-  };
-  if (!SampleInstance(first, "Network Interface", networkInterface, "Bytes Total/sec", host,
-                      hostName, readBytes(0))) {
-    return false;
-  }
-  clock.Sleep(kPerfRateInterval);
-  if (!SampleInstance(second, "Network Interface", networkInterface, "Bytes Total/sec", host,
-                      hostName, readBytes(1))) {
+  TPerfSnapshot samples[2];
+  if (!SampleTwice(samples, "Network Interface", networkInterface, "Bytes Total/sec", host,
+                   hostName, clock, [&](int i, const TPerfCounter& counter) {
+                     return counter.GetDouble(bytes[i]);
+                   })) {
     return false;
   }
   // A block without a frequency has no time base: there is no rate to give.
-  if (first.GetPerfFreq() == 0) return false;
-  const double seconds = static_cast<double>(second.GetPerfTime() - first.GetPerfTime()) /
-                         static_cast<double>(first.GetPerfFreq());
+  if (samples[0].GetPerfFreq() == 0) return false;
+  const double seconds =
+      static_cast<double>(samples[1].GetPerfTime() - samples[0].GetPerfTime()) /
+      static_cast<double>(samples[0].GetPerfFreq());
   if (seconds == 0) return false;
   value = (bytes[1] - bytes[0]) / seconds;
   return true;
