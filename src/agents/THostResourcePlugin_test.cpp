@@ -13,6 +13,7 @@
 #include "agents/TNetworkBytesPlugin.h"
 #include "clients/perf/TPerfDataReader.h"
 #include "core/TPropertyPageList.h"
+#include "foundation/DataFileEntries.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TPropertyRecord.h"
 #include "platform/LocalPerfSource.h"
@@ -453,6 +454,49 @@ TEST_F(THostResourcePluginTest, CopiesCarryTheOwnFields) {
   EXPECT_EQ(nicCopied.GetInterface(), TString("eth0"));
   EXPECT_EQ(nicCopied.GetMaximum(), 1234u);
   EXPECT_EQ(nicCopy->GetSize(), nic->GetSize());
+}
+
+TEST_F(THostResourcePluginTest, SettingsComeBackInAnyKeyOrder) {
+  std::unique_ptr<TTavrixPlugin> cpu = Make("TCPULoadPlugin", 0);
+  auto& cpuAgent = dynamic_cast<TCPULoadPlugin&>(*cpu);
+  cpuAgent.SetProcessor("_Total");
+  cpuAgent.SetMaxLoad(87.5f);
+  cpuAgent.SetProcessReport(true);
+  std::unique_ptr<TTavrixPlugin> cpuLoaded = LoadFromFile("TCPULoadPlugin", SaveToFile(*cpu, true));
+  ASSERT_NE(cpuLoaded, nullptr);
+  const auto& cpuBack = dynamic_cast<const TCPULoadPlugin&>(*cpuLoaded);
+  EXPECT_EQ(cpuBack.GetProcessor(), TString("_Total"));
+  EXPECT_EQ(cpuBack.GetMaxLoad(), 87.5f);
+  EXPECT_TRUE(cpuBack.GetProcessReport());
+
+  std::unique_ptr<TTavrixPlugin> nic = Make("TNetworkBytesPlugin", 0);
+  auto& nicAgent = dynamic_cast<TNetworkBytesPlugin&>(*nic);
+  nicAgent.SetInterface("eth0");
+  nicAgent.SetMaximum(0xFFFFFFFFu);
+  std::unique_ptr<TTavrixPlugin> nicLoaded =
+      LoadFromFile("TNetworkBytesPlugin", SaveToFile(*nic, true));
+  ASSERT_NE(nicLoaded, nullptr);
+  const auto& nicBack = dynamic_cast<const TNetworkBytesPlugin&>(*nicLoaded);
+  EXPECT_EQ(nicBack.GetInterface(), TString("eth0"));
+  EXPECT_EQ(nicBack.GetMaximum(), 0xFFFFFFFFu);
+
+  // The interface before the maximum: each key is taken by its name.
+  const std::string path = m_root.File("reordered.kvd");
+  {
+    TDataFile file;
+    file.Create(path.c_str());
+    file.BeginEntry("AGENT");
+    file.EndEntry(0, 0);
+    file.BeginSubDir();
+    WriteTextEntry(file, "TAVRIX_NIC", "wlan0");
+    WriteLongEntry(file, "TAVRIX_NIC_MAX", 1500);
+    file.EndSubDir();
+    file.Close();
+  }
+  std::unique_ptr<TTavrixPlugin> reordered = LoadFromFile("TNetworkBytesPlugin", path);
+  ASSERT_NE(reordered, nullptr);
+  EXPECT_EQ(dynamic_cast<const TNetworkBytesPlugin&>(*reordered).GetInterface(), TString("wlan0"));
+  EXPECT_EQ(dynamic_cast<const TNetworkBytesPlugin&>(*reordered).GetMaximum(), 1500u);
 }
 
 }  // namespace
