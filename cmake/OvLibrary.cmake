@@ -67,6 +67,24 @@ function(ov_test_executable exe lib sources deps labels)
   endif()
 endfunction()
 
+# ov_serial_tests(<test executable> <regex>)
+# The cases of the executable whose names match the regular expression run alone (CTest's
+# RUN_SERIAL): for cases that load the whole machine on purpose. Call it in the folder that
+# declared the executable, after its ov_library.
+function(ov_serial_tests exe regex)
+  if(NOT TARGET ${exe})
+    return()
+  endif()
+  set(serial_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_serial.cmake)
+  file(WRITE ${serial_file}
+    "foreach(test IN LISTS ${exe}_TESTS)\n"
+    "  if(test MATCHES \"${regex}\")\n"
+    "    set_tests_properties(\${test} PROPERTIES RUN_SERIAL TRUE)\n"
+    "  endif()\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${serial_file})
+endfunction()
+
 # ov_fuzzer(NAME <name> SOURCE <file> DEPS ...)
 # A libFuzzer target fuzz_<name>, built only with OV_FUZZ (clang). Its seed corpus is the
 # folder <name>_corpus beside the source; tools/run-fuzzers.sh runs each for a bounded time.

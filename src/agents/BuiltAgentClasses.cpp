@@ -1,9 +1,11 @@
 #include "agents/BuiltAgentClasses.h"
 
+#include "agents/TCPULoadPlugin.h"
 #include "agents/TEventLogPlugin.h"
 #include "agents/TFTPPlugin.h"
 #include "agents/TICAPlugin.h"
 #include "agents/TIMAP4Plugin.h"
+#include "agents/TNetworkBytesPlugin.h"
 #include "agents/TODBCPlugin.h"
 #include "agents/TPOP3Plugin.h"
 #include "agents/TRDPPlugin.h"
@@ -17,10 +19,12 @@ namespace ov {
 
 void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   TPtrArray<TClassRecord*> records;
+  records.Add(&TCPULoadPlugin::ClassRecord());
   records.Add(&TEventLogPlugin::ClassRecord());
   records.Add(&TFTPPlugin::ClassRecord());
   records.Add(&TICAPlugin::ClassRecord());
   records.Add(&TIMAP4Plugin::ClassRecord());
+  records.Add(&TNetworkBytesPlugin::ClassRecord());
   records.Add(&TODBCPlugin::ClassRecord());
   records.Add(&TPOP3Plugin::ClassRecord());
   records.Add(&TRDPPlugin::ClassRecord());

@@ -154,39 +154,6 @@ class TScriptedServer {
 // The agents against in-test servers.
 class TTcpServicePluginTest : public TAgentTestBase {
  protected:
-  std::string SaveToFile(TTavrixPlugin& agent, bool withUnknownKey) {
-    const std::string path = m_root.File("agent.kvd");
-    std::filesystem::remove(path);
-    TDataFile file;
-    file.Create(path.c_str());
-    file.BeginEntry("AGENT");
-    file.EndEntry(0, 0);
-    file.BeginSubDir();
-    if (withUnknownKey) {
-      file.BeginEntry("SOME_FUTURE_KEY");
-      uint32_t value = 77;
-      file.GetFile()->WriteLong(&value);
-      file.EndEntry(0, 0);
-    }
-    agent.SaveCommonSettings(&file);
-    file.EndSubDir();
-    file.Close();
-    return path;
-  }
-
-  std::unique_ptr<TTavrixPlugin> LoadFromFile(const char* className, const std::string& path) {
-    std::unique_ptr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(m_registry, className, &m_context));
-    if (!agent) return agent;
-    TDataFile file;
-    file.Open(path.c_str());
-    for (TString name = file.GetNext(); name != "AGENT"; name = file.GetNext()) {
-      EXPECT_FALSE(name.IsEmpty());
-      if (name.IsEmpty()) return nullptr;
-    }
-    agent->LoadCommonSettings(&file);
-    return agent;
-  }
-
   static bool PostForm(TTavrixPlugin& agent, const TPropertyRecord& form, TString& error) {
     return agent.ParsePropertiesPage(form, error, false) &&
            agent.ParsePropertiesPage(form, error, true);

@@ -6,7 +6,8 @@
 // sshd: a replaced host key is an alarm until its record is removed with ssh-keygen -R. A
 // service agent watches a unit of the stub systemctl and enters Alarm once the unit stops. An
 // ODBC agent queries a SQLite data source until its table is dropped. The SNMP trap collector
-// starts on init.cfg's port, or says that it cannot.
+// starts on init.cfg's port, or says that it cannot. A CPU load agent enters Alarm under a
+// full load of stress-ng while a NIC load agent stays quiet.
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,10 +29,14 @@
 #include <gtest/gtest.h>
 
 #include "agents/BuiltAgentClasses.h"
+#include "agents/TCPULoadPlugin.h"
+#include "agents/TNetworkBytesPlugin.h"
 #include "agents/TODBCPlugin.h"
 #include "agents/TServicePlugin.h"
 #include "clients/TSocket.h"
 #include "clients/TXmlCommandPort.h"
+#include "clients/perf/PerfQueries.h"
+#include "clients/perf/TPerfDataReader.h"
 #include "core/TAgentRegistry.h"
 #include "core/TCoreFactory.h"
 #include "core/TNetwork.h"
@@ -44,12 +50,13 @@
 #include "foundation/TClassRegistry.h"
 #include "foundation/TWriteGuard.h"
 #include "platform/ChildProcess.h"
+#include "platform/LocalPerfSource.h"
 #include "platform/OdbcConnection.h"
 #include "platform/SocketAddress.h"
 #include "platform/UdpEndpoint.h"
 #include "statistics/TStatisticsDatabase.h"
-#include "testing/TDovecotPeer.h"
 #include "testing/LoopbackSockets.h"
+#include "testing/TDovecotPeer.h"
 #include "testing/TLoopbackListener.h"
 #include "testing/TNginxPeer.h"
 #include "testing/TOdbcTestFolder.h"
@@ -78,6 +85,8 @@ struct TAgentSpec {
   uint16_t port;
   std::string user;
   std::string password;
+  // Settings of the agent's own kind, made after the common ones.
+  std::function<void(TTavrixPlugin&)> configure = {};
 };
 
 // Waits up to `timeout` for the condition, checking every 100 ms.
@@ -162,7 +171,7 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
         agent->SetTestInterval(kInterval);
         agent->GetAlarmState().SetAlarmGeneration(kAlarmGeneration);
         agent->GetAlarmState().SetAlarmDelay(kAlarmDelay);
-        if (m_configureAgent) m_configureAgent(*agent);
+        if (spec.configure) spec.configure(*agent);
         if (m_storeStatus) {
           TStatisticsParameter* status =
               agent->FindStatisticsParameter(IStatisticsDatabase::kStatusType);
@@ -206,12 +215,28 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
     return entries;
   }
 
+  // Whether the log written so far shows the agent "cpu" Ok again after the time.
+  bool CpuOkSince(std::time_t since) {
+    TXmlSystemLog reader(60, TString(m_root.File("logs")));
+    TXmlSystemLog::TEntryList entries;
+    // A file being written may not read whole: the next look sees it.
+    if (!reader.Search(&entries, "2000-01-01 00:00:00", "2100-01-01 00:00:00", nullptr, nullptr,
+                       nullptr, nullptr)) {
+      return false;
+    }
+    for (const auto& entry : entries) {
+      if (entry->m_agentName.Str() == "cpu" && entry->m_message.Str() == "Agent ok" &&
+          EntryTime(*entry) > since) {
+        return true;
+      }
+    }
+    return false;
+  }
+
   TTempDir m_root{true};
   std::unique_ptr<ChildProcess> m_server = std::make_unique<ChildProcess>();
   // Whether WriteSettings switches on the storage of the agents' status series.
   bool m_storeStatus = false;
-  // What WriteSettings sets on each agent beyond its spec, when set.
-  std::function<void(TTavrixPlugin&)> m_configureAgent;
   // The ids of the agents WriteSettings made, in order.
   std::vector<uint32_t> m_agentIds;
   TXmlSystemLog::TEntryList m_entries;
@@ -344,10 +369,11 @@ TEST_F(OrvantaAgentsEndToEndTest, AReplacedSshHostKeyGivesAlarmUntilItsRecordIsR
 TEST_F(OrvantaAgentsEndToEndTest, AServiceAgentEntersAlarmOnceItsUnitStops) {
   TSystemctlStub systemctl;
   systemctl.AddUnit("watched.service", "active");
-  m_configureAgent = [](TTavrixPlugin& agent) {
-    if (auto* service = dynamic_cast<TServicePlugin*>(&agent)) service->SetServiceNames("watched");
-  };
-  WriteSettings({{"svc", "TServicePlugin", 0, "", ""}});
+  WriteSettings({{"svc", "TServicePlugin", 0, "", "", [](TTavrixPlugin& agent) {
+                    if (auto* service = dynamic_cast<TServicePlugin*>(&agent)) {
+                      service->SetServiceNames("watched");
+                    }
+                  }}});
   StartServer();
   auto queries = [&] {
     int count = 0;
@@ -399,15 +425,14 @@ TEST_F(OrvantaAgentsEndToEndTest, AnOdbcAgentFailsOnceItsTableIsDropped) {
   ASSERT_FALSE(connection->Execute("INSERT INTO t VALUES ('a')", {}));
   connection->Close();
 
-  m_configureAgent = [](TTavrixPlugin& agent) {
-    auto* odbc = dynamic_cast<TODBCPlugin*>(&agent);
-    ASSERT_NE(odbc, nullptr);
-    odbc->SetDSN("Agent");
-    odbc->SetQuery("SELECT COUNT(*) FROM t");
-    odbc->GetComparison().SetCompareValue("0");
-    odbc->GetComparison().SetOperation(TValueComparison::kGreater);
-  };
-  WriteSettings({{"odbc", "TODBCPlugin", 0, "", ""}});
+  WriteSettings({{"odbc", "TODBCPlugin", 0, "", "", [](TTavrixPlugin& agent) {
+                    auto* odbc = dynamic_cast<TODBCPlugin*>(&agent);
+                    ASSERT_NE(odbc, nullptr);
+                    odbc->SetDSN("Agent");
+                    odbc->SetQuery("SELECT COUNT(*) FROM t");
+                    odbc->GetComparison().SetCompareValue("0");
+                    odbc->GetComparison().SetOperation(TValueComparison::kGreater);
+                  }}});
   StartServer();
   // Several passing tests first.
   std::this_thread::sleep_for(3 * kTickPause);
@@ -490,6 +515,94 @@ TEST_F(OrvantaAgentsEndToEndTest, StatusSamplesOfTwoRunsAreReadBackFromTheStatis
   EXPECT_TRUE(std::any_of(values.begin(), gap, isStatus)) << seen;
   EXPECT_TRUE(std::any_of(gap + 3, values.end(), isStatus)) << seen;
   EXPECT_EQ(values.front(), TStatSample::kStarted) << seen;
+}
+
+// The host agents read this machine's own performance data: a CPU load agent goes to Alarm
+// while stress-ng keeps every processor busy and is Ok again after it; a NIC load agent on the
+// loopback interface stays Ok throughout. The case loads the machine on purpose and runs
+// alone.
+TEST_F(OrvantaAgentsEndToEndTest, CpuAgentAlarmsUnderFullLoadAndTheNicAgentStaysOk) {
+  WriteSettings({
+      {"cpu", "TCPULoadPlugin", 0, "", "",
+       [](TTavrixPlugin& agent) {
+         auto& cpu = dynamic_cast<TCPULoadPlugin&>(agent);
+         cpu.SetProcessor("_Total");
+         cpu.SetMaxLoad(50.0f);
+         cpu.GetAlarmState().SetAlarmGeneration(1);
+       }},
+      // The loopback carries every other test's traffic too: only a reading counts here.
+      {"nic", "TNetworkBytesPlugin", 0, "", "",
+       [](TTavrixPlugin& agent) {
+         dynamic_cast<TNetworkBytesPlugin&>(agent).SetMaximum(0xFFFFFFFFu);
+       }},
+  });
+  StartServer();
+  // A few tests before the load.
+  std::this_thread::sleep_for(2 * kTickPause);
+  ChildProcess stress;
+  ASSERT_FALSE(stress.Start({"stress-ng", "--cpu", "0", "--timeout", "20s"}));
+  ASSERT_TRUE(stress.Wait(60s)) << "stress-ng did not end";
+  const std::time_t unloaded = std::time(nullptr);
+  // Other work on the machine may keep the load above the maximum for a while: the server
+  // runs until its log (written about once a minute) shows the agent Ok again, or 180 s. The
+  // test reads the load itself meanwhile: once the machine was below the maximum for two
+  // ticks on end, the agent must have seen it.
+  TPerfDataReader reader(std::make_unique<platform::LocalPerfSource>());
+  const TRefPtr<TPerfHost> host = reader.GetHost("127.0.0.1");
+  ASSERT_NE(host, nullptr);
+  const TString total("_Total");
+  int quietSeconds = 0;
+  int longestQuiet = 0;
+  int sinceLogRead = 0;
+  const bool okSeen = WaitFor(
+      [&] {
+        double load = 100;
+        PerfGetProcessorLoad(load, host.Get(), &total, "127.0.0.1");  // one second
+        quietSeconds = load < 45.0 ? quietSeconds + 1 : 0;
+        longestQuiet = std::max(longestQuiet, quietSeconds);
+        if (++sinceLogRead < 5) return false;
+        sinceLogRead = 0;
+        return CpuOkSince(unloaded);
+      },
+      180s);
+  StopServer();
+
+  std::vector<std::string> cpuLines;
+  std::vector<std::time_t> cpuTimes;
+  std::vector<std::string> nicLines;
+  std::string all;
+  for (const TLogEntry* entry : ReadLog()) {
+    const std::string agent = entry->m_agentName.Str();
+    const std::string message = entry->m_message.Str();
+    all += agent + ": " + message + "\n";
+    if (agent == "nic") nicLines.push_back(message);
+    if (agent != "cpu" || (message != "Agent entered alarm state" && message != "Agent ok")) {
+      continue;
+    }
+    cpuLines.push_back(message);
+    cpuTimes.push_back(EntryTime(*entry));
+  }
+  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
+  // When the load ended the agent was in Alarm (entered while the load ran, or earlier when
+  // other work on the machine already kept it above the maximum).
+  std::string stateAtEnd;
+  for (std::size_t i = 0; i < cpuLines.size() && cpuTimes[i] <= unloaded; ++i) {
+    stateAtEnd = cpuLines[i];
+  }
+  EXPECT_EQ("Agent entered alarm state", stateAtEnd);
+  // Ok again after the load (other work may take it above the maximum again later), unless
+  // other work kept the machine busy all along.
+  bool okAfter = false;
+  for (std::size_t i = 0; i < cpuLines.size(); ++i) {
+    okAfter = okAfter || (cpuLines[i] == "Agent ok" && cpuTimes[i] > unloaded);
+  }
+  if (longestQuiet >= 2 * static_cast<int>(kTickPause.count()) + 2) {
+    EXPECT_TRUE(okAfter) << "quiet for " << longestQuiet << " s";
+  } else if (!okSeen && !okAfter) {
+    std::cout << "[   NOTE   ] the machine never stayed below the maximum for two ticks "
+                 "after the load: the return to Ok could not be seen\n";
+  }
+  EXPECT_TRUE(nicLines.empty()) << ::testing::PrintToString(nicLines);
 }
 
 // A MIB file dropped into mib_parser/ of a running server is imported at the thread's next

@@ -23,6 +23,13 @@ class TPropertyDescriptor {
   static constexpr uint32_t kMultiLineText = 10;
   static constexpr uint32_t kMultiLineText2 = 11;
 
+  // A field with one option holding its current value (empty label): the field name, the
+  // text shown beside it, its help, the control kind, the maximum length, the width and the
+  // flag.
+  static TPropertyDescriptor Field(const char* fieldName, const TString& name,
+                                   const TString& label, uint32_t type, uint32_t width,
+                                   uint32_t size, uint8_t flag, const TString& value);
+
   void AddOption(const TString& value, const TString& label, uint8_t selected);
   void AddOption(int value, const TString& label, uint8_t selected);
   const TPtrArray<TPropertyOption>& GetOptions() const { return m_options; }

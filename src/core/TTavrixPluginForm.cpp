@@ -143,16 +143,7 @@ TString Flag(bool on) { return on ? "1" : "0"; }
 TPropertyDescriptor MakeField(const char* fieldName, const TString& name, const TString& label,
                               uint32_t type, uint32_t width, uint32_t size, uint8_t flag,
                               const TString& value) {
-  TPropertyDescriptor field;
-  field.SetFieldName(fieldName);
-  field.SetName(name);
-  field.SetLabel(label);
-  field.SetType(type);
-  field.SetWidth(width);
-  field.SetSize(size);
-  field.SetFlag(flag);
-  field.AddOption(value, TString(), 0);
-  return field;
+  return TPropertyDescriptor::Field(fieldName, name, label, type, width, size, flag, value);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "core/TAgentRegistry.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TClassRegistry.h"
+#include "foundation/TDataFile.h"
 #include "core/IStatisticsDatabase.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TFakeAgentContext.h"
@@ -61,6 +63,43 @@ class TAgentTestBase : public ::testing::Test {
     agent->SetPort(port);
     agent->SetUserName(TString(user));
     agent->SetPassword(TString(password));
+    return agent;
+  }
+
+  // Writes the agent's settings block as the entry "AGENT" of a new data file in the root
+  // folder (with an entry of a key no agent knows in front when asked) and gives its path.
+  std::string SaveToFile(TTavrixPlugin& agent, bool withUnknownKey = false) {
+    const std::string path = m_root.File("agent.kvd");
+    std::filesystem::remove(path);
+    TDataFile file;
+    file.Create(path.c_str());
+    file.BeginEntry("AGENT");
+    file.EndEntry(0, 0);
+    file.BeginSubDir();
+    if (withUnknownKey) {
+      file.BeginEntry("SOME_FUTURE_KEY");
+      uint32_t value = 77;
+      file.GetFile()->WriteLong(&value);
+      file.EndEntry(0, 0);
+    }
+    agent.SaveCommonSettings(&file);
+    file.EndSubDir();
+    file.Close();
+    return path;
+  }
+
+  // A new agent of the class with the settings of the file's entry "AGENT".
+  std::unique_ptr<TTavrixPlugin> LoadFromFile(const char* className, const std::string& path) {
+    std::unique_ptr<TTavrixPlugin> agent(
+        TAgentRegistry::CreateAgent(m_registry, className, &m_context));
+    if (!agent) return agent;
+    TDataFile file;
+    file.Open(path.c_str());
+    for (TString name = file.GetNext(); name != "AGENT"; name = file.GetNext()) {
+      EXPECT_FALSE(name.IsEmpty());
+      if (name.IsEmpty()) return nullptr;
+    }
+    agent->LoadCommonSettings(&file);
     return agent;
   }
 

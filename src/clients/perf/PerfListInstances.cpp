@@ -30,4 +30,25 @@ bool PerfListInstances(const TString& objectName, TPtrArray<TString>& names, TPe
   return true;
 }
 
+bool PerfListProcesses(TPtrArray<TString>& names, TPerfHost* host, const TString& hostName) {
+  return PerfListInstances("Process", names, host, hostName);
+}
+
+bool PerfListLogicalDisks(TPtrArray<TString>& names, TPerfHost* host, const TString& hostName) {
+  return PerfListInstances("LogicalDisk", names, host, hostName);
+}
+
+bool PerfListProcessors(TPtrArray<TString>& names, TPerfHost* host, const TString& hostName) {
+  return PerfListInstances("Processor", names, host, hostName);
+}
+
+bool PerfListPagingFiles(TPtrArray<TString>& names, TPerfHost* host, const TString& hostName) {
+  return PerfListInstances("Paging File", names, host, hostName);
+}
+
+bool PerfListNetworkInterfaces(TPtrArray<TString>& names, TPerfHost* host,
+                               const TString& hostName) {
+  return PerfListInstances("Network Interface", names, host, hostName);
+}
+
 }  // namespace ov

@@ -14,4 +14,12 @@ namespace ov {
 bool PerfListInstances(const TString& objectName, TPtrArray<TString>& names, TPerfHost* host,
                        const TString& hostName);
 
+// The same for the objects the pick lists offer.
+bool PerfListProcesses(TPtrArray<TString>& names, TPerfHost* host, const TString& hostName);
+bool PerfListLogicalDisks(TPtrArray<TString>& names, TPerfHost* host, const TString& hostName);
+bool PerfListProcessors(TPtrArray<TString>& names, TPerfHost* host, const TString& hostName);
+bool PerfListPagingFiles(TPtrArray<TString>& names, TPerfHost* host, const TString& hostName);
+bool PerfListNetworkInterfaces(TPtrArray<TString>& names, TPerfHost* host,
+                               const TString& hostName);
+
 }  // namespace ov

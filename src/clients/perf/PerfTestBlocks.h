@@ -34,6 +34,11 @@ enum : uint32_t {
   kProcessorTime = 30,
   kThread = 32,
   kLast = 34,
+  kLogicalDisk = 42,
+  kFreeMegabytes = 44,
+  kAvailableMBytes = 46,
+  kUsageBase = 48,
+  kHidden = 50,
 };
 
 inline std::vector<std::pair<uint32_t, std::string>> Names() {
@@ -54,7 +59,12 @@ inline std::vector<std::pair<uint32_t, std::string>> Names() {
           {kProcessorTime, "% Processor Time"},
           {kThread, "Thread"},
           {kLast, "Last"},
-          {40, "processor"}};  // a second index of one name: the first one counts
+          {40, "processor"},  // a second index of one name: the first one counts
+          {kLogicalDisk, "LogicalDisk"},
+          {kFreeMegabytes, "Free Megabytes"},
+          {kAvailableMBytes, "Available MBytes"},
+          {kUsageBase, "% Usage Base"},
+          {kHidden, "Hidden"}};
 }
 
 // Process: svchost (id 11), svchost (12), SVCHOST (13), init (1); Memory without instances;

@@ -51,7 +51,7 @@ bool TPerfDataReader::GetCounterValue(double& value, const TString& hostName,
 
 bool TPerfDataReader::ListProcesses(TPtrArray<TString>& names, const TString& hostName) {
   TRefPtr<TPerfHost> host = GetHost(hostName);
-  return host != nullptr && PerfListInstances("Process", names, host.Get(), hostName);
+  return host != nullptr && PerfListProcesses(names, host.Get(), hostName);
 }
 
 }  // namespace ov

@@ -161,4 +161,17 @@ void TPerfObject::CollectCounters(TPtrArray<TRefPtr<TPerfCounter>>& counters) co
   }
 }
 
+void TPerfObject::GetCounterDefinitions(std::vector<TCounterDefinition>& definitions) const {
+  TPerfHost* host = m_snapshot.GetHost();
+  for (const std::size_t at : *m_definitions) {
+    const uint8_t* definition = m_snapshot.Data() + at;
+    TCounterDefinition entry;
+    entry.type = pl::LoadU32(definition + pl::perf_counter::kCounterType);
+    if (host != nullptr) {
+      entry.name = host->FindName(pl::LoadU32(definition + pl::perf_counter::kCounterNameTitleIndex));
+    }
+    definitions.push_back(std::move(entry));
+  }
+}
+
 }  // namespace ov

@@ -48,6 +48,13 @@ class TPerfObject : public TRefCounted {
   TRefPtr<TPerfCounter> GetSingleCounter(const TString& name) const;
   // Appends every counter of the first instance (or the one counter block), in order.
   void CollectCounters(TPtrArray<TRefPtr<TPerfCounter>>& counters) const;
+  // The name (from the host's index; empty when it has none) and type of every counter
+  // definition, in definition order: what an object counts, even with no instance to read.
+  struct TCounterDefinition {
+    TString name;
+    uint32_t type = 0;
+  };
+  void GetCounterDefinitions(std::vector<TCounterDefinition>& definitions) const;
 
  private:
   TPerfObject(const TPerfSnapshot& snapshot, std::size_t at, std::size_t end,
