@@ -407,6 +407,8 @@ TEST_F(OrvantaAgentsEndToEndTest, AServiceAgentEntersAlarmOnceItsUnitStops) {
   EXPECT_EQ("Agent entered alarm state", lines[0]);
   EXPECT_GE(times[0], stopped - 1);
   EXPECT_NE(lines[1].find("watched"), std::string::npos);
+}
+
 // An ODBC agent on a SQLite data source of the root folder's odbc.ini counts the rows of a
 // table: quiet while the table is there, in alarm with the driver's complaint once the test
 // drops it.
