@@ -1,5 +1,6 @@
 #include "agents/THostResourcePlugin.h"
 
+#include "agents/WindowsHostLogon.h"
 #include "core/IPerfDataReader.h"
 #include "core/IStatisticsCollection.h"
 #include "foundation/TLanguage.h"
@@ -69,10 +70,8 @@ TRefPtr<TPerfHost> THostResourcePlugin::RunWindowsStep(bool regular, const TWind
   const TString host = GetOwner() != nullptr ? GetHostAddress() : TString();
   // Any other answer of the connection lets the test go on: the data may still be readable
   // under the program's own account.
-  if (reader != nullptr &&
-      reader->ConnectIpcShare(host, GetUserName(), GetPassword()) == kLogonFailure) {
-    SetResultText(kLogonFailureText);
-    AddError(TString::Formatted(LanguageText(texts.logonFormat).CStr(), kLogonFailureText));
+  if (HostRefusesLogon(*this)) {
+    FailBadLogon(*this, texts.logonFormat);
     StoreStatisticsValue(TStatisticsParameter::kNoValue);
     return nullptr;
   }

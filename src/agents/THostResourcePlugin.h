@@ -22,9 +22,6 @@ class THostResourcePlugin : public TTavrixPlugin {
  public:
   // Active, not tried by the auto-scan, no common logon fields (they show the Windows ones).
   static constexpr uint32_t kHostAgentFlags = kActive | kNoLogonFields;
-  // The share connection's answer to a wrong user name or password, and its text.
-  static constexpr int32_t kLogonFailure = 1326;
-  static constexpr const char* kLogonFailureText = "bad username or password";
   // Why a value could not be read from a host this program can read.
   static constexpr const char* kAccessDenied = "Access denied";
   static constexpr uint32_t kMissingFieldText = 123;

@@ -7,7 +7,6 @@ namespace ov {
 
 namespace {
 constexpr const char* kBadLogon = "bad username or password";
-constexpr uint32_t kLogonFailedText = 474;
 }  // namespace
 
 bool HostRefusesLogon(const TTavrixPlugin& agent) {
@@ -18,9 +17,9 @@ bool HostRefusesLogon(const TTavrixPlugin& agent) {
                                  agent.GetPassword()) == platform::kPerfLogonFailure;
 }
 
-bool FailBadLogon(TTavrixPlugin& agent) {
+bool FailBadLogon(TTavrixPlugin& agent, uint32_t format) {
   agent.SetResultText(kBadLogon);
-  agent.AddError(TString::Formatted(agent.LanguageText(kLogonFailedText).CStr(), kBadLogon));
+  agent.AddError(TString::Formatted(agent.LanguageText(format).CStr(), kBadLogon));
   return false;
 }
 

@@ -11,8 +11,11 @@ namespace ov {
 // True when the host refused the agent's credentials (1326); any other answer, or no
 // reader, lets the test go on.
 bool HostRefusesLogon(const TTavrixPlugin& agent);
-// Result text "bad username or password", the error log gets language text 474 with it
-// whatever the error-record flag; returns false (the test fails).
-bool FailBadLogon(TTavrixPlugin& agent);
+// The language text of the logon failure's error record.
+inline constexpr uint32_t kLogonFailedText = 474;
+// Result text "bad username or password", the error log gets the language text `format`
+// (text 474 unless the agent has its own) with it whatever the error-record flag; returns
+// false (the test fails).
+bool FailBadLogon(TTavrixPlugin& agent, uint32_t format = kLogonFailedText);
 
 }  // namespace ov
