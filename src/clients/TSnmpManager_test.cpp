@@ -165,15 +165,19 @@ TEST_F(TCollectorTest, TheStoreDropsItsOldestBeyondItsCap) {
   TSnmpTrapArray traps;
   EXPECT_FALSE(m_manager->GetTraps("10.0.0.1", "10.0.0.2", "", traps));
   EXPECT_TRUE(m_manager->GetTraps("10.0.0.3", "10.0.0.4", "", traps));
-  std::lock_guard<std::mutex> hold(m_logMutex);
-  ASSERT_FALSE(m_log.empty());
-  std::size_t dropped = 0;
-  for (const std::string& line : m_log) {
-    const auto at = line.find("dropped the ");
-    ASSERT_NE(at, std::string::npos) << line;
-    dropped += std::stoul(line.substr(at + 12));
-  }
-  EXPECT_EQ(dropped, 2u);
+  // The line of the last drop is written after the store lets go of its lock: wait for it.
+  const auto droppedSoFar = [&] {
+    std::lock_guard<std::mutex> hold(m_logMutex);
+    std::size_t dropped = 0;
+    for (const std::string& line : m_log) {
+      const auto at = line.find("dropped the ");
+      EXPECT_NE(at, std::string::npos) << line;
+      if (at != std::string::npos) dropped += std::stoul(line.substr(at + 12));
+    }
+    return dropped;
+  };
+  EXPECT_TRUE(WaitUntil([&] { return droppedSoFar() >= 2; }, 10s));
+  EXPECT_EQ(droppedSoFar(), 2u);
 }
 
 TEST_F(TCollectorTest, CloseEndsTheCollectorPromptlyAndKeepsTheStore) {
