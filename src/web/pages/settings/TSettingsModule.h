@@ -21,6 +21,9 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
       "This function is currently locked by another user. Try again in a few moments";
   static constexpr const char* kListDeleted = "Alarm action list has been deleted";
   static constexpr const char* kActionListDeleted = "Actionlist has been deleted";
+  static constexpr const char* kActionDeleted = "Task has been deleted";
+  static constexpr const char* kNameTaken = "Action list with this name already exists";
+  static constexpr const char* kDefaultListKept = "Illegal to remove the default actionlist";
 
   // `lockTimeoutMs` bounds every wait for a lock (the manager's usual 9000 ms).
   explicit TSettingsModule(TTavrixCore& core, uint32_t lockTimeoutMs = TTavrixCore::kLockTimeoutMs);
@@ -33,8 +36,25 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
   bool GetActionLists(TNameValueList& result, int sortColumn, TString& error) override;
   // The pairs id, name, description and default of one list.
   bool GetActionList(uint32_t listId, TNameValueList& result, TString& error) override;
+  // One record per action of the list, in list order: position, position text (markup),
+  // kind, description and the raw fields the pages show.
+  bool GetActionListView(uint32_t listId, TNameValueList& result, TString& error) override;
+  // One more than the highest position in the list, 1 for an empty list; 0 with the message
+  // when the list is gone or the lock is not had.
+  uint32_t GetNextActionPosition(uint32_t listId, TString& error) override;
+  // Creates a list for id 0 (its new id written back) or renames the list with the id; a
+  // name another list has is refused (case counts), as is an id that names no list.
+  bool CreateActionList(uint32_t& listId, const TString& name, const TString& description,
+                        bool makeDefault, TString& error) override;
   // Makes the list the default one and marks the settings changed.
   bool MakeDefaultActionList(uint32_t listId, TString& error) override;
+  // False for the default list; takes no lock (one id read).
+  bool CanDeleteActionList(uint32_t listId, TString& error) override;
+  // Removes the list (true also when it is gone already) under the action-list and object
+  // locks; a removed default hands its mark to the first list that remains first.
+  bool DeleteActionList(uint32_t listId, TString& error) override;
+  // Removes the first action of the list with the id.
+  bool DeleteAction(uint32_t listId, uint32_t actionId, TString& error) override;
   // Dependency trees: one record per tree (name, description, id), sorted as the lists.
   bool GetDependencyTreeList(TNameValueList& result, int sortColumn, TString& error) override;
 
