@@ -816,7 +816,7 @@ TEST_F(TSettingsModuleTest, ManyThreadsReadAndChange) {
           ok = ok && module.GetActionLists(result, i % 3 - 1, error);
           ok = ok && module.GetActionList(9401, result, error);
           ok = ok && module.GetDependencyTreeList(result, 0, error);
-          ok = ok && capture.Get("settings.actionlist.xsi", session).status == 404;
+          ok = ok && capture.Get("settings.actionlist.xsi", session).status == 200;
         } else {
           ok = ok && module.MakeDefaultActionList(i % 2 == 0 ? 9401 : 9402, error);
           ok = ok && capture.Get("settings.tavrix_store.xsi?btnCancel=1", session).location ==

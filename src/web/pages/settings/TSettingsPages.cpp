@@ -37,15 +37,15 @@ constexpr TSettingsPages::TCommand Store(const char* word, const char* method, u
 // Every command word in the order of comparison: word, page method, rights, cancel target,
 // flow, and the page's method once the page is served.
 const TSettingsPages::TCommand kCommands[] = {
-    Page("actionlist", "ActionLists", kRightActionLists),
+    Page("actionlist", "ActionLists", kRightActionLists, &TSettingsPages::ActionLists),
     Page("admin", "Administration", kRightSysadmin),
     Page("admin_shutdown", "AdminShutdown", kRightSysadmin),
     Page("adminform", "StoreAdminSwitches", kRightSysadmin),
     {"adminreload", "", 0, TCancel::kNone, TFlow::kNoReply, nullptr, nullptr},
     Page("credits", "Credits", 0),
     Page("logsearch", "LogSearch", 0),
-    Page("actionlist_new", "NewActionList", kRightActionLists),
-    Page("actionlist_edit", "EditActionList", kRightActionLists),
+    Page("actionlist_new", "NewActionList", kRightActionLists, &TSettingsPages::NewActionList),
+    Page("actionlist_edit", "EditActionList", kRightActionLists, &TSettingsPages::EditActionList),
     Page("tasklist", "TaskLists", kRightTaskLists),
     Page("tasklist_new", "TaskListProperties", kRightTaskLists),
     Page("tasklist_confirmremove", "ConfirmRemoveTaskList", kRightTaskLists),
@@ -56,17 +56,21 @@ const TSettingsPages::TCommand kCommands[] = {
     Page("wizard", "SetupGuideStep", 0),
     Page("wizard_close", "CloseSetupGuide", 0),
     Page("versioncheck", "VersionCheck", 0),
-    Page("actionlist_settings", "ActionListProperties", kRightActionLists),
-    Store("actionlist_store", "StoreActionList", kRightActionLists, TCancel::kLastUrl),
+    Page("actionlist_settings", "ActionListProperties", kRightActionLists,
+         &TSettingsPages::ActionListProperties),
+    Store("actionlist_store", "StoreActionList", kRightActionLists, TCancel::kLastUrl,
+          &TSettingsPages::StoreActionList),
     {"deletelist", "DeleteActionList", kRightActionLists, TCancel::kNone, TFlow::kDeleteList,
-     nullptr, nullptr},
-    Page("actionlistconfirmremove", "ConfirmRemoveActionList", kRightActionLists),
+     nullptr, &TSettingsPages::DeleteActionList},
+    Page("actionlistconfirmremove", "ConfirmRemoveActionList", kRightActionLists,
+         &TSettingsPages::ConfirmRemoveActionList),
     Page("actionlist_edittask", "EditAction", kRightActionLists),
     Page("newaction1", "ChooseActionKind", kRightActionLists),
     Store("newaction2", "NewAction", kRightActionLists, TCancel::kActionListEdit),
-    Page("actionlist_makedefault", "MakeDefaultActionList", kRightActionLists),
+    Page("actionlist_makedefault", "MakeDefaultActionList", kRightActionLists,
+         &TSettingsPages::MakeDefaultActionList),
     Store("storeaction", "StoreAction", kRightActionLists, TCancel::kActionListEdit),
-    Page("deletetask", "DeleteAction", kRightActionLists),
+    Page("deletetask", "DeleteAction", kRightActionLists, &TSettingsPages::DeleteAction),
     Page("tavrix", "ProgramSettings", kRightSettings),
     Store("tavrix_store", "StoreProgramSettings", kRightSettings, TCancel::kHome),
     Page("depgroup2", "DependencyTrees", kRightDependencyTrees),
@@ -196,7 +200,10 @@ void TSettingsPages::Dispatch(THttpServer& server, std::string_view moduleWord,
   }
   if (command->flow == TFlow::kDeleteList) {
     if (command->check != nullptr && (this->*command->check)(server, connection, request)) {
-      Redirect(server, connection, GetLocalLastUrl(request, kHomePage));
+      // The checked return address ("index.xsi" for a foreign one), else the lists.
+      TString target("settings.actionlist.xsi");
+      GetLastUrl(request, target);
+      Redirect(server, connection, target);
     }
     return;
   }

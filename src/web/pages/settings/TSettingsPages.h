@@ -85,6 +85,28 @@ class TSettingsPages : public TWebModule {
   // The redirect target of a cancelled store form (see TCancel); every target is local.
   static TString GetCancelTarget(TCancel cancel, const THttpRequest& request);
 
+  // ---- Pages of the action lists (the dispatcher has checked the right bit) ----
+  // The lists, sorted by the "sort" parameter.
+  void ActionLists(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  // The empty list form, and the form filled from the list "listid".
+  void NewActionList(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void ActionListProperties(THttpServer& server, THttpConnection& connection,
+                            THttpRequest& request);
+  // Stores the list form (trimmed name, never empty) and shows the stored list, or the form
+  // again with the message.
+  void StoreActionList(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  // One list with its actions, their position texts and descriptions.
+  void EditActionList(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void MakeDefaultActionList(THttpServer& server, THttpConnection& connection,
+                             THttpRequest& request);
+  // The confirmation before a list is deleted; refuses the default list.
+  void ConfirmRemoveActionList(THttpServer& server, THttpConnection& connection,
+                               THttpRequest& request);
+  // Deletes the list "listid"; true when it did (the dispatcher then redirects).
+  bool DeleteActionList(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  // Deletes the action "taskid" of the list "listid".
+  void DeleteAction(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+
   // The current time, from the manager's clock in the module (the system clock here).
   virtual TTime GetCurrentTime();
 

@@ -169,9 +169,11 @@ TEST(TSettingsPagesTableTest, CommandTable) {
 // the server answers 404; so is a word the router hands over with another module's name.
 TEST_F(TSettingsPagesTest, UnansweredWordsGet404) {
   static const char* const kUrls[] = {
-      "settings.ActionList.xsi",          "settings.adminreload.xsi",
-      "settings.nosuchpage.xsi",          "settings.actionlist.xsi",
-      "settings.deletelist.xsi?listid=3", "settings.adminreload.xsi?btnCancel=1",
+      "settings.ActionList.xsi",
+      "settings.adminreload.xsi",
+      "settings.nosuchpage.xsi",
+      "settings.tasklist.xsi",
+      "settings.adminreload.xsi?btnCancel=1",
   };
   for (const char* url : kUrls) {
     SCOPED_TRACE(url);
@@ -201,13 +203,15 @@ TEST_F(TSettingsPagesTest, EachRightBitMissing) {
     EXPECT_EQ(page.templateName, "message_ok.xsi");
     EXPECT_EQ(page.message, kNoAccess);
     EXPECT_EQ(page.lastUrl, "index.xsi");
-    // Any one of the row's bits opens it (the page itself is not served here: 404).
+    // Any one of the row's bits opens it (a page not served yet answers 404).
+    const TSettingsPages::TCommand* row = TSettingsPages::FindCommand(command.word);
+    const bool served = row->method != nullptr || row->check != nullptr;
     for (uint32_t bit = 1; bit != 0 && bit <= command.rights; bit <<= 1) {
       if ((command.rights & bit) == 0) continue;
       std::string& with = sessions[0x80000000u | bit];
       if (with.empty()) with = SessionWith(bit);
       page = m_capture.Get(url, with);
-      EXPECT_EQ(page.status, 404) << "bit " << bit;
+      if (!served) EXPECT_EQ(page.status, 404) << "bit " << bit;
       EXPECT_NE(page.message, kNoAccess);
     }
   }
