@@ -48,7 +48,11 @@
 #include "core/TTavrixPlugin.h"
 #include "core/TXmlSystemLog.h"
 #include "foundation/TClassRegistry.h"
+#include "foundation/TIdCounter.h"
+#include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
+#include "model/TAlarmAction.h"
+#include "model/TAlarmActionList.h"
 #include "platform/ChildProcess.h"
 #include "platform/LocalPerfSource.h"
 #include "platform/OdbcConnection.h"
@@ -66,6 +70,7 @@
 #include "testing/TTelnetdPeer.h"
 #include "testing/TTempDir.h"
 #include "testing/TVsftpdPeer.h"
+#include "testing/WebTestClient.h"
 
 namespace ov {
 namespace {
@@ -117,7 +122,7 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
   void SetUp() override {
     static std::once_flag registered;
     std::call_once(registered, [] { RegisterBuiltAgentClasses(GetClassRegistry()); });
-    for (const char* name : {"orvanta", "resource.lng", "font.kfv"}) {
+    for (const char* name : {"orvanta", "www.dat", "resource.lng", "font.kfv"}) {
       std::filesystem::copy_file(std::string(OV_BINARY_DIR) + "/bin/" + name, m_root.File(name));
     }
     WriteInitFile(FreeUdpPort());
@@ -126,7 +131,8 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
 
   // Its own web server and trap ports, so that runs side by side do not meet.
   void WriteInitFile(uint16_t trapPort) {
-    std::ofstream(m_root.File("init.cfg")) << "webserver_port=" << FindClosedLoopbackPort()
+    m_webPort = FindClosedLoopbackPort();
+    std::ofstream(m_root.File("init.cfg")) << "webserver_port=" << m_webPort
                                            << "\nsnmptrap_port=" << trapPort << "\n";
     std::filesystem::permissions(m_root.File("init.cfg"), std::filesystem::perms::owner_read |
                                                               std::filesystem::perms::owner_write);
@@ -234,6 +240,7 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
   }
 
   TTempDir m_root{true};
+  uint16_t m_webPort = 0;
   std::unique_ptr<ChildProcess> m_server = std::make_unique<ChildProcess>();
   // Whether WriteSettings switches on the storage of the agents' status series.
   bool m_storeStatus = false;
@@ -790,6 +797,156 @@ TEST_F(OrvantaAgentsEndToEndTest, TheTrapCollectorStartsOnItsPortOrSaysItCannot)
     }
     EXPECT_EQ(lines, 1) << all;
   }
+}
+
+// The action-list pages of the running program: a settings file with an escalation list
+// (positions 1, 2, a list reset at 3 and 4) and a pager list named by an object and its
+// agents; the default administrator creates a night list, makes it the default and deletes
+// the pager list. After SIGINT and a second start the lists, the default, the actions and the
+// repaired list ids of the object and its agents are as the pages left them.
+TEST_F(OrvantaAgentsEndToEndTest, ActionListPagesChangesSurviveARestart) {
+  uint32_t escalation = 0;
+  uint32_t pager = 0;
+  std::vector<uint32_t> actionIds;
+  {
+    TCoreFactory parts;
+    TTavrixCore core(parts);
+    {
+      TWriteGuard lists(core.GetActionListLock());
+      ASSERT_TRUE(lists.Lock(TReadWriteLock::kInfinite));
+      for (const char* name : {"escalation", "pager"}) {
+        TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
+        list->SetId(GetIdCounter().NextId());
+        list->SetName(name);
+        list->SetDescription(TString(name) + " steps");
+        core.AddActionList(list);
+        (escalation == 0 ? escalation : pager) = list->GetId();
+      }
+      const std::pair<uint32_t, uint32_t> steps[] = {{TAlarmAction::kSendMail, 1},
+                                                     {TAlarmAction::kSendSms, 2},
+                                                     {TAlarmAction::kListReset, 3},
+                                                     {TAlarmAction::kRebootHost, 4}};
+      for (const auto& [type, position] : steps) {
+        TRefPtr<TAlarmAction> action = MakeRef<TAlarmAction>();
+        action->SetId(GetIdCounter().NextId());
+        action->SetType(type);
+        action->SetPosition(position);
+        action->SetExtraRecipients("ops@example.org");
+        core.FindActionList(escalation)->AddAction(action);
+        actionIds.push_back(action->GetId());
+      }
+    }
+    TWriteGuard objects(core.GetObjectLock());
+    ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
+    const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
+    core.AddNetwork(network.Get());
+    const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+    object->SetName("lists");
+    object->SetDestination("127.0.0.1");
+    object->SetNetworkId(network->GetId());
+    object->SetActive(false);  // nothing is tested: only the list ids matter here
+    object->SetActionListId(pager);
+    object->SetRestartListId(pager);
+    for (const char* name : {"first", "second"}) {
+      TRefPtr<TTavrixPlugin> agent(
+          TAgentRegistry::CreateAgent(GetClassRegistry(), "TSMTPPlugin", &core));
+      ASSERT_TRUE(agent);
+      agent->SetName(name);
+      agent->SetActive(false);
+      agent->SetAlarmListId(std::string(name) == "first" ? escalation : pager);
+      agent->SetRestartListId(std::string(name) == "first" ? pager : escalation);
+      object->AddAgent(agent.Get());
+    }
+    core.AddNewObject(object.Get());
+    objects.Unlock();
+    core.SaveSettings(false);
+    ASSERT_TRUE(core.SaveSettings(true));
+    core.Shutdown();
+  }
+
+  StartServer();
+  // The web server starts behind the console's greeting.
+  ASSERT_TRUE(WaitFor(
+      [this] {
+        const int fd = ConnectToLoopback(m_webPort);
+        if (fd >= 0) ::close(fd);
+        return fd >= 0;
+      },
+      60s));
+  uint32_t night = 0;
+  {
+    TClient web(m_webPort);
+    TResponse login = web.Post("login.xsi", "txtUsername=Admin&txtPassword=Bexlo");
+    const std::string cookie = login.Header("Set-Cookie");
+    ASSERT_EQ(cookie.rfind("sessionid=", 0), 0u) << login.status << " " << cookie;
+    const std::string session = "Cookie: " + cookie.substr(0, cookie.find(';')) + "\r\n";
+
+    TResponse page = web.Post("settings.actionlist_store.xsi",
+                              "txtName=+night+&txtDescription=after+hours&lasturl=index.xsi",
+                              session);
+    const std::string prefix = "settings.actionlist_edit.xsi?listid=";
+    ASSERT_EQ(page.Header("Location").rfind(prefix, 0), 0u) << page.status << page.body;
+    night = static_cast<uint32_t>(std::stoul(page.Header("Location").substr(prefix.size())));
+    page = web.Get("settings.actionlist_makedefault.xsi?listid=" + std::to_string(night), session);
+    EXPECT_EQ(page.Header("Location"), prefix + std::to_string(night));
+    page = web.Get("settings.deletelist.xsi?listid=" + std::to_string(pager), session);
+    EXPECT_EQ(page.status, "HTTP/1.1 302 Moved");
+    EXPECT_EQ(page.Header("Location"), "settings.actionlist.xsi");
+    // The escalation as the list view shows it.
+    page = web.Get(prefix + std::to_string(escalation), session);
+    EXPECT_NE(page.body.find("<b>1</b> <i>(4,7,10...)</i>"), std::string::npos) << page.body;
+    EXPECT_NE(page.body.find("<b>3</b> <i>(6,9,12...)</i>"), std::string::npos);
+    EXPECT_NE(page.body.find(">--<"), std::string::npos);
+  }
+  StopServer();
+  // A second run reads and writes the file again.
+  StartServer();
+  StopServer();
+
+  TCoreFactory parts;
+  TTavrixCore core(parts);
+  ASSERT_TRUE(core.Start());
+  {
+    TReadGuard lists(core.GetActionListLock());
+    ASSERT_TRUE(lists.Lock(TReadWriteLock::kInfinite));
+    std::vector<std::string> names;
+    for (int i = 0; i < core.GetActionListCount(); ++i) {
+      names.push_back(core.GetActionList(i)->GetName().Str());
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"escalation", "night"}));
+    EXPECT_EQ(core.GetDefaultActionListId(), night);
+    ASSERT_NE(core.FindActionList(night), nullptr);
+    EXPECT_EQ(core.FindActionList(night)->GetDescription().Str(), "after hours");
+    EXPECT_EQ(core.FindActionList(night)->GetActionCount(), 0);
+    const TAlarmActionList* steps = core.FindActionList(escalation);
+    ASSERT_NE(steps, nullptr);
+    ASSERT_EQ(steps->GetActionCount(), 4);
+    const uint32_t types[] = {TAlarmAction::kSendMail, TAlarmAction::kSendSms,
+                              TAlarmAction::kListReset, TAlarmAction::kRebootHost};
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(steps->GetActionAt(i)->GetId(), actionIds[static_cast<size_t>(i)]);
+      EXPECT_EQ(steps->GetActionAt(i)->GetType(), types[i]);
+      EXPECT_EQ(steps->GetActionAt(i)->GetPosition(), static_cast<uint32_t>(i + 1));
+      EXPECT_EQ(steps->GetActionAt(i)->GetExtraRecipients().Str(), "ops@example.org");
+    }
+  }
+  {
+    TReadGuard objects(core.GetObjectLock());
+    ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
+    ASSERT_EQ(core.GetObjects().GetCount(), 1);
+    TTavrixObject* object = core.GetObject(0);
+    // The object's alarm list went to the default (night); its recovery list and the
+    // agents' lists that named the deleted list are none.
+    EXPECT_EQ(object->GetActionListId(), night);
+    EXPECT_EQ(object->GetRestartListId(), 0u);
+    ASSERT_EQ(object->GetAgentCount(), 2);
+    EXPECT_EQ(object->GetAgent(0)->GetAlarmListId(), escalation);
+    EXPECT_EQ(object->GetAgent(0)->GetRestartListId(), 0u);
+    EXPECT_EQ(object->GetAgent(1)->GetAlarmListId(), 0u);
+    EXPECT_EQ(object->GetAgent(1)->GetRestartListId(), escalation);
+  }
+  core.Shutdown();
 }
 
 }  // namespace
