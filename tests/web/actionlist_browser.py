@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+"""The alarm action-list pages in a real browser: headless Chromium over the DevTools protocol
+against `orvanta -d` in a private root folder. Logs in as the default administrator, makes two
+lists through the list form (one named "<b>x</b>", one made the default), and opens the list
+of lists, the list view, the list form and the delete confirmation: the odd name shows
+literally and makes no b element, the default list's confirmation shows the refusal, and no
+page logs a console error or a failed request. Screenshots (1280x800, the list of lists also
+at 390x844) go to the folder given as the second argument.
+
+Usage: actionlist_browser.py <folder of the built orvanta> <screenshot folder>"""
+
+import json
+import os
+import sys
+
+from browser import Browser
+from login_browser import problems, submit_login
+from orvanta_server import OrvantaServer
+
+ADMIN = "Admin"
+PASSWORD = "Bexlo"  # init.cfg admin_password, at its default
+ODD_NAME = "<b>x</b>"
+
+failures = []
+
+
+def check(condition, text):
+    if not condition:
+        failures.append(text)
+        print("FAIL: " + text)
+
+
+def open_page(browser, url):
+    browser.call("Page.navigate", url=url)
+    browser.wait_for("Page.loadEventFired")
+
+
+def page_problems(browser, name):
+    for problem in problems(browser.collect(), None):
+        check(False, name + ": " + problem)
+
+
+def store_list(browser, server, name, description, make_default):
+    """Fills the new-list form and stores it; the browser ends on the stored list's view."""
+    open_page(browser, server.url("settings.actionlist_new.xsi"))
+    browser.evaluate(
+        "document.getElementById('txtName').value = %s;"
+        "document.getElementById('txtDescription').value = %s;"
+        "document.getElementById('chkDefault').checked = %s;"
+        "document.querySelector('input[name=btnStore]').click();"
+        % (json.dumps(name), json.dumps(description), "true" if make_default else "false"))
+    browser.wait_for("Page.loadEventFired")
+    return browser.evaluate("new URLSearchParams(location.search).get('listid')")
+
+
+def main():
+    shots = sys.argv[2]
+    os.makedirs(shots, exist_ok=True)
+    with OrvantaServer(sys.argv[1]) as server:
+        browser = Browser()
+        try:
+            open_page(browser, server.url())
+            submit_login(browser, ADMIN, PASSWORD)
+            browser.collect()  # the home page is not built yet (404)
+
+            odd = store_list(browser, server, ODD_NAME, "shown as typed", False)
+            check(odd is not None and odd.isdigit(), "the store leads to the list view: %r" % odd)
+            check(browser.evaluate("location.pathname") == "/settings.actionlist_edit.xsi",
+                  "on the list view: " + str(browser.evaluate("location.href")))
+            check(browser.evaluate("document.getElementById('listname').textContent") == ODD_NAME,
+                  "the list view shows the name literally")
+            check(browser.evaluate("document.querySelectorAll('main b').length") == 0,
+                  "the name makes no b element on the list view")
+            check(browser.evaluate("document.querySelectorAll('#actions tbody tr').length") == 0,
+                  "a new list has no actions")
+            browser.screenshot(os.path.join(shots, "actionlist-view.png"), 1280, 800)
+            page_problems(browser, "list view")
+
+            night = store_list(browser, server, "Night shift", "after hours", True)
+            check(browser.evaluate("document.body.innerText.includes('Default')"),
+                  "the stored default list is marked")
+            page_problems(browser, "default list view")
+
+            open_page(browser, server.url("settings.actionlist.xsi"))
+            names = browser.evaluate(
+                "Array.from(document.querySelectorAll('#actionlists tbody td.name a'))"
+                ".map(a => a.textContent)") or []
+            check(ODD_NAME in names and "Night shift" in names, "the lists: %s" % names)
+            check(browser.evaluate("document.querySelectorAll('#actionlists b').length") == 0,
+                  "the name makes no b element on the list of lists")
+            default_rows = browser.evaluate(
+                "Array.from(document.querySelectorAll('#actionlists tbody tr'))"
+                ".filter(r => r.innerText.includes('Default')"
+                " && !r.innerText.includes('Make default'))"
+                ".map(r => r.querySelector('td.name').innerText)") or []
+            check(default_rows == ["Night shift"], "one default row: %s" % default_rows)
+            browser.screenshot(os.path.join(shots, "actionlist.png"), 1280, 800)
+            browser.screenshot(os.path.join(shots, "actionlist-phone.png"), 390, 844)
+            page_problems(browser, "list of lists")
+
+            open_page(browser, server.url(
+                "settings.actionlist_settings.xsi?listid=%s&lasturl=settings.actionlist.xsi" % odd))
+            check(browser.evaluate("document.getElementById('txtName').value") == ODD_NAME,
+                  "the form holds the name as typed")
+            browser.screenshot(os.path.join(shots, "actionlist-form.png"), 1280, 800)
+            page_problems(browser, "list form")
+
+            open_page(browser, server.url(
+                "settings.actionlistconfirmremove.xsi?listid=%s&lasturl=settings.actionlist.xsi"
+                "&nexturl=settings.deletelist.xsi%%3Flistid%%3D%s" % (odd, odd)))
+            check(browser.evaluate("document.getElementById('listname').textContent") == ODD_NAME,
+                  "the confirmation names the list literally")
+            check(browser.evaluate("document.querySelectorAll('main b').length") == 0,
+                  "the name makes no b element on the confirmation")
+            browser.screenshot(os.path.join(shots, "actionlist-confirm.png"), 1280, 800)
+            page_problems(browser, "confirmation")
+
+            open_page(browser, server.url(
+                "settings.actionlistconfirmremove.xsi?listid=%s&lasturl=settings.actionlist.xsi"
+                % night))
+            text = browser.evaluate("document.body.innerText") or ""
+            check("Illegal to remove the default actionlist" in text,
+                  "the default list's confirmation refuses")
+            browser.screenshot(os.path.join(shots, "actionlist-confirm-default.png"), 1280, 800)
+            page_problems(browser, "refused confirmation")
+
+            # The confirmed delete leads back to the lists, without the deleted one.
+            open_page(browser, server.url(
+                "settings.actionlistconfirmremove.xsi?listid=%s&lasturl=settings.actionlist.xsi"
+                "&nexturl=settings.deletelist.xsi%%3Flistid%%3D%s" % (odd, odd)))
+            browser.evaluate("document.getElementById('confirm').click()")
+            browser.wait_for("Page.loadEventFired")
+            check(browser.evaluate("location.pathname") == "/settings.actionlist.xsi",
+                  "the delete leads to the lists")
+            names = browser.evaluate(
+                "Array.from(document.querySelectorAll('#actionlists tbody td.name a'))"
+                ".map(a => a.textContent)") or []
+            check(ODD_NAME not in names, "the deleted list is gone: %s" % names)
+            page_problems(browser, "after the delete")
+        finally:
+            browser.close()
+        check(server.stop() == 0, "orvanta -d stops with 0 after SIGINT")
+        if failures:
+            print("--- console\n" + server.console())
+    if failures:
+        return 1
+    print("ok; screenshots in " + shots)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
