@@ -1,0 +1,17 @@
+#include "actions/NotificationExecutors.h"
+
+#include <functional>
+
+#include "actions/TMailExecutor.h"
+#include "actions/TMailJob.h"
+#include "actions/TTavrixActionThread.h"
+
+namespace ov {
+
+void RegisterNotificationExecutors(TTavrixActionThread& thread, TTavrixCore& core) {
+  thread.RegisterExecutor<TMailJob>(
+      TMailJob::kType, std::function<void(TMailJob&)>(
+                           [&core](TMailJob& job) { TMailExecutor(core).Execute(job); }));
+}
+
+}  // namespace ov
