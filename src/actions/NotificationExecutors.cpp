@@ -4,6 +4,8 @@
 
 #include "actions/TMailExecutor.h"
 #include "actions/TMailJob.h"
+#include "actions/TSmsExecutor.h"
+#include "actions/TSmsJob.h"
 #include "actions/TTavrixActionThread.h"
 
 namespace ov {
@@ -12,6 +14,9 @@ void RegisterNotificationExecutors(TTavrixActionThread& thread, TTavrixCore& cor
   thread.RegisterExecutor<TMailJob>(
       TMailJob::kType, std::function<void(TMailJob&)>(
                            [&core](TMailJob& job) { TMailExecutor(core).Execute(job); }));
+  thread.RegisterExecutor<TSmsJob>(
+      TSmsJob::kType,
+      std::function<void(TSmsJob&)>([&core](TSmsJob& job) { TSmsExecutor(core).Execute(job); }));
 }
 
 }  // namespace ov
