@@ -4,6 +4,8 @@
 
 #include "actions/TMailExecutor.h"
 #include "actions/TMailJob.h"
+#include "actions/TPageGateExecutor.h"
+#include "actions/TPageGateJob.h"
 #include "actions/TSmsExecutor.h"
 #include "actions/TSmsJob.h"
 #include "actions/TTavrixActionThread.h"
@@ -17,6 +19,10 @@ void RegisterNotificationExecutors(TTavrixActionThread& thread, TTavrixCore& cor
   thread.RegisterExecutor<TSmsJob>(
       TSmsJob::kType,
       std::function<void(TSmsJob&)>([&core](TSmsJob& job) { TSmsExecutor(core).Execute(job); }));
+  thread.RegisterExecutor<TPageGateJob>(
+      TPageGateJob::kType, std::function<void(TPageGateJob&)>([&core](TPageGateJob& job) {
+        TPageGateExecutor(core).Execute(job);
+      }));
 }
 
 }  // namespace ov
