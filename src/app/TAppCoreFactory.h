@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "actions/NotificationExecutors.h"
 #include "actions/TActionJobBuilder.h"
 #include "actions/TTavrixActionThread.h"
 #include "app/TAppWebServer.h"
@@ -91,7 +92,9 @@ class TAppCoreFactory : public TCoreFactory {
   // the job builders queue into the manager it is made for.
   std::unique_ptr<IActionThread> CreateActionThread(TTavrixCore& core) override {
     m_jobBuilder = std::make_unique<TActionJobBuilder>(core);
-    return std::make_unique<TTavrixActionThread>(core);
+    auto thread = std::make_unique<TTavrixActionThread>(core);
+    RegisterNotificationExecutors(*thread, core);
+    return thread;
   }
   IActionJobBuilder* GetActionJobBuilder() override { return m_jobBuilder.get(); }
   // The settings, administration and schedule pages; the web server gets the same object.

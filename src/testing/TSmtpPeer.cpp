@@ -28,6 +28,11 @@ std::vector<std::string> TSmtpPeer::StartArguments(const TOptions& options) {
     arguments.push_back("--netns");
     arguments.push_back(options.netns);
   }
+  for (const std::string& recipient : options.refusedRecipients) {
+    arguments.push_back("--refuse-rcpt");
+    arguments.push_back(recipient);
+  }
+  if (options.refuseNullSender) arguments.push_back("--refuse-null-sender");
   return arguments;
 }
 

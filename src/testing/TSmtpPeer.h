@@ -2,7 +2,8 @@
 // "220 peer.orvanta.test ESMTP ...", accepts mail for anyone and by default only queues it.
 // On request it delivers every message to a Maildir in its work folder (each recipient its
 // own copy), listens on a given port (25 included), and runs inside a given named network
-// namespace (a TNetworkLab host's), listening on every address there. One thread.
+// namespace (a TNetworkLab host's), listening on every address there, and refuses chosen
+// recipients or the null sender. One thread.
 #pragma once
 
 #include <chrono>
@@ -22,6 +23,9 @@ class TSmtpPeer : public TScriptedPeer {
     uint16_t port = 0;
     // Empty: this network namespace.
     std::string netns;
+    // Recipients refused at RCPT TO, and whether an empty MAIL FROM is refused.
+    std::vector<std::string> refusedRecipients;
+    bool refuseNullSender = false;
 
     static TOptions Maildir() {
       TOptions options;

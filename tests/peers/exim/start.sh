@@ -3,19 +3,23 @@
 # listens on a free loopback port and keeps the mail in its queue (never delivers); with
 # --maildir it delivers every message to the Maildir <work>/Maildir instead; with --port it
 # listens on that port; with --netns it runs inside that named network namespace and listens
-# on every address there. Spool, logs and pid file live in <work>.
+# on every address there; --refuse-rcpt refuses that recipient (repeatable) and
+# --refuse-null-sender an empty MAIL FROM. Spool, logs and pid file live in <work>.
 # usage: start.sh <work folder> [--maildir] [--port <port>] [--netns <name>]
+#        [--refuse-rcpt <address>]... [--refuse-null-sender]
 #        (the port goes to <work>/port as "smtp <port>")
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../common/peer.sh"
 work=$1; shift
-maildir=0; fixed_port=""; netns=""
+maildir=0; fixed_port=""; netns=""; refused=""; null_sender=0
 while [ $# -gt 0 ]; do
   case $1 in
     --maildir) maildir=1; shift ;;
     --port) fixed_port=$2; shift 2 ;;
     --netns) netns=$2; shift 2 ;;
+    --refuse-rcpt) refused="${refused:+$refused : }$2"; shift 2 ;;
+    --refuse-null-sender) null_sender=1; shift ;;
     *) echo "start.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -49,6 +53,13 @@ else
   routes="begin transports"
 fi
 
+rcpt_acl="  accept"
+[ -n "$refused" ] && rcpt_acl="  deny recipients = $refused
+  accept"
+mail_acl="  accept"
+[ $null_sender = 1 ] && mail_acl="  deny senders = :
+  accept"
+
 for attempt in $(seq 1 10); do
   if [ -n "$fixed_port" ]; then port=$fixed_port; else port=$(peer_port "$work" smtp); fi
   cat > "$work/exim.conf" <<CONF
@@ -67,11 +78,14 @@ rfc1413_hosts =
 keep_environment =
 tls_advertise_hosts =
 log_selector = +smtp_connection
+acl_smtp_mail = acl_mail
 acl_smtp_rcpt = acl_rcpt
 $delivery
 begin acl
+acl_mail:
+$mail_acl
 acl_rcpt:
-  accept
+$rcpt_acl
 begin routers
 $routes
 CONF
