@@ -1,6 +1,7 @@
 // The scheduler's pass: due events, the report queue, expired schedules, maintenance windows.
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "actions/DecimalText.h"
 #include "actions/TScheduler.h"
@@ -110,11 +111,13 @@ void TScheduler::Run(const TPtrArray<TRefPtr<TTavrixObject>>& objects) {
 }
 
 void TScheduler::RunEvents() {
+  // Read once for the walk and anew after each execution, which may take its time.
+  TTime now = Now();
   int i = 0;
   while (i < m_events.GetCount()) {
     // Held by reference: the event stays alive whatever its execution does to the list.
     const TRefPtr<TScheduledEvent> event = m_events.GetAt(i);
-    if (!event->IsActive(Now())) {
+    if (!event->IsActive(now)) {
       if ((event->GetFlags() & TScheduledEvent::kFlagDeleteInactive) != 0) {
         m_events.RemoveAt(i);
       } else {
@@ -122,7 +125,7 @@ void TScheduler::RunEvents() {
       }
       continue;
     }
-    if (!IsEventDue(*event, Now())) {
+    if (!IsEventDue(*event, now)) {
       ++i;
       continue;
     }
@@ -134,7 +137,8 @@ void TScheduler::RunEvents() {
     } catch (...) {
       m_core->LogSystemMessage("Failed to execute scheduled event. Unknown error", 0);
     }
-    event->SetLastRun(Now());
+    now = Now();
+    event->SetLastRun(now);
     ++i;
   }
 }
@@ -295,13 +299,12 @@ void TScheduler::RemoveExpiredSchedules(const TTime& now) {
 
 void TScheduler::SwitchMaintenance(const TPtrArray<TRefPtr<TTavrixObject>>& objects,
                                    const TTime& now) {
-  TPtrArray<TTavrixObject*> before;
+  std::vector<TTavrixObject*> before;
   for (const TRefPtr<TTavrixObject>& object : objects) {
-    if (object->IsInMaintenance()) before.Add(object.Get());
+    if (object->IsInMaintenance()) before.push_back(object.Get());
   }
-  // Built on the first window in force: the first object of each id, as a linear search finds.
-  std::unordered_map<std::uint32_t, TTavrixObject*> byId;
-  std::unordered_set<std::uint32_t> held;
+  // The ids the windows in force hold, window by window, in each window's order.
+  std::vector<std::uint32_t> wanted;
   int i = 0;
   while (i < m_windows.GetCount()) {
     const TMaintenance& window = *m_windows.GetAt(i);
@@ -311,18 +314,26 @@ void TScheduler::SwitchMaintenance(const TPtrArray<TRefPtr<TTavrixObject>>& obje
     }
     ++i;
     if (!IsMaintenanceActive(window, now)) continue;
-    if (byId.empty()) {
-      byId.reserve(static_cast<std::size_t>(objects.GetCount()));
-      for (const TRefPtr<TTavrixObject>& object : objects) byId.emplace(object->GetId(), object.Get());
+    for (const std::uint32_t id : window.GetObjects()) wanted.push_back(id);
+  }
+  // One walk over the objects finds the first object of each wanted id.
+  std::unordered_map<std::uint32_t, TTavrixObject*> byId;
+  if (!wanted.empty()) {
+    byId.reserve(wanted.size());
+    for (const std::uint32_t id : wanted) byId.emplace(id, nullptr);
+    for (const TRefPtr<TTavrixObject>& object : objects) {
+      const auto found = byId.find(object->GetId());
+      if (found != byId.end() && found->second == nullptr) found->second = object.Get();
     }
-    for (const std::uint32_t id : window.GetObjects()) {
-      const auto found = byId.find(id);
-      if (found == byId.end()) continue;
-      TTavrixObject* object = found->second;
-      if (!object->IsInMaintenance()) object->EnterMaintenance();
-      object->SetInMaintenance(true);
-      held.insert(id);
-    }
+  }
+  std::unordered_set<std::uint32_t> held;
+  for (const std::uint32_t id : wanted) {
+    TTavrixObject* object = byId[id];
+    // Ids of objects that no longer exist are ignored.
+    if (object == nullptr) continue;
+    if (!object->IsInMaintenance()) object->EnterMaintenance();
+    object->SetInMaintenance(true);
+    held.insert(id);
   }
   for (TTavrixObject* object : before) {
     if (held.count(object->GetId()) != 0) continue;
