@@ -349,6 +349,8 @@ TEST_F(TSchedulerDayTest, QueuedReportsStartOneAfterAnother) {
   SetNow(Local(2024, 5, 1, 10, 0));
   for (int run = 0; run < 3; ++run) {
     SCOPED_TRACE("run " + std::to_string(run));
+    // Oldest first.
+    EXPECT_EQ(Scheduler().GetReportQueue().GetAt(0).reportId, 31u + static_cast<std::uint32_t>(run));
     ASSERT_TRUE(Pass());
     ASSERT_TRUE(WaitUntil([&] { return Calls("report thread: start").size() == size_t(run) + 1; }, kWait));
     // While the scheduled run goes on, the next request waits in the queue.
@@ -575,6 +577,8 @@ TEST_F(TSchedulerRunTest, SettingsSaveAndLoadKeepTheThreeRecordKinds) {
   schedule->AddBlock(block);
   Scheduler().AddSchedule(schedule);
   const TRefPtr<TScheduledEvent> event = AddRecurring(3, "3:33", 127, 0, {"notify", "-x"});
+  // A mail event naming an operator and a group that are gone: the validation clears both.
+  AddRecurring(1, "3:33", 127, 0, {"666666", "777777", "x@x", "Body"});
   TRefPtr<TMaintenance> window = MakeRef<TMaintenance>(Local(2030, 1, 1));
   window->SetId(4711);
   window->AddObject(m_object->GetId());
@@ -592,9 +596,12 @@ TEST_F(TSchedulerRunTest, SettingsSaveAndLoadKeepTheThreeRecordKinds) {
   const TScheduleRule& loaded = *Scheduler().GetScheduleAt(0)->GetBlockAt(0)->GetRuleAt(0);
   EXPECT_EQ(std::vector<std::uint32_t>(loaded.GetOperators().begin(), loaded.GetOperators().end()),
             std::vector<std::uint32_t>{op});
-  ASSERT_EQ(Scheduler().GetEventCount(), 1);
+  ASSERT_EQ(Scheduler().GetEventCount(), 2);
   EXPECT_EQ(Scheduler().GetEventAt(0)->GetId(), event->GetId());
   EXPECT_EQ(Scheduler().GetEventParam(0, 1), "-x");
+  EXPECT_EQ(Scheduler().GetEventParam(1, 0), "");
+  EXPECT_EQ(Scheduler().GetEventParam(1, 1), "");
+  EXPECT_EQ(Scheduler().GetEventParam(1, 2), "x@x");
   ASSERT_NE(Scheduler().FindMaintenance(4711), nullptr);
   const TPtrArray<std::uint32_t>& objects = Scheduler().FindMaintenance(4711)->GetObjects();
   EXPECT_EQ(std::vector<std::uint32_t>(objects.begin(), objects.end()),
