@@ -245,6 +245,64 @@ TEST_P(TSchedulerTest, UptimePeriods) {
   }
 }
 
+TEST_P(TSchedulerTest, RecurringWindowDayTests) {
+  static const struct {
+    const char* name;
+    std::uint32_t flags;
+    std::uint32_t dayFlags;
+    const char* days;
+    const char* everyN;
+    int day, hour, minute, second;
+    bool inForce;
+  } kCases[] = {
+      {"day list, on the day", 0, 0, "1, 15", "", 15, 10, 30, 0, true},
+      {"day list, another day", 0, 0, "1, 15", "", 16, 10, 30, 0, false},
+      {"last day of February 2024", TMaintenance::kFlagLastDayOfMonth, 0, "", "", 29, 10, 0, 0, true},
+      {"the day before it", TMaintenance::kFlagLastDayOfMonth, 0, "", "", 28, 10, 0, 0, false},
+      {"no day test at all", 0, 0, "", "", 15, 10, 30, 0, false},
+      {"weekday flag, before the start", 0, 127, "", "", 15, 9, 59, 59, false},
+      {"weekday flag, last second", 0, 127, "", "", 15, 11, 0, 0, true},
+      {"weekday flag, after the end", 0, 127, "", "", 15, 11, 0, 1, false},
+      {"every 0th day", 0, 0, "", "0", 15, 10, 30, 0, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TMaintenance window(Local(2024, 2, 1, 10, 0, 44));
+    window.SetFlags(TMaintenance::kFlagRecurring | c.flags);
+    window.SetDowntime(1, 0);
+    window.SetDayFlags(c.dayFlags);
+    window.SetDaysOfMonth(c.days);
+    window.SetEveryNthDay(c.everyN);
+    EXPECT_EQ(TScheduler::IsMaintenanceActive(window, Local(2024, 2, c.day, c.hour, c.minute, c.second)),
+              c.inForce);
+  }
+}
+
+TEST_P(TSchedulerTest, EventDueTests) {
+  TScheduledEvent event(Local(2024, 5, 1, 10, 15, 42));
+  // One-shot: its minute only, and only until it ran.
+  EXPECT_FALSE(TScheduler::IsEventDue(event, Local(2024, 5, 1, 10, 14, 59)));
+  EXPECT_TRUE(TScheduler::IsEventDue(event, Local(2024, 5, 1, 10, 15, 0)));
+  EXPECT_TRUE(TScheduler::IsEventDue(event, Local(2024, 5, 1, 10, 15, 59)));
+  EXPECT_FALSE(TScheduler::IsEventDue(event, Local(2024, 5, 1, 10, 16, 0)));
+  event.SetLastRun(Local(2024, 5, 1, 10, 15, 0));
+  EXPECT_FALSE(TScheduler::IsEventDue(event, Local(2024, 5, 1, 10, 15, 5)));
+  // Recurring: once a minute; an empty times list, or no day test, never.
+  TScheduledEvent recurring(Local(2024, 5, 1));
+  recurring.SetFlags(TScheduledEvent::kFlagRecurring);
+  recurring.SetHours("8:00");
+  recurring.SetDayFlags(127);
+  EXPECT_TRUE(TScheduler::IsEventDue(recurring, Local(2024, 5, 2, 8, 0, 30)));
+  recurring.SetLastRun(Local(2024, 5, 2, 8, 0, 0));
+  EXPECT_FALSE(TScheduler::IsEventDue(recurring, Local(2024, 5, 2, 8, 0, 30)));
+  EXPECT_TRUE(TScheduler::IsEventDue(recurring, Local(2024, 5, 3, 8, 0, 0)));
+  recurring.SetHours("");
+  EXPECT_FALSE(TScheduler::IsEventDue(recurring, Local(2024, 5, 3, 8, 0, 0)));
+  recurring.SetHours("8:00");
+  recurring.SetDayFlags(0);
+  EXPECT_FALSE(TScheduler::IsEventDue(recurring, Local(2024, 5, 3, 8, 0, 0)));
+}
+
 TEST_P(TSchedulerTest, DeleteCleanUpsDropWhatIsGone) {
   TRefPtr<TSchedule> schedule = Schedule(Local(2024, 3, 4), {7}, 0, Rule(12, 127));
   schedule->GetBlockAt(0)->GetRuleAt(0)->AddOperator(13);
