@@ -7,7 +7,8 @@
 // service agent watches a unit of the stub systemctl and enters Alarm once the unit stops. An
 // ODBC agent queries a SQLite data source until its table is dropped. The SNMP trap collector
 // starts on init.cfg's port, or says that it cannot. A CPU load agent enters Alarm under a
-// full load of stress-ng while a NIC load agent stays quiet.
+// full load of stress-ng while a NIC load agent stays quiet. A one-shot maintenance window on
+// the object stops its tests while it holds.
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include "actions/TScheduler.h"
 #include "agents/BuiltAgentClasses.h"
 #include "agents/TCPULoadPlugin.h"
 #include "agents/TNetworkBytesPlugin.h"
@@ -147,17 +149,27 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
 
   // The settings file of one object on 127.0.0.1 holding the agents, written by a manager of
   // this process into the root folder (the current directory).
-  void WriteSettings(const std::vector<TAgentSpec>& agents) {
+  // `schedule` (when given) fills the scheduler with the object's id before the save.
+  void WriteSettings(const std::vector<TAgentSpec>& agents,
+                     const std::function<void(TScheduler&, uint32_t)>& schedule = {}) {
     // With a statistics database the agents get their statistics parameters, whose storage
-    // switch is saved with them.
+    // switch is saved with them. The scheduler's records are saved by the scheduler.
     class TStoringParts : public TCoreFactory {
      public:
       std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore& core) override {
         return std::make_unique<TStatisticsDatabase>(core);
       }
+      std::unique_ptr<IScheduler> CreateScheduler(TTavrixCore& core) override {
+        return std::make_unique<TScheduler>(core);
+      }
     } storing;
-    TCoreFactory parts;
-    TTavrixCore core(m_storeStatus ? storing : parts);
+    class TSchedulingParts : public TCoreFactory {
+     public:
+      std::unique_ptr<IScheduler> CreateScheduler(TTavrixCore& core) override {
+        return std::make_unique<TScheduler>(core);
+      }
+    } parts;
+    TTavrixCore core(m_storeStatus ? static_cast<TCoreFactory&>(storing) : parts);
     {
       TWriteGuard objects(core.GetObjectLock());
       ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
@@ -188,6 +200,7 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
         m_agentIds.push_back(agent->GetId());
       }
       core.AddNewObject(object.Get());
+      if (schedule) schedule(*static_cast<TScheduler*>(core.GetScheduler()), object->GetId());
     }
     core.SaveSettings(false);
     ASSERT_TRUE(core.SaveSettings(true));
@@ -373,6 +386,60 @@ TEST_F(OrvantaAgentsEndToEndTest, AReplacedSshHostKeyGivesAlarmUntilItsRecordIsR
 
 // The server's service agent queries the stub systemctl (first on PATH for the child too):
 // Ok while the unit runs, Alarm once the stub has stopped it.
+TEST_F(OrvantaAgentsEndToEndTest, AMaintenanceWindowStopsTheObjectsTestsWhileItHolds) {
+  TSmtpPeer smtp;
+  ASSERT_TRUE(smtp.IsRunning()) << smtp.GetStartError();
+  // A one-shot window of two minutes that opens at the first full minute at least 50 s away.
+  const std::time_t opens = (std::time(nullptr) + 50 + 59) / 60 * 60;
+  const std::time_t closes = opens + 120;
+  WriteSettings({{"smtp", "TSMTPPlugin", smtp.GetPort(), "", ""}},
+                [opens](TScheduler& scheduler, uint32_t objectId) {
+                  TRefPtr<TMaintenance> window = MakeRef<TMaintenance>(TTime(opens));
+                  window->SetDowntime(0, 2);
+                  window->AddObject(objectId);
+                  scheduler.AddMaintenance(window);
+                });
+  StartServer();
+  // The agent's connections, counted every second: (time, count).
+  std::vector<std::pair<std::time_t, int>> counts;
+  while (std::time(nullptr) < closes + 20) {
+    counts.emplace_back(std::time(nullptr), smtp.CountConnections());
+    std::this_thread::sleep_for(1s);
+  }
+  StopServer();
+
+  std::vector<std::string> lines;
+  std::time_t entered = 0;
+  std::time_t exited = 0;
+  std::string all;
+  for (const TLogEntry* entry : ReadLog()) {
+    all += entry->m_agentName.Str() + ": " + entry->m_message.Str() + "\n";
+    const std::string message = entry->m_message.Str();
+    if (message == "Entering maintenance mode") entered = EntryTime(*entry);
+    if (message == "Exits from maintenance mode") exited = EntryTime(*entry);
+    if (message.find("maintenance") != std::string::npos) lines.push_back(message);
+  }
+  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
+  EXPECT_EQ(lines, (std::vector<std::string>{"Entering maintenance mode", "Exits from maintenance mode"}));
+  // In force from its opening second to its closing one, switched by the 5 s tick.
+  EXPECT_GE(entered, opens);
+  EXPECT_LT(entered, opens + 7);
+  EXPECT_GT(exited, closes);
+  EXPECT_LT(exited, closes + 7);
+  // Tested before and after, never in between (a test started by the entering tick may still
+  // connect in its first seconds).
+  const auto countAt = [&](std::time_t time) {
+    int count = 0;
+    for (const auto& [when, seen] : counts) {
+      if (when <= time) count = seen;
+    }
+    return count;
+  };
+  EXPECT_GT(countAt(entered), countAt(opens - 60));
+  EXPECT_EQ(countAt(entered + 3), countAt(exited - 1));
+  EXPECT_GT(countAt(closes + 20), countAt(exited - 1));
+}
+
 TEST_F(OrvantaAgentsEndToEndTest, AServiceAgentEntersAlarmOnceItsUnitStops) {
   TSystemctlStub systemctl;
   systemctl.AddUnit("watched.service", "active");

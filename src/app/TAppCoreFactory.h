@@ -9,6 +9,7 @@
 
 #include "actions/NotificationExecutors.h"
 #include "actions/TActionJobBuilder.h"
+#include "actions/TScheduler.h"
 #include "actions/TTavrixActionThread.h"
 #include "app/TAppWebServer.h"
 #include "app/TCoreOperatorLogin.h"
@@ -50,6 +51,10 @@ class TAppCoreFactory : public TCoreFactory {
     renderer->SetTimeAxisLayout(TGraphRenderer::kLayoutTwelveHours);
     renderer->SetShowExtremes(true);
     return renderer;
+  }
+  // Schedules, scheduled events and maintenance windows; the manager runs its pass on the tick.
+  std::unique_ptr<IScheduler> CreateScheduler(TTavrixCore& core) override {
+    return std::make_unique<TScheduler>(core);
   }
   std::unique_ptr<IStatisticsThread> CreateStatisticsThread(TTavrixCore& core) override {
     return std::make_unique<CStatisticsThread>(core);

@@ -58,6 +58,13 @@ class IScheduler {
   virtual void RemoveGroupFromEvents(uint32_t groupId) = 0;
   // Clears the operator parameter of mail, SMS and PageGate events that name the operator.
   virtual void RemoveOperatorFromEvents(uint32_t operatorId) = 0;
+
+  // Appends a report run to the queue that the passes start one at a time (scheduler lock
+  // held for writing); report id 0 queues nothing.
+  virtual void QueueReportRun(uint32_t reportId, const TPtrArray<TString>& recipients,
+                              const TString& outputDirectory, const TString& ftpHost,
+                              const TString& ftpUser, const TString& ftpPassword,
+                              uint16_t ftpPort) = 0;
 };
 
 }  // namespace ov

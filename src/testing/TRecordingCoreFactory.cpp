@@ -348,6 +348,13 @@ class TFakeScheduler : public IScheduler {
   void RemoveOperatorFromEvents(uint32_t id) override {
     m_log.Record("remove operator from events " + std::to_string(id));
   }
+  // "queue report run 7 a@x,b@x": the report and its recipients.
+  void QueueReportRun(uint32_t reportId, const TPtrArray<TString>& recipients, const TString&,
+                      const TString&, const TString&, const TString&, uint16_t) override {
+    std::string list;
+    for (const TString& address : recipients) list += (list.empty() ? "" : ",") + address.Str();
+    m_log.Record("queue report run " + std::to_string(reportId) + " " + list);
+  }
 
  private:
   TRecorded m_log;
@@ -771,7 +778,8 @@ std::unique_ptr<IStatisticsDatabase> TRecordingCoreFactory::MakeStatisticsDataba
 std::unique_ptr<ITipList> TRecordingCoreFactory::CreateTipList(TTavrixCore&) {
   return std::make_unique<TFakeTipList>(m_recorder);
 }
-std::unique_ptr<IScheduler> TRecordingCoreFactory::CreateScheduler(TTavrixCore&) {
+std::unique_ptr<IScheduler> TRecordingCoreFactory::CreateScheduler(TTavrixCore& core) {
+  if (makeScheduler) return makeScheduler(core);
   return std::make_unique<TFakeScheduler>(m_recorder, scheduledEvents, operatorsOnDuty);
 }
 std::unique_ptr<IXmlCommandPort> TRecordingCoreFactory::CreateXmlCommandPort(TTavrixCore&) {
