@@ -26,6 +26,7 @@
 #include "platform/LocalPerfSource.h"
 #include "statistics/TBitmapFont.h"
 #include "statistics/TGraphRenderer.h"
+#include "statistics/CReportThread.h"
 #include "statistics/CStatisticsThread.h"
 #include "statistics/TStatisticsDatabase.h"
 #include "web/pages/objects/TObjectModule.h"
@@ -58,6 +59,10 @@ class TAppCoreFactory : public TCoreFactory {
   }
   std::unique_ptr<IStatisticsThread> CreateStatisticsThread(TTavrixCore& core) override {
     return std::make_unique<CStatisticsThread>(core);
+  }
+  // One per report run; GenerateReport fills and starts it.
+  std::unique_ptr<IReportThread> CreateReportThread(TTavrixCore& core) override {
+    return std::make_unique<CReportThread>(core);
   }
   // The MIB tree with its import thread (started by the manager's Resume).
   std::unique_ptr<IMibTree> CreateMibTree(TTavrixCore& core) override {

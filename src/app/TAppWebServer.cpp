@@ -44,6 +44,11 @@ bool TAppWebServer::GetTemplateText(const TString& name, TString& text) {
   return m_store.LoadTemplate(name.View(), THttpServer::kLanguage, text);
 }
 
+void TAppWebServer::AddUserPage(const TString& text, const TString& page,
+                                const TString& operatorName, const TString& title) {
+  m_server.AddUserPage(text, page, operatorName, &title);
+}
+
 void TAppWebServer::LogSystemMessage(const TString& text) { m_core.LogSystemMessage(text, 0); }
 
 TString TAppWebServer::GetLoginText() { return m_core.GetLoginText(); }

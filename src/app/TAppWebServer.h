@@ -50,6 +50,9 @@ class TAppWebServer final : public IHttpServer, private THttpServerHost {
   uint64_t GetPageContainerMemory() const override;
   // A template of the web tree (never of the user area), marked as used now.
   bool GetTemplateText(const TString& name, TString& text) override;
+  // Into the operator's live session only.
+  void AddUserPage(const TString& text, const TString& page, const TString& operatorName,
+                   const TString& title) override;
 
   THttpServer& GetServer() { return m_server; }
   // What the server asks of the manager.

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
+#include "app/TCoreOperatorLogin.h"
+#include "core/TOperator.h"
 #include "core/TTavrixCore.h"
+#include "foundation/TTemplateParams.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TRecordingCoreFactory.h"
 #include "testing/TTempDir.h"
+#include "testing/WebTestClient.h"
 #include "web/THttpSession.h"
-#include "foundation/TTemplateParams.h"
 
 namespace ov {
 namespace {
@@ -42,6 +48,51 @@ TEST(TAppWebServerTest, SetupGuideVariablesComeFromTheManagersGuide) {
     server.GetHost().FillSetupGuide(variables, "/object.list.xsi", *session);
     EXPECT_EQ(recorder.Count("setup guide: fill /object.list.xsi"), c.fills);
   }
+}
+
+// A report run's notice reaches the live session of its operator, and no other session; an
+// operator without a session gets nothing.
+TEST(TAppWebServerTest, AUserPageGoesIntoThatOperatorsLiveSessionOnly) {
+  TTempDir root(true);
+  TCallRecorder recorder;
+  TRecordingCoreFactory factory(recorder);
+  TTavrixCore core(factory);
+  for (const char* login : {"alice", "bob", "carol"}) {
+    TRefPtr<TOperator> op = MakeRef<TOperator>();
+    op->SetUserName(login);
+    op->SetPassword("Secret1");
+    op->SetRights(0x40);
+    ASSERT_TRUE(core.AddOperator(op.Get()));
+  }
+  TAppWebServer web(core, std::make_unique<TCoreOperatorLogin>(core));
+  web.SetRootFolder(OV_BINARY_DIR "/bin/");
+  web.GetServer().SetListenPort(0);
+  web.GetServer().Start();
+  for (const char* login : {"alice", "bob"}) {
+    SCOPED_TRACE(login);
+    TClient client(web.GetServer().GetPort());
+    const TResponse r =
+        client.Post("login.xsi", std::string("txtUsername=") + login + "&txtPassword=Secret1");
+    EXPECT_EQ(r.status, "HTTP/1.1 302 Moved");
+  }
+
+  web.AddUserPage("Statistical database is locked, try again later", "index.xsi", "alice",
+                  "Tavrix");
+  web.AddUserPage("Nobody sees this", "index.xsi", "carol", "Tavrix");
+
+  const TRefPtr<THttpSession> alice = web.GetServer().FindSessionByUser("alice");
+  const TRefPtr<THttpSession> bob = web.GetServer().FindSessionByUser("bob");
+  ASSERT_TRUE(alice);
+  ASSERT_TRUE(bob);
+  EXPECT_FALSE(web.GetServer().FindSessionByUser("carol"));
+  EXPECT_EQ(bob->GetPageList().GetCount(), 0);
+  ASSERT_EQ(alice->GetPageList().GetCount(), 1);
+  const TWebSessionPage page = alice->GetPageList().PopPage();
+  EXPECT_EQ(page.m_message, "Statistical database is locked, try again later");
+  EXPECT_EQ(page.m_nextUrl, "index.xsi");
+  EXPECT_EQ(page.m_title, "Tavrix");
+  web.Stop();
+  core.Shutdown();
 }
 
 }  // namespace

@@ -36,8 +36,10 @@ class IHttpServer {
   // The text of a page template of the web file store, marked as used now; false when the
   // store has no such file. Called from any thread.
   virtual bool GetTemplateText(const TString& /*name*/, TString& /*text*/) { return false; }
-  // The folder the report runs publish their pages in.
-  virtual TString GetReportFolder() const { return TString(); }
+  // Leaves a notice (text, the page it leads on to, title) for the operator's live session;
+  // nothing when the operator has none. Called from any thread.
+  virtual void AddUserPage(const TString& text, const TString& page, const TString& operatorName,
+                           const TString& title) = 0;
 };
 
 }  // namespace ov

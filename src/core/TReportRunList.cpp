@@ -58,6 +58,11 @@ int TReportRunList::GetCount() const {
   return m_runs.GetCount();
 }
 
+void TReportRunList::CancelAll() {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  for (const TRefPtr<TReportRun>& run : m_runs) run->Cancel();
+}
+
 void TReportRunList::SetRegisterHook(std::function<void(const TString&)> hook) {
   std::lock_guard<std::mutex> hold(m_mutex);
   m_registerHook = std::move(hook);

@@ -31,6 +31,9 @@ class TReportRunList {
   // Removes exactly this run (not a later one of the same name); true when it was registered.
   bool Remove(const TReportRun& run);
   int GetCount() const;
+  // Clears the running flag of every registered run (the manager stops): each report thread
+  // ends at its next check instead of finishing its build.
+  void CancelAll();
 
   // Tests only: called inside Add with the list's lock held, after the check found no run of
   // the name and before the new run is registered.

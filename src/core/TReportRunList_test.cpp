@@ -49,6 +49,20 @@ TEST(TReportRunListTest, RemoveByNameAndByRun) {
   EXPECT_EQ(first->GetRefCount(), 1);
 }
 
+TEST(TReportRunListTest, CancelAllClearsEveryRunningFlag) {
+  TReportRunList list;
+  TRefPtr<TReportRun> alice = list.Add("alice", 1);
+  TRefPtr<TReportRun> tavrix = list.Add("$$tavrix", 2);
+  TRefPtr<TReportRun> gone = list.Add("bob", 3);
+  EXPECT_TRUE(list.Remove(*gone));
+  list.CancelAll();
+  EXPECT_FALSE(alice->IsRunning());
+  EXPECT_FALSE(tavrix->IsRunning());
+  // A run no longer listed is not the list's to stop.
+  EXPECT_TRUE(gone->IsRunning());
+  EXPECT_EQ(list.GetCount(), 2);
+}
+
 TEST(TReportRunListTest, TheHookRunsOnlyWhenANewRunIsRegistered) {
   TReportRunList list;
   int calls = 0;

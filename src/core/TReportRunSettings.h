@@ -36,10 +36,8 @@ struct TReportRunSettings {
   TString ftpPassword;
   uint16_t ftpPort = 21;
 
-  // Set by GenerateReport: the page template's text (empty when the web server has none) and
-  // the web server's report folder.
+  // Set by GenerateReport: the page template's text (empty when the web server has none).
   TString templateText;
-  TString webFolder;
 };
 
 }  // namespace ov

@@ -307,9 +307,11 @@ void TTavrixCore::StopTrapCollector() {
 bool TTavrixCore::StartWebServer() {
   try {
     if (!m_webServer) {
-      m_webServer = m_factory.CreateHttpServer(*this);
-      if (!m_webServer) return false;
-      m_webServer->SetRootFolder(MakeRootPath());
+      std::unique_ptr<IHttpServer> made = m_factory.CreateHttpServer(*this);
+      if (!made) return false;
+      made->SetRootFolder(MakeRootPath());
+      std::lock_guard<std::mutex> hold(m_webServerMutex);
+      m_webServer = std::move(made);
     }
     m_webServer->Start();
     // The modules go to the server after its first successful start, also when an earlier
@@ -328,6 +330,12 @@ bool TTavrixCore::StartWebServer() {
     LogSystemMessage("Failed to start webserver", 0);
   }
   return false;
+}
+
+void TTavrixCore::AddUserPage(const TString& text, const TString& page,
+                              const TString& operatorName, const TString& title) {
+  std::lock_guard<std::mutex> hold(m_webServerMutex);
+  if (m_webServer) m_webServer->AddUserPage(text, page, operatorName, title);
 }
 
 bool TTavrixCore::StopWebServer() {
@@ -485,9 +493,11 @@ void TTavrixCore::Shutdown() {
     Resume();
   }
 
-  // 2. From here on no thread starts work and no self-ending thread starts at all.
+  // 2. From here on no thread starts work and no self-ending thread starts at all. The report
+  // runs stop at their next check, so the wait for them below is short.
   m_running.store(false);
   m_threads.Close();
+  m_reportRuns.CancelAll();
 
   PassLockBarrier();
 
@@ -505,6 +515,8 @@ void TTavrixCore::Shutdown() {
 
   if (m_webServer) {
     m_webServer->Stop();
+    // A report run still going calls the server through AddUserPage under this mutex.
+    std::lock_guard<std::mutex> hold(m_webServerMutex);
     m_webServer.reset();
   }
 

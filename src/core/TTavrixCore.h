@@ -358,6 +358,11 @@ class TTavrixCore : public IAgentContext {
   IActionThread* GetActionThread() const { return m_actionThread.get(); }
   IStatisticsThread* GetStatisticsThread() const { return m_statisticsThread.get(); }
   IHttpServer* GetWebServer() const { return m_webServer.get(); }
+  // Leaves a notice for an operator's live session through the web server. Threads that end
+  // on their own (report runs) call the web server only through the manager: the shutdown
+  // deletes the server before it waits for them, and after that this does nothing.
+  void AddUserPage(const TString& text, const TString& page, const TString& operatorName,
+                   const TString& title);
 
   // ---- Operators and operator groups (TTavrixCoreOperators.cpp) ----
   // Unless an operation says it takes its locks itself, the caller holds the operators lock
@@ -960,6 +965,8 @@ class TTavrixCore : public IAgentContext {
   TPtrArray<TRefPtr<TReportTemplate>> m_reportTemplates;
   int64_t m_startTime = 0;
   std::unique_ptr<IHttpServer> m_webServer;
+  // Guards m_webServer between its creation and deletion and the calls of self-ending threads.
+  std::mutex m_webServerMutex;
   bool m_webServerHasModules = false;
   std::atomic<bool> m_settingsChanged{false};
   std::atomic<int64_t> m_lastSettingsChange{0};

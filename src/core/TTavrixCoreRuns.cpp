@@ -66,13 +66,16 @@ void TTavrixCore::GenerateReport(uint32_t reportId, const TReportRunSettings& se
       trimmed.Trim();
       const bool byOperator =
           !trimmed.IsEmpty() && trimmed != TReportRunSettings::kSystemRequester;
-      if (IHttpServer* webServer = m_webServer.get()) {
+      {
+        // The scheduler's runs start on the tick thread, which the shutdown ends only after
+        // it deleted the web server.
+        std::lock_guard<std::mutex> hold(m_webServerMutex);
         TString text;
-        if (webServer->GetTemplateText(
+        if (m_webServer &&
+            m_webServer->GetTemplateText(
                 byOperator ? kOperatorReportTemplate : kFinishedReportTemplate, text)) {
           runSettings.templateText = text;
         }
-        runSettings.webFolder = webServer->GetReportFolder();
       }
       thread->SetSettings(runSettings);
 

@@ -246,7 +246,7 @@ TEST_F(TTavrixCoreRunsTest, ThePageTemplateAndTheSettingsGoToTheThread) {
     ASSERT_EQ(given.size(), 1u);
     EXPECT_EQ(given[0], "report thread: settings '" + std::string(c.requester) +
                             "' template '" + c.templateText +
-                            "' folder 'reports/' users alice,bob export off file 'out.csv' "
+                            "' users alice,bob export off file 'out.csv' "
                             "separator , odbc '' copy '' ftp ftp.example:2121");
     Factory().holdReportThreads = false;
     ASSERT_TRUE(Recorder().WaitFor("report thread: done", 1, 10s));

@@ -1,5 +1,6 @@
 #include "model/TReport.h"
 
+#include "foundation/Escaping.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"
 #include "model/ReportIdList.h"
@@ -19,7 +20,9 @@ const TDataFileField<TReport> TReport::kFields[5] = {
 TRefPtr<TReport> TReport::Clone(bool keepName) const {
   TRefPtr<TReport> copy = MakeRef<TReport>();
   copy->m_id = GetIdCounter().NextId();
-  copy->m_name = keepName ? m_name : ("Copy of " + m_name).Left(kMaxCopyName);
+  // Cut by bytes, never inside a UTF-8 character: a half character would not show.
+  copy->m_name =
+      keepName ? m_name : TString(CutUtf8(("Copy of " + m_name).View(), kMaxCopyName));
   copy->m_description = m_description;
   copy->m_templateId = m_templateId;
   copy->m_flags = m_flags;

@@ -303,6 +303,48 @@ TEST(TReportTest, ExpandPeriod) {
   }
 }
 
+// The copy's name and the short descriptions are cut by bytes, but a two-byte character that
+// would straddle the cut is left out whole.
+TEST(TReportTest, CutsKeepUtf8CharactersWhole) {
+  const std::string e = "\xC3\xA9";  // é
+  static const struct {
+    const char* what;
+    std::string name;
+    std::string copy;
+  } kCopies[] = {
+      {"ascii 60", std::string(60, 'n'), "Copy of " + std::string(56, 'n')},
+      // 56th byte of the name begins a two-byte character.
+      {"split at 56", std::string(55, 'n') + e + "nnn", "Copy of " + std::string(55, 'n')},
+      {"whole at 55", std::string(54, 'n') + e + "nnnn", "Copy of " + std::string(54, 'n') + e},
+      {"short", "n" + e, "Copy of n" + e},
+  };
+  for (const auto& c : kCopies) {
+    SCOPED_TRACE(c.what);
+    TRefPtr<TReport> report = MakeRef<TReport>();
+    report->SetName(TString(c.name));
+    EXPECT_EQ(report->Clone(false)->GetName().View(), c.copy);
+  }
+  static const struct {
+    const char* what;
+    std::string text;
+    std::string shown;
+  } kDescriptions[] = {
+      // 31 bytes whose 30th begins a two-byte character.
+      {"split at 30", std::string(29, 'c') + e, std::string(29, 'c') + "..."},
+      {"whole at 29", std::string(28, 'c') + e + "c", std::string(28, 'c') + e + "..."},
+      {"30 bytes shown whole", std::string(28, 'c') + e, std::string(28, 'c') + e},
+  };
+  for (const auto& c : kDescriptions) {
+    SCOPED_TRACE(c.what);
+    TReportComment comment;
+    comment.SetText(TString(c.text));
+    EXPECT_EQ(comment.GetDescription(nullptr).View(), c.shown);
+    TReportImage image;
+    image.SetImage(TString(c.text));
+    EXPECT_EQ(image.GetDescription(nullptr).View(), c.shown);
+  }
+}
+
 TEST(TReportTest, DescriptionsAndLinks) {
   TReportComment comment;
   comment.SetId(8);

@@ -693,7 +693,11 @@ class TFakeHttpServer : public IHttpServer {
     text = TString(found->second);
     return true;
   }
-  TString GetReportFolder() const override { return TString(m_factory.webReportFolder); }
+  void AddUserPage(const TString& text, const TString& page, const TString& operatorName,
+                   const TString& title) override {
+    m_log.Record("user page '" + text.Str() + "' page " + page.Str() + " operator " +
+                 operatorName.Str() + " title " + title.Str());
+  }
 
  private:
   TRecorded m_log;
@@ -714,8 +718,7 @@ class TFakeReportThread : public IReportThread {
     std::string users;
     for (const TString& user : settings.users) users += (users.empty() ? "" : ",") + user.Str();
     m_log.Record("settings '" + settings.requester.Str() + "' template '" +
-                 settings.templateText.Str() + "' folder '" + settings.webFolder.Str() +
-                 "' users " + users + " export " + (settings.exportData ? "on" : "off") +
+                 settings.templateText.Str() + "' users " + users + " export " + (settings.exportData ? "on" : "off") +
                  " file '" + settings.exportFileName.Str() + "' separator " +
                  std::string(1, settings.separator) + " odbc '" +
                  settings.odbcDataSource.Str() + "' copy '" + settings.copyFolder.Str() +
@@ -844,6 +847,7 @@ std::unique_ptr<IGraphRenderer> TRecordingCoreFactory::CreateGraphRenderer() {
 
 std::unique_ptr<IReportThread> TRecordingCoreFactory::CreateReportThread(TTavrixCore& core) {
   if (reportThreadMissing) return nullptr;
+  if (makeReportThread) return makeReportThread(core);
   return std::make_unique<TFakeReportThread>(*this, core);
 }
 std::unique_ptr<ITelnetSession> TRecordingCoreFactory::CreateTelnetSession() {

@@ -101,9 +101,10 @@ class TRecordingCoreFactory : public TCoreFactory {
   // None is made while reportThreadMissing is set.
   bool reportThreadMissing = false;
   std::atomic<bool> holdReportThreads{false};
-  // The page templates the fake web server's file store holds, and its report folder.
+  // Makes the report threads in place of the fake when set.
+  std::function<std::unique_ptr<IReportThread>(TTavrixCore&)> makeReportThread;
+  // The page templates the fake web server's file store holds.
   std::map<std::string, std::string> webTemplates;
-  std::string webReportFolder = "reports/";
 
   std::unique_ptr<ISetupGuide> CreateSetupGuide(TTavrixCore&) override;
   std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore&) override;

@@ -1,0 +1,119 @@
+#include "statistics/CReportThread.h"
+
+#include <exception>
+
+#include "core/TTavrixCore.h"
+
+namespace ov {
+
+CReportThread::CReportThread(TTavrixCore& core, TSteps steps)
+    : IReportThread("report thread"), m_core(core), m_steps(std::move(steps)) {}
+
+CReportThread::~CReportThread() {
+  // A thread that was started and is not the one deleting itself ends before its members go.
+  if (!IsCallingThread()) Join();
+}
+
+void CReportThread::SetSettings(const TReportRunSettings& settings) { m_settings = settings; }
+
+void CReportThread::SetReport(const TRefPtr<TReport>& report, int64_t reportTime) {
+  m_report = report;
+  m_reportTime = reportTime;
+}
+
+void CReportThread::SetRun(const TRefPtr<TReportRun>& run) {
+  m_run = run;
+  m_progress.run = run;
+}
+
+void CReportThread::AddUsers(const TPtrArray<TString>& users) {
+  for (const TString& user : users) m_settings.users.Add(user);
+}
+
+bool CReportThread::IsNamedRun() const {
+  TString name = m_settings.requester;
+  name.Trim();
+  return !name.IsEmpty() && name != TReportRunSettings::kSystemRequester;
+}
+
+bool CReportThread::IsRunning() const { return !m_run || m_run->IsRunning(); }
+
+int CReportThread::ReadStatistics(const TPtrArray<IStatisticsDatabase::TRangeRequest>& requests,
+                                  const IStatisticsDatabase::TRangeBlockCollector& collector) {
+  IStatisticsDatabase* database = m_core.GetStatisticsDatabase();
+  if (database == nullptr) return IStatisticsDatabase::kReadFailed;
+  return database->ReadRange(requests, collector, &m_progress);
+}
+
+TRefPtr<TReportAvailability> CReportThread::GetAvailability(uint32_t agentId) {
+  if (TRefPtr<TReportAvailability> found = FindAvailability(agentId)) return found;
+  TRefPtr<TReportAvailability> made = MakeRef<TReportAvailability>(agentId);
+  m_availability.Add(made);
+  return made;
+}
+
+TRefPtr<TReportAvailability> CReportThread::FindAvailability(uint32_t agentId) const {
+  for (const TRefPtr<TReportAvailability>& record : m_availability) {
+    if (record->GetAgentId() == agentId) return record;
+  }
+  return nullptr;
+}
+
+bool CReportThread::OnAvailabilityData(const IStatisticsDatabase::TRangeBlock& block) {
+  if (block.request == nullptr) return true;
+  for (int i = 0; i < block.count; ++i) {
+    for (const TRefPtr<TReportAvailability>& record : m_availability) {
+      if (record->GetAgentId() == block.request->agentId) record->AddSample(block.samples[i]);
+    }
+  }
+  return true;
+}
+
+int CReportThread::ReadAvailability(
+    const TPtrArray<IStatisticsDatabase::TRangeRequest>& requests) {
+  return ReadStatistics(requests, [this](const IStatisticsDatabase::TRangeBlock& block) {
+    (void)OnAvailabilityData(block);
+  });
+}
+
+int CReportThread::BuildReport() {
+  // The report was deleted before the run started, or the run was cancelled before its build.
+  if (!m_report || !IsRunning()) return kBuildFailed;
+  return m_steps.build ? m_steps.build(*this) : kBuildDone;
+}
+
+void CReportThread::BeginExport() {
+  if (m_steps.beginExport) m_steps.beginExport(*this);
+}
+
+void CReportThread::EndExport() {
+  if (m_steps.endExport) m_steps.endExport(*this);
+}
+
+void CReportThread::Run() {
+  try {
+    int result = kBuildFailed;
+    if (m_settings.exportData) {
+      BeginExport();
+      result = BuildReport();
+      EndExport();
+    } else {
+      result = BuildReport();
+    }
+    // Through the manager: it may have deleted the web server while this run went on.
+    if (result == kBuildLocked) {
+      m_core.AddUserPage(kLockedNotice, kLockedNoticePage, m_settings.requester,
+                         kLockedNoticeTitle);
+    }
+  } catch (...) {
+    m_core.LogSystemMessage(kUnhandledErrorText, 0);
+  }
+  // The requester may start the next run from here on.
+  if (m_run) {
+    m_core.GetReportRuns().Remove(*m_run);
+  } else {
+    m_core.GetReportRuns().Remove(m_settings.requester);
+  }
+}
+
+}  // namespace ov
