@@ -141,11 +141,10 @@ void AddNetworkValueSet(TNameValueList& result, const TNetwork& network, uint32_
 
 }  // namespace
 
-bool TObjectModule::StoreNetwork(int32_t networkId, const TString& name,
-                                 const TString& description, bool active, bool makeDefault,
-                                 const TString& customerName, const TString& address1,
-                                 const TString& address2, const TString& phone,
-                                 const TString& fax, const TString& contact,
+bool TObjectModule::StoreNetwork(int32_t networkId, const TString& name, const TString& description,
+                                 bool active, bool makeDefault, const TString& customerName,
+                                 const TString& address1, const TString& address2,
+                                 const TString& phone, const TString& fax, const TString& contact,
                                  const TString& contactEmail, const TString& contactCell,
                                  const TString& additional, TString& error) {
   {

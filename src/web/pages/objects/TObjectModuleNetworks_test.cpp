@@ -100,15 +100,17 @@ TEST_F(TObjectModuleNetworksTest, StoreCreatesChangesAndMakesDefault) {
   ASSERT_TRUE(m_module.GetNetworkList(list, 0, error, 0));
   ASSERT_EQ(list.GetRecords().GetCount(), 4);
   const TPropertyRecord& made = list.GetRecords().GetAt(3);
-  const uint32_t id = static_cast<uint32_t>(std::stoul(TObjectTestModel::Value(made, "network_id")));
+  const uint32_t id =
+      static_cast<uint32_t>(std::stoul(TObjectTestModel::Value(made, "network_id")));
   EXPECT_EQ(Core().GetDefaultNetworkId(), id);
   EXPECT_NE(firstDefault, id);
   EXPECT_EQ(TObjectTestModel::Value(made, "network_default"), "1");
 
   TNameValueList values;
   ASSERT_TRUE(m_module.GetNetwork(values, id, error));
-  const Names expected = {"branch", "desc", std::to_string(id), "1", "1", "Cust", "a1", "a2",
-                          "ph", "fx", "cn", "ce", "cc", "add"};
+  const Names expected = {
+      "branch", "desc", std::to_string(id), "1", "1", "Cust", "a1", "a2", "ph", "fx", "cn", "ce",
+      "cc",     "add"};
   Names got;
   for (int i = 0; i < values.GetPairCount(); ++i) got.push_back(values.GetPair(i).GetValue().Str());
   EXPECT_EQ(got, expected);
@@ -116,8 +118,8 @@ TEST_F(TObjectModuleNetworksTest, StoreCreatesChangesAndMakesDefault) {
   EXPECT_EQ(values.GetPair(13).GetName().Str(), "network_customer_additional");
 
   // Changing a network with the flag cleared leaves the default where it is.
-  ASSERT_TRUE(m_module.StoreNetwork(static_cast<int32_t>(Net(0)), "renamed", "", false, false,
-                                    "", "", "", "", "", "", "", "", "", error));
+  ASSERT_TRUE(m_module.StoreNetwork(static_cast<int32_t>(Net(0)), "renamed", "", false, false, "",
+                                    "", "", "", "", "", "", "", "", error));
   EXPECT_EQ(Core().GetDefaultNetworkId(), id);
   TNameValueList first;
   ASSERT_TRUE(m_module.GetNetwork(first, Net(0), error));
@@ -127,8 +129,8 @@ TEST_F(TObjectModuleNetworksTest, StoreCreatesChangesAndMakesDefault) {
   EXPECT_EQ(name.Str(), "renamed");
   EXPECT_EQ(active.Str(), "0");
 
-  EXPECT_FALSE(m_module.StoreNetwork(999999, "x", "", true, false, "", "", "", "", "", "", "",
-                                     "", "", error));
+  EXPECT_FALSE(m_module.StoreNetwork(999999, "x", "", true, false, "", "", "", "", "", "", "", "",
+                                     "", error));
   EXPECT_EQ(error.Str(), "Network has been deleted");
 }
 
@@ -190,8 +192,7 @@ TEST_F(TObjectModuleNetworksTest, SwitchingOffMarksAGapInThatNetworksObjectsOnly
   // net2 holds maint (m_alarm, m_off); net1 holds alpha and dark.
   ASSERT_TRUE(m_module.ActivateNetwork(Net(1), error));
   EXPECT_FALSE(Core().FindNetwork(Net(1))->IsActive());
-  const std::string marker =
-      " " + std::to_string(static_cast<int>(TStatisticsParameter::kNoValue));
+  const std::string marker = " " + std::to_string(static_cast<int>(TStatisticsParameter::kNoValue));
   auto gapsOf = [&](const char* agent) {
     int gaps = 0;
     const std::string prefix = "series " + std::to_string(m_model.AgentId(agent)) + "/";
@@ -287,8 +288,8 @@ TEST_F(TObjectModuleNetworksTest, InfoCountsSwitchedOffAgents) {
 TEST_F(TObjectModuleNetworksTest, OwnObjectsOnly) {
   TString error;
   // A fourth network with no object at all.
-  ASSERT_TRUE(m_module.StoreNetwork(-1, "empty", "", true, false, "", "", "", "", "", "", "",
-                                    "", "", error));
+  ASSERT_TRUE(m_module.StoreNetwork(-1, "empty", "", true, false, "", "", "", "", "", "", "", "",
+                                    "", error));
   TNameValueList tree;
   ASSERT_TRUE(m_module.GetNetworkObjectList(tree, "own", true, 0, error, 0));
   // net3 holds only "other"'s host: gone. "empty" stays, without children.
@@ -304,10 +305,10 @@ TEST_F(TObjectModuleNetworksTest, OwnObjectsOnly) {
   ASSERT_TRUE(m_module.GetNetworksByAgentType(types, "own", true, 0, error, 0));
   EXPECT_EQ(TObjectTestModel::Column(types, "type_name"), (Names{"Scripted", "Third"}));
 
-  for (auto* call : {+[](TObjectModule& m, TNameValueList& r, TString& e) {
+  for (auto* call : {+[](TObjectModule&m, TNameValueList&r, TString&e) {
                        return m.GetNetworkObjectList(r, "nobody", true, 0, e, 0);
                      },
-                     +[](TObjectModule& m, TNameValueList& r, TString& e) {
+                     +[](TObjectModule&m, TNameValueList&r, TString&e) {
                        return m.GetNetworksByAgentType(r, "nobody", true, 0, e, 0);
                      }}) {
     TNameValueList r;
@@ -330,8 +331,8 @@ TEST_F(TObjectModuleNetworksTest, TypeTreeOrderKindsAndFlags) {
   EXPECT_EQ(TObjectTestModel::Column(types, "type_name"),
             (Names{"Scripted", "Second", "Third", "Unlisted"}));
   EXPECT_EQ(TObjectTestModel::Column(types, "type_status"), (Names{"3", "1", "1", "1"}));
-  const std::string secondId = std::to_string(
-      TAgentRegistry::GetKindNumber(GetClassRegistry(), "TSecondKindPlugin"));
+  const std::string secondId =
+      std::to_string(TAgentRegistry::GetKindNumber(GetClassRegistry(), "TSecondKindPlugin"));
   EXPECT_EQ(TObjectTestModel::Column(types, "type_id")[1], secondId);
   EXPECT_NE(secondId, "-1");
   EXPECT_EQ(TObjectTestModel::Column(types, "type_id")[3], "-1");
@@ -383,8 +384,8 @@ TEST_F(TObjectModuleNetworksTest, ModelLockHeldElsewhere) {
   EXPECT_FALSE(m_module.DeleteNetwork(Net(1), error));
   EXPECT_EQ(error.Str(), TObjectModule::kLocked);
   error = TString();
-  EXPECT_FALSE(m_module.StoreNetwork(-1, "x", "", true, false, "", "", "", "", "", "", "", "",
-                                     "", error));
+  EXPECT_FALSE(
+      m_module.StoreNetwork(-1, "x", "", true, false, "", "", "", "", "", "", "", "", "", error));
   EXPECT_EQ(error.Str(), TObjectModule::kLocked);
 }
 
