@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/TNetwork.h"
+#include "core/TTavrixObject.h"
 #include "foundation/TTemplateVariable.h"
 #include "testing/TPageCapture.h"
 #include "web/THttpRequest.h"
@@ -212,6 +213,23 @@ TEST_F(TObjectPagesNetworksTest, AccessAndQuickLogin) {
             (Names{"<absent>", "<absent>", "<absent>"}));
   EXPECT_EQ(Var(Row(Row(quick.variables, "l1", 0), "l2", 0), "SYS.NOLINKS"), "1");
   EXPECT_EQ(m_capture.Get("autologin.xsi?user=quick&key=WRONG&page=2").status, 403);
+}
+
+// A host whose network no longer exists is left out; both trees still render.
+TEST_F(TObjectPagesNetworksTest, HostOfAMissingNetwork) {
+  TRefPtr<TTavrixObject> stray = m_model.Model().AddObject("stray", {"s1"});
+  stray->SetNetworkId(4242);
+  const std::string s = m_capture.LogIn("admin", "pw");
+  m_capture.Get("network.list.xsi", s);
+  m_capture.Get("network.list_shownode.xsi?nodeid=0&all=true", s);
+  TPage page = m_capture.Get("network.list.xsi", s);
+  ASSERT_EQ(page.templateName, "network_list.xsi");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.body.find("stray"), std::string::npos);
+  page = m_capture.Get("network.byagent.xsi", s);
+  ASSERT_EQ(page.templateName, "network_typelist.xsi");
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(page.body.find("stray"), std::string::npos);
 }
 
 TEST_F(TObjectPagesNetworksTest, InfoPage) {
