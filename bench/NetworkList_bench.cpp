@@ -108,7 +108,12 @@ int Count(const std::string& text, const std::string& what) {
 void NetworkListUnfolded(benchmark::State& state) {
   TModel& model = Model();
   const TPageCapture::TPage first = model.capture->Get(kPage);
-  if (first.status != 200 || Count(first.body, "class=\"tree-agent") != kObjects * kAgentsPerObject ||
+  // The test client waits 15 s for an answer: a slow (sanitizer) build may miss it.
+  if (first.status != 200) {
+    state.SkipWithError("the page was not answered in time");
+    return;
+  }
+  if (Count(first.body, "class=\"tree-agent") != kObjects * kAgentsPerObject ||
       Count(first.body, "class=\"tree-object") != kObjects) {
     state.SkipWithError("the page did not list every host and agent");
     return;
