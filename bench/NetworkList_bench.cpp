@@ -3,7 +3,7 @@
 // the built kinds), through a real web server on loopback (TPageCapture, which also keeps a
 // copy of every page's variables). Prints pages per second and, as "lock_ms", how long the
 // tree's data operation held the model lock. Each run first checks that the page listed every
-// agent. Run by hand:
+// agent; a second run times the tree's data operation alone. Run by hand:
 //   cmake --build build/release --target ov_bench_networklist && build/release/bench/ov_bench_networklist
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -135,6 +135,32 @@ void NetworkListUnfolded(benchmark::State& state) {
   state.counters["page_kb"] = static_cast<double>(bytes) / 1024.0;
 }
 BENCHMARK(NetworkListUnfolded)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The tree's data operation alone (what the page asks of the model), without the rendering.
+void NetworkObjectListData(benchmark::State& state) {
+  TModel& model = Model();
+  double lockMs = 0;
+  for (auto _ : state) {
+    TNameValueList result;
+    TString error;
+    int agents = 0;
+    if (model.module->GetNetworkObjectList(result, "", false, 0, error, 0)) {
+      for (int n = 0; n < result.GetRecords().GetCount(); ++n) {
+        const TPropertyRecord& network = result.GetRecords().GetAt(n);
+        for (int o = 0; o < network.GetChildCount(); ++o) {
+          agents += network.GetChild(o)->GetChildCount();
+        }
+      }
+    }
+    if (agents != kObjects * kAgentsPerObject) {
+      state.SkipWithError("the tree did not answer every agent");
+      return;
+    }
+    lockMs += static_cast<double>(model.module->GetLastModelLockHold().count()) / 1000.0;
+  }
+  state.counters["lock_ms"] = benchmark::Counter(lockMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(NetworkObjectListData)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -347,6 +347,12 @@ bool TObjectModule::GetNetworkObjectList(TNameValueList& result, const TString& 
   std::vector<uint32_t> groupIds;
   if (ownObjectsOnly && !CollectGroupIds(operatorLogin, groupIds, error)) return false;
   std::vector<TNetworkListEntry> networks;
+  struct TKept {
+    TRefPtr<TTavrixObject> object;
+    std::ptrdiff_t network;  // index into `networks`
+    TObjectListEntry entry;  // name, id and flags, read under the model lock
+  };
+  std::vector<TKept> kept;
   {
     TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
     if (!model.Lock(m_lockTimeoutMs)) {
@@ -363,7 +369,7 @@ bool TObjectModule::GetNetworkObjectList(TNameValueList& result, const TString& 
       entry.active = network->IsActive();
       networks.push_back(std::move(entry));
     }
-    TPropertyRecord scratch;
+    kept.reserve(static_cast<size_t>(m_core.GetObjectCount()));
     for (int i = 0; i < m_core.GetObjectCount(); ++i) {
       TTavrixObject* object = m_core.GetObject(i);
       auto network = std::find_if(networks.begin(), networks.end(), [object](const auto& n) {
@@ -379,18 +385,27 @@ bool TObjectModule::GetNetworkObjectList(TNameValueList& result, const TString& 
       entry.id = object->GetId();
       entry.maintenance = object->IsInMaintenance();
       entry.active = object->IsActive();
-      TReadGuard objectLock(object->GetLock());
-      if (objectLock.Lock(m_lockTimeoutMs)) {
-        entry.agents.reserve(static_cast<size_t>(object->GetAgentCount()));
-        for (int a = 0; a < object->GetAgentCount(); ++a) {
-          TAgentListRow row;
-          if (!CopyAgent(*object->GetAgent(a), m_lockTimeoutMs, scratch, row)) continue;
-          if (row.active) RollUp(entry.status, row.status);
-          entry.agents.push_back(std::move(row));
-        }
-      }
-      network->objects.push_back(std::move(entry));
+      kept.push_back(
+          {TRefPtr<TTavrixObject>(object), network - networks.begin(), std::move(entry)});
     }
+  }
+  // The agents are copied under each object's own lock only: the model lock, which the tick
+  // and the settings save wait for as writers, is not held while thousands of agents are read.
+  TPropertyRecord scratch;
+  for (TKept& item : kept) {
+    TTavrixObject& object = *item.object;
+    TObjectListEntry& entry = item.entry;
+    TReadGuard objectLock(object.GetLock());
+    if (objectLock.Lock(m_lockTimeoutMs)) {
+      entry.agents.reserve(static_cast<size_t>(object.GetAgentCount()));
+      for (int a = 0; a < object.GetAgentCount(); ++a) {
+        TAgentListRow row;
+        if (!CopyAgent(*object.GetAgent(a), m_lockTimeoutMs, scratch, row)) continue;
+        if (row.active) RollUp(entry.status, row.status);
+        entry.agents.push_back(std::move(row));
+      }
+    }
+    networks[static_cast<size_t>(item.network)].objects.push_back(std::move(entry));
   }
 
   TPtrArray<TSortRow> networkRows;
