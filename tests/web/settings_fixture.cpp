@@ -302,6 +302,8 @@ void Write(TTavrixCore& core, const TJson& doc) {
     }
     std::printf("key %s %s\n", name.c_str(), key.CStr());
   }
+  // The write skips a model not marked as changed.
+  core.SaveSettings(false);
   if (!core.SaveSettings(true)) throw std::runtime_error("settings.kvd not written");
 }
 

@@ -62,23 +62,6 @@ struct TObjectCopy {
 
 }  // namespace
 
-class TObjectModule::THoldTimer {
- public:
-  explicit THoldTimer(std::atomic<int64_t>& out)
-      : m_out(out), m_start(std::chrono::steady_clock::now()) {}
-  ~THoldTimer() {
-    m_out.store(std::chrono::duration_cast<std::chrono::microseconds>(
-                    std::chrono::steady_clock::now() - m_start)
-                    .count());
-  }
-  THoldTimer(const THoldTimer&) = delete;
-  THoldTimer& operator=(const THoldTimer&) = delete;
-
- private:
-  std::atomic<int64_t>& m_out;
-  const std::chrono::steady_clock::time_point m_start;
-};
-
 TObjectModule::TObjectModule(TTavrixCore& core, uint32_t lockTimeoutMs)
     : m_core(core), m_lockTimeoutMs(lockTimeoutMs) {}
 

@@ -66,6 +66,29 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   bool IsObjectOfOperator(uint32_t objectId, const TString& operatorLogin,
                           TString& error) override;
 
+  static constexpr const char* kNetworkDeleted = "Network has been deleted";
+  static constexpr const char* kLastNetwork = "Illegal to remove the last network";
+  static constexpr const char* kDefaultNetwork = "Illegal to remove the default network";
+  bool StoreNetwork(int32_t networkId, const TString& name, const TString& description,
+                    bool active, bool makeDefault, const TString& customerName,
+                    const TString& address1, const TString& address2, const TString& phone,
+                    const TString& fax, const TString& contact, const TString& contactEmail,
+                    const TString& contactCell, const TString& additional,
+                    TString& error) override;
+  bool GetNetworkList(TNameValueList& result, int unused, TString& error, int mode) override;
+  bool GetNetworkInfo(TNameValueList& result, const TString& operatorLogin, bool ownObjectsOnly,
+                      uint32_t networkId, TString& error) override;
+  bool GetNetwork(TNameValueList& result, uint32_t networkId, TString& error) override;
+  bool CanDeleteNetwork(uint32_t networkId, TString& error) override;
+  bool ActivateNetwork(uint32_t networkId, TString& error) override;
+  bool DeleteNetwork(uint32_t networkId, TString& error) override;
+  bool GetNetworkObjectList(TNameValueList& result, const TString& operatorLogin,
+                            bool ownObjectsOnly, int unused1, TString& error,
+                            int unused2) override;
+  bool GetNetworksByAgentType(TNameValueList& result, const TString& operatorLogin,
+                              bool ownObjectsOnly, int unused1, TString& error,
+                              int unused2) override;
+
   // The pair name GetAgentList sorts by for a sort column ("name" for unknown columns), and
   // whether it compares as a number.
   static const char* GetSortColumnName(int sortColumn, bool& numeric);
@@ -78,7 +101,25 @@ class TObjectModule : public TObjectPages, public IObjectModule {
 
  private:
   // Stores, when it goes, how long the model lock has been held since it was made.
-  class THoldTimer;
+  class THoldTimer {
+   public:
+    explicit THoldTimer(std::atomic<int64_t>& out)
+        : m_out(out), m_start(std::chrono::steady_clock::now()) {}
+    ~THoldTimer() {
+      m_out.store(std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now() - m_start)
+                      .count());
+    }
+    THoldTimer(const THoldTimer&) = delete;
+    THoldTimer& operator=(const THoldTimer&) = delete;
+
+   private:
+    std::atomic<int64_t>& m_out;
+    const std::chrono::steady_clock::time_point m_start;
+  };
+
+  // Why the network may not be removed (the caller holds the model lock); null when it may.
+  const char* RefuseNetworkDelete(uint32_t networkId) const;
 
   // The ids of the operator's groups (see GetOperatorGroupsOfUser).
   bool CollectGroupIds(const TString& operatorLogin, std::vector<uint32_t>& ids,

@@ -57,6 +57,28 @@ bool TObjectPages::GetActionList(uint32_t, TNameValueList&, TString&) { return f
 bool TObjectPages::GetOperatorGroup(uint32_t, TNameValueList&, TString&) { return false; }
 int64_t TObjectPages::GetStartTime() { return 0; }
 bool TObjectPages::IsObjectOfOperator(uint32_t, const TString&, TString&) { return false; }
+bool TObjectPages::StoreNetwork(int32_t, const TString&, const TString&, bool, bool,
+                                const TString&, const TString&, const TString&, const TString&,
+                                const TString&, const TString&, const TString&, const TString&,
+                                const TString&, TString&) {
+  return false;
+}
+bool TObjectPages::GetNetworkList(TNameValueList&, int, TString&, int) { return false; }
+bool TObjectPages::GetNetworkInfo(TNameValueList&, const TString&, bool, uint32_t, TString&) {
+  return false;
+}
+bool TObjectPages::GetNetwork(TNameValueList&, uint32_t, TString&) { return false; }
+bool TObjectPages::CanDeleteNetwork(uint32_t, TString&) { return false; }
+bool TObjectPages::ActivateNetwork(uint32_t, TString&) { return false; }
+bool TObjectPages::DeleteNetwork(uint32_t, TString&) { return false; }
+bool TObjectPages::GetNetworkObjectList(TNameValueList&, const TString&, bool, int, TString&,
+                                        int) {
+  return false;
+}
+bool TObjectPages::GetNetworksByAgentType(TNameValueList&, const TString&, bool, int, TString&,
+                                          int) {
+  return false;
+}
 
 bool TObjectPages::CheckAccess(THttpServer& server, THttpConnection& connection,
                                THttpRequest& request, uint32_t bits) {

@@ -218,6 +218,41 @@ class TObjectPages : public TWebModule {
   virtual bool IsObjectOfOperator(uint32_t objectId, const TString& operatorLogin,
                                   TString& error);
 
+  // Networks. The value set of one network (GetNetwork, GetNetworkInfo) holds network_name,
+  // network_description, network_id, network_default, network_active and the nine
+  // network_customer_* texts. Every sorted level puts alarm (3) first, then failed (2), then
+  // the rest, each by name ignoring case.
+  // Creates (id -1) or changes a network; `makeDefault` makes it the default network.
+  virtual bool StoreNetwork(int32_t networkId, const TString& name, const TString& description,
+                            bool active, bool makeDefault, const TString& customerName,
+                            const TString& address1, const TString& address2,
+                            const TString& phone, const TString& fax, const TString& contact,
+                            const TString& contactEmail, const TString& contactCell,
+                            const TString& additional, TString& error);
+  // One record per network (network_id, network_name, network_description, network_active,
+  // network_default) in list order; mode 1 lists only the switched-off ones.
+  virtual bool GetNetworkList(TNameValueList& result, int unused, TString& error, int mode);
+  // The network's value set and network_status as pairs, its objects (those of the
+  // operator's groups with `ownObjectsOnly`) as records; every agent counts for a status.
+  virtual bool GetNetworkInfo(TNameValueList& result, const TString& operatorLogin,
+                              bool ownObjectsOnly, uint32_t networkId, TString& error);
+  virtual bool GetNetwork(TNameValueList& result, uint32_t networkId, TString& error);
+  // False with the reason when the network is unknown, the last one or the default one.
+  virtual bool CanDeleteNetwork(uint32_t networkId, TString& error);
+  // Switches the network off (its objects' charts get a gap) or on again.
+  virtual bool ActivateNetwork(uint32_t networkId, TString& error);
+  // Removes the network (refused as CanDeleteNetwork refuses); its objects move to the
+  // default network.
+  virtual bool DeleteNetwork(uint32_t networkId, TString& error);
+  // The tree networks > objects > agents; only active agents count for a status.
+  virtual bool GetNetworkObjectList(TNameValueList& result, const TString& operatorLogin,
+                                    bool ownObjectsOnly, int unused1, TString& error,
+                                    int unused2);
+  // The tree agent kinds > networks > agents; only active agents count for a status.
+  virtual bool GetNetworksByAgentType(TNameValueList& result, const TString& operatorLogin,
+                                      bool ownObjectsOnly, int unused1, TString& error,
+                                      int unused2);
+
   // ---- What every page of the module shares ----
   // True when the request's session has at least one of `bits`; otherwise shows the message
   // page with kNoAccess (fallback "index.xsi") and answers false.

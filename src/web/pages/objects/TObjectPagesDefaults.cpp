@@ -1,4 +1,4 @@
-// The page bodies of the module's base. The base serves no page of its own: each answers
+// The page bodies of the module's base for the pages it does not serve yet: each answers
 // 404, and a store or delete page reports that it has answered (true, AgentStorePage 1), so
 // the dispatcher adds no redirect. The form checks accept: the store page decides.
 #include "web/THttpServer.h"
@@ -213,64 +213,9 @@ void TObjectPages::IndexLogSearch(THttpServer& server, THttpConnection& connecti
   NotFound(server, connection);
 }
 
-void TObjectPages::NetworkListPage(THttpServer& server, THttpConnection& connection, THttpRequest&,
-                                   const TString&, bool) {
-  NotFound(server, connection);
-}
-
 void TObjectPages::NetworkNocPage(THttpServer& server, THttpConnection& connection, THttpRequest&,
                                   const TString&, bool) {
   NotFound(server, connection);
-}
-
-void TObjectPages::NetworkInfoPage(THttpServer& server, THttpConnection& connection,
-                                   THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::NetworkByAgentPage(THttpServer& server, THttpConnection& connection,
-                                      THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::NetworkConfirmRemovePage(THttpServer& server, THttpConnection& connection,
-                                            THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::NetworkNodeShowHidePage(THttpServer& server, THttpConnection& connection,
-                                           THttpRequest&, bool, int, uint32_t, std::string_view) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::NetworkActivatePage(THttpServer& server, THttpConnection& connection,
-                                       THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::NetworkDeletePage(THttpServer& server, THttpConnection& connection,
-                                     THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::NetworkNewPage(THttpServer& server, THttpConnection& connection, THttpRequest&,
-                                  const TString&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::NetworkEditPage(THttpServer& server, THttpConnection& connection, THttpRequest&,
-                                   const TString&) {
-  NotFound(server, connection);
-}
-
-bool TObjectPages::ValidateNetworkForm(THttpServer&, THttpConnection&, THttpRequest&, TString&) {
-  return true;
-}
-
-bool TObjectPages::NetworkStorePage(THttpServer& server, THttpConnection& connection,
-                                    THttpRequest&) {
-  NotFound(server, connection);
-  return true;
 }
 
 }  // namespace ov

@@ -1,0 +1,174 @@
+// The network list page at scale: network.list.xsi rendered fully unfolded (the quick-login
+// page 2, which has no node states) over 1,000 hosts with 10 agents each (10,000 agents of
+// the built kinds), through a real web server on loopback (TPageCapture, which also keeps a
+// copy of every page's variables). Prints pages per second and, as "lock_ms", how long the
+// tree's data operation held the model lock. Each run first checks that the page listed every
+// agent; a second run times the tree's data operation alone. Run by hand:
+//   cmake --build build/release --target ov_bench_networklist && build/release/bench/ov_bench_networklist
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "agents/BuiltAgentClasses.h"
+#include "core/TAgentRegistry.h"
+#include "core/TCoreFactory.h"
+#include "core/TNetwork.h"
+#include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
+#include "core/TTavrixPlugin.h"
+#include "foundation/TClassRegistry.h"
+#include "foundation/TWriteGuard.h"
+#include "testing/TPageCapture.h"
+#include "web/pages/objects/TObjectModule.h"
+
+namespace {
+
+using namespace ov;
+
+constexpr int kNetworks = 10;
+constexpr int kObjects = 1000;
+constexpr int kAgentsPerObject = 10;
+constexpr const char* kPage = "autologin.xsi?user=wall&key=KEY&page=2";
+
+struct TModel {
+  TModel() {
+    const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                       ("ov_bench_networklist_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    std::filesystem::current_path(root);
+    RegisterBuiltAgentClasses(GetClassRegistry());
+    core = std::make_unique<TTavrixCore>(factory);
+    module = std::make_unique<TObjectModule>(*core);
+    TPtrArray<TClassRecord*> kinds;
+    TAgentRegistry::ListAgentKinds(GetClassRegistry(), kinds, false);
+    {
+      TWriteGuard objects(core->GetObjectLock());
+      objects.Lock(TReadWriteLock::kInfinite);
+      std::vector<uint32_t> networks;
+      for (int n = 0; n < kNetworks; ++n) {
+        TRefPtr<TNetwork> network = MakeRef<TNetwork>();
+        network->SetName(TString::Formatted("net-%02d", n));
+        core->AddNetwork(network.Get());
+        networks.push_back(network->GetId());
+      }
+      for (int i = 0; i < kObjects; ++i) {
+        TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+        object->SetName(TString::Formatted("host-%04d", i));
+        object->SetNetworkId(networks[static_cast<size_t>(i % kNetworks)]);
+        core->AddNewObject(object.Get());
+      }
+    }
+    int made = 0;
+    for (int i = 0; i < kObjects; ++i) {
+      TTavrixObject* object = core->GetObject(i);
+      for (int a = 0; a < kAgentsPerObject; ++a, ++made) {
+        TClassRecord* kind = kinds.GetAt(made % kinds.GetCount());
+        TRefPtr<TTavrixPlugin> agent(
+            TAgentRegistry::CreateAgent(GetClassRegistry(), kind->className, core.get()));
+        agent->SetName(TString::Formatted("agent-%05d", made));
+        // Statuses spread over ok, failed and alarm, so the status groups have work.
+        agent->SetStatus(1 + static_cast<uint32_t>(made % 7 == 0 ? 2 : made % 5 == 0 ? 1 : 0));
+        core->TestObject(object, agent.Get());
+      }
+    }
+    capture = std::make_unique<TPageCapture>();
+    capture->SetObjectModule(module.get());
+    capture->AddOperator("wall", "pw", THttpServer::kRightQuickLogin | 0x200 | 0x800 | 0x20,
+                         "KEY");
+  }
+  ~TModel() {
+    capture.reset();
+    module.reset();
+    core->Shutdown();
+  }
+  TCoreFactory factory;
+  std::unique_ptr<TTavrixCore> core;
+  std::unique_ptr<TObjectModule> module;
+  std::unique_ptr<TPageCapture> capture;
+};
+
+std::unique_ptr<TModel> g_model;
+
+TModel& Model() {
+  if (!g_model) g_model = std::make_unique<TModel>();
+  return *g_model;
+}
+
+int Count(const std::string& text, const std::string& what) {
+  int count = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+void NetworkListUnfolded(benchmark::State& state) {
+  TModel& model = Model();
+  const TPageCapture::TPage first = model.capture->Get(kPage);
+  // The test client waits 15 s for an answer: a slow (sanitizer) build may miss it.
+  if (first.status != 200) {
+    state.SkipWithError("the page was not answered in time");
+    return;
+  }
+  if (Count(first.body, "class=\"tree-agent") != kObjects * kAgentsPerObject ||
+      Count(first.body, "class=\"tree-object") != kObjects) {
+    state.SkipWithError("the page did not list every host and agent");
+    return;
+  }
+  double lockMs = 0;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    const TPageCapture::TPage page = model.capture->Get(kPage);
+    if (page.status != 200) {
+      state.SkipWithError("the page was not rendered");
+      return;
+    }
+    bytes = page.body.size();
+    lockMs += static_cast<double>(model.module->GetLastModelLockHold().count()) / 1000.0;
+  }
+  state.counters["pages_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["lock_ms"] = benchmark::Counter(lockMs, benchmark::Counter::kAvgIterations);
+  state.counters["page_kb"] = static_cast<double>(bytes) / 1024.0;
+}
+BENCHMARK(NetworkListUnfolded)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The tree's data operation alone (what the page asks of the model), without the rendering.
+void NetworkObjectListData(benchmark::State& state) {
+  TModel& model = Model();
+  double lockMs = 0;
+  for (auto _ : state) {
+    TNameValueList result;
+    TString error;
+    int agents = 0;
+    if (model.module->GetNetworkObjectList(result, "", false, 0, error, 0)) {
+      for (int n = 0; n < result.GetRecords().GetCount(); ++n) {
+        const TPropertyRecord& network = result.GetRecords().GetAt(n);
+        for (int o = 0; o < network.GetChildCount(); ++o) {
+          agents += network.GetChild(o)->GetChildCount();
+        }
+      }
+    }
+    if (agents != kObjects * kAgentsPerObject) {
+      state.SkipWithError("the tree did not answer every agent");
+      return;
+    }
+    lockMs += static_cast<double>(model.module->GetLastModelLockHold().count()) / 1000.0;
+  }
+  state.counters["lock_ms"] = benchmark::Counter(lockMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(NetworkObjectListData)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  g_model.reset();
+  return 0;
+}
