@@ -95,6 +95,7 @@ TEST_F(THTTPPluginTest, Declaration) {
   EXPECT_EQ(agent->GetHelpPage(), "doc.xsi?docpage=262.htm");
   EXPECT_EQ(agent->GetDescription(), Text(THTTPPlugin::kDescriptionText));
   EXPECT_EQ(agent->GetFlags(), 11u);
+  EXPECT_EQ(agent->GetFlags(), TAgentRegistry::GetKindFlags("THTTPPlugin"));
   std::unique_ptr<TTavrixPlugin> fresh(TAgentRegistry::CreateAgent(m_registry, "THTTPPlugin", &m_context));
   EXPECT_EQ(fresh->GetPort(), 80u);
   auto* http = dynamic_cast<THTTPPlugin*>(fresh.get());
