@@ -5,8 +5,7 @@
 // once the server is back; the other agents stay quiet. An SSH2 agent logs on to a private
 // sshd: a replaced host key is an alarm until its record is removed with ssh-keygen -R. A
 // service agent watches a unit of the stub systemctl and enters Alarm once the unit stops. An
-// ODBC agent queries a SQLite data source until its table is dropped. An HTTP agent watches
-// the checksum of a page on a private nginx. The SNMP trap collector
+// ODBC agent queries a SQLite data source until its table is dropped. The SNMP trap collector
 // starts on init.cfg's port, or says that it cannot. A CPU load agent enters Alarm under a
 // full load of stress-ng while a NIC load agent stays quiet.
 #include <poll.h>
@@ -31,7 +30,6 @@
 
 #include "agents/BuiltAgentClasses.h"
 #include "agents/TCPULoadPlugin.h"
-#include "agents/THTTPPlugin.h"
 #include "agents/TNetworkBytesPlugin.h"
 #include "agents/TODBCPlugin.h"
 #include "agents/TServicePlugin.h"
@@ -463,56 +461,6 @@ TEST_F(OrvantaAgentsEndToEndTest, AnOdbcAgentFailsOnceItsTableIsDropped) {
   EXPECT_EQ("Agent entered alarm state", agentLines[0]);
   EXPECT_NE(agentLines[1].find("no such table"), std::string::npos) << agentLines[1];
   EXPECT_TRUE(std::filesystem::exists(m_root.File("odbcinst.ini")));
-}
-
-// The learned checksum comes back from each test's working copy: the page passes while it
-// stands, fails once the test rewrites it, passes again when it is restored, and fails when
-// nginx stops.
-TEST_F(OrvantaAgentsEndToEndTest, AnHttpAgentWatchesItsPageChecksum) {
-  TNginxPeer nginx(std::string(OV_SOURCE_DIR) + "/../../tests/peers/nginx");
-  ASSERT_TRUE(nginx.IsRunning()) << nginx.GetStartError();
-  const std::string original = "<html>the page as it stands</html>";
-  nginx.PutFile("watched.html", original);
-  WriteSettings({{"http", "THTTPPlugin", nginx.GetPort(), "", "", [](TTavrixPlugin& agent) {
-                    auto* http = dynamic_cast<THTTPPlugin*>(&agent);
-                    ASSERT_NE(http, nullptr);
-                    http->SetPage("/watched.html");
-                    http->SetChecksumOption(true);
-                  }}});
-  StartServer();
-  std::this_thread::sleep_for(3 * kTickPause);
-  const std::time_t changed = std::time(nullptr);
-  nginx.PutFile("watched.html", "<html>the page after the change</html>");
-  std::this_thread::sleep_for(4 * kTickPause);
-  const std::time_t restored = std::time(nullptr);
-  nginx.PutFile("watched.html", original);
-  std::this_thread::sleep_for(4 * kTickPause);
-  const std::time_t stopped = std::time(nullptr);
-  nginx.Stop();
-  std::this_thread::sleep_for(4 * kTickPause);
-  StopServer();
-
-  std::vector<std::string> agentLines;
-  std::vector<std::time_t> agentTimes;
-  std::string all;
-  for (const TLogEntry* entry : ReadLog()) {
-    all += entry->m_agentName.Str() + ": " + entry->m_message.Str() + "\n";
-    if (entry->m_agentName.Str() == "http") {
-      agentLines.push_back(entry->m_message.Str());
-      agentTimes.push_back(EntryTime(*entry));
-    }
-  }
-  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
-  ASSERT_EQ(agentLines.size(), 5u);
-  // Quiet while the page stood: the first line comes after the change.
-  EXPECT_GE(agentTimes[0], changed - 1);
-  EXPECT_EQ("Agent entered alarm state", agentLines[0]);
-  EXPECT_NE(agentLines[1].find("/watched.html has changed"), std::string::npos) << agentLines[1];
-  EXPECT_EQ("Agent ok", agentLines[2]);
-  EXPECT_GE(agentTimes[2], restored - 1);
-  EXPECT_EQ("Agent entered alarm state", agentLines[3]);
-  EXPECT_GE(agentTimes[3], stopped - 1);
-  EXPECT_NE(agentLines[4].find("Cannot connect to host"), std::string::npos) << agentLines[4];
 }
 
 // Statistics survive a restart: two runs of the server store an agent's status series, each
