@@ -3,6 +3,7 @@
 #include "agents/TCPULoadPlugin.h"
 #include "agents/TEventLogPlugin.h"
 #include "agents/TFTPPlugin.h"
+#include "agents/THTTPPlugin.h"
 #include "agents/TICAPlugin.h"
 #include "agents/TIMAP4Plugin.h"
 #include "agents/TNetworkBytesPlugin.h"
@@ -22,6 +23,7 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&TCPULoadPlugin::ClassRecord());
   records.Add(&TEventLogPlugin::ClassRecord());
   records.Add(&TFTPPlugin::ClassRecord());
+  records.Add(&THTTPPlugin::ClassRecord());
   records.Add(&TICAPlugin::ClassRecord());
   records.Add(&TIMAP4Plugin::ClassRecord());
   records.Add(&TNetworkBytesPlugin::ClassRecord());

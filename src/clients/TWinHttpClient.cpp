@@ -2,12 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "clients/ClientCertificateStore.h"
 #include "clients/CurlHandle.h"
 #include "clients/UrlHost.h"
 #include "foundation/Escaping.h"
@@ -27,6 +28,9 @@ constexpr const char* kAuthenticationFailed = "Failed to authenticate";
 struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
 
 // The path part of the request URL, rooted: bytes a URL may not hold are percent-encoded, so
 // a path cannot carry a second request line or a header.
@@ -36,11 +40,76 @@ std::string RequestPath(std::string_view path) {
   return out + UrlEncodePath(path);
 }
 
+// Scheme, host and port of an absolute URL (the port filled in from the scheme).
+struct TOrigin {
+  std::string scheme;
+  std::string host;
+  std::string port;
+  bool operator==(const TOrigin&) const = default;
+};
+
+bool ParseOrigin(const std::string& url, TOrigin* origin) {
+  std::unique_ptr<CURLU, UrlDeleter> handle(curl_url());
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(),
+                              CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    return false;
+  }
+  auto part = [&](CURLUPart which, unsigned flags, std::string* out) {
+    char* text = nullptr;
+    if (curl_url_get(handle.get(), which, &text, flags) != CURLUE_OK) return false;
+    *out = text;
+    curl_free(text);
+    return true;
+  };
+  if (!part(CURLUPART_SCHEME, 0, &origin->scheme) || !part(CURLUPART_HOST, 0, &origin->host)) {
+    return false;
+  }
+  std::transform(origin->scheme.begin(), origin->scheme.end(), origin->scheme.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(origin->host.begin(), origin->host.end(), origin->host.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (!part(CURLUPART_PORT, CURLU_DEFAULT_PORT, &origin->port)) origin->port.clear();
+  return true;
+}
+
+// WinHTTP's preference among the schemes a server offers.
+unsigned long PreferredScheme(long available) {
+  for (unsigned long scheme : {CURLAUTH_NEGOTIATE, CURLAUTH_NTLM, CURLAUTH_DIGEST, CURLAUTH_BASIC}) {
+    if ((static_cast<unsigned long>(available) & scheme) != 0) return scheme;
+  }
+  return 0;
+}
+
+bool IsRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 }  // namespace
+
+// What the requests of one SendRequest share.
+struct TWinHttpClient::TExchange {
+  CURL* curl = nullptr;
+  int verb = 0;
+  const TString* body = nullptr;
+  std::string url;
+  TOrigin origin;
+  bool haveCertificate = false;
+  TClientCertificate certificate;
+  std::unique_ptr<curl_slist, SlistDeleter> headers;
+  bool redirects = true;
+};
 
 TWinHttpClient::TWinHttpClient() { InitCurlOnce(); }
 
 TWinHttpClient::~TWinHttpClient() = default;
+
+void TWinHttpClient::SetTimeouts(std::chrono::milliseconds connect,
+                                 std::chrono::milliseconds silence,
+                                 std::chrono::milliseconds total) {
+  m_connectTimeout = connect;
+  m_silenceTimeout = silence;
+  m_totalTimeout = total;
+}
 
 bool TWinHttpClient::Open(const TString& proxyHost, uint32_t proxyPort) {
   m_proxy = "";
@@ -69,16 +138,55 @@ bool TWinHttpClient::Connect(const TString& host, uint32_t port, const TString& 
   return true;
 }
 
+bool TWinHttpClient::FindClientCertificate(const TString& rootFolder, const TString& store,
+                                           const TString& subject) {
+  return FindCertificateInStore(rootFolder, store, subject, nullptr);
+}
+
 std::size_t TWinHttpClient::WriteBody(char* data, std::size_t size, std::size_t count,
                                       void* self) {
   auto* client = static_cast<TWinHttpClient*>(self);
   const std::size_t bytes = size * count;
-  if (client->m_body.size() + bytes > kMaxBodyBytes) {
-    client->m_bodyTooLong = true;
-    return 0;  // ends the transfer
+  if (!client->m_keepBody) return bytes;
+  const std::size_t room = client->m_maxBodyBytes - client->m_body.size();
+  if (bytes > room) {
+    // A page without end would otherwise grow without bound: keep what fits, end the transfer.
+    client->m_body.append(data, room);
+    client->m_bodyCut = true;
+    return 0;
   }
   client->m_body.append(data, bytes);
   return bytes;
+}
+
+void TWinHttpClient::SetFailureText(int curlCode, bool connected) {
+  switch (static_cast<CURLcode>(curlCode)) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+      m_errorText = kCannotConnect;
+      break;
+    case CURLE_OPERATION_TIMEDOUT:
+      m_errorText = connected ? kNoResponse : kCannotConnect;
+      break;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      m_errorText = kCertificateErrors;
+      break;
+    case CURLE_SEND_ERROR:
+    case CURLE_TOO_MANY_REDIRECTS:
+      m_errorText = kRequestFailed;
+      break;
+    default:
+      m_errorText = kNoResponse;
+  }
 }
 
 bool TWinHttpClient::SendRequest(int kind, const TString& path) {
@@ -90,7 +198,8 @@ bool TWinHttpClient::SendRequest(int verb, const TString& path, bool secure,
   m_statusCode = -1;
   m_body.clear();
   m_bodyComplete = false;
-  m_bodyTooLong = false;
+  m_bodyCut = false;
+  m_authScheme = 0;
   if (!m_connected) {
     m_errorText = kCannotConnect;
     return false;
@@ -100,83 +209,193 @@ bool TWinHttpClient::SendRequest(int verb, const TString& path, bool secure,
     m_errorText = kCannotConnect;
     return false;
   }
-  CURL* c = curl.get();
-  const std::string url = std::string(secure ? "https://" : "http://") + m_host.Str() + ":" +
-                          std::to_string(m_port) + RequestPath(path.View());
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, kTotalTimeoutMs);
-  curl_easy_setopt(c, CURLOPT_USERAGENT, "Orvanta");
-  // An empty proxy means "direct": the environment's proxy variables do not apply.
-  curl_easy_setopt(c, CURLOPT_PROXY, m_proxy.CStr());
-  if (!m_proxy.IsEmpty()) curl_easy_setopt(c, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
-  // The response is fetched fresh, not from a cache on the way. (Appending to a list returns
-  // its head.)
-  std::unique_ptr<curl_slist, SlistDeleter> headers(
-      curl_slist_append(nullptr, "Pragma: no-cache"));
-  if (headers) (void)curl_slist_append(headers.get(), "Cache-Control: no-cache");
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-  if (!m_userName.IsEmpty()) {
-    curl_easy_setopt(c, CURLOPT_USERNAME, m_userName.CStr());
-    curl_easy_setopt(c, CURLOPT_PASSWORD, m_password.CStr());
-    curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_ANY);
-  }
-  if (verb == kVerbHead) {
-    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-  } else if (verb == kVerbPost) {
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    const char* data = body != nullptr ? body->CStr() : "";
-    const long length = body != nullptr ? static_cast<long>(body->GetLength()) : 0L;
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, length);
-    curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, data);
-  } else {
-    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-    if (body != nullptr) {
-      curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->GetLength()));
-      curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, body->CStr());
-      curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "GET");
-    }
-  }
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &TWinHttpClient::WriteBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
-
-  const CURLcode result = curl_easy_perform(c);
-  long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  if (status == 0) {
-    // No response line arrived.
-    switch (result) {
-      case CURLE_COULDNT_RESOLVE_HOST:
-      case CURLE_COULDNT_RESOLVE_PROXY:
-      case CURLE_COULDNT_CONNECT:
-        m_errorText = kCannotConnect;
-        break;
-      case CURLE_PEER_FAILED_VERIFICATION:
-      case CURLE_SSL_CACERT_BADFILE:
-      case CURLE_SSL_CERTPROBLEM:
-      case CURLE_SSL_CONNECT_ERROR:
-        m_errorText = kCertificateErrors;
-        break;
-      case CURLE_SEND_ERROR:
-        m_errorText = kRequestFailed;
-        break;
-      default:
-        m_errorText = kNoResponse;
-    }
+  TExchange exchange;
+  exchange.curl = curl.get();
+  exchange.verb = verb;
+  exchange.body = body;
+  exchange.url = std::string(secure ? "https://" : "http://") + m_host.Str() + ":" +
+                 std::to_string(m_port) + RequestPath(path.View());
+  if (!ParseOrigin(exchange.url, &exchange.origin)) {
+    m_errorText = kCannotConnect;
     return false;
   }
-  m_statusCode = static_cast<int>(status);
-  // The status arrived; a transfer that broke off afterwards leaves the body incomplete.
-  m_bodyComplete = result == CURLE_OK && !m_bodyTooLong;
-  if (!m_userName.IsEmpty() && (status == 401 || status == 407)) {
+  // The client certificate goes with every https request to the target itself.
+  if (secure && !m_certificateStore.IsEmpty() && !m_certificateSubject.IsEmpty()) {
+    exchange.haveCertificate = FindCertificateInStore(m_rootFolder, m_certificateStore,
+                                                      m_certificateSubject,
+                                                      &exchange.certificate);
+  }
+  // The response is fetched fresh, not from a cache on the way. (Appending to a list returns
+  // its head.)
+  exchange.headers.reset(curl_slist_append(nullptr, "Pragma: no-cache"));
+  if (exchange.headers) (void)curl_slist_append(exchange.headers.get(), "Cache-Control: no-cache");
+
+  if (!m_userName.IsEmpty() && !NegotiateCredentials(exchange)) {
+    m_errorText = kCannotConnect;
+    return false;
+  }
+  // A probe's "Failed to authenticate" stays even when the main request then succeeds.
+  if (!Perform(exchange)) return false;
+  if (!m_userName.IsEmpty() && (m_statusCode == 401 || m_statusCode == 407)) {
     m_errorText = kAuthenticationFailed;
   }
   return true;
+}
+
+bool TWinHttpClient::NegotiateCredentials(TExchange& exchange) {
+  TExchange probe;
+  probe.curl = exchange.curl;
+  probe.verb = 1;  // always a GET: a HEAD would not show every server's challenge
+  probe.url = exchange.url;
+  probe.origin = exchange.origin;
+  probe.haveCertificate = exchange.haveCertificate;
+  probe.certificate = exchange.certificate;
+  probe.redirects = false;
+  m_keepBody = false;
+  int sends = 0;
+  bool done = false;
+  while (!done && sends < kMaxProbeSends) {
+    const bool answered = Perform(probe);
+    const long status = m_statusCode;
+    if (!answered || status == 200) {
+      done = true;
+    } else if (status == 401 || status == 407) {
+      ++sends;
+      long available = 0;
+      curl_easy_getinfo(probe.curl, status == 401 ? CURLINFO_HTTPAUTH_AVAIL : CURLINFO_PROXYAUTH_AVAIL,
+                        &available);
+      // No scheme offered: nothing to answer with; the next send asks again.
+      if (const unsigned long scheme = PreferredScheme(available)) m_authScheme = scheme;
+    } else {
+      m_errorText = kAuthenticationFailed;
+      done = true;
+    }
+  }
+  if (!done) m_errorText = kAuthenticationFailed;
+  m_keepBody = true;
+  m_statusCode = -1;
+  m_body.clear();
+  m_bodyCut = false;
+  return true;
+}
+
+bool TWinHttpClient::Perform(TExchange& exchange) {
+  CURL* c = exchange.curl;
+  std::string url = exchange.url;
+  int verb = exchange.verb;
+  const TString* body = exchange.body;
+  for (long hop = 0;; ++hop) {
+    m_statusCode = -1;
+    m_body.clear();
+    m_bodyCut = false;
+    m_bodyComplete = false;
+    TOrigin origin;
+    if (!ParseOrigin(url, &origin)) {
+      m_errorText = kRequestFailed;
+      return false;
+    }
+    const bool own = origin == exchange.origin;
+    // The handle keeps its connections across the reset.
+    curl_easy_reset(c);
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectTimeout.count()));
+    if (m_totalTimeout.count() > 0) {
+      curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(m_totalTimeout.count()));
+    }
+    // A transfer that receives nothing for the silence time fails.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
+                     std::max<long>(1, static_cast<long>((m_silenceTimeout.count() + 999) / 1000)));
+    curl_easy_setopt(c, CURLOPT_USERAGENT, "Orvanta");
+    // "<local>": a host name without a dot goes directly. An empty proxy means "direct": the
+    // environment's proxy variables do not apply.
+    const bool bypass = origin.host.find('.') == std::string::npos;
+    curl_easy_setopt(c, CURLOPT_PROXY, bypass ? "" : m_proxy.CStr());
+    if (!m_caFile.IsEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, m_caFile.CStr());
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, exchange.headers.get());
+    // Credentials and the client certificate go only to the target itself, never to a
+    // redirect elsewhere.
+    if (own && !m_userName.IsEmpty() && m_authScheme != 0) {
+      curl_easy_setopt(c, CURLOPT_USERNAME, m_userName.CStr());
+      curl_easy_setopt(c, CURLOPT_PASSWORD, m_password.CStr());
+      curl_easy_setopt(c, CURLOPT_HTTPAUTH, m_authScheme);
+    }
+    curl_blob certificate{};
+    curl_blob key{};
+    if (own && exchange.haveCertificate && origin.scheme == "https") {
+      certificate = {exchange.certificate.certificatePem.data(),
+                     exchange.certificate.certificatePem.size(), CURL_BLOB_COPY};
+      key = {exchange.certificate.keyPem.data(), exchange.certificate.keyPem.size(),
+             CURL_BLOB_COPY};
+      curl_easy_setopt(c, CURLOPT_SSLCERTTYPE, "PEM");
+      curl_easy_setopt(c, CURLOPT_SSLCERT_BLOB, &certificate);
+      curl_easy_setopt(c, CURLOPT_SSLKEYTYPE, "PEM");
+      curl_easy_setopt(c, CURLOPT_SSLKEY_BLOB, &key);
+    }
+    if (verb == kVerbHead) {
+      curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+    } else if (verb == kVerbPost) {
+      curl_easy_setopt(c, CURLOPT_POST, 1L);
+      const char* data = body != nullptr ? body->CStr() : "";
+      const long length = body != nullptr ? static_cast<long>(body->GetLength()) : 0L;
+      curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, length);
+      curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, data);
+    } else {
+      curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+      if (body != nullptr) {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->GetLength()));
+        curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, body->CStr());
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "GET");
+      }
+    }
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &TWinHttpClient::WriteBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
+
+    const CURLcode result = curl_easy_perform(c);
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    if (status == 0) {
+      // No response line arrived.
+      curl_off_t connectTime = 0;
+      curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connectTime);
+      SetFailureText(result, connectTime > 0);
+      return false;
+    }
+    m_statusCode = static_cast<int>(status);
+    // The status arrived; a transfer that broke off afterwards leaves the body incomplete,
+    // one ended at the cap keeps what came.
+    m_bodyComplete = result == CURLE_OK || (m_bodyCut && result == CURLE_WRITE_ERROR);
+    if (m_bodyCut && m_logger) {
+      m_logger(TString::Formatted("HTTP response from %s cut off after %zu bytes",
+                                  url.c_str(), m_maxBodyBytes));
+    }
+    if (!exchange.redirects || !IsRedirect(status)) return true;
+    char* location = nullptr;
+    curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
+    TOrigin target;
+    // Only http and https are followed, and never from https down to http: such an answer
+    // stands as it is.
+    if (location == nullptr || !ParseOrigin(location, &target) ||
+        (target.scheme != "http" && target.scheme != "https") ||
+        (origin.scheme == "https" && target.scheme == "http")) {
+      return true;
+    }
+    if (hop + 1 > kMaxRedirects) {
+      m_statusCode = -1;
+      m_errorText = kRequestFailed;
+      return false;
+    }
+    url = location;
+    if (status != 307 && status != 308 && verb == kVerbPost) {
+      verb = 1;
+      body = nullptr;
+    }
+  }
 }
 
 bool TWinHttpClient::ReadBody(std::string& body) {

@@ -1,11 +1,14 @@
 // TWinHttpClient: one HTTP or HTTPS request (open a session, connect, send, read the status
-// and the body), built on libcurl. The whole exchange runs inside SendRequest; the body is
-// kept until ReadBody hands it over. Bounded: 10 s to connect, 30 s for the whole request,
-// at most kMaxBodyBytes of body. One object serves one request on one thread.
+// and the body), built on libcurl. The whole exchange (credential probe, redirects) runs
+// inside SendRequest; the body is kept until ReadBody hands it over. Bounded in time (connect,
+// silence, optionally the whole request) and in body size. One object serves one request on
+// one thread.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/IWinHttpClient.h"
@@ -19,18 +22,40 @@ class TWinHttpClient : public IWinHttpClient {
   static constexpr int kVerbHead = 0;
   static constexpr int kVerbPost = 2;
 
-  static constexpr long kConnectTimeoutMs = 10000;
-  static constexpr long kTotalTimeoutMs = 30000;
-  // A longer body ends the transfer; ReadBody then fails.
-  static constexpr std::size_t kMaxBodyBytes = 16u << 20;
+  // The bounds a new client starts with (those of the version check); the agents set theirs.
+  static constexpr std::chrono::milliseconds kDefaultConnectTimeout{10000};
+  static constexpr std::chrono::milliseconds kDefaultSilenceTimeout{30000};
+  static constexpr std::chrono::milliseconds kDefaultTotalTimeout{30000};
+  // The body a new client keeps at most; the transfer ends there.
+  static constexpr std::size_t kDefaultMaxBodyBytes = 8u << 20;
+  // Sends of the credential probe.
+  static constexpr int kMaxProbeSends = 7;
+  static constexpr long kMaxRedirects = 10;
 
   TWinHttpClient();
   ~TWinHttpClient() override;
   TWinHttpClient(const TWinHttpClient&) = delete;
   TWinHttpClient& operator=(const TWinHttpClient&) = delete;
 
-  // With a proxy host the request goes through "host:port", except to local addresses;
-  // without one it goes directly (proxy variables of the environment are not used).
+  // ---- Settings, before SendRequest ----
+  // total 0: no bound on the whole request. A transfer that receives nothing for `silence`
+  // fails.
+  void SetTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds silence,
+                   std::chrono::milliseconds total);
+  void SetMaxBodyBytes(std::size_t bytes) { m_maxBodyBytes = bytes; }
+  // A PEM file of the authorities that server certificates are checked against; empty: the
+  // system's (ca-certificates).
+  void SetCaFile(const TString& path) { m_caFile = path; }
+  // The folder that holds "certs/<store>" (the program's root folder).
+  void SetRootFolder(const TString& folder) { m_rootFolder = folder; }
+  void SetCertificateStore(const TString& store) { m_certificateStore = store; }
+  void SetCertificateSubject(const TString& subject) { m_certificateSubject = subject; }
+  // Where the client reports what the caller does not see in its result (a body cut short).
+  void SetLogger(std::function<void(const TString&)> logger) { m_logger = std::move(logger); }
+
+  // With a proxy host the requests go through "host:port", except to host names without a
+  // dot ("<local>"); without one they go directly (the environment's proxy variables do not
+  // apply).
   bool Open(const TString& proxyHost, uint32_t proxyPort) override;
   // Keeps the host, port and the credentials (empty user name: none). The host is a name, a
   // dotted address or a bracketed IPv6 address; anything else fails here, so no outside text
@@ -39,20 +64,35 @@ class TWinHttpClient : public IWinHttpClient {
                const TString& password) override;
   // Sends the request for the path (a leading "/" is added when missing) over HTTPS when
   // `secure` is set, with `body` as request body when it is not null, and receives the
-  // response. True when a response arrived (whatever its status).
+  // response. With a user name a GET probe first learns the server's authentication scheme.
+  // True when a response arrived (whatever its status).
   bool SendRequest(int verb, const TString& path, bool secure, const TString* body);
   // kGet and every other kind but HEAD and POST send a GET over plain HTTP.
   bool SendRequest(int kind, const TString& path) override;
   int GetStatusCode() const override { return m_statusCode; }
-  // The response body's bytes (possibly none); false with "No response from server" when the
-  // body could not be received in full.
+  // The response body's bytes (possibly none, at most the cap); false with "No response from
+  // server" when the body could not be received.
   bool ReadBody(std::string& body);
   // The body as text (a string ends at its first zero byte).
   bool ReadResponse(TString& body) override;
   TString GetErrorText() const override { return m_errorText; }
+  // Whether the last body reached the cap and the transfer was ended there.
+  bool WasBodyCut() const { return m_bodyCut; }
+
+  // Whether the store "certs/<store>" under the root folder (the store reduced to its base
+  // name) holds a certificate with its key whose subject contains `subject` (ignoring case):
+  // PEM files with certificate and key, or PKCS#12 files without a password.
+  static bool FindClientCertificate(const TString& rootFolder, const TString& store,
+                                    const TString& subject);
 
  private:
+  struct TExchange;
   static std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* self);
+  // Runs one request with redirects; false with the error text when no response arrived.
+  bool Perform(TExchange& exchange);
+  // The credential probe; false only when it cannot be started.
+  bool NegotiateCredentials(TExchange& exchange);
+  void SetFailureText(int curlCode, bool connected);
 
   bool m_opened = false;
   bool m_connected = false;
@@ -62,9 +102,21 @@ class TWinHttpClient : public IWinHttpClient {
   TString m_userName;
   TString m_password;
   TString m_errorText;
+  TString m_caFile;
+  TString m_rootFolder;
+  TString m_certificateStore;
+  TString m_certificateSubject;
+  std::function<void(const TString&)> m_logger;
+  std::chrono::milliseconds m_connectTimeout = kDefaultConnectTimeout;
+  std::chrono::milliseconds m_silenceTimeout = kDefaultSilenceTimeout;
+  std::chrono::milliseconds m_totalTimeout = kDefaultTotalTimeout;
+  std::size_t m_maxBodyBytes = kDefaultMaxBodyBytes;
+  // The authentication scheme the probe learned (CURLAUTH_*), 0 for none.
+  unsigned long m_authScheme = 0;
   int m_statusCode = -1;
   bool m_bodyComplete = false;
-  bool m_bodyTooLong = false;
+  bool m_bodyCut = false;
+  bool m_keepBody = true;
   std::string m_body;
 };
 

@@ -57,7 +57,7 @@ struct TInitSettingsTable {
     uint16_t fallback;
   };
 
-  static constexpr std::array<TTextKey, 6> kTexts = {{
+  static constexpr std::array<TTextKey, 7> kTexts = {{
       {TInitSettings::kAdminPasswordKey, &TInitSettings::m_adminPassword, "Bexlo"},
       {TInitSettings::kServiceProviderRecipientKey, &TInitSettings::m_serviceProviderRecipient,
        ""},
@@ -65,6 +65,7 @@ struct TInitSettingsTable {
       {TInitSettings::kDebugMailConfirmationKey, &TInitSettings::m_debugMailConfirmation, ""},
       {TInitSettings::kUpdateHostKey, &TInitSettings::m_updateHost, ""},
       {TInitSettings::kDataFileKeyKey, &TInitSettings::m_dataFileKey, ""},
+      {TInitSettings::kHttpCaFileKey, &TInitSettings::m_httpCaFile, ""},
   }};
   static constexpr std::array<TFlagKey, 2> kFlags = {{
       {TInitSettings::kServiceProviderReportKey, &TInitSettings::m_serviceProviderReport, false},
@@ -88,12 +89,14 @@ struct TInitSettingsTable {
     int64_t min;
     int64_t max;
   };
-  static constexpr std::array<TNumberKey, 3> kNumbers = {{
+  static constexpr std::array<TNumberKey, 4> kNumbers = {{
       {TInitSettings::kSshMaxOutputKey, &TInitSettings::m_sshMaxOutput, 1024 * 1024, 1,
        1024 * 1024 * 1024},
       {TInitSettings::kSyslogMaxMessagesKey, &TInitSettings::m_syslogMaxMessages, 10000, 1,
        10000000},
       {TInitSettings::kSnmpTrapMaxKey, &TInitSettings::m_snmpTrapMax, 10000, 1, 1000000},
+      {TInitSettings::kHttpMaxBodyKey, &TInitSettings::m_httpMaxBody, 8 * 1024 * 1024, 1,
+       1024 * 1024 * 1024},
   }};
 
   static void Fill(TInitSettings& settings, const TKeyValueFile* file) {

@@ -34,6 +34,8 @@ class TInitSettings {
   static constexpr const char* kSyslogMaxMessagesKey = "syslog_max_messages";
   static constexpr const char* kSnmpTrapPortKey = "snmptrap_port";
   static constexpr const char* kSnmpTrapMaxKey = "snmptrap_max";
+  static constexpr const char* kHttpMaxBodyKey = "http_max_body";
+  static constexpr const char* kHttpCaFileKey = "http_ca_file";
 
   // The connect time-out's default, also what a socket waits when nobody sets one: an
   // unanswered SYN would otherwise hold a test thread for about two minutes.
@@ -89,6 +91,13 @@ class TInitSettings {
   // that the oldest go.
   int64_t GetSnmpTrapMax() const { return m_snmpTrapMax; }
 
+  // How many bytes of a fetched HTTP body are kept (1 to 1,073,741,824; 8 MiB); the transfer
+  // ends there and the checks run on what was kept.
+  int64_t GetHttpMaxBody() const { return m_httpMaxBody; }
+  // A PEM file of the authorities HTTPS server certificates are checked against instead of
+  // the system's (empty: the system's).
+  const TString& GetHttpCaFile() const { return m_httpCaFile; }
+
   // The device path of serial port "COMn", n from 1 to 8 (/dev/ttyS<n-1>); empty for any
   // other n.
   TString GetComPortDevice(int n) const;
@@ -97,6 +106,8 @@ class TInitSettings {
 
   // For tests and for code that builds a record by hand.
   void SetConnectTimeout(std::chrono::seconds timeout) { m_connectTimeout = timeout; }
+  void SetHttpMaxBody(int64_t bytes) { m_httpMaxBody = bytes; }
+  void SetHttpCaFile(const TString& path) { m_httpCaFile = path; }
 
  private:
   friend struct TInitSettingsTable;
@@ -118,6 +129,8 @@ class TInitSettings {
   uint16_t m_snmpTrapPort = 0;
   bool m_snmpTrapPortGiven = false;
   int64_t m_snmpTrapMax = 0;
+  int64_t m_httpMaxBody = 0;
+  TString m_httpCaFile;
 };
 
 }  // namespace ov

@@ -53,6 +53,8 @@ std::string ValueOf(const TInitSettings& settings, const std::string& key) {
   }
   if (key == TInitSettings::kSnmpTrapPortKey) return std::to_string(settings.GetSnmpTrapPort());
   if (key == TInitSettings::kSnmpTrapMaxKey) return std::to_string(settings.GetSnmpTrapMax());
+  if (key == TInitSettings::kHttpMaxBodyKey) return std::to_string(settings.GetHttpMaxBody());
+  if (key == TInitSettings::kHttpCaFileKey) return settings.GetHttpCaFile().Str();
   for (int n = 1; n <= TInitSettings::kComPortCount; ++n) {
     if (key == "com" + std::to_string(n)) return settings.GetComPortDevice(n).Str();
   }
@@ -158,6 +160,14 @@ TEST(TInitSettingsTest, EveryKeyAbsentEmptyOutOfRangeNotANumberAndSet) {
       {"snmptrap_max", "snmptrap_max=5", "5"},
       {"snmptrap_max", "snmptrap_max=0", "10000"},
       {"snmptrap_max", "snmptrap_max=1000001", "10000"},
+      // http_max_body: 1 to 1073741824 bytes, 8 MiB by default.
+      {"http_max_body", nullptr, "8388608"},
+      {"http_max_body", "http_max_body=4096", "4096"},
+      {"http_max_body", "http_max_body=0", "8388608"},
+      {"http_max_body", "http_max_body=1073741825", "8388608"},
+      // http_ca_file: a path, empty by default (the system's authorities).
+      {"http_ca_file", nullptr, ""},
+      {"http_ca_file", "http_ca_file=/etc/orvanta/ca.pem", "/etc/orvanta/ca.pem"},
       {"snmptrap_max", "snmptrap_max=1e3", "10000"},
       // com1 ... com8: device paths, /dev/ttyS0 ... /dev/ttyS7 by default.
       {"com1", nullptr, "/dev/ttyS0"},

@@ -7,18 +7,20 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "platform/ChildProcess.h"
 #include "testing/WaitUntil.h"
 
 namespace ov {
 
-TNginxPeer::TNginxPeer(const std::string& scriptDir)
+TNginxPeer::TNginxPeer(const std::string& scriptDir, bool web)
     : m_scriptDir(scriptDir), m_work(m_dir.File("work")), m_root(m_dir.File("root")) {
   std::filesystem::create_directories(m_work);
   std::filesystem::create_directories(m_root);
-  const platform::Error error =
-      platform::ChildProcess::Run({m_scriptDir + "/start.sh", m_work, m_root});
+  std::vector<std::string> command = {m_scriptDir + "/start.sh", m_work, m_root};
+  if (web) command.push_back("web");
+  const platform::Error error = platform::ChildProcess::Run(command);
   if (error) {
     m_startError = error.Text();
     return;
@@ -28,8 +30,31 @@ TNginxPeer::TNginxPeer(const std::string& scriptDir)
   if (portFile >> port) m_port = static_cast<uint16_t>(port);
 }
 
-TNginxPeer::~TNginxPeer() {
+TNginxPeer::~TNginxPeer() { Stop(); }
+
+void TNginxPeer::Stop() {
+  if (m_stopped) return;
+  m_stopped = true;
   (void)platform::ChildProcess::Run({m_scriptDir + "/stop.sh", m_work});
+}
+
+std::string TNginxPeer::GetAccessLog(size_t lines) const {
+  std::string text;
+  WaitUntil(
+      [&] {
+        text.clear();
+        size_t count = 0;
+        std::ifstream log(m_work + "/access.log");
+        std::string line;
+        while (std::getline(log, line)) {
+          if (line.find("/nginx-ready") != std::string::npos) continue;
+          text += line + "\n";
+          ++count;
+        }
+        return count >= lines;
+      },
+      std::chrono::milliseconds(10000), std::chrono::milliseconds(10));
+  return text;
 }
 
 void TNginxPeer::PutFile(const std::string& name, const std::string& content) const {
