@@ -32,15 +32,11 @@ TString TIMAP4Plugin::Quoted(const TString& text) {
 }
 
 void TIMAP4Plugin::AddOwnFields(TPropertyGroup& group) {
-  TPropertyDescriptor field;
-  field.SetFieldName("txtInbox");
-  field.SetName(LanguageText(kMailboxLabelText));
-  field.SetLabel(LanguageText(kMailboxHelpText));
-  field.SetType(TPropertyDescriptor::kText);
-  field.SetWidth(200);
-  field.SetSize(25);
-  field.AddOption(GetDSN(), TString(), 0);
-  group.AddDescriptor(field);
+  // Caption before the box, help line after it; no tooltip.
+  group.AddDescriptor(TPropertyDescriptor::Field("txtInbox", LanguageText(kMailboxLabelText),
+                                                 LanguageText(kMailboxHelpText),
+                                                 TPropertyDescriptor::kText, 200, 25, 0,
+                                                 GetDSN()));
 }
 
 bool TIMAP4Plugin::ParsePropertiesPage(const TPropertyRecord& form, TString& error, bool store) {

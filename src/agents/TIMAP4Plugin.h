@@ -17,6 +17,7 @@ class TIMAP4Plugin : public TTcpServicePlugin {
   // A format with the mailbox name.
   static constexpr uint32_t kSelectFailedText = 45;
   static constexpr uint32_t kMailboxEmptyText = 118;
+  // The mailbox field's caption and the help line shown after it.
   static constexpr uint32_t kMailboxLabelText = 119;
   static constexpr uint32_t kMailboxHelpText = 163;
   static constexpr int kReplyBytes = 4096;

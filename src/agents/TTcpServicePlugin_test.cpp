@@ -310,9 +310,18 @@ TEST_F(TTcpServicePluginTest, FormsHaveOnePageWithTheLogonPortAndMailboxFields) 
     EXPECT_EQ(group.FindField("txtPortNumber")->GetLabel(), Text(144));
     if (const TPropertyDescriptor* inbox = group.FindField("txtInbox")) {
       EXPECT_EQ(inbox->GetOption(0).GetValue(), "INBOX");
+      // Caption before the box, help line after it, no tooltip.
       EXPECT_EQ(inbox->GetName(), Text(119));
       EXPECT_EQ(inbox->GetLabel(), Text(163));
+      EXPECT_TRUE(inbox->GetHelp().IsEmpty());
+      EXPECT_EQ(inbox->GetName(), "Mailbox");
+      EXPECT_EQ(inbox->GetLabel(), "The mailbox to select.");
       EXPECT_EQ(inbox->GetType(), TPropertyDescriptor::kText);
+      EXPECT_EQ(inbox->GetWidth(), 200u);  // the longest mailbox name
+      EXPECT_EQ(inbox->GetSize(), 25u);    // the box's visible width
+      EXPECT_EQ(inbox->GetFlag(), 0);
+      ASSERT_EQ(inbox->GetOptionCount(), 1);
+      EXPECT_TRUE(inbox->GetOption(0).GetLabel().IsEmpty());
     }
   }
 }

@@ -23,9 +23,18 @@ class TPropertyDescriptor {
   static constexpr uint32_t kMultiLineText = 10;
   static constexpr uint32_t kMultiLineText2 = 11;
 
+  // The texts of a field, the same for every agent class and the shared fields:
+  //   fieldName  the name the control is posted under ("txtInbox");
+  //   name       the caption: the short text shown before the control ("Mailbox");
+  //   label      the long text shown after the control, the field's help line;
+  //   help       a hint of the control itself (its tooltip), empty for most fields.
+  // A field text given as "label" and "help" elsewhere goes to name and label here: the
+  // caption is always name, the line after the control always label.
+  // Sizes: width is the maximum length of the value, size the control's visible width.
+
   // A field with one option holding its current value (empty label): the field name, the
-  // text shown beside it, its help, the control kind, the maximum length, the width and the
-  // flag.
+  // caption, the long text after the control, the control kind, the maximum length, the
+  // visible width and the flag.
   static TPropertyDescriptor Field(const char* fieldName, const TString& name,
                                    const TString& label, uint32_t type, uint32_t width,
                                    uint32_t size, uint8_t flag, const TString& value);

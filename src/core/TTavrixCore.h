@@ -53,6 +53,7 @@
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "core/TThreadRegistry.h"
+#include "foundation/TDataFileBlock.h"
 #include "foundation/TKeyValueFile.h"
 #include "foundation/TLanguage.h"
 #include "foundation/TPtrArray.h"
@@ -867,6 +868,13 @@ class TTavrixCore : public IAgentContext {
   // The settings.kvd of the start could not be read whole: keep it before the first write.
   bool m_keepDamagedSettings = false;
   TString m_settingsVersion;  // TAVRIX_VERSION of the file read at start
+  // The blocks of parts this server runs without (scheduler, ODBC log, syslog client, task
+  // manager), in file order: kept as read and written back where their part would write them,
+  // so a save does not lose them. Filled by the start, only read afterwards.
+  std::vector<TDataFileBlock> m_keptSchedulerBlocks;
+  std::vector<TDataFileBlock> m_keptOdbcLogBlocks;
+  std::vector<TDataFileBlock> m_keptSyslogBlocks;
+  std::vector<TDataFileBlock> m_keptTaskManagerBlocks;
 
   TCoreFactory& m_factory;
   IServiceStatus* m_service;

@@ -450,27 +450,65 @@ TTavrixLogODBC* TTavrixCore::GetOdbcLog() {
 void TTavrixCore::ReadComponentBlocks(TDataFile& data, const TString& path) {
   // Only for the file the start chose; these parts cannot be reset, so they read one file
   // only. A break here ends their blocks where it happened.
+  m_keptSchedulerBlocks.clear();
+  m_keptOdbcLogBlocks.clear();
+  m_keptSyslogBlocks.clear();
+  m_keptTaskManagerBlocks.clear();
+  std::vector<TString> keptNames;
+  const auto keep = [&](std::vector<TDataFileBlock>& kept, const TString& name) {
+    kept.push_back(TDataFileBlock::Read(data, name));
+    if (std::find(keptNames.begin(), keptNames.end(), name) == keptNames.end()) {
+      keptNames.push_back(name);
+    }
+  };
   try {
     data.Rewind();
     for (TString name = data.GetNext(); !name.IsEmpty(); name = data.GetNext()) {
-      if (name == "SCHED_START") {
-        if (m_scheduler) m_scheduler->LoadSchedule(data);
-      } else if (name == "EVENT_START") {
-        if (m_scheduler) m_scheduler->LoadEvent(data);
-      } else if (name == "MAINT_START") {
-        if (m_scheduler) m_scheduler->LoadMaintenance(data);
+      if (name == "SCHED_START" || name == "EVENT_START" || name == "MAINT_START") {
+        if (!m_scheduler) {
+          keep(m_keptSchedulerBlocks, name);
+        } else if (name == "SCHED_START") {
+          m_scheduler->LoadSchedule(data);
+        } else if (name == "EVENT_START") {
+          m_scheduler->LoadEvent(data);
+        } else {
+          m_scheduler->LoadMaintenance(data);
+        }
       } else if (name == "TAVRIX_LOGODBC") {
-        if (m_odbcLog) m_odbcLog->LoadSettings(data);
+        if (m_odbcLog) {
+          m_odbcLog->LoadSettings(data);
+        } else {
+          keep(m_keptOdbcLogBlocks, name);
+        }
       } else if (name == "SYSLOG_CLIENT") {
-        if (m_syslogClient) m_syslogClient->LoadSettings(data);
+        if (m_syslogClient) {
+          m_syslogClient->LoadSettings(data);
+        } else {
+          keep(m_keptSyslogBlocks, name);
+        }
       } else if (name == "S_TASKMGR") {
-        if (m_taskManager) m_taskManager->Load(data);
+        if (m_taskManager) {
+          m_taskManager->Load(data);
+        } else {
+          keep(m_keptTaskManagerBlocks, name);
+        }
       }
     }
   } catch (const TException& e) {
     m_settingsLoadedWhole = false;
     m_keepDamagedSettings = true;
     LogLanguageText(kReadErrorText, path, e.GetText());
+  }
+  if (!keptNames.empty()) {
+    TString names;
+    for (const TString& name : keptNames) {
+      if (!names.IsEmpty()) names += ", ";
+      names += name;
+    }
+    LogSystemMessage(
+        TString::Formatted("Settings blocks kept unchanged, their part is not running: %s",
+                           names.CStr()),
+        0);
   }
 }
 
@@ -641,7 +679,12 @@ void TTavrixCore::WriteSettingsEntries(TDataFile& data) {
   }
   // The record blocks, in the file's order. A part's failure leaves its block as far as it
   // got; only an exception ends the write.
+  // Blocks of parts this server runs without go back where their part would write them.
+  const auto writeKept = [&data](const std::vector<TDataFileBlock>& kept) {
+    for (const TDataFileBlock& block : kept) block.Write(data);
+  };
   if (m_scheduler) (void)m_scheduler->Save(data);
+  writeKept(m_keptSchedulerBlocks);
   for (const TRefPtr<TOperator>& op : m_operators) (void)op->SaveSettings(data);
   for (const TRefPtr<TReportTemplate>& reportTemplate : m_reportTemplates) {
     reportTemplate->Save(data);
@@ -659,8 +702,11 @@ void TTavrixCore::WriteSettingsEntries(TDataFile& data) {
     SaveDependencyTrees(data);
   }
   if (m_odbcLog) m_odbcLog->SaveSettings(data);
+  writeKept(m_keptOdbcLogBlocks);
   if (m_syslogClient) m_syslogClient->SaveSettings(data);
+  writeKept(m_keptSyslogBlocks);
   if (m_taskManager) (void)m_taskManager->Save(data);
+  writeKept(m_keptTaskManagerBlocks);
   // Each object takes its own lock (writer, no limit) while it writes its agents.
   for (const TRefPtr<TTavrixObject>& object : m_objects) (void)object->SaveSettings(data);
   for (const TRefPtr<TAlarmActionList>& list : m_actionLists) list->Save(data);

@@ -30,6 +30,7 @@
 #include "core/TTavrixLogODBC.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TDataFile.h"
+#include "foundation/TDataFileBlock.h"
 #include "foundation/TClassRegistry.h"
 #include "foundation/TFileKey.h"
 #include "foundation/TIdCounter.h"
@@ -307,6 +308,113 @@ TEST_F(TTavrixCoreSettingsTest, SyslogClientSettingsComeBack) {
   ASSERT_TRUE(core.Start());
   EXPECT_EQ(factory.made->GetHost().Str(), "127.0.0.1");
   EXPECT_EQ(factory.made->GetPort(), 1514u);
+}
+
+// A manager built without scheduler, task manager, ODBC log and syslog client keeps the blocks
+// of those parts as they were and writes them back where the parts would.
+TEST_F(TTavrixCoreSettingsTest, BlocksOfAbsentPartsAreKeptInTheirPlaces) {
+  class TBareFactory : public TSettingsFactory {
+   public:
+    using TSettingsFactory::TSettingsFactory;
+    std::unique_ptr<IScheduler> CreateScheduler(TTavrixCore&) override { return nullptr; }
+    std::unique_ptr<ITaskManager> CreateTaskManager(TTavrixCore&) override { return nullptr; }
+    std::unique_ptr<IOdbcLogDestination> CreateOdbcLog(TTavrixCore&) override { return nullptr; }
+    std::unique_ptr<ISyslogDestination> CreateSyslogClient(TTavrixCore&) override {
+      return nullptr;
+    }
+  };
+  static const struct {
+    const char* name;
+    const char* text;
+    bool subDir;
+  } kBlocks[] = {
+      {"SCHED_START", "first schedule", true},  {"SCHED_START", "second", true},
+      {"EVENT_START", "event", true},           {"MAINT_START", "window", true},
+      {"TAVRIX_LOGODBC", "dsn=odbc; x", false}, {"SYSLOG_CLIENT", "", true},
+      {"S_TASKMGR", "tasks of eleven", true},
+  };
+  {
+    TDataFile data{TFileKey()};
+    data.Create(TString(File("settings.kvd")));
+    data.BeginEntry("TAVRIX_VERSION");
+    data.GetFile()->WriteString("2.1");
+    data.EndEntry(0, 0);
+    uint32_t n = 1;
+    for (const auto& block : kBlocks) {
+      data.BeginEntry(block.name);
+      if (*block.text != '\0') data.GetFile()->WriteString(block.text);
+      data.EndEntry(n, n + 100);
+      if (block.subDir) {
+        data.BeginSubDir();
+        data.BeginEntry("TAVRIX_IP");
+        data.GetFile()->WriteString("192.0.2.7");
+        data.EndEntry(0, 0);
+        data.BeginEntry("TAVRIX_PORT");
+        data.GetFile()->WriteLong(&n);
+        data.EndEntry(0, 0);
+        data.EndSubDir();
+      }
+      ++n;
+    }
+    data.Close();
+  }
+  const auto readBlocks = [](const std::string& path) {
+    std::vector<TDataFileBlock> blocks;
+    TDataFile data{TFileKey()};
+    data.Open(TString(path));
+    for (TString name = data.GetNext(); !name.IsEmpty(); name = data.GetNext()) {
+      for (const auto& block : kBlocks) {
+        if (name == block.name) {
+          blocks.push_back(TDataFileBlock::Read(data, name));
+          break;
+        }
+      }
+    }
+    return blocks;
+  };
+  const std::vector<TDataFileBlock> original = readBlocks(File("settings.kvd"));
+  ASSERT_EQ(original.size(), std::size(kBlocks));
+
+  TBareFactory factory(m_recorder, m_fileSystem);
+  {
+    TTavrixCore core(factory);
+    core.SetClock(m_clock);
+    core.SetLogObserver([this](const TString& text, uint32_t) {
+      std::lock_guard lock(m_logMutex);
+      m_log.push_back(text.Str());
+    });
+    ASSERT_TRUE(core.Start());
+    core.SaveSettings(false);
+    ASSERT_TRUE(core.SaveSettings(true));
+  }
+  EXPECT_TRUE(Logged("Settings blocks kept unchanged, their part is not running: SCHED_START, "
+                     "EVENT_START, MAINT_START, TAVRIX_LOGODBC, SYSLOG_CLIENT, S_TASKMGR"));
+
+  // Every block byte for byte, user values and sub-entries included, in the file's order.
+  EXPECT_EQ(readBlocks(File("settings.kvd")), original);
+  // In their places: the scheduler's blocks right after the leading values, the others
+  // together where the ODBC log, the syslog client and the task manager write theirs.
+  const std::vector<std::string> names = TopLevelNames(File("settings.kvd"));
+  const auto at = [&names](const char* name) {
+    return std::find(names.begin(), names.end(), name) - names.begin();
+  };
+  ASSERT_LT(at("S_TASKMGR"), static_cast<long>(names.size()));
+  EXPECT_EQ(at("SCHED_START"), at("TAVRIX_SPT") + 1);
+  EXPECT_EQ(at("EVENT_START"), at("SCHED_START") + 2);
+  EXPECT_EQ(at("MAINT_START"), at("EVENT_START") + 1);
+  EXPECT_EQ(at("SYSLOG_CLIENT"), at("TAVRIX_LOGODBC") + 1);
+  EXPECT_EQ(at("S_TASKMGR"), at("SYSLOG_CLIENT") + 1);
+  EXPECT_LT(at("S_TASKMGR"), at("MISC_STATSAVE"));
+
+  // A second start and save keeps them again.
+  {
+    TTavrixCore core(factory);
+    core.SetClock(m_clock);
+    ASSERT_TRUE(core.Start());
+    core.SaveSettings(false);
+    ASSERT_TRUE(core.SaveSettings(true));
+  }
+  EXPECT_EQ(readBlocks(File("settings.kvd")), original);
 }
 
 // The web server's threads read the login text and the client filter while a save runs, and

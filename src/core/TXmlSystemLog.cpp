@@ -122,12 +122,15 @@ TRefPtr<TLogEntry> ParseItem(const std::vector<std::string_view>& lines, size_t 
   bool messageHasText = false;
   std::string message;
   for (size_t line = first; line < last; ++line) {
-    const std::vector<std::string_view> tokens = Split(Trimmed(lines[line]), "<>");
+    // Lines are not trimmed: blanks at either end of a message line are part of the message
+    // (command output is indented); only element names are matched trimmed.
+    const std::vector<std::string_view> tokens = Split(lines[line], "<>");
     if (inMessage && messageHasText) message.push_back('\n');
     for (size_t i = 0; i < tokens.size(); ++i) {
       const std::string_view token = tokens[i];
+      const std::string_view name = Trimmed(token);
       if (inMessage) {
-        if (token == "/MESSAGE") {
+        if (name == "/MESSAGE") {
           inMessage = false;
           e.m_message = DecodeLogText(message);
         } else {
@@ -136,7 +139,7 @@ TRefPtr<TLogEntry> ParseItem(const std::vector<std::string_view>& lines, size_t 
         }
         continue;
       }
-      if (token == "MESSAGE") {
+      if (name == "MESSAGE") {
         inMessage = true;
         messageHasText = false;
         message.clear();
@@ -145,17 +148,17 @@ TRefPtr<TLogEntry> ParseItem(const std::vector<std::string_view>& lines, size_t 
       const bool hasValue = i + 1 < tokens.size() && tokens[i + 1].front() != '/';
       bool known = false;
       for (const auto& element : kTextElements) {
-        if (token == element.name) {
+        if (name == element.name) {
           known = true;
           if (hasValue) e.*element.field = DecodeLogText(tokens[i + 1]);
           break;
         }
       }
-      if (!known && (token == "OBJECTID" || token == "AGENTID")) {
+      if (!known && (name == "OBJECTID" || name == "AGENTID")) {
         known = true;
         if (hasValue) {
           const std::optional<long> id = ParseNumber(tokens[i + 1]);
-          (token == "OBJECTID" ? e.m_objectId : e.m_agentId) = id ? static_cast<int32_t>(*id) : 0;
+          (name == "OBJECTID" ? e.m_objectId : e.m_agentId) = id ? static_cast<int32_t>(*id) : 0;
         }
       }
       if (known && hasValue) i += 2;  // the value and the closing tag

@@ -457,6 +457,56 @@ TEST_F(TXmlSystemLogTest, ReadBackGivesThePlainText) {
   EXPECT_EQ(e.m_agentId, 2);
 }
 
+TEST_F(TXmlSystemLogTest, MultiLineMessagesKeepTheirBlanks) {
+  TXmlSystemLog log(60, TString(LogDir()), m_clock);
+  static const struct {
+    const char* message;
+    const char* searchText;  // a piece that only matches with the blanks kept
+  } kCases[] = {
+      {"command output:  \n    indented line  \n  last line   ", "line  \n  last line   "},
+      {"  leading blanks\n\x20", "blanks\n "},
+      {"a\r\n    b  ", "\n    b  "},  // a written CR LF reads back as one line break
+      {"   ", "   "},
+      {"x <y>  \n  & z  ", "  \n  & z  "},
+  };
+  for (const auto& c : kCases) log.Add(SystemLine(c.message));
+  log.Flush(true);
+  EXPECT_TRUE(XmllintAccepts(Current()));
+
+  TXmlSystemLog::TEntryList found;
+  ASSERT_TRUE(log.Search(&found, "2023-11-14 00:00:00", "2023-11-15 00:00:00", nullptr, nullptr,
+                         nullptr, nullptr));
+  ASSERT_EQ(found.GetCount(), static_cast<int>(std::size(kCases)));
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    SCOPED_TRACE(i);
+    std::string expected = kCases[i].message;
+    if (i == 2) expected = "a\n    b  ";
+    EXPECT_EQ(found.GetAt(static_cast<int>(i))->m_message.Str(), expected);
+
+    TXmlSystemLog::TEntryList matched;  // the search text only matches with the blanks kept
+    ASSERT_TRUE(log.Search(&matched, "2023-11-14 00:00:00", "2023-11-15 00:00:00",
+                           kCases[i].searchText, nullptr, nullptr, nullptr));
+    bool found = false;
+    for (int m = 0; m < matched.GetCount(); ++m) {
+      found = found || matched.GetAt(m)->m_message.Str() == expected;
+    }
+    EXPECT_TRUE(found);
+  }
+}
+
+TEST(TXmlSystemLogParseTest, ElementNamesMatchWithBlanksAround) {
+  const std::string text =
+      "<TAVRIXLOG>\r\n  <LOGITEM>\r\n    <TIME><YEAR>2004</YEAR></TIME>  \r\n"
+      "    <AGENTNAME>ping</AGENTNAME>\r\n    <MESSAGE>  first  \r\n  second  </MESSAGE>  \r\n"
+      "  </LOGITEM>\r\n</TAVRIXLOG>\r\n";
+  std::vector<TRefPtr<TLogEntry>> items;
+  TXmlSystemLog::ParseLogText(text, nullptr, nullptr, &items);
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0]->m_year, "2004");
+  EXPECT_EQ(items[0]->m_agentName, "ping");
+  EXPECT_EQ(items[0]->m_message.Str(), "  first  \n  second  ");
+}
+
 TEST(TXmlSystemLogParseTest, ReadsItemsOfForeignAndBrokenFiles) {
   const std::string text =
       "<?xml version=\"1.0\" encoding=\"ASCII\" ?>\r\n<TAVRIXLOG>\r\n"

@@ -1,5 +1,6 @@
 // Opens arbitrary bytes as a data file and reads everything a reader of the system would:
-// every entry of every level and each entry's data as a string. Only the data file's own
+// every entry of every level and each entry's data as a string, then each top-level entry
+// copied whole as the settings load keeps blocks of absent parts. Only the data file's own
 // errors (TException) may come out; anything else is a finding.
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "foundation/TDataFile.h"
+#include "foundation/TDataFileBlock.h"
 #include "foundation/TException.h"
 
 namespace {
@@ -38,6 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     ov::TDataFile file;
     file.Open(path.c_str());
     Walk(file, 0);
+    file.Rewind();
+    for (ov::TString name = file.GetNext(); name != ""; name = file.GetNext()) {
+      (void)ov::TDataFileBlock::Read(file, name);
+    }
   } catch (const ov::TException&) {
   }
   return 0;
