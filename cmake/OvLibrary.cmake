@@ -38,14 +38,28 @@ endfunction()
 
 # One test executable of ov_library: its cases are CTest entries with the given labels.
 function(ov_test_executable exe lib sources deps labels)
-  add_executable(${exe} ${sources})
+  # The two folders of testing/TestDirs.h: only this generated object holds absolute paths.
+  set(dirs_source ${CMAKE_CURRENT_BINARY_DIR}/${exe}_dirs.cpp)
+  file(CONFIGURE OUTPUT ${dirs_source} CONTENT [=[
+#include "testing/TestDirs.h"
+
+const std::string& OvTestSourceDir() {
+  static const std::string dir = "@CMAKE_CURRENT_SOURCE_DIR@";
+  return dir;
+}
+const std::string& OvTestBinaryDir() {
+  static const std::string dir = "@CMAKE_BINARY_DIR@";
+  return dir;
+}
+]=] @ONLY)
+  add_executable(${exe} ${sources} ${dirs_source})
   target_link_libraries(${exe} PRIVATE ${lib} ${deps} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${exe} PRIVATE OV_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
-                                            OV_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_compile_options(${exe} PRIVATE -include testing/TestDirs.h)
   # Every test source parses GoogleTest and GoogleMock first; compiled once per executable,
   # they cost a third of each test object less.
   if(OV_TEST_PCH)
     target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    set_source_files_properties(${dirs_source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
       # Without it ccache cannot tell whether a precompiled header is current.
       target_compile_options(${exe} PRIVATE -Xclang -fno-pch-timestamp)

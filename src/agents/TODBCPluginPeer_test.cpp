@@ -29,7 +29,7 @@ class TODBCPluginPeerTest : public TAgentTestBase,
       std::filesystem::remove(TOdbcTestFolder::Get().File("odbclog.db"));
       m_source = "Default";
     } else {
-      m_peer = std::make_unique<TMariaDbPeer>(OV_BINARY_DIR "/peers/mariadb-template");
+      m_peer = std::make_unique<TMariaDbPeer>(OV_BINARY_DIR + "/peers/mariadb-template");
       ASSERT_TRUE(m_peer->IsRunning()) << m_peer->GetStartError();
       ASSERT_FALSE(m_peer->Query("CREATE DATABASE agent"));
       m_source = TOdbcTestFolder::AddMariaDbSource(m_peer->GetSocket(), "agent");

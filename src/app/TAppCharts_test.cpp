@@ -28,7 +28,7 @@ constexpr int kGapMinute = 400;
 TEST(TAppChartsTest, AgentChartsOfTwelveHoursFromTheDatabase) {
   const TTimeZoneGuard zone("UTC");
   TTempDir root(true);
-  std::filesystem::copy_file(OV_BINARY_DIR "/bin/font.kfv", root.File("font.kfv"));
+  std::filesystem::copy_file(OV_BINARY_DIR + "/bin/font.kfv", root.File("font.kfv"));
   TFakeClock clock(kStart);
   TAppCoreFactory factory;
   TTavrixCore core(factory);

@@ -40,7 +40,7 @@ TEST(TAppIconsTest, EveryBuiltKindsIconIsServedAsAGif) {
   TRecordingCoreFactory factory(recorder);
   TTavrixCore core(factory);
   TAppWebServer web(core, nullptr);
-  web.SetRootFolder(OV_BINARY_DIR "/bin/");
+  web.SetRootFolder(TString(OV_BINARY_DIR + "/bin/"));
   web.GetServer().SetListenPort(0);
   web.GetServer().Start();
   for (const std::string& file : files) {

@@ -34,7 +34,7 @@ TEST(TOdbcConnectionPeerTest, SqliteDataSourceTakesStatements) {
 }
 
 TEST(TOdbcConnectionPeerTest, MariaDbPasswordWithSemicolonAndBrace) {
-  TMariaDbPeer peer(OV_BINARY_DIR "/peers/mariadb-template");
+  TMariaDbPeer peer(OV_BINARY_DIR + "/peers/mariadb-template");
   ASSERT_TRUE(peer.IsRunning()) << peer.GetStartError();
   TOdbcTestFolder::Use();
   const std::string source = TOdbcTestFolder::AddMariaDbSource(peer.GetSocket());

@@ -60,7 +60,7 @@ class OrvantaProcessTest : public testing::Test {
   void SetUp() override {
     m_dir = m_temp.Path();
     m_exe = m_dir + "/orvanta";
-    ASSERT_EQ(std::system(("cp " OV_BINARY_DIR "/bin/orvanta " + m_exe).c_str()), 0);
+    ASSERT_EQ(std::system(("cp " + OV_BINARY_DIR + "/bin/orvanta " + m_exe).c_str()), 0);
     unsetenv("NOTIFY_SOCKET");
   }
 

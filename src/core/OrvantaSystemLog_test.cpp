@@ -27,9 +27,9 @@ using platform::ChildProcess;
 class OrvantaSystemLogTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::copy_file(OV_BINARY_DIR "/bin/orvanta", m_root.File("orvanta"));
+    std::filesystem::copy_file(OV_BINARY_DIR + "/bin/orvanta", m_root.File("orvanta"));
     // The chart font ships beside the executable.
-    std::filesystem::copy_file(OV_BINARY_DIR "/bin/font.kfv", m_root.File("font.kfv"));
+    std::filesystem::copy_file(OV_BINARY_DIR + "/bin/font.kfv", m_root.File("font.kfv"));
     unsetenv("NOTIFY_SOCKET");
   }
 
@@ -71,7 +71,7 @@ class OrvantaSystemLogTest : public ::testing::Test {
 };
 
 TEST_F(OrvantaSystemLogTest, StopWithSigintWritesStartAndStopMessages) {
-  std::filesystem::copy_file(OV_BINARY_DIR "/bin/resource.lng", m_root.File("resource.lng"));
+  std::filesystem::copy_file(OV_BINARY_DIR + "/bin/resource.lng", m_root.File("resource.lng"));
   RunForTwoSeconds();
   ASSERT_TRUE(std::filesystem::exists(LogPath()));
   ExpectWellFormed();
@@ -87,13 +87,13 @@ TEST_F(OrvantaSystemLogTest, ChartFontIsLoadedOrMissedAtStart) {
     const char* name;
     bool withFont;
   } kCases[] = {{"with font.kfv", true}, {"without font.kfv", false}};
-  std::filesystem::copy_file(OV_BINARY_DIR "/bin/resource.lng", m_root.File("resource.lng"));
+  std::filesystem::copy_file(OV_BINARY_DIR + "/bin/resource.lng", m_root.File("resource.lng"));
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(m_root.File("logs"));
     std::filesystem::remove(m_root.File("font.kfv"));
     if (c.withFont) {
-      std::filesystem::copy_file(OV_BINARY_DIR "/bin/font.kfv", m_root.File("font.kfv"));
+      std::filesystem::copy_file(OV_BINARY_DIR + "/bin/font.kfv", m_root.File("font.kfv"));
     }
     RunForTwoSeconds();
     const std::vector<std::string> messages = MessagesReadBack();
@@ -115,7 +115,7 @@ TEST_F(OrvantaSystemLogTest, AnyBytesInTheMessagesKeepTheFileWellFormed) {
         << "129\t\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1 %s started <&> \xE9 \x91 \x02.\n";
   }
   ASSERT_FALSE(ChildProcess::Run(
-      {OV_BINARY_DIR "/tools/ov_lngpack", source, m_root.File("resource.lng")}));
+      {OV_BINARY_DIR + "/tools/ov_lngpack", source, m_root.File("resource.lng")}));
   RunForTwoSeconds();
   ExpectWellFormed();
   const std::vector<std::string> messages = MessagesReadBack();

@@ -56,7 +56,7 @@ class ServiceHostFixture : public testing::Test {
     m_unitDir = m_dir + "/units";
     m_stubDir = m_dir + "/stub";
     ASSERT_EQ(std::system(("mkdir -p " + m_unitDir + " " + m_stubDir + "/bin && cp " +
-                           OV_SOURCE_DIR "/../testing/stubs/systemctl " + m_stubDir + "/bin/")
+                           OV_SOURCE_DIR + "/../testing/stubs/systemctl " + m_stubDir + "/bin/")
                               .c_str()),
               0);
     setenv("STUB_DIR", m_stubDir.c_str(), 1);

@@ -29,7 +29,7 @@ constexpr uint32_t kDefaultGroup = 5;
 constexpr uint32_t kDefaultList = 9;
 
 std::string Fixture(const char* name) {
-  std::ifstream in(std::string(OV_SOURCE_DIR "/testdata/import/") + name, std::ios::binary);
+  std::ifstream in(OV_SOURCE_DIR + "/testdata/import/" + name, std::ios::binary);
   EXPECT_TRUE(in) << name;
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

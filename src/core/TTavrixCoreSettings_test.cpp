@@ -1065,7 +1065,7 @@ TEST_F(TTavrixCoreSettingsTest, TheListsAreFreeWhileTheSaveWritesTheDisk) {
 // one write piece; the values the start repairs already repaired): read and written again, it
 // must come back with the same bytes, in settings.kvd and in settings.bak.
 TEST_F(TTavrixCoreSettingsTest, ASmallModelIsWrittenWithTheBytesOfTheStoredFile) {
-  const Bytes stored = ReadBytes(OV_SOURCE_DIR "/testdata/settings/small-model.kvd");
+  const Bytes stored = ReadBytes(OV_SOURCE_DIR + "/testdata/settings/small-model.kvd");
   ASSERT_GT(stored.size(), 100000u);
   WriteBytes(File("settings.kvd"), stored);
   // The stored time of the last backup lies ahead of the fake clock's start: the tick would

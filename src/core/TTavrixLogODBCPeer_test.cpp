@@ -15,7 +15,7 @@ namespace {
 class TTavrixLogODBCPeerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    m_peer = std::make_unique<TMariaDbPeer>(OV_BINARY_DIR "/peers/mariadb-template");
+    m_peer = std::make_unique<TMariaDbPeer>(OV_BINARY_DIR + "/peers/mariadb-template");
     ASSERT_TRUE(m_peer->IsRunning()) << m_peer->GetStartError();
     // A data source of this server beside the default one, under a name of its own (the
     // driver manager remembers what it read); the log makes odbcinst.ini.

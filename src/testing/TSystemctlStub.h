@@ -14,7 +14,7 @@
 #include "testing/TTempDir.h"
 
 #ifndef OV_TESTING_STUBS_DIR
-#define OV_TESTING_STUBS_DIR OV_SOURCE_DIR "/../testing/stubs"
+#define OV_TESTING_STUBS_DIR (OV_SOURCE_DIR + "/../testing/stubs")
 #endif
 
 namespace ov {
@@ -26,7 +26,7 @@ class TSystemctlStub {
     m_dir = m_temp.Path();
     fs::create_directories(m_dir + "/bin");
     fs::create_directories(m_dir + "/units");
-    fs::copy_file(OV_TESTING_STUBS_DIR "/systemctl", m_dir + "/bin/systemctl");
+    fs::copy_file(OV_TESTING_STUBS_DIR + "/systemctl", m_dir + "/bin/systemctl");
     fs::permissions(m_dir + "/bin/systemctl", fs::perms::owner_all | fs::perms::group_read |
                                                   fs::perms::group_exec);
     setenv("STUB_DIR", m_dir.c_str(), 1);
