@@ -65,7 +65,7 @@ TEST(TAppWebServerTest, AUserPageGoesIntoThatOperatorsLiveSessionOnly) {
     ASSERT_TRUE(core.AddOperator(op.Get()));
   }
   TAppWebServer web(core, std::make_unique<TCoreOperatorLogin>(core));
-  web.SetRootFolder(OV_BINARY_DIR "/bin/");
+  web.SetRootFolder(TString(OV_BINARY_DIR + "/bin/"));
   web.GetServer().SetListenPort(0);
   web.GetServer().Start();
   for (const char* login : {"alice", "bob"}) {
