@@ -223,7 +223,7 @@ TEST_F(TSchedulerRunTest, ReportEventsQueueTheirRunAndStartIt) {
   const Lines settings = Calls("report thread: settings");
   ASSERT_EQ(settings.size(), 1u);  // report id 0 queued nothing
   EXPECT_EQ(settings[0],
-            "report thread: settings '$$tavrix' template '' folder '' users c@x,a@x,b@x,x@x "
+            "report thread: settings '$$tavrix' template '' users c@x,a@x,b@x,x@x "
             "export off file '' separator ; odbc '' copy 'out' ftp ftp.example.org:2121");
   EXPECT_EQ(Scheduler().GetReportQueue().GetCount(), 0);
 }
