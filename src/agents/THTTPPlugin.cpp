@@ -29,15 +29,7 @@ constexpr const char* kRequestFailed = "Failed to request page from server";
 
 TPropertyDescriptor MakeField(const char* fieldName, const TString& label, const TString& help,
                               uint32_t type, const TString& value) {
-  TPropertyDescriptor field;
-  field.SetFieldName(fieldName);
-  field.SetName(label);
-  field.SetLabel(help);
-  field.SetType(type);
-  field.SetWidth(100);
-  field.SetSize(30);
-  field.AddOption(value, TString(), 0);
-  return field;
+  return TPropertyDescriptor::Field(fieldName, label, help, type, 100, 30, 0, value);
 }
 
 bool Posted(const TPropertyRecord& form, const char* name) {
