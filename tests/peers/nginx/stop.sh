@@ -2,13 +2,7 @@
 # Stops the nginx that start.sh started in <work folder> and waits until it is gone.
 # usage: stop.sh <work folder>
 set -u
-work=$1
-[ -f "$work/nginx.pid" ] || exit 0
-pid=$(cat "$work/nginx.pid")
-kill -QUIT "$pid" 2>/dev/null || exit 0
-for _ in $(seq 1 100); do
-  kill -0 "$pid" 2>/dev/null || exit 0
-  sleep 0.05
-done
-kill -KILL "$pid" 2>/dev/null
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../common/peer.sh"
+peer_stop_pid "$1/nginx.pid" QUIT
 exit 0
