@@ -5,7 +5,9 @@
 // once the server is back; the other agents stay quiet. An SSH2 agent logs on to a private
 // sshd: a replaced host key is an alarm until its record is removed with ssh-keygen -R. A
 // service agent watches a unit of the stub systemctl and enters Alarm once the unit stops. An
-// ODBC agent queries a SQLite data source until its table is dropped. The SNMP trap collector
+// ODBC agent queries a SQLite data source until its table is dropped. Two HTTP agents watch
+// pages of a private nginx: one fails once its page changes, the other once nginx stops. The
+// SNMP trap collector
 // starts on init.cfg's port, or says that it cannot. A CPU load agent enters Alarm under a
 // full load of stress-ng while a NIC load agent stays quiet. A one-shot maintenance window on
 // the object stops its tests while it holds.
@@ -32,6 +34,7 @@
 #include "actions/TScheduler.h"
 #include "agents/BuiltAgentClasses.h"
 #include "agents/TCPULoadPlugin.h"
+#include "agents/THTTPPlugin.h"
 #include "agents/TNetworkBytesPlugin.h"
 #include "agents/TODBCPlugin.h"
 #include "agents/TServicePlugin.h"
@@ -535,6 +538,73 @@ TEST_F(OrvantaAgentsEndToEndTest, AnOdbcAgentFailsOnceItsTableIsDropped) {
   EXPECT_EQ("Agent entered alarm state", agentLines[0]);
   EXPECT_NE(agentLines[1].find("no such table"), std::string::npos) << agentLines[1];
   EXPECT_TRUE(std::filesystem::exists(m_root.File("odbcinst.ini")));
+}
+
+// The learned checksum comes back from each test's working copy: the watched page passes
+// while it stands and fails once the test rewrites it; the other page passes until nginx
+// stops.
+TEST_F(OrvantaAgentsEndToEndTest, HttpAgentsFailOnAChangedPageAndOnAStoppedServer) {
+  TNginxPeer nginx(std::string(OV_SOURCE_DIR) + "/../../tests/peers/nginx");
+  ASSERT_TRUE(nginx.IsRunning()) << nginx.GetStartError();
+  nginx.PutFile("watched.html", "<html>the page as it stands</html>");
+  nginx.PutFile("steady.html", "<html>a page that stays</html>");
+  const auto page = [](const char* path, bool checksum) {
+    return [path, checksum](TTavrixPlugin& agent) {
+      auto* http = dynamic_cast<THTTPPlugin*>(&agent);
+      ASSERT_NE(http, nullptr);
+      http->SetPage(path);
+      http->SetChecksumOption(checksum);
+    };
+  };
+  WriteSettings({{"watched", "THTTPPlugin", nginx.GetPort(), "", "", page("/watched.html", true)},
+                 {"steady", "THTTPPlugin", nginx.GetPort(), "", "", page("/steady.html", false)}});
+  StartServer();
+  // Passing tests first: the first one learns the checksum, the next one compares.
+  const auto watchedRequests = [&nginx] {
+    const std::string log = nginx.GetRequests();
+    size_t count = 0;
+    for (size_t at = log.find("/watched.html"); at != std::string::npos;
+         at = log.find("/watched.html", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  ASSERT_TRUE(WaitFor([&] { return watchedRequests() >= 2; }, 60s));
+  const std::time_t changed = std::time(nullptr);
+  nginx.PutFile("watched.html", "<html>the page after the change</html>");
+  std::this_thread::sleep_for(4 * kTickPause);
+  const std::time_t stopped = std::time(nullptr);
+  nginx.Stop();
+  std::this_thread::sleep_for(4 * kTickPause);
+  StopServer();
+
+  std::vector<std::string> watchedLines;
+  std::vector<std::time_t> watchedTimes;
+  std::vector<std::string> steadyLines;
+  std::vector<std::time_t> steadyTimes;
+  std::string all;
+  for (const TLogEntry* entry : ReadLog()) {
+    all += entry->m_agentName.Str() + ": " + entry->m_message.Str() + "\n";
+    if (entry->m_agentName.Str() == "watched") {
+      watchedLines.push_back(entry->m_message.Str());
+      watchedTimes.push_back(EntryTime(*entry));
+    }
+    else if (entry->m_agentName.Str() == "steady") {
+      steadyLines.push_back(entry->m_message.Str());
+      steadyTimes.push_back(EntryTime(*entry));
+    }
+  }
+  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
+  ASSERT_GE(watchedLines.size(), 2u);
+  EXPECT_GE(watchedTimes[0], changed - 1);
+  EXPECT_LT(watchedTimes[0], stopped);
+  EXPECT_EQ("Agent entered alarm state", watchedLines[0]);
+  EXPECT_NE(watchedLines[1].find("/watched.html has changed"), std::string::npos)
+      << watchedLines[1];
+  ASSERT_GE(steadyLines.size(), 2u);
+  EXPECT_GE(steadyTimes[0], stopped - 1);
+  EXPECT_EQ("Agent entered alarm state", steadyLines[0]);
+  EXPECT_NE(steadyLines[1].find("Cannot connect to host"), std::string::npos) << steadyLines[1];
 }
 
 // Statistics survive a restart: two runs of the server store an agent's status series, each
