@@ -48,6 +48,10 @@ class TWinHttpClient : public IWinHttpClient {
   void SetCaFile(const TString& path) { m_caFile = path; }
   // The folder that holds "certs/<store>" (the program's root folder).
   void SetRootFolder(const TString& folder) { m_rootFolder = folder; }
+  void SetBodyCapAndCaFile(std::size_t maxBodyBytes, const TString& caFile) override {
+    SetMaxBodyBytes(maxBodyBytes);
+    SetCaFile(caFile);
+  }
   void SetCertificateStore(const TString& store) { m_certificateStore = store; }
   void SetCertificateSubject(const TString& subject) { m_certificateSubject = subject; }
   // Where the client reports what the caller does not see in its result (a body cut short).

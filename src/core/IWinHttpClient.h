@@ -3,6 +3,7 @@
 // manager's factory and owned by the caller; one thread at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/TString.h"
@@ -15,6 +16,11 @@ class IWinHttpClient {
   static constexpr int kGet = 1;
 
   virtual ~IWinHttpClient() = default;
+
+  // The init.cfg bounds that hold for every caller of the client: the bytes of a body that are
+  // kept, and the file of the authorities that HTTPS servers are checked against (empty: the
+  // system's). Before SendRequest.
+  virtual void SetBodyCapAndCaFile(std::size_t maxBodyBytes, const TString& caFile) = 0;
 
   // Opens a session with the product name as user agent, through the proxy "host:port"
   // (bypassed for local addresses) when proxyHost is not empty.

@@ -451,8 +451,16 @@ bool TTavrixCore::GetObjectsXml(TString& xml, uint32_t operatorGroupId) {
 
 bool TTavrixCore::CheckForNewVersion(TString& message, TString& note, TString& downloadLink,
                                      TString& releaseNoteLink, bool& failed) {
-  const TVersionCheck check([this] { return m_factory.CreateWinHttpClient(); },
-                            m_initSettings.GetUpdateHost(), m_proxyAddress, m_proxyPort);
+  const TVersionCheck check(
+      [this] {
+        std::unique_ptr<IWinHttpClient> client = m_factory.CreateWinHttpClient();
+        if (client) {
+          client->SetBodyCapAndCaFile(static_cast<std::size_t>(m_initSettings.GetHttpMaxBody()),
+                                      m_initSettings.GetHttpCaFile());
+        }
+        return client;
+      },
+      m_initSettings.GetUpdateHost(), m_proxyAddress, m_proxyPort);
   return check.CheckForNewVersion(message, note, downloadLink, releaseNoteLink, failed);
 }
 

@@ -165,6 +165,9 @@ struct TScriptedClient : IWinHttpClient {
   int status = 200;
   TString body;
 
+  void SetBodyCapAndCaFile(std::size_t maxBodyBytes, const TString& caFile) override {
+    calls->push_back("bounds " + std::to_string(maxBodyBytes) + " [" + caFile.Str() + "]");
+  }
   bool Open(const TString& proxyHost, uint32_t proxyPort) override {
     calls->push_back("open " + proxyHost.Str() + " " + std::to_string(proxyPort));
     return openOk;
@@ -306,8 +309,17 @@ TEST_F(TVersionCheckCoreTest, StartLogsTheOutcome) {
             std::vector<std::string>{
                 "0: Checking for new version, no new version is currently available."});
   EXPECT_EQ(m_factory.calls,
-            (std::vector<std::string>{"open  0", "connect updates.example.com 80 [][]",
+            (std::vector<std::string>{"bounds 8388608 []", "open  0",
+                                      "connect updates.example.com 80 [][]",
                                       "send 1 update.vcf"}));
+  m_factory.calls.clear();
+  // The client keeps init.cfg's bounds on the body and the authorities, as every caller's does.
+  EXPECT_EQ(RunStartCheck("update_host=updates.example.com\nhttp_max_body=4096\n"
+                          "http_ca_file=/etc/orvanta-ca.pem\n",
+                          true)
+                .size(),
+            1u);
+  EXPECT_EQ(m_factory.calls.front(), "bounds 4096 [/etc/orvanta-ca.pem]");
   m_factory.status = 404;
   EXPECT_EQ(RunStartCheck("update_host=updates.example.com:8080\n", true),
             std::vector<std::string>{
