@@ -200,6 +200,7 @@ bool TWinHttpClient::SendRequest(int verb, const TString& path, bool secure,
   m_bodyComplete = false;
   m_bodyCut = false;
   m_authScheme = 0;
+  m_proxyAuthScheme = 0;
   if (!m_connected) {
     m_errorText = kCannotConnect;
     return false;
@@ -265,7 +266,10 @@ bool TWinHttpClient::NegotiateCredentials(TExchange& exchange) {
       curl_easy_getinfo(probe.curl, status == 401 ? CURLINFO_HTTPAUTH_AVAIL : CURLINFO_PROXYAUTH_AVAIL,
                         &available);
       // No scheme offered: nothing to answer with; the next send asks again.
-      if (const unsigned long scheme = PreferredScheme(available)) m_authScheme = scheme;
+      // The log-on goes to whoever asked: the server (401) or the proxy (407).
+      if (const unsigned long scheme = PreferredScheme(available)) {
+        (status == 401 ? m_authScheme : m_proxyAuthScheme) = scheme;
+      }
     } else {
       m_errorText = kAuthenticationFailed;
       done = true;
@@ -324,6 +328,12 @@ bool TWinHttpClient::Perform(TExchange& exchange) {
       curl_easy_setopt(c, CURLOPT_USERNAME, m_userName.CStr());
       curl_easy_setopt(c, CURLOPT_PASSWORD, m_password.CStr());
       curl_easy_setopt(c, CURLOPT_HTTPAUTH, m_authScheme);
+    }
+    // The named proxy that asked for a log-on gets it on every request it carries.
+    if (!bypass && !m_proxy.IsEmpty() && !m_userName.IsEmpty() && m_proxyAuthScheme != 0) {
+      curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, m_userName.CStr());
+      curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, m_password.CStr());
+      curl_easy_setopt(c, CURLOPT_PROXYAUTH, m_proxyAuthScheme);
     }
     curl_blob certificate{};
     curl_blob key{};

@@ -115,8 +115,10 @@ class TWinHttpClient : public IWinHttpClient {
   std::chrono::milliseconds m_silenceTimeout = kDefaultSilenceTimeout;
   std::chrono::milliseconds m_totalTimeout = kDefaultTotalTimeout;
   std::size_t m_maxBodyBytes = kDefaultMaxBodyBytes;
-  // The authentication scheme the probe learned (CURLAUTH_*), 0 for none.
+  // The authentication schemes the probe learned (CURLAUTH_*), 0 for none: the server's from a
+  // 401, the proxy's from a 407.
   unsigned long m_authScheme = 0;
+  unsigned long m_proxyAuthScheme = 0;
   int m_statusCode = -1;
   bool m_bodyComplete = false;
   bool m_bodyCut = false;

@@ -376,5 +376,27 @@ TEST_F(TWinHttpClientWebTest, NamedProxyIsBypassedForNamesWithoutADot) {
   EXPECT_NE(log.substr(first).find("via=\"-\""), std::string::npos) << log;
 }
 
+// A proxy that asks for a log-on (407) gets the user's name and password; the server behind it,
+// which asked for nothing, never sees them.
+TEST_F(TWinHttpClientWebTest, AProxyThatAsksForALogOnGetsIt) {
+  TTinyproxyPeer proxy(kProxyScripts, "proxyuser:proxypass");
+  ASSERT_TRUE(proxy.IsRunning()) << proxy.GetStartError();
+  TWinHttpClient refused;
+  ASSERT_TRUE(refused.Open("127.0.0.1", proxy.GetPort()));
+  ASSERT_TRUE(refused.Connect("127.0.0.1", m_nginx.GetPort(), "", ""));
+  ASSERT_TRUE(refused.SendRequest(IWinHttpClient::kGet, "page.html", false, nullptr));
+  EXPECT_EQ(refused.GetStatusCode(), 407);
+
+  TWinHttpClient client;
+  ASSERT_TRUE(client.Open("127.0.0.1", proxy.GetPort()));
+  ASSERT_TRUE(client.Connect("127.0.0.1", m_nginx.GetPort(), "proxyuser", "proxypass"));
+  ASSERT_TRUE(client.SendRequest(IWinHttpClient::kGet, "page.html", false, nullptr))
+      << client.GetErrorText().Str();
+  EXPECT_EQ(client.GetStatusCode(), 200);
+  const std::string log = m_nginx.GetAccessLog(1);
+  EXPECT_NE(log.find("via=\"1.1 orvanta-test-proxy"), std::string::npos) << log;
+  EXPECT_NE(log.find("auth=\"-\""), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace ov

@@ -12,9 +12,10 @@ namespace ov {
 
 class TTinyproxyPeer {
  public:
-  // `scriptDir` holds start.sh and stop.sh. Check IsRunning (the start script's complaint is in
-  // GetStartError when it failed).
-  explicit TTinyproxyPeer(const std::string& scriptDir);
+  // `scriptDir` holds start.sh and stop.sh. With `basicAuth` ("user:password") the proxy asks
+  // for that log-on (407). Check IsRunning (the start script's complaint is in GetStartError
+  // when it failed).
+  explicit TTinyproxyPeer(const std::string& scriptDir, const std::string& basicAuth = "");
   ~TTinyproxyPeer();
   TTinyproxyPeer(const TTinyproxyPeer&) = delete;
   TTinyproxyPeer& operator=(const TTinyproxyPeer&) = delete;

@@ -1,6 +1,7 @@
 #!/bin/bash
 # Starts a private tinyproxy on a free loopback port (an HTTP proxy that adds a Via header).
-# usage: start.sh <work folder>
+# usage: start.sh <work folder> [<user>:<password>]
+# With a user and password the proxy asks for that log-on (Basic, 407).
 # Writes <work folder>/tinyproxy.conf, its log and pid file there, and the chosen port to
 # <work folder>/port once the proxy accepts connections.
 set -u
@@ -8,6 +9,8 @@ work=$1
 mkdir -p "$work"
 user_lines=""
 if [ "$(id -u)" = 0 ]; then user_lines=$'User root\nGroup root'; fi
+auth_line=""
+if [ -n "${2:-}" ]; then auth_line="BasicAuth ${2%%:*} ${2#*:}"; fi
 for attempt in $(seq 1 20); do
   port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
   cat > "$work/tinyproxy.conf" <<CONF
@@ -18,6 +21,7 @@ Timeout 60
 MaxClients 100
 Allow 127.0.0.1
 ViaProxyName "orvanta-test-proxy"
+$auth_line
 LogFile "$work/tinyproxy.log"
 LogLevel Info
 PidFile "$work/tinyproxy.pid"
