@@ -55,7 +55,9 @@ TEST(TTavrixSMSThreadTest, NormaliseNumberKeepsPlusAndDigitsOnly) {
     SCOPED_TRACE(c.number);
     TString normalised;
     EXPECT_EQ(TTavrixSMSThread::NormaliseNumber(TString(c.number), normalised), c.accepted);
-    if (c.accepted) EXPECT_EQ(normalised.Str(), c.expected);
+    if (c.accepted) {
+      EXPECT_EQ(normalised.Str(), c.expected);
+    }
   }
 }
 

@@ -211,7 +211,9 @@ TEST_F(TSettingsPagesTest, EachRightBitMissing) {
       std::string& with = sessions[0x80000000u | bit];
       if (with.empty()) with = SessionWith(bit);
       page = m_capture.Get(url, with);
-      if (!served) EXPECT_EQ(page.status, 404) << "bit " << bit;
+      if (!served) {
+        EXPECT_EQ(page.status, 404) << "bit " << bit;
+      }
       EXPECT_NE(page.message, kNoAccess);
     }
   }
