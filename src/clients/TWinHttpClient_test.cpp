@@ -265,7 +265,9 @@ TEST_F(TWinHttpClientWebTest, Redirects) {
     EXPECT_EQ(client.GetStatusCode(), c.status);
     std::string body;
     ASSERT_TRUE(client.ReadBody(body));
-    if (c.body != nullptr) EXPECT_EQ(body, c.body);
+    if (c.body != nullptr) {
+      EXPECT_EQ(body, c.body);
+    }
     requests += static_cast<size_t>(c.requests);
   }
   EXPECT_EQ(m_nginx.GetRequests(requests),
