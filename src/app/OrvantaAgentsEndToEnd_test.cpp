@@ -688,7 +688,9 @@ TEST_F(OrvantaAgentsEndToEndTest, CpuAgentAlarmsUnderFullLoadAndTheNicAgentStays
   ChildProcess stress;
   ASSERT_FALSE(stress.Start({"stress-ng", "--cpu", "0", "--timeout", "20s"}));
   ASSERT_TRUE(stress.Wait(60s)) << "stress-ng did not end";
-  const std::time_t unloaded = std::time(nullptr);
+  // stress-ng's workers stop a moment before it exits (it gathers and prints their figures),
+  // and the log stamps whole seconds: a test in that moment already sees the machine quiet.
+  const std::time_t unloaded = std::time(nullptr) - 3;
   // Other work on the machine may keep the load above the maximum for a while: the server
   // runs until its log (written about once a minute) shows the agent Ok again, or 180 s. The
   // test reads the load itself meanwhile: once the machine was below the maximum for two
