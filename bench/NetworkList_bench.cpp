@@ -6,23 +6,12 @@
 // agent; a second run times the tree's data operation alone. Run by hand:
 //   cmake --build build/release --target ov_bench_networklist && build/release/bench/ov_bench_networklist
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 
-#include "agents/BuiltAgentClasses.h"
-#include "core/TAgentRegistry.h"
-#include "core/TCoreFactory.h"
-#include "core/TNetwork.h"
-#include "core/TTavrixCore.h"
-#include "core/TTavrixObject.h"
-#include "core/TTavrixPlugin.h"
-#include "foundation/TClassRegistry.h"
-#include "foundation/TWriteGuard.h"
+#include "ObjectModelBench.h"
 #include "testing/TPageCapture.h"
-#include "web/pages/objects/TObjectModule.h"
 
 namespace {
 
@@ -33,60 +22,14 @@ constexpr int kObjects = 1000;
 constexpr int kAgentsPerObject = 10;
 constexpr const char* kPage = "autologin.xsi?user=wall&key=KEY&page=2";
 
-struct TModel {
-  TModel() {
-    const std::filesystem::path root = std::filesystem::temp_directory_path() /
-                                       ("ov_bench_networklist_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(root);
-    std::filesystem::current_path(root);
-    RegisterBuiltAgentClasses(GetClassRegistry());
-    core = std::make_unique<TTavrixCore>(factory);
-    module = std::make_unique<TObjectModule>(*core);
-    TPtrArray<TClassRecord*> kinds;
-    TAgentRegistry::ListAgentKinds(GetClassRegistry(), kinds, false);
-    {
-      TWriteGuard objects(core->GetObjectLock());
-      objects.Lock(TReadWriteLock::kInfinite);
-      std::vector<uint32_t> networks;
-      for (int n = 0; n < kNetworks; ++n) {
-        TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-        network->SetName(TString::Formatted("net-%02d", n));
-        core->AddNetwork(network.Get());
-        networks.push_back(network->GetId());
-      }
-      for (int i = 0; i < kObjects; ++i) {
-        TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
-        object->SetName(TString::Formatted("host-%04d", i));
-        object->SetNetworkId(networks[static_cast<size_t>(i % kNetworks)]);
-        core->AddNewObject(object.Get());
-      }
-    }
-    int made = 0;
-    for (int i = 0; i < kObjects; ++i) {
-      TTavrixObject* object = core->GetObject(i);
-      for (int a = 0; a < kAgentsPerObject; ++a, ++made) {
-        TClassRecord* kind = kinds.GetAt(made % kinds.GetCount());
-        TRefPtr<TTavrixPlugin> agent(
-            TAgentRegistry::CreateAgent(GetClassRegistry(), kind->className, core.get()));
-        agent->SetName(TString::Formatted("agent-%05d", made));
-        // Statuses spread over ok, failed and alarm, so the status groups have work.
-        agent->SetStatus(1 + static_cast<uint32_t>(made % 7 == 0 ? 2 : made % 5 == 0 ? 1 : 0));
-        core->TestObject(object, agent.Get());
-      }
-    }
+struct TModel : TObjectModelBench {
+  TModel() : TObjectModelBench("ov_bench_networklist", kNetworks, kObjects, kAgentsPerObject) {
     capture = std::make_unique<TPageCapture>();
     capture->SetObjectModule(module.get());
     capture->AddOperator("wall", "pw", THttpServer::kRightQuickLogin | 0x200 | 0x800 | 0x20,
                          "KEY");
   }
-  ~TModel() {
-    capture.reset();
-    module.reset();
-    core->Shutdown();
-  }
-  TCoreFactory factory;
-  std::unique_ptr<TTavrixCore> core;
-  std::unique_ptr<TObjectModule> module;
+  ~TModel() override { capture.reset(); }
   std::unique_ptr<TPageCapture> capture;
 };
 

@@ -1,0 +1,80 @@
+// Benchmark fixture: a manager with networks, hosts and agents of every built kind, and the
+// object module over it, made in a temporary root folder that becomes the current directory.
+// Statuses spread over ok, failed and alarm, so status groups and icons have work. One per
+// benchmark process; not thread-safe.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "agents/BuiltAgentClasses.h"
+#include "core/TAgentRegistry.h"
+#include "core/TCoreFactory.h"
+#include "core/TNetwork.h"
+#include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
+#include "core/TTavrixPlugin.h"
+#include "foundation/TClassRegistry.h"
+#include "foundation/TWriteGuard.h"
+#include "web/pages/objects/TObjectModule.h"
+
+namespace ov {
+
+struct TObjectModelBench {
+  // `name` names the root folder; hosts are "host-0000" ..., agents "agent-00000" ..., the
+  // hosts dealt round the networks "net-00" ... (a single network is named "lan").
+  TObjectModelBench(const std::string& name, int networks, int objects, int agentsPerObject) {
+    const std::filesystem::path root = std::filesystem::temp_directory_path() /
+                                       (name + "_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root);
+    std::filesystem::current_path(root);
+    RegisterBuiltAgentClasses(GetClassRegistry());
+    core = std::make_unique<TTavrixCore>(factory);
+    module = std::make_unique<TObjectModule>(*core);
+    TPtrArray<TClassRecord*> kinds;
+    TAgentRegistry::ListAgentKinds(GetClassRegistry(), kinds, false);
+    {
+      TWriteGuard objectLock(core->GetObjectLock());
+      objectLock.Lock(TReadWriteLock::kInfinite);
+      std::vector<uint32_t> networkIds;
+      for (int n = 0; n < networks; ++n) {
+        TRefPtr<TNetwork> network = MakeRef<TNetwork>();
+        network->SetName(networks == 1 ? TString("lan") : TString::Formatted("net-%02d", n));
+        core->AddNetwork(network.Get());
+        networkIds.push_back(network->GetId());
+      }
+      for (int i = 0; i < objects; ++i) {
+        TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+        object->SetName(TString::Formatted("host-%04d", i));
+        object->SetNetworkId(networkIds[static_cast<size_t>(i % networks)]);
+        core->AddNewObject(object.Get());
+      }
+    }
+    int made = 0;
+    for (int i = 0; i < objects; ++i) {
+      TTavrixObject* object = core->GetObject(i);
+      for (int a = 0; a < agentsPerObject; ++a, ++made) {
+        TClassRecord* kind = kinds.GetAt(made % kinds.GetCount());
+        TRefPtr<TTavrixPlugin> agent(
+            TAgentRegistry::CreateAgent(GetClassRegistry(), kind->className, core.get()));
+        agent->SetName(TString::Formatted("agent-%05d", made));
+        agent->SetStatus(1 + static_cast<uint32_t>(made % 7 == 0 ? 2 : made % 5 == 0 ? 1 : 0));
+        core->TestObject(object, agent.Get());
+      }
+    }
+  }
+  virtual ~TObjectModelBench() {
+    module.reset();
+    core->Shutdown();
+  }
+
+  TCoreFactory factory;
+  std::unique_ptr<TTavrixCore> core;
+  std::unique_ptr<TObjectModule> module;
+};
+
+}  // namespace ov
