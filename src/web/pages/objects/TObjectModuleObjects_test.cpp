@@ -17,6 +17,7 @@
 #include "model/TReportGraph.h"
 #include "model/TReportInput.h"
 #include "testing/THeldLock.h"
+#include "testing/TNetworkLab.h"
 #include "testing/TRecordingCoreFactory.h"
 #include "testing/TTempDir.h"
 #include "web/pages/objects/TObjectModule.h"
@@ -395,6 +396,32 @@ TEST_F(TObjectModuleObjectsTest, DeleteNamesAndLookUps) {
   EXPECT_FALSE(m_module.DeleteObject(lost, error));
   EXPECT_EQ(error.Str(), TObjectModule::kLocked);
   EXPECT_FALSE(m_module.GetObjectNamesById(ids, names, error));
+}
+
+// An empty MAC address is looked up for the host's address on its link: found for a host of
+// the lab, left empty for an address no host holds.
+TEST_F(TObjectModuleObjectsTest, StoreLooksUpAnEmptyMacAddress) {
+  TNetworkLab lab;
+  ASSERT_TRUE(lab.Ok()) << lab.Error();
+  ASSERT_TRUE(lab.AddHost("10.77.0.1", "02:00:5e:10:00:01")) << lab.Error();
+  static const struct {
+    const char* address;
+    const char* mac;
+  } kCases[] = {
+      {"10.77.0.1", "02-00-5E-10-00-01"},
+      {"10.77.0.77", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.address);
+    const int before = Core().GetObjectCount();
+    TString error;
+    ASSERT_EQ(m_module.StoreObject(-1, m_model.GroupId("own"), c.address, c.address, "", 0, 0, "",
+                                   true, m_model.NetworkId(0), false, 0, "", false, error),
+              0)
+        << error.Str();
+    ASSERT_EQ(Core().GetObjectCount(), before + 1);
+    EXPECT_EQ(Core().GetObject(before)->GetMacAddress().Str(), c.mac);
+  }
 }
 
 TEST(TObjectModuleCommandTest, ListObjectThroughTheRealModule) {
