@@ -10,7 +10,6 @@ Usage: object_end_to_end.py <folder of the built orvanta> <the built settings_fi
 import json
 import re
 import sys
-import time
 
 from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer
@@ -73,15 +72,12 @@ def main():
             "object.delete.xsi?objectid=" + db1 + "&lasturl=network.list.xsi"))
         check(status == "HTTP/1.1 302 Moved" and headers.get("location") == "network.list.xsi",
               "delete redirects to lasturl: %s %s" % (status, headers.get("location")))
-        # The tick writes the system log every few seconds.
-        deadline = time.monotonic() + 60
-        while "Object db1 deleted" not in server.system_log() and time.monotonic() < deadline:
-            time.sleep(0.5)
-        check("Object db1 deleted" in server.system_log(), "the system log records the delete")
         status, _, body = curl(*session, server.url("object.list.xsi"))
         check(set(host_ids(body)) == {"web1"}, "the deleted host is gone: %s" % host_ids(body))
 
         check(server.stop() == 0, "orvanta -d stops with 0 after SIGINT")
+        # The log is written once a minute and at the stop.
+        check("Object db1 deleted" in server.system_log(), "the system log records the delete")
         if failures:
             print("--- console\n" + server.console())
     if failures:
