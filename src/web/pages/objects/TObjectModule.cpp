@@ -65,11 +65,6 @@ struct TObjectCopy {
 TObjectModule::TObjectModule(TTavrixCore& core, uint32_t lockTimeoutMs)
     : m_core(core), m_lockTimeoutMs(lockTimeoutMs) {}
 
-int TObjectModule::GetObjectList(TPropertyRecord&, const TString&, TString& message) {
-  message = "Object pages not built";
-  return 1;
-}
-
 bool TObjectModule::CollectGroupIds(const TString& operatorLogin, std::vector<uint32_t>& ids,
                                     TString& error) {
   TPtrArray<TRefPtr<TOperatorGroup>> groups;
@@ -216,15 +211,8 @@ bool TObjectModule::GetAgentList(TNameValueList& result, uint32_t statusMask,
 bool TObjectModule::GetAgentStatusList(uint32_t objectId, TNameValueList& result, int,
                                        TString& error) {
   TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-  if (!model.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
-  TTavrixObject* object = m_core.FindObject(objectId);
-  if (object == nullptr) {
-    error = kObjectDeleted;
-    return false;
-  }
+  TTavrixObject* object = LockAndFindObject(model, objectId, error);
+  if (object == nullptr) return false;
   TReadGuard objectLock(object->GetLock());
   if (!objectLock.Lock(m_lockTimeoutMs)) {
     error = kLocked;
@@ -388,24 +376,6 @@ bool TObjectModule::GetObjectAgentList(const TPtrArray<uint32_t>& agentIds,
   return true;
 }
 
-bool TObjectModule::GetObjectNamesById(const TPtrArray<uint32_t>& ids,
-                                       TPropertyRecordList& names, TString& error) {
-  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-  if (!model.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
-  for (uint32_t id : ids) {
-    const TTavrixObject* object = m_core.FindObject(id);
-    if (object == nullptr) continue;
-    TPropertyRecord record;
-    record.AddValue("objectname", object->GetName());
-    record.AddValue("objectid", static_cast<int>(id));
-    names.AddTail(record);
-  }
-  return true;
-}
-
 bool TObjectModule::GetDependencyTreeList(TNameValueList& result, int mode, TString& error) {
   ISettingsModule* settings = m_core.GetSettingsModule();
   if (settings == nullptr) {
@@ -449,16 +419,8 @@ bool TObjectModule::IsObjectOfOperator(uint32_t objectId, const TString& operato
   std::vector<uint32_t> groupIds;
   if (!CollectGroupIds(operatorLogin, groupIds, error)) return false;
   TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-  if (!model.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
-  const TTavrixObject* object = m_core.FindObject(objectId);
-  if (object == nullptr) {
-    error = kObjectDeleted;
-    return false;
-  }
-  return Contains(groupIds, object->GetOperatorGroupId());
+  const TTavrixObject* object = LockAndFindObject(model, objectId, error);
+  return object != nullptr && Contains(groupIds, object->GetOperatorGroupId());
 }
 
 }  // namespace ov

@@ -9,9 +9,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/IObjectModule.h"
+#include "core/TListLocks.h"
+#include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TRefPtr.h"
@@ -20,6 +23,7 @@
 namespace ov {
 
 class TOperatorGroup;
+class TTavrixObject;
 
 class TObjectModule : public TObjectPages, public IObjectModule {
  public:
@@ -34,11 +38,27 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   explicit TObjectModule(TTavrixCore& core,
                          uint32_t lockTimeoutMs = TTavrixCore::kLockTimeoutMs);
 
-  // The settings module's object list stays the interface's until it is served here.
-  using IObjectModule::GetObjectList;
-  // The command interface's object list; answered by the object pages' list operation.
+  // The command interface's object list: the rows of the list below for the login, every
+  // further argument 0, as child records of `result`.
   int GetObjectList(TPropertyRecord& result, const TString& operatorLogin,
                     TString& message) override;
+  // One body for the object pages and for the settings module (filter and group flag).
+  int GetObjectList(TNameValueList& result, const TString& operatorLogin, bool ownObjectsOnly,
+                    int sortColumn, TString& error, int filter, int group) override;
+  int GetObject(TNameValueList& result, uint32_t objectId, TString& error) override;
+  bool GetOperatorGroupList(TNameValueList& result, const TString& operatorLogin,
+                            bool ownObjectsOnly, TString& error) override;
+  int StoreObject(int32_t objectId, uint32_t groupId, const TString& name,
+                  const TString& destination, const TString& description, uint32_t alarmListId,
+                  uint32_t restartListId, const TString& macAddress, bool active,
+                  uint32_t networkId, bool isTemplate, uint32_t copyFromId,
+                  const TString& operatorLogin, bool ownObjectsOnly, TString& error) override;
+  bool DeleteObject(uint32_t objectId, TString& error) override;
+  bool ActivateObject(uint32_t objectId, TString& error) override;
+  int GetObjectName(uint32_t objectId, TString& name, TString& error) override;
+  bool GetObjectDescriptionList(TNameValueList& result, TString& error) override;
+  // The pair name GetObjectList sorts by for a sort column.
+  static const char* GetObjectSortColumnName(int sortColumn);
 
   // The operator groups that contain the named operator, in list order, each with a
   // reference. False with "Failed to find user information" when the operator is unknown or
@@ -117,6 +137,29 @@ class TObjectModule : public TObjectPages, public IObjectModule {
     std::atomic<int64_t>& m_out;
     const std::chrono::steady_clock::time_point m_start;
   };
+
+  // Takes `model` (the caller names the mode) within the time-out and finds a record with
+  // `find`; `model` keeps the lock for the caller's use of it. Null with kLocked, or with
+  // `deleted` when no record has the id, in `error`.
+  template <typename TFind>
+  auto LockAndFind(TListLocks& model, TFind find, const char* deleted, TString& error)
+      -> decltype(find()) {
+    if (!model.Lock(m_lockTimeoutMs)) {
+      error = kLocked;
+      return {};
+    }
+    auto record = find();
+    if (!record) error = deleted;
+    return record;
+  }
+  // The object (borrowed while `model` is held) or the network with the id.
+  TTavrixObject* LockAndFindObject(TListLocks& model, uint32_t objectId, TString& error);
+  TRefPtr<TNetwork> LockAndFindNetwork(TListLocks& model, uint32_t networkId, TString& error);
+
+  // The ids of the operator's groups and the id and name of every group, copied under the
+  // operators' and groups' locks. False with kNoUserInformation.
+  bool CollectGroups(const TString& operatorLogin, std::vector<uint32_t>& ownIds,
+                     std::vector<std::pair<uint32_t, TString>>* all, TString& error);
 
   // Why the network may not be removed (the caller holds the model lock); null when it may.
   const char* RefuseNetworkDelete(uint32_t networkId) const;

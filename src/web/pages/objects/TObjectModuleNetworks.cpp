@@ -149,20 +149,17 @@ bool TObjectModule::StoreNetwork(int32_t networkId, const TString& name, const T
                                  const TString& additional, TString& error) {
   {
     TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
-    if (!model.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
     TRefPtr<TNetwork> network;
     if (networkId == -1) {
+      if (!model.Lock(m_lockTimeoutMs)) {
+        error = kLocked;
+        return false;
+      }
       network = MakeRef<TNetwork>();
       m_core.AddNetwork(network.Get());
     } else {
-      network = m_core.FindNetwork(static_cast<uint32_t>(networkId));
-      if (!network) {
-        error = kNetworkDeleted;
-        return false;
-      }
+      network = LockAndFindNetwork(model, static_cast<uint32_t>(networkId), error);
+      if (!network) return false;
     }
     network->SetName(name);
     network->SetDescription(description);
@@ -206,15 +203,8 @@ bool TObjectModule::GetNetworkList(TNameValueList& result, int, TString& error, 
 
 bool TObjectModule::GetNetwork(TNameValueList& result, uint32_t networkId, TString& error) {
   TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-  if (!model.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
-  const TRefPtr<TNetwork> network = m_core.FindNetwork(networkId);
-  if (!network) {
-    error = kNetworkDeleted;
-    return false;
-  }
+  const TRefPtr<TNetwork> network = LockAndFindNetwork(model, networkId, error);
+  if (!network) return false;
   AddNetworkValueSet(result, *network, m_core.GetDefaultNetworkId());
   return true;
 }
@@ -225,15 +215,8 @@ bool TObjectModule::GetNetworkInfo(TNameValueList& result, const TString& operat
   std::vector<uint32_t> groupIds;
   if (ownObjectsOnly && !CollectGroupIds(operatorLogin, groupIds, error)) return false;
   TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-  if (!model.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
-  const TRefPtr<TNetwork> network = m_core.FindNetwork(networkId);
-  if (!network) {
-    error = kNetworkDeleted;
-    return false;
-  }
+  const TRefPtr<TNetwork> network = LockAndFindNetwork(model, networkId, error);
+  if (!network) return false;
   TNameValueList pairs;
   AddNetworkValueSet(pairs, *network, m_core.GetDefaultNetworkId());
   int networkStatus = 1;
@@ -293,15 +276,8 @@ bool TObjectModule::CanDeleteNetwork(uint32_t networkId, TString& error) {
 bool TObjectModule::ActivateNetwork(uint32_t networkId, TString& error) {
   {
     TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
-    if (!model.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
-    const TRefPtr<TNetwork> network = m_core.FindNetwork(networkId);
-    if (!network) {
-      error = kNetworkDeleted;
-      return false;
-    }
+    const TRefPtr<TNetwork> network = LockAndFindNetwork(model, networkId, error);
+    if (!network) return false;
     if (network->IsActive()) {
       network->SetActive(false);
       // Only this network's objects stop being tested, so only their charts get the gap.

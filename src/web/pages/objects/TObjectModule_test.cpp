@@ -452,13 +452,6 @@ TEST_F(TObjectModuleTest, ObjectLockHeldLeavesTheHostOutOrFailsTheTypeTree) {
   EXPECT_EQ(TObjectTestModel::Column(agents, "name"), (Names{"a_alarm", "a_off", "a_ok", "third"}));
 }
 
-TEST_F(TObjectModuleTest, ObjectListOfTheCommandInterfaceIsNotServedYet) {
-  TPropertyRecord result;
-  TString message;
-  EXPECT_EQ(static_cast<IObjectModule&>(m_module).GetObjectList(result, "own", message), 1);
-  EXPECT_EQ(message.Str(), "Object pages not built");
-}
-
 TEST_F(TObjectModuleTest, StartTimeIsTheManagers) {
   EXPECT_EQ(m_module.GetStartTime(), m_model.Core().GetStartTime());
 }

@@ -57,6 +57,22 @@ bool TObjectPages::GetActionList(uint32_t, TNameValueList&, TString&) { return f
 bool TObjectPages::GetOperatorGroup(uint32_t, TNameValueList&, TString&) { return false; }
 int64_t TObjectPages::GetStartTime() { return 0; }
 bool TObjectPages::IsObjectOfOperator(uint32_t, const TString&, TString&) { return false; }
+int TObjectPages::GetObjectList(TNameValueList&, const TString&, bool, int, TString&, int, int) {
+  return -1;
+}
+int TObjectPages::GetObject(TNameValueList&, uint32_t, TString&) { return 1; }
+bool TObjectPages::GetOperatorGroupList(TNameValueList&, const TString&, bool, TString&) {
+  return false;
+}
+int TObjectPages::StoreObject(int32_t, uint32_t, const TString&, const TString&, const TString&,
+                              uint32_t, uint32_t, const TString&, bool, uint32_t, bool, uint32_t,
+                              const TString&, bool, TString&) {
+  return 1;
+}
+bool TObjectPages::DeleteObject(uint32_t, TString&) { return false; }
+bool TObjectPages::ActivateObject(uint32_t, TString&) { return false; }
+int TObjectPages::GetObjectName(uint32_t, TString&, TString&) { return 1; }
+bool TObjectPages::GetObjectDescriptionList(TNameValueList&, TString&) { return false; }
 bool TObjectPages::StoreNetwork(int32_t, const TString&, const TString&, bool, bool,
                                 const TString&, const TString&, const TString&, const TString&,
                                 const TString&, const TString&, const TString&, const TString&,

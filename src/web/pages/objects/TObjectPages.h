@@ -218,6 +218,41 @@ class TObjectPages : public TWebModule {
   virtual bool IsObjectOfOperator(uint32_t objectId, const TString& operatorLogin,
                                   TString& error);
 
+  // Objects. One record per object the operator may see (objectname, maintenance,
+  // objecttarget, alarmgroup, objectdescription, objectid, actionlist, restartactionlist,
+  // active, networkid, groupname while that group exists, objectstatus from the active agents,
+  // networkname, networkactive). `sortColumn` -1 keeps the model's order; 0 objectname,
+  // 1 objecttarget, 2 alarmgroup, 3 networkname (others objectname), alarm first with `group`.
+  // `filter` 1 lists the switched-off objects only, 2 the templates only. 0 on success, -1
+  // on failure ("Failed to find user information" for a login that names nobody).
+  virtual int GetObjectList(TNameValueList& result, const TString& operatorLogin,
+                            bool ownObjectsOnly, int sortColumn, TString& error, int filter,
+                            int group);
+  // The object's values as pairs and, as records (report_name, report_description,
+  // report_id), the reports that chart it; 0 on success, 1 on failure.
+  virtual int GetObject(TNameValueList& result, uint32_t objectId, TString& error);
+  // One record per operator group (groupname, groupid, isdefault); with `ownObjectsOnly`
+  // only the groups that contain the operator.
+  virtual bool GetOperatorGroupList(TNameValueList& result, const TString& operatorLogin,
+                                    bool ownObjectsOnly, TString& error);
+  // Creates (id -1; empty, or copied from the object `copyFromId` names) or changes an
+  // object; an empty MAC address is looked up for the destination. With `ownObjectsOnly`
+  // only a group of the operator, and only a template of such a group, are accepted. 0 on
+  // success, 1 on failure.
+  virtual int StoreObject(int32_t objectId, uint32_t groupId, const TString& name,
+                          const TString& destination, const TString& description,
+                          uint32_t alarmListId, uint32_t restartListId,
+                          const TString& macAddress, bool active, uint32_t networkId,
+                          bool isTemplate, uint32_t copyFromId, const TString& operatorLogin,
+                          bool ownObjectsOnly, TString& error);
+  // Removes the object with its agents (an unknown id changes nothing).
+  virtual bool DeleteObject(uint32_t objectId, TString& error);
+  // Switches the object off (its charts get a gap) or on again.
+  virtual bool ActivateObject(uint32_t objectId, TString& error);
+  virtual int GetObjectName(uint32_t objectId, TString& name, TString& error);
+  // One record per object (objectname, objectdescription, objectid), templates included.
+  virtual bool GetObjectDescriptionList(TNameValueList& result, TString& error);
+
   // Networks. The value set of one network (GetNetwork, GetNetworkInfo) holds network_name,
   // network_description, network_id, network_default, network_active and the nine
   // network_customer_* texts. Every sorted level puts alarm (3) first, then failed (2), then

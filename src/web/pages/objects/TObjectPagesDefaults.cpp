@@ -14,9 +14,6 @@ void NotFound(THttpServer& server, THttpConnection& connection) {
 
 }  // namespace
 
-void TObjectPages::ObjectListPage(THttpServer& server, THttpConnection& connection, THttpRequest&) {
-  NotFound(server, connection);
-}
 
 void TObjectPages::CreateDepPage(THttpServer& server, THttpConnection& connection, THttpRequest&,
                                  const TString&) {
@@ -60,21 +57,8 @@ void TObjectPages::Enumerate3Page(THttpServer& server, THttpConnection& connecti
   NotFound(server, connection);
 }
 
-void TObjectPages::ObjectEditPage(THttpServer& server, THttpConnection& connection, THttpRequest&,
-                                  const TString&) {
-  NotFound(server, connection);
-}
 
-bool TObjectPages::ObjectDeletePage(THttpServer& server, THttpConnection& connection,
-                                    THttpRequest&) {
-  NotFound(server, connection);
-  return true;
-}
 
-void TObjectPages::ObjectActivatePage(THttpServer& server, THttpConnection& connection,
-                                      THttpRequest&) {
-  NotFound(server, connection);
-}
 
 void TObjectPages::ObjectAutoscanFirst(THttpServer& server, THttpConnection& connection,
                                        THttpRequest&) {
@@ -91,9 +75,6 @@ void TObjectPages::ObjectAutoscanStatus(THttpServer& server, THttpConnection& co
   NotFound(server, connection);
 }
 
-void TObjectPages::ObjectInfoPage(THttpServer& server, THttpConnection& connection, THttpRequest&) {
-  NotFound(server, connection);
-}
 
 void TObjectPages::ObjectConfirmRemove(THttpServer& server, THttpConnection& connection,
                                        THttpRequest&) {

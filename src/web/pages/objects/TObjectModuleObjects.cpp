@@ -1,0 +1,424 @@
+// The object module's object operations: the object list with each object's status, one
+// object with the reports that chart it, the operator groups of the object form, storing
+// (empty or copied from a template host), deleting and switching objects, and the look-ups by
+// id. What a record needs is copied under the locks; records are built after they are
+// released where the order allows.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "core/TListLocks.h"
+#include "core/TNetwork.h"
+#include "core/TOperator.h"
+#include "core/TOperatorGroup.h"
+#include "core/TTavrixObject.h"
+#include "core/TTavrixPlugin.h"
+#include "foundation/TPropertyRecordList.h"
+#include "foundation/TReadGuard.h"
+#include "foundation/TWriteGuard.h"
+#include "model/TReport.h"
+#include "model/TReportGraph.h"
+#include "platform/MacAddress.h"
+#include "web/PageUtil.h"
+#include "web/TSortRow.h"
+#include "web/pages/objects/TObjectModule.h"
+
+namespace ov {
+
+namespace {
+
+bool Contains(const std::vector<uint32_t>& ids, uint32_t id) {
+  return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+// What the list keeps of one object until the model lock is released.
+struct TListedObject {
+  TString name;
+  TString target;
+  TString description;
+  TString networkName;
+  uint32_t id = 0;
+  uint32_t groupId = 0;
+  uint32_t alarmListId = 0;
+  uint32_t restartListId = 0;
+  uint32_t networkId = 0;
+  int status = 1;
+  bool maintenance = false;
+  bool active = false;
+  bool networkActive = false;
+};
+
+}  // namespace
+
+TTavrixObject* TObjectModule::LockAndFindObject(TListLocks& model, uint32_t objectId,
+                                                TString& error) {
+  return LockAndFind(model, [&] { return m_core.FindObject(objectId); }, kObjectDeleted, error);
+}
+
+TRefPtr<TNetwork> TObjectModule::LockAndFindNetwork(TListLocks& model, uint32_t networkId,
+                                                    TString& error) {
+  return LockAndFind(model, [&] { return m_core.FindNetwork(networkId); }, kNetworkDeleted,
+                     error);
+}
+
+bool TObjectModule::CollectGroups(const TString& operatorLogin, std::vector<uint32_t>& ownIds,
+                                  std::vector<std::pair<uint32_t, TString>>* all,
+                                  TString& error) {
+  TListLocks locks(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
+                                           {TListLocks::kOperatorGroups, TListLocks::kRead}});
+  if (!locks.Lock(m_lockTimeoutMs)) {
+    error = kNoUserInformation;
+    return false;
+  }
+  const TOperator* op = m_core.FindOperatorByName(operatorLogin.CStr());
+  if (op == nullptr) {
+    error = kNoUserInformation;
+    return false;
+  }
+  const uint32_t operatorId = op->GetId();
+  for (int n = 0;; ++n) {
+    const TOperatorGroup* group = m_core.GetOperatorGroupOfOperator(operatorId, n);
+    if (group == nullptr) break;
+    ownIds.push_back(group->GetId());
+  }
+  if (all != nullptr) {
+    for (int i = 0; i < m_core.GetOperatorGroupCount(); ++i) {
+      const TOperatorGroup* group = m_core.GetOperatorGroup(i);
+      all->emplace_back(group->GetId(), group->GetName());
+    }
+  }
+  return true;
+}
+
+const char* TObjectModule::GetObjectSortColumnName(int sortColumn) {
+  switch (sortColumn) {
+    case 1:
+      return "objecttarget";
+    case 2:
+      return "alarmgroup";
+    case 3:
+      return "networkname";
+    default:
+      return "objectname";
+  }
+}
+
+int TObjectModule::GetObjectList(TPropertyRecord& result, const TString& operatorLogin,
+                                 TString& message) {
+  TNameValueList list;
+  if (GetObjectList(list, operatorLogin, false, 0, message, 0, 0) != 0) return 1;
+  for (int i = 0; i < list.GetRecords().GetCount(); ++i) {
+    result.AddChild(list.GetRecords().GetAt(i));
+  }
+  return 0;
+}
+
+int TObjectModule::GetObjectList(TNameValueList& result, const TString& operatorLogin,
+                                 bool ownObjectsOnly, int sortColumn, TString& error, int filter,
+                                 int group) {
+  std::vector<uint32_t> ownIds;
+  std::vector<std::pair<uint32_t, TString>> groups;
+  if (!CollectGroups(operatorLogin, ownIds, &groups, error)) return -1;
+
+  std::vector<TListedObject> objects;
+  {
+    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+    if (!model.Lock(m_lockTimeoutMs)) {
+      error = kLocked;
+      return -1;
+    }
+    const THoldTimer held(m_lastModelLockHold);
+    for (int i = 0; i < m_core.GetObjectCount(); ++i) {
+      TTavrixObject* object = m_core.GetObject(i);
+      if (filter == 1 && object->IsActive()) continue;
+      if (filter == 2 && !object->IsTemplate()) continue;
+      if (ownObjectsOnly && !Contains(ownIds, object->GetOperatorGroupId())) continue;
+      TListedObject copy;
+      copy.name = object->GetName();
+      copy.target = object->GetDestination();
+      copy.description = object->GetDescription();
+      copy.id = object->GetId();
+      copy.groupId = object->GetOperatorGroupId();
+      copy.alarmListId = object->GetActionListId();
+      copy.restartListId = object->GetRestartListId();
+      copy.networkId = object->GetNetworkId();
+      copy.maintenance = object->IsInMaintenance();
+      copy.active = object->IsActive();
+      {
+        // A host whose lock is busy is listed as ok rather than held up.
+        TReadGuard objectLock(object->GetLock());
+        if (objectLock.Lock(m_lockTimeoutMs)) {
+          for (int a = 0; a < object->GetAgentCount(); ++a) {
+            const TTavrixPlugin* agent = object->GetAgent(a);
+            if (!agent->IsActive()) continue;
+            copy.status = std::max(copy.status, static_cast<int>(agent->GetStatus()));
+          }
+        }
+      }
+      if (const TRefPtr<TNetwork> network = m_core.FindNetwork(copy.networkId)) {
+        copy.networkName = network->GetName();
+        copy.networkActive = network->IsActive();
+      }
+      objects.push_back(std::move(copy));
+    }
+  }
+
+  const char* column = GetObjectSortColumnName(sortColumn);
+  TPtrArray<TSortRow> rows;
+  rows.SetCapacity(static_cast<int>(objects.size()) + 1);
+  for (const TListedObject& object : objects) {
+    TSortRow row;
+    row.column = column;
+    TPropertyRecord& record = row.record;
+    record.AddValue("objectname", object.name);
+    record.AddValue("maintenance", object.maintenance ? 1 : 0);
+    record.AddValue("objecttarget", object.target);
+    record.AddValue("alarmgroup", static_cast<int>(object.groupId));
+    record.AddValue("objectdescription", object.description);
+    record.AddValue("objectid", static_cast<int>(object.id));
+    record.AddValue("actionlist", static_cast<int>(object.alarmListId));
+    record.AddValue("restartactionlist", static_cast<int>(object.restartListId));
+    record.AddValue("active", object.active ? 1 : 0);
+    record.AddValue("networkid", static_cast<int>(object.networkId));
+    const auto named = std::find_if(groups.begin(), groups.end(),
+                                    [&](const auto& g) { return g.first == object.groupId; });
+    if (named != groups.end()) record.AddValue("groupname", named->second);
+    record.AddValue("objectstatus", object.status);
+    record.AddValue("networkname", object.networkName);
+    record.AddValue("networkactive", object.networkActive ? 1 : 0);
+    if (sortColumn == -1) {
+      result.GetRecords().AddTail(record);
+    } else {
+      rows.Add(std::move(row));
+    }
+  }
+  if (sortColumn != -1 && rows.GetCount() > 0) {
+    SortRowsByStatus(rows, "objectstatus", result, group != 0);
+  }
+  return 0;
+}
+
+int TObjectModule::GetObject(TNameValueList& result, uint32_t objectId, TString& error) {
+  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  const TTavrixObject* object = LockAndFindObject(model, objectId, error);
+  if (object == nullptr) return 1;
+  result.AddPair("objectname", object->GetName());
+  result.AddPair("objecttarget", object->GetDestination());
+  result.AddPair("alarmgroup", static_cast<int>(object->GetOperatorGroupId()));
+  result.AddPair("objectdescription", object->GetDescription());
+  result.AddPair("objectid", static_cast<int>(object->GetId()));
+  result.AddPair("alarmlist", static_cast<int>(object->GetActionListId()));
+  result.AddPair("restartlist", static_cast<int>(object->GetRestartListId()));
+  result.AddPair("maintenance", object->IsInMaintenance() ? 1 : 0);
+  result.AddPair("macaddress", object->GetMacAddress());
+  result.AddPair("active", object->IsActive() ? 1 : 0);
+  result.AddPair("istemplate", object->IsTemplate() ? 1 : 0);
+  result.AddPair("networkid", static_cast<int>(object->GetNetworkId()));
+  const TRefPtr<TNetwork> network = m_core.FindNetwork(object->GetNetworkId());
+  result.AddPair("networkname", network ? network->GetName() : TString());
+  result.AddPair("networkactive", network && network->IsActive() ? 1 : 0);
+
+  // Without the reports' lock the page shows the object without its reports.
+  model.Add(TListLocks::kReports, TListLocks::kRead);
+  if (!model.Lock(m_lockTimeoutMs)) return 0;
+  for (int r = 0; r < m_core.GetReportCount(); ++r) {
+    const TRefPtr<TReport> report = m_core.GetReport(r);
+    bool charts = false;
+    for (int g = 0; g < report->GetGraphCount() && !charts; ++g) {
+      const TRefPtr<TReportGraph> graph = report->GetGraph(g);
+      charts = graph && graph->HasInputForObject(objectId);
+    }
+    if (!charts) continue;
+    TPropertyRecord record;
+    record.AddValue("report_name", report->GetName());
+    record.AddValue("report_description", report->GetDescription());
+    record.AddValue("report_id", static_cast<int>(report->GetId()));
+    result.GetRecords().AddTail(record);
+  }
+  return 0;
+}
+
+bool TObjectModule::GetOperatorGroupList(TNameValueList& result, const TString& operatorLogin,
+                                         bool ownObjectsOnly, TString& error) {
+  std::vector<uint32_t> ownIds;
+  if (ownObjectsOnly && !CollectGroups(operatorLogin, ownIds, nullptr, error)) return false;
+  TListLocks groups(m_core.GetListLocks(), {{TListLocks::kOperatorGroups, TListLocks::kRead}});
+  if (!groups.Lock(m_lockTimeoutMs)) {
+    error = kLocked;
+    return false;
+  }
+  const uint32_t defaultId = m_core.GetDefaultOperatorGroupId();
+  for (int i = 0; i < m_core.GetOperatorGroupCount(); ++i) {
+    const TOperatorGroup* group = m_core.GetOperatorGroup(i);
+    // Such an operator is offered only the groups he can file hosts in.
+    if (ownObjectsOnly && !Contains(ownIds, group->GetId())) continue;
+    TPropertyRecord record;
+    record.AddValue("groupname", group->GetName());
+    record.AddValue("groupid", static_cast<int>(group->GetId()));
+    record.AddValue("isdefault", group->GetId() == defaultId ? 1 : 0);
+    result.GetRecords().AddTail(record);
+  }
+  return true;
+}
+
+int TObjectModule::StoreObject(int32_t objectId, uint32_t groupId, const TString& name,
+                               const TString& destination, const TString& description,
+                               uint32_t alarmListId, uint32_t restartListId,
+                               const TString& macAddress, bool active, uint32_t networkId,
+                               bool isTemplate, uint32_t copyFromId,
+                               const TString& operatorLogin, bool ownObjectsOnly,
+                               TString& error) {
+  // The operators' and groups' locks come before the model lock.
+  std::vector<uint32_t> ownIds;
+  if (ownObjectsOnly) {
+    if (!CollectGroups(operatorLogin, ownIds, nullptr, error)) return 1;
+    // Such an operator files hosts in his own groups only.
+    if (!Contains(ownIds, groupId)) {
+      error = kNoAccess;
+      return 1;
+    }
+  }
+  // The address resolution may wait seconds for an answer: asked before any lock is taken.
+  TString mac = macAddress;
+  if (mac.IsEmpty() && !destination.IsEmpty()) {
+    platform::MacAddress found{};
+    if (!platform::LookUpMacAddress(destination.Str(), found)) {
+      mac = TString(platform::MacAddressText(found));
+    }
+  }
+  const auto fill = [&](TTavrixObject& object) {
+    object.SetName(name);
+    object.SetDestination(destination);
+    object.SetDescription(description);
+    object.SetOperatorGroupId(groupId);
+    object.SetActionListId(alarmListId);
+    object.SetRestartListId(restartListId);
+    object.SetMacAddress(mac);
+    object.SetActive(active);
+    object.SetNetworkId(networkId);
+    object.SetTemplate(isTemplate);
+  };
+
+  if (objectId == -1) {
+    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
+    if (!LockAndFindNetwork(model, networkId, error)) return 1;
+    // The host is made whole before it joins the model: the tick never sees it half-made.
+    TRefPtr<TTavrixObject> made = MakeRef<TTavrixObject>(&m_core);
+    if (copyFromId != 0) {
+      if (TTavrixObject* source = m_core.FindObject(copyFromId)) {
+        if (ownObjectsOnly && !Contains(ownIds, source->GetOperatorGroupId())) {
+          error = kNoAccess;
+          return 1;
+        }
+        TReadGuard sourceLock(source->GetLock());
+        if (!sourceLock.Lock(m_lockTimeoutMs)) {
+          error = kLocked;
+          return 1;
+        }
+        made->CopyFrom(*source);
+      }
+    }
+    fill(*made);
+    m_core.AddNewObject(made.Get());
+  } else {
+    TRefPtr<TTavrixObject> object;
+    {
+      TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+      object = TRefPtr<TTavrixObject>(
+          LockAndFindObject(model, static_cast<uint32_t>(objectId), error));
+      if (!object) return 1;
+      if (!m_core.FindNetwork(networkId)) {
+        error = kNetworkDeleted;
+        return 1;
+      }
+    }
+    TWriteGuard own(object->GetLock());
+    if (!own.Lock(m_lockTimeoutMs)) {
+      error = kLocked;
+      return 1;
+    }
+    fill(*object);
+  }
+  m_core.SaveSettings(false);
+  return 0;
+}
+
+bool TObjectModule::DeleteObject(uint32_t objectId, TString& error) {
+  {
+    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
+    if (!model.Lock(m_lockTimeoutMs)) {
+      error = kLocked;
+      return false;
+    }
+    m_core.RemoveObject(objectId);
+  }
+  m_core.SaveSettings(false);
+  return true;
+}
+
+bool TObjectModule::ActivateObject(uint32_t objectId, TString& error) {
+  {
+    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+    TTavrixObject* object = LockAndFindObject(model, objectId, error);
+    if (object == nullptr) return false;
+    bool switchedOff = false;
+    {
+      TWriteGuard own(object->GetLock());
+      if (!own.Lock(m_lockTimeoutMs)) {
+        error = kLocked;
+        return false;
+      }
+      switchedOff = object->IsActive();
+      object->SetActive(!switchedOff);
+    }
+    // The gap marker takes the object's lock itself; only the switch-off needs one.
+    if (switchedOff) object->MarkStatisticsGap();
+  }
+  m_core.SaveSettings(false);
+  return true;
+}
+
+int TObjectModule::GetObjectName(uint32_t objectId, TString& name, TString& error) {
+  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  const TTavrixObject* object = LockAndFindObject(model, objectId, error);
+  if (object == nullptr) return 1;
+  name = object->GetName();
+  return 0;
+}
+
+bool TObjectModule::GetObjectDescriptionList(TNameValueList& result, TString& error) {
+  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  if (!model.Lock(m_lockTimeoutMs)) {
+    error = kLocked;
+    return false;
+  }
+  for (int i = 0; i < m_core.GetObjectCount(); ++i) {
+    const TTavrixObject* object = m_core.GetObject(i);
+    TPropertyRecord record;
+    record.AddValue("objectname", object->GetName());
+    record.AddValue("objectdescription", object->GetDescription());
+    record.AddValue("objectid", static_cast<int>(object->GetId()));
+    result.GetRecords().AddTail(record);
+  }
+  return true;
+}
+
+bool TObjectModule::GetObjectNamesById(const TPtrArray<uint32_t>& ids,
+                                       TPropertyRecordList& names, TString& error) {
+  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  if (!model.Lock(m_lockTimeoutMs)) {
+    error = kLocked;
+    return false;
+  }
+  for (uint32_t id : ids) {
+    const TTavrixObject* object = m_core.FindObject(id);
+    if (object == nullptr) continue;
+    TPropertyRecord record;
+    record.AddValue("objectname", object->GetName());
+    record.AddValue("objectid", static_cast<int>(id));
+    names.AddTail(record);
+  }
+  return true;
+}
+
+}  // namespace ov
