@@ -211,3 +211,95 @@ TEST_F(OrvantaNotificationsEndToEndTest, AStoppedListenerMailsAlarmAndRestart) {
 
 }  // namespace
 }  // namespace ov
+
+// An alarm runs a program of this server: an SMTP agent against a closed port goes into alarm,
+// and its list starts a script with the last error (%E) as a parameter. The error text, blanks
+// and all, reaches the script as one argument; no shell reads it.
+#include "agents/TSMTPPlugin.h"
+#include "testing/TNginxPeer.h"
+
+namespace ov {
+namespace {
+
+TEST_F(OrvantaNotificationsEndToEndTest, AnAlarmCommandGetsTheErrorTextAsOneArgument) {
+  // A private network: the server's own ports cannot meet another test's.
+  TNetworkLab lab;
+  ASSERT_TRUE(lab.Ok()) << lab.Error();
+  const std::string script = m_root.File("alarm.sh");
+  // The count of its arguments on the first line, then each argument (which may hold line
+  // breaks) ended by a line "--".
+  std::ofstream(script) << "#!/bin/sh\n{ echo $#; for a in \"$@\"; do printf '%s\\n--\\n' \"$a\"; "
+                        << "done; } > \"" << m_root.File("argv.part") << "\"\nmv \""
+                        << m_root.File("argv.part") << "\" \"" << m_root.File("argv") << "\"\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  {
+    TCoreFactory parts;
+    TTavrixCore core(parts);
+    TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
+    list->SetName("alarm command");
+    TRefPtr<TAlarmAction> action = MakeRef<TAlarmAction>();
+    action->SetPosition(1);
+    action->SetType(TAlarmAction::kWindowsCommand);
+    action->SetExecute(TString(script));
+    action->SetExecuteParameters("%E 'last word'");
+    list->AddAction(action);
+    {
+      TWriteGuard lists(core.GetActionListLock());
+      ASSERT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
+      core.AddActionList(list);
+    }
+    TWriteGuard objects(core.GetObjectLock());
+    ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
+    const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
+    core.AddNetwork(network.Get());
+    const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+    object->SetName("mail relay");
+    object->SetDestination("127.0.0.1");
+    object->SetNetworkId(network->GetId());
+    TRefPtr<TTavrixPlugin> agent(
+        TAgentRegistry::CreateAgent(GetClassRegistry(), "TSMTPPlugin", &core));
+    ASSERT_TRUE(agent);
+    agent->SetName("smtp");
+    agent->SetPort(FindClosedLoopbackPort());
+    // Due at every tick; Alarm at the first failure.
+    agent->SetTestInterval(2);
+    agent->GetAlarmState().SetAlarmGeneration(1);
+    agent->GetAlarmState().SetAlarmDelay(2);
+    agent->SetAlarmListId(list->GetId());
+    object->AddAgent(agent.Get());
+    core.AddNewObject(object.Get());
+    objects.Unlock();
+    core.SaveSettings(false);
+    ASSERT_TRUE(core.SaveSettings(true));
+    core.Shutdown();
+  }
+
+  ChildProcess server;
+  ASSERT_FALSE(server.Start({m_root.File("orvanta"), "-d"}));
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_root.File("argv")); }, 120s))
+      << server.OutputSoFar();
+  std::ifstream in(m_root.File("argv"));
+  std::string count;
+  std::getline(in, count);
+  std::vector<std::string> arguments(1);
+  for (std::string line; std::getline(in, line);) {
+    if (line == "--") {
+      arguments.emplace_back();
+    } else {
+      arguments.back() += (arguments.back().empty() ? "" : "\n") + line;
+    }
+  }
+  arguments.pop_back();
+  EXPECT_EQ(count, "2");
+  ASSERT_EQ(arguments.size(), 2u) << ::testing::PrintToString(arguments);
+  // The agent's last error in one piece (with its blanks and line breaks), then the quoted
+  // word pair.
+  EXPECT_NE(arguments[0].find("Cannot connect to the host."), std::string::npos) << arguments[0];
+  EXPECT_EQ(arguments[1], "last word");
+  ASSERT_FALSE(server.Signal(SIGINT));
+  ASSERT_TRUE(server.Wait(30s)) << "orvanta -d did not stop after SIGINT";
+  EXPECT_EQ(0, server.ExitCode()) << server.ErrorOutput();
+}
+
+}  // namespace
+}  // namespace ov

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "actions/CommandExecutors.h"
 #include "actions/NotificationExecutors.h"
 #include "actions/TActionJobBuilder.h"
 #include "actions/TScheduler.h"
@@ -104,6 +105,7 @@ class TAppCoreFactory : public TCoreFactory {
     m_jobBuilder = std::make_unique<TActionJobBuilder>(core);
     auto thread = std::make_unique<TTavrixActionThread>(core);
     RegisterNotificationExecutors(*thread, core);
+    RegisterCommandExecutors(*thread, core);
     return thread;
   }
   IActionJobBuilder* GetActionJobBuilder() override { return m_jobBuilder.get(); }

@@ -101,11 +101,12 @@ void TTavrixEventLog::RequireOpen(const char* text) const {
   }
 }
 
-void TTavrixEventLog::Clear() {
+void TTavrixEventLog::Clear(const TString& backupFileName) {
   if (!m_open) {
     throw TException("Cannot clear eventlog, no event log is open", kUnit, __LINE__);
   }
-  if (platform::Error e = platform::ClearEventLog(m_storeFolder.CStr(), m_logName.CStr())) {
+  if (platform::Error e = platform::ClearEventLog(m_storeFolder.Str(), m_logName.Str(),
+                                                  backupFileName.Str())) {
     throw TException(TString::Formatted("Cannot clear eventlog, %s", e.Text().c_str()), kUnit,
                      __LINE__);
   }

@@ -49,7 +49,9 @@ class TTavrixEventLog final : public IEventLogDestination {
 
   void Open(const TString& machineName, const TString& logName);
   void Close();
-  void Clear();
+  // With a backup file name, the log is first saved into a new file of that base name in the
+  // store's folder; an existing file is not overwritten (the clear fails, nothing is cleared).
+  void Clear(const TString& backupFileName = TString());
   std::uint32_t GetLastRecordNumber();
   // Appends the records newer than stopRecord, newest first, to list; only those whose event
   // id has eventCode in its low 16 bits unless it is kAnyEventCode. False on a read error.

@@ -4,7 +4,9 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +87,34 @@ TEST(TTavrixEventLogTest, WrittenReadBackNewestFirstFilteredAndCleared) {
   TPtrArray<TRefPtr<TEventLogRecord>> cleared;
   EXPECT_TRUE(log.ReadRecords(0, cleared, TTavrixEventLog::kAnyEventCode, false));
   EXPECT_EQ(cleared.GetCount(), 0);
+}
+
+TEST(TTavrixEventLogTest, ClearSavesABackupBesideTheLogOnlyIntoANewFile) {
+  TTempDir dir;
+  const std::string folder = dir.File("eventlog");
+  TTavrixEventLog log(folder.c_str());
+  log.RegisterEventSource();
+  log.Open("", "System");
+  WriteOther(folder, "System", "Disk", 7, "one");
+  WriteOther(folder, "System", "Disk", 7, "two");
+  // Only the name's last part counts: the backup stays in the store's folder.
+  log.Clear("../../saved");
+  EXPECT_EQ(log.GetLastRecordNumber(), 0u);
+  std::vector<platform::EventRecord> saved;
+  ASSERT_FALSE(platform::ReadEventRecords(folder, "saved", &saved));
+  EXPECT_EQ(saved.size(), 0u);  // "saved" without ".evt" is no log of the store...
+  std::ifstream backup(folder + "/saved", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(backup)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("two"), std::string::npos);  // ...but holds the records
+
+  // An existing file is never overwritten, and then nothing is cleared.
+  WriteOther(folder, "System", "Disk", 7, "three");
+  EXPECT_EQ(ExceptionText([&] { log.Clear("saved"); }),
+            "Cannot clear eventlog, open " + folder + "/saved: File exists");
+  EXPECT_EQ(log.GetLastRecordNumber(), 1u);
+  EXPECT_EQ(ExceptionText([&] { log.Clear(".."); }),
+            "Cannot clear eventlog, invalid backup file name ..");
+  EXPECT_EQ(log.GetLastRecordNumber(), 1u);
 }
 
 TEST(TTavrixEventLogTest, LogIsBoundedAndOverwritesTheOldestRecords) {

@@ -42,7 +42,14 @@ Error ReadEventRecords(const std::string& folder, const std::string& log,
 // Oldest record number and count (0, 0 for an empty log).
 Error GetEventLogRange(const std::string& folder, const std::string& log,
                        std::uint32_t* oldest, std::uint32_t* count);
-// Removes every record; numbering starts again at 1.
-Error ClearEventLog(const std::string& folder, const std::string& log);
+// Removes every record; numbering starts again at 1. With a backup name, the log's file is
+// first copied to a new file (mode 0600) of that name beside it: only the name's last part
+// (after any '/' or '\\') counts, so a backup never lands outside the store's folder, and a
+// file already there is never overwritten: the clear then fails and clears nothing.
+Error ClearEventLog(const std::string& folder, const std::string& log,
+                    const std::string& backupName = "");
+// The path the backup of that name is written to; empty for a name without a usable last
+// part ("", "dir/", "..").
+std::string EventLogBackupPath(const std::string& folder, const std::string& backupName);
 
 }  // namespace ov::platform

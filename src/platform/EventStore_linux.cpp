@@ -268,13 +268,77 @@ Error GetEventLogRange(const std::string& folder, const std::string& log,
   return Error();
 }
 
-Error ClearEventLog(const std::string& folder, const std::string& log) {
+std::string EventLogBackupPath(const std::string& folder, const std::string& backupName) {
+  const std::size_t slash = backupName.find_last_of("/\\");
+  const std::string base = slash == std::string::npos ? backupName : backupName.substr(slash + 1);
+  if (base.empty() || base == "." || base == "..") {
+    return std::string();
+  }
+  return folder + "/" + base;
+}
+
+namespace {
+
+// Writes content to a new file; refuses an existing one.
+Error WriteNewFile(const std::string& path, const std::string& content) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) {
+    return Error::FromErrno("open", path, errno);
+  }
+  size_t done = 0;
+  Error error;
+  while (done < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      error = Error::FromErrno("write", path, errno);
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (!error && ::fsync(fd) != 0) {
+    error = Error::FromErrno("fsync", path, errno);
+  }
+  ::close(fd);
+  if (error) {
+    ::unlink(path.c_str());
+  }
+  return error;
+}
+
+}  // namespace
+
+Error ClearEventLog(const std::string& folder, const std::string& log,
+                    const std::string& backupName) {
   if (!IsValidEventLogName(log)) {
     return BadName(log);
   }
+  std::string backupPath;
+  if (!backupName.empty()) {
+    backupPath = EventLogBackupPath(folder, backupName);
+    if (backupPath.empty()) {
+      return Error(EINVAL, "invalid backup file name " + backupName);
+    }
+  }
   LockedLog file(LogPath(folder, log), false);
   if (!file.IsOpen()) {
-    return file.GetError();
+    // A standard log that was never written has no file yet: nothing to clear, but a backup
+    // asked for is still made (empty).
+    if (file.GetError() || backupPath.empty()) {
+      return file.GetError();
+    }
+    return WriteNewFile(backupPath, std::string());
+  }
+  if (!backupPath.empty()) {
+    std::string content;
+    if (Error e = file.ReadAll(&content)) {
+      return e;
+    }
+    if (Error e = WriteNewFile(backupPath, content)) {
+      return e;
+    }
   }
   return file.ReplaceAll(std::string());
 }
