@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -341,6 +342,17 @@ TEST_F(OrvantaAgentsEndToEndTest, AReplacedSshHostKeyGivesAlarmUntilItsRecordIsR
   // A few more passing tests with the recorded key.
   std::this_thread::sleep_for(2 * kTickPause);
   const std::time_t replaced = std::time(nullptr);
+  // sshd appends to its log across the restart: what comes after this mark is the new key's.
+  const std::size_t logMark = sshd.GetLog().size();
+  const auto connectionsSinceRestart = [&] {
+    const std::string log = sshd.GetLog();
+    int count = 0;
+    for (std::size_t at = log.find("Connection from", logMark); at != std::string::npos;
+         at = log.find("Connection from", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
   sshd.Stop();
   for (const char* type : {"ed25519", "ecdsa", "rsa", "dsa"}) {
     const std::string key = sshd.GetWorkDir() + "/ssh_host_" + type + "_key";
@@ -348,7 +360,8 @@ TEST_F(OrvantaAgentsEndToEndTest, AReplacedSshHostKeyGivesAlarmUntilItsRecordIsR
     std::filesystem::remove(key + ".pub");
   }
   ASSERT_TRUE(sshd.Start()) << sshd.GetStartError();
-  std::this_thread::sleep_for(4 * kTickPause);
+  // Tests against the new key, waited for rather than timed: a busy machine slows the ticks.
+  ASSERT_TRUE(WaitFor([&] { return connectionsSinceRestart() >= 3; }, 120s)) << sshd.GetLog();
   // The administrator accepts the new key by removing the old record.
   const std::time_t cleared = std::time(nullptr);
   ChildProcess keygen;
@@ -356,7 +369,16 @@ TEST_F(OrvantaAgentsEndToEndTest, AReplacedSshHostKeyGivesAlarmUntilItsRecordIsR
                              "[127.0.0.1]:" + std::to_string(sshd.GetPort()), "-f", knownHosts}));
   ASSERT_TRUE(keygen.Wait(30s));
   EXPECT_EQ(0, keygen.ExitCode()) << keygen.ErrorOutput();
-  std::this_thread::sleep_for(4 * kTickPause);
+  // The next passing test records the new key again, and the same test logs the Ok.
+  const std::string record = "[127.0.0.1]:" + std::to_string(sshd.GetPort());
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        std::ifstream file(knownHosts);
+        const std::string text((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+        return text.find(record) != std::string::npos;
+      },
+      120s));
   StopServer();
 
   std::vector<std::string> agentLines;
