@@ -11,8 +11,8 @@ namespace ov {
 
 void PrepareAgentSshClient(TSshClient& client, const TTavrixPlugin& agent) {
   // The connect limit counts in rounds of one second.
-  client.m_nConnectTimeout = static_cast<uint32_t>(
-      std::max<int64_t>(1, (agent.GetConnectTimeout().count() + 999) / 1000));
+  client.m_nConnectTimeout =
+      static_cast<uint32_t>(std::max<int64_t>(1, (agent.GetConnectTimeout().count() + 999) / 1000));
   IAgentContext* context = agent.GetContext();
   if (context == nullptr) return;
   const TInitSettings& settings = context->GetInitSettings();

@@ -34,15 +34,15 @@ bool TMemorySizePlugin::Test(bool regular) { return TestByHostType(regular, fals
 
 bool TMemorySizePlugin::TestWindowsHost(bool regular) {
   double megabytes = 0;
-  const TRefPtr<TPerfHost> host = RunWindowsStep(
-      regular, {kLogonFailedText, kReadFailedText},
-      [&](TPerfHost& record, const TString& hostName) {
-        if (PerfGetAvailableMBytes(megabytes, &record, hostName)) return true;
-        double bytes = 0;
-        if (!PerfGetAvailableBytes(bytes, &record, hostName)) return false;
-        megabytes = bytes / kBytesPerMegabyte;
-        return true;
-      });
+  const TRefPtr<TPerfHost> host =
+      RunWindowsStep(regular, {kLogonFailedText, kReadFailedText},
+                     [&](TPerfHost& record, const TString& hostName) {
+                       if (PerfGetAvailableMBytes(megabytes, &record, hostName)) return true;
+                       double bytes = 0;
+                       if (!PerfGetAvailableBytes(bytes, &record, hostName)) return false;
+                       megabytes = bytes / kBytesPerMegabyte;
+                       return true;
+                     });
   if (host == nullptr) return false;
   // Whole megabytes, cut off: one byte short of 100 MB is 99 MB.
   return Judge(static_cast<uint32_t>(megabytes), regular, host.Get());
@@ -55,7 +55,8 @@ bool TMemorySizePlugin::TestUnixHost(bool regular) {
 bool TMemorySizePlugin::ParseUnixOutput(const TString& output, bool regular) {
   TPtrArray<TString> fields;
   SplitFields(output, fields);
-  if (fields.GetCount() <= kFreeField) return FailReading(regular, LanguageText(kUnexpectedOutputText));
+  if (fields.GetCount() <= kFreeField)
+    return FailReading(regular, LanguageText(kUnexpectedOutputText));
   const uint32_t megabytes =
       static_cast<uint32_t>(std::strtoul(fields.GetAt(kFreeField).CStr(), nullptr, 10));
   return Judge(megabytes, regular, nullptr);
@@ -92,9 +93,10 @@ void TMemorySizePlugin::BuildPropertiesPage(TPropertyPageList* pages) {
   TPropertyPage page;
   page.SetTitle(LanguageText(kPageTitle));
   TPropertyGroup group;
-  group.AddDescriptor(TPropertyDescriptor::Field(
-      "txtFreeSize", LanguageText(kMinimumLabel), LanguageText(kMinimumHelp),
-      TPropertyDescriptor::kText, 20, 15, 0, TString::Formatted("%d", static_cast<int>(m_minimum))));
+  group.AddDescriptor(
+      TPropertyDescriptor::Field("txtFreeSize", LanguageText(kMinimumLabel),
+                                 LanguageText(kMinimumHelp), TPropertyDescriptor::kText, 20, 15, 0,
+                                 TString::Formatted("%d", static_cast<int>(m_minimum))));
   AddUnixLogonFields(group, false);
   page.AddGroup(group);
   pages->AddPage(page);
@@ -144,7 +146,8 @@ bool TMemorySizePlugin::ParsePropertiesPage(const TPropertyRecord& form, TString
   TString check;
   const bool unixLogon = logon && ParseHostLogonFields(form, check, false);
   if (unixLogon && !ParseHostLogonFields(form, error, true)) return false;
-  if (IAgentOwner* owner = GetOwner()) owner->SetHostTypeIfUnset(unixLogon ? kUnixHost : kWindowsHost);
+  if (IAgentOwner* owner = GetOwner())
+    owner->SetHostTypeIfUnset(unixLogon ? kUnixHost : kWindowsHost);
   m_minimum = static_cast<uint32_t>(std::strtoul(minimum.CStr(), nullptr, 10));
   ApplyStatisticsThreshold();
   TString report;

@@ -72,7 +72,8 @@ bool TSwapSizePlugin::TestWindowsHost(bool regular) {
   if (host == nullptr) return false;
   const float free = static_cast<float>(100.0 - usage);
   StoreStatisticsValue(free);
-  SetResultText(TString::Formatted(LanguageText(kFreeText).CStr(), static_cast<double>(free)).CStr());
+  SetResultText(
+      TString::Formatted(LanguageText(kFreeText).CStr(), static_cast<double>(free)).CStr());
   if (free >= m_minimum || !regular) return true;
   TString entry = TString::Formatted(LanguageText(kBelowMinimumText).CStr(),
                                      static_cast<double>(free), static_cast<double>(m_minimum));
@@ -106,19 +107,15 @@ bool TSwapSizePlugin::ParseUnixOutput(const TString& output, bool regular) {
   } else {
     StoreStatisticsValue(TStatisticsParameter::kNoValue);
   }
-  if (total > 0 && free >= m_minimum) {
+  // Without an error record only whether the output could be read counts.
+  if ((total > 0 && free >= m_minimum) || !regular) {
     SetResultText(
         TString::Formatted(LanguageText(kFreeText).CStr(), static_cast<double>(free)).CStr());
     return true;
   }
-  if (!regular) {
-    SetResultText(
-        TString::Formatted(LanguageText(kFreeText).CStr(), static_cast<double>(free)).CStr());
-    return true;
-  }
-  const TString message = TString::Formatted(LanguageText(kBelowMinimumText).CStr(),
-                                             static_cast<double>(free),
-                                             static_cast<double>(m_minimum));
+  const TString message =
+      TString::Formatted(LanguageText(kBelowMinimumText).CStr(), static_cast<double>(free),
+                         static_cast<double>(m_minimum));
   SetResultText(message.CStr());
   AddError(message);
   return false;
@@ -152,10 +149,10 @@ void TSwapSizePlugin::BuildPropertiesPage(TPropertyPageList* pages) {
   TPropertyPage page;
   page.SetTitle(LanguageText(kPageTitle));
   TPropertyGroup group;
-  group.AddDescriptor(TPropertyDescriptor::Field(
-      "txtSwapSize", LanguageText(kMinimumLabel), LanguageText(kMinimumHelp),
-      TPropertyDescriptor::kText, 20, 10, 0,
-      TString::Formatted("%.1f", static_cast<double>(m_minimum))));
+  group.AddDescriptor(
+      TPropertyDescriptor::Field("txtSwapSize", LanguageText(kMinimumLabel),
+                                 LanguageText(kMinimumHelp), TPropertyDescriptor::kText, 20, 10, 0,
+                                 TString::Formatted("%.1f", static_cast<double>(m_minimum))));
   page.AddGroup(group);
   pages->AddPage(page);
 
@@ -163,8 +160,8 @@ void TSwapSizePlugin::BuildPropertiesPage(TPropertyPageList* pages) {
   windowsPage.SetTitle(LanguageText(kWindowsPageTitle));
   TPropertyGroup windowsGroup;
   TPropertyDescriptor& name = windowsGroup.AddDescriptor(TPropertyDescriptor::Field(
-      "txtSwapFile", LanguageText(kNameLabel), LanguageText(kNameHelp),
-      TPropertyDescriptor::kText, 255, 20, 0, TString::Formatted("%s", m_pagingFile.CStr())));
+      "txtSwapFile", LanguageText(kNameLabel), LanguageText(kNameHelp), TPropertyDescriptor::kText,
+      255, 20, 0, TString::Formatted("%s", m_pagingFile.CStr())));
   // The form offers the host's paging files to pick from.
   name.SetSelector("Paging File");
   name.SetEnumerate(1);
@@ -186,8 +183,7 @@ void TSwapSizePlugin::BuildPropertiesPage(TPropertyPageList* pages) {
   pages->AddPage(unixPage);
 }
 
-bool TSwapSizePlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& error,
-                                          bool store) {
+bool TSwapSizePlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& error, bool store) {
   TString name;
   TString minimum;
   if (!form.GetValue("txtSwapFile", &name) || !form.GetValue("txtSwapSize", &minimum)) {
@@ -219,7 +215,8 @@ bool TSwapSizePlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& 
       return false;
     }
     // The variant the form was filled in for is the host's, also before anything is stored.
-    if (IAgentOwner* owner = GetOwner()) owner->SetHostTypeIfUnset(windows ? kWindowsHost : kUnixHost);
+    if (IAgentOwner* owner = GetOwner())
+      owner->SetHostTypeIfUnset(windows ? kWindowsHost : kUnixHost);
     return true;
   }
   if (windows) {
@@ -228,7 +225,8 @@ bool TSwapSizePlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& 
              !ParseTelnetField(form, error, true)) {
     return false;
   }
-  if (IAgentOwner* owner = GetOwner()) owner->SetHostTypeIfUnset(windows ? kWindowsHost : kUnixHost);
+  if (IAgentOwner* owner = GetOwner())
+    owner->SetHostTypeIfUnset(windows ? kWindowsHost : kUnixHost);
   m_pagingFile = name;
   m_minimum = static_cast<float>(std::atof(minimum.CStr()));
   ApplyStatisticsThreshold();
