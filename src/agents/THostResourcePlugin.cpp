@@ -194,6 +194,13 @@ void THostResourcePlugin::AddUnixLogonFields(TPropertyGroup& group, bool blankFi
   }
 }
 
+void THostResourcePlugin::TakeOutputLines(TString output, TPtrArray<TString>& lines) {
+  output.TakeLine();
+  for (TString line = output.TakeLine(); !line.IsEmpty(); line = output.TakeLine()) {
+    lines.Add(line);
+  }
+}
+
 void THostResourcePlugin::SplitFields(const TString& text, TPtrArray<TString>& fields) {
   text.MakeTokenList(&fields, kFieldDelimiters);
 }

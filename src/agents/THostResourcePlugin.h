@@ -66,6 +66,10 @@ class THostResourcePlugin : public TTavrixPlugin {
   // Judges the output of the Unix command.
   virtual bool ParseUnixOutput(const TString& output, bool regular);
 
+  // The lines of command output after its first (the column header) up to the first empty
+  // one; a last line without a line feed is not read (it may have been cut off).
+  static void TakeOutputLines(TString output, TPtrArray<TString>& lines);
+
  protected:
   // parameterId: the own statistics parameter (declared with flag bits 4 and sub-id 0); 0
   // for an agent that stores no value of its own.

@@ -436,6 +436,30 @@ TEST_F(TMemorySwapPluginTest, UnknownHostWhereNeitherVariantWorks) {
   }
 }
 
+TEST_F(TMemorySwapPluginTest, CommandOutputLines) {
+  static const struct {
+    const char* output;
+    std::vector<std::string> lines;
+  } kCases[] = {
+      {"UID PID CMD\nroot 1 init\nroot 2 kthreadd\n", {"root 1 init", "root 2 kthreadd"}},
+      // An empty line ends the walk as the end of the output does.
+      {"header\none\n\ntwo\n", {"one"}},
+      // A last line without a line feed may be cut off: it is not read.
+      {"header\none\ntwo", {"one"}},
+      {"header only", {}},
+      {"", {}},
+      {"header\r\none\r\n", {"one\r"}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.output);
+    TPtrArray<TString> lines;
+    THostResourcePlugin::TakeOutputLines(TString(c.output), lines);
+    std::vector<std::string> taken;
+    for (const TString& line : lines) taken.push_back(line.Str());
+    EXPECT_EQ(taken, c.lines);
+  }
+}
+
 // The memory form's own fields, the port and empty logon fields.
 TPropertyRecord MemoryForm(const char* minimum, const char* user = "", const char* pass = "") {
   TPropertyRecord form;
