@@ -6,6 +6,7 @@
 #include "agents/THTTPPlugin.h"
 #include "agents/TICAPlugin.h"
 #include "agents/TIMAP4Plugin.h"
+#include "agents/TMemorySizePlugin.h"
 #include "agents/TNetworkBytesPlugin.h"
 #include "agents/TODBCPlugin.h"
 #include "agents/TPOP3Plugin.h"
@@ -13,6 +14,7 @@
 #include "agents/TSMTPPlugin.h"
 #include "agents/TSSH2Plugin.h"
 #include "agents/TServicePlugin.h"
+#include "agents/TSwapSizePlugin.h"
 #include "agents/TTelnetPlugin.h"
 #include "core/TAgentRegistry.h"
 
@@ -26,6 +28,7 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&THTTPPlugin::ClassRecord());
   records.Add(&TICAPlugin::ClassRecord());
   records.Add(&TIMAP4Plugin::ClassRecord());
+  records.Add(&TMemorySizePlugin::ClassRecord());
   records.Add(&TNetworkBytesPlugin::ClassRecord());
   records.Add(&TODBCPlugin::ClassRecord());
   records.Add(&TPOP3Plugin::ClassRecord());
@@ -33,6 +36,7 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&TSMTPPlugin::ClassRecord());
   records.Add(&TSSH2Plugin::ClassRecord());
   records.Add(&TServicePlugin::ClassRecord());
+  records.Add(&TSwapSizePlugin::ClassRecord());
   records.Add(&TTelnetPlugin::ClassRecord());
   TAgentRegistry::RegisterAgentClasses(registry, records);
 }

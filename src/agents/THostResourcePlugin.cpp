@@ -1,8 +1,13 @@
 #include "agents/THostResourcePlugin.h"
 
+#include "agents/AgentSshClient.h"
 #include "agents/WindowsHostLogon.h"
+#include "clients/ssh/TSshClient.h"
+#include "core/IAgentOwner.h"
 #include "core/IPerfDataReader.h"
+#include "clients/perf/PerfQueries.h"
 #include "core/IStatisticsCollection.h"
+#include "core/TPropertyGroup.h"
 #include "foundation/TLanguage.h"
 #include "platform/PerfSource.h"
 
@@ -22,7 +27,7 @@ THostResourcePlugin::THostResourcePlugin(const char* displayName, uint32_t descr
       m_parameterId(parameterId) {
   SetName(displayName);
   SetDescription(LanguageText(descriptionText));
-  AddStatisticsParameter(parameterId, kOwnParameterFlags, 0);
+  if (parameterId != 0) AddStatisticsParameter(parameterId, kOwnParameterFlags, 0);
 }
 
 void THostResourcePlugin::SetContext(IAgentContext* context) {
@@ -33,6 +38,7 @@ void THostResourcePlugin::SetContext(IAgentContext* context) {
 
 void THostResourcePlugin::AttachStatistics(bool spreadFirstTest) {
   TTavrixPlugin::AttachStatistics(spreadFirstTest);
+  if (m_parameterId == 0) return;
   TStatisticsParameter* parameter = FindStatisticsParameter(m_parameterId);
   if (parameter == nullptr || parameter->GetSubId() != 0) return;
   parameter->SetCollection(GetStatisticsStore(m_parameterId));
@@ -41,12 +47,14 @@ void THostResourcePlugin::AttachStatistics(bool spreadFirstTest) {
 }
 
 void THostResourcePlugin::ApplyStatisticsThreshold() {
+  if (m_parameterId == 0) return;
   if (TStatisticsParameter* parameter = FindStatisticsParameter(m_parameterId)) {
     parameter->SetMarkerLine1(GetStatisticsThreshold());
   }
 }
 
 void THostResourcePlugin::StoreStatisticsValue(float value) {
+  if (m_parameterId == 0) return;
   if (IStatisticsCollection* store = GetStatisticsStore(m_parameterId)) {
     store->StoreValue(NowSeconds(), value);
   }
@@ -88,6 +96,113 @@ TRefPtr<TPerfHost> THostResourcePlugin::RunWindowsStep(bool regular, const TWind
   if (regular) AddError(message);
   SetResultText(message.CStr());
   return nullptr;
+}
+
+bool THostResourcePlugin::TestWindowsHost(bool) { return false; }
+
+bool THostResourcePlugin::TestUnixHost(bool) { return false; }
+
+bool THostResourcePlugin::ParseUnixOutput(const TString&, bool) { return false; }
+
+bool THostResourcePlugin::TestByHostType(bool regular, bool noVariantResult) {
+  IAgentOwner* owner = GetOwner();
+  if (owner == nullptr) return false;
+  switch (owner->GetHostType()) {
+    case kWindowsHost: return TestWindowsHost(regular);
+    case kUnixHost: return TestUnixHost(regular);
+    case kUnknownHost: break;
+    default: return false;
+  }
+  // Only whether a variant can read the value counts here: a reading beyond the limit must
+  // not make the Windows variant pass over for the Unix one.
+  if (TestWindowsHost(false)) {
+    owner->SetHostTypeIfUnset(kWindowsHost);
+    return true;
+  }
+  if (TestUnixHost(false)) {
+    owner->SetHostTypeIfUnset(kUnixHost);
+    return true;
+  }
+  const TString message = LanguageText(kNoVariantText);
+  if (regular) AddError(message);
+  if (noVariantResult) SetResultText(message.CStr());
+  return false;
+}
+
+bool THostResourcePlugin::RunUnixStep(bool regular, const TUnixStep& step) {
+  IAgentOwner* owner = GetOwner();
+  const TString command(step.command);
+  TString output;
+  TString error;
+  uint32_t format = step.sshFormat;
+  bool ran = false;
+  if (owner == nullptr) {
+    error = "No host";
+  } else if (GetTelnetOption()) {
+    format = step.telnetFormat;
+    const int code = TelnetLogin(command, output);
+    ran = !GetTelnetErrorText(code, error);
+  } else {
+    TSshClient client(kAgentSshClientName);
+    PrepareAgentSshClient(client, *this);
+    ran = client.Execute(std::string(GetHostAddress().View()), GetPort(),
+                         std::string(GetUserName().View()), std::string(GetPassword().View()),
+                         step.command);
+    output = TString(client.m_sStdout);
+    error = TString(client.m_sError);
+  }
+  if (ran) {
+    owner->SetHostTypeIfUnset(kUnixHost);
+    return ParseUnixOutput(output, regular);
+  }
+  StoreStatisticsValue(TStatisticsParameter::kNoValue);
+  const TString message = TString::Formatted(LanguageText(format).CStr(), error.CStr());
+  if (regular) AddError(message);
+  SetResultText(step.bareResultText ? error.CStr() : message.CStr());
+  return false;
+}
+
+bool THostResourcePlugin::FailReading(bool regular, const TString& message) {
+  StoreStatisticsValue(TStatisticsParameter::kNoValue);
+  if (regular) AddError(message);
+  SetResultText(message.CStr());
+  return false;
+}
+
+void THostResourcePlugin::AppendMemoryReport(TString& entry, TPerfHost& host,
+                                             const TString& hostName) {
+  TPtrArray<TString> lines;
+  if (!PerfGetProcessMemoryReport(lines, &host, hostName)) {
+    entry += "\r\n";
+    entry += LanguageText(kMemoryReportFailedText);
+    return;
+  }
+  entry += "\r\n";
+  entry += LanguageText(kMemoryReportHeading);
+  entry += "\r\n";
+  for (const TString& line : lines) entry += line;
+  entry += "\r\n";
+}
+
+void THostResourcePlugin::AddUnixLogonFields(TPropertyGroup& group, bool blankFields) {
+  TPropertyGroup logon;
+  AddLogonFields(logon, blankFields);
+  for (int i = 0; i < logon.GetDescriptorCount(); ++i) {
+    TPropertyDescriptor& field = group.AddDescriptor(logon.GetDescriptor(i));
+    field.SetLabel(field.GetFieldName() == "txtUser" ? "The user name on the host"
+                                                     : "The password on the host");
+  }
+}
+
+void THostResourcePlugin::TakeOutputLines(TString output, TPtrArray<TString>& lines) {
+  output.TakeLine();
+  for (TString line = output.TakeLine(); !line.IsEmpty(); line = output.TakeLine()) {
+    lines.Add(line);
+  }
+}
+
+void THostResourcePlugin::SplitFields(const TString& text, TPtrArray<TString>& fields) {
+  text.MakeTokenList(&fields, kFieldDelimiters);
 }
 
 }  // namespace ov

@@ -1,11 +1,7 @@
 #include "agents/TSSH2Plugin.h"
 
-#include <algorithm>
-
-#include "clients/ssh/TSshClient.h"
-#include "core/IAgentContext.h"
+#include "agents/AgentSshClient.h"
 #include "core/IAgentOwner.h"
-#include "core/TInitSettings.h"
 #include "foundation/TLanguage.h"
 
 namespace ov {
@@ -26,16 +22,7 @@ bool TSSH2Plugin::Test(bool regular) {
   }
   if (GetOwner() == nullptr) return Failed(regular, LanguageText(kUnexpectedGreetingText));
   TSshClient client(kAppName);
-  // The connect limit counts in rounds of one second.
-  client.m_nConnectTimeout = static_cast<uint32_t>(
-      std::max<int64_t>(1, (GetConnectTimeout().count() + 999) / 1000));
-  if (IAgentContext* context = GetContext()) {
-    const TInitSettings& settings = context->GetInitSettings();
-    client.m_nMaxOutput = static_cast<int32_t>(settings.GetSshMaxOutput());
-    client.m_bLegacyAlgorithms = settings.AreSshLegacyAlgorithmsOn();
-    client.m_sKnownHostsPath = std::string(context->MakeRootPath(kKnownHostsFile).View());
-    client.m_pContext = context;
-  }
+  PrepareAgentSshClient(client, *this);
   if (!client.Execute(std::string(GetHostAddress().View()), GetPort(),
                       std::string(GetUserName().View()), std::string(GetPassword().View()),
                       kCommand)) {

@@ -3,6 +3,7 @@
 // harmless command and marks the host as a Unix host. One thread at a time, like every agent.
 #pragma once
 
+#include "agents/AgentSshClient.h"
 #include "agents/TTcpServicePlugin.h"
 
 namespace ov {
@@ -14,10 +15,8 @@ class TSSH2Plugin : public TTcpServicePlugin {
   static constexpr uint32_t kPassedText = 503;
   static constexpr uint32_t kLoginFailedText = 41;
   static constexpr uint32_t kUnixHostType = 2;
-  static constexpr const char* kAppName = "OVT SSH client V1.29";
+  static constexpr const char* kAppName = kAgentSshClientName;
   static constexpr const char* kCommand = "echo $OSTYPE";
-  // The trusted host keys, in the root folder.
-  static constexpr const char* kKnownHostsFile = "ssh_known_hosts";
   static const TDeclaration kDeclaration;
 
   TSSH2Plugin();

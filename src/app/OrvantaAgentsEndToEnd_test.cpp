@@ -36,6 +36,7 @@
 #include "agents/BuiltAgentClasses.h"
 #include "agents/TCPULoadPlugin.h"
 #include "agents/THTTPPlugin.h"
+#include "agents/TMemorySizePlugin.h"
 #include "agents/TNetworkBytesPlugin.h"
 #include "agents/TODBCPlugin.h"
 #include "agents/TServicePlugin.h"
@@ -55,6 +56,7 @@
 #include "core/TXmlSystemLog.h"
 #include "foundation/TClassRegistry.h"
 #include "foundation/TIdCounter.h"
+#include "foundation/TLanguage.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
 #include "model/TAlarmAction.h"
@@ -1108,6 +1110,83 @@ TEST_F(OrvantaAgentsEndToEndTest, ActionListPagesChangesSurviveARestart) {
     EXPECT_EQ(object->GetAgent(1)->GetRestartListId(), escalation);
   }
   core.Shutdown();
+}
+
+// Free-memory agents on an object known as a Unix host read "free -m" from the private sshd:
+// one with a minimum of 1 MB stays quiet, one whose minimum no host reaches enters Alarm with
+// the shortage as its error. The object's type is written with the settings.
+TEST_F(OrvantaAgentsEndToEndTest, FreeMemoryAgentsOnAUnixHostReadItOverSsh2) {
+  TSshdPeer sshd;
+  ASSERT_TRUE(sshd.IsRunning()) << sshd.GetStartError();
+  constexpr uint32_t kUnreachable = 0xFFFFFFF0u;
+  {
+    class TSchedulingParts : public TCoreFactory {
+     public:
+      std::unique_ptr<IScheduler> CreateScheduler(TTavrixCore& core) override {
+        return std::make_unique<TScheduler>(core);
+      }
+    } parts;
+    TTavrixCore core(parts);
+    {
+      TWriteGuard objects(core.GetObjectLock());
+      ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
+      const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
+      core.AddNetwork(network.Get());
+      const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+      object->SetName("unix");
+      object->SetDestination("127.0.0.1");
+      object->SetNetworkId(network->GetId());
+      object->SetType(TTavrixObject::kTypeUnix);
+      for (const auto& [name, minimum] :
+           {std::pair<const char*, uint32_t>{"quiet", 1}, {"short", kUnreachable}}) {
+        TRefPtr<TTavrixPlugin> agent(
+            TAgentRegistry::CreateAgent(GetClassRegistry(), "TMemorySizePlugin", &core));
+        ASSERT_TRUE(agent);
+        agent->SetName(name);
+        agent->SetPort(sshd.GetPort());
+        agent->SetUserName(TString(sshd.GetUser()));
+        agent->SetPassword(TString(sshd.GetPassword()));
+        agent->SetTestInterval(kInterval);
+        agent->GetAlarmState().SetAlarmGeneration(kAlarmGeneration);
+        agent->GetAlarmState().SetAlarmDelay(kAlarmDelay);
+        dynamic_cast<TMemorySizePlugin&>(*agent).SetMinimum(minimum);
+        object->AddAgent(agent.Get());
+      }
+      core.AddNewObject(object.Get());
+    }
+    core.SaveSettings(false);
+    ASSERT_TRUE(core.SaveSettings(true));
+    core.Shutdown();
+  }
+  StartServer();
+  // The first log-on records the host key; then enough tests for the alarm and beyond.
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_root.File("ssh_known_hosts")); },
+                      60s));
+  std::this_thread::sleep_for(4 * kTickPause);
+  StopServer();
+
+  TLanguage language;
+  language.Load(m_root.File("resource.lng").c_str());
+  ASSERT_TRUE(language.SelectLanguage("ENG"));
+  const std::string shortage = language.GetString(TMemorySizePlugin::kBelowMinimumText);
+  const std::string shortageHead = shortage.substr(0, shortage.find('%'));
+  std::vector<std::string> quietLines;
+  std::vector<std::string> shortLines;
+  std::string all;
+  for (const TLogEntry* entry : ReadLog()) {
+    const std::string agent = entry->m_agentName.Str();
+    const std::string message = entry->m_message.Str();
+    all += agent + ": " + message + "\n";
+    if (agent == "quiet") quietLines.push_back(message);
+    if (agent == "short") shortLines.push_back(message);
+  }
+  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
+  EXPECT_TRUE(quietLines.empty()) << ::testing::PrintToString(quietLines);
+  ASSERT_GE(shortLines.size(), 2u);
+  EXPECT_EQ("Agent entered alarm state", shortLines[0]);
+  EXPECT_EQ(shortLines[1].rfind(shortageHead, 0), 0u) << shortLines[1];
+  EXPECT_NE(shortLines[1].find(std::to_string(kUnreachable)), std::string::npos)
+      << shortLines[1];
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "foundation/TDataFile.h"
 #include "foundation/TException.h"
+#include "foundation/TString.h"
 #include "testing/TestFiles.h"
 
 namespace ov {
@@ -103,13 +104,13 @@ static const struct {
   const char* conversions;
 } kFormats[] = {
     {3, "s"},    {7, "ssd"},   {8, "ss"},      {9, "suu"},  {19, "s"},   {20, "s"},   {21, "s"},
-    {22, "s"},   {23, "s"},    {24, "sff"},    {25, "s"},   {26, "uu"},  {27, "s"},   {28, "s"},
+    {22, "s"},   {23, "s"},    {24, "sff"},    {25, "s"},   {26, "ff"},  {27, "s"},   {28, "s"},
     {29, "sdd"}, {30, "s"},    {31, "s"},      {32, "uu"},  {33, "s"},   {34, "s"},   {35, "ss"},
     {39, "s"},   {40, "sfu"},  {41, "s"},      {45, "s"},   {49, "s"},   {56, "ss"},  {57, "s"},
     {58, "s"},   {59, "s"},    {63, "ff"},     {64, "s"},   {70, "s"},   {71, "s"},   {72, "s"},
     {73, "s"},   {74, "s"},    {75, "s"},      {127, "ss"}, {128, "ss"}, {129, "s"},  {130, "ss"},
     {131, "ss"}, {137, "d"},  {143, "d"},  {185, "ss"},  {259, "ussss"}, {285, "s"},  {305, "uu"}, {306, "ff"}, {336, "dd"},
-    {344, "f"},  {349, "u"},   {356, "sd"},    {361, "u"},  {378, "f"},  {383, "fs"}, {401, "d"},
+    {344, "f"},  {349, "f"},   {356, "sd"},    {361, "u"},  {378, "f"},  {383, "fs"}, {401, "d"},
     {435, "d"},  {437, "d"},   {438, "ff"},    {439, "ff"}, {440, "ff"}, {441, "ff"}, {442, "ff"},
     {443, "ff"}, {444, "dss"}, {445, "f"},     {446, "f"},  {447, "f"},  {449, "ds"}, {461, "d"},
     {462, "d"},  {474, "s"},   {475, "fs"},    {500, "s"},  {502, "d"},  {535, "sf"}, {536, "sff"},
@@ -147,6 +148,30 @@ TEST_F(ShippedLanguageTest, OtherTextsHoldNoConversion) {
     EXPECT_EQ(std::strchr(strings[number].text.CStr(), '%'), nullptr)
         << strings[number].text.CStr();
   }
+}
+
+// The failure and result texts of the host agents, formatted with what they pass.
+TEST_F(ShippedLanguageTest, HostAgentTextsFormatTheirArguments) {
+  const auto text = [this](std::uint32_t number) { return m_language.GetString(number); };
+  static const struct {
+    std::uint32_t number;
+    const char* argument;
+    const char* expected;
+  } kTextCases[] = {
+      {20, "Login failed", "Remote command failed: Login failed"},
+      {27, "Authentication failed", "Remote command failed: Authentication failed"},
+      {27, "", "Remote command failed: "},
+      {25, "Access denied", "Cannot read the paging file: Access denied"},
+  };
+  for (const auto& c : kTextCases) {
+    SCOPED_TRACE(c.number);
+    EXPECT_EQ(TString::Formatted(text(c.number), c.argument), c.expected);
+  }
+  EXPECT_EQ(TString::Formatted(text(26), 0.0, 50.0),
+            "Only 0.0% of the paging file is free (minimum 50.0%).");
+  EXPECT_EQ(TString::Formatted(text(26), 12.5, 100.0),
+            "Only 12.5% of the paging file is free (minimum 100.0%).");
+  EXPECT_EQ(TString::Formatted(text(349), 87.5), "87.5% of the paging file is free.");
 }
 
 TEST_F(ShippedLanguageTest, KnownTexts) {

@@ -1,15 +1,18 @@
 // TFakeAgentContext: an agent context without a manager, for agent and object tests. It holds
 // init.cfg values the test sets, the language texts of a file the test names, an optional
-// statistics database and clock, and records every log line and object-scan request. The
-// services it has no part for (Telnet sessions, chart renderers, networks) answer null.
+// statistics database and clock, and records every log line and object-scan request. Telnet
+// sessions come from a maker the test sets; the services it has no part for (chart
+// renderers, networks) answer null.
 // Safe to call from any thread; set it up before agents use it.
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/IAgentContext.h"
@@ -64,7 +67,14 @@ class TFakeAgentContext : public IAgentContext {
   uint32_t GetDefaultAlarmDelay() const override { return 600; }
   uint32_t GetDefaultAlarmGeneration() const override { return 5; }
   int32_t NextStartOffset() override { return 0; }
-  std::unique_ptr<ITelnetSession> CreateTelnetSession() override { return nullptr; }
+  // What CreateTelnetSession answers: the maker's session, none (as while no Telnet client is
+  // built) until a maker is set.
+  void SetTelnetSessionMaker(std::function<std::unique_ptr<ITelnetSession>()> maker) {
+    m_telnetSessionMaker = std::move(maker);
+  }
+  std::unique_ptr<ITelnetSession> CreateTelnetSession() override {
+    return m_telnetSessionMaker ? m_telnetSessionMaker() : nullptr;
+  }
   std::unique_ptr<IGraphRenderer> CreateGraphRenderer() override { return nullptr; }
   TRefPtr<TNetwork> FindNetwork(uint32_t) const override { return TRefPtr<TNetwork>(); }
   bool StartObjectScan(TTavrixObject& object) override;
@@ -86,6 +96,7 @@ class TFakeAgentContext : public IAgentContext {
   const platform::Clock* m_clock = &platform::Clock::Real();
   TThreadRegistry m_threads;
   std::string m_rootFolder;
+  std::function<std::unique_ptr<ITelnetSession>()> m_telnetSessionMaker;
   mutable std::mutex m_mutex;  // m_log, m_onceKeys
   std::vector<std::string> m_log;
   std::set<std::string> m_onceKeys;

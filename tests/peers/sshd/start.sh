@@ -3,7 +3,8 @@
 # work folder, its own sshd_config there, and one user (name and password in <work>/user and
 # <work>/password, home <work>/home, shell bash) in a private account database that a private
 # mount namespace shows in place of the system's (peer_private_accounts). Any further
-# arguments are extra sshd_config lines, one an argument, which win over the defaults. The package's own service and
+# arguments are extra sshd_config lines, one an argument, which win over the defaults (a
+# Match block among them goes to the end). The package's own service and
 # configuration are never used.
 # usage: start.sh <work folder> [config line]...      (the port goes to <work>/port as "ssh <port>")
 set -u
@@ -23,11 +24,20 @@ done
 mkdir -p /run/sshd
 chmod 0755 /run/sshd
 
-# The extra lines come first: sshd keeps the first value it reads for a keyword.
+# The extra lines come first: sshd keeps the first value it reads for a keyword. A "Match"
+# line and every line after it close the file instead: a Match block holds all that follows.
 write_config() {
-  local port=$1 line; shift
+  local port=$1 line matched=0; shift
   : > "$work/sshd_config"
-  for line in "$@"; do echo "$line" >> "$work/sshd_config"; done
+  : > "$work/sshd_config.match"
+  for line in "$@"; do
+    case "$line" in Match\ *) matched=1 ;; esac
+    if [ $matched = 1 ]; then
+      echo "$line" >> "$work/sshd_config.match"
+    else
+      echo "$line" >> "$work/sshd_config"
+    fi
+  done
   cat >> "$work/sshd_config" <<CONFIG
 Port $port
 ListenAddress 127.0.0.1
@@ -49,6 +59,7 @@ X11Forwarding no
 AllowTcpForwarding no
 LogLevel VERBOSE
 CONFIG
+  cat "$work/sshd_config.match" >> "$work/sshd_config"
 }
 
 for attempt in $(seq 1 10); do

@@ -1,0 +1,25 @@
+#include "agents/AgentSshClient.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "core/IAgentContext.h"
+#include "core/TInitSettings.h"
+
+namespace ov {
+
+void PrepareAgentSshClient(TSshClient& client, const TTavrixPlugin& agent) {
+  // The connect limit counts in rounds of one second.
+  client.m_nConnectTimeout =
+      static_cast<uint32_t>(std::max<int64_t>(1, (agent.GetConnectTimeout().count() + 999) / 1000));
+  IAgentContext* context = agent.GetContext();
+  if (context == nullptr) return;
+  const TInitSettings& settings = context->GetInitSettings();
+  client.m_nMaxOutput = static_cast<int32_t>(settings.GetSshMaxOutput());
+  client.m_bLegacyAlgorithms = settings.AreSshLegacyAlgorithmsOn();
+  client.m_sKnownHostsPath = std::string(context->MakeRootPath(kAgentKnownHostsFile).View());
+  client.m_pContext = context;
+}
+
+}  // namespace ov
