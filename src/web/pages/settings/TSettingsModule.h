@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/ISettingsModule.h"
@@ -134,6 +135,9 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
   // REQUIRES: the trees lock and the tree's own lock held for writing.
   void DeleteNodeChildren(const TDependencyNode& parent, int levelIndex, TDependencyTree& tree,
                           std::vector<uint32_t>& agentIds);
+  // The agents of the tree's nodes by id, found in one walk over the objects (each object
+  // under its own lock). REQUIRES: the objects lock and the tree's own lock held.
+  std::unordered_map<uint32_t, TRefPtr<TTavrixPlugin>> FindNodeAgents(const TDependencyTree& tree);
   // Clears the in-tree flag of each agent that no tree tests any more, under the agent's own
   // lock. REQUIRES: the trees and objects locks held, no tree's own lock.
   void ClearAgentFlags(const std::vector<uint32_t>& agentIds);

@@ -4,6 +4,7 @@
 // so the tree's thread is kept waiting for as short a time as possible; an agent's own lock
 // last and alone, when its in-tree flag changes.
 #include <chrono>
+#include <unordered_map>
 #include <utility>
 
 #include "core/TDependencyLevel.h"
@@ -119,6 +120,9 @@ bool TSettingsModule::GetDependencyTreeView(uint32_t treeId, TPropertyRecord& re
     error = kLocked;
     return false;
   }
+  // The nodes' agents found in one walk over the objects (a search per node would walk them
+  // once for every node while the objects lock keeps the tick and the tests waiting).
+  const std::unordered_map<uint32_t, TRefPtr<TTavrixPlugin>> agents = FindNodeAgents(*tree);
   result.AddValue("curlevel", tree->GetCursorLevel());
   result.AddValue("curnode", tree->GetCursorNode());
   for (int l = 0; l < tree->GetLevelCount(); ++l) {
@@ -132,7 +136,8 @@ bool TSettingsModule::GetDependencyTreeView(uint32_t treeId, TPropertyRecord& re
       const uint32_t agentId = node->GetAgentId();
       if (agentId == 0) {
         record.AddValue(Numbered("agentid", i), 0);
-      } else if (const TRefPtr<TTavrixPlugin> agent = m_core.FindPlugin(agentId)) {
+      } else if (const auto found = agents.find(agentId); found != agents.end()) {
+        const TRefPtr<TTavrixPlugin>& agent = found->second;
         TReadGuard agentLock(agent->GetLock());
         if (!agentLock.Lock(m_lockTimeoutMs)) {
           error = kLocked;
@@ -168,6 +173,35 @@ bool TSettingsModule::GetDependencyTreeView(uint32_t treeId, TPropertyRecord& re
   own.Unlock();
   recordHold();
   return true;
+}
+
+std::unordered_map<uint32_t, TRefPtr<TTavrixPlugin>> TSettingsModule::FindNodeAgents(
+    const TDependencyTree& tree) {
+  std::unordered_map<uint32_t, TRefPtr<TTavrixPlugin>> agents;
+  for (int l = 0; l < tree.GetLevelCount(); ++l) {
+    const TRefPtr<TDependencyLevel> level = tree.GetLevel(l);
+    for (int i = 0; level && i < level->GetNodeCount(); ++i) {
+      const TRefPtr<TDependencyNode> node = level->GetNode(i);
+      if (node && node->GetAgentId() != 0) agents.emplace(node->GetAgentId(), nullptr);
+    }
+  }
+  size_t missing = agents.size();
+  for (int o = 0; o < m_core.GetObjectCount() && missing > 0; ++o) {
+    TTavrixObject* object = m_core.GetObject(o);
+    // As the manager's own search: an object whose lock is not had is passed over.
+    TReadGuard objectLock(object->GetLock());
+    if (!objectLock.Lock(m_lockTimeoutMs)) continue;
+    for (int a = 0; a < object->GetAgentCount(); ++a) {
+      TTavrixPlugin* agent = object->GetAgent(a);
+      const auto found = agents.find(agent->GetId());
+      if (found != agents.end() && !found->second) {
+        found->second = TRefPtr<TTavrixPlugin>(agent);
+        --missing;
+      }
+    }
+  }
+  std::erase_if(agents, [](const auto& entry) { return !entry.second; });
+  return agents;
 }
 
 bool TSettingsModule::AddDependencyNode(uint32_t treeId, int level, uint32_t parentId,
