@@ -1189,5 +1189,141 @@ TEST_F(OrvantaAgentsEndToEndTest, FreeMemoryAgentsOnAUnixHostReadItOverSsh2) {
       << shortLines[1];
 }
 
+// A dependency tree made over the pages: two FTP agents of one vsftpd, the first at the root
+// and the second below it. With the server stopped the root fails and the child is left
+// untested by the tree (its test count stays); with the server back both are tested again.
+// A pass over the tree takes its test time of 60 s, so each step waits for a pass or two.
+TEST_F(OrvantaAgentsEndToEndTest, ADependencyTreeSkipsTheChildOfAFailedRoot) {
+  TVsftpdPeer ftp;
+  ASSERT_TRUE(ftp.IsRunning()) << ftp.GetStartError();
+  // Ids of their own, as agents added on the pages get: the tree names its agents by id.
+  const auto alarmAtFive = [](TTavrixPlugin& agent) {
+    agent.SetId(GetIdCounter().NextId());
+    agent.GetAlarmState().SetAlarmGeneration(5);
+  };
+  WriteSettings({
+      {"ftp-root", "TFTPPlugin", ftp.GetPort(), ftp.GetUser(), ftp.GetPassword(), alarmAtFive},
+      {"ftp-child", "TFTPPlugin", ftp.GetPort(), ftp.GetUser(), ftp.GetPassword(), alarmAtFive},
+  });
+  StartServer();
+  ASSERT_TRUE(WaitFor(
+      [this] {
+        const int fd = ConnectToLoopback(m_webPort);
+        if (fd >= 0) ::close(fd);
+        return fd >= 0;
+      },
+      60s));
+  std::string session;
+  {
+    TClient web(m_webPort);
+    const TResponse login = web.Post("login.xsi", "txtUsername=Admin&txtPassword=Bexlo");
+    const std::string cookie = login.Header("Set-Cookie");
+    ASSERT_EQ(cookie.rfind("sessionid=", 0), 0u) << login.status << " " << cookie;
+    session = "Cookie: " + cookie.substr(0, cookie.find(';')) + "\r\n";
+  }
+  // Each request on a connection of its own: the waits outlast an idle connection.
+  const auto get = [&](const std::string& url) { return TClient(m_webPort).Get(url, session); };
+  const auto post = [&](const std::string& url, const std::string& body) {
+    return TClient(m_webPort).Post(url, body, session);
+  };
+  // The text between `start` and the next `end`, from the first `start` at or after `from`.
+  const auto between = [](const std::string& text, const std::string& start,
+                          const std::string& end, size_t from = 0) {
+    const size_t begin = text.find(start, from);
+    if (begin == std::string::npos) return std::string();
+    const size_t stop = text.find(end, begin + start.size());
+    if (stop == std::string::npos) return std::string();
+    return text.substr(begin + start.size(), stop - begin - start.size());
+  };
+
+  TResponse page = post("settings.deptree_store.xsi",
+                        "txtName=ftp+chain&txtDescription=&txtTesttime=60&txtAlarmgen=5&"
+                        "chkActive=1&lasturl=settings.depgroup2.xsi");
+  ASSERT_EQ(page.Header("Location"), "settings.depgroup2.xsi") << page.body;
+  const std::string treeId =
+      between(get("settings.depgroup2.xsi").body, "deptree_edit.xsi?treeid=", "\"");
+  ASSERT_FALSE(treeId.empty());
+  const std::string view = "settings.deptree_edit.xsi?treeid=" + treeId;
+  const auto choice = [&](const std::string& nodeId, const char* agent) {
+    const std::string body =
+        get("settings.deptree_selectagent.xsi?treeid=" + treeId + "&nodeid=" + nodeId).body;
+    const size_t option = body.find(std::string("\">") + agent + "<");
+    if (option == std::string::npos) return std::string();
+    return between(body, "value=\"", "\"", body.rfind("value=\"", option));
+  };
+  const std::string rootChoice = choice("0", "ftp-root");
+  ASSERT_FALSE(rootChoice.empty());
+  page = post("settings.deptree_setagent.xsi",
+              "treeid=" + treeId + "&nodeid=0&lstAgents=" + rootChoice);
+  ASSERT_EQ(page.Header("Location"), view);
+  const std::string rootView = get(view).body;
+  const std::string rootNode = between(rootView, "id=\"node-", "\"");
+  ASSERT_FALSE(rootNode.empty()) << rootChoice << "\n" << rootView;
+  ASSERT_EQ(get("settings.deptree_addchild.xsi?treeid=" + treeId + "&parent=" + rootNode)
+                .Header("Location"),
+            view);
+  const std::string tree = get(view).body;
+  const std::string childNode =
+      between(tree, "id=\"node-", "\"", tree.find("id=\"node-" + rootNode + "\"") + 1);
+  ASSERT_FALSE(childNode.empty());
+  const std::string childChoice = choice(childNode, "ftp-child");
+  ASSERT_FALSE(childChoice.empty());
+  page = post("settings.deptree_setagent.xsi",
+              "treeid=" + treeId + "&nodeid=" + childNode + "&lstAgents=" + childChoice);
+  ASSERT_EQ(page.Header("Location"), view);
+  const std::string rows = get(view).body;
+  const size_t rootRow = rows.find("ftp-root");
+  const size_t childRow = rows.find("ftp-child");
+  ASSERT_NE(rootRow, std::string::npos);
+  ASSERT_NE(childRow, std::string::npos);
+  EXPECT_LT(rootRow, childRow);
+
+  // The status icon of a node's row on the tree view, and an agent's test count on the
+  // network list ("... (count)" in its next-test column).
+  const auto icon = [&](const char* agent) {
+    const std::string body = get(view).body;
+    const size_t at = body.find(std::string(">peers - ") + agent + "<");
+    if (at == std::string::npos) return std::string();
+    return between(body.substr(at, body.find("</tr>", at) - at), "/img/", "\"");
+  };
+  // The network list unfolded down to the agents: the network, then the host.
+  const std::string networkId = between(get("network.list.xsi").body, "data-node=\"", "\"");
+  get("network.list_shownode.xsi?nodeid=" + networkId);
+  const std::string hostId = between(get("network.list.xsi").body,
+                                     "class=\"tree-object\" data-node=\"", "\"");
+  get("network.list_shownode.xsi?nodeid=" + hostId);
+  const auto tests = [&](const char* agent) {
+    const std::string body = get("network.list.xsi").body;
+    const size_t at = body.find(std::string("title=\"") + agent + "\"");
+    if (at == std::string::npos) return -1;
+    const std::string row = body.substr(at, body.find("</tr>", at) - at);
+    const size_t close = row.rfind(")</td>");
+    const size_t open = close == std::string::npos ? close : row.rfind('(', close);
+    const std::string count =
+        open == std::string::npos ? std::string() : row.substr(open + 1, close - open - 1);
+    if (count.empty() || count.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoi(count);
+  };
+  SCOPED_TRACE("console:\n" + m_server->OutputSoFar());
+  EXPECT_EQ(icon("ftp-root"), "sym_on.gif");
+
+  ftp.Stop();
+  ASSERT_TRUE(WaitFor([&] { return icon("ftp-root") == "sym_yellow.gif"; }, 150s))
+      << icon("ftp-root");
+  const int childTests = tests("ftp-child");
+  const int rootTests = tests("ftp-root");
+  ASSERT_GE(childTests, 0) << get("network.list.xsi").body;
+  // A further test of the root means the child's turn came and went.
+  ASSERT_TRUE(WaitFor([&] { return tests("ftp-root") > rootTests; }, 150s));
+  EXPECT_EQ(tests("ftp-child"), childTests);
+  EXPECT_EQ(icon("ftp-child"), "sym_on.gif");
+
+  ASSERT_TRUE(ftp.Start()) << ftp.GetStartError();
+  ASSERT_TRUE(WaitFor([&] { return icon("ftp-root") == "sym_on.gif"; }, 150s));
+  ASSERT_TRUE(WaitFor([&] { return tests("ftp-child") > childTests; }, 150s));
+  EXPECT_EQ(icon("ftp-child"), "sym_on.gif");
+  StopServer();
+}
+
 }  // namespace
 }  // namespace ov

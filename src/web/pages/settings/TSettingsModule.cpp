@@ -171,15 +171,9 @@ bool TSettingsModule::GetActionLists(TNameValueList& result, int sortColumn, TSt
 
 bool TSettingsModule::GetActionList(uint32_t listId, TNameValueList& result, TString& error) {
   TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
-  if (!locks.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
-  const TAlarmActionList* list = m_core.FindActionList(listId);
-  if (list == nullptr) {
-    error = kListDeleted;
-    return false;
-  }
+  const TAlarmActionList* list = LockAndFind(
+      locks, [&] { return m_core.FindActionList(listId); }, kListDeleted, error);
+  if (list == nullptr) return false;
   result.AddPair("id", static_cast<int>(list->GetId()));
   result.AddPair("name", list->GetName());
   result.AddPair("description", list->GetDescription());
@@ -189,15 +183,9 @@ bool TSettingsModule::GetActionList(uint32_t listId, TNameValueList& result, TSt
 
 bool TSettingsModule::GetActionListView(uint32_t listId, TNameValueList& result, TString& error) {
   TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
-  if (!locks.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
-  const TAlarmActionList* list = m_core.FindActionList(listId);
-  if (list == nullptr) {
-    error = kListDeleted;
-    return false;
-  }
+  const TAlarmActionList* list = LockAndFind(
+      locks, [&] { return m_core.FindActionList(listId); }, kListDeleted, error);
+  if (list == nullptr) return false;
   // The first reset in list order brings the alarm count back to the start.
   const TAlarmAction* resetAction = list->FindActionByType(TAlarmAction::kListReset);
   for (int i = 0; i < list->GetActionCount(); ++i) {
@@ -234,15 +222,9 @@ bool TSettingsModule::GetActionListView(uint32_t listId, TNameValueList& result,
 
 uint32_t TSettingsModule::GetNextActionPosition(uint32_t listId, TString& error) {
   TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
-  if (!locks.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return 0;
-  }
-  const TAlarmActionList* list = m_core.FindActionList(listId);
-  if (list == nullptr) {
-    error = kListDeleted;
-    return 0;
-  }
+  const TAlarmActionList* list = LockAndFind(
+      locks, [&] { return m_core.FindActionList(listId); }, kListDeleted, error);
+  if (list == nullptr) return 0;
   uint32_t highest = 0;
   for (int i = 0; i < list->GetActionCount(); ++i) {
     if (const TAlarmAction* action = list->GetActionAt(i)) {
@@ -294,12 +276,8 @@ bool TSettingsModule::CreateActionList(uint32_t& listId, const TString& name,
 bool TSettingsModule::MakeDefaultActionList(uint32_t listId, TString& error) {
   {
     TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite}});
-    if (!locks.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
-    if (m_core.FindActionList(listId) == nullptr) {
-      error = kActionListDeleted;
+    if (LockAndFind(locks, [&] { return m_core.FindActionList(listId); }, kActionListDeleted,
+                    error) == nullptr) {
       return false;
     }
     m_core.SetDefaultActionListId(listId);
@@ -345,15 +323,9 @@ bool TSettingsModule::DeleteActionList(uint32_t listId, TString& error) {
 bool TSettingsModule::DeleteAction(uint32_t listId, uint32_t actionId, TString& error) {
   {
     TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite}});
-    if (!locks.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
-    TAlarmActionList* list = m_core.FindActionList(listId);
-    if (list == nullptr) {
-      error = kActionListDeleted;
-      return false;
-    }
+    TAlarmActionList* list = LockAndFind(
+        locks, [&] { return m_core.FindActionList(listId); }, kActionListDeleted, error);
+    if (list == nullptr) return false;
     int index = -1;
     for (int i = 0; i < list->GetActionCount() && index < 0; ++i) {
       const TAlarmAction* action = list->GetActionAt(i);

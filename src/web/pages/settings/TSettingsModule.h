@@ -7,9 +7,13 @@
 // it from their threads.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 #include "core/ISettingsModule.h"
+#include "core/TListLocks.h"
 #include "core/TTavrixCore.h"
 #include "web/pages/settings/TSettingsPages.h"
 
@@ -24,6 +28,11 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
   static constexpr const char* kActionDeleted = "Task has been deleted";
   static constexpr const char* kNameTaken = "Action list with this name already exists";
   static constexpr const char* kDefaultListKept = "Illegal to remove the default actionlist";
+  static constexpr const char* kTreeDeleted = "Dependency tree has been deleted";
+  static constexpr const char* kTreeNameTaken = "Dependency tree with this name already exists";
+  static constexpr const char* kLevelDeleted = "Dependency level has been deleted";
+  static constexpr const char* kNodeDeleted = "Node has been deleted";
+  static constexpr const char* kParentNodeDeleted = "Parent node has been deleted";
 
   // `lockTimeoutMs` bounds every wait for a lock (the manager's usual 9000 ms).
   explicit TSettingsModule(TTavrixCore& core, uint32_t lockTimeoutMs = TTavrixCore::kLockTimeoutMs);
@@ -57,6 +66,35 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
   bool DeleteAction(uint32_t listId, uint32_t actionId, TString& error) override;
   // Dependency trees: one record per tree (name, description, id), sorted as the lists.
   bool GetDependencyTreeList(TNameValueList& result, int sortColumn, TString& error) override;
+  // Creates a tree for id 0 (five empty levels, its new id written back) or changes the tree
+  // with the id; a name another tree has is refused (case counts). The numbers are read as
+  // their leading digits.
+  bool StoreDependencyTree(uint32_t& treeId, const TString& name, const TString& description,
+                           const TString& testTime, const TString& alarmGeneration, bool active,
+                           bool ignoreDeactivated, bool useTreeAlarmGeneration,
+                           TString& error) override;
+  // The pairs id, name, description, active, testtime, alarmgencount, ignore_deactivated and
+  // usetreeag of one tree.
+  bool GetDependencyTree(uint32_t treeId, TNameValueList& result, TString& error) override;
+  // The tree flattened: curlevel and curnode, then one child record per level with the
+  // numbered pairs of its nodes and of their agents, objects and networks, and nodecount.
+  bool GetDependencyTreeView(uint32_t treeId, TPropertyRecord& result, TString& error) override;
+  // Node id 0: a new node on the level (its id written back), testing the agent unless the
+  // tree has it already. Else the node with the id gets the agent. An agent that some tree
+  // tests already changes nothing. The in-tree flags follow the nodes that really change.
+  bool AddDependencyNode(uint32_t treeId, int level, uint32_t parentId, uint32_t& nodeId,
+                         uint32_t agentId, TString& error) override;
+  // An empty node on the level below the parent.
+  bool AddChildNode(uint32_t treeId, uint32_t parentId, TString& error) override;
+  // Folds the node's subtree away in the view (show false) or shows it; memory only.
+  bool SetNodeHidden(uint32_t treeId, uint32_t nodeId, bool show, TString& error) override;
+  // Removes the node with its subtree; the agents that no other tree tests lose their
+  // flag. True also when the node is gone already.
+  bool DeleteNode(uint32_t treeId, uint32_t nodeId, TString& error) override;
+  // Removes the tree (true also when it is gone already).
+  bool DeleteDependencyTree(uint32_t treeId, TString& error) override;
+  // Microseconds the last tree view held the objects lock.
+  int64_t GetLastViewObjectLockHold() const { return m_lastViewObjectLockHold.load(); }
 
   // Forwarders: each hands the call on unchanged and answers what the target answers (its
   // module's "not available" text while the target is absent).
@@ -80,8 +118,33 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
   bool GetGraphInputList(TNameValueList& result, TString& error, int first, int second) override;
 
  private:
+  // Takes `locks` within the time-out and finds the record with `find`; null with kLocked or
+  // `goneMessage` in `error`. The guard gives the locks back when its scope ends.
+  template <typename Find>
+  auto LockAndFind(TListLocks& locks, Find&& find, const char* goneMessage, TString& error)
+      -> decltype(find()) {
+    if (!locks.Lock(m_lockTimeoutMs)) {
+      error = kLocked;
+      return {};
+    }
+    auto found = find();
+    if (!found) error = goneMessage;
+    return found;
+  }
+  // Removes the nodes below `parent` from level `levelIndex` down, collecting their agents.
+  // REQUIRES: the trees lock and the tree's own lock held for writing.
+  void DeleteNodeChildren(const TDependencyNode& parent, int levelIndex, TDependencyTree& tree,
+                          std::vector<uint32_t>& agentIds);
+  // The agents of the tree's nodes by id, found in one walk over the objects (each object
+  // under its own lock). REQUIRES: the objects lock and the tree's own lock held.
+  std::unordered_map<uint32_t, TRefPtr<TTavrixPlugin>> FindNodeAgents(const TDependencyTree& tree);
+  // Clears the in-tree flag of each agent that no tree tests any more, under the agent's own
+  // lock. REQUIRES: the trees and objects locks held, no tree's own lock.
+  void ClearAgentFlags(const std::vector<uint32_t>& agentIds);
+
   TTavrixCore& m_core;
   const uint32_t m_lockTimeoutMs;
+  std::atomic<int64_t> m_lastViewObjectLockHold{0};
 };
 
 }  // namespace ov

@@ -20,7 +20,12 @@
 
 namespace ov {
 
+class TDependencyLevel;
+class TDependencyNode;
+class TDependencyTree;
 class TPropertyRecord;
+class TTemplateLoopRow;
+class TTemplateVariable;
 
 class TSettingsPages : public TWebModule {
  public:
@@ -106,6 +111,62 @@ class TSettingsPages : public TWebModule {
   bool DeleteActionList(THttpServer& server, THttpConnection& connection, THttpRequest& request);
   // Deletes the action "taskid" of the list "listid".
   void DeleteAction(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+
+  // ---- Pages of the dependency trees (the dispatcher has checked the right bit) ----
+  // The trees, sorted by the "sort" parameter.
+  void DependencyTrees(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  // The empty tree form, and the form filled from the tree "treeid".
+  void NewDependencyTree(THttpServer& server, THttpConnection& connection,
+                         THttpRequest& request);
+  void DependencyTreeProperties(THttpServer& server, THttpConnection& connection,
+                                THttpRequest& request);
+  // Checks the tree form (test time at least 60 s, alarm generation at least 1) and stores
+  // it, or shows it again with the last failing check's message.
+  void StoreDependencyTree(THttpServer& server, THttpConnection& connection,
+                           THttpRequest& request);
+  void ConfirmDeleteDependencyTree(THttpServer& server, THttpConnection& connection,
+                                   THttpRequest& request);
+  void DeleteDependencyTree(THttpServer& server, THttpConnection& connection,
+                            THttpRequest& request);
+  // One tree as indented rows, depth first from its roots; folded subtrees left out.
+  void EditDependencyTree(THttpServer& server, THttpConnection& connection,
+                          THttpRequest& request);
+  // The node pages: each change returns to the tree view.
+  void AddDependencyTreeNode(THttpServer& server, THttpConnection& connection,
+                             THttpRequest& request);
+  void AddDependencyChildNode(THttpServer& server, THttpConnection& connection,
+                              THttpRequest& request);
+  // The agents no tree tests yet, under a heading per object.
+  void SelectDependencyAgent(THttpServer& server, THttpConnection& connection,
+                             THttpRequest& request);
+  void SetDependencyAgent(THttpServer& server, THttpConnection& connection,
+                          THttpRequest& request);
+  void HideDependencyNode(THttpServer& server, THttpConnection& connection,
+                          THttpRequest& request);
+  void ShowDependencyNode(THttpServer& server, THttpConnection& connection,
+                          THttpRequest& request);
+  void ConfirmDeleteDependencyNode(THttpServer& server, THttpConnection& connection,
+                                   THttpRequest& request);
+  void DeleteDependencyNode(THttpServer& server, THttpConnection& connection,
+                            THttpRequest& request);
+
+  // What the rows of one tree view share: the display copy, its id and the node the tree's
+  // thread is at.
+  struct TTreeWalk {
+    const TDependencyTree* tree;
+    uint32_t treeId;
+    int currentLevel;
+    int currentNode;
+  };
+  // Appends the rows of the level's nodes whose parent is `parentId`, each followed by its
+  // subtree unless folded.
+  static void RenderDependencySubtree(TTemplateVariable& loop, int depth, int levelIndex,
+                                      uint32_t parentId, const TTreeWalk& walk,
+                                      const TDependencyLevel* level);
+  // Fills one row of the tree view.
+  static void RenderDependencyNode(TTemplateLoopRow& row, const TTreeWalk& walk,
+                                   const TDependencyLevel& level, const TDependencyNode& node,
+                                   int depth, uint32_t parentId, int levelIndex);
 
   // The current time, from the manager's clock in the module (the system clock here).
   virtual TTime GetCurrentTime();
