@@ -7,12 +7,17 @@ socat connects to that port; unchecking closes it. The syslog receiver holds its
 on and lets it go within 10 s when unchecked. A second server, without a stored key, keeps the
 XML port closed with "Can not start XML server, no valid message key", and listeners switched
 on with empty port fields stay off with both "invalid port 0" lines in logs/systemlog.xml.
+A third one, with a socat pseudo-terminal mapped as COM3, offers COM3, writes its log into
+table `log` of odbclog.db once the ODBC log is on, leaves that log off (with the driver's
+reason in the system log) for a data source that does not exist while storing the rest, and
+leaves the event log off, silently, when its application log cannot be written.
 
 Usage: program_settings_end_to_end.py <folder of the built orvanta and its data files>"""
 
 import os
 import re
 import socket
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -153,6 +158,65 @@ def main():
             if failures:
                 print("--- console\n" + server.console())
                 print("--- system log\n" + log)
+
+        # A pseudo-terminal pair: one end mapped as COM3.
+        pty = os.path.join(folder, "com3")
+        pair = subprocess.Popen(["socat", "PTY,link=%s,raw,echo=0" % pty,
+                                 "PTY,link=%s,raw,echo=0" % os.path.join(folder, "peer")])
+        try:
+            check(wait_for(lambda: os.path.exists(pty), 10), "socat made the pty pair")
+            with OrvantaServer(sys.argv[1], init_lines="com3=%s\n" % pty) as server:
+                cookie = log_in(server)
+                _, _, page = curl("-H", cookie, server.url("settings.tavrix.xsi"))
+                check('<option value="COM3"' in page, "COM3 is offered")
+
+                status, location, _ = store(server, cookie,
+                                            "lstRefresh=20&chkODBCLog=on&txtODBCDSN=Default")
+                check(location == "index.xsi", "the ODBC store goes home: %s" % status)
+                _, _, page = curl("-H", cookie, server.url("settings.tavrix.xsi"))
+                check(re.search(r'id="chkODBCLog"[^>]*checked', page) is not None,
+                      "the ODBC log is on")
+                database = os.path.join(server.root, "odbclog.db")
+
+                def rows():
+                    try:
+                        with sqlite3.connect(database) as db:
+                            return str(db.execute("SELECT count(*) FROM log").fetchone()[0])
+                    except sqlite3.Error as e:
+                        return str(e)
+                store(server, cookie, "lstRefresh=20&chkODBCLog=on&txtODBCDSN=Default"
+                      "&chkXMLServer=on&txtXMLServerPort=")
+                check(wait_for(lambda: rows().isdigit() and int(rows()) > 0, 10),
+                      "odbclog.db has table log with new lines: %r" % rows())
+
+                store(server, cookie, "lstRefresh=20")
+                status, location, _ = store(
+                    server, cookie, "lstRefresh=20&chkODBCLog=on&txtODBCDSN=Missing"
+                    "&txtTestInterval=77")
+                check(location == "index.xsi", "a broken DSN still stores: %s" % status)
+                _, _, page = curl("-H", cookie, server.url("settings.tavrix.xsi"))
+                check(re.search(r'id="chkODBCLog"[^>]*checked', page) is None,
+                      "a broken DSN leaves the ODBC log off")
+                check('id="txtTestInterval" name="txtTestInterval" maxlength="10" value="77"'
+                      in page, "the rest of the form is stored")
+
+                os.makedirs(os.path.join(server.root, "eventlog", "Application.evt"),
+                            exist_ok=True)
+                store(server, cookie, "lstRefresh=20&chkWinEventLog=on")
+                _, _, page = curl("-H", cookie, server.url("settings.tavrix.xsi"))
+                check(re.search(r'id="chkWinEventLog"[^>]*checked', page) is None,
+                      "an unwritable event store leaves the event log off")
+                check(server.stop() == 0, "orvanta -d stops with 0 after SIGINT")
+                log = server.system_log()
+                check("Error while initializing ODBC logging. " in log,
+                      "logs/systemlog.xml has the ODBC failure")
+                check("eventlog" not in log.lower(), "the event log's failure is silent")
+                if failures:
+                    print("--- console\n" + server.console())
+                    print("--- system log\n" + log)
+        finally:
+            pair.terminate()
+            pair.wait(timeout=10)
     finally:
         receiver.terminate()
         receiver.wait(timeout=10)
