@@ -185,7 +185,7 @@ TEST_F(TProgramSettingsPagesTest, LineBreaksInProtocolValuesAreRefused) {
   for (const char* field : {"txtDefaultSMTP", "txtDefaultSMTP2", "txtDefaultMailReturn",
                             "txtAlarmSubject", "txtRestartSubject", "txtAckSubject",
                             "txtDefaultProxy", "txtSyslogDest", "txtPGHost"}) {
-    for (const char* value : {"a%0D%0AQUIT", "a%0Ab", "a%0Db"}) {
+    for (const char* value : {"a%0D%0AQUIT", "a%0Ab", "a%0Db", "a%00b"}) {
       SCOPED_TRACE(std::string(field) + "=" + value);
       const TPageCapture::TPage page =
           Post(std::string("lstRefresh=20&txtLoginNotice=other&") + field + "=" + value);
