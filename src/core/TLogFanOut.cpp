@@ -122,6 +122,31 @@ bool TLogFanOut::CopyRecentEntries(TXmlSystemLog::TEntryList* list, int32_t oper
   return true;
 }
 
+bool TLogFanOut::PrepareEventLog() {
+  if (m_eventLog == nullptr) return true;
+  try {
+    m_eventLog->RegisterEventSource();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool TLogFanOut::PrepareOdbcLog(TString& failure) {
+  if (m_odbcLog == nullptr) return true;
+  try {
+    m_odbcLog->CreateLogDatabase();
+    return true;
+  } catch (const TException& e) {
+    failure = TString::Formatted("Error while initializing ODBC logging. %s", e.GetText().CStr());
+  } catch (const std::exception& e) {
+    failure = TString::Formatted("Error while initializing ODBC logging. %s", e.what());
+  } catch (...) {
+    failure = "Unknown error while initializing ODBC logging.";
+  }
+  return false;
+}
+
 void TLogFanOut::StartTarget(std::atomic<bool>& on, const char* failure,
                              const std::function<void()>& prepare) {
   try {

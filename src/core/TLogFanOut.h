@@ -75,6 +75,11 @@ class TLogFanOut {
   // Prepares the event-log source and the ODBC table when they are switched on; a destination
   // that fails is switched off and the failure logged. An absent destination is left alone.
   void StartLogTargets();
+  // A settings store's preparation of a target it switches on; true when the target is ready
+  // or absent. The switches stay the caller's. The event log fails silently; the ODBC table
+  // fails with the text to log: "Error while initializing ODBC logging. %s" with the reason.
+  bool PrepareEventLog();
+  bool PrepareOdbcLog(TString& failure);
 
   // Writes the XML log's queued lines (see TXmlSystemLog::Flush).
   void Flush(bool force) { m_xmlLog.Flush(force); }

@@ -238,8 +238,18 @@ void TTavrixCore::StopSyslogServer() {
 }
 
 void TTavrixCore::UpdateSyslogServer() {
+  if (m_syslogServerOn.load() && m_syslogServerPort.load() == 0) {
+    // Port 0 would bind a port nobody chose (an empty field is stored as 0): the receiver
+    // stays shut and its switch goes off.
+    m_syslogServerOn.store(false);
+    LogSystemMessage("Can not start syslog server, invalid port 0", 0);
+  }
   std::lock_guard<std::mutex> hold(m_syslogServerMutex);
   if (!m_syslogServerOn.load()) {
+    if (m_syslogServer) StopSyslogServer();
+    return;
+  }
+  if (m_syslogServerPort.load() == 0) {
     if (m_syslogServer) StopSyslogServer();
     return;
   }
@@ -269,6 +279,12 @@ void TTavrixCore::UpdateXmlServer() {
   }
   if (m_xmlCommandPort->IsOpen()) return;
   const uint32_t port = m_xmlCommandPortNumber.load();
+  if (port == 0) {
+    // Port 0 would bind a port nobody chose (an empty field is stored as 0).
+    LogSystemMessage("Can not start XML server, invalid port 0", 0);
+    m_xmlCommandPortOn.store(false);
+    return;
+  }
   if (!m_xmlCommandPort->Create(port)) {
     const TString error = m_xmlCommandPort->GetErrorText();
     LogSystemMessage(TString::Formatted("Can not start XML server, %s", error.CStr()), 0);
@@ -460,7 +476,7 @@ bool TTavrixCore::CheckForNewVersion(TString& message, TString& note, TString& d
         }
         return client;
       },
-      m_initSettings.GetUpdateHost(), m_proxyAddress, m_proxyPort);
+      m_initSettings.GetUpdateHost(), GetProxyAddress(), GetProxyPort());
   return check.CheckForNewVersion(message, note, downloadLink, releaseNoteLink, failed);
 }
 

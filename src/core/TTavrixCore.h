@@ -77,6 +77,7 @@ class TCoreFactory;
 class TDependencyTree;
 class TTavrixObject;
 class TTavrixLogODBC;
+class TTavrixSyslogClient;
 class TTavrixPlugin;
 
 class TTavrixCore : public IAgentContext {
@@ -132,6 +133,11 @@ class TTavrixCore : public IAgentContext {
   void GetLogEntries(TXmlSystemLog::TEntryList& list, uint32_t operatorId, int32_t kind);
   // Prepares the event-log source and the ODBC table when they are switched on (start-up).
   void StartLogTargets() { m_log.StartLogTargets(); }
+  // A settings store's preparations of the event-log source and the ODBC table it switched
+  // on (see TLogFanOut::PrepareEventLog); the ODBC failure goes to the system log. The
+  // switches are the caller's. Call without any list lock held.
+  bool PrepareEventLog() { return m_log.PrepareEventLog(); }
+  bool PrepareOdbcLog();
   // Starts, restarts or stops the syslog server thread, and opens or closes the XML command
   // port, to match their settings.
   void UpdateSyslogServer();
@@ -144,12 +150,18 @@ class TTavrixCore : public IAgentContext {
   // ODBC log table: its settings for the settings page (null when the factory made another
   // kind or none).
   TTavrixLogODBC* GetOdbcLog();
+  // Syslog host: its host and port for the settings page (null when the factory made another
+  // kind or none).
+  TTavrixSyslogClient* GetSyslogClient();
 
   // SRVSYSLOG_FL, SRVSYSLOG_PR, SRVSYSLOG_TTL; SRVXML_FLAG, SRVXML_PORT. They take effect with
   // UpdateSyslogServer and UpdateXmlServer.
   bool IsSyslogServerOn() const { return m_syslogServerOn.load(); }
   void SetSyslogServerSettings(bool on, uint32_t port, uint32_t timeToLive);
+  uint32_t GetSyslogServerPort() const { return m_syslogServerPort.load(); }
+  uint32_t GetSyslogServerTimeToLive() const { return m_syslogServerTimeToLive.load(); }
   bool IsXmlCommandPortOn() const { return m_xmlCommandPortOn.load(); }
+  uint32_t GetXmlCommandPortNumber() const { return m_xmlCommandPortNumber.load(); }
   void SetXmlCommandPortSettings(bool on, uint32_t port);
   // SRVXML_KEY: the message key both servers share (12 decimal digits; a secret, never
   // logged or shown). SRVXML_HOSTS: the addresses the XML command port admits, dotted IPv4
@@ -204,16 +216,35 @@ class TTavrixCore : public IAgentContext {
   void SetPageGatePollDirectory(const TString& folder);
   TString GetPageGateHost() const;
   void SetPageGateHost(const TString& host);
-  TString GetProxyAddress() const { return m_proxyAddress; }
-  void SetProxyAddress(const TString& address) { m_proxyAddress = address; }
-  uint32_t GetProxyPort() const { return m_proxyPort; }
-  void SetProxyPort(uint32_t port) { m_proxyPort = port; }
+  // DEF_PROXYA under the same mutex; DEF_PROXYP.
+  TString GetProxyAddress() const;
+  void SetProxyAddress(const TString& address);
+  uint32_t GetProxyPort() const { return m_proxyPort.load(); }
+  void SetProxyPort(uint32_t port) { m_proxyPort.store(port); }
+  // The default message texts and subjects of alarm, restart and acknowledge mails
+  // (MISC_ERROR_F, MISC_RESTART_F, MISC_ACK_F, MISC_ERROR_HF, MISC_RESTART_HF, MISC_ACK_HF):
+  // the alarm road reads them on its own threads, under the same mutex.
+  TString GetAlarmText() const;
+  void SetAlarmText(const TString& text);
+  TString GetRestartText() const;
+  void SetRestartText(const TString& text);
+  TString GetAcknowledgeText() const;
+  void SetAcknowledgeText(const TString& text);
+  TString GetAlarmSubject() const;
+  void SetAlarmSubject(const TString& text);
+  TString GetRestartSubject() const;
+  void SetRestartSubject(const TString& text);
+  TString GetAcknowledgeSubject() const;
+  void SetAcknowledgeSubject(const TString& text);
   void SetServiceProviderContact(const TString& contact) { m_serviceProviderContact = contact; }
 
   // MISC_TI_DEF, MISC_AD_DEF, MISC_AG_DEF: the defaults of a new agent.
-  uint32_t GetDefaultTestInterval() const override { return m_defaultTestInterval; }
-  uint32_t GetDefaultAlarmDelay() const override { return m_defaultAlarmDelay; }
-  uint32_t GetDefaultAlarmGeneration() const override { return m_defaultAlarmGeneration; }
+  uint32_t GetDefaultTestInterval() const override { return m_defaultTestInterval.load(); }
+  uint32_t GetDefaultAlarmDelay() const override { return m_defaultAlarmDelay.load(); }
+  uint32_t GetDefaultAlarmGeneration() const override { return m_defaultAlarmGeneration.load(); }
+  void SetDefaultTestInterval(uint32_t seconds) { m_defaultTestInterval.store(seconds); }
+  void SetDefaultAlarmDelay(uint32_t seconds) { m_defaultAlarmDelay.store(seconds); }
+  void SetDefaultAlarmGeneration(uint32_t count) { m_defaultAlarmGeneration.store(count); }
   // Seconds (0 to 19, never the previous value) by which an added agent's first test is put
   // off, so that agents loaded together are not all tested in the same tick. Thread-safe.
   int32_t NextStartOffset() override;
@@ -897,7 +928,7 @@ class TTavrixCore : public IAgentContext {
   std::atomic<bool> m_actionsDisabled{false};     // TAVRIX_AFL
   std::atomic<bool> m_statisticsDisabled{false};  // TAVRIX_SFL
   TString m_proxyAddress;                         // DEF_PROXYA
-  uint32_t m_proxyPort = 0;                       // DEF_PROXYP
+  std::atomic<uint32_t> m_proxyPort{0};           // DEF_PROXYP
   std::unique_ptr<IStatisticsDatabase> m_statisticsDatabase;
   std::unique_ptr<ITipList> m_tipList;
   TInitSettings m_initSettings;
@@ -957,9 +988,9 @@ class TTavrixCore : public IAgentContext {
   std::unique_ptr<IActionThread> m_actionThread;
   std::atomic<int32_t> m_previousStartOffset{0};
   std::atomic<uint32_t> m_pageRefresh{20};  // MISC_HTTPREFR
-  uint32_t m_defaultTestInterval = 60;    // MISC_TI_DEF
-  uint32_t m_defaultAlarmDelay = 600;     // MISC_AD_DEF
-  uint32_t m_defaultAlarmGeneration = 5;  // MISC_AG_DEF
+  std::atomic<uint32_t> m_defaultTestInterval{60};    // MISC_TI_DEF
+  std::atomic<uint32_t> m_defaultAlarmDelay{600};     // MISC_AD_DEF
+  std::atomic<uint32_t> m_defaultAlarmGeneration{5};  // MISC_AG_DEF
   TString m_primarySmtpServer;    // MISC_SMTP_DEF
   TString m_secondarySmtpServer;  // MISC_SMTP_2
   TString m_mailReturnAddress;    // MISC_MAIL_RET

@@ -64,7 +64,7 @@ void TTavrixCore::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
       if (AddOperatorRecipient(*op, kChannelMail, recipients)) {
         input.recipients = &recipients;
         TString subject;
-        NotificationBuilder(&agent, m_acknowledgeSubject, input, subject);
+        NotificationBuilder(&agent, GetAcknowledgeSubject(), input, subject);
         input.recipients = nullptr;
         jobs->QueueOperatorMailJob(recipients, subject, message, logGroup);
       }
@@ -116,7 +116,7 @@ TString TTavrixCore::BuildAcknowledgeText(TTavrixPlugin& agent, const TString& u
   input.shortForm = true;
   input.operatorText = userName;
   TString text;
-  NotificationBuilder(&agent, m_acknowledgeText, input, text);
+  NotificationBuilder(&agent, GetAcknowledgeText(), input, text);
   return text;
 }
 

@@ -412,9 +412,9 @@ void TTavrixCore::ExecuteAlarmAction(TTavrixPlugin& agent, TAlarmAction& action,
   }
 
   TString message = alarm ? agent.GetAlarmMessage() : agent.GetRestartMessage();
-  if (message.IsEmpty()) message = alarm ? m_alarmText : m_restartText;
+  if (message.IsEmpty()) message = alarm ? GetAlarmText() : GetRestartText();
   TString subject = alarm ? agent.GetAlarmSubject() : agent.GetRestartSubject();
-  if (subject.IsEmpty()) subject = alarm ? m_alarmSubject : m_restartSubject;
+  if (subject.IsEmpty()) subject = alarm ? GetAlarmSubject() : GetRestartSubject();
 
   // The group step of the notifying actions: recipients out of the object's operator group.
   // For mail, SMS and PageGate the locks stay held until the job is queued (the texts read

@@ -26,6 +26,7 @@
 #include "core/TTavrixLogODBC.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "core/TTavrixSyslogClient.h"
 #include "foundation/CaughtException.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TException.h"
@@ -160,12 +161,6 @@ Scalar FixedText(const char* key, std::function<TString()> get,
           }};
 }
 
-Scalar FixedText(const char* key, TString& member, bool trim, const char* emptyDefault) {
-  return FixedText(
-      key, [&member] { return member; }, [&member](const TString& text) { member = text; }, trim,
-      emptyDefault);
-}
-
 template <class T>
 Scalar Long(const char* key, T& member) {
   return {key, Scalar::Kind::kLong,
@@ -266,7 +261,9 @@ std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
   // In the order of the file; the reader matches by name.
   std::vector<TSettingsScalar> s;
   s.reserve(68);
-  s.push_back(Text("DEF_PROXYA", m_proxyAddress));
+  s.push_back(FixedText(
+      "DEF_PROXYA", [this] { return GetProxyAddress(); },
+      [this](const TString& text) { SetProxyAddress(text); }, false, nullptr));
   s.push_back(Long("DEF_PROXYP", m_proxyPort));
   s.push_back(Byte("ODBC_LOG", [this] { return m_log.IsOdbcLogOn(); },
                    [this](bool on) { m_log.SetOdbcLogOn(on); }));
@@ -280,12 +277,24 @@ std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
   s.push_back(Long("NW_DEF_ID", m_defaultNetworkId));
   s.push_back(Long("REPORTT_DID", m_defaultReportTemplateId));
   s.push_back(Long("TAVRIX_OP_DEF", m_defaultOperatorGroupId));
-  s.push_back(FixedText("MISC_ERROR_F", m_alarmText, true, kDefaultAlarmText));
-  s.push_back(FixedText("MISC_RESTART_F", m_restartText, true, kDefaultRestartText));
-  s.push_back(FixedText("MISC_ACK_F", m_acknowledgeText, true, kDefaultAcknowledgeText));
-  s.push_back(FixedText("MISC_ERROR_HF", m_alarmSubject, true, kDefaultAlarmSubject));
-  s.push_back(FixedText("MISC_RESTART_HF", m_restartSubject, true, kDefaultRestartSubject));
-  s.push_back(FixedText("MISC_ACK_HF", m_acknowledgeSubject, true, kDefaultAcknowledgeSubject));
+  s.push_back(FixedText(
+      "MISC_ERROR_F", [this] { return GetAlarmText(); },
+      [this](const TString& text) { SetAlarmText(text); }, true, kDefaultAlarmText));
+  s.push_back(FixedText(
+      "MISC_RESTART_F", [this] { return GetRestartText(); },
+      [this](const TString& text) { SetRestartText(text); }, true, kDefaultRestartText));
+  s.push_back(FixedText(
+      "MISC_ACK_F", [this] { return GetAcknowledgeText(); },
+      [this](const TString& text) { SetAcknowledgeText(text); }, true, kDefaultAcknowledgeText));
+  s.push_back(FixedText(
+      "MISC_ERROR_HF", [this] { return GetAlarmSubject(); },
+      [this](const TString& text) { SetAlarmSubject(text); }, true, kDefaultAlarmSubject));
+  s.push_back(FixedText(
+      "MISC_RESTART_HF", [this] { return GetRestartSubject(); },
+      [this](const TString& text) { SetRestartSubject(text); }, true, kDefaultRestartSubject));
+  s.push_back(FixedText(
+      "MISC_ACK_HF", [this] { return GetAcknowledgeSubject(); },
+      [this](const TString& text) { SetAcknowledgeSubject(text); }, true, kDefaultAcknowledgeSubject));
   // The web server's connection threads read these two while a save or a load runs: they go
   // through their accessors, under the web settings' mutex.
   s.push_back(FixedText(
@@ -445,6 +454,17 @@ TTavrixCore::TLoadOutcome TTavrixCore::WalkSettings(const TString& path, TSettin
 
 TTavrixLogODBC* TTavrixCore::GetOdbcLog() {
   return dynamic_cast<TTavrixLogODBC*>(m_odbcLog.get());
+}
+
+bool TTavrixCore::PrepareOdbcLog() {
+  TString failure;
+  if (m_log.PrepareOdbcLog(failure)) return true;
+  LogSystemMessage(failure, 0);
+  return false;
+}
+
+TTavrixSyslogClient* TTavrixCore::GetSyslogClient() {
+  return dynamic_cast<TTavrixSyslogClient*>(m_syslogClient.get());
 }
 
 void TTavrixCore::ReadComponentBlocks(TDataFile& data, const TString& path) {

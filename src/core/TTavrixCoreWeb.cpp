@@ -165,4 +165,74 @@ void TTavrixCore::SetXmlCommandPortHosts(const TString& hosts) {
   m_xmlCommandPortHosts = hosts;
 }
 
+TString TTavrixCore::GetProxyAddress() const {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  return m_proxyAddress;
+}
+
+void TTavrixCore::SetProxyAddress(const TString& address) {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  m_proxyAddress = address;
+}
+
+TString TTavrixCore::GetAlarmText() const {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  return m_alarmText;
+}
+
+void TTavrixCore::SetAlarmText(const TString& text) {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  m_alarmText = text;
+}
+
+TString TTavrixCore::GetRestartText() const {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  return m_restartText;
+}
+
+void TTavrixCore::SetRestartText(const TString& text) {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  m_restartText = text;
+}
+
+TString TTavrixCore::GetAcknowledgeText() const {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  return m_acknowledgeText;
+}
+
+void TTavrixCore::SetAcknowledgeText(const TString& text) {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  m_acknowledgeText = text;
+}
+
+TString TTavrixCore::GetAlarmSubject() const {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  return m_alarmSubject;
+}
+
+void TTavrixCore::SetAlarmSubject(const TString& text) {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  m_alarmSubject = text;
+}
+
+TString TTavrixCore::GetRestartSubject() const {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  return m_restartSubject;
+}
+
+void TTavrixCore::SetRestartSubject(const TString& text) {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  m_restartSubject = text;
+}
+
+TString TTavrixCore::GetAcknowledgeSubject() const {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  return m_acknowledgeSubject;
+}
+
+void TTavrixCore::SetAcknowledgeSubject(const TString& text) {
+  std::lock_guard<std::mutex> lock(m_settingsTextMutex);
+  m_acknowledgeSubject = text;
+}
+
 }  // namespace ov

@@ -1,5 +1,7 @@
 #include "core/TTavrixEventLog.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <ctime>
 #include <utility>
@@ -34,9 +36,18 @@ TTavrixEventLog::~TTavrixEventLog() { Close(); }
 void TTavrixEventLog::RegisterEventSource() {
   // Syslog needs no registered source; the store's folder is made here so that a folder that
   // cannot be made switches the destination off at start-up, as a failed registration does.
-  if (platform::FileSystem::Real().MakeDirectory(m_storeFolder.Str(), 0700)) {
+  platform::FileSystem& files = platform::FileSystem::Real();
+  if (files.MakeDirectory(m_storeFolder.Str(), 0700)) {
     throw TException("Could not create the registry key", kUnit, __LINE__);
   }
+  // The application log must take records: a store that cannot be written switches the
+  // destination off now rather than failing every report later.
+  platform::File log;
+  const std::string path = m_storeFolder.Str() + "/" + kApplicationLog + ".evt";
+  if (files.Open(path, O_WRONLY | O_APPEND | O_CREAT, 0600, false, log)) {
+    throw TException("cannot open eventlog", kUnit, __LINE__);
+  }
+  files.Close(log);
 }
 
 void TTavrixEventLog::Report(std::uint32_t type, std::uint32_t eventId, const TString& text,

@@ -73,6 +73,11 @@ void TTavrixLogODBC::SetUser(const TString& user) {
   m_settings.user = user;
 }
 
+bool TTavrixLogODBC::HasPassword() const {
+  std::lock_guard<std::mutex> guard(m_settingsMutex);
+  return !m_settings.password.IsEmpty();
+}
+
 void TTavrixLogODBC::SetPassword(const TString& password) {
   std::lock_guard<std::mutex> guard(m_settingsMutex);
   m_settings.password = password;
@@ -264,6 +269,8 @@ void TTavrixLogODBC::CreateLogDatabase() {
     Disconnect();
     m_connectedDatabase = settings.database;
     Connect(settings);
+    // The kept connection selects its database once; the rows need no USE of their own.
+    if (GetDialect() == TDialect::kServer) UseDatabase(settings.database);
   } catch (...) {
     // A half-prepared connection is not kept open.
     Disconnect();
@@ -277,13 +284,6 @@ void TTavrixLogODBC::InsertLogLine(const char* time, const char* object, const c
   std::lock_guard<std::mutex> guard(m_connectionMutex);
   if (!m_connected.load()) return;
   const TDialect dialect = GetDialect();
-  if (dialect == TDialect::kServer) {
-    if (platform::OdbcError e = ExecuteUse(m_connectedDatabase)) {
-      Fail(TString::Formatted("Cannot use database %s, %s", m_connectedDatabase.CStr(),
-                              DatabaseErrorText(e).CStr()),
-           __LINE__);
-    }
-  }
   const std::vector<std::string> values = {
       Cut(time, kTextColumnLength), Cut(object, kTextColumnLength),
       Cut(agent, kTextColumnLength), Cut(message, kMessageColumnLength)};

@@ -67,6 +67,8 @@ class TTavrixLogODBC final : public IOdbcLogDestination {
   TString GetUser() const;
   void SetUser(const TString& user);
   void SetPassword(const TString& password);
+  // Whether a password is stored (the settings page shows a mask, never the password).
+  bool HasPassword() const;
   TString GetDataSourceNameText() const;
   void SetDataSourceNameText(const TString& text);
 

@@ -168,8 +168,8 @@ TEST(TTavrixLogODBCTest, StatementsFollowTheDatabaseSystem) {
     std::vector<std::string> insert;
   } kCases[] = {
       {"MariaDB",
-       {"CREATE DATABASE OVT;", "USE OVT;", kServerTable},
-       {"USE OVT;", std::string(kInsert) + "; | t | o | a | m"}},
+       {"CREATE DATABASE OVT;", "USE OVT;", kServerTable, "USE OVT;"},
+       {std::string(kInsert) + "; | t | o | a | m"}},
       {"ACCESS", {kAccessTable}, {std::string(kInsert) + " | t | o | a | m"}},
       {"SQLite", {kServerTable}, {std::string(kInsert) + "; | t | o | a | m"}},
   };
@@ -182,11 +182,15 @@ TEST(TTavrixLogODBCTest, StatementsFollowTheDatabaseSystem) {
     EXPECT_TRUE(log->IsConnected());
     EXPECT_EQ(log->GetDbmsName(), c.dbms);
     EXPECT_EQ(source.Statements(), c.prepare);
-    // Prepared on one connection, then connected afresh.
-    ASSERT_GE(source.calls.size(), 3u);
-    EXPECT_EQ(source.calls.front(), "open DSN=Default");
-    EXPECT_EQ(source.calls[source.calls.size() - 2], "close");
-    EXPECT_EQ(source.calls.back(), "open DSN=Default");
+    // Prepared on one connection, then connected afresh (a server's database selected there).
+    std::vector<std::string> connects;
+    for (const std::string& call : source.calls) {
+      if (call.rfind("exec ", 0) != 0) connects.push_back(call);
+    }
+    ASSERT_GE(connects.size(), 3u);
+    EXPECT_EQ(connects.front(), "open DSN=Default");
+    EXPECT_EQ(connects[connects.size() - 2], "close");
+    EXPECT_EQ(connects.back(), "open DSN=Default");
 
     source.calls.clear();
     log->InsertLogLine("t", "o", "a", "m");
@@ -323,7 +327,6 @@ TEST(TTavrixLogODBCTest, InsertFailuresThrowTheirTexts) {
     const char* prefix;
     const char* expected;
   } kCases[] = {
-      {"USE", "Cannot use database OVT, gone away"},
       {"INSERT", "Cannot insert record into table log, gone away"},
   };
   for (const auto& c : kCases) {
@@ -336,17 +339,20 @@ TEST(TTavrixLogODBCTest, InsertFailuresThrowTheirTexts) {
   }
 }
 
-TEST(TTavrixLogODBCTest, InsertsUseTheDatabaseThatWasPrepared) {
+TEST(TTavrixLogODBCTest, TheKeptConnectionSelectsItsDatabaseOnce) {
   TFakeSource source;
   auto log = MakeLog(source);
   log->CreateLogDatabase();
-  // The settings page stores a new name before it prepares again: until then the checked
-  // name of the open connection is used.
+  ASSERT_FALSE(source.Statements().empty());
+  EXPECT_EQ(source.Statements().back(), "USE OVT;");
+  // The settings page stores a new name before it prepares again: the rows go on into the
+  // database the open connection selected, and no row sends a USE of its own.
   log->SetDatabase("X;DROP");
   source.calls.clear();
   log->InsertLogLine("t", "o", "a", "m");
-  ASSERT_FALSE(source.Statements().empty());
-  EXPECT_EQ(source.Statements().front(), "USE OVT;");
+  log->InsertLogLine("t", "o", "a", "n");
+  EXPECT_EQ(source.Statements(), (std::vector<std::string>{std::string(kInsert) + "; | t | o | a | m",
+                                                           std::string(kInsert) + "; | t | o | a | n"}));
 }
 
 TEST(TTavrixLogODBCTest, SettingsBlockSurvivesSaveAndLoad) {

@@ -650,6 +650,9 @@ class TFakeSyslogServer : public ISyslogServer {
   void Run() override {
     m_log.Record("run");
     m_stop.Wait();
+    while (m_factory.holdSyslogServerStop.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
  private:
@@ -833,6 +836,12 @@ void TRecordingCoreFactory::EnumerateComPorts(TPtrArray<uint32_t>& ports,
                                               const TInitSettings&) {
   m_recorder.Record("com ports: enumerate");
   for (uint32_t port : comPorts) ports.Add(port);
+}
+std::unique_ptr<IEventLogDestination> TRecordingCoreFactory::CreateEventLog(TTavrixCore& core) {
+  return makeEventLog ? makeEventLog(core) : TCoreFactory::CreateEventLog(core);
+}
+std::unique_ptr<IOdbcLogDestination> TRecordingCoreFactory::CreateOdbcLog(TTavrixCore& core) {
+  return makeOdbcLog ? makeOdbcLog(core) : TCoreFactory::CreateOdbcLog(core);
 }
 std::unique_ptr<ISyslogServer> TRecordingCoreFactory::CreateSyslogServer(TTavrixCore&) {
   return std::make_unique<TFakeSyslogServer>(*this);

@@ -56,6 +56,13 @@ class TRecordingCoreFactory : public TCoreFactory {
   std::function<std::unique_ptr<IActionThread>(TTavrixCore&)> makeActionThread;
   // Ports EnumerateComPorts appends.
   TPtrArray<uint32_t> comPorts;
+  // The fake syslog server's thread, asked to stop, keeps running while this is set (a stop
+  // that takes as long as the test wants).
+  std::atomic<bool> holdSyslogServerStop{false};
+  // Make the manager's event-log and ODBC log destinations in place of the real ones when
+  // set (before the manager is made).
+  std::function<std::unique_ptr<IEventLogDestination>(TTavrixCore&)> makeEventLog;
+  std::function<std::unique_ptr<IOdbcLogDestination>(TTavrixCore&)> makeOdbcLog;
   // The events the fake scheduler lists, in order: action type and the texts of parameters 0
   // and 1 (the other parameters are empty).
   struct TScheduledEvent {
@@ -126,6 +133,8 @@ class TRecordingCoreFactory : public TCoreFactory {
   std::unique_ptr<IActionThread> CreateActionThread(TTavrixCore& core) override;
   std::unique_ptr<IStatisticsThread> CreateStatisticsThread(TTavrixCore& core) override;
   void EnumerateComPorts(TPtrArray<uint32_t>& ports, const TInitSettings& settings) override;
+  std::unique_ptr<IEventLogDestination> CreateEventLog(TTavrixCore& core) override;
+  std::unique_ptr<IOdbcLogDestination> CreateOdbcLog(TTavrixCore& core) override;
   std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore&) override;
   // A thread that records its settings and runs until its stop event is set.
   std::unique_ptr<ISyslogServer> CreateSyslogServer(TTavrixCore&) override;

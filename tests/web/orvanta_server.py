@@ -19,13 +19,14 @@ def free_port():
 
 
 class OrvantaServer:
-    def __init__(self, bin_dir, fixture=None, fixture_writer=None):
+    def __init__(self, bin_dir, fixture=None, fixture_writer=None, init_lines=""):
         """fixture: a JSON text for fixture_writer (the built settings_fixture program), run in
         the root folder before the server starts; the quick-login keys it prints are kept in
         self.keys by operator name."""
         self.bin_dir = bin_dir
         self.fixture = fixture
         self.fixture_writer = fixture_writer
+        self.init_lines = init_lines  # more init.cfg lines ("name=value\n" each)
         self.keys = {}
         self.root = tempfile.mkdtemp(prefix="ov_webtest_")
         self.port = free_port()
@@ -38,7 +39,7 @@ class OrvantaServer:
         init = os.path.join(self.bin_dir, "init.cfg")
         text = open(init).read() if os.path.exists(init) else ""
         with open(os.path.join(self.root, "init.cfg"), "w") as f:
-            f.write(text + "\nwebserver_port=%d\n" % self.port)
+            f.write(text + "\nwebserver_port=%d\n" % self.port + self.init_lines)
         os.chmod(os.path.join(self.root, "init.cfg"), 0o600)
         if self.fixture is not None:
             result = subprocess.run([self.fixture_writer], input=self.fixture.encode(),

@@ -98,6 +98,40 @@ TString ValidateIpRangeList(std::string_view text, TString& error) {
   return result;
 }
 
+bool IsXmlServerKey(std::string_view text) {
+  constexpr size_t kKeyLength = 12;
+  if (text.size() != kKeyLength) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+bool NormalizeXmlServerHosts(std::string_view text, TString& hosts) {
+  TString result;
+  std::string_view rest = Trim(text);
+  if (rest.empty()) {
+    hosts = result;
+    return true;
+  }
+  while (true) {
+    const size_t comma = rest.find(',');
+    const std::string_view item = Trim(rest.substr(0, comma));
+    uint32_t address = 0;
+    if (!ParseDottedQuad(item, address)) return false;
+    if (!result.IsEmpty()) result += ",";
+    result += TString(std::string(item));
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  hosts = result;
+  return true;
+}
+
+bool HasLineBreakOrNul(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
 bool IsValidDateText(std::string_view text) {
   text = Trim(text);
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;

@@ -28,6 +28,15 @@ bool IsValidPhoneNumber(const char* text);
 // ", ". Any other entry: an empty result and "Invalid IP range entered" in `error`.
 TString ValidateIpRangeList(std::string_view text, TString& error);
 
+// The XML command port's message key: exactly 12 decimal digits.
+bool IsXmlServerKey(std::string_view text);
+// The XML command port's host list: comma-separated dotted IPv4 addresses, blanks allowed
+// around each; written to `hosts` joined by "," without blanks. An empty (or blank) list is
+// valid and admits every address; any other item fails.
+bool NormalizeXmlServerHosts(std::string_view text, TString& hosts);
+// True when the text holds CR, LF or NUL, which a value sent in a protocol line must not.
+bool HasLineBreakOrNul(std::string_view text);
+
 // A trimmed "YYYY-MM-DD" of digits that is a real date.
 bool IsValidDateText(std::string_view text);
 // A trimmed "HH:MM" of digits, hour 0-23 and minute 0-59.

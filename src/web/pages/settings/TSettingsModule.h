@@ -96,6 +96,14 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
   // Microseconds the last tree view held the objects lock.
   int64_t GetLastViewObjectLockHold() const { return m_lastViewObjectLockHold.load(); }
 
+  // Program settings: the pairs of the settings page (under the objects lock for reading;
+  // false when it is not had), and the store of its form (fields under the objects lock for
+  // writing; the syslog host looked up before, the servers switched and the log targets
+  // prepared after it).
+  bool GetSystemSettings(TNameValueList& result) override;
+  bool StoreSystemSettings(const TString& refresh, const TString& gsmPort,
+                           const TNameValueList& form, bool sysadmin, TString& error) override;
+
   // Forwarders: each hands the call on unchanged and answers what the target answers (its
   // module's "not available" text while the target is absent).
   bool GetReportList(TNameValueList& result, TString& error) override;

@@ -168,6 +168,19 @@ class TSettingsPages : public TWebModule {
                                    const TDependencyLevel& level, const TDependencyNode& node,
                                    int depth, uint32_t parentId, int levelIndex);
 
+  // ---- Program settings (the dispatcher has checked the settings right) ----
+  // The form, filled from the request's fields where it has them, else from the stored
+  // settings; a message (a refused or failed store) is shown above it.
+  void ProgramSettings(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                       const TString& message);
+  // The dispatcher's row: the form without a message.
+  void ShowProgramSettings(THttpServer& server, THttpConnection& connection,
+                           THttpRequest& request);
+  // Checks the posted form and stores it (then back to the home page), or shows it again
+  // with the message of the last failing check or of the store.
+  void StoreProgramSettings(THttpServer& server, THttpConnection& connection,
+                            THttpRequest& request);
+
   // The current time, from the manager's clock in the module (the system clock here).
   virtual TTime GetCurrentTime();
 

@@ -307,7 +307,9 @@ TEST_F(TSettingsPagesTest, CancelTable) {
   EXPECT_EQ(page.status, 302);
   EXPECT_EQ(page.location, "index.xsi");
   // Forms without a cancel test are not redirected by the button.
-  EXPECT_EQ(m_capture.Get("settings.tavrix.xsi?btnCancel=1", m_admin).status, 404);
+  const TPageCapture::TPage shown = m_capture.Get("settings.tavrix.xsi?btnCancel=1", m_admin);
+  EXPECT_EQ(shown.status, 200);
+  EXPECT_TRUE(shown.location.empty());
 }
 
 // A return address from the request is followed only when it is a relative address of this

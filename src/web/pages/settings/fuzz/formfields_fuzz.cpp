@@ -1,6 +1,7 @@
-// Fuzzes the settings forms' field checks with any posted text: IP range lists, dates, times
-// and their comparisons. Nothing may crash, and what the checks accept must hold: a stored
-// range list validates again to itself, and an accepted date or time parses valid.
+// Fuzzes the settings forms' field checks with any posted text: IP range lists, the XML
+// port's host list and key, dates, times and their comparisons. Nothing may crash, and what
+// the checks accept must hold: a stored range list or host list validates again to itself,
+// and an accepted date or time parses valid.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ov::IsDateNotPast(first, now);
   ov::IsPeriodEndNotPast(first, second, second, static_cast<int>(size) - 100,
                          static_cast<int>(size), size % 2 == 0, now);
+  // The XML port's host list: an accepted list normalises to itself.
+  ov::TString hosts;
+  if (ov::NormalizeXmlServerHosts(text, hosts)) {
+    ov::TString again;
+    if (!ov::NormalizeXmlServerHosts(hosts.View(), again) || !(again == hosts)) std::abort();
+  }
+  ov::IsXmlServerKey(text);
+  ov::HasLineBreakOrNul(text);
   ov::IsValidEmailAddress(text.c_str());
   ov::IsValidPhoneNumber(text.c_str());
   return 0;

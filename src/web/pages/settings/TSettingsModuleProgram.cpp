@@ -1,0 +1,245 @@
+// The program settings' two data operations: the pairs the settings page shows, and the
+// store of its form into the manager, which switches the syslog receiver, the XML command
+// port and the log targets at once. The fields are read and written under the objects lock;
+// what waits on the network or on another thread (the syslog host's look-up, the servers'
+// start and stop, the log targets' preparation) runs outside it, so that readers of the
+// objects are never held for the ten seconds a receiver may take to stop.
+#include <string>
+
+#include "core/TListLocks.h"
+#include "core/TTavrixLogODBC.h"
+#include "core/TTavrixSyslogClient.h"
+#include "platform/Resolver.h"
+#include "web/pages/settings/FormFields.h"
+#include "web/pages/settings/TSettingsModule.h"
+
+namespace ov {
+
+namespace {
+
+// What a password field shows, and sends back unchanged, for a stored secret.
+constexpr const char* kMaskedSecret = "******";
+
+TString Flag(bool on) { return on ? TString("1") : TString("0"); }
+TString Number(uint32_t value) { return TString::Formatted("%u", static_cast<unsigned>(value)); }
+
+// The form choice of a backup interval, and the hours of a choice (24 for any other).
+int BackupChoice(uint32_t hours) {
+  if (hours == 24) return 1;
+  return hours == 168 ? 2 : 3;
+}
+uint32_t BackupHours(int choice) {
+  switch (choice) {
+    case 2:
+      return 168;
+    case 3:
+      return 5208;
+    default:
+      return 24;
+  }
+}
+
+// The posted pair (null when absent), its trimmed text, and its leading digits.
+const TNameValue* Find(const TNameValueList& form, const char* name) {
+  return form.FindNth(name, 0);
+}
+bool Trimmed(const TNameValueList& form, const char* name, TString& text) {
+  return form.GetTrimmedValue(name, &text);
+}
+bool NumberOf(const TNameValueList& form, const char* name, uint32_t& number) {
+  const TNameValue* pair = Find(form, name);
+  if (pair == nullptr) return false;
+  const int value = pair->GetInt();
+  number = value < 0 ? 0 : static_cast<uint32_t>(value);
+  return true;
+}
+// A posted secret replaces the stored one unless it is empty or the mask sent back.
+bool NewSecret(const TNameValueList& form, const char* name, TString& secret) {
+  return Trimmed(form, name, secret) && !secret.IsEmpty() && secret != kMaskedSecret;
+}
+
+}  // namespace
+
+bool TSettingsModule::GetSystemSettings(TNameValueList& result) {
+  TListLocks locks(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  if (!locks.Lock(m_lockTimeoutMs)) return false;
+  TString comPorts;
+  for (uint32_t port : m_core.GetComPorts()) {
+    comPorts += TString::Formatted("COM%u,", static_cast<unsigned>(port));
+  }
+  TTavrixLogODBC* odbc = m_core.GetOdbcLog();
+  TTavrixSyslogClient* syslog = m_core.GetSyslogClient();
+  TLogFanOut& log = m_core.GetLog();
+  result.AddPair("http_refresh", Number(m_core.GetPageRefreshDelay()));
+  result.AddPair("sys_comports", comPorts);
+  result.AddPair("sys_comportsused", m_core.GetGsmPort());
+  result.AddPair("sys_useautotavrixbackups", Flag(m_core.AreBackupsOn()));
+  result.AddPair("sys_autotavrixbackupinterval", BackupChoice(m_core.GetBackupInterval()));
+  result.AddPair("sys_loginnotice", m_core.GetLoginText());
+  result.AddPair("sys_telnetlogin", m_core.GetTelnetLoginPrompts());
+  result.AddPair("sys_telnetpass", m_core.GetTelnetPasswordPrompts());
+  result.AddPair("sys_telnetprompt", m_core.GetTelnetCommandPrompts());
+  result.AddPair("sys_defaultsmtpserver", m_core.GetPrimarySmtpServer());
+  result.AddPair("sys_defaultsmtpserver2", m_core.GetSecondarySmtpServer());
+  result.AddPair("sys_defaultreturnaddress", m_core.GetMailReturnAddress());
+  result.AddPair("sys_defaulttestinterval", Number(m_core.GetDefaultTestInterval()));
+  result.AddPair("sys_defaultalarmdelay", Number(m_core.GetDefaultAlarmDelay()));
+  result.AddPair("sys_defaultalarmgeneration", Number(m_core.GetDefaultAlarmGeneration()));
+  result.AddPair("sys_defaulterrorformat", m_core.GetAlarmText());
+  result.AddPair("sys_defaultrestartformat", m_core.GetRestartText());
+  result.AddPair("sys_defaultackformat", m_core.GetAcknowledgeText());
+  result.AddPair("sys_defaulterrorheader", m_core.GetAlarmSubject());
+  result.AddPair("sys_defaultrestartheader", m_core.GetRestartSubject());
+  result.AddPair("sys_defaultackheader", m_core.GetAcknowledgeSubject());
+  result.AddPair("sys_iprangefilter", m_core.GetIpFilter());
+  result.AddPair("sys_xmlserverport", Number(m_core.GetXmlCommandPortNumber()));
+  result.AddPair("sys_xmlserveruse", Flag(m_core.IsXmlCommandPortOn()));
+  result.AddPair("sys_defaultproxy", m_core.GetProxyAddress());
+  result.AddPair("sys_defaultproxyport", Number(m_core.GetProxyPort()));
+  result.AddPair("sys_syslogserverport", Number(m_core.GetSyslogServerPort()));
+  result.AddPair("sys_syslogserverttl", Number(m_core.GetSyslogServerTimeToLive()));
+  result.AddPair("sys_usesyslogserver", Flag(m_core.IsSyslogServerOn()));
+  result.AddPair("sys_eventlog", Flag(log.IsEventLogOn()));
+  result.AddPair("sys_odbclog", Flag(log.IsOdbcLogOn()));
+  result.AddPair("sys_odbcdsn", odbc != nullptr ? odbc->GetDataSource() : TString());
+  result.AddPair("sys_odbcdatabase", odbc != nullptr ? odbc->GetDatabase() : TString());
+  result.AddPair("sys_odbcuser", odbc != nullptr ? odbc->GetUser() : TString());
+  result.AddPair("sys_syslog", Flag(log.IsSysLogOn()));
+  result.AddPair("sys_syslogdest", syslog != nullptr ? syslog->GetHost() : TString());
+  result.AddPair("sys_syslogport", Number(syslog != nullptr ? syslog->GetPort() : 0));
+  result.AddPair("sys_pgmethod", Number(m_core.GetPageGateMethod()));
+  result.AddPair("sys_pgpolldir", m_core.GetPageGatePollDirectory());
+  result.AddPair("sys_pghost", m_core.GetPageGateHost());
+  // The secrets never leave the manager: the page learns only whether one is stored.
+  result.AddPair("sys_gsmpinset", Flag(!m_core.GetGsmPin().IsEmpty()));
+  result.AddPair("sys_odbcpasswordset", Flag(odbc != nullptr && odbc->HasPassword()));
+  result.AddPair("sys_xmlserverkeyset", Flag(!m_core.GetXmlCommandPortKey().IsEmpty()));
+  result.AddPair("sys_xmlserverhosts", m_core.GetXmlCommandPortHosts());
+  return true;
+}
+
+bool TSettingsModule::StoreSystemSettings(const TString& refresh, const TString& gsmPort,
+                                          const TNameValueList& form, bool /*sysadmin*/,
+                                          TString& error) {
+  TTavrixSyslogClient* syslog = m_core.GetSyslogClient();
+  // The syslog host is looked up before the lock: a slow resolver must not hold every reader
+  // of the objects. A name that does not resolve stores nothing.
+  TString syslogHost;
+  const bool hasSyslogHost = Trimmed(form, "txtSyslogDest", syslogHost);
+  if (hasSyslogHost && !syslogHost.IsEmpty()) {
+    std::string address;
+    if (platform::Error e =
+            platform::ResolveHost(syslogHost.Str(), platform::AddressFamily::kIPv4, address)) {
+      error = TString::Formatted("Can not resolve syslog host %s: %s", syslogHost.CStr(),
+                                 e.Text().c_str());
+      return false;
+    }
+    syslogHost = TString(address);
+  }
+
+  const bool eventLogOn = Find(form, "chkWinEventLog") != nullptr;
+  const bool odbcLogOn = Find(form, "chkODBCLog") != nullptr;
+  bool prepareOdbc = false;
+  {
+    TListLocks locks(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
+    if (!locks.Lock(m_lockTimeoutMs)) {
+      error = kLocked;
+      return false;
+    }
+    TString text;
+    uint32_t number = 0;
+    if (!refresh.IsEmpty()) {
+      const int seconds = TNameValue("", refresh).GetInt();
+      m_core.SetPageRefreshDelay(seconds < 0 ? 0 : static_cast<uint32_t>(seconds));
+    }
+    TString port = gsmPort;
+    port.Trim();
+    m_core.SetGsmPort(port);
+    if (NewSecret(form, "txtGSMPIN", text)) m_core.SetGsmPin(text);
+    if (Trimmed(form, "txtDefaultSMTP", text)) m_core.SetPrimarySmtpServer(text);
+    if (Trimmed(form, "txtDefaultSMTP2", text)) m_core.SetSecondarySmtpServer(text);
+    uint32_t hours = m_core.GetBackupInterval();
+    if (const TNameValue* choice = Find(form, "lstTavrixBackupInterval")) {
+      hours = BackupHours(choice->GetInt());
+    }
+    m_core.SetBackupSettings(Find(form, "chkTavrixBackups") != nullptr, hours);
+    if (Trimmed(form, "txtDefaultMailReturn", text)) m_core.SetMailReturnAddress(text);
+    if (Trimmed(form, "txtLoginNotice", text)) m_core.SetLoginText(text);
+    if (Trimmed(form, "txtTelnetLogin", text)) m_core.SetTelnetLoginPrompts(text);
+    if (Trimmed(form, "txtTelnetPass", text)) m_core.SetTelnetPasswordPrompts(text);
+    if (Trimmed(form, "txtTelnetPrompt", text)) m_core.SetTelnetCommandPrompts(text);
+    if (Trimmed(form, "txtAlarmMessage", text)) m_core.SetAlarmText(text);
+    if (Trimmed(form, "txtRestartMessage", text)) m_core.SetRestartText(text);
+    if (Trimmed(form, "txtAckMessage", text)) m_core.SetAcknowledgeText(text);
+    if (Trimmed(form, "txtAlarmSubject", text)) m_core.SetAlarmSubject(text);
+    if (Trimmed(form, "txtRestartSubject", text)) m_core.SetRestartSubject(text);
+    if (Trimmed(form, "txtAckSubject", text)) m_core.SetAcknowledgeSubject(text);
+
+    uint32_t syslogPort = m_core.GetSyslogServerPort();
+    uint32_t timeToLive = m_core.GetSyslogServerTimeToLive();
+    NumberOf(form, "txtSyslogServerPort", syslogPort);
+    NumberOf(form, "txtSyslogServerPTTL", timeToLive);
+    m_core.SetSyslogServerSettings(Find(form, "chkSyslogServer") != nullptr, syslogPort,
+                                   timeToLive);
+    uint32_t xmlPort = m_core.GetXmlCommandPortNumber();
+    NumberOf(form, "txtXMLServerPort", xmlPort);
+    m_core.SetXmlCommandPortSettings(Find(form, "chkXMLServer") != nullptr, xmlPort);
+    // The key and the host list only in their checked forms (the page refuses others).
+    if (NewSecret(form, "txtXMLServerKey", text) && IsXmlServerKey(text.View())) {
+      m_core.SetXmlCommandPortKey(text);
+    }
+    if (Trimmed(form, "txtXMLServerHosts", text)) {
+      TString hosts;
+      if (NormalizeXmlServerHosts(text.View(), hosts)) m_core.SetXmlCommandPortHosts(hosts);
+    }
+
+    if (NumberOf(form, "txtTestInterval", number)) m_core.SetDefaultTestInterval(number);
+    if (NumberOf(form, "txtAlarmDelay", number)) m_core.SetDefaultAlarmDelay(number);
+    if (NumberOf(form, "txtAlarmGeneration", number)) m_core.SetDefaultAlarmGeneration(number);
+    if (Trimmed(form, "txtDefaultProxy", text)) m_core.SetProxyAddress(text);
+    if (NumberOf(form, "txtDefaultProxyPort", number)) m_core.SetProxyPort(number);
+
+    TLogFanOut& log = m_core.GetLog();
+    log.SetEventLogOn(eventLogOn);
+    if (TTavrixLogODBC* odbc = m_core.GetOdbcLog()) {
+      if (Trimmed(form, "txtODBCDSN", text)) odbc->SetDataSource(text);
+      if (Trimmed(form, "txtODBCDatabase", text)) odbc->SetDatabase(text);
+      if (Trimmed(form, "txtODBCUser", text)) odbc->SetUser(text);
+      if (NewSecret(form, "txtODBCPassword", text)) odbc->SetPassword(text);
+    }
+    // Switched on again while on: the table is there already.
+    prepareOdbc = odbcLogOn && !log.IsOdbcLogOn();
+    log.SetOdbcLogOn(odbcLogOn);
+    log.SetSysLogOn(Find(form, "chkSysLog") != nullptr);
+    if (syslog != nullptr) {
+      if (hasSyslogHost) syslog->SetHost(syslogHost);  // an address: no look-up here
+      if (NumberOf(form, "txtSyslogPort", number)) syslog->SetPort(number);
+    }
+
+    if (Trimmed(form, "txtPGPollDir", text)) m_core.SetPageGatePollDirectory(text);
+    if (Trimmed(form, "txtPGHost", text)) m_core.SetPageGateHost(text);
+    if (NumberOf(form, "lstPGIntegration", number)) m_core.SetPageGateMethod(number);
+    if (const TNameValue* ranges = Find(form, "txtIPRange")) {
+      // A list that does not check never replaces the stored one: the empty text it gives
+      // would admit every client. An empty field on purpose still means all.
+      TString rangeError;
+      const TString normal = ValidateIpRangeList(ranges->GetValue().View(), rangeError);
+      if (rangeError.IsEmpty()) m_core.SetIpFilter(normal);
+    }
+  }
+
+  // Outside the lock: stopping the receiver alone may take ten seconds.
+  m_core.UpdateSyslogServer();
+  m_core.UpdateXmlServer();
+  const auto switchOff = [this](void (TLogFanOut::*set)(bool)) {
+    TListLocks locks(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
+    locks.Lock(m_lockTimeoutMs);  // the switch is atomic: set even when the wait runs out
+    (m_core.GetLog().*set)(false);
+  };
+  if (eventLogOn && !m_core.PrepareEventLog()) switchOff(&TLogFanOut::SetEventLogOn);
+  if (prepareOdbc && !m_core.PrepareOdbcLog()) switchOff(&TLogFanOut::SetOdbcLogOn);
+  m_core.SaveSettings(false);
+  return true;
+}
+
+}  // namespace ov
