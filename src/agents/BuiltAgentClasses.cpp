@@ -11,6 +11,7 @@
 #include "agents/TPOP3Plugin.h"
 #include "agents/TRDPPlugin.h"
 #include "agents/TSMTPPlugin.h"
+#include "agents/TSNMPPlugin.h"
 #include "agents/TSSH2Plugin.h"
 #include "agents/TServicePlugin.h"
 #include "agents/TTelnetPlugin.h"
@@ -31,6 +32,7 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&TPOP3Plugin::ClassRecord());
   records.Add(&TRDPPlugin::ClassRecord());
   records.Add(&TSMTPPlugin::ClassRecord());
+  records.Add(&TSNMPPlugin::ClassRecord());
   records.Add(&TSSH2Plugin::ClassRecord());
   records.Add(&TServicePlugin::ClassRecord());
   records.Add(&TTelnetPlugin::ClassRecord());
