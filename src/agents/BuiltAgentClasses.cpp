@@ -12,6 +12,7 @@
 #include "agents/TRDPPlugin.h"
 #include "agents/TSMTPPlugin.h"
 #include "agents/TSNMPPlugin.h"
+#include "agents/TSNMPTrapPlugin.h"
 #include "agents/TSSH2Plugin.h"
 #include "agents/TServicePlugin.h"
 #include "agents/TTelnetPlugin.h"
@@ -33,6 +34,7 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&TRDPPlugin::ClassRecord());
   records.Add(&TSMTPPlugin::ClassRecord());
   records.Add(&TSNMPPlugin::ClassRecord());
+  records.Add(&TSNMPTrapPlugin::ClassRecord());
   records.Add(&TSSH2Plugin::ClassRecord());
   records.Add(&TServicePlugin::ClassRecord());
   records.Add(&TTelnetPlugin::ClassRecord());
