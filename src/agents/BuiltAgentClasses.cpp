@@ -12,6 +12,8 @@
 #include "agents/TPOP3Plugin.h"
 #include "agents/TRDPPlugin.h"
 #include "agents/TSMTPPlugin.h"
+#include "agents/TSNMPPlugin.h"
+#include "agents/TSNMPTrapPlugin.h"
 #include "agents/TSSH2Plugin.h"
 #include "agents/TServicePlugin.h"
 #include "agents/TSwapSizePlugin.h"
@@ -34,6 +36,8 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&TPOP3Plugin::ClassRecord());
   records.Add(&TRDPPlugin::ClassRecord());
   records.Add(&TSMTPPlugin::ClassRecord());
+  records.Add(&TSNMPPlugin::ClassRecord());
+  records.Add(&TSNMPTrapPlugin::ClassRecord());
   records.Add(&TSSH2Plugin::ClassRecord());
   records.Add(&TServicePlugin::ClassRecord());
   records.Add(&TSwapSizePlugin::ClassRecord());

@@ -1325,5 +1325,72 @@ TEST_F(OrvantaAgentsEndToEndTest, ADependencyTreeSkipsTheChildOfAFailedRoot) {
   StopServer();
 }
 
+// An SNMP trap agent (Alarm at its first failure) on an object whose address the trap names:
+// one trap from Debian's snmptrap to init.cfg's trap port puts it into Alarm at its next test,
+// with the trap's report logged, and the test after that brings it back to Ok.
+TEST_F(OrvantaAgentsEndToEndTest, ASnmpTrapGivesAlarmAndTheNextTestOk) {
+  const uint16_t trapPort = FreeUdpPort();
+  WriteInitFile(trapPort);
+  WriteSettings({{"traps", "TSNMPTrapPlugin", 0, "", "", [](TTavrixPlugin& agent) {
+                    agent.GetAlarmState().SetAlarmGeneration(1);
+                  }}});
+  StartServer();
+  // The collector holds its port once it listens: nobody else can bind it then.
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        platform::UdpEndpoint probe;
+        return static_cast<bool>(probe.Bind(platform::SocketAddress::AnyIPv4(trapPort)));
+      },
+      60s));
+  const std::time_t sent = std::time(nullptr);
+  ChildProcess snmptrap;
+  ASSERT_FALSE(snmptrap.Start({"snmptrap", "-v", "1", "-c", "public", "-Lf", "/dev/null",
+                               "127.0.0.1:" + std::to_string(trapPort), ".1.3.6.1.4.1.8072.2.3",
+                               "127.0.0.1", "6", "42", "100", ".1.3.6.1.2.1.1.5.0", "s",
+                               "door open"}));
+  ASSERT_TRUE(snmptrap.Wait(30s));
+  EXPECT_EQ(0, snmptrap.ExitCode()) << snmptrap.ErrorOutput();
+  // The system log is written at least once a minute: wait until it shows the agent Ok again.
+  auto agentLines = [this] {
+    std::vector<std::string> lines;
+    TXmlSystemLog reader(60, TString(m_root.File("logs")));
+    TXmlSystemLog::TEntryList entries;
+    if (!reader.Search(&entries, "2000-01-01 00:00:00", "2100-01-01 00:00:00", nullptr, nullptr,
+                       nullptr, nullptr)) {
+      return lines;
+    }
+    for (const auto& entry : entries) {
+      if (entry->m_agentName.Str() == "traps") lines.push_back(entry->m_message.Str());
+    }
+    return lines;
+  };
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        const std::vector<std::string> lines = agentLines();
+        return !lines.empty() && lines.back() == "Agent ok";
+      },
+      120s));
+  StopServer();
+
+  std::vector<std::string> lines;
+  std::vector<std::time_t> times;
+  std::string all;
+  for (const TLogEntry* entry : ReadLog()) {
+    all += entry->m_agentName.Str() + ": " + entry->m_message.Str() + "\n";
+    if (entry->m_agentName.Str() == "traps") {
+      lines.push_back(entry->m_message.Str());
+      times.push_back(EntryTime(*entry));
+    }
+  }
+  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
+  // Quiet until the trap; Alarm with the trap's report at the next test; Ok at the one after.
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ("Agent entered alarm state", lines[0]);
+  EXPECT_GE(times[0], sent - 1);
+  EXPECT_NE(lines[1].find("Agent: 127.0.0.1"), std::string::npos);
+  EXPECT_NE(lines[1].find("Data: door open"), std::string::npos);
+  EXPECT_EQ("Agent ok", lines[2]);
+}
+
 }  // namespace
 }  // namespace ov

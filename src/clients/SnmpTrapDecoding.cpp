@@ -129,6 +129,13 @@ bool SnmpValueText(const variable_list& variable, TString& text) {
       if (variable.val.integer == nullptr) return false;
       text = TString::Formatted("%u", static_cast<unsigned>(*variable.val.integer));
       return true;
+    case ASN_COUNTER64:
+      if (variable.val.counter64 == nullptr) return false;
+      text = TString::Formatted(
+          "%llu", (static_cast<unsigned long long>(variable.val.counter64->high & 0xFFFFFFFFu)
+                   << 32) |
+                      (variable.val.counter64->low & 0xFFFFFFFFu));
+      return true;
     case ASN_OCTET_STR: {
       const char* octets = reinterpret_cast<const char*>(variable.val.string);
       text = octets == nullptr ? TString()

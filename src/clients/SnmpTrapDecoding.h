@@ -25,7 +25,8 @@ TString GenericTrapText(long number);
 TString OidText(const unsigned long* oid, std::size_t length);
 
 // The text of a value: INTEGER "%d"; Counter32, Gauge32, TimeTicks and Unsigned32 "%u";
-// OCTET STRING up to its first zero byte; IpAddress dotted. False for any other type.
+// Counter64 "%llu"; OCTET STRING up to its first zero byte; IpAddress dotted. False for any
+// other type.
 bool SnmpValueText(const variable_list& variable, TString& text);
 
 // The SNMP library once per process, quietly: no MIB warnings or log lines on standard

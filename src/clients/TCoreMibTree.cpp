@@ -21,4 +21,14 @@ TRefPtr<TMibNode> TCoreMibTree::FindNode(std::string_view oid) {
   return TRefPtr<TMibNode>(m_tree->FindNode(oid));
 }
 
+bool TCoreMibTree::FindNode(std::string_view oid, TString& name, TString& description) {
+  std::unique_lock hold(m_tree->GetLock(), std::defer_lock);
+  if (!hold.try_lock_for(std::chrono::milliseconds(TMibTree::kLockTimeoutMs))) return false;
+  const TMibNode* node = m_tree->FindNode(oid);
+  if (node == nullptr) return false;
+  name = node->GetName();
+  description = node->GetDescription();
+  return true;
+}
+
 }  // namespace ov

@@ -27,6 +27,8 @@ class TCoreMibTree : public IMibTree {
   // The node of that OID (exact text), held for the caller; null when there is none or when
   // the tree's lock is not had within 9000 ms.
   TRefPtr<TMibNode> FindNode(std::string_view oid);
+  // The node's name and description, copied under the tree's lock.
+  bool FindNode(std::string_view oid, TString& name, TString& description) override;
 
   TMibTree& GetTree() { return *m_tree; }
 

@@ -32,6 +32,7 @@ class TSnmpManager final : public ISnmpManager {
   static constexpr uint8_t kCounter32 = 0x41;
   static constexpr uint8_t kGauge32 = 0x42;
   static constexpr uint8_t kTimeTicks = 0x43;
+  static constexpr uint8_t kCounter64 = 0x46;
   static constexpr uint8_t kUnsigned32 = 0x47;
 
   static constexpr uint32_t kTrapLifetimeSeconds = 600;
@@ -83,7 +84,7 @@ class TSnmpManager final : public ISnmpManager {
   // community equals `community`, when that is not empty) into `traps`; true when at least
   // one was moved. False, moving nothing, when the store's lock is not had within 9 s.
   bool GetTraps(const TString& address1, const TString& address2, const TString& community,
-                TSnmpTrapArray& traps);
+                TSnmpTrapArray& traps) override;
   // Removes traps older than the lifetime (600 s).
   void PurgeTraps();
   // How many traps the store holds (false when its lock is not had).

@@ -18,7 +18,9 @@
 namespace ov {
 
 class IGraphRenderer;
+class IMibTree;
 class IPerfDataReader;
+class ISnmpManager;
 class IStatisticsDatabase;
 class ITelnetSession;
 class TInitSettings;
@@ -81,6 +83,11 @@ class IAgentContext {
   virtual bool TakeSyslogMessages(
       const TString& selection, const TString& sender,
       TPtrArray<std::shared_ptr<const ISyslogServer::TMessage>>& messages) = 0;
+  // The long-lived SNMP manager whose trap collector the trap agents take traps from; null
+  // without one.
+  virtual ISnmpManager* GetSnmpManager() const = 0;
+  // The MIB tree that names the OIDs of traps; null without one.
+  virtual IMibTree* GetMibTree() const = 0;
 };
 
 }  // namespace ov

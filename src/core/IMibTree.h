@@ -5,6 +5,10 @@
 // implementation's.
 #pragma once
 
+#include <string_view>
+
+#include "foundation/TString.h"
+
 namespace ov {
 
 class IMibTree {
@@ -14,6 +18,9 @@ class IMibTree {
   virtual void StartImportThread() = 0;
   // Asks the import thread to end and waits for it; nothing when it never started.
   virtual void StopImportThread() = 0;
+  // The name and description of the node whose OID text equals `oid` exactly; false when
+  // there is none or the tree's lock is not had within 9000 ms.
+  virtual bool FindNode(std::string_view oid, TString& name, TString& description) = 0;
 };
 
 }  // namespace ov

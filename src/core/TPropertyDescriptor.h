@@ -67,6 +67,11 @@ class TPropertyDescriptor {
   void SetWidth(uint32_t width) { m_width = width; }
   uint32_t GetSize() const { return m_size; }
   void SetSize(uint32_t size) { m_size = size; }
+  // Whether the field's help line (the label) is markup built on purpose by the agent, every
+  // value in it already escaped: the form shows it as markup. Plain text otherwise, escaped
+  // when shown.
+  bool IsHelpMarkup() const { return m_helpMarkup; }
+  void SetHelpMarkup(bool markup) { m_helpMarkup = markup; }
 
  private:
   TString m_selector;
@@ -81,6 +86,7 @@ class TPropertyDescriptor {
   uint32_t m_type = 0;
   uint32_t m_width = 0;
   uint32_t m_size = 0;
+  bool m_helpMarkup = false;
 };
 
 }  // namespace ov

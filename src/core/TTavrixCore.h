@@ -367,7 +367,8 @@ class TTavrixCore : public IAgentContext {
   platform::Semaphore& GetLogSemaphore() { return m_log.GetSemaphore(); }
 
   IScheduler* GetScheduler() const { return m_scheduler.get(); }
-  ISnmpManager* GetSnmpManager() const { return m_snmpManager.get(); }
+  ISnmpManager* GetSnmpManager() const override { return m_snmpManager.get(); }
+  IMibTree* GetMibTree() const override { return m_mibTree.get(); }
   IStatisticsDatabase* GetStatisticsDatabase() const override {
     return m_statisticsDatabase.get();
   }

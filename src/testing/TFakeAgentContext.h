@@ -81,6 +81,11 @@ class TFakeAgentContext : public IAgentContext {
   IPerfDataReader* GetPerfDataReader() const override { return m_perfDataReader; }
   // Not owned; null (the start) means no syslog server runs.
   void SetSyslogServer(ISyslogServer* server) { m_syslogServer = server; }
+  // Not owned; null (the start) means there is no SNMP manager, or no MIB tree.
+  void SetSnmpManager(ISnmpManager* manager) { m_snmpManager = manager; }
+  void SetMibTree(IMibTree* tree) { m_mibTree = tree; }
+  ISnmpManager* GetSnmpManager() const override { return m_snmpManager; }
+  IMibTree* GetMibTree() const override { return m_mibTree; }
   bool TakeSyslogMessages(
       const TString& selection, const TString& sender,
       TPtrArray<std::shared_ptr<const ISyslogServer::TMessage>>& messages) override {
@@ -93,6 +98,8 @@ class TFakeAgentContext : public IAgentContext {
   IStatisticsDatabase* m_database = nullptr;
   IPerfDataReader* m_perfDataReader = nullptr;
   ISyslogServer* m_syslogServer = nullptr;
+  ISnmpManager* m_snmpManager = nullptr;
+  IMibTree* m_mibTree = nullptr;
   const platform::Clock* m_clock = &platform::Clock::Real();
   TThreadRegistry m_threads;
   std::string m_rootFolder;

@@ -400,6 +400,7 @@ class TFakeMibTree : public IMibTree {
   explicit TFakeMibTree(TCallRecorder& recorder) : m_log(recorder, "mib tree") {}
   void StartImportThread() override { m_log.Record("start import thread"); }
   void StopImportThread() override { m_log.Record("stop import thread"); }
+  bool FindNode(std::string_view, TString&, TString&) override { return false; }
 
  private:
   TRecorded m_log;
@@ -436,6 +437,9 @@ class TFakeSnmpManager : public ISnmpManager {
     return m_startSucceeds;
   }
   void Close() override { m_log.Record("close"); }
+  bool GetTraps(const TString&, const TString&, const TString&, TSnmpTrapArray&) override {
+    return false;
+  }
 
  private:
   TRecorded m_log;

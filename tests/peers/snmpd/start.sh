@@ -1,15 +1,18 @@
 #!/bin/bash
 # Starts a private SNMP agent (Debian's snmpd) on a loopback UDP port with a configuration of
 # its own: a read-only and a read-write community for 127.0.0.1, and a pass script serving
-# .1.3.6.1.4.1.55555.1.0 as the octets "abc", zero, "def". State files stay in the work folder.
-# usage: start.sh <work folder> <read-only community> <read-write community>
-#        (the port goes to <work>/port as "snmp <port>")
+# .1.3.6.1.4.1.55555.1.0 as the octets "abc", zero, "def", and .1.3.6.1.4.1.55555.2.<n>.0 as
+# the value a test writes to <work>/values/<n>: a type line (integer, octet, ipaddress,
+# counter, gauge ...) and a value line; no file, no variable. State files stay in the work
+# folder.
+# usage: start.sh <work folder> <read-only community> <read-write community> [<port>]
+#        (the port goes to <work>/port as "snmp <port>"; a free one unless given)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../common/peer.sh"
-work=$1 readonly=$2 readwrite=$3
+work=$1 readonly=$2 readwrite=$3 fixedport=${4:-}
 peer_open_folders "$work"
-mkdir -p "$work/state"
+mkdir -p "$work/state" "$work/values"
 
 cat > "$work/pass.sh" <<'PASS'
 #!/bin/sh
@@ -23,10 +26,42 @@ exit 0
 PASS
 chmod 0755 "$work/pass.sh"
 
+# The test's values go through a persistent script: snmpd caches a plain pass script's answer
+# for 30 s, a persistent one is asked every time.
+cat > "$work/values.sh" <<PERSIST
+#!/bin/sh
+while read -r command; do
+  case "\$command" in
+    PING) echo PONG ;;
+    get)
+      # Shell built-ins only: snmpd waits for the answer, and a manager's try is short.
+      read -r oid
+      n=\${oid#.1.3.6.1.4.1.55555.2.}
+      n=\${n%.0}
+      file="$work/values/\$n"
+      case "\$n" in
+        ''|*[!0-9]*) file= ;;
+      esac
+      if [ -n "\$file" ] && [ -f "\$file" ] && { read -r type; read -r value; } < "\$file"; then
+        echo "\$oid"
+        echo "\$type"
+        echo "\$value"
+      else
+        echo NONE
+      fi ;;
+    getnext) read -r oid; echo NONE ;;
+    set) read -r oid; read -r value; echo not-writable ;;
+    *) exit 0 ;;
+  esac
+done
+PERSIST
+chmod 0755 "$work/values.sh"
+
 cat > "$work/snmpd.conf" <<CONF
 rocommunity $readonly 127.0.0.1
 rwcommunity $readwrite 127.0.0.1
 pass .1.3.6.1.4.1.55555.1 /bin/sh $work/pass.sh
+pass_persist .1.3.6.1.4.1.55555.2 /bin/sh $work/values.sh
 CONF
 
 # snmpd answers over UDP only: ask it for sysUpTime.0 until it does.
@@ -36,7 +71,7 @@ snmp_answers() {
 }
 
 for attempt in $(seq 1 10); do
-  port=$(peer_port "$work" snmp)
+  port=${fixedport:-$(peer_port "$work" snmp)}
   SNMP_PERSISTENT_DIR="$work/state" MIBS= setsid /usr/sbin/snmpd -f -Lo -C \
     -c "$work/snmpd.conf" "udp:127.0.0.1:$port" </dev/null >>"$work/start.log" 2>&1 &
   pid=$!
