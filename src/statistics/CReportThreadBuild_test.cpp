@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/TTavrixObject.h"
+#include "platform/OdbcConnection.h"
 #include "foundation/TTemplateVariable.h"
 #include "foundation/TWriteGuard.h"
 #include "statistics/CReportThread.h"
@@ -53,7 +54,9 @@ class CReportBuildTest : public ::testing::Test {
     agent->FindStatisticsParameter(static_cast<uint8_t>(kValueType))->SetMarkerLine1(limit);
     TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
     object->SetId(id + 1000);
+    object->SetName("host 'one'");
     object->AddAgent(agent.Get());
+    agent->SetOwner(object.Get());
     TWriteGuard objects(Core().GetObjectLock());
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
     Core().AddLoadedObject(object.Get());
@@ -501,6 +504,97 @@ TEST_F(CReportBuildTest, ARunNameOfMoreThanOneSegmentStoresNothing) {
     ASSERT_EQ(thread->Build(), CReportThread::kBuildDone);
     EXPECT_EQ(m_test.Model().CountMessage("Invalid report run name " + std::string(name)), 1);
   }
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// 2 January 2006 03:04:05 UTC.
+constexpr int64_t kExportTime = 1136171045;
+
+TEST_F(CReportBuildTest, AnExportWritesTheTextFilesAndTheOdbcTables) {
+  ASSERT_FALSE(platform::UseOdbcConfigFolder(m_test.Root().Path(), m_test.Root().File("x.db")));
+  AddAgent(17, "it's", 50.0);
+  Store(17, kValueType, {{kExportTime, 12.5f}, {kExportTime + 60, TStatSample::kStarted}});
+  const uint32_t templateId = AddTemplate(1);
+  TRefPtr<TReportGraph> graph = Graph(TReportGraph::kUserDefined, 1, {{17, kValueType}});
+  graph->SetPeriodFrom("2006-01-02");
+  graph->SetPeriodTo("2006-01-02");
+  TReportRunSettings settings = Scheduled();
+  settings.exportData = true;
+  settings.exportFileName = "../exp.txt";
+  settings.odbcDataSource = "Default";
+  settings.odbcDatabase = "OVT";
+  settings.odbcUser = "u";
+  // Kept whole inside its braces: the connection is still made.
+  settings.odbcPassword = "p;w}d";
+  auto thread = Thread(Report(templateId, {graph}), settings);
+  thread->BeginExport();
+  ASSERT_EQ(thread->Build(), CReportThread::kBuildDone);
+  thread->EndExport();
+  EXPECT_EQ(m_test.Model().CountMessage("Failed to initialize odbc connection for data export"),
+            0);
+  EXPECT_EQ(m_test.Model().CountMessage("Start export of report Weekly <b>"), 1);
+  EXPECT_EQ(m_test.Model().CountMessage("Export of report Weekly <b> done"), 1);
+
+  const std::string folder = Core().MakeRootPath("reports/export/").Str();
+  EXPECT_EQ(ReadFile(folder + "exp.txt"),
+            "17;3;0;2006-01-02 03:04:05;12.500000;;\r\n"
+            "17;3;0;2006-01-02 03:05:05;;OVT started;\r\n");
+  const std::string info = ReadFile(folder + "info_exp.txt");
+  EXPECT_EQ(info.rfind("17;3;0;", 0), 0u) << info;
+  EXPECT_NE(info.find(";it's;host 'one';"), std::string::npos) << info;
+  EXPECT_EQ(info.substr(info.size() - 2), "\r\n");
+
+  auto db = platform::OdbcConnection::Create();
+  ASSERT_FALSE(db->Open("DSN=Default", std::chrono::seconds(5)));
+  static const struct {
+    const char* query;
+    const char* text;
+    int64_t integer;
+  } kRows[] = {
+      {"SELECT COUNT(*) FROM exportdata", nullptr, 2},
+      {"SELECT COUNT(*) FROM exportinfo", nullptr, 1},
+      {"SELECT agent FROM exportinfo", "it's", 0},
+      {"SELECT object FROM exportinfo", "host 'one'", 0},
+      {"SELECT comment FROM exportdata WHERE data = 0.0", "OVT started", 0},
+      {"SELECT COUNT(*) FROM exportdata WHERE data = 12.5 AND comment = ''", nullptr, 1},
+      {"SELECT COUNT(*) FROM exportdata WHERE timerec = '2006-01-02 03:04:05' AND data = 12.5",
+       nullptr, 1},
+  };
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.query);
+    platform::OdbcValue value;
+    ASSERT_FALSE(db->QueryFirstValue(row.query, std::chrono::seconds(5), &value));
+    if (row.text != nullptr) {
+      EXPECT_EQ(value.text, row.text);
+    } else {
+      EXPECT_EQ(value.integer, row.integer);
+    }
+  }
+  db->Close();
+}
+
+TEST_F(CReportBuildTest, AnExportFileThatCannotBeWrittenCancelsTheExportOnce) {
+  AddAgent(17, "a", 50.0);
+  Store(17, kValueType, {{kExportTime, 1.0f}, {kExportTime + 60, 2.0f}, {kExportTime + 120, 3.0f}});
+  std::filesystem::create_directories(Core().MakeRootPath("reports/export/bad.txt").Str());
+  TRefPtr<TReportGraph> graph = Graph(TReportGraph::kUserDefined, 1, {{17, kValueType}});
+  graph->SetPeriodFrom("2006-01-02");
+  graph->SetPeriodTo("2006-01-02");
+  TReportRunSettings settings = Scheduled();
+  settings.exportData = true;
+  settings.exportFileName = "bad.txt";
+  auto thread = Thread(Report(AddTemplate(1), {graph}), settings);
+  thread->BeginExport();
+  ASSERT_EQ(thread->Build(), CReportThread::kBuildDone);
+  thread->EndExport();
+  EXPECT_EQ(m_test.Model().CountMessage("Unable to open file " +
+                                        Core().MakeRootPath("reports/export/bad.txt").Str() +
+                                        ", export of report cancelled"),
+            1);
 }
 
 }  // namespace

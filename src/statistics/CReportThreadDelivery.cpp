@@ -190,10 +190,20 @@ void CReportThread::RealEndExport() {
 }
 
 void CReportThread::ExportInfo(const TExportEntry& entry) {
+  // The records are found under the objects lock and read under their own locks after it
+  // (the lock order puts the list before the records).
   TRefPtr<TTavrixPlugin> agent;
+  TRefPtr<TTavrixObject> object;
+  TRefPtr<TNetwork> network;
   {
     TListLocks objects(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-    if (objects.Lock(TTavrixCore::kLockTimeoutMs)) agent = m_core.FindPlugin(entry.agentId);
+    if (objects.Lock(TTavrixCore::kLockTimeoutMs)) {
+      agent = m_core.FindPlugin(entry.agentId);
+      if (agent && agent->GetOwner() != nullptr) {
+        object = TRefPtr<TTavrixObject>(m_core.FindObject(agent->GetOwner()->GetOwnerId()));
+        if (object) network = m_core.FindNetwork(object->GetNetworkId());
+      }
+    }
   }
   const char s = m_settings.separator;
   TString unit, description, agentName, objectName, networkName;
@@ -213,20 +223,14 @@ void CReportThread::ExportInfo(const TExportEntry& entry) {
         unit = parameter->GetUnit();
         description = parameter->GetDescription();
       }
-      TListLocks objects(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-      if (agent->GetOwner() != nullptr && objects.Lock(TTavrixCore::kLockTimeoutMs)) {
-        TTavrixObject* object = m_core.FindObject(agent->GetOwner()->GetOwnerId());
-        if (object != nullptr) {
-          TReadGuard objectLock(object->GetLock());
-          if (objectLock.Lock(TTavrixCore::kLockTimeoutMs)) {
-            haveObject = true;
-            objectName = object->GetName();
-            if (TRefPtr<TNetwork> network = m_core.FindNetwork(object->GetNetworkId())) {
-              networkName = network->GetName();
-            }
-          }
-        }
-      }
+    }
+  }
+  if (haveAgent && object) {
+    TReadGuard objectLock(object->GetLock());
+    if (objectLock.Lock(TTavrixCore::kLockTimeoutMs)) {
+      haveObject = true;
+      objectName = object->GetName();
+      if (network) networkName = network->GetName();
     }
   }
 
