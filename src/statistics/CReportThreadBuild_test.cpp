@@ -379,6 +379,7 @@ TEST_F(CReportBuildTest, PageVariablesOfGraphsACommentAndAnImageInBothLists) {
     EXPECT_EQ(ValueOf(g0, "graph_header"), "CPU &lt;b&gt; Mon, 13 Nov 2023");
     EXPECT_EQ(ValueOf(g0, "graph_footer"), "&lt;b&gt;foot");
     EXPECT_EQ(ValueOf(g0, "summary_input"), "1");
+    EXPECT_EQ(ValueOf(g0, "inputType"), "Agent test time (s)");
     EXPECT_EQ(ValueOf(g0, "summary_avg_1"), "5.00");
     EXPECT_EQ(ValueOf(g0, "summary_min_1"), "4.00");
     EXPECT_EQ(ValueOf(g0, "summary_avg_2"), "n/a");
@@ -395,6 +396,8 @@ TEST_F(CReportBuildTest, PageVariablesOfGraphsACommentAndAnImageInBothLists) {
     EXPECT_EQ(ValueOf(g1, "summary_avg_1"), "(none)");
     EXPECT_EQ(ValueOf(g1, "input_1_available"), "(none)");
     EXPECT_EQ(ValueOf(g1, "input_name_1"), "input &lt;502&gt;");
+    EXPECT_EQ(ValueOf(g1, "input_1_shown"), "1");
+    EXPECT_EQ(ValueOf(g1, "graph_legend"), "1");
     const TTemplateLoopRow& c = loop->GetRow(2);
     EXPECT_EQ(ValueOf(c, "isComment"), "1");
     EXPECT_EQ(ValueOf(c, "comment_text"), "<b>bold</b>");
@@ -409,6 +412,7 @@ TEST_F(CReportBuildTest, PageVariablesOfGraphsACommentAndAnImageInBothLists) {
     EXPECT_EQ(ValueOf(g2, "graph_image_id"), mail ? "cid:graph_2" : "graph_2.png");
     EXPECT_EQ(ValueOf(g2, "input_color_1"), "(none)");
     EXPECT_EQ(ValueOf(g2, "input_name_1"), "(none)");
+    EXPECT_EQ(ValueOf(g2, "graph_legend"), "(none)");
   }
 
   // The mail: content type, parts in page order with their Content-IDs, the subject.

@@ -176,6 +176,9 @@ void CReportThread::AddGraphVariables(TReportPageItem& item, const TString& name
   const bool legend = (flags & 0x01) != 0;
   const bool perInput = (flags & 0x20) != 0;
   if (legend && perInput) row.AddValue("summary_input", 1);
+  // The template engine's conditions test numbers: the page asks these whether the legend
+  // and its rows are there.
+  if (legend && graph.GetInputCount() > 0) row.AddValue("graph_legend", 1);
   if (legend) {
     for (int n = 0; n < graph.GetInputCount(); ++n) {
       const TRefPtr<TReportInput> input = graph.GetInput(n);
@@ -204,6 +207,7 @@ void CReportThread::AddGraphVariables(TReportPageItem& item, const TString& name
         row.Add(TTemplateVariable::FromMarkup(
             TString::Formatted("summary_unknown_%d", i).View(), unknown.View()));
       }
+      row.AddValue(TString::Formatted("input_%d_shown", i).View(), 1);
       // The series colours are 3 to 6; more inputs than that share the last one.
       const int colour = std::min(2 + i, 6);
       row.AddValue(TString::Formatted("input_color_%d", i).View(),
