@@ -61,6 +61,8 @@
 #include "foundation/TWriteGuard.h"
 #include "model/TAlarmAction.h"
 #include "model/TAlarmActionList.h"
+#include "model/TReportComment.h"
+#include "model/TReportImage.h"
 #include "platform/ChildProcess.h"
 #include "platform/LocalPerfSource.h"
 #include "platform/OdbcConnection.h"
@@ -69,6 +71,7 @@
 #include "statistics/TStatisticsDatabase.h"
 #include "testing/LoopbackSockets.h"
 #include "testing/TDovecotPeer.h"
+#include "testing/TFakeClock.h"
 #include "testing/TLoopbackListener.h"
 #include "testing/TNginxPeer.h"
 #include "testing/TOdbcTestFolder.h"
@@ -1390,6 +1393,145 @@ TEST_F(OrvantaAgentsEndToEndTest, ASnmpTrapGivesAlarmAndTheNextTestOk) {
   EXPECT_NE(lines[1].find("Agent: 127.0.0.1"), std::string::npos);
   EXPECT_NE(lines[1].find("Data: door open"), std::string::npos);
   EXPECT_EQ("Agent ok", lines[2]);
+}
+
+}  // namespace
+}  // namespace ov
+
+namespace ov {
+namespace {
+
+// A one-shot report event: the server reads the statistics a manager of this process wrote,
+// draws the report and writes the page with its charts, image and logo into an output folder
+// of the build, where the browser check of the report page reads it.
+TEST_F(OrvantaAgentsEndToEndTest, AScheduledReportIsWrittenToItsOutputFolder) {
+  const std::string out = OV_BINARY_DIR + "/report_end_to_end";
+  std::filesystem::remove_all(out);
+  std::filesystem::create_directories(m_root.File("reports/images/logo"));
+  for (const auto& [from, to] : {std::pair<const char*, const char*>{"baseimg/sym_ping.gif",
+                                                                      "reports/images/ping.gif"},
+                                 {"baseimg/logo_top.gif", "reports/images/logo/logo.gif"}}) {
+    std::filesystem::copy_file(OV_SOURCE_DIR + "/../../www/" + from, m_root.File(to));
+  }
+  // The first full minute at least 40 s away: the server is up by then.
+  const std::time_t at = (std::time(nullptr) + 40 + 59) / 60 * 60;
+  const std::time_t yesterday = TTime(at).GetLocalDayNumber() - 1;
+  {
+    class TParts : public TCoreFactory {
+     public:
+      std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore& core) override {
+        return std::make_unique<TStatisticsDatabase>(core);
+      }
+      std::unique_ptr<IScheduler> CreateScheduler(TTavrixCore& core) override {
+        return std::make_unique<TScheduler>(core);
+      }
+    } parts;
+    // The collections take each value at its own time, as the agents' tests would.
+    TFakeClock clock(TTime::FromLocalDay(yesterday, 0, 0, 0).GetValue());
+    TTavrixCore core(parts);
+    core.SetClock(clock);
+    // Two agents (not tested) whose report inputs the server keeps.
+    std::vector<uint32_t> ids;
+    {
+      TWriteGuard objects(core.GetObjectLock());
+      ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
+      const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
+      core.AddNetwork(network.Get());
+      const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+      object->SetName("peers");
+      object->SetDestination("127.0.0.1");
+      object->SetNetworkId(network->GetId());
+      for (const char* name : {"gateway", "relay"}) {
+        TRefPtr<TTavrixPlugin> agent(
+            TAgentRegistry::CreateAgent(GetClassRegistry(), "TSMTPPlugin", &core));
+        ASSERT_TRUE(agent);
+        agent->SetId(GetIdCounter().NextId());
+        agent->SetName(name);
+        agent->SetActive(false);
+        object->AddAgent(agent.Get());
+        ids.push_back(agent->GetId());
+      }
+      core.AddNewObject(object.Get());
+    }
+    auto& database = static_cast<TStatisticsDatabase&>(*core.GetStatisticsDatabase());
+    // Two series of yesterday, a value every 2 minutes (one in every column of the chart),
+    // through the real database.
+    for (const uint32_t agent : ids) {
+      TRefPtr<IStatisticsCollection> values =
+          database.GetCollection(agent, IStatisticsDatabase::kTestTimeType);
+      ASSERT_TRUE(values);
+      values->SetStatusSeries(true);
+      values->SetStorageOpen(true);
+      for (int k = 0; k < 720; ++k) {
+        const int64_t t = TTime::FromLocalDay(yesterday, 0, 0, 0).GetValue() + 120 * k;
+        clock.Set(t);
+        values->StoreValue(t, static_cast<float>(agent == ids[0] ? 40 + k % 7 : 20 + k % 3));
+      }
+    }
+    ASSERT_TRUE(database.WriteOut(core.GetStatisticsFolder()));
+
+    TRefPtr<TReportTemplate> look = MakeRef<TReportTemplate>();
+    look->SetSchemeId(1);
+    look->SetHeader("Daily report");
+    look->SetFooter("Orvanta");
+    look->SetLogo("logo.gif");
+    look->SetLogoPosition(1);
+    TRefPtr<TReport> report = MakeRef<TReport>();
+    report->SetName("Peers");
+    TRefPtr<TReportGraph> graph = MakeRef<TReportGraph>();
+    graph->SetPeriod(TReportGraph::kLastDay);
+    graph->SetFlags(0x01);
+    graph->SetWidth(640);
+    graph->SetHeight(240);
+    graph->SetHeading("Test time %P");
+    graph->SetDataType(IStatisticsDatabase::kTestTimeType);
+    for (const uint32_t agent : ids) {
+      TRefPtr<TReportInput> input = MakeRef<TReportInput>();
+      input->SetAgentId(agent);
+      input->SetParameterType(IStatisticsDatabase::kTestTimeType);
+      input->SetInputType(IStatisticsDatabase::kTestTimeType);
+      graph->AddInput(input);
+    }
+    TRefPtr<TReportComment> comment = MakeRef<TReportComment>();
+    comment->SetText("All links were checked every two minutes.");
+    TRefPtr<TReportImage> image = MakeRef<TReportImage>();
+    image->SetImage("ping.gif");
+    report->AddItem(graph);
+    report->AddItem(comment);
+    report->AddItem(image);
+    {
+      TWriteGuard reports(core.GetReportLock());
+      ASSERT_TRUE(reports.Lock(TReadWriteLock::kInfinite));
+      core.AddReportTemplate(look);
+      report->SetTemplateId(look->GetId());
+      core.AddReport(report, true);
+    }
+    TRefPtr<TScheduledEvent> event = MakeRef<TScheduledEvent>(TTime(at));
+    event->SetActionType(TAlarmAction::kCreateReport);
+    event->SetParam(0, TString::Formatted("%u", report->GetId()));
+    event->SetParam(4, out.c_str());
+    static_cast<TScheduler*>(core.GetScheduler())->AddEvent(event);
+    core.SaveSettings(false);
+    ASSERT_TRUE(core.SaveSettings(true));
+    core.Shutdown();
+  }
+
+  StartServer();
+  const bool written = WaitFor(
+      [&] { return std::filesystem::exists(out + "/logo.gif"); },
+      std::chrono::seconds(at - std::time(nullptr) + 90));
+  StopServer();
+  ASSERT_TRUE(written) << m_server->Output();
+  for (const char* name : {"index.htm", "graph_0.png", "ping.gif", "logo.gif"}) {
+    EXPECT_GT(std::filesystem::file_size(out + "/" + name), 0u) << name;
+  }
+  std::ifstream in(out + "/index.htm", std::ios::binary);
+  const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(page.find("<img src=\"graph_0.png\""), std::string::npos) << page;
+  // The inputs carry their labels from the live model: object - agent - parameter.
+  EXPECT_NE(page.find("peers - gateway - "), std::string::npos) << page;
+  EXPECT_NE(page.find("peers - relay - "), std::string::npos) << page;
+  EXPECT_NE(page.find("\r\n"), std::string::npos);
 }
 
 }  // namespace

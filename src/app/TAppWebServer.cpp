@@ -1,6 +1,7 @@
 #include "app/TAppWebServer.h"
 
 #include "core/TTavrixCore.h"
+#include "foundation/TTemplateParams.h"
 #include "web/TWebModule.h"
 
 namespace ov {
@@ -47,6 +48,19 @@ bool TAppWebServer::GetTemplateText(const TString& name, TString& text) {
 void TAppWebServer::AddUserPage(const TString& text, const TString& page,
                                 const TString& operatorName, const TString& title) {
   m_server.AddUserPage(text, page, operatorName, &title);
+}
+
+bool TAppWebServer::StoreUserFile(const TString& path, const std::vector<uint8_t>& data) {
+  return m_store.StoreUserFile(path.View(), data.data(), static_cast<uint32_t>(data.size()));
+}
+
+bool TAppWebServer::PublishDiskFile(const TString& webPath, const TString& diskPath) {
+  return m_store.PublishDiskFile(webPath.View(), m_store.GetRootPath() + diskPath);
+}
+
+bool TAppWebServer::RenderTemplate(const TString& text, const TTemplateParams& params,
+                                   TString& output) {
+  return params.Process(text.View(), &m_store, THttpServer::kLanguage, output);
 }
 
 void TAppWebServer::LogSystemMessage(const TString& text) { m_core.LogSystemMessage(text, 0); }

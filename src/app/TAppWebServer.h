@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/IHttpServer.h"
 #include "web/THttpServer.h"
@@ -53,6 +54,13 @@ class TAppWebServer final : public IHttpServer, private THttpServerHost {
   // Into the operator's live session only.
   void AddUserPage(const TString& text, const TString& page, const TString& operatorName,
                    const TString& title) override;
+  // The report runs' files, in the store's user and temporary areas.
+  bool StoreUserFile(const TString& path, const std::vector<uint8_t>& data) override;
+  // `diskPath` is relative to the root folder.
+  bool PublishDiskFile(const TString& webPath, const TString& diskPath) override;
+  // With the store's includes in the server's language.
+  bool RenderTemplate(const TString& text, const TTemplateParams& params,
+                      TString& output) override;
 
   THttpServer& GetServer() { return m_server; }
   // What the server asks of the manager.

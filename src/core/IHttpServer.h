@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "foundation/TString.h"
 
 namespace ov {
 
 class IObjectModule;
+class TTemplateParams;
 class IOperatorModule;
 class IReportModule;
 class ISettingsModule;
@@ -40,6 +42,23 @@ class IHttpServer {
   // nothing when the operator has none. Called from any thread.
   virtual void AddUserPage(const TString& text, const TString& page, const TString& operatorName,
                            const TString& title) = 0;
+
+  // The report runs' files; called from any thread, through the manager only. A file of the
+  // user area ("/usr/<login>/..."), made or replaced with the bytes; false when not stored.
+  virtual bool StoreUserFile(const TString& /*path*/, const std::vector<uint8_t>& /*data*/) {
+    return false;
+  }
+  // Registers a file of the root folder (`diskPath`, relative to it) as the temporary area's
+  // file `webPath` ("/tmp/<folder>/<name>"); an entry already there stays. False when not done.
+  virtual bool PublishDiskFile(const TString& /*webPath*/, const TString& /*diskPath*/) {
+    return false;
+  }
+  // Renders the template text with the variables, its includes taken from the store in the
+  // server's language; false when the server cannot render.
+  virtual bool RenderTemplate(const TString& /*text*/, const TTemplateParams& /*params*/,
+                              TString& /*output*/) {
+    return false;
+  }
 };
 
 }  // namespace ov

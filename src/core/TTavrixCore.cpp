@@ -24,6 +24,7 @@
 #include "foundation/CaughtException.h"
 #include "foundation/Escaping.h"
 #include "foundation/TReadGuard.h"
+#include "foundation/TTemplateParams.h"
 #include "foundation/TWriteGuard.h"
 #include "platform/DiskSpace.h"
 
@@ -352,6 +353,25 @@ void TTavrixCore::AddUserPage(const TString& text, const TString& page,
                               const TString& operatorName, const TString& title) {
   std::lock_guard<std::mutex> hold(m_webServerMutex);
   if (m_webServer) m_webServer->AddUserPage(text, page, operatorName, title);
+}
+
+bool TTavrixCore::StoreUserFile(const TString& path, const std::vector<uint8_t>& data) {
+  std::lock_guard<std::mutex> hold(m_webServerMutex);
+  return m_webServer && m_webServer->StoreUserFile(path, data);
+}
+
+bool TTavrixCore::PublishDiskFile(const TString& webPath, const TString& diskPath) {
+  std::lock_guard<std::mutex> hold(m_webServerMutex);
+  return m_webServer && m_webServer->PublishDiskFile(webPath, diskPath);
+}
+
+void TTavrixCore::RenderTemplate(const TString& text, const TTemplateParams& params,
+                                 TString& output) {
+  {
+    std::lock_guard<std::mutex> hold(m_webServerMutex);
+    if (m_webServer && m_webServer->RenderTemplate(text, params, output)) return;
+  }
+  params.Process(text.View(), nullptr, "", output);
 }
 
 bool TTavrixCore::StopWebServer() {

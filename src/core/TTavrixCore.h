@@ -79,6 +79,7 @@ class TTavrixObject;
 class TTavrixLogODBC;
 class TTavrixSyslogClient;
 class TTavrixPlugin;
+class TTemplateParams;
 
 class TTavrixCore : public IAgentContext {
  public:
@@ -396,6 +397,12 @@ class TTavrixCore : public IAgentContext {
   // deletes the server before it waits for them, and after that this does nothing.
   void AddUserPage(const TString& text, const TString& page, const TString& operatorName,
                    const TString& title);
+  // The report runs' files and pages, through the web server under the same rule: false (and
+  // nothing done) once the server is gone. Without a server a page is rendered without
+  // includes.
+  bool StoreUserFile(const TString& path, const std::vector<uint8_t>& data);
+  bool PublishDiskFile(const TString& webPath, const TString& diskPath);
+  void RenderTemplate(const TString& text, const TTemplateParams& params, TString& output);
 
   // ---- Operators and operator groups (TTavrixCoreOperators.cpp) ----
   // Unless an operation says it takes its locks itself, the caller holds the operators lock
@@ -549,6 +556,10 @@ class TTavrixCore : public IAgentContext {
   static constexpr int64_t kServiceProviderReportInterval = 604800;
   // TAVRIX_SPN, TAVRIX_SPT.
   void SetServiceProviderName(const TString& name) { m_serviceProviderCompany = name; }
+  TString GetServiceProviderName() const { return m_serviceProviderCompany; }
+  // A service-provider installation: its reports carry the company's name.
+  bool IsServiceProviderOn() const { return m_serviceProviderOn; }
+  void SetServiceProviderOn(bool on) { m_serviceProviderOn = on; }
   int64_t GetLastServiceProviderReport() const { return m_lastServiceProviderReport; }
   void SetLastServiceProviderReport(int64_t time) { m_lastServiceProviderReport = time; }
   // One mail job to every system administrator (rights bit 0x40000) at their mail

@@ -79,15 +79,23 @@ int CReportThread::ReadAvailability(
 int CReportThread::BuildReport() {
   // The report was deleted before the run started, or the run was cancelled before its build.
   if (!m_report || !IsRunning()) return kBuildFailed;
-  return m_steps.build ? m_steps.build(*this) : kBuildDone;
+  return m_steps.build ? m_steps.build(*this) : Build();
 }
 
 void CReportThread::BeginExport() {
-  if (m_steps.beginExport) m_steps.beginExport(*this);
+  if (m_steps.beginExport) {
+    m_steps.beginExport(*this);
+  } else {
+    RealBeginExport();
+  }
 }
 
 void CReportThread::EndExport() {
-  if (m_steps.endExport) m_steps.endExport(*this);
+  if (m_steps.endExport) {
+    m_steps.endExport(*this);
+  } else {
+    RealEndExport();
+  }
 }
 
 void CReportThread::Run() {

@@ -103,6 +103,7 @@ class TGraphRenderer : public IGraphRenderer {
   double GetPlotWidth() const { return m_width - m_leftMargin - 1.0; }
   double GetPlotHeight() const { return m_height - m_topMargin - 1.0; }
   double GetVerticalScale() const { return m_verticalScale; }
+  double GetMarkerLine1() const { return m_markerLine1; }
 
   // Every text drawn (with a font), in drawing order, with its top-left corner.
   struct TDrawnText {
@@ -116,6 +117,7 @@ class TGraphRenderer : public IGraphRenderer {
   const std::vector<uint8_t>& GetPixels() const { return m_pixels; }
   int GetSeriesCount() const { return static_cast<int>(m_series.size()); }
   const TGraphSeries& GetSeries(int index) const { return m_series[index]; }
+  TGraphSeries& GetSeries(int index) { return m_series[index]; }
 
   // Drawing primitives; pixels outside the image are never written. A step n sets every n-th
   // pixel; fill also sets the pixels below down to the bottom of the image.

@@ -83,6 +83,10 @@ class TStatisticsTestCore {
   std::vector<std::string> Messages() const { return m_model.Messages(); }
   // The mails queued to the administrators ("opmail ...").
   std::vector<std::string> Mails() const { return m_mails.GetCallsStartingWith("opmail"); }
+  // The jobs queued whose record starts with the prefix ("mail ", "ftp ").
+  std::vector<std::string> Jobs(const char* prefix) const {
+    return m_mails.GetCallsStartingWith(prefix);
+  }
   // The manager's statistics folder, ending in "/".
   std::string Folder() { return Core().GetStatisticsFolder().Str(); }
 
