@@ -23,7 +23,8 @@ THttpConnection::THttpConnection(THttpServer& server, platform::TcpStream& strea
       m_stream(stream),
       m_clientAddress(std::move(clientAddress)),
       m_clock(clock),
-      m_lastActivity(clock.SteadyNow()) {
+      m_lastActivity(clock.SteadyNow()),
+      m_responseDeadline(m_lastActivity + kResponseLimit) {
   m_waits.Add(m_stream, platform::Socket::Ready::kReadable);
   m_waits.Add(stop);
 }
@@ -31,7 +32,10 @@ THttpConnection::THttpConnection(THttpServer& server, platform::TcpStream& strea
 void THttpConnection::BeginRequest(const THttpRequest& request) {
   m_acceptsGzip = request.AcceptsGzip();
   m_responded = false;
+  StartResponse();
 }
+
+void THttpConnection::StartResponse() { m_responseDeadline = m_clock.SteadyNow() + kResponseLimit; }
 
 bool THttpConnection::WaitFor(platform::Socket::Ready ready,
                               std::chrono::steady_clock::time_point deadline) {
@@ -52,7 +56,9 @@ bool THttpConnection::WaitFor(platform::Socket::Ready ready,
 
 bool THttpConnection::Send(std::string_view data, bool more) {
   if (m_broken) return false;
-  auto deadline = m_clock.SteadyNow() + kIoLimit;
+  // Progress renews the idle limit, never the response's own: a peer that takes a byte now
+  // and then cannot hold the connection for ever.
+  auto deadline = std::min(m_clock.SteadyNow() + kIoLimit, m_responseDeadline);
   while (!data.empty()) {
     // Taken before the bytes can reach the peer, so a peer that answers at once never sees
     // its idle time start later than its last reply.
@@ -63,7 +69,7 @@ bool THttpConnection::Send(std::string_view data, bool more) {
     if (!error && sent > 0) {
       data.remove_prefix(sent);
       m_lastActivity = attempt;
-      deadline = attempt + kIoLimit;
+      deadline = std::min(attempt + kIoLimit, m_responseDeadline);
       continue;
     }
     if (error.Code() == ETIMEDOUT && WaitFor(platform::Socket::Ready::kWritable, deadline)) {

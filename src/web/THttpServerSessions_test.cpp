@@ -244,11 +244,11 @@ TEST_F(THttpServerSessionsTest, WrongPasswordShowsTheLoginPageAndIsLogged) {
 
 TEST_F(THttpServerSessionsTest, SessionEndsAfterTwentyIdleMinutes) {
   const std::string id = LogIn("admin", "Secret1");
-  m_clock.Advance(20 * 60 + 59);
+  m_clock.Advance(20 * 60);
   EXPECT_EQ(Get("object.list.xsi", CookieOf(id)).body, "OBJECT object list admin");
-  m_clock.Advance(20 * 60 + 59);  // refreshed by the request above
+  m_clock.Advance(20 * 60);  // refreshed by the request above
   EXPECT_EQ(Get("object.list.xsi", CookieOf(id)).body, "OBJECT object list admin");
-  m_clock.Advance(21 * 60);
+  m_clock.Advance(20 * 60 + 1);
   const TResponse r = Get("object.list.xsi", CookieOf(id));
   EXPECT_EQ(r.status, "HTTP/1.1 302 Moved");
   EXPECT_EQ(r.Header("Location"), "login.htm");

@@ -112,6 +112,10 @@ class THttpServerTest : public ::testing::Test {
   }
   void TearDown() override { m_server->Stop(); }
   uint16_t Port() const { return m_server->GetPort(); }
+  // Loopback addresses that hold `i` connections within the per-address share.
+  static std::string SpreadAddress(size_t i) {
+    return "127.0.1." + std::to_string(1 + i / THttpServer::kMaxConnectionsPerAddress);
+  }
   // Waits until the server counts `n` connection threads.
   bool WaitForConnections(size_t n) {
     const auto until = std::chrono::steady_clock::now() + 10s;
@@ -302,7 +306,7 @@ TEST_F(THttpServerTest, IdleConnectionClosedAfterTheLimit) {
 TEST_F(THttpServerTest, ConnectionAtTheCapEvictsTheOldestIdleOne) {
   std::vector<std::unique_ptr<TClient>> clients;
   for (size_t i = 0; i < THttpServer::kMaxConnections; ++i) {
-    clients.push_back(std::make_unique<TClient>(Port()));
+    clients.push_back(std::make_unique<TClient>(Port(), SpreadAddress(i)));
     ASSERT_EQ(clients.back()->Get("echo" + std::to_string(i)).body, "echo" + std::to_string(i));
   }
   ASSERT_TRUE(WaitForConnections(THttpServer::kMaxConnections));
@@ -318,8 +322,8 @@ TEST_F(THttpServerTest, ConnectionAtTheCapEvictsTheOldestIdleOne) {
 
 TEST_F(THttpServerTest, StopWithIdleConnectionsReturnsQuickly) {
   std::vector<std::unique_ptr<TClient>> clients;
-  for (int i = 0; i < 50; ++i) {
-    clients.push_back(std::make_unique<TClient>(Port()));
+  for (size_t i = 0; i < 50; ++i) {
+    clients.push_back(std::make_unique<TClient>(Port(), SpreadAddress(i)));
     ASSERT_EQ(clients.back()->Get("echo").body, "echo");
   }
   ASSERT_TRUE(WaitForConnections(50));
