@@ -45,15 +45,10 @@ size_t CountItems(std::string_view text) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), '&')) + 1;
 }
 
-bool HoldsNul(const TNameValueList& pairs) {
-  for (int i = 0; i < pairs.GetPairCount(); ++i) {
-    const TNameValue& pair = pairs.GetPair(i);
-    if (pair.GetName().View().find('\0') != std::string_view::npos ||
-        pair.GetValue().View().find('\0') != std::string_view::npos) {
-      return true;
-    }
-  }
-  return false;
+// A NUL in a name or value, raw or encoded: the stored text would end there ("Bob%00x"
+// read as "Bob"). "%00" in the raw text is always a decoded NUL: no escape can swallow it.
+bool HoldsNul(std::string_view raw) {
+  return raw.find('\0') != std::string_view::npos || raw.find("%00") != std::string_view::npos;
 }
 
 // The words of a page URL: the module word before the first ".", the command word between
@@ -167,18 +162,18 @@ size_t THttpServer::GetBodyLimit(const THttpRequest& request) {
 bool THttpServer::CollectQuery(THttpConnection& connection, THttpRequest& request) {
   const std::string_view url = request.m_url;
   const size_t q = url.find('?');
-  if (CountItems(q == std::string_view::npos ? url : url.substr(q + 1)) > kMaxFormFields) {
+  const std::string_view query = q == std::string_view::npos ? url : url.substr(q + 1);
+  if (CountItems(query) > kMaxFormFields) {
     SendStatus(connection, kTooLarge);
     return false;
   }
-  TNameValueList query;
-  THttpRequest::ParseQueryString(url, &query);
-  // A NUL would cut the value wherever it is used as C text ("Bob%00x" read as "Bob").
   if (HoldsNul(query)) {
     SendStatus(connection, kBadRequest);
     return false;
   }
-  request.AddParams(query);
+  TNameValueList pairs;
+  THttpRequest::ParseQueryString(url, &pairs);
+  request.AddParams(pairs);
   return true;
 }
 
@@ -192,12 +187,12 @@ bool THttpServer::CollectForm(THttpConnection& connection, THttpRequest& request
     SendStatus(connection, kTooLarge);
     return false;
   }
-  TNameValueList form;
-  THttpRequest::ParseFormBody(request.m_body, &form);
-  if (HoldsNul(form)) {
+  if (HoldsNul(request.m_body)) {
     SendStatus(connection, kBadRequest);
     return false;
   }
+  TNameValueList form;
+  THttpRequest::ParseFormBody(request.m_body, &form);
   request.AddParams(form);
   return true;
 }
@@ -206,7 +201,9 @@ void THttpServer::RouteGet(THttpConnection& connection, THttpRequest& request) {
   if (!IsClientAllowed(connection.GetClientAddress())) return SendStatus(connection, kForbidden);
   const bool hasQuery = request.m_url.find('?') != std::string::npos;
   const std::string path = CanonicalPath(request.m_url);
-  if (path.find('\0') != std::string::npos) return SendStatus(connection, kNotFound);
+  if (HoldsNul(request.m_url.substr(0, request.m_url.find('?')))) {
+    return SendStatus(connection, kNotFound);
+  }
   if (path.find(".xsi") != std::string::npos) {
     const TUrlWords words = SplitUrlWords(path);
     if (words.hasCommand) {
