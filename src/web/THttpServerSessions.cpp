@@ -357,15 +357,17 @@ void THttpServer::AutoLogin(THttpConnection& connection, THttpRequest& request) 
   static const char* const kPages[][2] = {
       {"agent", "list"}, {"agent", "typelist"}, {"network", "list"}, {"object", "noc"}};
   auto refuse = [&] { SendStatus(connection, "HTTP/1.1 403 Forbidden", true); };
+  if (m_loginCheck == nullptr) return refuse();
   const TNameValue* user = request.FindParam("user", 0);
-  if (user == nullptr || m_loginCheck == nullptr) return refuse();
-  const TString& name = user->GetValue();
-  if (!m_loginCheck->OperatorExists(name)) return refuse();
-  if ((GetOperatorAccess(name) & kRightQuickLogin) == 0) return refuse();
   const TNameValue* key = request.FindParam("key", 0);
-  if (key == nullptr || !m_loginCheck->CheckQuickLoginKey(name, key->GetValue())) {
-    return refuse();
-  }
+  const TString name = user != nullptr ? user->GetValue() : TString();
+  // Every refusal goes the same way: the key is checked first (against a decoy where the
+  // operator or its key is missing), so the answer time does not tell who has a key.
+  const bool keyMatches =
+      m_loginCheck->CheckQuickLoginKey(name, key != nullptr ? key->GetValue() : TString());
+  const bool allowed = m_loginCheck->OperatorExists(name) &&
+                       (GetOperatorAccess(name) & kRightQuickLogin) != 0;
+  if (user == nullptr || key == nullptr || !keyMatches || !allowed) return refuse();
   int page = 0;
   if (const TNameValue* pagePair = request.FindParam("page", 0)) {
     const std::string& text = pagePair->GetValue().Str();

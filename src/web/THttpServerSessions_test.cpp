@@ -2,6 +2,7 @@
 // a free loopback port with a packed web store, a fake clock, a recording host and a table of
 // operators.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <iterator>
 #include <map>
@@ -88,10 +89,12 @@ class TTestOperators final : public TOperatorLoginCheck {
   }
   bool OperatorExists(const TString& name) override { return m_operators.count(name.Str()) != 0; }
   bool CheckQuickLoginKey(const TString& name, const TString& key) override {
+    ++m_keyChecks;
     auto it = m_operators.find(name.Str());
     return it != m_operators.end() && !it->second.key.empty() && it->second.key == key.Str();
   }
   std::map<std::string, TOperator> m_operators;
+  std::atomic<int> m_keyChecks{0};
 };
 
 // Answers "OBJECT <module> <command> <operator>"; the command "flags" renders the flags
@@ -465,7 +468,10 @@ TEST_F(THttpServerSessionsTest, QuickLoginNeedsTheRightAndTheKey) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.query);
+    const int checksBefore = m_operators.m_keyChecks.load();
     const TResponse r = Get(std::string("autologin.xsi?") + c.query);
+    // Every answer, a refusal for whatever reason included, has checked one key.
+    EXPECT_EQ(m_operators.m_keyChecks.load() - checksBefore, 1);
     if (std::string(c.expected) == "403") {
       EXPECT_EQ(r.status, "HTTP/1.1 403 Forbidden");
       EXPECT_EQ(r.Header("Last-Modified"), "<none>");
