@@ -23,8 +23,7 @@ THttpConnection::THttpConnection(THttpServer& server, platform::TcpStream& strea
       m_stream(stream),
       m_clientAddress(std::move(clientAddress)),
       m_clock(clock),
-      m_lastActivity(clock.SteadyNow()),
-      m_responseDeadline(m_lastActivity + kResponseLimit) {
+      m_lastActivity(clock.SteadyNow()) {
   m_waits.Add(m_stream, platform::Socket::Ready::kReadable);
   m_waits.Add(stop);
 }
@@ -34,8 +33,6 @@ void THttpConnection::BeginRequest(const THttpRequest& request) {
   m_responded = false;
   StartResponse();
 }
-
-void THttpConnection::StartResponse() { m_responseDeadline = m_clock.SteadyNow() + kResponseLimit; }
 
 bool THttpConnection::WaitFor(platform::Socket::Ready ready,
                               std::chrono::steady_clock::time_point deadline) {
@@ -56,6 +53,11 @@ bool THttpConnection::WaitFor(platform::Socket::Ready ready,
 
 bool THttpConnection::Send(std::string_view data, bool more) {
   if (m_broken) return false;
+  // The response's time counts from its first byte: a page may take its time to render.
+  if (!m_responseStarted) {
+    m_responseStarted = true;
+    m_responseDeadline = m_clock.SteadyNow() + kResponseLimit;
+  }
   // Progress renews the idle limit, never the response's own: a peer that takes a byte now
   // and then cannot hold the connection for ever.
   auto deadline = std::min(m_clock.SteadyNow() + kIoLimit, m_responseDeadline);

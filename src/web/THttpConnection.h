@@ -37,7 +37,7 @@ class THttpConnection {
   platform::TcpStream& GetStream() const { return m_stream; }
 
   // Sends every byte or fails (peer gone, no progress for kIoLimit, the response not sent
-  // within kResponseLimit of StartResponse, server stopping); never
+  // within kResponseLimit of its first send, server stopping); never
   // raises SIGPIPE. `more` holds the bytes back briefly so that headers and body leave in
   // one segment. After a failure the connection is broken and every later send fails.
   bool Send(std::string_view data, bool more = false);
@@ -48,8 +48,8 @@ class THttpConnection {
 
   // What the current request allows and whether it has been answered; starts the response.
   void BeginRequest(const THttpRequest& request);
-  // Starts the kResponseLimit of the response about to be sent.
-  void StartResponse();
+  // The next send begins a new response, with a kResponseLimit of its own.
+  void StartResponse() { m_responseStarted = false; }
   bool AcceptsGzip() const { return m_acceptsGzip; }
   bool HasResponded() const { return m_responded; }
   void MarkResponded() { m_responded = true; }
@@ -67,6 +67,7 @@ class THttpConnection {
   platform::WaitSet m_waits;  // the stream, then the stop event
   std::chrono::steady_clock::time_point m_lastActivity;
   std::chrono::steady_clock::time_point m_responseDeadline;
+  bool m_responseStarted = false;
   bool m_acceptsGzip = false;
   bool m_responded = false;
   bool m_broken = false;

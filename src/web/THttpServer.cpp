@@ -184,7 +184,7 @@ void THttpServer::Dispatch(THttpConnection& connection, THttpRequest& request) {
 bool THttpServer::AddAddressConnection(const std::string& address) {
   std::lock_guard<std::mutex> lock(m_addressMutex);
   size_t& count = m_addressConnections[address];
-  if (count >= kMaxConnectionsPerAddress) return false;
+  if (count >= m_maxPerAddress) return false;
   ++count;
   return true;
 }

@@ -70,6 +70,9 @@ class THttpServer {
   // Not owned; may stay null (no Last-Modified then).
   void SetFileStore(THttpFileStore* store) { m_fileStore = store; }
   THttpFileStore* GetFileStore() const { return m_fileStore; }
+  // Set before Start: connections one client address may hold (a load run from one
+  // address raises it).
+  void SetMaxConnectionsPerAddress(size_t count) { m_maxPerAddress = count; }
   // Not owned; must outlive Stop. An installed handler takes every GET and POST in place of
   // the built-in routers (tests of the connection handling use it).
   void SetRequestHandler(THttpRequestHandler* handler) { m_handler.store(handler); }
@@ -267,6 +270,7 @@ class THttpServer {
   std::mutex m_sessionMutex;
   std::vector<TRefPtr<THttpSession>> m_sessions;  // guarded by m_sessionMutex
   TLoginThrottle m_loginThrottle;
+  size_t m_maxPerAddress = kMaxConnectionsPerAddress;
   std::mutex m_addressMutex;
   std::unordered_map<std::string, size_t> m_addressConnections;  // guarded by m_addressMutex
 };

@@ -26,12 +26,14 @@ constexpr const char* kNotFound = "HTTP/1.1 404 Not Found";
 constexpr const char* kBadRequest = "HTTP/1.1 400 Bad Request";
 constexpr const char* kTooLarge = "HTTP/1.1 413 Payload Too Large";
 
-// The path of a URL as the file store reads it: the query cut off, "%hh" decoded, lower
-// case. Routing looks only at this one form, so no other spelling of a page or template
-// name ("%2E", upper case) reaches the store past the router.
+// The path of a URL as the file store reads it: the query cut off, "%hh" decoded. Routing
+// looks only at this one form, so no other spelling of a page name ("%2E") reaches the store
+// past the router; page names are found without regard to case, as the store finds files.
 std::string CanonicalPath(std::string_view url) {
-  return FoldCase(UrlDecode(url.substr(0, url.find('?'))).View());
+  return UrlDecode(url.substr(0, url.find('?'))).Str();
 }
+
+bool IsPagePath(std::string_view path) { return ContainsIgnoreCase(path, ".xsi"); }
 
 // Templates are filled in by the renderer, never sent as they are stored.
 bool IsTemplateName(std::string_view name) {
@@ -150,7 +152,7 @@ size_t THttpServer::GetBodyLimit(const THttpRequest& request) {
   const std::string path = CanonicalPath(request.m_url);
   const TUrlWords words = SplitUrlWords(path);
   if (!words.hasCommand && words.module == "login") return kMaxLoginBody;
-  if (request.m_method == "POST" && words.hasCommand && path.find(".xsi") != std::string::npos) {
+  if (request.m_method == "POST" && words.hasCommand && IsPagePath(path)) {
     const TWebModule* module = FindModule(words.module, false);
     if (module != nullptr && module->TakesUploads(words.module, words.command)) {
       return THttpRequest::kMaxBody;
@@ -204,7 +206,7 @@ void THttpServer::RouteGet(THttpConnection& connection, THttpRequest& request) {
   if (HoldsNul(request.m_url.substr(0, request.m_url.find('?')))) {
     return SendStatus(connection, kNotFound);
   }
-  if (path.find(".xsi") != std::string::npos) {
+  if (IsPagePath(path)) {
     const TUrlWords words = SplitUrlWords(path);
     if (words.hasCommand) {
       // The session first: a request without one gets nothing parsed.
@@ -251,7 +253,7 @@ void THttpServer::RoutePost(THttpConnection& connection, THttpRequest& request) 
   // Another site's page must not drive this one through a form.
   if (IsForeignOrigin(request) || IsCrossSite(request)) return SendStatus(connection, kForbidden);
   const std::string path = CanonicalPath(request.m_url);
-  if (path.find(".xsi") == std::string::npos) return SendStatus(connection, kNotFound);
+  if (!IsPagePath(path)) return SendStatus(connection, kNotFound);
   const TUrlWords words = SplitUrlWords(path);
   if (!words.hasCommand) {
     if (words.module != "login") return SendStatus(connection, kNotFound);
@@ -268,7 +270,7 @@ void THttpServer::RoutePost(THttpConnection& connection, THttpRequest& request) 
 void THttpServer::SendStaticFile(THttpConnection& connection, THttpRequest& request,
                                  const TString& operatorName) {
   const std::string& url = request.m_url;
-  const bool userFile = CanonicalPath(url).find("usr/") != std::string::npos;
+  const bool userFile = ContainsIgnoreCase(CanonicalPath(url), "usr/");
   if (!userFile && m_webStore != nullptr) {
     if (const TNameValue* since = request.FindHeader("If-Modified-Since")) {
       std::string text = since->GetValue().Str();

@@ -583,7 +583,7 @@ TEST_F(THttpServerSessionsTest, BodiesAndFormsBeyondTheirLimitsAreRefused) {
   } kCases[] = {
       {"POST", "login.xsi", PaddedBody(login, 4096), false, "HTTP/1.1 302 Moved"},
       {"POST", "login.xsi", PaddedBody(login, 4097), false, "HTTP/1.1 413 Payload Too Large"},
-      {"POST", "LOGIN.xsi", PaddedBody(login, 4097), false, "HTTP/1.1 413 Payload Too Large"},
+      {"POST", "login%2Exsi", PaddedBody(login, 4097), false, "HTTP/1.1 413 Payload Too Large"},
       {"POST", "object.store.xsi", PaddedBody("a=1", 65536), true, "HTTP/1.1 200 OK"},
       {"POST", "object.store.xsi", PaddedBody("a=1", 65537), true,
        "HTTP/1.1 413 Payload Too Large"},
