@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
   ov::THttpServer server;
   server.SetListenPort(static_cast<uint16_t>(std::strtoul(argv[1], nullptr, 10)));
   server.SetRequestHandler(&handler);
+  // wrk's connections all come from one address.
+  server.SetMaxConnectionsPerAddress(ov::THttpServer::kMaxConnections);
   try {
     server.Start();
   } catch (const std::exception& e) {

@@ -1,5 +1,7 @@
 #include "app/TCoreOperatorLogin.h"
 
+#include <string>
+
 #include "core/TListLocks.h"
 #include "core/TOperator.h"
 #include "core/TPasswordHash.h"
@@ -12,6 +14,15 @@ namespace {
 // as a wrong password and the answer time does not tell which names exist.
 const TString& DecoyHash() {
   static const TString hash = TPasswordHash::Hash("no operator has this password");
+  return hash;
+}
+
+// Checked in place of a missing operator's or key's hash, so every refusal of a quick login
+// costs the same and the answer time does not tell who has a key.
+// A well-formed value that no key digests to (all-zero digest).
+const TString& DecoyKeyHash() {
+  static const TString hash(std::string(TPasswordHash::kKeyPrefix) + std::string(32, '5') + "$" +
+                            std::string(64, '0'));
   return hash;
 }
 
@@ -67,12 +78,19 @@ bool TCoreOperatorLogin::OperatorExists(const TString& name) {
 
 bool TCoreOperatorLogin::CheckQuickLoginKey(const TString& name, const TString& key) {
   TOperator copy;
+  bool found = false;
   {
     TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
     if (!guard.Lock(TTavrixCore::kLockTimeoutMs)) return false;
     const TOperator* op = m_core.FindOperatorByName(name);
-    if (op == nullptr || !op->HasQuickLoginKey()) return false;
-    copy = *op;
+    if (op != nullptr && op->HasQuickLoginKey()) {
+      copy = *op;
+      found = true;
+    }
+  }
+  if (!found) {
+    TPasswordHash::VerifyKey(key, DecoyKeyHash());
+    return false;
   }
   return copy.CheckQuickLoginKey(key);
 }

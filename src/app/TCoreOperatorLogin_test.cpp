@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/TOperator.h"
+#include "core/TPasswordHash.h"
 #include "core/TTavrixCore.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TRecordingCoreFactory.h"
@@ -73,10 +74,25 @@ TEST_F(TCoreOperatorLoginTest, RightsExistenceAndQuickLoginKey) {
   EXPECT_TRUE(m_check.OperatorExists("wall"));
   EXPECT_FALSE(m_check.OperatorExists("Wall"));
 
-  EXPECT_TRUE(m_check.CheckQuickLoginKey("wall", key));
-  EXPECT_FALSE(m_check.CheckQuickLoginKey("wall", "0123"));
-  EXPECT_FALSE(m_check.CheckQuickLoginKey("nokey", ""));
-  EXPECT_FALSE(m_check.CheckQuickLoginKey("ghost", key));
+  // Every answer computes exactly one key digest: a missing operator or key is checked
+  // against a decoy, so a refusal takes as long as a wrong key.
+  const struct {
+    const char* name;
+    TString key;
+    bool accepted;
+  } kCases[] = {
+      {"wall", key, true},
+      {"wall", "0123", false},
+      {"nokey", "", false},
+      {"nokey", key, false},
+      {"ghost", key, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::uint64_t before = TPasswordHash::GetKeyDigestCount();
+    EXPECT_EQ(m_check.CheckQuickLoginKey(c.name, c.key), c.accepted);
+    EXPECT_EQ(TPasswordHash::GetKeyDigestCount() - before, 1u);
+  }
 }
 
 }  // namespace

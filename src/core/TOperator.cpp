@@ -73,13 +73,13 @@ TString TOperator::MakeQuickLoginKey() {
     key += kHex[b >> 4];
     key += kHex[b & 15];
   }
-  m_quickLoginKeyHash = TPasswordHash::Hash(key.c_str());
+  m_quickLoginKeyHash = TPasswordHash::HashKey(key.c_str());
   return TString(std::move(key));
 }
 
 bool TOperator::CheckQuickLoginKey(const char* key) const {
   if (key == nullptr || m_quickLoginKeyHash.IsEmpty()) return false;
-  return TPasswordHash::Verify(key, m_quickLoginKeyHash);
+  return TPasswordHash::VerifyKey(key, m_quickLoginKeyHash);
 }
 
 void TOperator::SetPasswordHash(const TString& stored) {
@@ -172,7 +172,9 @@ void TOperator::LoadSettings(TDataFile& file) {
     } else if (name == kQuickLoginKeyKey) {
       // Only a hash is a key; anything else would let a clear text from the file pass.
       const TString stored = ReadTextValue(file);
-      m_quickLoginKeyHash = TPasswordHash::IsHashed(stored) ? stored : TString();
+      const bool keyHash = stored.View().substr(0, std::string_view(TPasswordHash::kKeyPrefix).size()) ==
+                           TPasswordHash::kKeyPrefix;
+      m_quickLoginKeyHash = TPasswordHash::IsHashed(stored) || keyHash ? stored : TString();
     }
   }
   file.GetParent();

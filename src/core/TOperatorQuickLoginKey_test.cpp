@@ -50,7 +50,9 @@ TEST(TOperatorQuickLoginKeyTest, QuickLoginKeyIsKeptHashedAndWrittenLast) {
   const std::string with = dir.File("with.kvd");
   WriteBlockFile(with, [&](TDataFile& file) { op.SaveSettings(file); });
   EXPECT_EQ(KeysOf(with, &stored), keysWithout + "TAVRIX_QLKEY ");
-  EXPECT_TRUE(TPasswordHash::IsHashed(stored));
+  // A salted SHA-256: the key is 128 random bits, nothing a slow derivation must protect.
+  EXPECT_EQ(stored.Str().rfind(TPasswordHash::kKeyPrefix, 0), 0u) << stored.Str();
+  EXPECT_EQ(stored.GetLength(), 8 + 32 + 1 + 64);
   EXPECT_EQ(stored.Str().find(key.Str()), std::string::npos);
 
   TOperator loaded;

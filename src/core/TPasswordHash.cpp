@@ -6,6 +6,7 @@
 #include <cryptopp/pwdbased.h>
 #include <cryptopp/sha.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -71,7 +72,52 @@ bool ParseIterations(std::string_view text, std::uint32_t& iterations) {
   return true;
 }
 
+std::atomic<std::uint64_t> g_keyDigests{0};
+
+void DigestKey(const char* key, const unsigned char* salt, size_t saltBytes,
+               unsigned char* digest) {
+  g_keyDigests.fetch_add(1);
+  CryptoPP::SHA256 sha;
+  sha.Update(salt, saltBytes);
+  sha.Update(reinterpret_cast<const CryptoPP::byte*>(key), std::strlen(key));
+  sha.Final(digest);
+}
+
 }  // namespace
+
+TString TPasswordHash::HashKey(const char* key) {
+  unsigned char salt[kSaltBytes];
+  CryptoPP::OS_GenerateRandomBlock(false, salt, sizeof salt);
+  unsigned char digest[CryptoPP::SHA256::DIGESTSIZE];
+  DigestKey(key != nullptr ? key : "", salt, sizeof salt, digest);
+  std::string stored(kKeyPrefix);
+  stored += ToHex(salt, kSaltBytes);
+  stored += '$';
+  stored += ToHex(digest, sizeof digest);
+  return TString(std::move(stored));
+}
+
+bool TPasswordHash::VerifyKey(const char* key, const TString& stored) {
+  if (IsHashed(stored)) return Verify(key, stored);
+  const std::string_view prefix(kKeyPrefix);
+  const std::string_view text = stored.View();
+  if (text.substr(0, prefix.size()) != prefix) return false;
+  const std::string_view rest = text.substr(prefix.size());
+  const size_t dollar = rest.find('$');
+  if (dollar == std::string_view::npos) return false;
+  std::vector<unsigned char> salt;
+  std::vector<unsigned char> expected;
+  if (!FromHex(rest.substr(0, dollar), salt) || static_cast<int>(salt.size()) > kMaxSaltBytes ||
+      !FromHex(rest.substr(dollar + 1), expected) ||
+      expected.size() != CryptoPP::SHA256::DIGESTSIZE) {
+    return false;
+  }
+  unsigned char digest[CryptoPP::SHA256::DIGESTSIZE];
+  DigestKey(key != nullptr ? key : "", salt.data(), salt.size(), digest);
+  return CryptoPP::VerifyBufsEqual(digest, expected.data(), sizeof digest);
+}
+
+std::uint64_t TPasswordHash::GetKeyDigestCount() { return g_keyDigests.load(); }
 
 void TPasswordHash::Derive(const char* clear, const unsigned char* salt, int saltBytes,
                            std::uint32_t iterations, unsigned char* derived) {

@@ -25,6 +25,15 @@ class TPasswordHash {
   // True when `stored` is a hash made by Hash and `clear` is its password. The hashes are
   // compared in constant time; a malformed stored value (or a clear one) never matches.
   static bool Verify(const char* clear, const TString& stored);
+  // Quick-login keys are 128 random bits, so a salted SHA-256 stores them safely (a slow
+  // derivation only protects secrets that can be guessed): "$sha256$<salt hex>$<hash hex>".
+  static constexpr const char* kKeyPrefix = "$sha256$";
+  static TString HashKey(const char* key);
+  // True when `stored` is HashKey's form of `key` (compared in constant time); a value in the
+  // password form (keys made by older versions) is verified as a password.
+  static bool VerifyKey(const char* key, const TString& stored);
+  // Key digests computed so far: tests see that a refusal checked a decoy too.
+  static std::uint64_t GetKeyDigestCount();
   // True when `stored` carries the hash prefix.
   static bool IsHashed(const TString& stored);
   // Overwrites the text's characters with zeros and empties it, so a clear password read

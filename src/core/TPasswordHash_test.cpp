@@ -1,5 +1,7 @@
 #include "core/TPasswordHash.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 namespace ov {
@@ -72,6 +74,39 @@ TEST(TPasswordHashTest, WipeEmptiesTheText) {
   TString secret("clear text");
   TPasswordHash::Wipe(secret);
   EXPECT_TRUE(secret.IsEmpty());
+}
+
+}  // namespace
+}  // namespace ov
+
+namespace ov {
+namespace {
+
+TEST(TPasswordHashTest, KeyHashesVerifyTheirKeyOnly) {
+  const char* const key = "0123456789abcdef0123456789abcdef";
+  const TString stored = TPasswordHash::HashKey(key);
+  EXPECT_NE(stored, TPasswordHash::HashKey(key));  // salted
+  static const struct {
+    TString stored;
+    const char* key;
+    bool matches;
+  } kCases[] = {
+      {stored, key, true},
+      {stored, "0123456789abcdef0123456789abcdeF", false},
+      {stored, "", false},
+      // Keys made by older versions were stored in the password form; they still work.
+      {TPasswordHash::Hash(key), key, true},
+      {TPasswordHash::Hash(key), "x", false},
+      {"$sha256$", key, false},
+      {"$sha256$00$00", key, false},
+      {TString("$sha256$zz$" + std::string(64, '0')), key, false},
+      {key, key, false},
+      {"", "", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.stored.Str());
+    EXPECT_EQ(TPasswordHash::VerifyKey(c.key, c.stored), c.matches);
+  }
 }
 
 }  // namespace

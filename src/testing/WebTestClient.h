@@ -41,6 +41,11 @@ class TClient {
     m_fd = ConnectToLoopback(port);
     if (m_fd < 0) throw std::runtime_error("connect failed");
   }
+  // From another address of the loopback net ("127.0.0.2"), as another client host would.
+  TClient(uint16_t port, const std::string& from) {
+    m_fd = ConnectToLoopbackFrom(port, from.c_str());
+    if (m_fd < 0) throw std::runtime_error("connect failed");
+  }
   ~TClient() { ::close(m_fd); }
 
   void Send(const std::string& data) {

@@ -1,5 +1,6 @@
 #include "web/SocketRead.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "foundation/AsciiCase.h"
@@ -23,7 +24,8 @@ bool ParseLength(std::string_view text, size_t* length) {
 
 }  // namespace
 
-SocketRead::TResult SocketRead::TakeRequest(std::string* pending, THttpRequest* request) {
+SocketRead::TResult SocketRead::TakeRequest(std::string* pending, THttpRequest* request,
+                                            const TBodyLimit& bodyLimit) {
   // Empty lines before a request line are ignored (some clients send CR LF after a POST body).
   size_t skip = 0;
   while (pending->size() >= skip + 2 && pending->compare(skip, 2, "\r\n") == 0) skip += 2;
@@ -56,10 +58,21 @@ SocketRead::TResult SocketRead::TakeRequest(std::string* pending, THttpRequest* 
     bodyLength = value;
     haveLength = true;
   }
-  if (haveLength && bodyLength > THttpRequest::kMaxBody) return TResult::kTooLarge;
+  // Refused before the body is read, so a client cannot make the server hold a large body
+  // for a page that takes none.
+  const size_t limit = bodyLimit ? std::min(bodyLimit(*request), THttpRequest::kMaxBody)
+                                 : THttpRequest::kMaxBody;
+  if (haveLength && bodyLength > limit) return TResult::kTooLarge;
   if (pending->size() - headerEnd < bodyLength) return TResult::kNeedMore;
-  request->m_body.assign(*pending, headerEnd, bodyLength);
-  pending->erase(0, headerEnd + bodyLength);
+  if (pending->size() == headerEnd + bodyLength && bodyLength > 0) {
+    // The body is all that is left: take the buffer itself rather than a second copy.
+    pending->erase(0, headerEnd);
+    request->m_body.swap(*pending);
+    pending->clear();
+  } else {
+    request->m_body.assign(*pending, headerEnd, bodyLength);
+    pending->erase(0, headerEnd + bodyLength);
+  }
   return TResult::kRequest;
 }
 

@@ -3,6 +3,8 @@
 // the connection thread feeds it what it receives.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 #include "web/THttpRequest.h"
@@ -19,8 +21,13 @@ class SocketRead {
     kUnsupported,  // a transfer coding we cannot frame: answer 501 and close
   };
 
+  // The largest body a request may carry, decided from its header block before the body is
+  // read; without one THttpRequest::kMaxBody holds.
+  using TBodyLimit = std::function<size_t(const THttpRequest&)>;
+
   // REQUIRES: `request` may hold anything; it is overwritten.
-  static TResult TakeRequest(std::string* pending, THttpRequest* request);
+  static TResult TakeRequest(std::string* pending, THttpRequest* request,
+                             const TBodyLimit& bodyLimit = {});
 };
 
 }  // namespace ov

@@ -31,6 +31,7 @@ THttpConnection::THttpConnection(THttpServer& server, platform::TcpStream& strea
 void THttpConnection::BeginRequest(const THttpRequest& request) {
   m_acceptsGzip = request.AcceptsGzip();
   m_responded = false;
+  StartResponse();
 }
 
 bool THttpConnection::WaitFor(platform::Socket::Ready ready,
@@ -52,7 +53,14 @@ bool THttpConnection::WaitFor(platform::Socket::Ready ready,
 
 bool THttpConnection::Send(std::string_view data, bool more) {
   if (m_broken) return false;
-  auto deadline = m_clock.SteadyNow() + kIoLimit;
+  // The response's time counts from its first byte: a page may take its time to render.
+  if (!m_responseStarted) {
+    m_responseStarted = true;
+    m_responseDeadline = m_clock.SteadyNow() + kResponseLimit;
+  }
+  // Progress renews the idle limit, never the response's own: a peer that takes a byte now
+  // and then cannot hold the connection for ever.
+  auto deadline = std::min(m_clock.SteadyNow() + kIoLimit, m_responseDeadline);
   while (!data.empty()) {
     // Taken before the bytes can reach the peer, so a peer that answers at once never sees
     // its idle time start later than its last reply.
@@ -63,7 +71,7 @@ bool THttpConnection::Send(std::string_view data, bool more) {
     if (!error && sent > 0) {
       data.remove_prefix(sent);
       m_lastActivity = attempt;
-      deadline = attempt + kIoLimit;
+      deadline = std::min(attempt + kIoLimit, m_responseDeadline);
       continue;
     }
     if (error.Code() == ETIMEDOUT && WaitFor(platform::Socket::Ready::kWritable, deadline)) {

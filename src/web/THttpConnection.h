@@ -22,6 +22,8 @@ class THttpConnection {
  public:
   // Longest wait for the peer to take data (a send) or to send data (a receive).
   static constexpr std::chrono::milliseconds kIoLimit{10000};
+  // Longest time one whole response may take to send, however slowly the peer reads.
+  static constexpr std::chrono::milliseconds kResponseLimit{30000};
 
   // `stop` is set once the server stops; every wait watches it.
   THttpConnection(THttpServer& server, platform::TcpStream& stream, std::string clientAddress,
@@ -34,7 +36,8 @@ class THttpConnection {
   const std::string& GetClientAddress() const { return m_clientAddress; }
   platform::TcpStream& GetStream() const { return m_stream; }
 
-  // Sends every byte or fails (peer gone, no progress for kIoLimit, server stopping); never
+  // Sends every byte or fails (peer gone, no progress for kIoLimit, the response not sent
+  // within kResponseLimit of its first send, server stopping); never
   // raises SIGPIPE. `more` holds the bytes back briefly so that headers and body leave in
   // one segment. After a failure the connection is broken and every later send fails.
   bool Send(std::string_view data, bool more = false);
@@ -43,8 +46,10 @@ class THttpConnection {
   // nothing arrived for kIoLimit, or the server is stopping.
   bool Receive(std::string* pending);
 
-  // What the current request allows and whether it has been answered.
+  // What the current request allows and whether it has been answered; starts the response.
   void BeginRequest(const THttpRequest& request);
+  // The next send begins a new response, with a kResponseLimit of its own.
+  void StartResponse() { m_responseStarted = false; }
   bool AcceptsGzip() const { return m_acceptsGzip; }
   bool HasResponded() const { return m_responded; }
   void MarkResponded() { m_responded = true; }
@@ -61,6 +66,8 @@ class THttpConnection {
   const platform::Clock& m_clock;
   platform::WaitSet m_waits;  // the stream, then the stop event
   std::chrono::steady_clock::time_point m_lastActivity;
+  std::chrono::steady_clock::time_point m_responseDeadline;
+  bool m_responseStarted = false;
   bool m_acceptsGzip = false;
   bool m_responded = false;
   bool m_broken = false;

@@ -31,6 +31,10 @@ constexpr const char* kStatusServerError = "HTTP/1.1 500 Internal Server Error";
 constexpr const char* kStatusNotImplemented = "HTTP/1.1 501 Not Implemented";
 constexpr const char* kStatusUnavailable = "HTTP/1.1 503 Service Unavailable";
 
+// Requests answered from what one receive brought, before the client is read again: a
+// client that sends request after request without reading the answers is cut off here.
+constexpr int kMaxPipelined = 16;
+
 // After refusing a request, the rest of what the client sent is read and dropped for a
 // moment, so that closing does not reset the connection before the client reads the reply.
 constexpr std::chrono::milliseconds kLingerTime{1000};
@@ -42,7 +46,7 @@ THttpServer::THttpServer() : THttpServer(platform::Clock::Real()) {}
 
 THttpServer::THttpServer(const platform::Clock& clock, size_t maxConnections,
                          TPageRenderer& renderer)
-    : m_clock(clock), m_renderer(renderer), m_threads(maxConnections) {}
+    : m_clock(clock), m_renderer(renderer), m_threads(maxConnections), m_loginThrottle(clock) {}
 
 THttpServer::~THttpServer() { Stop(); }
 
@@ -96,12 +100,22 @@ void THttpServer::ListenLoop() {
       if (WaitForWake(std::chrono::milliseconds(100))) return;
       continue;
     }
-    stream.SetNoDelay(true);
     std::string address = peer.Family() == AF_INET ? peer.Host() : std::string();
+    // Before a byte is read: a filtered client, or one that holds its share of the
+    // connections already, is closed at once (the stream closes as it leaves this scope).
+    if (!IsClientAllowed(address) || !AddAddressConnection(address)) continue;
+    stream.SetNoDelay(true);
     const bool added = m_threads.Add(stream, [this, address](THttpThreadList::TSlot& slot) {
+      // Released however the connection ends.
+      struct TRelease {
+        THttpServer& server;
+        const std::string& address;
+        ~TRelease() { server.RemoveAddressConnection(address); }
+      } release{*this, address};
       ServeConnection(slot, address);
     });
     if (!added) {
+      RemoveAddressConnection(address);
       // Every connection is busy with a request: say so rather than leave the client hanging.
       THttpRequest response;
       BuildFileHeaders(&response, kStatusUnavailable, "", 0, true, false);
@@ -116,12 +130,15 @@ void THttpServer::ServeConnection(THttpThreadList::TSlot& slot, std::string clie
   THttpConnection connection(*this, slot.Stream(), std::move(clientAddress), m_clock, m_stop);
   std::string pending;
   THttpRequest request;
+  int sinceReceive = 0;
   while (true) {
-    switch (SocketRead::TakeRequest(&pending, &request)) {
+    switch (SocketRead::TakeRequest(&pending, &request,
+                                    [this](const THttpRequest& r) { return GetBodyLimit(r); })) {
       case SocketRead::TResult::kRequest:
         slot.SetWaiting(false);
         Dispatch(connection, request);
         if (connection.IsBroken() || request.WantsClose()) return;
+        if (++sinceReceive >= kMaxPipelined && !pending.empty()) return;
         continue;
       case SocketRead::TResult::kBadRequest:
         return RefuseAndClose(connection, kStatusBadRequest);
@@ -134,6 +151,7 @@ void THttpServer::ServeConnection(THttpThreadList::TSlot& slot, std::string clie
     }
     slot.SetWaiting(true);
     if (!connection.Receive(&pending)) return;
+    sinceReceive = 0;
     // Stamped on arrival, before any reply can reach the client, so the order of the stamps
     // is the order in which clients were last heard from.
     slot.Touch();
@@ -163,7 +181,23 @@ void THttpServer::Dispatch(THttpConnection& connection, THttpRequest& request) {
   }
 }
 
+bool THttpServer::AddAddressConnection(const std::string& address) {
+  std::lock_guard<std::mutex> lock(m_addressMutex);
+  size_t& count = m_addressConnections[address];
+  if (count >= m_maxPerAddress) return false;
+  ++count;
+  return true;
+}
+
+void THttpServer::RemoveAddressConnection(const std::string& address) {
+  std::lock_guard<std::mutex> lock(m_addressMutex);
+  auto it = m_addressConnections.find(address);
+  if (it == m_addressConnections.end()) return;
+  if (--it->second == 0) m_addressConnections.erase(it);
+}
+
 void THttpServer::RefuseAndClose(THttpConnection& connection, std::string_view statusLine) {
+  connection.StartResponse();
   THttpRequest response;
   BuildFileHeaders(&response, statusLine, "", 0, true, false);
   response.AddHeader("Connection", "close");

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Clock.h"
@@ -24,6 +25,7 @@
 #include "web/THttpRequest.h"
 #include "web/THttpSession.h"
 #include "web/THttpThreadList.h"
+#include "web/TLoginThrottle.h"
 #include "web/TPageRenderer.h"
 
 namespace ov {
@@ -42,6 +44,14 @@ class THttpServer {
  public:
   static constexpr size_t kMaxConnections = 256;
   static constexpr const char* kServerName = "TavrixHTTPD/1.1";
+  // Connections one client address may hold at once; more are closed at accept, so one
+  // client cannot take every connection.
+  static constexpr size_t kMaxConnectionsPerAddress = 16;
+  // Bodies: the login form is small; larger bodies only for pages that take uploads.
+  static constexpr size_t kMaxLoginBody = 4 * 1024;
+  static constexpr size_t kMaxFormBody = 64 * 1024;
+  // Form fields one request may carry (query or body).
+  static constexpr size_t kMaxFormFields = 1000;
 
   THttpServer();
   // `clock` times the idle and send limits of connections and stamps the Date headers;
@@ -60,6 +70,9 @@ class THttpServer {
   // Not owned; may stay null (no Last-Modified then).
   void SetFileStore(THttpFileStore* store) { m_fileStore = store; }
   THttpFileStore* GetFileStore() const { return m_fileStore; }
+  // Set before Start: connections one client address may hold (a load run from one
+  // address raises it).
+  void SetMaxConnectionsPerAddress(size_t count) { m_maxPerAddress = count; }
   // Not owned; must outlive Stop. An installed handler takes every GET and POST in place of
   // the built-in routers (tests of the connection handling use it).
   void SetRequestHandler(THttpRequestHandler* handler) { m_handler.store(handler); }
@@ -209,6 +222,8 @@ class THttpServer {
   // when `userPages`, as GET has it); 404 for other words and modules not built.
   void RouteToModule(std::string_view moduleWord, std::string_view commandWord, bool userPages,
                      THttpConnection& connection, THttpRequest& request);
+  // The module a page URL's first word names (null for other words and modules not built).
+  TWebModule* FindModule(std::string_view moduleWord, bool userPages) const;
   // Hands a page to a module; 404 when the module is not built.
   void CallModule(TWebModule* module, std::string_view moduleWord, THttpConnection& connection,
                   THttpRequest& request, std::string_view commandWord);
@@ -219,6 +234,15 @@ class THttpServer {
                       const TString& operatorName);
   void Log(const TString& text);
   int64_t NowSeconds() const;
+  // The largest body the request may carry, from its method and URL (before it is read).
+  size_t GetBodyLimit(const THttpRequest& request);
+  // Adds the form fields of a query or a form body to the request's parameters. False, after
+  // answering 413 (too many fields) or 400 (a NUL in a name or value), when it refuses them.
+  bool CollectQuery(THttpConnection& connection, THttpRequest& request);
+  bool CollectForm(THttpConnection& connection, THttpRequest& request);
+  // Counts a new connection of the address; false when it holds its share already.
+  bool AddAddressConnection(const std::string& address);
+  void RemoveAddressConnection(const std::string& address);
   // The session with that id; an idle one is ended and null returned. `touch` refreshes it.
   TRefPtr<THttpSession> LookUpSession(const TString& sessionId, bool touch);
 
@@ -245,6 +269,10 @@ class THttpServer {
   std::atomic<TWebModule*> m_reportModule{nullptr};
   std::mutex m_sessionMutex;
   std::vector<TRefPtr<THttpSession>> m_sessions;  // guarded by m_sessionMutex
+  TLoginThrottle m_loginThrottle;
+  size_t m_maxPerAddress = kMaxConnectionsPerAddress;
+  std::mutex m_addressMutex;
+  std::unordered_map<std::string, size_t> m_addressConnections;  // guarded by m_addressMutex
 };
 
 }  // namespace ov

@@ -1,8 +1,10 @@
 // The web server's routers, client filter, static files and page rendering.
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "foundation/AsciiCase.h"
+#include "foundation/Escaping.h"
 #include "foundation/FileNames.h"
 #include "foundation/HttpDate.h"
 #include "foundation/TTemplateParams.h"
@@ -21,6 +23,35 @@ namespace {
 
 constexpr const char* kForbidden = "HTTP/1.1 403 Forbidden";
 constexpr const char* kNotFound = "HTTP/1.1 404 Not Found";
+constexpr const char* kBadRequest = "HTTP/1.1 400 Bad Request";
+constexpr const char* kTooLarge = "HTTP/1.1 413 Payload Too Large";
+
+// The path of a URL as the file store reads it: the query cut off, "%hh" decoded. Routing
+// looks only at this one form, so no other spelling of a page name ("%2E") reaches the store
+// past the router; page names are found without regard to case, as the store finds files.
+std::string CanonicalPath(std::string_view url) {
+  return UrlDecode(url.substr(0, url.find('?'))).Str();
+}
+
+bool IsPagePath(std::string_view path) { return ContainsIgnoreCase(path, ".xsi"); }
+
+// Templates are filled in by the renderer, never sent as they are stored.
+bool IsTemplateName(std::string_view name) {
+  const std::string folded = FoldCase(name);
+  return folded == "login.htm" ||
+         (folded.size() >= 4 && folded.compare(folded.size() - 4, 4, ".xsi") == 0);
+}
+
+// Items of a query or form body: an upper bound, counted before anything is decoded.
+size_t CountItems(std::string_view text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '&')) + 1;
+}
+
+// A NUL in a name or value, raw or encoded: the stored text would end there ("Bob%00x"
+// read as "Bob"). "%00" in the raw text is always a decoded NUL: no escape can swallow it.
+bool HoldsNul(std::string_view raw) {
+  return raw.find('\0') != std::string_view::npos || raw.find("%00") != std::string_view::npos;
+}
 
 // The words of a page URL: the module word before the first ".", the command word between
 // the first and the second "." of the path (the query is not looked at).
@@ -69,6 +100,13 @@ bool IsForeignOrigin(const THttpRequest& request) {
          !EqualsIgnoreCase(value, "https://" + host->GetValue().Str());
 }
 
+// The browser's own word that another site caused the request; it sends this also where
+// it leaves Origin out.
+bool IsCrossSite(const THttpRequest& request) {
+  const TNameValue* site = request.FindHeader("Sec-Fetch-Site");
+  return site != nullptr && EqualsIgnoreCase(site->GetValue().View(), "cross-site");
+}
+
 }  // namespace
 
 void THttpServer::SetWebFileStore(TWebFileStore* store) {
@@ -96,34 +134,85 @@ void THttpServer::CallModule(TWebModule* module, std::string_view moduleWord,
   module->Dispatch(*this, moduleWord, connection, request, commandWord);
 }
 
+TWebModule* THttpServer::FindModule(std::string_view m, bool userPages) const {
+  if (m == "operator" || m == "group" || (userPages && m == "user")) return m_operatorModule.load();
+  if (m == "object" || m == "agent" || m == "network" || m == "index") return m_objectModule.load();
+  if (m == "settings") return m_settingsModule.load();
+  if (m == "report") return m_reportModule.load();
+  return nullptr;
+}
+
 void THttpServer::RouteToModule(std::string_view moduleWord, std::string_view commandWord,
                                 bool userPages, THttpConnection& connection,
                                 THttpRequest& request) {
-  const std::string_view m = moduleWord;
-  TWebModule* module = nullptr;
-  if (m == "operator" || m == "group" || (userPages && m == "user")) {
-    module = m_operatorModule.load();
-  } else if (m == "object" || m == "agent" || m == "network" || m == "index") {
-    module = m_objectModule.load();
-  } else if (m == "settings") {
-    module = m_settingsModule.load();
-  } else if (m == "report") {
-    module = m_reportModule.load();
+  CallModule(FindModule(moduleWord, userPages), moduleWord, connection, request, commandWord);
+}
+
+size_t THttpServer::GetBodyLimit(const THttpRequest& request) {
+  const std::string path = CanonicalPath(request.m_url);
+  const TUrlWords words = SplitUrlWords(path);
+  if (!words.hasCommand && words.module == "login") return kMaxLoginBody;
+  if (request.m_method == "POST" && words.hasCommand && IsPagePath(path)) {
+    const TWebModule* module = FindModule(words.module, false);
+    if (module != nullptr && module->TakesUploads(words.module, words.command)) {
+      return THttpRequest::kMaxBody;
+    }
   }
-  CallModule(module, m, connection, request, commandWord);
+  return kMaxFormBody;
+}
+
+bool THttpServer::CollectQuery(THttpConnection& connection, THttpRequest& request) {
+  const std::string_view url = request.m_url;
+  const size_t q = url.find('?');
+  const std::string_view query = q == std::string_view::npos ? url : url.substr(q + 1);
+  if (CountItems(query) > kMaxFormFields) {
+    SendStatus(connection, kTooLarge);
+    return false;
+  }
+  if (HoldsNul(query)) {
+    SendStatus(connection, kBadRequest);
+    return false;
+  }
+  TNameValueList pairs;
+  THttpRequest::ParseQueryString(url, &pairs);
+  request.AddParams(pairs);
+  return true;
+}
+
+bool THttpServer::CollectForm(THttpConnection& connection, THttpRequest& request) {
+  const TNameValue* type = request.FindHeaderContaining("Content-Type", 0);
+  // Multipart bodies are cut by the page that takes them.
+  if (type != nullptr && type->GetValue().Str().find("multipart/form-data") != std::string::npos) {
+    return true;
+  }
+  if (CountItems(request.m_body) > kMaxFormFields) {
+    SendStatus(connection, kTooLarge);
+    return false;
+  }
+  if (HoldsNul(request.m_body)) {
+    SendStatus(connection, kBadRequest);
+    return false;
+  }
+  TNameValueList form;
+  THttpRequest::ParseFormBody(request.m_body, &form);
+  request.AddParams(form);
+  return true;
 }
 
 void THttpServer::RouteGet(THttpConnection& connection, THttpRequest& request) {
   if (!IsClientAllowed(connection.GetClientAddress())) return SendStatus(connection, kForbidden);
-  const std::string url = request.m_url;
-  if (url.find(".xsi") != std::string::npos) {
-    TNameValueList query;
-    THttpRequest::ParseQueryString(url, &query);
-    request.AddParams(query);
-    const TUrlWords words = SplitUrlWords(url);
+  const bool hasQuery = request.m_url.find('?') != std::string::npos;
+  const std::string path = CanonicalPath(request.m_url);
+  if (HoldsNul(request.m_url.substr(0, request.m_url.find('?')))) {
+    return SendStatus(connection, kNotFound);
+  }
+  if (IsPagePath(path)) {
+    const TUrlWords words = SplitUrlWords(path);
     if (words.hasCommand) {
+      // The session first: a request without one gets nothing parsed.
       const TRefPtr<THttpSession> session = FindSession(request);
       if (!session) return RedirectToLogin(connection);
+      if (!CollectQuery(connection, request)) return;
       // A page left for the operator is shown once, in place of the page asked for.
       if (session->GetPageList().GetCount() > 0) {
         const TWebSessionPage page = session->GetPageList().PopPage();
@@ -133,10 +222,15 @@ void THttpServer::RouteGet(THttpConnection& connection, THttpRequest& request) {
       if (words.module == "doc") return ShowDocPage(connection, request);
       return RouteToModule(words.module, words.command, true, connection, request);
     }
-    if (url == "logout.xsi") return Logout(connection, request);
-    if (words.module == "autologin") return AutoLogin(connection, request);
-    if (words.module == "extract" || url == "index.xsi") {
+    // "logout.xsi" and "index.xsi" are whole URLs: with a query they are not these pages.
+    if (path == "logout.xsi" && !hasQuery) return Logout(connection, request);
+    if (words.module == "autologin") {
+      if (!CollectQuery(connection, request)) return;
+      return AutoLogin(connection, request);
+    }
+    if (words.module == "extract" || (path == "index.xsi" && !hasQuery)) {
       if (!FindSession(request)) return RedirectToLogin(connection);
+      if (!CollectQuery(connection, request)) return;
       if (words.module == "extract") {
         return CallModule(m_userModule.load(), "extract", connection, request, "");
       }
@@ -146,39 +240,37 @@ void THttpServer::RouteGet(THttpConnection& connection, THttpRequest& request) {
   }
 
   const TRefPtr<THttpSession> session = FindSession(request);
-  if (url.empty()) {
+  if (path.empty()) {
     if (session) return CallModule(m_objectModule.load(), "index", connection, request, "");
     return RenderLoginPage(connection, request, nullptr);
   }
-  if (url == "login.htm") return RenderLoginPage(connection, request, nullptr);
+  if (path == "login.htm") return RenderLoginPage(connection, request, nullptr);
   SendStaticFile(connection, request, session ? session->GetUserName() : TString());
 }
 
 void THttpServer::RoutePost(THttpConnection& connection, THttpRequest& request) {
   if (!IsClientAllowed(connection.GetClientAddress())) return SendStatus(connection, kForbidden);
   // Another site's page must not drive this one through a form.
-  if (IsForeignOrigin(request)) return SendStatus(connection, kForbidden);
-  const TNameValue* type = request.FindHeaderContaining("Content-Type", 0);
-  if (type == nullptr || type->GetValue().Str().find("multipart/form-data") == std::string::npos) {
-    TNameValueList form;
-    THttpRequest::ParseFormBody(request.m_body, &form);
-    request.AddParams(form);
-  }
-  const std::string url = request.m_url;
-  if (url.find(".xsi") == std::string::npos) return SendStatus(connection, kNotFound);
-  const TUrlWords words = SplitUrlWords(url);
+  if (IsForeignOrigin(request) || IsCrossSite(request)) return SendStatus(connection, kForbidden);
+  const std::string path = CanonicalPath(request.m_url);
+  if (!IsPagePath(path)) return SendStatus(connection, kNotFound);
+  const TUrlWords words = SplitUrlWords(path);
   if (!words.hasCommand) {
-    if (words.module == "login") return Login(connection, request);
-    return SendStatus(connection, kNotFound);
+    if (words.module != "login") return SendStatus(connection, kNotFound);
+    if (!CollectForm(connection, request)) return;
+    return Login(connection, request);
   }
+  // Routed and the session checked before the body is parsed: a request without a session
+  // costs no parsing.
   if (!FindSession(request)) return RedirectToLogin(connection);
+  if (!CollectForm(connection, request)) return;
   RouteToModule(words.module, words.command, false, connection, request);
 }
 
 void THttpServer::SendStaticFile(THttpConnection& connection, THttpRequest& request,
                                  const TString& operatorName) {
   const std::string& url = request.m_url;
-  const bool userFile = url.find("usr/") != std::string::npos;
+  const bool userFile = ContainsIgnoreCase(CanonicalPath(url), "usr/");
   if (!userFile && m_webStore != nullptr) {
     if (const TNameValue* since = request.FindHeader("If-Modified-Since")) {
       std::string text = since->GetValue().Str();
@@ -195,7 +287,7 @@ void THttpServer::SendStaticFile(THttpConnection& connection, THttpRequest& requ
   bool fromUserArea = false;
   const TRefPtr<TWebFile> file = m_webStore->Resolve(url, kLanguage, &size, &extension,
                                                      operatorName.Str(), &fromUserArea);
-  if (!file) return SendStatus(connection, kNotFound);
+  if (!file || IsTemplateName(file->GetName().View())) return SendStatus(connection, kNotFound);
   TWebFile::TScopedUse use(file.Get());
   file->Touch();
   const std::shared_ptr<const std::string> content = file->GetContent();

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "foundation/AsciiCase.h"
 #include "web/THttpConnection.h"
@@ -22,6 +25,26 @@ constexpr const char* kIdAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int kIdAlphabetSize = 62;
 constexpr int kIdLength = 24;
+// How much of a refused name reaches the log: enough to recognise it, never a flood.
+constexpr size_t kLoggedNameLength = 64;
+// The back-off is slept in slices so that a stopping server is not held up.
+constexpr std::chrono::milliseconds kBackOffSlice{200};
+
+// A name typed into the login form as it may be logged: at most kLoggedNameLength bytes (not
+// cutting a UTF-8 sequence), control characters shown as '?', so one line stays one line.
+std::string LoggableName(std::string_view name) {
+  if (name.size() > kLoggedNameLength) {
+    size_t cut = kLoggedNameLength;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name = name.substr(0, cut);
+  }
+  std::string text(name);
+  for (char& c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) c = '?';
+  }
+  return text;
+}
 
 std::string_view TrimBlanks(std::string_view text) {
   const char* const kSpace = " \t\r\n\v\f";
@@ -72,6 +95,11 @@ TString THttpServer::GetRequestSessionId(const THttpRequest& request) {
       return TString();
     }
   }
+  // Every "sessionid" in every Cookie header: a second one may have been planted (cookies
+  // ignore ports, so another service of this host can set one), and it is not known which of
+  // them the operator's is, so neither counts.
+  TString found;
+  int count = 0;
   for (int i = 0; i < request.m_headers.GetCount(); ++i) {
     const TNameValue& header = request.m_headers.GetAt(i);
     if (!EqualsIgnoreCase(header.GetName().Str(), "Cookie")) continue;
@@ -83,12 +111,12 @@ TString THttpServer::GetRequestSessionId(const THttpRequest& request) {
       const size_t equals = item.find('=');
       if (equals == std::string_view::npos) continue;
       if (TrimBlanks(item.substr(0, equals)) == "sessionid") {
-        return TString(TrimBlanks(item.substr(equals + 1)));
+        found = TString(TrimBlanks(item.substr(equals + 1)));
+        ++count;
       }
     }
-    return TString();  // the first Cookie header decides
   }
-  return TString();
+  return count == 1 ? found : TString();
 }
 
 int64_t THttpServer::NowSeconds() const {
@@ -235,13 +263,38 @@ void THttpServer::Login(THttpConnection& connection, THttpRequest& request) {
   if (namePair == nullptr || passwordPair == nullptr) return RedirectToLogin(connection);
   const TString name(TrimBlanks(namePair->GetValue().Str()));
   const TString password(TrimBlanks(passwordPair->GetValue().Str()));
+  const std::string& address = connection.GetClientAddress();
+
+  // Guessing is slowed per address: after a few failures each attempt waits before it is
+  // checked. The wait holds only this client's own connection.
+  for (auto left = m_loginThrottle.GetDelay(address); left.count() > 0; left -= kBackOffSlice) {
+    if (m_stop.IsSet()) return SendStatus(connection, "HTTP/1.1 503 Service Unavailable", true);
+    m_clock.Sleep(std::min(left, kBackOffSlice));
+  }
 
   TOperatorLoginCheck::TLoginInfo info;
   TString error;
-  if (m_loginCheck == nullptr || !m_loginCheck->Login(name, password, info, error)) {
-    Log(TString::Formatted("Failed login, operator %s tried to login from IP %s", name.CStr(),
-                           connection.GetClientAddress().c_str()));
+  bool accepted = false;
+  if (m_loginCheck != nullptr) {
+    // A password check is costly on purpose; only so many run at once.
+    TLoginThrottle::TCheckPlace place(m_loginThrottle);
+    accepted = m_loginCheck->Login(name, password, info, error);
+  }
+  if (!accepted) {
+    const TLoginThrottle::TFailureLog log = m_loginThrottle.RecordFailure(address);
+    if (log.folded > 0) {
+      Log(TString::Formatted("Failed login, %d more attempts from IP %s within a minute",
+                             log.folded, address.c_str()));
+    }
+    if (log.logThis) {
+      Log(TString::Formatted("Failed login, operator %s tried to login from IP %s",
+                             LoggableName(name.Str()).c_str(), address.c_str()));
+    }
     return RenderLoginPage(connection, request, &name);
+  }
+  if (const int folded = m_loginThrottle.RecordSuccess(address); folded > 0) {
+    Log(TString::Formatted("Failed login, %d more attempts from IP %s within a minute", folded,
+                           address.c_str()));
   }
 
   auto session = MakeRef<THttpSession>(name, MakeSessionId(), NowSeconds());
@@ -267,7 +320,7 @@ void THttpServer::Login(THttpConnection& connection, THttpRequest& request) {
   cookies.AddPair("SameSite", "Strict");
   // Logged before the answer, so the line is there once the browser has its cookie.
   Log(TString::Formatted("Operator %s login from IP %s", session->GetUserName().CStr(),
-                         connection.GetClientAddress().c_str()));
+                         address.c_str()));
   const std::string location = kHomePage;
   SendPage(connection, "", &cookies, &location, session->GetCompressionThreshold());
 }
@@ -288,22 +341,33 @@ void THttpServer::Logout(THttpConnection& connection, THttpRequest& request) {
     Log(TString::Formatted("Operator %s logout from IP %s", ended->GetUserName().CStr(),
                            connection.GetClientAddress().c_str()));
   }
-  RedirectToLogin(connection);
+  // The browser drops its cookie too. The name carries the "=": an item without a value is
+  // written as its name alone.
+  TNameValueList cookies;
+  cookies.AddPair("sessionid=", "");
+  cookies.AddPair("Path", "/");
+  cookies.AddPair("Max-Age", "0");
+  cookies.AddPair("HttpOnly", "");
+  cookies.AddPair("SameSite", "Strict");
+  const std::string location = kLoginPage;
+  SendPage(connection, "", &cookies, &location, 0);
 }
 
 void THttpServer::AutoLogin(THttpConnection& connection, THttpRequest& request) {
   static const char* const kPages[][2] = {
       {"agent", "list"}, {"agent", "typelist"}, {"network", "list"}, {"object", "noc"}};
   auto refuse = [&] { SendStatus(connection, "HTTP/1.1 403 Forbidden", true); };
+  if (m_loginCheck == nullptr) return refuse();
   const TNameValue* user = request.FindParam("user", 0);
-  if (user == nullptr || m_loginCheck == nullptr) return refuse();
-  const TString& name = user->GetValue();
-  if (!m_loginCheck->OperatorExists(name)) return refuse();
-  if ((GetOperatorAccess(name) & kRightQuickLogin) == 0) return refuse();
   const TNameValue* key = request.FindParam("key", 0);
-  if (key == nullptr || !m_loginCheck->CheckQuickLoginKey(name, key->GetValue())) {
-    return refuse();
-  }
+  const TString name = user != nullptr ? user->GetValue() : TString();
+  // Every refusal goes the same way: the key is checked first (against a decoy where the
+  // operator or its key is missing), so the answer time does not tell who has a key.
+  const bool keyMatches =
+      m_loginCheck->CheckQuickLoginKey(name, key != nullptr ? key->GetValue() : TString());
+  const bool allowed = m_loginCheck->OperatorExists(name) &&
+                       (GetOperatorAccess(name) & kRightQuickLogin) != 0;
+  if (user == nullptr || key == nullptr || !keyMatches || !allowed) return refuse();
   int page = 0;
   if (const TNameValue* pagePair = request.FindParam("page", 0)) {
     const std::string& text = pagePair->GetValue().Str();

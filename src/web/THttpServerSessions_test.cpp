@@ -2,6 +2,9 @@
 // a free loopback port with a packed web store, a fake clock, a recording host and a table of
 // operators.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
@@ -86,16 +89,21 @@ class TTestOperators final : public TOperatorLoginCheck {
   }
   bool OperatorExists(const TString& name) override { return m_operators.count(name.Str()) != 0; }
   bool CheckQuickLoginKey(const TString& name, const TString& key) override {
+    ++m_keyChecks;
     auto it = m_operators.find(name.Str());
     return it != m_operators.end() && !it->second.key.empty() && it->second.key == key.Str();
   }
   std::map<std::string, TOperator> m_operators;
+  std::atomic<int> m_keyChecks{0};
 };
 
 // Answers "OBJECT <module> <command> <operator>"; the command "flags" renders the flags
 // template, "message" the message page, "history" adds its URL to the history first.
 class TTestObjectModule final : public TWebModule {
  public:
+  bool TakesUploads(std::string_view moduleWord, std::string_view commandWord) const override {
+    return moduleWord == "object" && commandWord == "doimport";
+  }
   void Dispatch(THttpServer& server, std::string_view moduleWord, THttpConnection& connection,
                 THttpRequest& request, std::string_view commandWord) override {
     TString user;
@@ -111,6 +119,9 @@ class TTestObjectModule final : public TWebModule {
       server.FindSession(request)->AddHistory(TString(request.m_url), name);
       TTemplateParams variables;
       server.RenderPage(connection, request, variables, "flags.xsi", nullptr, nullptr);
+    } else if (commandWord == "doimport") {
+      server.SendPage(connection, "UPLOAD " + std::to_string(request.m_body.size()), nullptr,
+                      nullptr, 0);
     } else if (commandWord == "missing") {
       TTemplateParams variables;
       server.RenderPage(connection, request, variables, "no_such_template.xsi", nullptr, nullptr);
@@ -244,11 +255,11 @@ TEST_F(THttpServerSessionsTest, WrongPasswordShowsTheLoginPageAndIsLogged) {
 
 TEST_F(THttpServerSessionsTest, SessionEndsAfterTwentyIdleMinutes) {
   const std::string id = LogIn("admin", "Secret1");
-  m_clock.Advance(20 * 60 + 59);
+  m_clock.Advance(20 * 60);
   EXPECT_EQ(Get("object.list.xsi", CookieOf(id)).body, "OBJECT object list admin");
-  m_clock.Advance(20 * 60 + 59);  // refreshed by the request above
+  m_clock.Advance(20 * 60);  // refreshed by the request above
   EXPECT_EQ(Get("object.list.xsi", CookieOf(id)).body, "OBJECT object list admin");
-  m_clock.Advance(21 * 60);
+  m_clock.Advance(20 * 60 + 1);
   const TResponse r = Get("object.list.xsi", CookieOf(id));
   EXPECT_EQ(r.status, "HTTP/1.1 302 Moved");
   EXPECT_EQ(r.Header("Location"), "login.htm");
@@ -270,6 +281,12 @@ TEST_F(THttpServerSessionsTest, SessionIdIsFoundAmongOtherCookies) {
       {"Cookie: sessionid=" + id + "x\r\n", false},
       {"Cookie: sessionid=\r\n", false},
       {"", false},
+      // Two of them: one may have been planted, so neither counts.
+      {"Cookie: sessionid=" + id + "; sessionid=" + id + "\r\n", false},
+      {"Cookie: sessionid=planted; sessionid=" + id + "\r\n", false},
+      {"Cookie: sessionid=" + id + "; sessionid=planted\r\n", false},
+      {"Cookie: sessionid=" + id + "\r\nCookie: sessionid=planted\r\n", false},
+      {"Cookie: theme=dark\r\nCookie: sessionid=" + id + "\r\n", true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.cookie);
@@ -292,6 +309,8 @@ TEST_F(THttpServerSessionsTest, LogoutEndsTheSession) {
   TResponse r = Get("logout.xsi", CookieOf(id));
   EXPECT_EQ(r.status, "HTTP/1.1 302 Moved");
   EXPECT_EQ(r.Header("Location"), "login.htm");
+  // The browser is told to drop the cookie.
+  EXPECT_EQ(r.Header("Set-Cookie"), "sessionid=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict");
   EXPECT_TRUE(m_host.Logged("Operator admin logout from IP 127.0.0.1"));
   r = Get("object.list.xsi", CookieOf(id));
   EXPECT_EQ(r.Header("Location"), "login.htm");
@@ -449,7 +468,10 @@ TEST_F(THttpServerSessionsTest, QuickLoginNeedsTheRightAndTheKey) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.query);
+    const int checksBefore = m_operators.m_keyChecks.load();
     const TResponse r = Get(std::string("autologin.xsi?") + c.query);
+    // Every answer, a refusal for whatever reason included, has checked one key.
+    EXPECT_EQ(m_operators.m_keyChecks.load() - checksBefore, 1);
     if (std::string(c.expected) == "403") {
       EXPECT_EQ(r.status, "HTTP/1.1 403 Forbidden");
       EXPECT_EQ(r.Header("Last-Modified"), "<none>");
@@ -517,6 +539,9 @@ TEST_F(THttpServerSessionsTest, PostNamingAnotherOriginIsForbidden) {
       {"Origin: null\r\n", "HTTP/1.1 403 Forbidden"},
       {"Origin: http://localhost\r\n", "HTTP/1.1 200 OK"},
       {"", "HTTP/1.1 200 OK"},
+      // The browser's own word, sent also where it leaves Origin out.
+      {"Sec-Fetch-Site: cross-site\r\n", "HTTP/1.1 403 Forbidden"},
+      {"Sec-Fetch-Site: same-origin\r\n", "HTTP/1.1 200 OK"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.origin);
@@ -526,6 +551,140 @@ TEST_F(THttpServerSessionsTest, PostNamingAnotherOriginIsForbidden) {
                  "Origin: http://evil.example\r\n")
                 .status,
             "HTTP/1.1 403 Forbidden");
+  const TResponse crossSite = Post("login.xsi", "txtUsername=admin&txtPassword=Secret1",
+                                   "Sec-Fetch-Site: cross-site\r\n");
+  EXPECT_EQ(crossSite.status, "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(crossSite.Header("Set-Cookie"), "<none>");
+  EXPECT_EQ(m_server->GetSessionCount(), 1);
+}
+
+// A form body of `count` empty fields.
+std::string EmptyFields(size_t count) {
+  std::string body;
+  for (size_t i = 0; i < count; ++i) body += i == 0 ? "a=" : "&a=";
+  return body;
+}
+
+// `prefix` padded with one more field to exactly `size` bytes.
+std::string PaddedBody(const std::string& prefix, size_t size) {
+  const std::string head = prefix + "&pad=";
+  return head + std::string(size - head.size(), 'x');
+}
+
+TEST_F(THttpServerSessionsTest, BodiesAndFormsBeyondTheirLimitsAreRefused) {
+  const std::string id = LogIn("admin", "Secret1");
+  const std::string login = "txtUsername=viewer&txtPassword=pw";
+  const struct {
+    std::string method;
+    std::string url;
+    std::string body;
+    bool withSession;
+    std::string status;
+  } kCases[] = {
+      {"POST", "login.xsi", PaddedBody(login, 4096), false, "HTTP/1.1 302 Moved"},
+      {"POST", "login.xsi", PaddedBody(login, 4097), false, "HTTP/1.1 413 Payload Too Large"},
+      {"POST", "login%2Exsi", PaddedBody(login, 4097), false, "HTTP/1.1 413 Payload Too Large"},
+      {"POST", "object.store.xsi", PaddedBody("a=1", 65536), true, "HTTP/1.1 200 OK"},
+      {"POST", "object.store.xsi", PaddedBody("a=1", 65537), true,
+       "HTTP/1.1 413 Payload Too Large"},
+      {"POST", "nothing.here.xsi", PaddedBody("a=1", 65537), false,
+       "HTTP/1.1 413 Payload Too Large"},
+      // Only a page that takes uploads gets a larger body.
+      {"POST", "object.doimport.xsi", PaddedBody("a=1", 200000), true, "HTTP/1.1 200 OK"},
+      {"POST", "object.store.xsi", EmptyFields(1000), true, "HTTP/1.1 200 OK"},
+      {"POST", "object.store.xsi", EmptyFields(1001), true, "HTTP/1.1 413 Payload Too Large"},
+      {"GET", "object.list.xsi?" + EmptyFields(1000), "", true, "HTTP/1.1 200 OK"},
+      {"GET", "object.list.xsi?" + EmptyFields(1001), "", true,
+       "HTTP/1.1 413 Payload Too Large"},
+      // Without a session nothing is parsed: the browser is sent to the login page.
+      {"POST", "object.store.xsi", EmptyFields(1001), false, "HTTP/1.1 302 Moved"},
+      {"GET", "object.list.xsi?" + EmptyFields(1001), "", false, "HTTP/1.1 302 Moved"},
+      // A NUL would cut the value where it is used as C text.
+      {"POST", "object.store.xsi", "a=Bob%00x", true, "HTTP/1.1 400 Bad Request"},
+      {"POST", "object.store.xsi", "a%00b=1", true, "HTTP/1.1 400 Bad Request"},
+      {"GET", "object.list.xsi?a=Bob%00x", "", true, "HTTP/1.1 400 Bad Request"},
+      {"POST", "login.xsi", "txtUsername=admin%00x&txtPassword=Secret1", false,
+       "HTTP/1.1 400 Bad Request"},
+      {"GET", "autologin.xsi?user=wall%00x&key=K3y", "", false, "HTTP/1.1 400 Bad Request"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.method + " " + c.url.substr(0, 40) + " " + std::to_string(c.body.size()));
+    const std::string extra = c.withSession ? CookieOf(id) : "";
+    const TResponse r = c.method == "GET" ? Get(c.url, extra) : Post(c.url, c.body, extra);
+    EXPECT_EQ(r.status, c.status);
+  }
+  EXPECT_EQ(Post("object.doimport.xsi", PaddedBody("a=1", 200000), CookieOf(id)).body,
+            "UPLOAD 200000");
+  // Admin's session and the viewer's of the first case; the refused NUL made none.
+  EXPECT_EQ(m_server->GetSessionCount(), 2);
+}
+
+TEST_F(THttpServerSessionsTest, RefusedNamesAreLoggedShortAndRepeatsAsOneCount) {
+  const std::string name = "ab%01%0A" + std::string(300, 'n');
+  Post("login.xsi", "txtUsername=" + name + "&txtPassword=x");
+  EXPECT_TRUE(m_host.Logged("Failed login, operator ab??" + std::string(60, 'n') +
+                            " tried to login from IP 127.0.0.1"));
+  for (int i = 0; i < 3; ++i) Post("login.xsi", "txtUsername=admin&txtPassword=x");
+  auto failedLines = [this] {
+    const auto log = m_host.Log();
+    return std::count_if(log.begin(), log.end(),
+                         [](const std::string& l) { return l.rfind("Failed login", 0) == 0; });
+  };
+  EXPECT_EQ(failedLines(), 1);
+  m_clock.Advance(60);
+  Post("login.xsi", "txtUsername=viewer&txtPassword=x");
+  EXPECT_TRUE(m_host.Logged("Failed login, 3 more attempts from IP 127.0.0.1 within a minute"));
+  EXPECT_TRUE(m_host.Logged("Failed login, operator viewer tried to login from IP 127.0.0.1"));
+  EXPECT_EQ(failedLines(), 3);
+}
+
+TEST_F(THttpServerSessionsTest, LoginsFromOneAddressBackOffAfterFiveFailures) {
+  static const int64_t kWaits[] = {0, 0, 0, 0, 0, 1000, 2000, 4000, 8000, 16000, 30000, 30000};
+  for (size_t i = 0; i < std::size(kWaits); ++i) {
+    SCOPED_TRACE(i);
+    const int64_t before = m_clock.SleptMilliseconds();
+    EXPECT_EQ(LogIn("admin", "wrong"), "");
+    EXPECT_EQ(m_clock.SleptMilliseconds() - before, kWaits[i]);
+  }
+  // The right password waits its turn too; then the count starts afresh.
+  int64_t before = m_clock.SleptMilliseconds();
+  EXPECT_NE(LogIn("admin", "Secret1"), "");
+  EXPECT_EQ(m_clock.SleptMilliseconds() - before, 30000);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(LogIn("admin", "wrong"), "");
+  EXPECT_EQ(m_clock.SleptMilliseconds() - before, 30000);
+  // Fifteen quiet minutes forget the failures.
+  m_clock.Advance(15 * 60);
+  before = m_clock.SleptMilliseconds();
+  EXPECT_EQ(LogIn("admin", "wrong"), "");
+  EXPECT_EQ(m_clock.SleptMilliseconds() - before, 0);
+}
+
+TEST_F(THttpServerSessionsTest, TemplatesAreNeverServedAsFiles) {
+  const std::string id = LogIn("admin", "Secret1");
+  static const char* const kUrls[] = {
+      "message_ok.xsi",    "message_ok%2Exsi", "message_ok%2exsi",        "MESSAGE_OK.XSI",
+      "message_ok.XSI",    "flags%2Exsi",      "shared%2Fmessage_ok.xsi", "message_ok%252Exsi",
+      "message_ok.xsi%20", "Login.HTM",        "login%2Ehtm",             "LOGIN.HTM?x=1",
+      "login.htm?x=1",     "login.htm%3Fx",    "message_ok%2Exsi?a=1",
+  };
+  for (const char* url : kUrls) {
+    for (const bool withSession : {false, true}) {
+      SCOPED_TRACE(std::string(url) + (withSession ? " with session" : ""));
+      const TResponse r = Get(url, withSession ? CookieOf(id) : "");
+      EXPECT_EQ(r.body.find("TMPL"), std::string::npos) << r.body;
+    }
+  }
+  // Static files are still found however the path is spelt.
+  EXPECT_EQ(Get("ov%2Ecss").body, "body{}");
+  EXPECT_EQ(Get("OV.CSS").body, "body{}");
+}
+
+TEST_F(THttpServerSessionsTest, FilteredClientsAreClosedBeforeAByteIsRead) {
+  m_host.SetFilter("10.0.0.1-10.0.0.9");
+  TClient refused(m_server->GetPort(), "127.0.0.2");
+  EXPECT_TRUE(refused.Closed(std::chrono::seconds(5)));
+  TClient local(m_server->GetPort());
+  EXPECT_EQ(local.Get("login.htm").status, "HTTP/1.1 200 OK");
 }
 
 TEST_F(THttpServerSessionsTest, MissingTemplateGives404) {

@@ -112,6 +112,10 @@ class THttpServerTest : public ::testing::Test {
   }
   void TearDown() override { m_server->Stop(); }
   uint16_t Port() const { return m_server->GetPort(); }
+  // Loopback addresses that hold `i` connections within the per-address share.
+  static std::string SpreadAddress(size_t i) {
+    return "127.0.1." + std::to_string(1 + i / THttpServer::kMaxConnectionsPerAddress);
+  }
   // Waits until the server counts `n` connection threads.
   bool WaitForConnections(size_t n) {
     const auto until = std::chrono::steady_clock::now() + 10s;
@@ -302,7 +306,7 @@ TEST_F(THttpServerTest, IdleConnectionClosedAfterTheLimit) {
 TEST_F(THttpServerTest, ConnectionAtTheCapEvictsTheOldestIdleOne) {
   std::vector<std::unique_ptr<TClient>> clients;
   for (size_t i = 0; i < THttpServer::kMaxConnections; ++i) {
-    clients.push_back(std::make_unique<TClient>(Port()));
+    clients.push_back(std::make_unique<TClient>(Port(), SpreadAddress(i)));
     ASSERT_EQ(clients.back()->Get("echo" + std::to_string(i)).body, "echo" + std::to_string(i));
   }
   ASSERT_TRUE(WaitForConnections(THttpServer::kMaxConnections));
@@ -316,10 +320,75 @@ TEST_F(THttpServerTest, ConnectionAtTheCapEvictsTheOldestIdleOne) {
   EXPECT_EQ(m_server->GetConnectionCount(), THttpServer::kMaxConnections);
 }
 
+TEST_F(THttpServerTest, OneAddressHoldsAtMostSixteenConnections) {
+  std::vector<std::unique_ptr<TClient>> clients;
+  for (size_t i = 0; i < THttpServer::kMaxConnectionsPerAddress; ++i) {
+    clients.push_back(std::make_unique<TClient>(Port(), "127.0.0.2"));
+    ASSERT_EQ(clients.back()->Get("echo").body, "echo");
+  }
+  // The next one is closed at accept, before it sends anything.
+  TClient extra(Port(), "127.0.0.2");
+  EXPECT_TRUE(extra.Closed(5s));
+  // Another address is served as before.
+  TClient other(Port(), "127.0.0.3");
+  EXPECT_EQ(other.Get("echo-other").body, "echo-other");
+  // A connection that ends gives its place back.
+  clients.pop_back();
+  ASSERT_TRUE(WaitForConnections(THttpServer::kMaxConnectionsPerAddress));
+  TClient again(Port(), "127.0.0.2");
+  EXPECT_EQ(again.Get("echo-again").body, "echo-again");
+}
+
+TEST_F(THttpServerTest, AWholeResponseMustBeSentWithinThirtySeconds) {
+  m_handler.m_threshold = 0;
+  TClient client(Port());
+  client.Send("GET /page/67108864 HTTP/1.1\r\n\r\n");
+  // The client reads a little every two seconds: always some progress, yet the whole answer
+  // would take over two minutes.
+  int steps = 0;
+  bool open = true;
+  while (open && steps < 60) {
+    for (int i = 0; i < 16 && open; ++i) open = client.Fill(15s);
+    if (!open) break;
+    m_clock.Advance(2s);
+    ++steps;
+  }
+  EXPECT_FALSE(open);
+  // Not at once, and well before the whole answer (64 steps): 15, plus a few for what the
+  // socket buffers hold.
+  EXPECT_GE(steps, 5);
+  EXPECT_LE(steps, 45);
+}
+
+TEST_F(THttpServerTest, AtMostSixteenPipelinedRequestsAreAnswered) {
+  static const struct {
+    int sent;
+    int answered;
+    bool staysOpen;
+  } kCases[] = {{16, 16, true}, {17, 16, false}, {40, 16, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.sent);
+    TClient client(Port());
+    std::string requests;
+    for (int i = 0; i < c.sent; ++i) requests += "GET /echo" + std::to_string(i) + " HTTP/1.1\r\n\r\n";
+    client.Send(requests);
+    for (int i = 0; i < c.answered; ++i) {
+      TResponse r;
+      ASSERT_TRUE(client.Read(&r));
+      EXPECT_EQ(r.body, "echo" + std::to_string(i));
+    }
+    if (c.staysOpen) {
+      EXPECT_EQ(client.Get("echo-next").body, "echo-next");
+    } else {
+      EXPECT_EQ(client.ReadToClose(), "");
+    }
+  }
+}
+
 TEST_F(THttpServerTest, StopWithIdleConnectionsReturnsQuickly) {
   std::vector<std::unique_ptr<TClient>> clients;
-  for (int i = 0; i < 50; ++i) {
-    clients.push_back(std::make_unique<TClient>(Port()));
+  for (size_t i = 0; i < 50; ++i) {
+    clients.push_back(std::make_unique<TClient>(Port(), SpreadAddress(i)));
     ASSERT_EQ(clients.back()->Get("echo").body, "echo");
   }
   ASSERT_TRUE(WaitForConnections(50));

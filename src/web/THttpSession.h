@@ -23,7 +23,7 @@ namespace ov {
 
 class THttpSession : public TRefCounted {
  public:
-  // Idle sessions end when the whole minutes since the last access exceed this.
+  // Idle sessions end when more than this has passed since the last access.
   static constexpr int64_t kIdleMinutes = 20;
   static constexpr int kMaxHistory = 4;
   static constexpr int kNodeStateSets = 3;
@@ -42,8 +42,9 @@ class THttpSession : public TRefCounted {
 
   void Touch(int64_t now) { m_lastAccess.store(now); }
   int64_t GetLastAccess() const { return m_lastAccess.load(); }
-  // True when more than kIdleMinutes whole minutes have passed since the last access.
-  bool IsExpired(int64_t now) const { return (now - m_lastAccess.load()) / 60 > kIdleMinutes; }
+  // True when more than kIdleMinutes have passed since the last access (counted in seconds:
+  // whole minutes would let a session live almost a minute longer).
+  bool IsExpired(int64_t now) const { return now - m_lastAccess.load() > kIdleMinutes * 60; }
 
   // Set 1 (agent-kind tree), 2 (network list) or 3 (networks by agent kind), made on first
   // use; null for other kinds.

@@ -28,12 +28,19 @@ TEST(THttpSessionTest, HistoryKeepsTheNewestFour) {
   EXPECT_EQ(HistoryText(session), "d.xsi|D e.xsi|E c.xsi|C c.xsi|Other name ");
 }
 
-TEST(THttpSessionTest, ExpiresAfterMoreThanTwentyWholeMinutes) {
-  THttpSession session("admin", "ID", 1000);
-  EXPECT_FALSE(session.IsExpired(1000 + 20 * 60 + 59));
-  EXPECT_TRUE(session.IsExpired(1000 + 21 * 60));
-  session.Touch(2000);
-  EXPECT_FALSE(session.IsExpired(2000 + 21 * 60 - 1));
+TEST(THttpSessionTest, ExpiresAfterMoreThanTwentyMinutes) {
+  static const struct {
+    int64_t idle;
+    bool expired;
+  } kCases[] = {{0, false}, {20 * 60 - 1, false}, {20 * 60, false}, {20 * 60 + 1, true},
+                {20 * 60 + 59, true}, {21 * 60, true}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.idle);
+    THttpSession session("admin", "ID", 1000);
+    EXPECT_EQ(session.IsExpired(1000 + c.idle), c.expired);
+    session.Touch(2000);
+    EXPECT_FALSE(session.IsExpired(2000 + 20 * 60));
+  }
 }
 
 TEST(THttpSessionTest, NodeStateSetsAreMadeOnFirstUse) {

@@ -24,6 +24,12 @@ class TWebModule {
   virtual void Dispatch(THttpServer& server, std::string_view moduleWord,
                         THttpConnection& connection, THttpRequest& request,
                         std::string_view commandWord) = 0;
+  // True for the pages that take uploads (bodies above THttpServer::kMaxFormBody); asked with
+  // the URL's words before the body is read.
+  virtual bool TakesUploads(std::string_view /*moduleWord*/,
+                            std::string_view /*commandWord*/) const {
+    return false;
+  }
   // A quick-login page of the named operator, without a session (only the object module
   // serves these; others leave the request unanswered).
   virtual void DispatchQuickLogin(THttpServer& /*server*/, std::string_view /*moduleWord*/,
