@@ -375,7 +375,12 @@ TEST(TXmlCommandPortCoreTest, WithoutAMessageKeyThePortStaysClosed) {
     std::lock_guard<std::mutex> hold(mutex);
     messages.push_back(text.Str());
   });
-  core.SetXmlCommandPortSettings(true, 0);
+  // A port nothing holds: port 0 is refused on its own.
+  uint16_t port = 0;
+  const int probe = ListenOnLoopback(1, port);
+  ASSERT_GE(probe, 0);
+  ::close(probe);
+  core.SetXmlCommandPortSettings(true, port);
   core.UpdateXmlServer();
   EXPECT_FALSE(core.GetXmlCommandPort()->IsOpen());
   EXPECT_FALSE(core.IsXmlCommandPortOn());
@@ -386,7 +391,7 @@ TEST(TXmlCommandPortCoreTest, WithoutAMessageKeyThePortStaysClosed) {
               messages.end());
   }
   core.SetXmlCommandPortKey(kKeyText);
-  core.SetXmlCommandPortSettings(true, 0);
+  core.SetXmlCommandPortSettings(true, port);
   core.UpdateXmlServer();
   EXPECT_TRUE(core.GetXmlCommandPort()->IsOpen());
   core.Shutdown();
