@@ -179,7 +179,8 @@ TEST_F(TProgramSettingsPagesTest, ChecksRefuseTheFormWithTheLastFailingMessage) 
   }
 }
 
-// Values that reach SMTP and other protocol lines refuse CR, LF and NUL; nothing is stored.
+// Values that reach SMTP and other protocol lines refuse CR and LF, and the server any NUL;
+// nothing is stored.
 TEST_F(TProgramSettingsPagesTest, LineBreaksInProtocolValuesAreRefused) {
   Core().SetLoginText("kept");
   for (const char* field : {"txtDefaultSMTP", "txtDefaultSMTP2", "txtDefaultMailReturn",
@@ -189,7 +190,12 @@ TEST_F(TProgramSettingsPagesTest, LineBreaksInProtocolValuesAreRefused) {
       SCOPED_TRACE(std::string(field) + "=" + value);
       const TPageCapture::TPage page =
           Post(std::string("lstRefresh=20&txtLoginNotice=other&") + field + "=" + value);
-      EXPECT_EQ(page.Variable("settings_error"), "Invalid character entered");
+      // A NUL in any form value is refused by the server (400) before the page sees it.
+      if (std::string(value) == "a%00b") {
+        EXPECT_EQ(page.status, 400);
+      } else {
+        EXPECT_EQ(page.Variable("settings_error"), "Invalid character entered");
+      }
       EXPECT_EQ(Core().GetLoginText(), "kept");
     }
   }
