@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,9 +10,8 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/SpawnProgram.h"
 #include "platform/WaitDeadline.h"
-
-extern char** environ;
 
 namespace ov::platform {
 
@@ -74,35 +72,9 @@ Error ChildProcess::Start(const std::vector<std::string>& argv) {
   if (m_outFd < 0 || m_errFd < 0) {
     return Error::FromErrno("memfd_create", "", errno);
   }
-  std::vector<char*> args;
-  for (const std::string& arg : argv) {
-    args.push_back(const_cast<char*>(arg.c_str()));
-  }
-  args.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, m_outFd, 1);
-  posix_spawn_file_actions_adddup2(&actions, m_errFd, 2);
-  // The child starts with default signal handling and nothing blocked, whatever this
-  // process changed for its own control signals.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none;
-  sigset_t all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, args[0], &actions, &attr, args.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    return Error::FromErrno("posix_spawn", argv[0], rc);
+  if (Error e = SpawnProgram(argv, m_outFd, m_errFd, false, pid)) {
+    return e;
   }
   m_pid = pid;
   return {};

@@ -2,14 +2,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 
-extern char** environ;
+#include "platform/SpawnProgram.h"
 
 namespace ov::platform {
 
@@ -39,36 +38,11 @@ Error ChildReaper::StartDetached(const std::vector<std::string>& argv, pid_t* pi
   if (argv.empty()) {
     return Error(EINVAL, "posix_spawn: no program");
   }
-  std::vector<char*> args;
-  for (const std::string& arg : argv) {
-    args.push_back(const_cast<char*>(arg.c_str()));
-  }
-  args.push_back(nullptr);
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none;
-  sigset_t all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                      POSIX_SPAWN_SETSID);
-
   // Under the lock: the reaper never sees a half-registered child, and the thread starts once.
   std::lock_guard<std::mutex> hold(m_mutex);
   pid_t started = -1;
-  const int rc = posix_spawnp(&started, args[0], &actions, &attr, args.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) {
-    return Error::FromErrno("posix_spawn", argv[0], rc);
+  if (Error e = SpawnProgram(argv, -1, -1, true, started)) {
+    return e;
   }
   if (pid != nullptr) *pid = started;
   m_pids.push_back(started);
