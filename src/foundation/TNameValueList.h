@@ -23,6 +23,16 @@ class TNameValueList {
   bool GetTrimmedValue(const char* name, TString* value) const;
   // The n-th (0-based) pair named exactly name, or null (repeated form parameters).
   const TNameValue* FindNth(const char* name, int n) const;
+  // The value of the first pair named exactly name; empty when there is none.
+  TString GetText(const char* name) const {
+    const TNameValue* pair = FindNth(name, 0);
+    return pair != nullptr ? pair->GetValue() : TString();
+  }
+  // The leading decimal digits of the first pair named exactly name; `fallback` when none.
+  int GetInt(const char* name, int fallback = 0) const {
+    const TNameValue* pair = FindNth(name, 0);
+    return pair != nullptr ? pair->GetInt() : fallback;
+  }
   // The n-th (0-based) pair whose name contains text (case-sensitive), or null (submit
   // buttons whose names carry a suffix).
   const TNameValue* FindNthContaining(const char* text, int n) const;

@@ -30,6 +30,16 @@ class TPropertyRecord : public TRefCounted {
   bool GetValue(const char* name, TString* value) const;
   // The n-th (0-based) pair named exactly name, or null.
   const TNameValue* FindNth(const char* name, int n) const;
+  // The value of the first pair named exactly name; empty when there is none.
+  TString GetText(const char* name) const {
+    const TNameValue* pair = FindNth(name, 0);
+    return pair != nullptr ? pair->GetValue() : TString();
+  }
+  // The leading decimal digits of the first pair named exactly name; `fallback` when none.
+  int GetInt(const char* name, int fallback = 0) const {
+    const TNameValue* pair = FindNth(name, 0);
+    return pair != nullptr ? pair->GetInt() : fallback;
+  }
   int GetPairCount() const { return m_pairs.GetCount(); }
   const TNameValue& GetPair(int index) const { return m_pairs.GetAt(index); }
 

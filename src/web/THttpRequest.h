@@ -35,6 +35,18 @@ class THttpRequest {
   const TNameValue* FindHeaderContaining(std::string_view text, int n) const;
   // The n-th parameter whose name equals `name` exactly, or null.
   const TNameValue* FindParam(const char* name, int n) const { return m_params.FindNth(name, n); }
+  // The first value of a parameter; false (and `text` unchanged) when it is absent.
+  bool GetParamText(const char* name, TString& text) const {
+    const TNameValue* pair = FindParam(name, 0);
+    if (pair == nullptr) return false;
+    text = pair->GetValue();
+    return true;
+  }
+  // The leading decimal digits of a parameter's first value; `fallback` when it is absent.
+  int GetParamInt(const char* name, int fallback = 0) const {
+    const TNameValue* pair = FindParam(name, 0);
+    return pair != nullptr ? pair->GetInt() : fallback;
+  }
   // The n-th parameter whose name contains `text` (case-sensitive), or null.
   const TNameValue* FindParamContaining(const char* text, int n) const {
     return m_params.FindNthContaining(text, n);

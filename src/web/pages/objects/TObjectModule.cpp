@@ -31,12 +31,6 @@ bool MatchesMask(uint32_t mask, uint32_t status, bool active) {
          ((mask & 0x2) != 0 && !active);
 }
 
-TString ValueOf(const TPropertyRecord& record, const char* name) {
-  TString value;
-  record.GetValue(name, &value);
-  return value;
-}
-
 // What the type tree keeps of an agent and of its object until every lock is released.
 struct TAgentCopy {
   TString name;
@@ -279,10 +273,10 @@ bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& opera
         agentCopy.status = agent->GetStatus();
         agentCopy.id = agent->GetId();
         agentCopy.active = agent->IsActive();
-        agentCopy.nextUpdate = ValueOf(scratch, "nextupdate");
-        agentCopy.alarmCount = ValueOf(scratch, "alarmcount");
-        agentCopy.testCompleted = ValueOf(scratch, "testcompleted");
-        agentCopy.uptime = ValueOf(scratch, "uptime");
+        agentCopy.nextUpdate = scratch.GetText("nextupdate");
+        agentCopy.alarmCount = scratch.GetText("alarmcount");
+        agentCopy.testCompleted = scratch.GetText("testcompleted");
+        agentCopy.uptime = scratch.GetText("uptime");
         copy.agents.push_back(std::move(agentCopy));
       }
       objects.push_back(std::move(copy));

@@ -34,12 +34,6 @@ void RollUp(int& summary, int status) {
   }
 }
 
-TString ValueOf(const TPropertyRecord& record, const char* name) {
-  TString value;
-  record.GetValue(name, &value);
-  return value;
-}
-
 // What the trees keep of one agent until every lock is released.
 struct TAgentListRow {
   TString name;
@@ -96,10 +90,10 @@ bool CopyAgent(TTavrixPlugin& agent, uint32_t lockTimeoutMs, TPropertyRecord& sc
   row.id = agent.GetId();
   row.status = static_cast<int>(agent.GetStatus());
   row.active = agent.IsActive();
-  row.nextUpdate = ValueOf(scratch, "nextupdate");
-  row.alarmCount = ValueOf(scratch, "alarmcount");
-  row.testCompleted = ValueOf(scratch, "testcompleted");
-  row.uptime = ValueOf(scratch, "uptime");
+  row.nextUpdate = scratch.GetText("nextupdate");
+  row.alarmCount = scratch.GetText("alarmcount");
+  row.testCompleted = scratch.GetText("testcompleted");
+  row.uptime = scratch.GetText("uptime");
   return true;
 }
 

@@ -22,29 +22,6 @@ constexpr uint32_t kNetworkRights =
     TObjectPages::kRightNetworkRead | TObjectPages::kRightNetworkWrite;
 constexpr const char* kNetworkList = "network.list.xsi";
 
-TString ValueOf(const TPropertyRecord& record, const char* name) {
-  TString value;
-  record.GetValue(name, &value);
-  return value;
-}
-
-// Numbers and flags of the data operations' texts: the leading decimal digits, 0 without.
-int IntOf(const TPropertyRecord& record, const char* name) {
-  const TNameValue* pair = record.FindNth(name, 0);
-  return pair != nullptr ? pair->GetInt() : 0;
-}
-
-int IntOf(const TNameValueList& list, const char* name) {
-  const TNameValue* pair = list.FindNth(name, 0);
-  return pair != nullptr ? pair->GetInt() : 0;
-}
-
-TString ValueOf(const TNameValueList& list, const char* name) {
-  TString value;
-  list.GetValue(name, &value);
-  return value;
-}
-
 void AddFlag(TTemplateLoopRow& row, const char* name, bool on) {
   if (on) row.AddValue(name, 1);
 }
@@ -89,12 +66,6 @@ TString OperatorOf(THttpServer& server, const THttpRequest& request) {
   return name;
 }
 
-// A parameter's integer, or `fallback` when it is absent.
-int ParamInt(const THttpRequest& request, const char* name, int fallback) {
-  const TNameValue* pair = request.FindParam(name, 0);
-  return pair != nullptr ? pair->GetInt() : fallback;
-}
-
 }  // namespace
 
 void TObjectPages::NetworkListPage(THttpServer& server, THttpConnection& connection,
@@ -124,18 +95,18 @@ void TObjectPages::NetworkListPage(THttpServer& server, THttpConnection& connect
     TTemplateVariable* networks = variables.AddLoop("l1");
     for (int n = 0; n < result.GetRecords().GetCount(); ++n) {
       const TPropertyRecord& network = result.GetRecords().GetAt(n);
-      const int networkId = IntOf(network, "network_id");
-      const bool networkOff = IntOf(network, "network_active") == 0;
+      const int networkId = network.GetInt("network_id");
+      const bool networkOff = network.GetInt("network_active") == 0;
       TTemplateLoopRow& row = *networks->AddRow();
       AddFlag(row, "SYS.NOLINKS", quickLogin);
       AddFlag(row, "network_empty", network.GetChildCount() == 0);
-      row.AddValue("network_node_name", ValueOf(network, "network_name").View());
+      row.AddValue("network_node_name", network.GetText("network_name").View());
       row.AddValue("nodeid", networkId);
       AddFlag(row, "NETWORK_DISABLED", networkOff);
       AddFlag(row, "ACCESS_NETWORK_WRITE", networkWrite);
       if (!networkOff) {
         TString title, link, icon;
-        GetNetworkStatusIcon(IntOf(network, "network_status"), false, networkId, title, link, icon);
+        GetNetworkStatusIcon(network.GetInt("network_status"), false, networkId, title, link, icon);
         row.AddValue("networkstatus", icon.View());
         row.AddValue("networkstatus_title", title.View());
       }
@@ -146,9 +117,9 @@ void TObjectPages::NetworkListPage(THttpServer& server, THttpConnection& connect
       TTemplateVariable* lines = row.AddLoop("l2");
       for (int o = 0; o < network.GetChildCount(); ++o) {
         const TRefPtr<TPropertyRecord> object = network.GetChild(o);
-        const int objectId = IntOf(*object, "object_id");
-        const bool maintenance = IntOf(*object, "object_maintenance") != 0;
-        const bool objectOff = IntOf(*object, "object_active") == 0;
+        const int objectId = object->GetInt("object_id");
+        const bool maintenance = object->GetInt("object_maintenance") != 0;
+        const bool objectOff = object->GetInt("object_active") == 0;
         TTemplateLoopRow& objectRow = *lines->AddRow();
         AddFlag(objectRow, "SYS.NOLINKS", quickLogin);
         AddFlag(objectRow, "object_empty", object->GetChildCount() == 0);
@@ -156,7 +127,7 @@ void TObjectPages::NetworkListPage(THttpServer& server, THttpConnection& connect
         AddFlag(objectRow, "OBJECT_MAINTENANCE", maintenance);
         if (!maintenance) {
           TString title, link, icon;
-          GetObjectStatusIcon(IntOf(*object, "object_status"),
+          GetObjectStatusIcon(object->GetInt("object_status"),
                               object->FindNth("everything_deactivated", 0) != nullptr, objectOff,
                               networkOff, objectId, networkId, title, link, icon);
           objectRow.AddValue("OBJECT_STATUS_HREF", link.View());
@@ -164,7 +135,7 @@ void TObjectPages::NetworkListPage(THttpServer& server, THttpConnection& connect
           objectRow.AddValue("objectstatus", icon.View());
         }
         objectRow.AddValue("node_is_object", 1);
-        objectRow.AddValue("object_name", ValueOf(*object, "object_name").View());
+        objectRow.AddValue("object_name", object->GetText("object_name").View());
         objectRow.AddValue("objectid", objectId);
         if (states.IsFolded(static_cast<uint32_t>(objectId), 0, -1)) {
           objectRow.AddValue("object_hidden", 1);
@@ -172,14 +143,14 @@ void TObjectPages::NetworkListPage(THttpServer& server, THttpConnection& connect
         }
         for (int a = 0; a < object->GetChildCount(); ++a) {
           const TRefPtr<TPropertyRecord> agent = object->GetChild(a);
-          const int agentId = IntOf(*agent, "agent_id");
+          const int agentId = agent->GetInt("agent_id");
           TTemplateLoopRow& agentRow = *lines->AddRow();
           AddFlag(agentRow, "SYS.NOLINKS", quickLogin);
           AddFlag(agentRow, "agent_showheader", a == 0);
           AddFlag(agentRow, "agent_parentmaintenance", maintenance);
           if (!maintenance) {
             TString title, link, icon;
-            GetAgentStatusIcon(IntOf(*agent, "agent_status"), IntOf(*agent, "agent_active") == 0,
+            GetAgentStatusIcon(agent->GetInt("agent_status"), agent->GetInt("agent_active") == 0,
                                objectOff, networkOff, agentId, objectId, networkId, title, link,
                                icon);
             agentRow.AddValue("STATUS_HREF", link.View());
@@ -187,17 +158,17 @@ void TObjectPages::NetworkListPage(THttpServer& server, THttpConnection& connect
             agentRow.AddValue("agentstatus", icon.View());
           }
           AddFlag(agentRow, "ACCESS_AGENT_READ", agentRead);
-          agentRow.AddValue("agent_type", ValueOf(*agent, "agent_typename").View());
+          agentRow.AddValue("agent_type", agent->GetText("agent_typename").View());
           agentRow.AddValue("agentid", agentId);
           agentRow.AddValue("objectid", objectId);
           agentRow.AddValue("node_is_agent", 1);
-          agentRow.AddValue("agent_name", ValueOf(*agent, "agent_name").View());
-          agentRow.AddValue("agent_alarmcount", ValueOf(*agent, "agent_alarmcount").View());
-          agentRow.AddValue("agent_uptime", ValueOf(*agent, "agent_uptime").View());
+          agentRow.AddValue("agent_name", agent->GetText("agent_name").View());
+          agentRow.AddValue("agent_alarmcount", agent->GetText("agent_alarmcount").View());
+          agentRow.AddValue("agent_uptime", agent->GetText("agent_uptime").View());
           agentRow.AddValue("agent_nexttest", maintenance
                                                   ? std::string_view("Maintenance")
-                                                  : ValueOf(*agent, "agent_nextupdate").View());
-          agentRow.AddValue("SYMBOL", ValueOf(*agent, "agent_icon").View());
+                                                  : agent->GetText("agent_nextupdate").View());
+          agentRow.AddValue("SYMBOL", agent->GetText("agent_icon").View());
         }
       }
     }
@@ -212,8 +183,8 @@ void TObjectPages::NetworkNodeShowHidePage(THttpServer& server, THttpConnection&
   if (!CheckAccess(server, connection, request, rights)) return;
   uint32_t nodeId = 0;
   if (!GetRequiredId(server, connection, request, "nodeid", nodeId)) return;
-  const uint32_t kind = static_cast<uint32_t>(ParamInt(request, "flags", 0));
-  const int32_t owner = ParamInt(request, "parent", -1);
+  const uint32_t kind = static_cast<uint32_t>(request.GetParamInt("flags", 0));
+  const int32_t owner = request.GetParamInt("parent", -1);
   const TNameValue* all = request.FindParam("all", 0);
   const uint32_t state = hide ? 0 : 1;
   if (TRefPtr<TNodeStateList> states = server.GetSessionNodeStates(request, stateSet)) {
@@ -269,17 +240,17 @@ void TObjectPages::NetworkInfoPage(THttpServer& server, THttpConnection& connect
       {"customer_additional", "network_customer_additional"},
   };
   for (const auto& [variable, pair] : kCustomer) {
-    variables.AddValue(variable, ValueOf(info, pair).View());
+    variables.AddValue(variable, info.GetText(pair).View());
   }
-  const bool networkOff = IntOf(info, "network_active") == 0;
-  AddFlag(variables, "network_is_default", IntOf(info, "network_default") != 0);
+  const bool networkOff = info.GetInt("network_active") == 0;
+  AddFlag(variables, "network_is_default", info.GetInt("network_default") != 0);
   variables.AddValue("activate_title", networkOff ? "Activate" : "Deactivate");
-  const TString name = ValueOf(info, "network_name");
+  const TString name = info.GetText("network_name");
   variables.AddValue("networkname", name.View());
-  variables.AddValue("networkdescription", ValueOf(info, "network_description").View());
+  variables.AddValue("networkdescription", info.GetText("network_description").View());
   {
     TString title, link, icon;
-    GetNetworkStatusIcon(IntOf(info, "network_status"), networkOff, static_cast<int32_t>(networkId),
+    GetNetworkStatusIcon(info.GetInt("network_status"), networkOff, static_cast<int32_t>(networkId),
                          title, link, icon);
     variables.AddValue("networkstatus_title", title.View());
     variables.AddValue("networkstatus", icon.View());
@@ -290,19 +261,19 @@ void TObjectPages::NetworkInfoPage(THttpServer& server, THttpConnection& connect
   TTemplateVariable* objects = variables.AddLoop("l1");
   for (int i = 0; i < info.GetRecords().GetCount(); ++i) {
     const TPropertyRecord& object = info.GetRecords().GetAt(i);
-    const int objectId = IntOf(object, "object_id");
-    const bool maintenance = IntOf(object, "object_maintenance") != 0;
+    const int objectId = object.GetInt("object_id");
+    const bool maintenance = object.GetInt("object_maintenance") != 0;
     TTemplateLoopRow& row = *objects->AddRow();
-    row.AddValue("objectname", ValueOf(object, "object_name").View());
-    row.AddValue("objectid", ValueOf(object, "object_id").View());
-    row.AddValue("objectaddress", ValueOf(object, "object_destination").View());
-    row.AddValue("objectdescription", ValueOf(object, "object_description").View());
+    row.AddValue("objectname", object.GetText("object_name").View());
+    row.AddValue("objectid", object.GetText("object_id").View());
+    row.AddValue("objectaddress", object.GetText("object_destination").View());
+    row.AddValue("objectdescription", object.GetText("object_description").View());
     row.AddValue("networkid", static_cast<int>(networkId));
     AddFlag(row, "object_maintenance", maintenance);
     if (!maintenance) {
       TString title, link, icon;
-      GetObjectStatusIcon(IntOf(object, "object_status"), false,
-                          IntOf(object, "object_active") == 0, networkOff, objectId,
+      GetObjectStatusIcon(object.GetInt("object_status"), false,
+                          object.GetInt("object_active") == 0, networkOff, objectId,
                           static_cast<int32_t>(networkId), title, link, icon);
       row.AddValue("objectstatus_title", title.View());
       row.AddValue("objectstatus", icon.View());
@@ -340,16 +311,16 @@ void TObjectPages::NetworkByAgentPage(THttpServer& server, THttpConnection& conn
   TTemplateVariable* types = variables.AddLoop("l1");
   for (int t = 0; t < result.GetRecords().GetCount(); ++t) {
     const TPropertyRecord& type = result.GetRecords().GetAt(t);
-    const int typeId = IntOf(type, "type_id");
+    const int typeId = type.GetInt("type_id");
     TTemplateLoopRow& row = *types->AddRow();
-    row.AddValue("agent_typename", ValueOf(type, "type_name").View());
-    row.AddValue("node_icon", ValueOf(type, "type_icon").View());
+    row.AddValue("agent_typename", type.GetText("type_name").View());
+    row.AddValue("node_icon", type.GetText("type_icon").View());
     row.AddValue("nodeid", typeId);
     if (type.FindNth("everything_maintenance", 0) != nullptr) {
       row.AddValue("ALL_MAINTENANCE", 1);
     } else {
       TString title, icon;
-      GetAgentTypeStatusIcon(IntOf(type, "type_status"),
+      GetAgentTypeStatusIcon(type.GetInt("type_status"),
                              type.FindNth("everything_deactivated", 0) != nullptr, title, icon);
       row.AddValue("typestatus_title", title.View());
       row.AddValue("typestatus", icon.View());
@@ -361,19 +332,19 @@ void TObjectPages::NetworkByAgentPage(THttpServer& server, THttpConnection& conn
     TTemplateVariable* lines = row.AddLoop("l2");
     for (int n = 0; n < type.GetChildCount(); ++n) {
       const TRefPtr<TPropertyRecord> network = type.GetChild(n);
-      const int networkId = IntOf(*network, "network_id");
-      const bool networkOff = IntOf(*network, "network_active") == 0;
+      const int networkId = network->GetInt("network_id");
+      const bool networkOff = network->GetInt("network_active") == 0;
       TTemplateLoopRow& networkRow = *lines->AddRow();
       networkRow.AddValue("ACCESS_NETWORK_READ", 1);
       AddFlag(networkRow, "ACCESS_NETWORK_WRITE", networkWrite);
       networkRow.AddValue("node_is_network", 1);
-      networkRow.AddValue("network_name", ValueOf(*network, "network_name").View());
+      networkRow.AddValue("network_name", network->GetText("network_name").View());
       networkRow.AddValue("networkid", networkId);
       networkRow.AddValue("agenttype_id", typeId);
       AddFlag(networkRow, "NETWORK_DISABLED", networkOff);
       {
         TString title, link, icon;
-        GetNetworkStatusIcon(IntOf(*network, "network_status"), networkOff, networkId, title, link,
+        GetNetworkStatusIcon(network->GetInt("network_status"), networkOff, networkId, title, link,
                              icon);
         networkRow.AddValue("networkstatus_title", title.View());
         networkRow.AddValue("networkstatus", icon.View());
@@ -384,16 +355,16 @@ void TObjectPages::NetworkByAgentPage(THttpServer& server, THttpConnection& conn
       }
       for (int a = 0; a < network->GetChildCount(); ++a) {
         const TRefPtr<TPropertyRecord> agent = network->GetChild(a);
-        const int agentId = IntOf(*agent, "agent_id");
-        const int objectId = IntOf(*agent, "agent_parentid");
-        const bool maintenance = IntOf(*agent, "agent_parentmaintenance") != 0;
+        const int agentId = agent->GetInt("agent_id");
+        const int objectId = agent->GetInt("agent_parentid");
+        const bool maintenance = agent->GetInt("agent_parentmaintenance") != 0;
         TTemplateLoopRow& agentRow = *lines->AddRow();
         AddFlag(agentRow, "agent_showheader", a == 0);
         AddFlag(agentRow, "agent_parentmaintenance", maintenance);
         if (!maintenance) {
           TString title, link, icon;
-          GetAgentStatusIcon(IntOf(*agent, "agent_status"), IntOf(*agent, "agent_active") == 0,
-                             IntOf(*agent, "agent_parentactive") == 0, networkOff, agentId,
+          GetAgentStatusIcon(agent->GetInt("agent_status"), agent->GetInt("agent_active") == 0,
+                             agent->GetInt("agent_parentactive") == 0, networkOff, agentId,
                              objectId, networkId, title, link, icon);
           agentRow.AddValue("STATUS_HREF", link.View());
           agentRow.AddValue("agent_status_title", title.View());
@@ -401,18 +372,18 @@ void TObjectPages::NetworkByAgentPage(THttpServer& server, THttpConnection& conn
         }
         AddFlag(agentRow, "ACCESS_AGENT_READ", agentRead);
         AddFlag(agentRow, "ACCESS_OBJECT_READ", objectRead);
-        agentRow.AddValue("agent_type", ValueOf(*agent, "agent_typename").View());
+        agentRow.AddValue("agent_type", agent->GetText("agent_typename").View());
         agentRow.AddValue("agentid", agentId);
         agentRow.AddValue("objectid", objectId);
         agentRow.AddValue("node_is_agent", 1);
-        agentRow.AddValue("agent_name", ValueOf(*agent, "agent_name").View());
-        agentRow.AddValue("agent_alarmcount", ValueOf(*agent, "agent_alarmcount").View());
-        agentRow.AddValue("agent_testsdone", ValueOf(*agent, "agent_testsdone").View());
+        agentRow.AddValue("agent_name", agent->GetText("agent_name").View());
+        agentRow.AddValue("agent_alarmcount", agent->GetText("agent_alarmcount").View());
+        agentRow.AddValue("agent_testsdone", agent->GetText("agent_testsdone").View());
         agentRow.AddValue("agent_nexttest", maintenance
                                                 ? std::string_view("Maintenance")
-                                                : ValueOf(*agent, "agent_nextupdate").View());
-        agentRow.AddValue("agent_parentname", ValueOf(*agent, "agent_parentname").View());
-        agentRow.AddValue("agent_uptime", ValueOf(*agent, "agent_uptime").View());
+                                                : agent->GetText("agent_nextupdate").View());
+        agentRow.AddValue("agent_parentname", agent->GetText("agent_parentname").View());
+        agentRow.AddValue("agent_uptime", agent->GetText("agent_uptime").View());
       }
     }
   }
@@ -424,7 +395,7 @@ void TObjectPages::NetworkNewPage(THttpServer& server, THttpConnection& connecti
                                   THttpRequest& request, const TString&) {
   if (!CheckAccess(server, connection, request, kRightNetworkWrite)) return;
   TTemplateParams variables;
-  const int networkId = ParamInt(request, "networkid", 0);
+  const int networkId = request.GetParamInt("networkid", 0);
   if (networkId != 0) {
     variables.AddValue("networkid", networkId);
   } else {
@@ -446,7 +417,7 @@ void TObjectPages::NetworkEditPage(THttpServer& server, THttpConnection& connect
     fallback = GetLocalLastUrl(request, kHomePage);
     variables.AddValue("lasturl", last->GetValue().View());
   }
-  const int networkId = ParamInt(request, "networkid", 0);
+  const int networkId = request.GetParamInt("networkid", 0);
   TNameValueList stored;
   if (networkId != 0) {
     variables.AddValue("networkid", networkId);
@@ -484,11 +455,11 @@ void TObjectPages::NetworkEditPage(THttpServer& server, THttpConnection& connect
     const bool checkBox = field[0] == 'c';
     if (checkBox) {
       // A check box's variable is the attribute itself: "checked" or nothing.
-      const bool on = posted != nullptr || IntOf(stored, pair) != 0;
+      const bool on = posted != nullptr || stored.GetInt(pair) != 0;
       variables.AddValue(variable, on ? "checked" : "");
     } else {
       variables.AddValue(
-          variable, posted != nullptr ? posted->GetValue().View() : ValueOf(stored, pair).View());
+          variable, posted != nullptr ? posted->GetValue().View() : stored.GetText(pair).View());
     }
   }
   server.RenderPage(connection, request, variables, "network_edit.xsi", nullptr, nullptr);
@@ -558,7 +529,7 @@ void TObjectPages::NetworkConfirmRemovePage(THttpServer& server, THttpConnection
     return;
   }
   TTemplateParams variables;
-  variables.AddValue("networkname", ValueOf(network, "network_name").View());
+  variables.AddValue("networkname", network.GetText("network_name").View());
   variables.AddValue("networkid", static_cast<int>(networkId));
   if (const TNameValue* next = request.FindParam("nexturl", 0)) {
     variables.AddValue("nexturl", next->GetValue().View());

@@ -18,29 +18,6 @@ constexpr uint32_t kObjectRights = TObjectPages::kRightObjectRead | TObjectPages
 constexpr const char* kObjectList = "object.list.xsi";
 constexpr const char* kObjectInfo = "object.info.xsi?objectid=%u";
 
-TString ValueOf(const TPropertyRecord& record, const char* name) {
-  TString value;
-  record.GetValue(name, &value);
-  return value;
-}
-
-TString ValueOf(const TNameValueList& list, const char* name) {
-  TString value;
-  list.GetValue(name, &value);
-  return value;
-}
-
-// Numbers and flags of the data operations' texts: the leading decimal digits, 0 without.
-int IntOf(const TPropertyRecord& record, const char* name) {
-  const TNameValue* pair = record.FindNth(name, 0);
-  return pair != nullptr ? pair->GetInt() : 0;
-}
-
-int IntOf(const TNameValueList& list, const char* name) {
-  const TNameValue* pair = list.FindNth(name, 0);
-  return pair != nullptr ? pair->GetInt() : 0;
-}
-
 void AddFlag(TTemplateLoopRow& row, const char* name, bool on) {
   if (on) row.AddValue(name, 1);
 }
@@ -50,12 +27,6 @@ void AddHistory(THttpServer& server, const THttpRequest& request, const TString&
   if (TRefPtr<THttpSession> session = server.FindSession(request)) {
     session->AddHistory(url, title);
   }
-}
-
-// A parameter's integer, or `fallback` when it is absent.
-int ParamInt(const THttpRequest& request, const char* name, int fallback) {
-  const TNameValue* pair = request.FindParam(name, 0);
-  return pair != nullptr ? pair->GetInt() : fallback;
 }
 
 void NotFound(THttpServer& server, THttpConnection& connection) {
@@ -73,7 +44,7 @@ void TObjectPages::ObjectListPage(THttpServer& server, THttpConnection& connecti
     ShowMessagePage(server, connection, request, "Failed to find current user session", kHomePage);
     return;
   }
-  const int sort = ParamInt(request, "sort", 0);
+  const int sort = request.GetParamInt("sort", 0);
   const bool objectWrite = (rights & kRightObjectWrite) != 0;
   const bool networkRead = (rights & (kRightNetworkRead | kRightNetworkWrite)) != 0;
   TTemplateParams variables;
@@ -88,23 +59,23 @@ void TObjectPages::ObjectListPage(THttpServer& server, THttpConnection& connecti
   variables.AddValue("lasturl", request.m_url);
   for (int i = 0; i < result.GetRecords().GetCount(); ++i) {
     const TPropertyRecord& object = result.GetRecords().GetAt(i);
-    const int objectId = IntOf(object, "objectid");
-    const int networkId = IntOf(object, "networkid");
-    const bool maintenance = IntOf(object, "maintenance") != 0;
+    const int objectId = object.GetInt("objectid");
+    const int networkId = object.GetInt("networkid");
+    const bool maintenance = object.GetInt("maintenance") != 0;
     TTemplateLoopRow& row = *rows->AddRow();
-    row.AddValue("objectid", ValueOf(object, "objectid").View());
-    row.AddValue("objectname", ValueOf(object, "objectname").View());
-    row.AddValue("objecttarget", ValueOf(object, "objecttarget").View());
-    row.AddValue("objectnetwork", ValueOf(object, "networkname").View());
-    row.AddValue("networkid", ValueOf(object, "networkid").View());
-    row.AddValue("objectalarmgroup", ValueOf(object, "groupname").View());
+    row.AddValue("objectid", object.GetText("objectid").View());
+    row.AddValue("objectname", object.GetText("objectname").View());
+    row.AddValue("objecttarget", object.GetText("objecttarget").View());
+    row.AddValue("objectnetwork", object.GetText("networkname").View());
+    row.AddValue("networkid", object.GetText("networkid").View());
+    row.AddValue("objectalarmgroup", object.GetText("groupname").View());
     AddFlag(row, "ACCESS_OBJECT", objectWrite);
     AddFlag(row, "ACCESS_NETWORK_READ", networkRead);
     AddFlag(row, "UNDERMAINTENANCE", maintenance);
     if (!maintenance) {
       TString title, link, icon;
-      GetObjectStatusIcon(IntOf(object, "objectstatus"), false, IntOf(object, "active") == 0,
-                          IntOf(object, "networkactive") == 0, objectId, networkId, title, link,
+      GetObjectStatusIcon(object.GetInt("objectstatus"), false, object.GetInt("active") == 0,
+                          object.GetInt("networkactive") == 0, objectId, networkId, title, link,
                           icon);
       row.AddValue("STATUS_HREF", link.View());
       row.AddValue("objectstatus_title", title.View());
@@ -153,49 +124,49 @@ void TObjectPages::ObjectInfoPage(THttpServer& server, THttpConnection& connecti
     // A record without a value the page shows is not an object this page can show.
     if (object.FindNth(name, 0) == nullptr) return NotFound(server, connection);
   }
-  const TString name = ValueOf(object, "objectname");
-  const bool objectActive = IntOf(object, "active") != 0;
-  const bool maintenance = IntOf(object, "maintenance") != 0;
-  const bool networkActive = IntOf(object, "networkactive") != 0;
-  const int groupId = IntOf(object, "alarmgroup");
-  const int alarmListId = IntOf(object, "alarmlist");
-  const int restartListId = IntOf(object, "restartlist");
-  const int networkId = IntOf(object, "networkid");
+  const TString name = object.GetText("objectname");
+  const bool objectActive = object.GetInt("active") != 0;
+  const bool maintenance = object.GetInt("maintenance") != 0;
+  const bool networkActive = object.GetInt("networkactive") != 0;
+  const int groupId = object.GetInt("alarmgroup");
+  const int alarmListId = object.GetInt("alarmlist");
+  const int restartListId = object.GetInt("restartlist");
+  const int networkId = object.GetInt("networkid");
 
   // A name that cannot be found stays as the id: the page is still useful without it.
-  TString groupName = ValueOf(object, "alarmgroup");
-  TString alarmList = ValueOf(object, "alarmlist");
-  TString restartList = ValueOf(object, "restartlist");
+  TString groupName = object.GetText("alarmgroup");
+  TString alarmList = object.GetText("alarmlist");
+  TString restartList = object.GetText("restartlist");
   {
     TNameValueList found;
     TString ignored;
     GetOperatorGroup(static_cast<uint32_t>(groupId), found, ignored);
-    if (found.FindNth("groupname", 0) != nullptr) groupName = ValueOf(found, "groupname");
+    if (found.FindNth("groupname", 0) != nullptr) groupName = found.GetText("groupname");
   }
   {
     TNameValueList found;
     TString ignored;
     GetActionList(static_cast<uint32_t>(alarmListId), found, ignored);
-    if (found.FindNth("name", 0) != nullptr) alarmList = ValueOf(found, "name");
+    if (found.FindNth("name", 0) != nullptr) alarmList = found.GetText("name");
   }
   {
     TNameValueList found;
     TString ignored;
     GetActionList(static_cast<uint32_t>(restartListId), found, ignored);
-    if (found.FindNth("name", 0) != nullptr) restartList = ValueOf(found, "name");
+    if (found.FindNth("name", 0) != nullptr) restartList = found.GetText("name");
   }
   if (restartListId == 0) restartList = TString();
 
   variables.AddValue("activate_title", objectActive ? "Deactivate" : "Activate");
   variables.AddValue("objectname", name.View());
-  variables.AddValue("objecttarget", ValueOf(object, "objecttarget").View());
+  variables.AddValue("objecttarget", object.GetText("objecttarget").View());
   variables.AddValue("objectalarmgroup", groupName.View());
-  variables.AddValue("objectdescription", ValueOf(object, "objectdescription").View());
-  variables.AddValue("macaddress", ValueOf(object, "macaddress").View());
+  variables.AddValue("objectdescription", object.GetText("objectdescription").View());
+  variables.AddValue("macaddress", object.GetText("macaddress").View());
   variables.AddValue("actionlist", alarmList.View());
   variables.AddValue("restartlist", restartList.View());
-  variables.AddValue("objectnetwork", ValueOf(object, "networkname").View());
-  variables.AddValue("networkid", ValueOf(object, "networkid").View());
+  variables.AddValue("objectnetwork", object.GetText("networkname").View());
+  variables.AddValue("networkid", object.GetText("networkid").View());
   variables.AddValue("actionlist_id", alarmListId);
   variables.AddValue("restartlist_id", restartListId);
   AddFlag(variables, "ACCESS_OBJECT", objectWrite);
@@ -218,18 +189,18 @@ void TObjectPages::ObjectInfoPage(THttpServer& server, THttpConnection& connecti
     for (const char* value : kAgentValues) {
       if (agent.FindNth(value, 0) == nullptr) return NotFound(server, connection);
     }
-    const int agentId = IntOf(agent, "id");
-    const int status = IntOf(agent, "status");
-    const bool agentActive = IntOf(agent, "active") != 0;
+    const int agentId = agent.GetInt("id");
+    const int status = agent.GetInt("status");
+    const bool agentActive = agent.GetInt("active") != 0;
     TTemplateLoopRow& row = *rows->AddRow();
-    row.AddValue("agenttype", ValueOf(agent, "type").View());
-    row.AddValue("symbol", ValueOf(agent, "icon").View());
-    row.AddValue("agentid", ValueOf(agent, "id").View());
+    row.AddValue("agenttype", agent.GetText("type").View());
+    row.AddValue("symbol", agent.GetText("icon").View());
+    row.AddValue("agentid", agent.GetText("id").View());
     row.AddValue("objectid", id);
-    row.AddValue("agentname", ValueOf(agent, "name").View());
-    row.AddValue("agentalarmcount", ValueOf(agent, "alarmcount").View());
+    row.AddValue("agentname", agent.GetText("name").View());
+    row.AddValue("agentalarmcount", agent.GetText("alarmcount").View());
     row.AddValue("lasturl", request.m_url);
-    row.AddValue("agentuptime", ValueOf(agent, "uptime").View());
+    row.AddValue("agentuptime", agent.GetText("uptime").View());
     if (maintenance) {
       row.AddValue("agent_parentmaintenace", 1);
     } else {
@@ -241,7 +212,7 @@ void TObjectPages::ObjectInfoPage(THttpServer& server, THttpConnection& connecti
       row.AddValue("agentstatus", icon.View());
     }
     row.AddValue("agentnextcheck", maintenance ? std::string_view("Maintenance")
-                                               : ValueOf(agent, "nextupdate").View());
+                                               : agent.GetText("nextupdate").View());
     if (agentActive && status > worst) worst = status;
     AddFlag(row, "ACCESS_AGENTS_WRITE", agentWrite);
     AddFlag(row, "ACCESS_AGENTS_READ", agentRead);
@@ -260,9 +231,9 @@ void TObjectPages::ObjectInfoPage(THttpServer& server, THttpConnection& connecti
   for (int i = 0; i < object.GetRecords().GetCount(); ++i) {
     const TPropertyRecord& report = object.GetRecords().GetAt(i);
     TTemplateLoopRow& row = *reports->AddRow();
-    row.AddValue("reportname", ValueOf(report, "report_name").View());
-    row.AddValue("reportdescription", ValueOf(report, "report_description").View());
-    row.AddValue("reportid", ValueOf(report, "report_id").View());
+    row.AddValue("reportname", report.GetText("report_name").View());
+    row.AddValue("reportdescription", report.GetText("report_description").View());
+    row.AddValue("reportid", report.GetText("report_id").View());
     row.AddValue("objectid", id);
     AddFlag(row, "ACCESS_REPORTS_WRITE", reportWrite);
   }
@@ -277,8 +248,8 @@ void TObjectPages::ObjectEditPage(THttpServer& server, THttpConnection& connecti
   TString login;
   server.GetSessionUser(request, login);
   const bool ownObjects = (server.GetSessionAccess(request) & kRightOwnObjects) != 0;
-  const int networkParam = ParamInt(request, "networkid", 0);
-  const int objectId = ParamInt(request, "objectid", 0);
+  const int networkParam = request.GetParamInt("networkid", 0);
+  const int objectId = request.GetParamInt("objectid", 0);
   const bool newObject = objectId == 0;
   // Defaults are offered on a first showing only: a form shown again keeps the choices posted.
   const bool defaults = newObject && error.IsEmpty();
@@ -301,12 +272,12 @@ void TObjectPages::ObjectEditPage(THttpServer& server, THttpConnection& connecti
   } else {
     variables.AddValue("newobject", "1");
   }
-  TString alarmGroup = ValueOf(stored, "alarmgroup");
-  TString alarmList = ValueOf(stored, "alarmlist");
-  TString restartList = ValueOf(stored, "restartlist");
-  TString networkId = ValueOf(stored, "networkid");
-  const bool storedActive = newObject || IntOf(stored, "active") != 0;
-  const bool storedTemplate = IntOf(stored, "istemplate") != 0;
+  TString alarmGroup = stored.GetText("alarmgroup");
+  TString alarmList = stored.GetText("alarmlist");
+  TString restartList = stored.GetText("restartlist");
+  TString networkId = stored.GetText("networkid");
+  const bool storedActive = newObject || stored.GetInt("active") != 0;
+  const bool storedTemplate = stored.GetInt("istemplate") != 0;
   if (!error.IsEmpty()) {
     variables.AddValue("error", 1);
     variables.AddValue("object_error", error.View());
@@ -322,7 +293,7 @@ void TObjectPages::ObjectEditPage(THttpServer& server, THttpConnection& connecti
   for (const auto& [variable, field, pair] : kTexts) {
     const TNameValue* posted = request.FindParam(field, 0);
     variables.AddValue(variable,
-                       posted != nullptr ? posted->GetValue().View() : ValueOf(stored, pair).View());
+                       posted != nullptr ? posted->GetValue().View() : stored.GetText(pair).View());
   }
   const bool active = request.FindParam("chkActive", 0) != nullptr || storedActive;
   const bool isTemplate = request.FindParam("chkIsTemplate", 0) != nullptr || storedTemplate;
@@ -343,9 +314,9 @@ void TObjectPages::ObjectEditPage(THttpServer& server, THttpConnection& connecti
   TTemplateVariable* templateRows = variables.AddLoop("lOTemplate");
   for (int i = 0; i < templates.GetRecords().GetCount(); ++i) {
     const TPropertyRecord& record = templates.GetRecords().GetAt(i);
-    const TString id = ValueOf(record, "objectid");
+    const TString id = record.GetText("objectid");
     TTemplateLoopRow& row = *templateRows->AddRow();
-    row.AddValue("objectname", ValueOf(record, "objectname").View());
+    row.AddValue("objectname", record.GetText("objectname").View());
     row.AddValue("objectid", id.View());
     if (id == chosenTemplate) row.AddValue("selected", "selected");
   }
@@ -359,11 +330,11 @@ void TObjectPages::ObjectEditPage(THttpServer& server, THttpConnection& connecti
   TTemplateVariable* groupRows = variables.AddLoop("l1");
   for (int i = 0; i < groups.GetRecords().GetCount(); ++i) {
     const TPropertyRecord& record = groups.GetRecords().GetAt(i);
-    const TString id = ValueOf(record, "groupid");
+    const TString id = record.GetText("groupid");
     TTemplateLoopRow& row = *groupRows->AddRow();
-    row.AddValue("groupname", ValueOf(record, "groupname").View());
+    row.AddValue("groupname", record.GetText("groupname").View());
     row.AddValue("groupid", id.View());
-    const bool selected = defaults ? IntOf(record, "isdefault") != 0 : id == alarmGroup;
+    const bool selected = defaults ? record.GetInt("isdefault") != 0 : id == alarmGroup;
     if (selected) row.AddValue("selected", "selected");
   }
 
@@ -379,12 +350,12 @@ void TObjectPages::ObjectEditPage(THttpServer& server, THttpConnection& connecti
   bool restartChosen = false;
   for (int i = 0; i < lists.GetRecords().GetCount(); ++i) {
     const TPropertyRecord& record = lists.GetRecords().GetAt(i);
-    const TString id = ValueOf(record, "id");
-    const TString listName = ValueOf(record, "name");
+    const TString id = record.GetText("id");
+    const TString listName = record.GetText("name");
     TTemplateLoopRow& alarmRow = *alarmRows->AddRow();
     alarmRow.AddValue("listid", id.View());
     alarmRow.AddValue("listname", listName.View());
-    const bool alarmSelected = defaults ? IntOf(record, "default") != 0 : id == alarmList;
+    const bool alarmSelected = defaults ? record.GetInt("default") != 0 : id == alarmList;
     if (alarmSelected) alarmRow.AddValue("selected", "selected");
     TTemplateLoopRow& restartRow = *restartRows->AddRow();
     restartRow.AddValue("listid", id.View());
@@ -405,14 +376,14 @@ void TObjectPages::ObjectEditPage(THttpServer& server, THttpConnection& connecti
   TTemplateVariable* networkRows = variables.AddLoop("l4");
   for (int i = 0; i < networks.GetRecords().GetCount(); ++i) {
     const TPropertyRecord& record = networks.GetRecords().GetAt(i);
-    const TString id = ValueOf(record, "network_id");
+    const TString id = record.GetText("network_id");
     TTemplateLoopRow& row = *networkRows->AddRow();
-    row.AddValue("networkid", IntOf(record, "network_id"));
-    row.AddValue("networkname", ValueOf(record, "network_name").View());
+    row.AddValue("networkid", record.GetInt("network_id"));
+    row.AddValue("networkname", record.GetText("network_name").View());
     bool selected = id == networkId;
     if (defaults) {
-      selected = networkParam != 0 ? IntOf(record, "network_id") == networkParam
-                                   : IntOf(record, "network_default") != 0;
+      selected = networkParam != 0 ? record.GetInt("network_id") == networkParam
+                                   : record.GetInt("network_default") != 0;
     }
     if (selected) row.AddValue("selected", "selected");
   }

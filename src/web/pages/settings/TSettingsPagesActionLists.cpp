@@ -21,36 +21,10 @@ constexpr const char* kListsPage = "settings.actionlist.xsi";
 constexpr const char* kListPage = "settings.actionlist_edit.xsi?listid=%d";
 constexpr const char* kFormTemplate = "settings_actionlist_prop.xsi";
 
-// A record pair's value ("" when absent).
-TString PairValue(const TNameValueList& pairs, const char* name) {
-  TString value;
-  pairs.GetValue(name, &value);
-  return value;
-}
-TString RowValue(const TPropertyRecord& row, const char* name) {
-  TString value;
-  row.GetValue(name, &value);
-  return value;
-}
-
-// The parameter's text ("" when absent) and whether it is there.
-bool GetText(const THttpRequest& request, const char* name, TString& text) {
-  const TNameValue* pair = request.FindParam(name, 0);
-  if (pair == nullptr) return false;
-  text = pair->GetValue();
-  return true;
-}
-
-// The parameter's leading digits; 0 when absent.
-int GetInt(const THttpRequest& request, const char* name) {
-  const TNameValue* pair = request.FindParam(name, 0);
-  return pair != nullptr ? pair->GetInt() : 0;
-}
-
 // The page to return to: the parameter's text, else the lists.
 TString ReturnUrl(const THttpRequest& request) {
   TString url;
-  return GetText(request, "lasturl", url) ? url : TString(kListsPage);
+  return request.GetParamText("lasturl", url) ? url : TString(kListsPage);
 }
 
 void Render(THttpServer& server, THttpConnection& connection, THttpRequest& request,
@@ -69,7 +43,7 @@ void TSettingsPages::ActionLists(THttpServer& server, THttpConnection& connectio
                                  THttpRequest& request) {
   TNameValueList lists;
   TString error;
-  if (!GetActionLists(lists, GetInt(request, "sort"), error)) {
+  if (!GetActionLists(lists, request.GetParamInt("sort"), error)) {
     ShowMessagePage(server, connection, request, error.View(), kListsPage);
     return;
   }
@@ -78,10 +52,10 @@ void TSettingsPages::ActionLists(THttpServer& server, THttpConnection& connectio
   for (int i = 0; i < lists.GetRecords().GetCount(); ++i) {
     const TPropertyRecord& list = lists.GetRecords().GetAt(i);
     TTemplateLoopRow* row = loop->AddRow();
-    row->AddValue("actionname", RowValue(list, "name").View());
-    row->AddValue("actiondescription", RowValue(list, "description").View());
-    row->AddValue("listid", RowValue(list, "id").View());
-    if (RowValue(list, "default") == "1") row->AddValue("ISDEFAULT", 1);
+    row->AddValue("actionname", list.GetText("name").View());
+    row->AddValue("actiondescription", list.GetText("description").View());
+    row->AddValue("listid", list.GetText("id").View());
+    if (list.GetText("default") == "1") row->AddValue("ISDEFAULT", 1);
   }
   if (TRefPtr<THttpSession> session = server.FindSession(request)) {
     session->AddHistory(kListsPage, "Action list");
@@ -112,10 +86,10 @@ void TSettingsPages::ActionListProperties(THttpServer& server, THttpConnection& 
   }
   TTemplateParams variables;
   variables.AddValue("lasturl", ReturnUrl(request).View());
-  variables.AddValue("listid", PairValue(list, "id").View());
-  variables.AddValue("name", PairValue(list, "name").View());
-  variables.AddValue("comment", PairValue(list, "description").View());
-  if (PairValue(list, "default") == "1") variables.AddValue("defaultchecked", "checked");
+  variables.AddValue("listid", list.GetText("id").View());
+  variables.AddValue("name", list.GetText("name").View());
+  variables.AddValue("comment", list.GetText("description").View());
+  if (list.GetText("default") == "1") variables.AddValue("defaultchecked", "checked");
   Render(server, connection, request, variables, kFormTemplate);
 }
 
@@ -123,11 +97,11 @@ void TSettingsPages::StoreActionList(THttpServer& server, THttpConnection& conne
                                      THttpRequest& request) {
   TString name;
   TString description;
-  if (!GetText(request, "txtName", name) || !GetText(request, "txtDescription", description)) {
+  if (!request.GetParamText("txtName", name) || !request.GetParamText("txtDescription", description)) {
     server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
     return;
   }
-  uint32_t listId = static_cast<uint32_t>(GetInt(request, "listid"));
+  uint32_t listId = static_cast<uint32_t>(request.GetParamInt("listid"));
   const TString lastUrl = ReturnUrl(request);
   name.Trim();
   description.Trim();
@@ -142,7 +116,7 @@ void TSettingsPages::StoreActionList(THttpServer& server, THttpConnection& conne
   // The form again with what was posted and the message.
   TTemplateParams variables;
   variables.AddValue("lasturl", lastUrl.View());
-  variables.AddValue("listid", GetInt(request, "listid"));
+  variables.AddValue("listid", request.GetParamInt("listid"));
   variables.AddValue("name", name.View());
   variables.AddValue("comment", description.View());
   variables.AddValue("error", 1);
@@ -152,7 +126,7 @@ void TSettingsPages::StoreActionList(THttpServer& server, THttpConnection& conne
 
 void TSettingsPages::EditActionList(THttpServer& server, THttpConnection& connection,
                                     THttpRequest& request) {
-  const uint32_t listId = static_cast<uint32_t>(GetInt(request, "listid"));
+  const uint32_t listId = static_cast<uint32_t>(request.GetParamInt("listid"));
   if (listId == 0) {
     server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
     return;
@@ -170,19 +144,19 @@ void TSettingsPages::EditActionList(THttpServer& server, THttpConnection& connec
     const TPropertyRecord& action = actions.GetRecords().GetAt(i);
     TTemplateLoopRow* row = loop->AddRow();
     // The position text is markup made from numbers only.
-    row->Add(TTemplateVariable::FromMarkup("taskorder", RowValue(action, "pos_string").View()));
-    row->AddValue("tasktype", RowValue(action, "type").View());
-    row->AddValue("taskdescr", RowValue(action, "description").View());
-    row->AddValue("taskid", RowValue(action, "id").View());
+    row->Add(TTemplateVariable::FromMarkup("taskorder", action.GetText("pos_string").View()));
+    row->AddValue("tasktype", action.GetText("type").View());
+    row->AddValue("taskdescr", action.GetText("description").View());
+    row->AddValue("taskid", action.GetText("id").View());
     row->AddValue("listid", static_cast<int>(listId));
   }
-  if (PairValue(list, "default") == "1") variables.AddValue("ISDEFAULT", 1);
+  if (list.GetText("default") == "1") variables.AddValue("ISDEFAULT", 1);
   TString listIdText;
-  GetText(request, "listid", listIdText);
+  request.GetParamText("listid", listIdText);
   variables.AddValue("listid", listIdText.View());
-  const TString name = PairValue(list, "name");
+  const TString name = list.GetText("name");
   variables.AddValue("listname", name.View());
-  variables.AddValue("comment", PairValue(list, "description").View());
+  variables.AddValue("comment", list.GetText("description").View());
   if (TRefPtr<THttpSession> session = server.FindSession(request)) {
     // The history bar escapes its names as it renders them.
     const std::string_view url =
@@ -210,21 +184,21 @@ void TSettingsPages::ConfirmRemoveActionList(THttpServer& server, THttpConnectio
   TTemplateParams variables;
   // Both become links of the page: an address of another site or a script is not followed.
   TString text;
-  if (GetText(request, "nexturl", text)) {
+  if (request.GetParamText("nexturl", text)) {
     variables.AddValue("nexturl", IsLocalUrl(text.View()) ? text.View() : kHomePage);
   }
-  if (GetText(request, "lasturl", text)) {
+  if (request.GetParamText("lasturl", text)) {
     variables.AddValue("lasturl", IsLocalUrl(text.View()) ? text.View() : kHomePage);
   }
   if (request.FindParam("listid", 0) != nullptr) {
-    const uint32_t listId = static_cast<uint32_t>(GetInt(request, "listid"));
+    const uint32_t listId = static_cast<uint32_t>(request.GetParamInt("listid"));
     TNameValueList list;
     TString error;
     if (!GetActionList(listId, list, error)) {
       ShowMessagePage(server, connection, request, error.View(), "");
       return;
     }
-    variables.AddValue("listname", PairValue(list, "name").View());
+    variables.AddValue("listname", list.GetText("name").View());
     if (!CanDeleteActionList(listId, error)) {
       ShowMessagePage(server, connection, request, "Illegal to remove the default actionlist", "");
       return;
@@ -251,8 +225,8 @@ void TSettingsPages::DeleteAction(THttpServer& server, THttpConnection& connecti
     server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
     return;
   }
-  const uint32_t listId = static_cast<uint32_t>(GetInt(request, "listid"));
-  const uint32_t actionId = static_cast<uint32_t>(GetInt(request, "taskid"));
+  const uint32_t listId = static_cast<uint32_t>(request.GetParamInt("listid"));
+  const uint32_t actionId = static_cast<uint32_t>(request.GetParamInt("taskid"));
   TString error;
   if (!DeleteAction(listId, actionId, error)) {
     ShowMessagePage(server, connection, request, error.View(), ListPage(listId).View());

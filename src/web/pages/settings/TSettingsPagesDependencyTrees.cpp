@@ -46,38 +46,14 @@ class TIdList {
   std::vector<uint32_t> m_ids;
 };
 
-TString PairValue(const TNameValueList& pairs, const char* name) {
-  TString value;
-  pairs.GetValue(name, &value);
-  return value;
-}
-TString RecordValue(const TPropertyRecord& record, const char* name) {
-  TString value;
-  record.GetValue(name, &value);
-  return value;
-}
-// A numbered pair of a view record read as a number; 0 when absent.
+// A numbered pair of a view record ("name_index"): its text, or its number (0 when absent).
 int RecordInt(const TPropertyRecord& record, const char* name, int index) {
-  TString value;
-  if (!record.GetValue(TString::Formatted("%s_%d", name, index).CStr(), &value)) return 0;
-  return TNameValue("n", value).GetInt();
+  return record.GetInt(TString::Formatted("%s_%d", name, index).CStr());
 }
 TString RecordText(const TPropertyRecord& record, const char* name, int index) {
-  TString value;
-  record.GetValue(TString::Formatted("%s_%d", name, index).CStr(), &value);
-  return value;
+  return record.GetText(TString::Formatted("%s_%d", name, index).CStr());
 }
 
-bool GetText(const THttpRequest& request, const char* name, TString& text) {
-  const TNameValue* pair = request.FindParam(name, 0);
-  if (pair == nullptr) return false;
-  text = pair->GetValue();
-  return true;
-}
-int GetInt(const THttpRequest& request, const char* name) {
-  const TNameValue* pair = request.FindParam(name, 0);
-  return pair != nullptr ? pair->GetInt() : 0;
-}
 // Both parameters, or a 400 answer and false.
 bool GetTwoIds(THttpServer& server, THttpConnection& connection, THttpRequest& request,
                const char* first, uint32_t& firstId, const char* second, uint32_t& secondId) {
@@ -85,8 +61,8 @@ bool GetTwoIds(THttpServer& server, THttpConnection& connection, THttpRequest& r
     server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
     return false;
   }
-  firstId = static_cast<uint32_t>(GetInt(request, first));
-  secondId = static_cast<uint32_t>(GetInt(request, second));
+  firstId = static_cast<uint32_t>(request.GetParamInt(first));
+  secondId = static_cast<uint32_t>(request.GetParamInt(second));
   return true;
 }
 
@@ -115,10 +91,10 @@ TString CutCharacters(const TString& text, size_t count) {
 // address of another site becomes the home page.
 void AddReturnLinks(const THttpRequest& request, TTemplateParams& variables) {
   TString text;
-  if (GetText(request, "nexturl", text)) {
+  if (request.GetParamText("nexturl", text)) {
     variables.AddValue("nexturl", IsLocalUrl(text.View()) ? text.View() : kHomePage);
   }
-  if (GetText(request, "lasturl", text)) {
+  if (request.GetParamText("lasturl", text)) {
     variables.AddValue("lasturl", IsLocalUrl(text.View()) ? text.View() : kHomePage);
   }
 }
@@ -134,7 +110,7 @@ void TSettingsPages::DependencyTrees(THttpServer& server, THttpConnection& conne
   }
   TNameValueList trees;
   TString error;
-  if (!GetDependencyTreeList(trees, GetInt(request, "sort"), error)) {
+  if (!GetDependencyTreeList(trees, request.GetParamInt("sort"), error)) {
     ShowMessagePage(server, connection, request, error.View(), kTreesPage);
     return;
   }
@@ -144,9 +120,9 @@ void TSettingsPages::DependencyTrees(THttpServer& server, THttpConnection& conne
     const TPropertyRecord& tree = trees.GetRecords().GetAt(i);
     TTemplateLoopRow* row = loop->AddRow();
     row->AddValue("ACCESS_DEPENDENCY", 1);
-    row->AddValue("treename", RecordValue(tree, "name").View());
-    row->AddValue("treeid", RecordValue(tree, "id").View());
-    row->AddValue("treedescription", RecordValue(tree, "description").View());
+    row->AddValue("treename", tree.GetText("name").View());
+    row->AddValue("treeid", tree.GetText("id").View());
+    row->AddValue("treedescription", tree.GetText("description").View());
   }
   Render(server, connection, request, variables, "settings_deptree.xsi");
 }
@@ -173,14 +149,14 @@ void TSettingsPages::DependencyTreeProperties(THttpServer& server, THttpConnecti
     return;
   }
   TTemplateParams variables;
-  variables.AddValue("alarmgencount", PairValue(tree, "alarmgencount").View());
-  variables.AddValue("testtime", PairValue(tree, "testtime").View());
+  variables.AddValue("alarmgencount", tree.GetText("alarmgencount").View());
+  variables.AddValue("testtime", tree.GetText("testtime").View());
   variables.AddValue("lasturl", GetLocalLastUrl(request, kTreesPage).View());
-  variables.AddValue("name", PairValue(tree, "name").View());
-  variables.AddValue("comment", PairValue(tree, "description").View());
+  variables.AddValue("name", tree.GetText("name").View());
+  variables.AddValue("comment", tree.GetText("description").View());
   variables.AddValue("treeid", static_cast<int>(treeId));
   const auto checked = [&](const char* pair, const char* variable) {
-    if (TNameValue("n", PairValue(tree, pair)).GetInt() != 0) {
+    if (TNameValue("n", tree.GetText(pair)).GetInt() != 0) {
       variables.AddValue(variable, "checked");
     }
   };
@@ -196,16 +172,16 @@ void TSettingsPages::StoreDependencyTree(THttpServer& server, THttpConnection& c
   TString description;
   TString testTime;
   TString alarmGeneration;
-  if (!GetText(request, "txtName", name) || !GetText(request, "txtDescription", description) ||
-      !GetText(request, "txtTesttime", testTime) ||
-      !GetText(request, "txtAlarmgen", alarmGeneration)) {
+  if (!request.GetParamText("txtName", name) || !request.GetParamText("txtDescription", description) ||
+      !request.GetParamText("txtTesttime", testTime) ||
+      !request.GetParamText("txtAlarmgen", alarmGeneration)) {
     server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
     return;
   }
   const bool active = request.FindParam("chkActive", 0) != nullptr;
   const bool ignoreDeactivated = request.FindParam("chkIgnore", 0) != nullptr;
   const bool useTreeAlarmGeneration = request.FindParam("chkUseTreeAG", 0) != nullptr;
-  uint32_t treeId = static_cast<uint32_t>(GetInt(request, "treeid"));
+  uint32_t treeId = static_cast<uint32_t>(request.GetParamInt("treeid"));
   const TString lastUrl = GetLocalLastUrl(request, kTreesPage);
   name.Trim();
   description.Trim();
@@ -234,7 +210,7 @@ void TSettingsPages::StoreDependencyTree(THttpServer& server, THttpConnection& c
   variables.AddValue("testtime", testTime.View());
   variables.AddValue("alarmgencount", alarmGeneration.View());
   variables.AddValue("lasturl", lastUrl.View());
-  variables.AddValue("treeid", GetInt(request, "treeid"));
+  variables.AddValue("treeid", request.GetParamInt("treeid"));
   variables.AddValue("name", name.View());
   variables.AddValue("comment", description.View());
   variables.AddValue("error", "1");
@@ -252,11 +228,11 @@ void TSettingsPages::ConfirmDeleteDependencyTree(THttpServer& server, THttpConne
   if (request.FindParam("treeid", 0) != nullptr) {
     TNameValueList tree;
     TString error;
-    if (!GetDependencyTree(static_cast<uint32_t>(GetInt(request, "treeid")), tree, error)) {
+    if (!GetDependencyTree(static_cast<uint32_t>(request.GetParamInt("treeid")), tree, error)) {
       ShowMessagePage(server, connection, request, error.View(), "");
       return;
     }
-    variables.AddValue("treename", PairValue(tree, "name").View());
+    variables.AddValue("treename", tree.GetText("name").View());
   }
   Render(server, connection, request, variables, "settings_deptree_confirmdelete.xsi");
 }
@@ -277,7 +253,7 @@ void TSettingsPages::DeleteDependencyTree(THttpServer& server, THttpConnection& 
 
 void TSettingsPages::EditDependencyTree(THttpServer& server, THttpConnection& connection,
                                         THttpRequest& request) {
-  const uint32_t treeId = static_cast<uint32_t>(GetInt(request, "treeid"));
+  const uint32_t treeId = static_cast<uint32_t>(request.GetParamInt("treeid"));
   if (treeId == 0) {
     server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
     return;
@@ -337,11 +313,11 @@ void TSettingsPages::EditDependencyTree(THttpServer& server, THttpConnection& co
     variables.AddValue("tree_empty", 1);
     variables.AddValue("curlevel", 0);
   }
-  const TString name = PairValue(settings, "name");
+  const TString name = settings.GetText("name");
   variables.AddValue("treeid", static_cast<int>(treeId));
   variables.AddValue("treename", name.View());
-  variables.AddValue("comment", PairValue(settings, "description").View());
-  variables.AddValue("tree_testtime", PairValue(settings, "testtime").View());
+  variables.AddValue("comment", settings.GetText("description").View());
+  variables.AddValue("tree_testtime", settings.GetText("testtime").View());
   if (TRefPtr<THttpSession> session = server.FindSession(request)) {
     // The history bar escapes its names as it renders them.
     const std::string_view url =
@@ -423,8 +399,8 @@ void TSettingsPages::AddDependencyTreeNode(THttpServer& server, THttpConnection&
   if (!GetTwoIds(server, connection, request, "treeid", treeId, "level", level)) return;
   uint32_t nodeId = 0;
   TString error;
-  if (!AddDependencyNode(treeId, GetInt(request, "level"),
-                         static_cast<uint32_t>(GetInt(request, "parent")), nodeId, 0, error)) {
+  if (!AddDependencyNode(treeId, request.GetParamInt("level"),
+                         static_cast<uint32_t>(request.GetParamInt("parent")), nodeId, 0, error)) {
     ShowMessagePage(server, connection, request, error.View(), kTreesPage);
     return;
   }
@@ -491,22 +467,22 @@ void TSettingsPages::SelectDependencyAgent(THttpServer& server, THttpConnection&
   bool first = true;
   for (int i = 0; i < agents.GetRecords().GetCount(); ++i) {
     const TPropertyRecord& agent = agents.GetRecords().GetAt(i);
-    const TString objectName = RecordValue(agent, "objectname");
+    const TString objectName = agent.GetText("objectname");
     if (first || objectName != lastObject) {
       if (!first) addRow("0:0", "");
       addRow("0:0", TString::Formatted("### %s ###", objectName.CStr()).View());
       lastObject = objectName;
       first = false;
     }
-    const TString idText = RecordValue(agent, "id");
+    const TString idText = agent.GetText("id");
     const uint32_t agentId = static_cast<uint32_t>(TNameValue("n", idText).GetInt());
     if (treeAgents.Contains(agentId) ||
-        TNameValue("n", RecordValue(agent, "hasdependency")).GetInt() != 0) {
+        TNameValue("n", agent.GetText("hasdependency")).GetInt() != 0) {
       continue;
     }
-    addRow(TString::Formatted("%s:%s", RecordValue(agent, "objectid").CStr(), idText.CStr())
+    addRow(TString::Formatted("%s:%s", agent.GetText("objectid").CStr(), idText.CStr())
                .View(),
-           RecordValue(agent, "name").View());
+           agent.GetText("name").View());
   }
   Render(server, connection, request, variables, "settings_deptree_addagents.xsi");
 }
@@ -517,7 +493,7 @@ void TSettingsPages::SetDependencyAgent(THttpServer& server, THttpConnection& co
   uint32_t nodeId = 0;
   TString choice;
   if (!GetTwoIds(server, connection, request, "treeid", treeId, "nodeid", nodeId)) return;
-  if (!GetText(request, "lstAgents", choice)) {
+  if (!request.GetParamText("lstAgents", choice)) {
     server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
     return;
   }
@@ -542,7 +518,7 @@ void TSettingsPages::SetDependencyAgent(THttpServer& server, THttpConnection& co
     if (server.GetSessionUser(request, login) &&
         GetAgentList(agents, 0, -1, login, true, false, error)) {
       for (int i = 0; i < agents.GetRecords().GetCount() && !own; ++i) {
-        own = TNameValue("n", RecordValue(agents.GetRecords().GetAt(i), "id")).GetInt() ==
+        own = TNameValue("n", agents.GetRecords().GetAt(i).GetText("id")).GetInt() ==
               static_cast<int>(agentId);
       }
     }
