@@ -14,35 +14,17 @@ import os
 import sys
 
 from browser import Browser
-from login_browser import problems, submit_login
+from login_browser import submit_login
 from orvanta_server import OrvantaServer
+from web_checks import check, check_clean, failures
 
 ADMIN = "Admin"
 PASSWORD = "Bexlo"  # init.cfg admin_password, at its default
 ODD_NAME = "<b>x</b>"
 
-failures = []
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
-        print("FAIL: " + text)
-
-
-def open_page(browser, url):
-    browser.call("Page.navigate", url=url)
-    browser.wait_for("Page.loadEventFired")
-
-
-def page_problems(browser, name):
-    for problem in problems(browser.collect(), None):
-        check(False, name + ": " + problem)
-
-
 def store_list(browser, server, name, description, make_default):
     """Fills the new-list form and stores it; the browser ends on the stored list's view."""
-    open_page(browser, server.url("settings.actionlist_new.xsi"))
+    browser.open(server.url("settings.actionlist_new.xsi"))
     browser.evaluate(
         "document.getElementById('txtName').value = %s;"
         "document.getElementById('txtDescription').value = %s;"
@@ -59,7 +41,7 @@ def main():
     with OrvantaServer(sys.argv[1]) as server:
         browser = Browser()
         try:
-            open_page(browser, server.url())
+            browser.open(server.url())
             submit_login(browser, ADMIN, PASSWORD)
             browser.collect()  # the home page is not built yet (404)
 
@@ -74,14 +56,14 @@ def main():
             check(browser.evaluate("document.querySelectorAll('#actions tbody tr').length") == 0,
                   "a new list has no actions")
             browser.screenshot(os.path.join(shots, "actionlist-view.png"), 1280, 800)
-            page_problems(browser, "list view")
+            check_clean(browser, "list view")
 
             night = store_list(browser, server, "Night shift", "after hours", True)
             check(browser.evaluate("document.body.innerText.includes('Default')"),
                   "the stored default list is marked")
-            page_problems(browser, "default list view")
+            check_clean(browser, "default list view")
 
-            open_page(browser, server.url("settings.actionlist.xsi"))
+            browser.open(server.url("settings.actionlist.xsi"))
             names = browser.evaluate(
                 "Array.from(document.querySelectorAll('#actionlists tbody td.name a'))"
                 ".map(a => a.textContent)") or []
@@ -96,16 +78,16 @@ def main():
             check(default_rows == ["Night shift"], "one default row: %s" % default_rows)
             browser.screenshot(os.path.join(shots, "actionlist.png"), 1280, 800)
             browser.screenshot(os.path.join(shots, "actionlist-phone.png"), 390, 844)
-            page_problems(browser, "list of lists")
+            check_clean(browser, "list of lists")
 
-            open_page(browser, server.url(
+            browser.open(server.url(
                 "settings.actionlist_settings.xsi?listid=%s&lasturl=settings.actionlist.xsi" % odd))
             check(browser.evaluate("document.getElementById('txtName').value") == ODD_NAME,
                   "the form holds the name as typed")
             browser.screenshot(os.path.join(shots, "actionlist-form.png"), 1280, 800)
-            page_problems(browser, "list form")
+            check_clean(browser, "list form")
 
-            open_page(browser, server.url(
+            browser.open(server.url(
                 "settings.actionlistconfirmremove.xsi?listid=%s&lasturl=settings.actionlist.xsi"
                 "&nexturl=settings.deletelist.xsi%%3Flistid%%3D%s" % (odd, odd)))
             check(browser.evaluate("document.getElementById('listname').textContent") == ODD_NAME,
@@ -113,19 +95,19 @@ def main():
             check(browser.evaluate("document.querySelectorAll('main b').length") == 0,
                   "the name makes no b element on the confirmation")
             browser.screenshot(os.path.join(shots, "actionlist-confirm.png"), 1280, 800)
-            page_problems(browser, "confirmation")
+            check_clean(browser, "confirmation")
 
-            open_page(browser, server.url(
+            browser.open(server.url(
                 "settings.actionlistconfirmremove.xsi?listid=%s&lasturl=settings.actionlist.xsi"
                 % night))
             text = browser.evaluate("document.body.innerText") or ""
             check("Illegal to remove the default actionlist" in text,
                   "the default list's confirmation refuses")
             browser.screenshot(os.path.join(shots, "actionlist-confirm-default.png"), 1280, 800)
-            page_problems(browser, "refused confirmation")
+            check_clean(browser, "refused confirmation")
 
             # The confirmed delete leads back to the lists, without the deleted one.
-            open_page(browser, server.url(
+            browser.open(server.url(
                 "settings.actionlistconfirmremove.xsi?listid=%s&lasturl=settings.actionlist.xsi"
                 "&nexturl=settings.deletelist.xsi%%3Flistid%%3D%s" % (odd, odd)))
             browser.evaluate("document.getElementById('confirm').click()")
@@ -136,7 +118,7 @@ def main():
                 "Array.from(document.querySelectorAll('#actionlists tbody td.name a'))"
                 ".map(a => a.textContent)") or []
             check(ODD_NAME not in names, "the deleted list is gone: %s" % names)
-            page_problems(browser, "after the delete")
+            check_clean(browser, "after the delete")
         finally:
             browser.close()
         check(server.stop() == 0, "orvanta -d stops with 0 after SIGINT")

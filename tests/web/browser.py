@@ -81,6 +81,16 @@ class Browser:
         result = self.call("Runtime.evaluate", expression=expression, returnByValue=True)
         return result.get("result", {}).get("value")
 
+    def open(self, url):
+        """Navigates to the address and waits until the page has loaded."""
+        self.call("Page.navigate", url=url)
+        self.wait_for("Page.loadEventFired")
+
+    def texts(self, selector):
+        """The trimmed inner texts of the elements the CSS selector finds, in page order."""
+        return self.evaluate("Array.from(document.querySelectorAll(%s))"
+                             ".map(e => e.innerText.trim())" % json.dumps(selector)) or []
+
     def screenshot(self, path, width, height):
         self.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
                   deviceScaleFactor=1, mobile=width < 600)

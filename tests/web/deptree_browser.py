@@ -15,10 +15,10 @@ import os
 import sys
 
 from browser import Browser
-from login_browser import problems, submit_login
+from login_browser import submit_login
 from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer
-from web_checks import check, failures
+from web_checks import check, check_clean, failures
 
 TREE = "Core <chain>"
 AGENT_A = "gateway"
@@ -29,21 +29,6 @@ FIXTURE = {
                "agents": [{"kind": "TSMTPPlugin", "name": AGENT_A, "active": False},
                           {"kind": "TSMTPPlugin", "name": AGENT_B, "active": False}]}],
 }
-
-
-def open_page(browser, url):
-    browser.call("Page.navigate", url=url)
-    browser.wait_for("Page.loadEventFired")
-
-
-def texts(browser, selector):
-    return browser.evaluate("Array.from(document.querySelectorAll(%s)).map(e => e.innerText.trim())"
-                            % json.dumps(selector)) or []
-
-
-def clean(browser, what):
-    for problem in problems(browser.collect(), None):
-        check(False, what + ": " + problem)
 
 
 def fill_tree_form(browser, name, test_time):
@@ -72,11 +57,11 @@ def main():
     with OrvantaServer(sys.argv[1], json.dumps(FIXTURE), sys.argv[2]) as server:
         browser = Browser()
         try:
-            open_page(browser, server.url())
+            browser.open(server.url())
             submit_login(browser, ADMIN, PASSWORD)
             browser.collect()
 
-            open_page(browser, server.url("settings.deptree_new.xsi?lasturl=settings.depgroup2.xsi"))
+            browser.open(server.url("settings.deptree_new.xsi?lasturl=settings.depgroup2.xsi"))
             check(browser.evaluate("document.getElementById('txtTesttime').value") == "60",
                   "the new form offers 60 s")
             fill_tree_form(browser, TREE, "30")
@@ -86,57 +71,57 @@ def main():
             check(browser.evaluate("document.getElementById('txtName').value") == TREE,
                   "the refused form keeps the name as typed")
             browser.screenshot(os.path.join(shots, "deptree-form-refused.png"), 1280, 800)
-            clean(browser, "refused form")
+            check_clean(browser, "refused form")
             fill_tree_form(browser, TREE, "60")
             check(browser.evaluate("location.pathname") == "/settings.depgroup2.xsi",
                   "the store leads to the list: " + str(browser.evaluate("location.href")))
-            check(texts(browser, "#trees tbody td.name") == [TREE],
-                  "the list names the tree: %s" % texts(browser, "#trees tbody td.name"))
+            check(browser.texts("#trees tbody td.name") == [TREE],
+                  "the list names the tree: %s" % browser.texts("#trees tbody td.name"))
             check(browser.evaluate("document.querySelectorAll('#trees chain').length") == 0,
                   "the name makes no element")
             browser.screenshot(os.path.join(shots, "deptree-list.png"), 1280, 800)
             browser.screenshot(os.path.join(shots, "deptree-list-phone.png"), 390, 844)
-            clean(browser, "list")
+            check_clean(browser, "list")
             tree_id = browser.evaluate(
                 "new URL(document.querySelector('#trees td.name a').href).searchParams"
                 ".get('treeid')")
             check(tree_id is not None and tree_id.isdigit(), "the list links the tree: %r" % tree_id)
             view = "settings.deptree_edit.xsi?treeid=%s" % tree_id
 
-            open_page(browser, server.url(view))
+            browser.open(server.url(view))
             check(browser.evaluate("document.getElementById('tree-empty') != null"),
                   "a new tree says it has no nodes")
             check(browser.evaluate("document.getElementById('treename').textContent") == TREE,
                   "the view names the tree")
-            clean(browser, "empty view")
+            check_clean(browser, "empty view")
 
-            open_page(browser, server.url(
+            browser.open(server.url(
                 "settings.deptree_selectagent.xsi?treeid=%s&nodeid=0" % tree_id))
-            options = texts(browser, "#lstAgents option")
+            options = browser.texts("#lstAgents option")
             check(options == ["### routers ###", AGENT_A, AGENT_B],
                   "the choice lists the host's agents under its heading: %s" % options)
             browser.screenshot(os.path.join(shots, "deptree-choose-agent.png"), 1280, 800)
-            clean(browser, "agent choice")
+            check_clean(browser, "agent choice")
             choose_agent(browser, AGENT_A)
             root = browser.evaluate("document.querySelector('#nodes tbody tr').id.slice(5)")
             check(root is not None and root.isdigit(), "a root row: %r" % root)
 
-            open_page(browser, server.url(
+            browser.open(server.url(
                 "settings.deptree_addchild.xsi?treeid=%s&parent=%s" % (tree_id, root)))
             rows = browser.evaluate(
                 "Array.from(document.querySelectorAll('#nodes tbody tr')).map(r => r.id.slice(5))")
             check(rows is not None and len(rows) == 2, "a child row below the root: %s" % rows)
             child = rows[1] if rows and len(rows) == 2 else "0"
-            open_page(browser, server.url(
+            browser.open(server.url(
                 "settings.deptree_selectagent.xsi?treeid=%s&nodeid=%s" % (tree_id, child)))
-            options = texts(browser, "#lstAgents option")
+            options = browser.texts("#lstAgents option")
             check(options == ["### routers ###", AGENT_B],
                   "the tree's own agent is not offered again: %s" % options)
             choose_agent(browser, AGENT_B)
 
             check(browser.evaluate("location.pathname") == "/settings.deptree_edit.xsi",
                   "the choice leads back to the tree")
-            names = texts(browser, "#nodes tbody a.agent")
+            names = browser.texts("#nodes tbody a.agent")
             check(len(names) == 2 and AGENT_A in names[0] and AGENT_B in names[1],
                   "A's row, then B's: %s" % names)
             lefts = browser.evaluate(
@@ -144,53 +129,53 @@ def main():
                 ".map(a => a.getBoundingClientRect().left)") or []
             check(len(lefts) == 2 and lefts[1] > lefts[0],
                   "B's row is indented below A's: %s" % lefts)
-            check(texts(browser, "#nodes tbody .status")[:1] != [],
+            check(browser.texts("#nodes tbody .status")[:1] != [],
                   "the rows carry a status")
             browser.screenshot(os.path.join(shots, "deptree-view.png"), 1280, 800)
-            clean(browser, "tree view")
+            check_clean(browser, "tree view")
 
             # Folding the root hides B's row; unfolding brings it back.
             browser.evaluate("document.querySelector('#node-%s a[href*=hidenode]').click()" % root)
             browser.wait_for("Page.loadEventFired")
-            check(len(texts(browser, "#nodes tbody a.agent")) == 1, "the folded root hides B")
+            check(len(browser.texts("#nodes tbody a.agent")) == 1, "the folded root hides B")
             browser.screenshot(os.path.join(shots, "deptree-view-folded.png"), 1280, 800)
             browser.evaluate("document.querySelector('#node-%s a[href*=shownode]').click()" % root)
             browser.wait_for("Page.loadEventFired")
-            check(len(texts(browser, "#nodes tbody a.agent")) == 2, "unfolded again")
-            clean(browser, "fold")
+            check(len(browser.texts("#nodes tbody a.agent")) == 2, "unfolded again")
+            check_clean(browser, "fold")
 
-            open_page(browser, server.url(
+            browser.open(server.url(
                 "settings.deptree_settings.xsi?treeid=%s&lasturl=%s" % (tree_id, "settings.depgroup2.xsi")))
             check(browser.evaluate("document.getElementById('txtName').value") == TREE,
                   "the properties form holds the name")
             check(browser.evaluate("document.getElementById('chkActive').checked"),
                   "the tree is active")
             browser.screenshot(os.path.join(shots, "deptree-form.png"), 1280, 800)
-            clean(browser, "properties form")
+            check_clean(browser, "properties form")
 
-            open_page(browser, server.url(
+            browser.open(server.url(
                 "settings.deptree_confirmdelete_node.xsi?treeid=%s&nodeid=%s&lasturl=%s"
                 % (tree_id, child, "settings.deptree_edit.xsi%3Ftreeid%3D" + tree_id)))
             check(browser.evaluate("document.getElementById('nodeid').textContent") == child,
                   "the node confirmation names the node")
             browser.screenshot(os.path.join(shots, "deptree-confirm-node.png"), 1280, 800)
-            clean(browser, "node confirmation")
+            check_clean(browser, "node confirmation")
             browser.evaluate("document.getElementById('confirm').click()")
             browser.wait_for("Page.loadEventFired")
-            names = texts(browser, "#nodes tbody a.agent")
+            names = browser.texts("#nodes tbody a.agent")
             check(len(names) == 1 and AGENT_A in names[0], "the child is deleted: %s" % names)
 
-            open_page(browser, server.url(
+            browser.open(server.url(
                 "settings.deptree_confirmdelete.xsi?treeid=%s&lasturl=settings.depgroup2.xsi"
                 "&nexturl=settings.deptree_delete.xsi%%3Ftreeid%%3D%s" % (tree_id, tree_id)))
             check(browser.evaluate("document.getElementById('treename').textContent") == TREE,
                   "the tree confirmation names the tree")
             browser.screenshot(os.path.join(shots, "deptree-confirm-tree.png"), 1280, 800)
-            clean(browser, "tree confirmation")
+            check_clean(browser, "tree confirmation")
             browser.evaluate("document.getElementById('confirm').click()")
             browser.wait_for("Page.loadEventFired")
-            check(texts(browser, "#trees tbody td.name") == [], "the tree is deleted")
-            clean(browser, "after the delete")
+            check(browser.texts("#trees tbody td.name") == [], "the tree is deleted")
+            check_clean(browser, "after the delete")
         finally:
             browser.close()
         check(server.stop() == 0, "orvanta -d stops with 0 after SIGINT")

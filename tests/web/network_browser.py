@@ -14,10 +14,10 @@ import os
 import sys
 
 from browser import Browser
-from login_browser import problems, submit_login
+from login_browser import submit_login
 from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer
-from web_checks import check, curl, failures
+from web_checks import check, check_clean, curl, failures
 
 WALL = "wall"
 FIXTURE = {
@@ -40,21 +40,6 @@ LAN_ROW = ("Array.from(document.querySelectorAll('tr.tree-network'))"
            ".find(r => r.querySelector('.node-name').innerText.trim() == 'lan')")
 
 
-def open_page(browser, url):
-    browser.call("Page.navigate", url=url)
-    browser.wait_for("Page.loadEventFired")
-
-
-def texts(browser, selector):
-    return browser.evaluate("Array.from(document.querySelectorAll(%s)).map(e => e.innerText.trim())"
-                            % json.dumps(selector)) or []
-
-
-def clean(browser, what):
-    for problem in problems(browser.collect(), None):
-        check(False, what + ": " + problem)
-
-
 def main():
     shots = sys.argv[3]
     os.makedirs(shots, exist_ok=True)
@@ -62,52 +47,52 @@ def main():
         key = server.keys.get(WALL, "")
         browser = Browser()
         try:
-            open_page(browser, server.url())
+            browser.open(server.url())
             submit_login(browser, ADMIN, PASSWORD)
             browser.collect()
 
-            open_page(browser, server.url("network.list.xsi"))
-            check(sorted(texts(browser, "tr.tree-network .node-name")) == ["dmz", "lan"],
-                  "the networks, folded: %s" % texts(browser, "tr.tree-network .node-name"))
-            check(texts(browser, "tr.tree-object") == [], "no host rows while folded")
+            browser.open(server.url("network.list.xsi"))
+            check(sorted(browser.texts("tr.tree-network .node-name")) == ["dmz", "lan"],
+                  "the networks, folded: %s" % browser.texts("tr.tree-network .node-name"))
+            check(browser.texts("tr.tree-object") == [], "no host rows while folded")
             browser.screenshot(os.path.join(shots, "network-list-folded.png"), 1280, 800)
-            clean(browser, "folded list")
+            check_clean(browser, "folded list")
 
             # Unfold lan, then its first host, through the links.
             browser.evaluate(LAN_ROW + ".querySelector('a.toggle').click()")
             browser.wait_for("Page.loadEventFired")
-            hosts = texts(browser, "tr.tree-object .node-name")
+            hosts = browser.texts("tr.tree-object .node-name")
             check("web1" in hosts, "the host rows appear: %s" % hosts)
             browser.evaluate("document.querySelector('tr.tree-object a.toggle[href*=shownode]')"
                              ".click()")
             browser.wait_for("Page.loadEventFired")
-            check(len(texts(browser, "tr.tree-agent")) >= 1, "an agent row appears")
+            check(len(browser.texts("tr.tree-agent")) >= 1, "an agent row appears")
             browser.screenshot(os.path.join(shots, "network-list.png"), 1280, 800)
             browser.screenshot(os.path.join(shots, "network-list-phone.png"), 390, 844)
-            clean(browser, "unfolded list")
+            check_clean(browser, "unfolded list")
 
             link = browser.evaluate(LAN_ROW + ".querySelector('.node-name').href")
-            open_page(browser, link)
+            browser.open(link)
             check(browser.evaluate("document.querySelector('h1').innerText") == "Network lan",
                   "the info page's title")
-            hosts = texts(browser, "#hosts td.name")
+            hosts = browser.texts("#hosts td.name")
             check(sorted(hosts) == ["a-host-with-a-rather-long-name-for-the-tree", "web1"],
                   "the info page lists its hosts: %s" % hosts)
-            check("Deactivate" in texts(browser, "#activate"), "the info page offers Deactivate")
+            check("Deactivate" in browser.texts("#activate"), "the info page offers Deactivate")
             browser.screenshot(os.path.join(shots, "network-info.png"), 1280, 800)
-            clean(browser, "info page")
+            check_clean(browser, "info page")
 
-            open_page(browser, server.url("network.byagent.xsi"))
-            types = texts(browser, "tr.tree-type td.name")
+            browser.open(server.url("network.byagent.xsi"))
+            types = browser.texts("tr.tree-type td.name")
             check(len(types) == 1 and "SMTP" in types[0], "one agent type: %s" % types)
             browser.evaluate("document.querySelector('tr.tree-type a.toggle').click()")
             browser.wait_for("Page.loadEventFired")
-            networks = texts(browser, "tr.tree-network .node-name")
+            networks = browser.texts("tr.tree-network .node-name")
             check(sorted(networks) == ["dmz", "lan"], "the type's networks: %s" % networks)
             browser.screenshot(os.path.join(shots, "network-byagent.png"), 1280, 800)
-            clean(browser, "by agent type")
+            check_clean(browser, "by agent type")
 
-            open_page(browser, server.url("network.new.xsi?lasturl=network.list.xsi"))
+            browser.open(server.url("network.new.xsi?lasturl=network.list.xsi"))
             browser.evaluate("document.getElementById('txtNetworkName').value = '   ';"
                              "document.getElementById('txtCustomerName').value = 'ACME <Ltd>';"
                              "document.querySelector('form').submit();")
@@ -117,16 +102,16 @@ def main():
             check(browser.evaluate("document.getElementById('txtCustomerName').value")
                   == "ACME <Ltd>", "the typed customer name is kept, as text")
             browser.screenshot(os.path.join(shots, "network-edit-refused.png"), 1280, 800)
-            clean(browser, "refused form")
+            check_clean(browser, "refused form")
 
-            open_page(browser, server.url("autologin.xsi?user=%s&key=%s&page=2" % (WALL, key)))
-            check(sorted(texts(browser, "tr.tree-network strong")) == ["dmz", "lan"],
+            browser.open(server.url("autologin.xsi?user=%s&key=%s&page=2" % (WALL, key)))
+            check(sorted(browser.texts("tr.tree-network strong")) == ["dmz", "lan"],
                   "quick login shows the networks")
-            check("web1" in texts(browser, "tr.tree-object td.name"), "and the hosts, unfolded")
+            check("web1" in browser.texts("tr.tree-object td.name"), "and the hosts, unfolded")
             check(browser.evaluate("document.querySelectorAll('#network-tree a').length") == 0,
                   "without links")
             browser.screenshot(os.path.join(shots, "network-quick-login.png"), 1280, 800)
-            clean(browser, "quick login")
+            check_clean(browser, "quick login")
         finally:
             browser.close()
         status, _, _ = curl(server.url("autologin.xsi?user=%s&page=2" % WALL))

@@ -12,10 +12,10 @@ import os
 import sys
 
 from browser import Browser
-from login_browser import problems, submit_login
+from login_browser import submit_login
 from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer
-from web_checks import check, failures
+from web_checks import check, check_clean, failures
 
 LONG = "a-host-with-a-rather-long-name-for-the-list"
 FIXTURE = {
@@ -32,68 +32,53 @@ FIXTURE = {
 }
 
 
-def open_page(browser, url):
-    browser.call("Page.navigate", url=url)
-    browser.wait_for("Page.loadEventFired")
-
-
-def texts(browser, selector):
-    return browser.evaluate("Array.from(document.querySelectorAll(%s)).map(e => e.innerText.trim())"
-                            % json.dumps(selector)) or []
-
-
-def clean(browser, what):
-    for problem in problems(browser.collect(), None):
-        check(False, what + ": " + problem)
-
-
 def main():
     shots = sys.argv[3]
     os.makedirs(shots, exist_ok=True)
     with OrvantaServer(sys.argv[1], json.dumps(FIXTURE), sys.argv[2]) as server:
         browser = Browser()
         try:
-            open_page(browser, server.url())
+            browser.open(server.url())
             submit_login(browser, ADMIN, PASSWORD)
             browser.collect()
 
-            open_page(browser, server.url("object.list.xsi?sort=-1"))
-            names = texts(browser, "#hosts td.name")
+            browser.open(server.url("object.list.xsi?sort=-1"))
+            names = browser.texts("#hosts td.name")
             check(names == ["web1", LONG, "db1"], "the fixture's hosts: %s" % names)
-            words = texts(browser, "#hosts td:first-child")
+            words = browser.texts("#hosts td:first-child")
             # The hosts' tests may have run by now: any status word, but always a word.
             check(len(words) == 3 and all(w.startswith("Status: ") for w in words[:2])
                   and words[2] == "This object is deactivated",
                   "the status words: %s" % words)
             browser.screenshot(os.path.join(shots, "object-list.png"), 1280, 800)
             browser.screenshot(os.path.join(shots, "object-list-phone.png"), 390, 844)
-            clean(browser, "host list")
+            check_clean(browser, "host list")
 
             browser.evaluate("Array.from(document.querySelectorAll('#hosts td.name a'))"
                              ".find(a => a.innerText.trim() == 'web1').click()")
             browser.wait_for("Page.loadEventFired")
             check(browser.evaluate("document.querySelector('h1').innerText") == "Host web1",
                   "the info page's title")
-            agents = texts(browser, "#agents td.name")
+            agents = browser.texts("#agents td.name")
             check(sorted(agents) == ["smtp", "smtp-off"], "the host's agents: %s" % agents)
-            check("This agent is deactivated" in texts(browser, "#agents td:first-child"),
+            check("This agent is deactivated" in browser.texts("#agents td:first-child"),
                   "the switched-off agent says so")
-            check("Deactivate" in texts(browser, "#activate"), "the info page offers Deactivate")
+            check("Deactivate" in browser.texts("#activate"), "the info page offers Deactivate")
             browser.screenshot(os.path.join(shots, "object-info.png"), 1280, 800)
-            clean(browser, "info page")
+            check_clean(browser, "info page")
 
-            open_page(browser, server.url("object.new.xsi?lasturl=object.list.xsi"))
+            browser.open(server.url("object.new.xsi?lasturl=object.list.xsi"))
             check(browser.evaluate("document.querySelector('h1').innerText") == "New host",
                   "the form of a new host")
             check(browser.evaluate("document.getElementById('chkActive').checked") is True,
                   "a new host is active")
-            networks = texts(browser, "#lstNetworks option")
+            networks = browser.texts("#lstNetworks option")
             check(networks == ["lan"], "the networks offered: %s" % networks)
-            check("watch" in texts(browser, "#lstAlarmGroups option"), "the groups offered")
+            check("watch" in browser.texts("#lstAlarmGroups option"), "the groups offered")
             check(browser.evaluate("document.getElementById('lstRestartLists').value") == "0",
                   "no restart list preselected")
             browser.screenshot(os.path.join(shots, "object-edit.png"), 1280, 800)
-            clean(browser, "edit form")
+            check_clean(browser, "edit form")
         finally:
             browser.close()
         server.stop()

@@ -15,31 +15,13 @@ import os
 import sys
 
 from browser import Browser
-from login_browser import problems, submit_login
+from login_browser import submit_login
 from orvanta_server import OrvantaServer
+from web_checks import check, check_clean, failures
 
 ADMIN = "Admin"
 PASSWORD = "Bexlo"  # init.cfg admin_password, at its default
 PIN = "4711"
-
-failures = []
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
-        print("FAIL: " + text)
-
-
-def open_page(browser, url):
-    browser.call("Page.navigate", url=url)
-    browser.wait_for("Page.loadEventFired")
-
-
-def page_problems(browser, name):
-    for problem in problems(browser.collect(), None):
-        check(False, name + ": " + problem)
-
 
 def value(browser, field):
     return browser.evaluate("document.getElementById(%s).value" % json.dumps(field))
@@ -63,11 +45,11 @@ def main():
     with OrvantaServer(sys.argv[1]) as server:
         browser = Browser()
         try:
-            open_page(browser, server.url())
+            browser.open(server.url())
             submit_login(browser, ADMIN, PASSWORD)
             browser.collect()  # the home page is not built yet (404)
 
-            open_page(browser, server.url("settings.tavrix.xsi"))
+            browser.open(server.url("settings.tavrix.xsi"))
             defaults = {
                 "lstRefresh": "20", "lstTavrixBackupInterval": "2", "lstPGIntegration": "2",
                 "txtTelnetLogin": "login", "txtTelnetPass": "password",
@@ -88,7 +70,7 @@ def main():
                   "a fresh form shows no message")
             browser.screenshot(os.path.join(shots, "program-settings.png"), 1280, 800)
             browser.screenshot(os.path.join(shots, "program-settings-phone.png"), 390, 844)
-            page_problems(browser, "fresh form")
+            check_clean(browser, "fresh form")
 
             fill_and_store(browser, {"txtGSMPIN": PIN, "txtLoginNotice": "Welcome"})
             # A good store leads home, which is not built yet (404).
@@ -96,7 +78,7 @@ def main():
                   "a good store does not show the form again")
             browser.collect()
 
-            open_page(browser, server.url("settings.tavrix.xsi"))
+            browser.open(server.url("settings.tavrix.xsi"))
             check(value(browser, "txtGSMPIN") == "******", "a stored PIN shows as the mask")
             check(value(browser, "txtLoginNotice") == "Welcome", "the stored notice is shown")
             fill_and_store(browser, {"txtAlarmDelay": "5", "txtTestInterval": "45",
@@ -118,7 +100,7 @@ def main():
             check(browser.evaluate("document.querySelectorAll('main b').length") == 0,
                   "the typed markup makes no element")
             browser.screenshot(os.path.join(shots, "program-settings-refused.png"), 1280, 800)
-            page_problems(browser, "refused form")
+            check_clean(browser, "refused form")
         finally:
             browser.close()
         check(server.stop() == 0, "orvanta -d stops with 0 after SIGINT")

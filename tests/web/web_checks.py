@@ -25,3 +25,10 @@ def check(condition, text):
     if not condition:
         failures.append(text)
         print("FAIL: " + text)
+
+
+def check_clean(browser, what):
+    """Fails the run for each console error or failed request since the last look."""
+    from login_browser import problems
+    for problem in problems(browser.collect(), None):
+        check(False, what + ": " + problem)
