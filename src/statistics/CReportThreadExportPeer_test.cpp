@@ -132,8 +132,7 @@ TEST_F(CReportExportPeerTest, TheExportTablesHoldTheRowsWithTheirTextsUnchanged)
   Store(17, {{kExportTime, 12.5f}, {kExportTime + 60, TStatSample::kStarted}});
   Store(18, {{kExportTime + 30, 7.25f}});
   Export({17, 18}, kPassword);
-  EXPECT_EQ(m_test.Model().CountMessage("Failed to initialize odbc connection for data export"),
-            0);
+  EXPECT_EQ(m_test.Model().CountMessage("Failed to initialize odbc connection for data export"), 0);
   EXPECT_EQ(m_test.Model().CountMessage("Export of report Links done"), 1);
 
   EXPECT_EQ(Query("SELECT agentid, graphtype, graphid, agent, object FROM OVX.exportinfo "
@@ -155,15 +154,14 @@ TEST_F(CReportExportPeerTest, AWrongPasswordFailsTheConnectionButNotTheTextExpor
   AddAgent(17, "a", "host");
   Store(17, {{kExportTime, 1.0f}});
   Export({17}, "p;w}d=1");
-  EXPECT_EQ(m_test.Model().CountMessage("Failed to initialize odbc connection for data export"),
-            1);
+  EXPECT_EQ(m_test.Model().CountMessage("Failed to initialize odbc connection for data export"), 1);
   for (const std::string& message : m_test.Messages()) {
     EXPECT_EQ(message.find("w}d"), std::string::npos) << message;
   }
   EXPECT_EQ(Query("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = 'OVX'"),
             "0\n");
-  EXPECT_TRUE(std::filesystem::exists(
-      m_test.Core().MakeRootPath("reports/export/links.txt").Str()));
+  EXPECT_TRUE(
+      std::filesystem::exists(m_test.Core().MakeRootPath("reports/export/links.txt").Str()));
 }
 
 }  // namespace
