@@ -32,7 +32,7 @@ class CReportExportPeerTest : public ::testing::Test {
     m_peer = std::make_unique<TMariaDbPeer>(OV_BINARY_DIR + "/peers/mariadb-template");
     ASSERT_TRUE(m_peer->IsRunning()) << m_peer->GetStartError();
     Query("CREATE DATABASE OVX; CREATE USER 'ov'@'localhost' IDENTIFIED BY '" +
-          std::string(kPassword) + "'; GRANT ALL ON OVX.* TO 'ov'@'localhost';");
+          std::string(kPassword) + "'; GRANT ALL ON *.* TO 'ov'@'localhost';");
     // The data source selects the export's database and names root; the run logs on as ov
     // (the wrong-password case shows that its password is the one that counts).
     m_source = TOdbcTestFolder::AddMariaDbSource(m_peer->GetSocket(), "OVX");
@@ -108,7 +108,7 @@ class CReportExportPeerTest : public ::testing::Test {
     settings.exportData = true;
     settings.exportFileName = "links.txt";
     settings.odbcDataSource = TString(m_source);
-    settings.odbcDatabase = "OVX";
+    settings.odbcDatabase = "OVNAMED";
     settings.odbcUser = "ov";
     settings.odbcPassword = TString(password);
     CReportThread thread(m_test.Core());
@@ -143,6 +143,10 @@ TEST_F(CReportExportPeerTest, TheExportTablesHoldTheRowsWithTheirTextsUnchanged)
             "17\t3\t0\t2006-01-02 03:04:05\t12.5\t\n"
             "18\t3\t0\t2006-01-02 03:04:35\t7.25\t\n"
             "17\t3\t0\t2006-01-02 03:05:05\t0\tOVT started\n");
+
+  // MariaDB reads the double-quoted name as a text: no database of that name is made, and
+  // the tables stay in the one the data source selects.
+  EXPECT_EQ(Query("SHOW DATABASES LIKE 'OVNAMED'"), "");
 
   // A second export starts with empty tables.
   Export({18}, kPassword);
