@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +69,7 @@
 #include "platform/OdbcConnection.h"
 #include "platform/SocketAddress.h"
 #include "platform/UdpEndpoint.h"
+#include "statistics/PngTestSupport.h"
 #include "statistics/TStatisticsDatabase.h"
 #include "testing/LoopbackSockets.h"
 #include "testing/TDovecotPeer.h"
@@ -1480,7 +1482,8 @@ TEST_F(OrvantaAgentsEndToEndTest, AScheduledReportIsWrittenToItsOutputFolder) {
     report->SetName("Peers");
     TRefPtr<TReportGraph> graph = MakeRef<TReportGraph>();
     graph->SetPeriod(TReportGraph::kLastDay);
-    graph->SetFlags(0x01);
+    // Legend, average line and per-input summary: without a line bit the chart draws no series.
+    graph->SetFlags(0x01 | 0x02 | 0x20);
     graph->SetWidth(640);
     graph->SetHeight(240);
     graph->SetHeading("Test time %P");
@@ -1532,6 +1535,31 @@ TEST_F(OrvantaAgentsEndToEndTest, AScheduledReportIsWrittenToItsOutputFolder) {
   EXPECT_NE(page.find("peers - gateway - "), std::string::npos) << page;
   EXPECT_NE(page.find("peers - relay - "), std::string::npos) << page;
   EXPECT_NE(page.find("\r\n"), std::string::npos);
+  // Each input's line is drawn across the day in its legend colour.
+  std::ifstream chart(out + "/graph_0.png", std::ios::binary);
+  const std::vector<uint8_t> png((std::istreambuf_iterator<char>(chart)),
+                                 std::istreambuf_iterator<char>());
+  TDecodedPng decoded;
+  ASSERT_EQ(DecodePng(png, decoded), "");
+  ASSERT_EQ(decoded.width, 640u);
+  size_t swatch = 0;
+  int inputs = 0;
+  while ((swatch = page.find("class=\"swatch\" style=\"background:#", swatch)) !=
+         std::string::npos) {
+    swatch += std::strlen("class=\"swatch\" style=\"background:#");
+    const uint32_t rgb = static_cast<uint32_t>(std::stoul(page.substr(swatch, 6), nullptr, 16));
+    std::vector<bool> columns(decoded.width, false);
+    for (size_t at = 0; at + 2 < decoded.pixels.size(); at += 3) {
+      const uint32_t pixel = (uint32_t{decoded.pixels[at]} << 16) |
+                             (uint32_t{decoded.pixels[at + 1]} << 8) | decoded.pixels[at + 2];
+      if (pixel == rgb) columns[(at / 3) % decoded.width] = true;
+    }
+    const auto drawn = std::count(columns.begin(), columns.end(), true);
+    // The plot area is some 580 columns wide; the line spans nearly all of it.
+    EXPECT_GT(drawn, 500) << "input " << inputs << " colour " << page.substr(swatch, 6);
+    ++inputs;
+  }
+  EXPECT_EQ(inputs, 2) << page;
 }
 
 }  // namespace

@@ -1,0 +1,170 @@
+// A scheduled report run mailed through the program's own parts: the real statistics
+// database, report thread, web server (which renders the page) and action thread with its
+// mail executor, against a private exim on port 25 of a private network (runs as root). The
+// delivered message carries the page and its charts and logo as inline parts whose
+// Content-IDs the page's "cid:" sources name.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "actions/TTavrixActionThread.h"
+#include "app/TAppCoreFactory.h"
+#include "core/TTavrixCore.h"
+#include "foundation/TWriteGuard.h"
+#include "statistics/PngTestSupport.h"
+#include "statistics/TStatisticsDatabase.h"
+#include "testing/TFakeClock.h"
+#include "testing/TNetworkLab.h"
+#include "testing/TNginxPeer.h"
+#include "testing/TSmtpPeer.h"
+#include "testing/TTempDir.h"
+#include "testing/TTimeZoneGuard.h"
+#include "testing/WaitUntil.h"
+#include "testing/WebTestClient.h"
+
+namespace ov {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int64_t kNow = 1700000000;        // Tue, 14 Nov 2023 22:13:20 UTC
+constexpr int64_t kYesterday = 1699833600;  // Mon, 13 Nov 2023 00:00:00 UTC
+constexpr uint32_t kAgent = 4711;
+
+// The base64 lines after a part's headers, decoded.
+std::string DecodeBase64(const std::string& text) {
+  static const std::string kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (const char c : text) {
+    if (c == '=') break;
+    const size_t at = kAlphabet.find(c);
+    if (at == std::string::npos) continue;
+    bits = (bits << 6) | static_cast<uint32_t>(at);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      out.push_back(static_cast<char>((bits >> count) & 0xFF));
+    }
+  }
+  return out;
+}
+
+// The body of the part whose headers name that Content-ID, decoded; empty when missing.
+std::string InlinePart(const std::string& mail, const std::string& contentId) {
+  const size_t header = mail.find("Content-ID: <" + contentId + ">");
+  if (header == std::string::npos) return "";
+  const size_t body = mail.find("\n\n", header);
+  if (body == std::string::npos) return "";
+  const size_t end = mail.find("\n--", body);
+  return DecodeBase64(mail.substr(body + 2, end - body - 2));
+}
+
+TEST(TAppReportMailTest, AScheduledRunMailsItsPageWithTheChartsInline) {
+  TNetworkLab lab;
+  ASSERT_TRUE(lab.Ok()) << lab.Error();
+  TSmtpPeer::TOptions options = TSmtpPeer::TOptions::Maildir();
+  options.port = 25;
+  TSmtpPeer smtp(options);
+  ASSERT_TRUE(smtp.IsRunning()) << smtp.GetStartError();
+
+  const TTimeZoneGuard zone("UTC");
+  TTempDir root(true);
+  for (const char* name : {"www.dat", "resource.lng", "font.kfv"}) {
+    std::filesystem::copy_file(OV_BINARY_DIR + "/bin/" + name, root.File(name));
+  }
+  std::ofstream(root.File("init.cfg")) << "webserver_port=" << FindClosedLoopbackPort() << "\n";
+  std::filesystem::create_directories(root.File("reports/images/logo"));
+  std::ofstream(root.File("reports/images/logo/logo.png"), std::ios::binary) << "logo";
+
+  TFakeClock clock(kYesterday);
+  TAppCoreFactory factory;
+  TTavrixCore core(factory);
+  core.SetClock(clock);
+  core.SetPrimarySmtpServer("127.0.0.1");
+  core.SetSecondarySmtpServer("");
+  core.SetMailReturnAddress("orvanta@orvanta.test");
+  core.GetBitmapFont()->Load("font.kfv");
+  auto& database = static_cast<TStatisticsDatabase&>(*core.GetStatisticsDatabase());
+  TRefPtr<IStatisticsCollection> values =
+      database.GetCollection(kAgent, IStatisticsDatabase::kTestTimeType);
+  ASSERT_TRUE(values);
+  for (int hour = 1; hour < 24; ++hour) {
+    const int64_t t = kYesterday + 3600 * hour;
+    clock.Set(t);
+    values->StoreValue(t, static_cast<float>(10 + hour % 5));
+  }
+  clock.Set(kNow);
+  ASSERT_TRUE(database.WriteOut(core.GetStatisticsFolder()));
+
+  TRefPtr<TReport> report = MakeRef<TReport>();
+  {
+    TRefPtr<TReportTemplate> look = MakeRef<TReportTemplate>();
+    look->SetSchemeId(1);
+    look->SetHeader("Daily");
+    look->SetLogo("logo.png");
+    look->SetLogoPosition(1);
+    TWriteGuard reports(core.GetReportLock());
+    ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
+    core.AddReportTemplate(look);
+    report->SetName("Links");
+    report->SetTemplateId(look->GetId());
+    for (int n = 0; n < 2; ++n) {
+      TRefPtr<TReportGraph> graph = MakeRef<TReportGraph>();
+      graph->SetPeriod(TReportGraph::kLastDay);
+      graph->SetFlags(0x01 | 0x02);
+      graph->SetWidth(300);
+      graph->SetHeight(150);
+      TRefPtr<TReportInput> input = MakeRef<TReportInput>();
+      input->SetAgentId(kAgent);
+      input->SetParameterType(IStatisticsDatabase::kTestTimeType);
+      graph->AddInput(input);
+      report->AddItem(graph);
+    }
+    core.AddReport(report, true);
+  }
+  ASSERT_TRUE(core.StartWebServer());
+  auto* actions = dynamic_cast<TTavrixActionThread*>(core.GetActionThread());
+  ASSERT_NE(actions, nullptr);
+  ASSERT_EQ(actions->Start(), 0);
+
+  TReportRunSettings settings;
+  settings.requester = TReportRunSettings::kSystemRequester;
+  settings.users.Add(TString("boss@orvanta.test"));
+  core.GenerateReport(report->GetId(), settings, kNow);
+  ASSERT_TRUE(smtp.WaitForMails(1, 60s));
+  const std::string mail = smtp.DeliveredMails()[0];
+  EXPECT_NE(mail.find("Subject: Orvanta report"), std::string::npos) << mail;
+  EXPECT_NE(mail.find("To: boss@orvanta.test"), std::string::npos) << mail;
+  EXPECT_NE(mail.find("Content-Type: multipart/related; type=\"text/html\""), std::string::npos)
+      << mail;
+  // The page names each inline part by its Content-ID, and each part holds what it names.
+  for (const char* id : {"graph_0", "graph_1", "logo"}) {
+    SCOPED_TRACE(id);
+    const std::string part = InlinePart(mail, id);
+    if (std::string(id) == "logo") {
+      EXPECT_EQ(part, "logo");
+    } else {
+      TDecodedPng chart;
+      EXPECT_EQ(DecodePng(std::vector<uint8_t>(part.begin(), part.end()), chart), "");
+      EXPECT_EQ(chart.width, 300u);
+      EXPECT_EQ(chart.height, 150u);
+    }
+  }
+  const size_t html = mail.find("Content-Type: text/html");
+  ASSERT_NE(html, std::string::npos) << mail;
+  const std::string page = mail.substr(html, mail.find("Content-ID:") - html);
+  for (const char* source : {"cid:graph_0", "cid:graph_1", "cid:logo"}) {
+    EXPECT_NE(page.find(source), std::string::npos) << source << "\n" << page;
+  }
+  core.Shutdown();
+}
+
+}  // namespace
+}  // namespace ov
