@@ -57,7 +57,8 @@ class TNginxPeer {
   bool m_stopped = false;
 };
 
-// A loopback TCP port on which nothing listens (it was free a moment ago).
+// A loopback TCP port on which nothing listens (it was free a moment ago), below the
+// kernel's ephemeral range so that no other connection is handed it meanwhile.
 uint16_t FindClosedLoopbackPort();
 
 }  // namespace ov

@@ -4,6 +4,7 @@ written by the settings-fixture writer from a JSON text, `orvanta -d` started an
 until it listens, and stopped with SIGINT at the end."""
 
 import os
+import random
 import shutil
 import signal
 import socket
@@ -13,6 +14,22 @@ import time
 
 
 def free_port():
+    """A loopback port nothing holds, taken below the kernel's ephemeral range: a port from that
+    range can be handed to another test's connection or port-0 bind between this look and the
+    server's own bind (seen in CI as a server that never listened)."""
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            low = int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        low = 32768
+    for _ in range(500):
+        port = random.randint(min(10000, low - 1), low - 1)
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+            try:
+                s.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+            return port
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
