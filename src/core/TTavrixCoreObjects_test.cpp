@@ -25,7 +25,13 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
+// The manager's own clock source: time() reads a coarser clock that can still show the last
+// second for a few milliseconds after the manager's has moved on.
+int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
 
 class TTavrixCoreObjectsTest : public ::testing::Test {
  protected:
