@@ -70,6 +70,20 @@ TString TreeView(uint32_t treeId) {
   return TString::Formatted(kTreeView, static_cast<int>(treeId));
 }
 
+// Hides or shows a node's children, then back to the tree's view.
+void SwitchDependencyNode(TSettingsPages& pages, THttpServer& server, THttpConnection& connection,
+                          THttpRequest& request, bool show) {
+  uint32_t treeId = 0;
+  uint32_t nodeId = 0;
+  if (!GetTwoIds(server, connection, request, "treeid", treeId, "nodeid", nodeId)) return;
+  TString error;
+  if (!pages.SetNodeHidden(treeId, nodeId, show, error)) {
+    ShowMessagePage(server, connection, request, error.View(), kHomePage);
+    return;
+  }
+  SendRedirect(server, connection, TreeView(treeId).View());
+}
+
 void Render(THttpServer& server, THttpConnection& connection, THttpRequest& request,
             TTemplateParams& variables, const char* templateName) {
   server.RenderPage(connection, request, variables, templateName, nullptr, nullptr);
@@ -536,28 +550,12 @@ void TSettingsPages::SetDependencyAgent(THttpServer& server, THttpConnection& co
 
 void TSettingsPages::HideDependencyNode(THttpServer& server, THttpConnection& connection,
                                         THttpRequest& request) {
-  uint32_t treeId = 0;
-  uint32_t nodeId = 0;
-  if (!GetTwoIds(server, connection, request, "treeid", treeId, "nodeid", nodeId)) return;
-  TString error;
-  if (!SetNodeHidden(treeId, nodeId, false, error)) {
-    ShowMessagePage(server, connection, request, error.View(), kHomePage);
-    return;
-  }
-  SendRedirect(server, connection, TreeView(treeId).View());
+  SwitchDependencyNode(*this, server, connection, request, false);
 }
 
 void TSettingsPages::ShowDependencyNode(THttpServer& server, THttpConnection& connection,
                                         THttpRequest& request) {
-  uint32_t treeId = 0;
-  uint32_t nodeId = 0;
-  if (!GetTwoIds(server, connection, request, "treeid", treeId, "nodeid", nodeId)) return;
-  TString error;
-  if (!SetNodeHidden(treeId, nodeId, true, error)) {
-    ShowMessagePage(server, connection, request, error.View(), kHomePage);
-    return;
-  }
-  SendRedirect(server, connection, TreeView(treeId).View());
+  SwitchDependencyNode(*this, server, connection, request, true);
 }
 
 void TSettingsPages::ConfirmDeleteDependencyNode(THttpServer& server, THttpConnection& connection,
