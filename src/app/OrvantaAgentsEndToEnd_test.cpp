@@ -25,8 +25,10 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -245,6 +247,27 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
     return entries;
   }
 
+  // One agent's lines of the system log, oldest first, with their times.
+  struct TAgentLines {
+    std::vector<std::string> messages;
+    std::vector<std::time_t> times;
+  };
+
+  // Reads the log whole into the lines of each agent named; gives back every line as
+  // "agent: message", for a trace.
+  std::string ReadAgentLines(const std::map<std::string, TAgentLines*>& agents) {
+    std::string all;
+    for (const TLogEntry* entry : ReadLog()) {
+      const std::string agent = entry->m_agentName.Str();
+      all += agent + ": " + entry->m_message.Str() + "\n";
+      const auto found = agents.find(agent);
+      if (found == agents.end()) continue;
+      found->second->messages.push_back(entry->m_message.Str());
+      found->second->times.push_back(EntryTime(*entry));
+    }
+    return all;
+  }
+
   // Whether the log written so far shows the agent "cpu" Ok again after the time.
   bool CpuOkSince(std::time_t since) {
     TXmlSystemLog reader(60, TString(m_root.File("logs")));
@@ -368,7 +391,9 @@ TEST_F(OrvantaAgentsEndToEndTest, AReplacedSshHostKeyGivesAlarmUntilItsRecordIsR
   }
   ASSERT_TRUE(sshd.Start()) << sshd.GetStartError();
   // Tests against the new key, waited for rather than timed: a busy machine slows the ticks.
-  ASSERT_TRUE(WaitFor([&] { return connectionsSinceRestart() >= 3; }, 120s)) << sshd.GetLog();
+  // sshd logs a connection when it opens, and one test may have started before the restart:
+  // the fourth connection means two tests with the new key have ended (Alarm at the second).
+  ASSERT_TRUE(WaitFor([&] { return connectionsSinceRestart() >= 4; }, 150s)) << sshd.GetLog();
   // The administrator accepts the new key by removing the old record.
   const std::time_t cleared = std::time(nullptr);
   ChildProcess keygen;
@@ -388,32 +413,30 @@ TEST_F(OrvantaAgentsEndToEndTest, AReplacedSshHostKeyGivesAlarmUntilItsRecordIsR
       120s));
   StopServer();
 
-  std::vector<std::string> agentLines;
-  std::vector<std::time_t> agentTimes;
-  std::string all;
+  TAgentLines ssh2;
+  const std::string all = ReadAgentLines({{"ssh2", &ssh2}});
+  // The line of the changed key names both fingerprints.
   bool bothFingerprints = false;
-  for (const TLogEntry* entry : ReadLog()) {
-    const std::string message = entry->m_message.Str();
-    all += entry->m_agentName.Str() + ": " + message + "\n";
-    if (entry->m_agentName.Str() == "ssh2") {
-      agentLines.push_back(message);
-      agentTimes.push_back(EntryTime(*entry));
-    }
-    const std::size_t first = message.find("SHA256:");
-    if (message.find("changed") != std::string::npos && first != std::string::npos &&
-        message.find("SHA256:", first + 1) != std::string::npos) {
+  std::istringstream lines(all);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t first = line.find("SHA256:");
+    if (line.find("changed") != std::string::npos && first != std::string::npos &&
+        line.find("SHA256:", first + 1) != std::string::npos) {
       bothFingerprints = true;
     }
   }
   SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
-  ASSERT_GE(agentLines.size(), 2u);
+  ASSERT_GE(ssh2.messages.size(), 2u);
   // Quiet while the key was the recorded one.
-  EXPECT_GE(agentTimes[0], replaced - 1);
-  EXPECT_EQ("Agent entered alarm state", agentLines[0]);
-  EXPECT_NE(all.find("host key verification failed"), std::string::npos);
+  EXPECT_GE(ssh2.times[0], replaced - 1);
+  EXPECT_EQ("Agent entered alarm state", ssh2.messages[0]);
+  // The alarm's own line names the first failed test's error: the key's, or on a busy machine
+  // the refused connection while sshd restarted. Either way the changed key kept the agent in
+  // Alarm until its record was removed: one Ok, after that.
   EXPECT_TRUE(bothFingerprints);
-  EXPECT_EQ("Agent ok", agentLines.back());
-  EXPECT_GE(agentTimes.back(), cleared);
+  EXPECT_EQ(1, std::count(ssh2.messages.begin(), ssh2.messages.end(), "Agent ok"));
+  EXPECT_EQ("Agent ok", ssh2.messages.back());
+  EXPECT_GE(ssh2.times.back(), cleared);
 }
 
 // The server's service agent queries the stub systemctl (first on PATH for the child too):
@@ -498,21 +521,13 @@ TEST_F(OrvantaAgentsEndToEndTest, AServiceAgentEntersAlarmOnceItsUnitStops) {
   ASSERT_TRUE(WaitFor([&] { return queries() >= before + 3; }, 60s));
   StopServer();
 
-  std::vector<std::string> lines;
-  std::vector<std::time_t> times;
-  std::string all;
-  for (const TLogEntry* entry : ReadLog()) {
-    all += entry->m_agentName.Str() + ": " + entry->m_message.Str() + "\n";
-    if (entry->m_agentName.Str() == "svc") {
-      lines.push_back(entry->m_message.Str());
-      times.push_back(EntryTime(*entry));
-    }
-  }
-  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ("Agent entered alarm state", lines[0]);
-  EXPECT_GE(times[0], stopped - 1);
-  EXPECT_NE(lines[1].find("watched"), std::string::npos);
+  TAgentLines svc;
+  SCOPED_TRACE("system log:\n" + ReadAgentLines({{"svc", &svc}}) + "console:\n" +
+               m_server->Output());
+  ASSERT_GE(svc.messages.size(), 2u);
+  EXPECT_EQ("Agent entered alarm state", svc.messages[0]);
+  EXPECT_GE(svc.times[0], stopped - 1);
+  EXPECT_NE(svc.messages[1].find("watched"), std::string::npos);
 }
 
 // An ODBC agent on a SQLite data source of the root folder's odbc.ini counts the rows of a
@@ -551,21 +566,13 @@ TEST_F(OrvantaAgentsEndToEndTest, AnOdbcAgentFailsOnceItsTableIsDropped) {
   std::this_thread::sleep_for(4 * kTickPause);
   StopServer();
 
-  std::vector<std::string> agentLines;
-  std::vector<std::time_t> agentTimes;
-  std::string all;
-  for (const TLogEntry* entry : ReadLog()) {
-    all += entry->m_agentName.Str() + ": " + entry->m_message.Str() + "\n";
-    if (entry->m_agentName.Str() == "odbc") {
-      agentLines.push_back(entry->m_message.Str());
-      agentTimes.push_back(EntryTime(*entry));
-    }
-  }
-  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
-  ASSERT_GE(agentLines.size(), 2u);
-  EXPECT_GE(agentTimes[0], dropped - 1);
-  EXPECT_EQ("Agent entered alarm state", agentLines[0]);
-  EXPECT_NE(agentLines[1].find("no such table"), std::string::npos) << agentLines[1];
+  TAgentLines odbc;
+  SCOPED_TRACE("system log:\n" + ReadAgentLines({{"odbc", &odbc}}) + "console:\n" +
+               m_server->Output());
+  ASSERT_GE(odbc.messages.size(), 2u);
+  EXPECT_GE(odbc.times[0], dropped - 1);
+  EXPECT_EQ("Agent entered alarm state", odbc.messages[0]);
+  EXPECT_NE(odbc.messages[1].find("no such table"), std::string::npos) << odbc.messages[1];
   EXPECT_TRUE(std::filesystem::exists(m_root.File("odbcinst.ini")));
 }
 
@@ -607,33 +614,21 @@ TEST_F(OrvantaAgentsEndToEndTest, HttpAgentsFailOnAChangedPageAndOnAStoppedServe
   std::this_thread::sleep_for(4 * kTickPause);
   StopServer();
 
-  std::vector<std::string> watchedLines;
-  std::vector<std::time_t> watchedTimes;
-  std::vector<std::string> steadyLines;
-  std::vector<std::time_t> steadyTimes;
-  std::string all;
-  for (const TLogEntry* entry : ReadLog()) {
-    all += entry->m_agentName.Str() + ": " + entry->m_message.Str() + "\n";
-    if (entry->m_agentName.Str() == "watched") {
-      watchedLines.push_back(entry->m_message.Str());
-      watchedTimes.push_back(EntryTime(*entry));
-    }
-    else if (entry->m_agentName.Str() == "steady") {
-      steadyLines.push_back(entry->m_message.Str());
-      steadyTimes.push_back(EntryTime(*entry));
-    }
-  }
-  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
-  ASSERT_GE(watchedLines.size(), 2u);
-  EXPECT_GE(watchedTimes[0], changed - 1);
-  EXPECT_LT(watchedTimes[0], stopped);
-  EXPECT_EQ("Agent entered alarm state", watchedLines[0]);
-  EXPECT_NE(watchedLines[1].find("/watched.html has changed"), std::string::npos)
-      << watchedLines[1];
-  ASSERT_GE(steadyLines.size(), 2u);
-  EXPECT_GE(steadyTimes[0], stopped - 1);
-  EXPECT_EQ("Agent entered alarm state", steadyLines[0]);
-  EXPECT_NE(steadyLines[1].find("Cannot connect to host"), std::string::npos) << steadyLines[1];
+  TAgentLines watched;
+  TAgentLines steady;
+  SCOPED_TRACE("system log:\n" + ReadAgentLines({{"watched", &watched}, {"steady", &steady}}) +
+               "console:\n" + m_server->Output());
+  ASSERT_GE(watched.messages.size(), 2u);
+  EXPECT_GE(watched.times[0], changed - 1);
+  EXPECT_LT(watched.times[0], stopped);
+  EXPECT_EQ("Agent entered alarm state", watched.messages[0]);
+  EXPECT_NE(watched.messages[1].find("/watched.html has changed"), std::string::npos)
+      << watched.messages[1];
+  ASSERT_GE(steady.messages.size(), 2u);
+  EXPECT_GE(steady.times[0], stopped - 1);
+  EXPECT_EQ("Agent entered alarm state", steady.messages[0]);
+  EXPECT_NE(steady.messages[1].find("Cannot connect to host"), std::string::npos)
+      << steady.messages[1];
 }
 
 // Statistics survive a restart: two runs of the server store an agent's status series, each
@@ -1326,8 +1321,14 @@ TEST_F(OrvantaAgentsEndToEndTest, ADependencyTreeSkipsTheChildOfAFailedRoot) {
   ASSERT_TRUE(ftp.Start()) << ftp.GetStartError();
   ASSERT_TRUE(WaitFor([&] { return icon("ftp-root") == "sym_on.gif"; }, 150s));
   ASSERT_TRUE(WaitFor([&] { return tests("ftp-child") > childTests; }, 150s));
-  EXPECT_EQ(icon("ftp-child"), "sym_on.gif");
+  const std::string childIcon = icon("ftp-child");
   StopServer();
+  // The agents' lines say why a test failed (the log is whole only after the stop).
+  const std::string log = ReadAgentLines({});
+  std::ifstream ftpLog(ftp.GetWorkDir() + "/vsftpd.log");
+  const std::string ftpLines((std::istreambuf_iterator<char>(ftpLog)),
+                             std::istreambuf_iterator<char>());
+  EXPECT_EQ(childIcon, "sym_on.gif") << log << "vsftpd:\n" << ftpLines;
 }
 
 // An SNMP trap agent (Alarm at its first failure) on an object whose address the trap names:
@@ -1377,24 +1378,16 @@ TEST_F(OrvantaAgentsEndToEndTest, ASnmpTrapGivesAlarmAndTheNextTestOk) {
       120s));
   StopServer();
 
-  std::vector<std::string> lines;
-  std::vector<std::time_t> times;
-  std::string all;
-  for (const TLogEntry* entry : ReadLog()) {
-    all += entry->m_agentName.Str() + ": " + entry->m_message.Str() + "\n";
-    if (entry->m_agentName.Str() == "traps") {
-      lines.push_back(entry->m_message.Str());
-      times.push_back(EntryTime(*entry));
-    }
-  }
-  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
+  TAgentLines traps;
+  SCOPED_TRACE("system log:\n" + ReadAgentLines({{"traps", &traps}}) + "console:\n" +
+               m_server->Output());
   // Quiet until the trap; Alarm with the trap's report at the next test; Ok at the one after.
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ("Agent entered alarm state", lines[0]);
-  EXPECT_GE(times[0], sent - 1);
-  EXPECT_NE(lines[1].find("Agent: 127.0.0.1"), std::string::npos);
-  EXPECT_NE(lines[1].find("Data: door open"), std::string::npos);
-  EXPECT_EQ("Agent ok", lines[2]);
+  ASSERT_EQ(traps.messages.size(), 3u);
+  EXPECT_EQ("Agent entered alarm state", traps.messages[0]);
+  EXPECT_GE(traps.times[0], sent - 1);
+  EXPECT_NE(traps.messages[1].find("Agent: 127.0.0.1"), std::string::npos);
+  EXPECT_NE(traps.messages[1].find("Data: door open"), std::string::npos);
+  EXPECT_EQ("Agent ok", traps.messages[2]);
 }
 
 }  // namespace
