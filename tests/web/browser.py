@@ -44,6 +44,9 @@ class Browser:
     def call(self, method, **params):
         self.next_id += 1
         self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
+        # wait_for and collect shorten the socket's time-out; an answer may take long on a
+        # busy machine.
+        self.ws.settimeout(60)
         while True:
             message = json.loads(self.ws.recv())
             if message.get("id") == self.next_id:
