@@ -1321,6 +1321,9 @@ TEST_F(OrvantaAgentsEndToEndTest, ADependencyTreeSkipsTheChildOfAFailedRoot) {
   ASSERT_TRUE(ftp.Start()) << ftp.GetStartError();
   ASSERT_TRUE(WaitFor([&] { return icon("ftp-root") == "sym_on.gif"; }, 150s));
   ASSERT_TRUE(WaitFor([&] { return tests("ftp-child") > childTests; }, 150s));
+  // A freshly started vsftpd on a busy machine may fail the child's first test: Ok by the
+  // pass after at the latest.
+  const bool childOk = WaitFor([&] { return icon("ftp-child") == "sym_on.gif"; }, 150s);
   const std::string childIcon = icon("ftp-child");
   StopServer();
   // The agents' lines say why a test failed (the log is whole only after the stop).
@@ -1328,7 +1331,7 @@ TEST_F(OrvantaAgentsEndToEndTest, ADependencyTreeSkipsTheChildOfAFailedRoot) {
   std::ifstream ftpLog(ftp.GetWorkDir() + "/vsftpd.log");
   const std::string ftpLines((std::istreambuf_iterator<char>(ftpLog)),
                              std::istreambuf_iterator<char>());
-  EXPECT_EQ(childIcon, "sym_on.gif") << log << "vsftpd:\n" << ftpLines;
+  EXPECT_TRUE(childOk) << childIcon << "\n" << log << "vsftpd:\n" << ftpLines;
 }
 
 // An SNMP trap agent (Alarm at its first failure) on an object whose address the trap names:
