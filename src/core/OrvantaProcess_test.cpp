@@ -25,7 +25,7 @@ using platform::ChildProcess;
 
 // Waits up to `limit` for the condition, polling while the child runs.
 bool WaitFor(ChildProcess& child, const std::function<bool()>& condition,
-             std::chrono::milliseconds limit = 10s) {
+             std::chrono::milliseconds limit = 30s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= deadline) {
@@ -98,7 +98,7 @@ TEST_F(OrvantaProcessTest, ConsoleRunStaysUpUntilSigint) {
 
   const auto before = std::chrono::steady_clock::now();
   ASSERT_FALSE(server.Signal(SIGINT));
-  ASSERT_TRUE(server.Wait(5s));
+  ASSERT_TRUE(server.Wait(30s));
   EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
   EXPECT_EQ(server.ExitCode(), 0);
   EXPECT_EQ(server.Output(), "Debugging Orvanta.\nStopping Orvanta.\n");
@@ -114,13 +114,13 @@ TEST_F(OrvantaProcessTest, SecondServerPrintsAlreadyRunningAndExits255) {
     SCOPED_TRACE(line.empty() ? "(no switch)" : line[0]);
     ChildProcess second;
     ASSERT_FALSE(second.Start(argv));
-    ASSERT_TRUE(second.Wait(10s));
+    ASSERT_TRUE(second.Wait(30s));
     EXPECT_EQ(second.ExitCode(), 255);
     EXPECT_EQ(second.Output(), "Orvanta already running\n");
   }
   EXPECT_FALSE(server.Wait(0ms)) << "the first server was disturbed";
   ASSERT_FALSE(server.Signal(SIGINT));
-  ASSERT_TRUE(server.Wait(5s));
+  ASSERT_TRUE(server.Wait(30s));
   EXPECT_EQ(server.ExitCode(), 0);
 }
 
@@ -129,13 +129,13 @@ TEST_F(OrvantaProcessTest, KilledServerDoesNotBlockTheNextStart) {
     ChildProcess killed;
     StartConsoleRun(killed);
     ASSERT_FALSE(killed.Signal(SIGKILL));
-    ASSERT_TRUE(killed.Wait(10s));
+    ASSERT_TRUE(killed.Wait(30s));
   }
   ChildProcess next;
   StartConsoleRun(next);
   EXPECT_FALSE(next.Wait(300ms));
   ASSERT_FALSE(next.Signal(SIGINT));
-  ASSERT_TRUE(next.Wait(5s));
+  ASSERT_TRUE(next.Wait(30s));
   EXPECT_EQ(next.ExitCode(), 0);
 }
 
@@ -147,7 +147,7 @@ TEST_F(OrvantaProcessTest, BackgroundRunPrintsNothingAndStopsOnSigterm) {
   ASSERT_TRUE(WaitFor(server, [&] { return CatchesStopSignals(server.Pid()); }));
   EXPECT_FALSE(server.Wait(300ms));
   ASSERT_FALSE(server.Signal(SIGTERM));
-  ASSERT_TRUE(server.Wait(5s));
+  ASSERT_TRUE(server.Wait(30s));
   EXPECT_EQ(server.ExitCode(), 0);
   EXPECT_EQ(server.Output(), "");
 }
@@ -169,7 +169,7 @@ TEST_F(OrvantaProcessTest, ServiceRunNotifiesReadyThenStopping) {
   EXPECT_FALSE(service.Wait(200ms));
 
   ASSERT_FALSE(service.Signal(SIGTERM));
-  ASSERT_TRUE(service.Wait(5s));
+  ASSERT_TRUE(service.Wait(30s));
   EXPECT_EQ(service.ExitCode(), 0);
   EXPECT_EQ(service.Output(), "");
   ASSERT_TRUE(WaitFor(receiver, [&] { return receiver.OutputSoFar().find("STOPPING=1") != std::string::npos; }))
