@@ -5,8 +5,11 @@
 // (the time column) and pages per second; each run first checks that the page listed every
 // agent. Run by hand:
 //   cmake --build build/release --target ov_bench_agentlists && build/release/bench/ov_bench_agentlists
+// OV_BENCH_HOSTS=<n> takes n hosts instead of 1,000 (a sanitizer build answers a page of
+// 10,000 agents after the test client's 15 s).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -19,8 +22,14 @@ namespace {
 using namespace ov;
 
 constexpr int kNetworks = 10;
-constexpr int kObjects = 1000;
 constexpr int kAgentsPerObject = 10;
+
+int Hosts() {
+  const char* text = std::getenv("OV_BENCH_HOSTS");
+  const int hosts = text != nullptr ? std::atoi(text) : 0;
+  return hosts > 0 ? hosts : 1000;
+}
+const int kObjects = Hosts();
 
 struct TModel : TObjectModelBench {
   TModel() : TObjectModelBench("ov_bench_agentlists", kNetworks, kObjects, kAgentsPerObject) {
