@@ -50,7 +50,9 @@ class TNodeStateList : public TRefCounted {
 // Holds a node-state list's lock for a scope, when it is had within the time-out.
 class TNodeStateGuard {
  public:
-  explicit TNodeStateGuard(TNodeStateList& list) : m_list(list), m_held(list.Lock()) {}
+  explicit TNodeStateGuard(TNodeStateList& list,
+                           std::chrono::milliseconds timeout = TNodeStateList::kLockTimeout)
+      : m_list(list), m_held(list.Lock(timeout)) {}
   ~TNodeStateGuard() {
     if (m_held) m_list.Unlock();
   }

@@ -8,7 +8,9 @@
 //    "hosts": [{"name": "web1", "address": "127.0.0.1", "network": "lan", "group": "ops",
 //               "active": true, "maintenance": false,
 //               "agents": [{"kind": "TSMTPPlugin", "name": "smtp", "active": true,
-//                           "uptime": [99.5, 0.5, 0, 99.5, 0.5, 0]}]}],
+//                           "uptime": [99.5, 0.5, 0, 99.5, 0.5, 0],
+//                           "uptimeperiod": [1700000000, 1700086400],
+//                           "port": 25, "interval": 60, "alarmgeneration": 3}]}],
 //    "actionlists": [{"name": "mail", "default": true, "actions": [{"type": 0}]}],
 //    "smtp": "127.0.0.1"}
 // For every operator with "quicklogin" it makes a quick-login key and prints
@@ -289,7 +291,25 @@ void Write(TTavrixCore& core, const TJson& doc) {
           if (uptime[i].kind != TJson::kNumber) throw std::runtime_error("uptime: numbers");
           stats.values[i] = static_cast<float>(uptime[i].number);
         }
+        const std::vector<TJson>& period = a.Array("uptimeperiod");
+        if (!period.empty()) {
+          if (period.size() != 2 || period[0].kind != TJson::kNumber ||
+              period[1].kind != TJson::kNumber) {
+            throw std::runtime_error("uptimeperiod needs two numbers");
+          }
+          stats.periodStart = static_cast<uint32_t>(period[0].number);
+          stats.periodEnd = static_cast<uint32_t>(period[1].number);
+        }
         agent->SetUptimeStatistics(stats);
+      }
+      // Test settings a check needs (a port of its own, a short interval, an early alarm).
+      if (a.Find("port") != nullptr) agent->SetPort(static_cast<uint32_t>(a.Number("port")));
+      if (a.Find("interval") != nullptr) {
+        agent->SetTestInterval(static_cast<uint32_t>(a.Number("interval")));
+      }
+      if (a.Find("alarmgeneration") != nullptr) {
+        agent->GetAlarmState().SetAlarmGeneration(
+            static_cast<uint32_t>(a.Number("alarmgeneration")));
       }
       if (!core.TestObject(object.Get(), agent.Get())) throw std::runtime_error("agent not added");
     }

@@ -171,18 +171,24 @@ bool TObjectModule::GetAgentList(TNameValueList& result, uint32_t statusMask,
     bool active = false;
     bool inTree = false;
     {
-      // The mask reads the agent's state, so it is applied under the agent's lock.
+      // The mask reads the agent's state, so it is applied under the agent's lock. An agent
+      // held elsewhere past the time-out is still listed when every agent is asked for, so
+      // it does not vanish from the list: its row lacks the values only the agent gives and
+      // shows as switched off. Its state is unknown, so no state filter lists it.
       TReadGuard agentLock(agent.GetLock());
-      const bool listed = agentLock.Lock(m_lockTimeoutMs) &&
-                          MatchesMask(statusMask, agent.GetStatus(), agent.IsActive());
+      const bool locked = agentLock.Lock(m_lockTimeoutMs);
+      const bool listed = locked ? MatchesMask(statusMask, agent.GetStatus(), agent.IsActive())
+                                 : statusMask == 0;
       if (!listed) {
         if (sortColumn != -1) rows.RemoveAt(rows.GetCount() - 1);
         continue;
       }
-      status = agent.GetStatus();
-      active = agent.IsActive();
-      inTree = agent.IsInDependencyTree();
-      agent.FillTemplateValues(*record);
+      if (locked) {
+        status = agent.GetStatus();
+        active = agent.IsActive();
+        inTree = agent.IsInDependencyTree();
+        agent.FillTemplateValues(*record);
+      }
     }
     int statusSort = static_cast<int>(status);
     if (!active) statusSort = 10;

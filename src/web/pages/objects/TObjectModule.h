@@ -83,6 +83,9 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   bool GetActionList(uint32_t listId, TNameValueList& result, TString& error) override;
   bool GetOperatorGroup(uint32_t groupId, TNameValueList& result, TString& error) override;
   int64_t GetStartTime() override;
+  std::chrono::milliseconds GetNodeStateTimeout() const override {
+    return std::chrono::milliseconds(m_lockTimeoutMs);
+  }
   bool IsObjectOfOperator(uint32_t objectId, const TString& operatorLogin,
                           TString& error) override;
 

@@ -2,6 +2,7 @@
 
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
+#include "web/TNodeStateList.h"
 #include "web/WebPageHelpers.h"
 
 namespace ov {
@@ -56,6 +57,9 @@ bool TObjectPages::GetActionLists(TNameValueList&, int, TString&) { return false
 bool TObjectPages::GetActionList(uint32_t, TNameValueList&, TString&) { return false; }
 bool TObjectPages::GetOperatorGroup(uint32_t, TNameValueList&, TString&) { return false; }
 int64_t TObjectPages::GetStartTime() { return 0; }
+std::chrono::milliseconds TObjectPages::GetNodeStateTimeout() const {
+  return TNodeStateList::kLockTimeout;
+}
 bool TObjectPages::IsObjectOfOperator(uint32_t, const TString&, TString&) { return false; }
 int TObjectPages::GetObjectList(TNameValueList&, const TString&, bool, int, TString&, int, int) {
   return -1;

@@ -6,6 +6,7 @@
 // and the status icons. No state of its own; called from many connection threads at once.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string_view>
 
@@ -213,6 +214,8 @@ class TObjectPages : public TWebModule {
   virtual bool GetOperatorGroup(uint32_t groupId, TNameValueList& result, TString& error);
   // When the manager started, in seconds since the epoch (0 here).
   virtual int64_t GetStartTime();
+  // How long a page waits for a session's node-state list (the module's lock time-out).
+  virtual std::chrono::milliseconds GetNodeStateTimeout() const;
   // True when the object lies in one of the operator's groups; false with the reason in
   // `error` (an empty text: the object is another group's).
   virtual bool IsObjectOfOperator(uint32_t objectId, const TString& operatorLogin,

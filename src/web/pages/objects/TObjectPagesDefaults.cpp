@@ -92,16 +92,6 @@ void TObjectPages::ObjectAgents(THttpServer& server, THttpConnection& connection
   NotFound(server, connection);
 }
 
-void TObjectPages::AgentList(THttpServer& server, THttpConnection& connection, THttpRequest&,
-                             const TString&, bool) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::AgentUptimeList(THttpServer& server, THttpConnection& connection, THttpRequest&,
-                                   const TString&, bool) {
-  NotFound(server, connection);
-}
-
 void TObjectPages::AgentActivatePage(THttpServer& server, THttpConnection& connection,
                                      THttpRequest&) {
   NotFound(server, connection);
@@ -114,20 +104,6 @@ void TObjectPages::AgentDumpGraphPage(THttpServer& server, THttpConnection& conn
 
 void TObjectPages::AgentTestNowPage(THttpServer& server, THttpConnection& connection,
                                     THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::AgentMiniList(THttpServer& server, THttpConnection& connection, THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::AgentTypeList(THttpServer& server, THttpConnection& connection, THttpRequest&,
-                                 const TString&, bool) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::SetAgentTypeNodeState(THttpServer& server, THttpConnection& connection,
-                                         THttpRequest&, bool) {
   NotFound(server, connection);
 }
 
