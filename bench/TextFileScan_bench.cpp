@@ -56,9 +56,9 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::filesystem::remove(path);
 
-  // The one hit, on the last line with the last string: every line was read.
-  if (passed || agent.GetErrorLogCount() != 1 ||
-      agent.GetErrorLogEntry(0)->GetMessage().Find("CRITICAL-7") < 0) {
+  // No other line holds any of the strings: a failed test found the last line's hit, so it
+  // read every line.
+  if (passed || agent.GetErrorLogCount() != 1 || agent.GetLastLength() != appended + 11) {
     std::fprintf(stderr, "the scan did not find the last line's hit\n");
     return 1;
   }
