@@ -37,8 +37,7 @@ TEST(FileListingTest, ReadsSizeAndTimeOfTheListedFile) {
     uint64_t size;
     const char* time;
   } kCases[] = {
-      {"plain",
-       "-rw-r--r-- 1 root root 1234 2026-12-16 03:20:11.123456789 +0000 /var/log/x.log\n",
+      {"plain", "-rw-r--r-- 1 root root 1234 2026-12-16 03:20:11.123456789 +0000 /var/log/x.log\n",
        "/var/log/x.log", true, 1234, "03:20:11.1234567892026-12-16/var/log/x.log"},
       {"blanks in the path: the first word of the name",
        "-rw-r--r-- 1 u g 7 2026-01-02 10:00:00.000000000 +0100 /tmp/a b/c d\n", "/tmp/a b/c d",
@@ -50,13 +49,12 @@ TEST(FileListingTest, ReadsSizeAndTimeOfTheListedFile) {
        "10:00:00.02026-01-02/f"},
       {"largest size", "-rw 1 u g 18446744073709551615 d t z /f\n", "/f", true,
        18446744073709551615ull, "td/f"},
-      {"error message", "ls: cannot access '/f': No such file or directory\n", "/f", false, 0,
-       ""},
-      {"no path in the output", "-rw-r--r-- 1 u g 42 2026-01-02 10:00:00.0 +0100 /g\n", "/f",
-       false, 0, ""},
-      {"eight words", "-rw-r--r-- 1 u g 42 2026-01-02 10:00:00.0 /f\n", "/f", false, 0, ""},
-      {"word 5 no number", "-rw-r--r-- 1 u g 4x2 2026-01-02 10:00:00.0 +0100 /f\n", "/f", false,
+      {"error message", "ls: cannot access '/f': No such file or directory\n", "/f", false, 0, ""},
+      {"no path in the output", "-rw-r--r-- 1 u g 42 2026-01-02 10:00:00.0 +0100 /g\n", "/f", false,
        0, ""},
+      {"eight words", "-rw-r--r-- 1 u g 42 2026-01-02 10:00:00.0 /f\n", "/f", false, 0, ""},
+      {"word 5 no number", "-rw-r--r-- 1 u g 4x2 2026-01-02 10:00:00.0 +0100 /f\n", "/f", false, 0,
+       ""},
       {"negative size", "-rw-r--r-- 1 u g -42 2026-01-02 10:00:00.0 +0100 /f\n", "/f", false, 0,
        ""},
       {"size too large", "-rw 1 u g 18446744073709551616 d t z /f\n", "/f", false, 0, ""},

@@ -171,10 +171,14 @@ bool TFilePlugin::Test(bool regular) {
   IAgentOwner* owner = GetOwner();
   if (owner == nullptr) return false;
   switch (owner->GetHostType()) {
-    case kLocalHost: return TestLocal(regular);
-    case kUnixHost: return TestUnix(regular);
-    case kUnknownHost: break;
-    default: return false;
+    case kLocalHost:
+      return TestLocal(regular);
+    case kUnixHost:
+      return TestUnix(regular);
+    case kUnknownHost:
+      break;
+    default:
+      return false;
   }
   // Neither try writes to the error log: only whether a variant can read the file counts.
   if (TestLocal(false)) {

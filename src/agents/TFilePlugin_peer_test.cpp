@@ -1,9 +1,6 @@
 // The file agent on a Unix host: files listed over SSH2 by the private sshd's test user.
-#include "agents/TFilePlugin.h"
-
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "agents/TFilePlugin.h"
 #include "testing/TAgentTestBase.h"
 #include "testing/TSshdPeer.h"
 
@@ -63,8 +61,8 @@ TEST_F(TFilePluginPeerTest, ListsFilesOverSsh2) {
     std::ofstream(file, std::ios::app) << "second\n";
     EXPECT_FALSE(agent->Test(true));
     EXPECT_EQ(agent->GetResultText(), Text(517));
-    EXPECT_EQ(Errors(*agent), std::vector<std::string>{
-                                  TString::Formatted(Text(61).CStr(), name).Str()});
+    EXPECT_EQ(Errors(*agent),
+              std::vector<std::string>{TString::Formatted(Text(61).CStr(), name).Str()});
     EXPECT_EQ(agent->GetLastSize(), 13u);
     EXPECT_TRUE(agent->Test(true));
     EXPECT_EQ(agent->GetErrorLogCount(), 1);

@@ -4,9 +4,8 @@
 #include "agents/TFilePlugin.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -100,23 +99,37 @@ TEST_F(TFilePluginTest, ChecksOverSequencesOfChanges) {
     const char* initial;
     std::vector<TStep> steps;
   } kCases[] = {
-      {"larger: growing, then unchanged", TFilePlugin::kLarger, "abc",
+      {"larger: growing, then unchanged",
+       TFilePlugin::kLarger,
+       "abc",
        {{kTest, 0}, {kGrow, 0}, {kTest, 61}, {kTest, 0}, {kShrink, 0}, {kTest, 0}}},
-      {"smaller", TFilePlugin::kSmaller, "abcdef",
+      {"smaller",
+       TFilePlugin::kSmaller,
+       "abcdef",
        {{kTest, 0}, {kGrow, 0}, {kTest, 0}, {kShrink, 0}, {kTest, 62}, {kTest, 0}}},
-      {"time changed", TFilePlugin::kTimeChanged, "abc",
+      {"time changed",
+       TFilePlugin::kTimeChanged,
+       "abc",
        {{kTest, 0}, {kTest, 0}, {kTouch, 0}, {kTest, 60}, {kTest, 0}}},
-      {"unchanged alone: against the first test for good", TFilePlugin::kUnchanged, "abc",
+      {"unchanged alone: against the first test for good",
+       TFilePlugin::kUnchanged,
+       "abc",
        {{kTest, 0}, {kTest, 554}, {kGrow, 0}, {kTest, 0}, {kTest, 0}, {kTouch, 0}, {kTest, 0}}},
       {"unchanged with time: every test after the first fails",
-       TFilePlugin::kUnchanged | TFilePlugin::kTimeChanged, "abc",
+       TFilePlugin::kUnchanged | TFilePlugin::kTimeChanged,
+       "abc",
        {{kTest, 0}, {kTest, 556}, {kTouch, 0}, {kTest, 60}, {kTest, 556}}},
       {"unchanged with larger: only a shrink passes",
-       TFilePlugin::kUnchanged | TFilePlugin::kLarger, "abc",
+       TFilePlugin::kUnchanged | TFilePlugin::kLarger,
+       "abc",
        {{kTest, 0}, {kTest, 555}, {kGrow, 0}, {kTest, 61}, {kShrink, 0}, {kTest, 0}}},
-      {"unchanged with smaller", TFilePlugin::kUnchanged | TFilePlugin::kSmaller, "abc",
+      {"unchanged with smaller",
+       TFilePlugin::kUnchanged | TFilePlugin::kSmaller,
+       "abc",
        {{kTest, 0}, {kTest, 555}, {kShrink, 0}, {kTest, 62}, {kGrow, 0}, {kTest, 0}}},
-      {"a file that starts empty, then grows, fails once", TFilePlugin::kLarger, "",
+      {"a file that starts empty, then grows, fails once",
+       TFilePlugin::kLarger,
+       "",
        {{kTest, 0}, {kTest, 0}, {kGrow, 0}, {kTest, 61}, {kTest, 0}}},
   };
   for (const auto& c : kCases) {
@@ -174,8 +187,7 @@ TEST_F(TFilePluginTest, AMissingFileFailsWithTheFileLayersText) {
   EXPECT_EQ(agent->GetResultText(), Text(520));
   ASSERT_EQ(agent->GetErrorLogCount(), 1);
   EXPECT_EQ(agent->GetErrorLogEntry(0)->GetMessage(),
-            TString::Formatted(Text(185).CStr(), path.c_str(),
-                               ("Cant open file " + path).c_str()));
+            TString::Formatted(Text(185).CStr(), path.c_str(), ("Cant open file " + path).c_str()));
   EXPECT_FALSE(agent->HasReference());
   // A file the service may only read is watched all the same.
   std::ofstream(path) << "x";
@@ -195,8 +207,8 @@ TEST_F(TFilePluginTest, AnUnknownHostWhoseFileOpensHereBecomesTypeOne) {
 
 TEST_F(TFilePluginTest, AnUnknownHostThatNeitherWayReachesStaysUnknown) {
   // Nothing listens on the port: the Unix try cannot even connect.
-  auto agent = MakeWatch(m_files.File("nowhere.dat"), TFilePlugin::kLarger,
-                         TFilePlugin::kUnknownHost);
+  auto agent =
+      MakeWatch(m_files.File("nowhere.dat"), TFilePlugin::kLarger, TFilePlugin::kUnknownHost);
   agent->SetPort(FindClosedLoopbackPort());
   agent->SetUserName("ovtest");
   agent->SetPassword("secret");
@@ -251,14 +263,26 @@ TEST_F(TFilePluginTest, SettingsFormAndChecks) {
       {{{"txtPath", ""}, {"chkDate", "1"}}, nullptr, 186, 0},
       {{{"txtPath", "/x"}}, nullptr, 187, 0},
       {{{"txtPath", "/x"}, {"chkDate", "1"}, {"chkSmaller", "1"}}, nullptr, 0, 0x05},
-      {{{"txtPath", "/x"}, {"chgChanged", "1"}, {"txtUser", " "}, {"txtPass", ""}}, nullptr, 0,
+      {{{"txtPath", "/x"}, {"chgChanged", "1"}, {"txtUser", " "}, {"txtPass", ""}},
+       nullptr,
+       0,
        0x08},
-      {{{"txtPath", "/x"}, {"chkLarger", "1"}, {"txtUser", "u"}, {"txtPass", ""},
+      {{{"txtPath", "/x"},
+        {"chkLarger", "1"},
+        {"txtUser", "u"},
+        {"txtPass", ""},
         {"txtPortNumber", "22"}},
-       "Password can not be empty", 0, 0},
-      {{{"txtPath", "/x"}, {"chkLarger", "1"}, {"txtUser", "u"}, {"txtPass", "p"},
+       "Password can not be empty",
+       0,
+       0},
+      {{{"txtPath", "/x"},
+        {"chkLarger", "1"},
+        {"txtUser", "u"},
+        {"txtPass", "p"},
         {"txtPortNumber", "2x"}},
-       nullptr, 145, 0},
+       nullptr,
+       145,
+       0},
   };
   for (const auto& c : kCases) {
     TPropertyRecord form;

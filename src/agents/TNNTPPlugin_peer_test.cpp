@@ -1,8 +1,6 @@
 // The NNTP agent against a real news server (a private nnrpd) and against responders played
 // by the test on loopback sockets: a greeting without 200, one that comes too late, and one
 // split over two packets.
-#include "agents/TNNTPPlugin.h"
-
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "agents/TNNTPPlugin.h"
 #include "core/TPropertyPageList.h"
 #include "testing/LoopbackSockets.h"
 #include "testing/TAgentTestBase.h"

@@ -200,8 +200,8 @@ bool TSSH2ScriptPlugin::Test(bool regular) {
     }
     return true;
   } catch (const std::exception&) {
-    return FailRun(regular, TString::Formatted(LanguageText(kFailedFormat).CStr(),
-                                               "Protocol error"));
+    return FailRun(regular,
+                   TString::Formatted(LanguageText(kFailedFormat).CStr(), "Protocol error"));
   }
 }
 

@@ -1,7 +1,5 @@
 // The SSH2 script agent against the private sshd and telnetd: the value of the first line,
 // its statistics, the comparison, the failures before and during the run, older settings.
-#include "agents/TSSH2ScriptPlugin.h"
-
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "agents/TSSH2ScriptPlugin.h"
 #include "clients/TTelnetSession.h"
 #include "core/TPropertyPageList.h"
 #include "foundation/DataFileEntries.h"
@@ -58,9 +57,7 @@ class TSSH2ScriptPluginPeerTest : public TAgentTestBase {
     }
     return texts;
   }
-  TString ValueText(double value) {
-    return TString::Formatted(Text(383).CStr(), value, "items");
-  }
+  TString ValueText(double value) { return TString::Formatted(Text(383).CStr(), value, "items"); }
 };
 
 TEST_F(TSSH2ScriptPluginPeerTest, Declaration) {
@@ -88,8 +85,8 @@ TEST_F(TSSH2ScriptPluginPeerTest, Declaration) {
   EXPECT_EQ(pages.GetPage(0).GetTitle(), Text(247));
   EXPECT_EQ(pages.GetPage(1).GetTitle(), "Comparison");
   const TPropertyGroup& group = pages.GetPage(0).GetGroup(0);
-  static const char* const kFields[] = {"txtUser", "txtPass", "txtCommand", "txtUnit",
-                                        "txtPortNumber", "chkTelnet"};
+  static const char* const kFields[] = {"txtUser", "txtPass",       "txtCommand",
+                                        "txtUnit", "txtPortNumber", "chkTelnet"};
   ASSERT_EQ(group.GetDescriptorCount(), 6);
   for (int i = 0; i < 6; ++i) EXPECT_EQ(group.GetDescriptor(i).GetFieldName(), kFields[i]);
   EXPECT_EQ(group.GetDescriptor(2).GetType(), TPropertyDescriptor::kMultiLineText);
@@ -101,8 +98,8 @@ TEST_F(TSSH2ScriptPluginPeerTest, FirstLineOfTheOutput) {
     const char* output;
     const char* line;
   } kCases[] = {
-      {"42", "42"},          {"42\r\nx", "42"},       {"42\nx\n", "42"},
-      {"  \n 42 \r\n", "42"}, {"", ""},               {"a b\tc\r", "a b\tc"},
+      {"42", "42"},           {"42\r\nx", "42"}, {"42\nx\n", "42"},
+      {"  \n 42 \r\n", "42"}, {"", ""},          {"a b\tc\r", "a b\tc"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.output);
@@ -129,8 +126,8 @@ TEST_F(TSSH2ScriptPluginPeerTest, RunsTheCommandOverSsh2) {
       {"LF alone ends it too", "printf '42\\nx'", "42", 1, 0, true, true, 42, 42.0f},
       {"standard error is no output", "echo 7; echo 99 >&2", "7", 2, 0, true, true, 7, 7.0f},
       {"a string", "echo running", "running", 3, 0, true, true, 0, 1.0f},
-      {"a failed comparison, recorded without an error record", "echo 42", "50", 1, 0, false,
-       false, 42, 42.0f},
+      {"a failed comparison, recorded without an error record", "echo 42", "50", 1, 0, false, false,
+       42, 42.0f},
       {"greater", "echo 42", "41.5", 2, 2, true, true, 42, 42.0f},
   };
   for (const auto& c : kCases) {
@@ -145,8 +142,8 @@ TEST_F(TSSH2ScriptPluginPeerTest, RunsTheCommandOverSsh2) {
     if (c.passed) {
       EXPECT_EQ(agent->GetErrorLogCount(), 0);
     } else {
-      EXPECT_EQ(Errors(*agent), std::vector<std::string>{
-                                    agent->GetComparison().GetMessage().Str()});
+      EXPECT_EQ(Errors(*agent),
+                std::vector<std::string>{agent->GetComparison().GetMessage().Str()});
     }
   }
   EXPECT_EQ(m_owner->GetHostType(), 0u);
@@ -159,8 +156,9 @@ TEST_F(TSSH2ScriptPluginPeerTest, FailuresOfTheRun) {
   auto agent = MakeScript(peer.GetPort(), "echo 42", "wrong-password");
   EXPECT_FALSE(agent->Test(true));
   EXPECT_EQ(agent->GetResultText(), Text(528));
-  EXPECT_EQ(Errors(*agent), std::vector<std::string>{
-                                TString::Formatted(Text(41).CStr(), "Authentication failed").Str()});
+  EXPECT_EQ(
+      Errors(*agent),
+      std::vector<std::string>{TString::Formatted(Text(41).CStr(), "Authentication failed").Str()});
   EXPECT_EQ(Stored(*agent), std::vector<float>{-10000.0f});
 
   // With the string type the marker stays the marker.
@@ -225,8 +223,8 @@ TEST_F(TSSH2ScriptPluginPeerTest, RunsTheCommandOverTelnet) {
   agent->SetPassword("wrong-password");
   EXPECT_FALSE(agent->Test(true));
   EXPECT_EQ(agent->GetResultText(), Text(528));
-  EXPECT_EQ(Errors(*agent), std::vector<std::string>{
-                                TString::Formatted(Text(41).CStr(), "Login failed").Str()});
+  EXPECT_EQ(Errors(*agent),
+            std::vector<std::string>{TString::Formatted(Text(41).CStr(), "Login failed").Str()});
 }
 
 TEST_F(TSSH2ScriptPluginPeerTest, SettingsOfOlderVersionsLoadIntoTheComparison) {
@@ -278,17 +276,33 @@ TEST_F(TSSH2ScriptPluginPeerTest, FormPostsAreCheckedInOrder) {
   } kCases[] = {
       {{{"txtCommand", "x"}}, nullptr, 123},
       {{{"txtCommand", "x"}, {"txtUnit", ""}, {"txtUser", ""}, {"txtPass", "p"}},
-       "Username can not be empty", 0},
-      {{{"txtCommand", "x"}, {"txtUnit", ""}, {"txtUser", "u"}, {"txtPass", "p"},
+       "Username can not be empty",
+       0},
+      {{{"txtCommand", "x"},
+        {"txtUnit", ""},
+        {"txtUser", "u"},
+        {"txtPass", "p"},
         {"txtPortNumber", "x"}},
-       nullptr, 145},
-      {{{"txtCommand", ""}, {"txtUnit", ""}, {"txtUser", "u"}, {"txtPass", "p"},
+       nullptr,
+       145},
+      {{{"txtCommand", ""},
+        {"txtUnit", ""},
+        {"txtUser", "u"},
+        {"txtPass", "p"},
         {"txtPortNumber", "22"}},
-       nullptr, 254},
-      {{{"txtCommand", "df -m / | tail -1"}, {"txtUnit", "MB"}, {"txtUser", "u"},
-        {"txtPass", "p"}, {"txtPortNumber", "2222"}, {"chkTelnet", "1"},
-        {"txtCompVal", "100"}, {"cboValueType", "2"}, {"cboValueOp", "2"}},
-       nullptr, 0},
+       nullptr,
+       254},
+      {{{"txtCommand", "df -m / | tail -1"},
+        {"txtUnit", "MB"},
+        {"txtUser", "u"},
+        {"txtPass", "p"},
+        {"txtPortNumber", "2222"},
+        {"chkTelnet", "1"},
+        {"txtCompVal", "100"},
+        {"cboValueType", "2"},
+        {"cboValueOp", "2"}},
+       nullptr,
+       0},
   };
   for (const auto& c : kCases) {
     TPropertyRecord form;

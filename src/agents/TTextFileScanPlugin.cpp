@@ -152,8 +152,7 @@ bool TTextFileScanPlugin::Test(bool regular) {
       m_referenceTaken = true;
     } else if (m_invert != 0) {
       if (static_cast<uint64_t>(length) == reference) {
-        return Fail(regular, TString::Formatted(kUnchangedFormat, m_path.CStr()),
-                    kUnchangedText);
+        return Fail(regular, TString::Formatted(kUnchangedFormat, m_path.CStr()), kUnchangedText);
       }
       m_lastLength = static_cast<uint64_t>(length);
     } else {
@@ -164,10 +163,10 @@ bool TTextFileScanPlugin::Test(bool regular) {
       // The rest of the new lines is passed over, now and later.
       m_lastLength = static_cast<uint64_t>(length);
       if (hit) {
-        return Fail(regular,
-                    TString::Formatted(LanguageText(kFoundFormat).CStr(), found.CStr(),
-                                       m_path.CStr()),
-                    kFoundText);
+        return Fail(
+            regular,
+            TString::Formatted(LanguageText(kFoundFormat).CStr(), found.CStr(), m_path.CStr()),
+            kFoundText);
       }
     }
   } catch (const TException&) {

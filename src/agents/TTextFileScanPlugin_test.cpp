@@ -2,9 +2,8 @@
 // previous test, the inverted mode, a shrinking file, a missing one; its form and settings.
 #include "agents/TTextFileScanPlugin.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -119,33 +118,65 @@ TEST_F(TTextFileScanPluginTest, Cases) {
     const char* initial;  // null: no file until a step writes one
     std::vector<TStep> steps;
   } kCases[] = {
-      {"the list is trimmed, not its pieces", "  ERROR, FATAL  ", false, "",
+      {"the list is trimmed, not its pieces",
+       "  ERROR, FATAL  ",
+       false,
+       "",
        {{kTest, nullptr},
         {kAppend, "FATAL without the blank\n"},
         {kTest, nullptr},
         {kAppend, "a FATAL with it\n"},
         {kTest, " FATAL"}}},
-      {"capital letters do not find small ones", "ERROR", false, "x\n",
-       {{kTest, nullptr}, {kAppend, "error\n"}, {kTest, nullptr}, {kAppend, "ERROR\n"},
+      {"capital letters do not find small ones",
+       "ERROR",
+       false,
+       "x\n",
+       {{kTest, nullptr},
+        {kAppend, "error\n"},
+        {kTest, nullptr},
+        {kAppend, "ERROR\n"},
         {kTest, "ERROR"}}},
-      {"a shrunk file is not read; what follows is", "ERROR", false,
+      {"a shrunk file is not read; what follows is",
+       "ERROR",
+       false,
        "a long first line of the log\n",
        {{kTest, nullptr},
         {kRewrite, "ERROR\n"},
         {kTest, nullptr},
         {kAppend, "ERROR after the rotation\n"},
         {kTest, "ERROR"}}},
-      {"truncated to nothing, then appended", "ERROR", false, "old lines\n",
-       {{kTest, nullptr}, {kRewrite, ""}, {kTest, nullptr}, {kAppend, "ERROR\n"},
+      {"truncated to nothing, then appended",
+       "ERROR",
+       false,
+       "old lines\n",
+       {{kTest, nullptr},
+        {kRewrite, ""},
+        {kTest, nullptr},
+        {kAppend, "ERROR\n"},
         {kTest, "ERROR"}}},
-      {"a file that starts empty", "ERROR", false, "",
+      {"a file that starts empty",
+       "ERROR",
+       false,
+       "",
        {{kTest, nullptr}, {kAppend, "ERROR\n"}, {kTest, "ERROR"}, {kTest, nullptr}}},
-      {"a last line without its line feed", "ERROR", false, "x\n",
+      {"a last line without its line feed",
+       "ERROR",
+       false,
+       "x\n",
        {{kTest, nullptr}, {kAppend, "an ERROR"}, {kTest, "ERROR"}}},
-      {"empty pieces are dropped", ",,ERROR,,", false, "x\n",
-       {{kTest, nullptr}, {kAppend, "nothing\n"}, {kTest, nullptr}, {kAppend, "ERROR\n"},
+      {"empty pieces are dropped",
+       ",,ERROR,,",
+       false,
+       "x\n",
+       {{kTest, nullptr},
+        {kAppend, "nothing\n"},
+        {kTest, nullptr},
+        {kAppend, "ERROR\n"},
         {kTest, "ERROR"}}},
-      {"inverted: unchanged fails, changed passes", "", true, "x\n",
+      {"inverted: unchanged fails, changed passes",
+       "",
+       true,
+       "x\n",
        {{kTest, nullptr},
         {kTest, "-"},
         {kAppend, "more\n"},
@@ -153,7 +184,10 @@ TEST_F(TTextFileScanPluginTest, Cases) {
         {kTest, "-"},
         {kRewrite, "y\nmore\n"},
         {kTest, "-"}}},
-      {"inverted: a file that starts empty", "", true, "",
+      {"inverted: a file that starts empty",
+       "",
+       true,
+       "",
        {{kTest, nullptr}, {kTest, "-"}, {kAppend, "x"}, {kTest, nullptr}}},
   };
   for (const auto& c : kCases) {
@@ -181,9 +215,9 @@ TEST_F(TTextFileScanPluginTest, Cases) {
         EXPECT_EQ(agent->GetErrorLogCount(), 0);
       } else if (c.inverted) {
         EXPECT_EQ(agent->GetResultText(), Text(512));
-        EXPECT_EQ(Errors(*agent),
-                  std::vector<std::string>{
-                      "The file " + path + " has not been changed since last test"});
+        EXPECT_EQ(
+            Errors(*agent),
+            std::vector<std::string>{"The file " + path + " has not been changed since last test"});
       } else {
         EXPECT_EQ(agent->GetResultText(), Text(511));
         EXPECT_EQ(Errors(*agent), std::vector<std::string>{Found(step.text, path).Str()});
@@ -279,8 +313,8 @@ TEST_F(TTextFileScanPluginTest, FormAndItsChecks) {
     for (const auto& [name, value] : c.fields) form.AddValue(TString(name), TString(value));
     auto target = MakeScan("/old", "OLD", !c.inverted);
     TString error;
-    const bool accepted =
-        target->ParsePropertiesPage(form, error, false) && target->ParsePropertiesPage(form, error, true);
+    const bool accepted = target->ParsePropertiesPage(form, error, false) &&
+                          target->ParsePropertiesPage(form, error, true);
     EXPECT_EQ(accepted, c.errorText == 0);
     if (c.errorText != 0) {
       EXPECT_EQ(error, Text(c.errorText));
