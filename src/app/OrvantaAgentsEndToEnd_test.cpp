@@ -1564,3 +1564,54 @@ TEST_F(OrvantaAgentsEndToEndTest, AScheduledReportIsWrittenToItsOutputFolder) {
 
 }  // namespace
 }  // namespace ov
+
+// ---- Text-file scan agent in the running server ----
+#include "agents/TTextFileScanPlugin.h"
+
+namespace ov {
+namespace {
+
+// An inverted text-file scan watches a file of the root folder that nobody writes: the
+// reference length the first test takes comes back from each working copy, so the next
+// tests find the file unchanged and the agent enters Alarm; a line appended ends it, for
+// one test.
+TEST_F(OrvantaAgentsEndToEndTest, AnUnchangedFileAlarmsAnInvertedScanUntilItGrows) {
+  const std::string watched = m_root.File("watched.log");
+  std::ofstream(watched) << "opened\n";
+  WriteSettings({{"scan", "TTextFileScanPlugin", 0, "", "", [&](TTavrixPlugin& agent) {
+                    if (auto* scan = dynamic_cast<TTextFileScanPlugin*>(&agent)) {
+                      scan->SetPath(TString(watched));
+                      scan->SetSearchStrings("ERROR");
+                      scan->SetInverted(true);
+                    }
+                  }}});
+  StartServer();
+  // The first test takes the reference, two more reach Alarm; time is left for the start.
+  std::this_thread::sleep_for(6 * kTickPause);
+  std::ofstream(watched, std::ios::app) << "a new line\n";
+  const std::time_t grown = std::time(nullptr);
+  std::this_thread::sleep_for(3 * kTickPause);
+  StopServer();
+
+  std::vector<std::string> lines;
+  std::vector<std::time_t> times;
+  std::string all;
+  for (const TLogEntry* entry : ReadLog()) {
+    all += entry->m_agentName.Str() + ": " + entry->m_message.Str() + "\n";
+    if (entry->m_agentName.Str() == "scan") {
+      lines.push_back(entry->m_message.Str());
+      times.push_back(EntryTime(*entry));
+    }
+  }
+  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ("Agent entered alarm state", lines[0]);
+  EXPECT_LT(times[0], grown + 1);
+  EXPECT_EQ("The file " + watched + " has not been changed since last test", lines[1]);
+  // The grown file passes once; unchanged from then on, it alarms again.
+  EXPECT_EQ("Agent ok", lines[2]);
+  EXPECT_GE(times[2], grown - 1);
+}
+
+}  // namespace
+}  // namespace ov
