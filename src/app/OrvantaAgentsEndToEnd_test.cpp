@@ -1566,6 +1566,8 @@ TEST_F(OrvantaAgentsEndToEndTest, AScheduledReportIsWrittenToItsOutputFolder) {
 }  // namespace ov
 
 // ---- Text-file scan agent in the running server ----
+#include <sys/inotify.h>
+
 #include "agents/TTextFileScanPlugin.h"
 
 namespace ov {
@@ -1574,10 +1576,25 @@ namespace {
 // An inverted text-file scan watches a file of the root folder that nobody writes: the
 // reference length the first test takes comes back from each working copy, so the next
 // tests find the file unchanged and the agent enters Alarm; a line appended ends it, for
-// one test.
+// one test. Each test opens the file: the case counts the opens instead of guessing times.
 TEST_F(OrvantaAgentsEndToEndTest, AnUnchangedFileAlarmsAnInvertedScanUntilItGrows) {
   const std::string watched = m_root.File("watched.log");
   std::ofstream(watched) << "opened\n";
+  const int notes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(notes, 0);
+  ASSERT_GE(::inotify_add_watch(notes, watched.c_str(), IN_OPEN), 0);
+  int opened = 0;
+  const auto opens = [&] {
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(notes, buffer, sizeof(buffer))) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if ((event->mask & IN_OPEN) != 0) ++opened;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return opened;
+  };
   WriteSettings({{"scan", "TTextFileScanPlugin", 0, "", "", [&](TTavrixPlugin& agent) {
                     if (auto* scan = dynamic_cast<TTextFileScanPlugin*>(&agent)) {
                       scan->SetPath(TString(watched));
@@ -1585,13 +1602,19 @@ TEST_F(OrvantaAgentsEndToEndTest, AnUnchangedFileAlarmsAnInvertedScanUntilItGrow
                       scan->SetInverted(true);
                     }
                   }}});
+  opens();
+  opened = 0;
   StartServer();
-  // The first test takes the reference, two more reach Alarm; time is left for the start.
-  std::this_thread::sleep_for(6 * kTickPause);
+  // The reference, then two unchanged files: Alarm. The fourth open starts a test after the
+  // third has ended.
+  ASSERT_TRUE(WaitFor([&] { return opens() >= 4; }, 120s)) << m_server->OutputSoFar();
   std::ofstream(watched, std::ios::app) << "a new line\n";
   const std::time_t grown = std::time(nullptr);
-  std::this_thread::sleep_for(3 * kTickPause);
+  // The append's own open is already counted: inotify queues it before the write returns.
+  const int before = opens();
+  ASSERT_TRUE(WaitFor([&] { return opens() >= before + 2; }, 120s));
   StopServer();
+  ::close(notes);
 
   std::vector<std::string> lines;
   std::vector<std::time_t> times;
