@@ -16,4 +16,13 @@ fi
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 $SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${pkgs[@]}"
+# inn2 configures itself only on a host whose name has a domain (its Message-IDs need one);
+# elsewhere its setup stops half done. It then gets the domain "localdomain" and is configured
+# again. The tests' news server reads an inn.conf of its own.
+repair_news_server() {
+  grep -Eq '^domain:[[:space:]]*[^[:space:]]' /etc/news/inn.conf 2>/dev/null ||
+    echo 'domain: localdomain' | $SUDO tee -a /etc/news/inn.conf >/dev/null
+  DEBIAN_FRONTEND=noninteractive $SUDO dpkg --configure -a
+}
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${pkgs[@]}" ||
+  repair_news_server

@@ -3,10 +3,12 @@
 #include "agents/TCPULoadPlugin.h"
 #include "agents/TEventLogPlugin.h"
 #include "agents/TFTPPlugin.h"
+#include "agents/TFilePlugin.h"
 #include "agents/THTTPPlugin.h"
 #include "agents/TICAPlugin.h"
 #include "agents/TIMAP4Plugin.h"
 #include "agents/TMemorySizePlugin.h"
+#include "agents/TNNTPPlugin.h"
 #include "agents/TNetworkBytesPlugin.h"
 #include "agents/TODBCPlugin.h"
 #include "agents/TPOP3Plugin.h"
@@ -15,9 +17,11 @@
 #include "agents/TSNMPPlugin.h"
 #include "agents/TSNMPTrapPlugin.h"
 #include "agents/TSSH2Plugin.h"
+#include "agents/TSSH2ScriptPlugin.h"
 #include "agents/TServicePlugin.h"
 #include "agents/TSwapSizePlugin.h"
 #include "agents/TTelnetPlugin.h"
+#include "agents/TTextFileScanPlugin.h"
 #include "core/TAgentRegistry.h"
 
 namespace ov {
@@ -27,10 +31,12 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&TCPULoadPlugin::ClassRecord());
   records.Add(&TEventLogPlugin::ClassRecord());
   records.Add(&TFTPPlugin::ClassRecord());
+  records.Add(&TFilePlugin::ClassRecord());
   records.Add(&THTTPPlugin::ClassRecord());
   records.Add(&TICAPlugin::ClassRecord());
   records.Add(&TIMAP4Plugin::ClassRecord());
   records.Add(&TMemorySizePlugin::ClassRecord());
+  records.Add(&TNNTPPlugin::ClassRecord());
   records.Add(&TNetworkBytesPlugin::ClassRecord());
   records.Add(&TODBCPlugin::ClassRecord());
   records.Add(&TPOP3Plugin::ClassRecord());
@@ -39,9 +45,11 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&TSNMPPlugin::ClassRecord());
   records.Add(&TSNMPTrapPlugin::ClassRecord());
   records.Add(&TSSH2Plugin::ClassRecord());
+  records.Add(&TSSH2ScriptPlugin::ClassRecord());
   records.Add(&TServicePlugin::ClassRecord());
   records.Add(&TSwapSizePlugin::ClassRecord());
   records.Add(&TTelnetPlugin::ClassRecord());
+  records.Add(&TTextFileScanPlugin::ClassRecord());
   TAgentRegistry::RegisterAgentClasses(registry, records);
 }
 

@@ -34,6 +34,10 @@ bool IsReadyGreeting(std::string_view greeting) {
   return greeting.find("220") != std::string_view::npos;
 }
 
+bool IsNewsGreeting(std::string_view greeting) {
+  return greeting.find("200") != std::string_view::npos;
+}
+
 bool IsPop3Greeting(std::string_view greeting) {
   return greeting.find("+OK") != std::string_view::npos;
 }

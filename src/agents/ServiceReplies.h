@@ -15,6 +15,9 @@ bool HasCompleteLineStartingWith(std::string_view text, std::string_view prefix)
 // FTP and SMTP greetings: the ready code 220 anywhere in what was read.
 bool IsReadyGreeting(std::string_view greeting);
 
+// NNTP greetings: the code 200 (posting allowed) anywhere in what was read.
+bool IsNewsGreeting(std::string_view greeting);
+
 // POP3: the greeting holds "+OK" as sent; a command's status line counts in any case.
 bool IsPop3Greeting(std::string_view greeting);
 bool IsPop3CommandOk(std::string_view reply);

@@ -70,5 +70,25 @@ TEST(ServiceRepliesTest, CompleteLinesAndTaggedStatus) {
   }
 }
 
+TEST(ServiceRepliesTest, NewsGreetings) {
+  static const struct {
+    std::string_view text;
+    bool news;
+  } kCases[] = {
+      {"200 news.example.org InterNetNews NNRP server INN 2.7.1 ready (posting ok)\r\n", true},
+      {"201 news.example.org ready (no posting)\r\n", false},
+      // Wherever the code stands, even inside another number.
+      {"201 server 2001 ready\r\n", true},
+      {"20", false},
+      {"400 service temporarily unavailable\r\n", false},
+      {"\0\0" "200"sv, true},
+      {"", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.text));
+    EXPECT_EQ(IsNewsGreeting(c.text), c.news);
+  }
+}
+
 }  // namespace
 }  // namespace ov

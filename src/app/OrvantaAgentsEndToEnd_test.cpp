@@ -1560,3 +1560,77 @@ TEST_F(OrvantaAgentsEndToEndTest, AScheduledReportIsWrittenToItsOutputFolder) {
 
 }  // namespace
 }  // namespace ov
+
+// ---- Text-file scan agent in the running server ----
+#include <sys/inotify.h>
+
+#include "agents/TTextFileScanPlugin.h"
+
+namespace ov {
+namespace {
+
+// An inverted text-file scan watches a file of the root folder that nobody writes: the
+// reference length the first test takes comes back from each working copy, so the next
+// tests find the file unchanged and the agent enters Alarm; a line appended ends it, for
+// one test. Each test opens the file: the case counts the opens instead of guessing times.
+TEST_F(OrvantaAgentsEndToEndTest, AnUnchangedFileAlarmsAnInvertedScanUntilItGrows) {
+  const std::string watched = m_root.File("watched.log");
+  std::ofstream(watched) << "opened\n";
+  const int notes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(notes, 0);
+  ASSERT_GE(::inotify_add_watch(notes, watched.c_str(), IN_OPEN), 0);
+  int opened = 0;
+  const auto opens = [&] {
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(notes, buffer, sizeof(buffer))) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if ((event->mask & IN_OPEN) != 0) ++opened;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return opened;
+  };
+  WriteSettings({{"scan", "TTextFileScanPlugin", 0, "", "", [&](TTavrixPlugin& agent) {
+                    if (auto* scan = dynamic_cast<TTextFileScanPlugin*>(&agent)) {
+                      scan->SetPath(TString(watched));
+                      scan->SetSearchStrings("ERROR");
+                      scan->SetInverted(true);
+                    }
+                  }}});
+  opens();
+  opened = 0;
+  StartServer();
+  // The reference, then two unchanged files: Alarm. The fourth open starts a test after the
+  // third has ended.
+  ASSERT_TRUE(WaitFor([&] { return opens() >= 4; }, 120s)) << m_server->OutputSoFar();
+  std::ofstream(watched, std::ios::app) << "a new line\n";
+  const std::time_t grown = std::time(nullptr);
+  // The append's own open is already counted: inotify queues it before the write returns.
+  const int before = opens();
+  ASSERT_TRUE(WaitFor([&] { return opens() >= before + 2; }, 120s));
+  StopServer();
+  ::close(notes);
+
+  std::vector<std::string> lines;
+  std::vector<std::time_t> times;
+  std::string all;
+  for (const TLogEntry* entry : ReadLog()) {
+    all += entry->m_agentName.Str() + ": " + entry->m_message.Str() + "\n";
+    if (entry->m_agentName.Str() == "scan") {
+      lines.push_back(entry->m_message.Str());
+      times.push_back(EntryTime(*entry));
+    }
+  }
+  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ("Agent entered alarm state", lines[0]);
+  EXPECT_LT(times[0], grown + 1);
+  EXPECT_EQ("The file " + watched + " has not been changed since last test", lines[1]);
+  // The grown file passes once; unchanged from then on, it alarms again.
+  EXPECT_EQ("Agent ok", lines[2]);
+  EXPECT_GE(times[2], grown - 1);
+}
+
+}  // namespace
+}  // namespace ov

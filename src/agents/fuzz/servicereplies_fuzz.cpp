@@ -1,12 +1,14 @@
-// Reads arbitrary bytes as what a mail, file-transfer or remote-login server sends to the TCP
-// service agents (greetings, command replies; the network is not trusted) and checks the
-// reply scanning against plain text searches of the same bytes; the same bytes as a logon
-// value check the IMAP quoting against its reading back.
+// Reads arbitrary bytes as what a mail, news, file-transfer or remote-login server sends to
+// the TCP service agents (greetings, command replies; the network is not trusted) and checks
+// the reply scanning against plain text searches of the same bytes; the same bytes as a logon
+// value check the IMAP quoting against its reading back, and as a remote host's file listing
+// the file agent's reading of it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "agents/FileListing.h"
 #include "agents/ServiceReplies.h"
 #include "agents/TIMAP4Plugin.h"
 #include "foundation/LineBreaks.h"
@@ -41,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const ov::TString reply(text);
 
   Check(ov::IsReadyGreeting(text) == (reply.Find("220") >= 0));
+  Check(ov::IsNewsGreeting(text) == (reply.Find("200") >= 0));
   Check(ov::IsPop3Greeting(text) == (reply.Find("+OK") >= 0));
   Check(ov::IsPop3CommandOk(text) == (reply.Find("+OK", true) >= 0));
   Check(ov::IsImapGreeting(text) == (reply.Find("* OK", true) >= 0));
@@ -69,5 +72,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string unquoted;
     Check(Unquote(quoted.View(), unquoted) && unquoted == text);
   }
+  // A listing is read only when it names the path, and then its size is word 5 as printed.
+  for (const std::string_view path : {std::string_view("/"), std::string_view("/var/log/a b")}) {
+    ov::TFileListing listing;
+    if (ov::ParseFileListing(text, path, listing)) {
+      Check(reply.Find(std::string(path).c_str(), true) >= 0);
+      Check(listing.timeText.size() <= text.size());
+      Check(ov::ParseFileListing(std::string(text) + "\n", path, listing));
+    }
+  }
+  // The quoted path is one shell word whatever it holds.
+  const std::string quoted = ov::ShellQuoted(text);
+  Check(quoted.size() >= text.size() + 2 && quoted.front() == '\'' && quoted.back() == '\'');
   return 0;
 }

@@ -1,0 +1,7 @@
+#include "testing/TNnrpdPeer.h"
+
+namespace ov {
+
+TNnrpdPeer::TNnrpdPeer() : TScriptedPeer("nnrpd", "", "") { Start(); }
+
+}  // namespace ov
