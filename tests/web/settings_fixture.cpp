@@ -7,7 +7,7 @@
 //                   "quicklogin": true}],
 //    "hosts": [{"name": "web1", "address": "127.0.0.1", "network": "lan", "group": "ops",
 //               "active": true, "maintenance": false,
-//               "agents": [{"kind": "TSMTPPlugin", "name": "smtp", "active": true,
+//               "agents": [{"kind": "TSMTPPlugin", "name": "smtp", "active": true, "port": 25,
 //                           "uptime": [99.5, 0.5, 0, 99.5, 0.5, 0]}]}],
 //    "actionlists": [{"name": "mail", "default": true, "actions": [{"type": 0}]}],
 //    "smtp": "127.0.0.1"}
@@ -281,6 +281,7 @@ void Write(TTavrixCore& core, const TJson& doc) {
       TRefPtr<TTavrixPlugin> agent(made);
       agent->SetName(TString(a.String("name", a.String("kind"))));
       agent->SetActive(a.Bool("active", true));
+      if (a.Find("port") != nullptr) agent->SetPort(static_cast<uint16_t>(a.Number("port")));
       const std::vector<TJson>& uptime = a.Array("uptime");
       if (!uptime.empty()) {
         if (uptime.size() != 6) throw std::runtime_error("uptime needs six values");
