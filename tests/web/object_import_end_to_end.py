@@ -41,7 +41,10 @@ def upload(server, session, folder, name, text):
     path = os.path.join(folder, name)
     with open(path, "w") as f:
         f.write(text)
-    return curl(*session, "-F", "file=@" + path, server.url("object.doimport.xsi"))
+    # A large file's quarter of a million lines take a while under the sanitizers on a busy
+    # machine; a later --max-time wins over the helper's.
+    return curl(*session, "--max-time", "180", "-F", "file=@" + path,
+                server.url("object.doimport.xsi"))
 
 
 def main():
