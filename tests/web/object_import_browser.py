@@ -2,9 +2,10 @@
 """The host import form and the dependency form in headless Chromium (the shared Browser)
 against `orvanta -d` on a settings fixture with one host and three agents. The import form
 offers a file field and says what a line holds; the dependency form posted without a root
-agent comes back with "Select a root agent", the children chosen still chosen and the name
-kept out of the markup. Fails on a console error or a failed request. Screenshots (1280x800,
-the dependency form also at 390x844) go to the folder given third.
+agent comes back with "Select a root agent", the typed tree name and the children chosen
+kept, and the agent names kept out of the markup. Fails on a console error or a failed
+request. Screenshots (1280x800, the dependency form also at 390x844) go to the folder given
+third.
 
 Usage: object_import_browser.py <folder of the built orvanta> <the built settings_fixture>
                                 <screenshot folder>"""
@@ -77,6 +78,8 @@ def main():
             check(chosen == sorted(AGENTS[1:]), "the children chosen stay chosen: %s" % chosen)
             check(browser.evaluate("document.getElementById('lstAgents').value") == "0",
                   "no root is chosen")
+            check(browser.evaluate("document.getElementById('txtTreeName').value") == "chain",
+                  "the typed tree name is kept")
             browser.screenshot(os.path.join(shots, "object-createdep-refused.png"), 1280, 800)
             browser.screenshot(os.path.join(shots, "object-createdep-refused-phone.png"), 390, 844)
             check_clean(browser, "dependency form")

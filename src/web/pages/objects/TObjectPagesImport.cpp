@@ -164,6 +164,10 @@ void TObjectPages::CreateDepPage(THttpServer& server, THttpConnection& connectio
   }
   variables.AddValue("objectid", static_cast<int>(objectId));
   variables.AddValue("lasturl", lastUrl.View());
+  // A form shown again keeps the name typed for a new tree.
+  TString typedName;
+  request.GetParamText("txtTreeName", typedName);
+  variables.AddValue("newtreename", typedName.View());
   if (!error.IsEmpty()) {
     variables.AddValue("object_error", error.View());
     variables.AddValue("error", 1);

@@ -208,14 +208,15 @@ TEST_F(TObjectPagesImportTest, DependencyActionChecksThenCreates) {
     const char* fields;  // after objectid; $ROOT and $CHILD stand for agent ids
     int status;
     const char* formError;  // the form shown again with this text (as escaped on entry)
+    const char* typedName;  // the new tree's name it keeps
   } kCases[] = {
       {"empty new name", "&lstTree=0&txtTreeName=+&lstAgents=$ROOT&lstChilds=$CHILD", 200,
-       "Name of new dependency tree can&#39;t be empty"},
-      {"no root agent", "&lstTree=0&txtTreeName=web&lstAgents=0&lstChilds=$CHILD", 200,
-       "Select a root agent"},
-      {"missing name field", "&lstTree=0&lstAgents=$ROOT", 400, nullptr},
-      {"missing tree field", "&txtTreeName=web&lstAgents=$ROOT", 400, nullptr},
-      {"missing root field", "&lstTree=0&txtTreeName=web", 400, nullptr},
+       "Name of new dependency tree can&#39;t be empty", " "},
+      {"no root agent", "&lstTree=0&txtTreeName=web+%3Cb%3E&lstAgents=0&lstChilds=$CHILD", 200,
+       "Select a root agent", "web &lt;b&gt;"},
+      {"missing name field", "&lstTree=0&lstAgents=$ROOT", 400, nullptr, nullptr},
+      {"missing tree field", "&txtTreeName=web&lstAgents=$ROOT", 400, nullptr, nullptr},
+      {"missing root field", "&lstTree=0&txtTreeName=web", 400, nullptr, nullptr},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -231,6 +232,7 @@ TEST_F(TObjectPagesImportTest, DependencyActionChecksThenCreates) {
       ASSERT_EQ(page.templateName, "object_createdep.xsi");
       EXPECT_EQ(page.Variable("object_error"), c.formError);
       EXPECT_EQ(page.Variable("error"), "1");
+      EXPECT_EQ(page.Variable("newtreename"), c.typedName);
       EXPECT_EQ(Column(page.variables, "lChilds", "selected").size(), 5u);
       const Names children = Column(page.variables, "lChilds", "agentname");
       const Names selected = Column(page.variables, "lChilds", "selected");
