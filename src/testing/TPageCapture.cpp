@@ -142,6 +142,20 @@ TPageCapture::TPage TPageCapture::Post(const std::string& url, const std::string
   return page;
 }
 
+TPageCapture::TPage TPageCapture::PostRaw(const std::string& url, const std::string& headers,
+                                          const std::string& body,
+                                          const std::string& sessionId) {
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_rendered = false;
+  }
+  TClient client(m_server.GetPort());
+  TPage page = Finish(client.PostRaw(
+      url, headers + (sessionId.empty() ? "" : "Cookie: sessionid=" + sessionId + "\r\n"), body));
+  page.trailing = client.ReadToClose();
+  return page;
+}
+
 TPageCapture::TPage TPageCapture::Finish(const TResponse& response) {
   TPage page;
   // "HTTP/1.1 200 OK": the number after the first blank.

@@ -58,6 +58,9 @@ class TPageCapture final : private TPageRenderer {
   // A GET of the URL (without its leading "/") in the session (none for an empty id).
   TPage Get(const std::string& url, const std::string& sessionId = "");
   TPage Post(const std::string& url, const std::string& body, const std::string& sessionId = "");
+  // A POST with header lines of the caller's (an upload's multipart Content-Type, or none).
+  TPage PostRaw(const std::string& url, const std::string& headers, const std::string& body,
+                const std::string& sessionId = "");
 
   THttpServer& Server() { return m_server; }
 

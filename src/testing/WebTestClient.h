@@ -131,6 +131,15 @@ class TClient {
     EXPECT_TRUE(Read(&r)) << url;
     return r;
   }
+  // A POST whose header lines (each ended by CR LF, Content-Type among them or not) the
+  // caller gives; Content-Length is added.
+  TResponse PostRaw(const std::string& url, const std::string& headers, const std::string& body) {
+    Send("POST /" + url + " HTTP/1.1\r\nHost: localhost\r\n" + headers +
+         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    TResponse r;
+    EXPECT_TRUE(Read(&r)) << url;
+    return r;
+  }
 
  private:
   int m_fd = -1;

@@ -24,6 +24,7 @@ namespace ov {
 
 class TOperatorGroup;
 class TTavrixObject;
+class TTavrixPlugin;
 
 class TObjectModule : public TObjectPages, public IObjectModule {
  public:
@@ -112,6 +113,31 @@ class TObjectModule : public TObjectPages, public IObjectModule {
                               bool ownObjectsOnly, int unused1, TString& error,
                               int unused2) override;
 
+  void GetLogEntryText(TPtrArray<TString>& times, TPtrArray<TString>& sources,
+                       TPtrArray<TString>& messages, TPtrArray<int32_t>& groupIds,
+                       const TString& operatorLogin, int maximum, int kind) override;
+  // Objects first (right 0x40), then agents (right 0x1000), each through the manager's own
+  // removal, so no tree or report graph keeps naming what went; with `ownObjectsOnly` only
+  // records of the operator's groups. Unknown ids and items are skipped.
+  bool DeleteObjectsAndAgents(const TString& objectIds, const TString& agents,
+                              const TString& operatorLogin, uint32_t access, bool ownObjectsOnly,
+                              TString& error) override;
+  bool ImportObjects(const TString& text, TString& error) override;
+  static constexpr const char* kAgentDeleted = "Agent has been deleted";
+  static constexpr const char* kTreeDeleted = "Dependency tree has been deleted";
+  static constexpr const char* kAgentInTree = "Agent %s is already in a dependency tree";
+  bool TestAgentNow(uint32_t objectId, uint32_t agentId, TString& error) override;
+  bool CancelAutoscan() override;
+  bool CreateDependencyTree(const TNameValueList& form, uint32_t unused,
+                            TString& error) override;
+  bool GetSystemSwitches(bool& testingOff, bool& actionsOff, bool& shuttingDown,
+                         bool& statisticsOff) override;
+  bool GetAgentGraphs(uint32_t objectId, uint32_t agentId,
+                      TPtrArray<std::vector<uint8_t>>& images, TPtrArray<uint32_t>& sizes,
+                      TNameValueList& records, TString& error) override;
+  bool AddAgentStatisticsFields(uint32_t objectId, uint32_t agentId, TPropertyPageList* pages,
+                                TString& error) override;
+
   // The pair name GetAgentList sorts by for a sort column ("name" for unknown columns), and
   // whether it compares as a number.
   static const char* GetSortColumnName(int sortColumn, bool& numeric);
@@ -166,6 +192,10 @@ class TObjectModule : public TObjectPages, public IObjectModule {
 
   // Why the network may not be removed (the caller holds the model lock); null when it may.
   const char* RefuseNetworkDelete(uint32_t networkId) const;
+
+  // The object's agent with the id, found under the object's own lock (reader): null with
+  // kObjectDeleted, kAgentDeleted or kLocked in `error`.
+  TRefPtr<TTavrixPlugin> FindAgentOfObject(uint32_t objectId, uint32_t agentId, TString& error);
 
   // The ids of the operator's groups (see GetOperatorGroupsOfUser).
   bool CollectGroupIds(const TString& operatorLogin, std::vector<uint32_t>& ids,

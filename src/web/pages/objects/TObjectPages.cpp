@@ -100,6 +100,23 @@ bool TObjectPages::GetNetworksByAgentType(TNameValueList&, const TString&, bool,
   return false;
 }
 
+void TObjectPages::GetLogEntryText(TPtrArray<TString>&, TPtrArray<TString>&, TPtrArray<TString>&,
+                                   TPtrArray<int32_t>&, const TString&, int, int) {}
+bool TObjectPages::ImportObjects(const TString&, TString&) { return false; }
+bool TObjectPages::TestAgentNow(uint32_t, uint32_t, TString&) { return false; }
+bool TObjectPages::CancelAutoscan() { return false; }
+bool TObjectPages::CreateDependencyTree(const TNameValueList&, uint32_t, TString&) {
+  return false;
+}
+bool TObjectPages::GetSystemSwitches(bool&, bool&, bool&, bool&) { return true; }
+bool TObjectPages::GetAgentGraphs(uint32_t, uint32_t, TPtrArray<std::vector<uint8_t>>&,
+                                  TPtrArray<uint32_t>&, TNameValueList&, TString&) {
+  return false;
+}
+bool TObjectPages::AddAgentStatisticsFields(uint32_t, uint32_t, TPropertyPageList*, TString&) {
+  return false;
+}
+
 bool TObjectPages::CheckAccess(THttpServer& server, THttpConnection& connection,
                                THttpRequest& request, uint32_t bits) {
   return CheckPageAccess(server, connection, request, bits);

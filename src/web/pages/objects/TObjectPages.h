@@ -7,8 +7,12 @@
 #pragma once
 
 #include <chrono>
+
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/TNameValueList.h"
 #include "foundation/TPtrArray.h"
@@ -17,6 +21,8 @@
 #include "web/WebPageHelpers.h"
 
 namespace ov {
+
+class TPropertyPageList;
 
 class TObjectPages : public TWebModule {
  public:
@@ -53,6 +59,10 @@ class TObjectPages : public TWebModule {
   void DispatchQuickLogin(THttpServer& server, std::string_view moduleWord,
                           THttpConnection& connection, THttpRequest& request,
                           std::string_view commandWord, const TString& operatorName) override;
+  // The import page takes the one upload of the module.
+  bool TakesUploads(std::string_view moduleWord, std::string_view commandWord) const override {
+    return moduleWord == "object" && commandWord == "doimport";
+  }
   // True when the command word is exactly `text`.
   static bool IsCommand(std::string_view commandWord, std::string_view text) {
     return commandWord == text;
@@ -291,7 +301,52 @@ class TObjectPages : public TWebModule {
                                       bool ownObjectsOnly, int unused1, TString& error,
                                       int unused2);
 
+  // Log texts, mass delete, import, trees, test now and the other operations.
+  // Appends, newest first and at most `maximum`, the recent system-log entries of `kind` (0
+  // every kind, 1 system, 2 agent) the named operator may see, one item per entry to each
+  // list in step: "year-mm-dd hh:mm:ss", "network - object - agent", the message and its
+  // operator-group id. The lists are left as they were when the operator is unknown or a lock
+  // is not had.
+  virtual void GetLogEntryText(TPtrArray<TString>& times, TPtrArray<TString>& sources,
+                               TPtrArray<TString>& messages, TPtrArray<int32_t>& groupIds,
+                               const TString& operatorLogin, int maximum, int kind);
+  // The manager's import of a text of host lines; `error` receives its report sentence
+  // whatever the outcome. False when no object was added.
+  virtual bool ImportObjects(const TString& text, TString& error);
+  // Makes the agent due at the next tick.
+  virtual bool TestAgentNow(uint32_t objectId, uint32_t agentId, TString& error);
+  // Asks a running network scan to stop; false when none runs.
+  virtual bool CancelAutoscan();
+  // A tree (a new one named txtTreeName when lstTree is 0) gets lstAgents of the host
+  // objectid on its first level and every lstChilds on its second, under it. Every agent is
+  // checked before anything changes: one not on the host, or already in a tree, refuses the
+  // whole form. False without a text when one of the four fields is absent.
+  virtual bool CreateDependencyTree(const TNameValueList& form, uint32_t unused,
+                                    TString& error);
+  // Sets (never clears) each flag whose switch is on; always true.
+  virtual bool GetSystemSwitches(bool& testingOff, bool& actionsOff, bool& shuttingDown,
+                                 bool& statisticsOff);
+  // The agent's statistics charts (747 x 120): per chart its PNG (empty when drawing failed),
+  // its size and a record (graph_description, graph_area, graph_unit, graph_min, graph_max,
+  // graph_footer, graph_recordtype), in step. False without a text for a missing object or
+  // agent.
+  virtual bool GetAgentGraphs(uint32_t objectId, uint32_t agentId,
+                              TPtrArray<std::vector<uint8_t>>& images, TPtrArray<uint32_t>& sizes,
+                              TNameValueList& records, TString& error);
+  // The "Statistics" page of the agent's settings form.
+  virtual bool AddAgentStatisticsFields(uint32_t objectId, uint32_t agentId,
+                                        TPropertyPageList* pages, TString& error);
+
   // ---- What every page of the module shares ----
+  // The largest import text, in characters.
+  static constexpr size_t kMaxImportSize = 1048576;
+  enum class TUpload { kText, kNoContent, kTooBig };
+  // The file of an upload form: the first part of the multipart body whose boundary the
+  // Content-Type value (null when the request has none) names, after the part's headers, up
+  // to its first zero byte, blanks and line ends trimmed. kText with the text in `text`.
+  static TUpload ExtractUploadedText(const TString* contentType, std::string_view body,
+                                     std::string& text);
+
   // True when the request's session has at least one of `bits`; otherwise shows the message
   // page with kNoAccess (fallback "index.xsi") and answers false.
   static bool CheckAccess(THttpServer& server, THttpConnection& connection,

@@ -15,28 +15,8 @@ void NotFound(THttpServer& server, THttpConnection& connection) {
 }  // namespace
 
 
-void TObjectPages::CreateDepPage(THttpServer& server, THttpConnection& connection, THttpRequest&,
-                                 const TString&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::CreateDependencyPage(THttpServer& server, THttpConnection& connection,
-                                        THttpRequest&) {
-  NotFound(server, connection);
-}
-
 void TObjectPages::ObjectCancelAutoscan(THttpServer& server, THttpConnection& connection,
                                         THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::ObjectImportPage(THttpServer& server, THttpConnection& connection,
-                                    THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::ObjectDoImportPage(THttpServer& server, THttpConnection& connection,
-                                      THttpRequest&) {
   NotFound(server, connection);
 }
 
