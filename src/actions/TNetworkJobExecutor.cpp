@@ -178,6 +178,8 @@ void TNetworkJobExecutor::ExecuteHttpJob(const THttpRequestJob& job) {
     TWinHttpClient client;
     client.SetCaFile(m_core.GetInitSettings().GetHttpCaFile());
     client.SetRootFolder(m_core.MakeRootPath());
+    // The alarm road has encoded the values it placed into the address.
+    client.SetPathEncoded(true);
     if (!client.Open(job.proxyHost, job.proxyHost.IsEmpty() ? 0 : job.proxyPort) ||
         !client.Connect(target.host, target.port, user, password)) {
       m_core.LogSystemMessage(failed, 0);
