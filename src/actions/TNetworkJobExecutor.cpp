@@ -147,6 +147,10 @@ bool TNetworkJobExecutor::ParseHttpTarget(const TString& url, bool https, uint32
     hostPart = hostPart.substr(0, colon);
   }
   if (hostPart.empty()) return false;
+  // No host holds a blank or a control byte (a NUL would cut the name short on its way).
+  for (const char c : hostPart) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
+  }
   uint32_t effective = port;
   if (effective == 0 && !portText.empty() && !ParsePort(portText, effective)) return false;
   if (effective == 0) effective = secure ? 443 : 80;

@@ -73,6 +73,8 @@ TEST(TNetworkJobExecutorTest, UrlsGiveHostPortPathAndTransport) {
       {"http://host/x", false, 70000, false, "", 0, "", false},
       {"http:///x", false, 0, false, "", 0, "", false},
       {"http://[::1/x", false, 0, false, "", 0, "", false},
+      {"http://a b/x", false, 0, false, "", 0, "", false},
+      {"http://a\tb/x", false, 0, false, "", 0, "", false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.url) + (c.https ? " https" : "") + " " + std::to_string(c.port));
