@@ -293,7 +293,9 @@ TEST_F(THttpRequestPeerTest, PostsTheNamedPairsAndGetsForEveryOtherType) {
 TEST_F(THttpRequestPeerTest, CredentialsPassTheLogOnButNeverFollowARedirectElsewhere) {
   EXPECT_EQ(Request(Plain() + "/auth-jump", 1, "", 0, " tester ", "secret"),
             "0: GET request succeeded");
-  const std::string log = m_peer->GetAccessLog(2);
+  // The probe, the probe with the log-on, the request and the redirect followed; nginx logs
+  // each line after its answer, so all four are waited for.
+  const std::string log = m_peer->GetAccessLog(4);
   EXPECT_TRUE(Has(log, "\"GET /auth-jump HTTP/1.1\" 302 127.0.0.1:" +
                            std::to_string(m_peer->GetPort()) + " auth=\"Basic "))
       << log;
