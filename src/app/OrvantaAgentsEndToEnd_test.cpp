@@ -57,6 +57,7 @@
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "core/TXmlSystemLog.h"
+#include "foundation/Escaping.h"
 #include "foundation/TClassRegistry.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TLanguage.h"
@@ -1612,24 +1613,83 @@ TEST_F(OrvantaAgentsEndToEndTest, AnUnchangedFileAlarmsAnInvertedScanUntilItGrow
   StopServer();
   ::close(notes);
 
-  std::vector<std::string> lines;
-  std::vector<std::time_t> times;
-  std::string all;
-  for (const TLogEntry* entry : ReadLog()) {
-    all += entry->m_agentName.Str() + ": " + entry->m_message.Str() + "\n";
-    if (entry->m_agentName.Str() == "scan") {
-      lines.push_back(entry->m_message.Str());
-      times.push_back(EntryTime(*entry));
-    }
-  }
-  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ("Agent entered alarm state", lines[0]);
-  EXPECT_LT(times[0], grown + 1);
-  EXPECT_EQ("The file " + watched + " has not been changed since last test", lines[1]);
+  TAgentLines scan;
+  SCOPED_TRACE("system log:\n" + ReadAgentLines({{"scan", &scan}}) + "console:\n" +
+               m_server->Output());
+  ASSERT_GE(scan.messages.size(), 3u);
+  EXPECT_EQ("Agent entered alarm state", scan.messages[0]);
+  EXPECT_LT(scan.times[0], grown + 1);
+  EXPECT_EQ("The file " + watched + " has not been changed since last test", scan.messages[1]);
   // The grown file passes once; unchanged from then on, it alarms again.
-  EXPECT_EQ("Agent ok", lines[2]);
-  EXPECT_GE(times[2], grown - 1);
+  EXPECT_EQ("Agent ok", scan.messages[2]);
+  EXPECT_GE(scan.times[2], grown - 1);
+}
+
+}  // namespace
+}  // namespace ov
+
+namespace ov {
+namespace {
+
+// An agent that enters alarm runs its list's HTTP action: the request reaches the web hook
+// with the object's name URL-encoded into the query.
+TEST_F(OrvantaAgentsEndToEndTest, AnAlarmCallsTheWebHookOfItsHttpAction) {
+  TNginxPeer nginx(TScriptedPeer::ScriptsRoot() + "/nginx", true);
+  ASSERT_TRUE(nginx.IsRunning()) << nginx.GetStartError();
+  const char* kObjectName = "web & db/1";
+  {
+    TCoreFactory parts;
+    TTavrixCore core(parts);
+    uint32_t listId = 0;
+    {
+      TWriteGuard lists(core.GetActionListLock());
+      ASSERT_TRUE(lists.Lock(TReadWriteLock::kInfinite));
+      TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
+      list->SetId(GetIdCounter().NextId());
+      list->SetName("hook");
+      core.AddActionList(list);
+      listId = list->GetId();
+      TRefPtr<TAlarmAction> action = MakeRef<TAlarmAction>();
+      action->SetId(GetIdCounter().NextId());
+      action->SetType(TAlarmAction::kHttpRequest);
+      action->SetPosition(1);
+      action->SetRequestType(1);
+      action->SetHttpUrl(TString::Formatted("http://127.0.0.1:%u/hook?object=%%O",
+                                            static_cast<unsigned>(nginx.GetPort())));
+      list->AddAction(action);
+    }
+    TWriteGuard objects(core.GetObjectLock());
+    ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
+    const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
+    core.AddNetwork(network.Get());
+    const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+    object->SetName(kObjectName);
+    object->SetDestination("127.0.0.1");
+    object->SetNetworkId(network->GetId());
+    TRefPtr<TTavrixPlugin> agent(
+        TAgentRegistry::CreateAgent(GetClassRegistry(), "TSMTPPlugin", &core));
+    ASSERT_TRUE(agent);
+    agent->SetName("closed");
+    agent->SetPort(FindClosedLoopbackPort());
+    agent->SetTestInterval(kInterval);
+    agent->GetAlarmState().SetAlarmGeneration(kAlarmGeneration);
+    agent->GetAlarmState().SetAlarmDelay(kAlarmDelay);
+    agent->SetAlarmListId(listId);
+    object->AddAgent(agent.Get());
+    core.AddNewObject(object.Get());
+    objects.Unlock();
+    core.SaveSettings(false);
+    ASSERT_TRUE(core.SaveSettings(true));
+    core.Shutdown();
+  }
+  StartServer();
+  const bool called = WaitFor([&] { return !nginx.GetHookLog().empty(); }, 90s);
+  StopServer();
+  ASSERT_TRUE(called) << m_server->Output();
+  const std::string hook = nginx.GetHookLog();
+  EXPECT_EQ(hook.substr(0, hook.find('\n') + 1),
+            "GET /hook?object=" + UrlEncodeReserved(kObjectName).Str() + " body=\"-\"\n");
+  EXPECT_NE(hook.find("web%20%26%20db%2F1"), std::string::npos) << hook;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "actions/CommandExecutors.h"
+#include "actions/NetworkExecutors.h"
 #include "actions/NotificationExecutors.h"
 #include "actions/TActionJobBuilder.h"
 #include "actions/TScheduler.h"
@@ -106,6 +107,7 @@ class TAppCoreFactory : public TCoreFactory {
     auto thread = std::make_unique<TTavrixActionThread>(core);
     RegisterNotificationExecutors(*thread, core);
     RegisterCommandExecutors(*thread, core);
+    RegisterNetworkExecutors(*thread, core);
     return thread;
   }
   IActionJobBuilder* GetActionJobBuilder() override { return m_jobBuilder.get(); }

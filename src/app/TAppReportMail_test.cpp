@@ -5,9 +5,11 @@
 // Content-IDs the page's "cid:" sources name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "app/TAppCoreFactory.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TWriteGuard.h"
+#include "model/TReportImage.h"
 #include "statistics/PngTestSupport.h"
 #include "statistics/TStatisticsDatabase.h"
 #include "testing/TFakeClock.h"
@@ -23,6 +26,7 @@
 #include "testing/TSmtpPeer.h"
 #include "testing/TTempDir.h"
 #include "testing/TTimeZoneGuard.h"
+#include "testing/TVsftpdPeer.h"
 #include "testing/WaitUntil.h"
 #include "testing/WebTestClient.h"
 
@@ -163,6 +167,119 @@ TEST(TAppReportMailTest, AScheduledRunMailsItsPageWithTheChartsInline) {
   for (const char* source : {"cid:graph_0", "cid:graph_1", "cid:logo"}) {
     EXPECT_NE(page.find(source), std::string::npos) << source << "\n" << page;
   }
+  core.Shutdown();
+}
+
+// The same run with an FTP host in place of recipients: the page, its chart, the image and
+// the logo are uploaded into the host's directory by the action thread's FTP executor.
+TEST(TAppReportMailTest, AScheduledRunUploadsItsFilesByFtp) {
+  TVsftpdPeer ftp("ovtest", "ftp-Secret1", true);
+  ASSERT_TRUE(ftp.IsRunning()) << ftp.GetStartError();
+  const std::string folder = ftp.GetUserDir() + "/daily";
+  std::filesystem::create_directory(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::all);
+
+  const TTimeZoneGuard zone("UTC");
+  TTempDir root(true);
+  for (const char* name : {"www.dat", "resource.lng", "font.kfv"}) {
+    std::filesystem::copy_file(OV_BINARY_DIR + "/bin/" + name, root.File(name));
+  }
+  std::ofstream(root.File("init.cfg")) << "webserver_port=" << FindClosedLoopbackPort() << "\n";
+  std::filesystem::create_directories(root.File("reports/images/logo"));
+  std::ofstream(root.File("reports/images/logo/logo.png"), std::ios::binary) << "logo";
+  std::ofstream(root.File("reports/images/pic.png"), std::ios::binary) << "picture";
+
+  TFakeClock clock(kYesterday);
+  TAppCoreFactory factory;
+  // Before the manager: its shutdown still logs.
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  TTavrixCore core(factory);
+  core.SetLogObserver([&](const TString& text, uint32_t group) {
+    std::lock_guard<std::mutex> hold(mutex);
+    lines.push_back(std::to_string(group) + ": " + text.Str());
+  });
+  core.SetClock(clock);
+  core.GetBitmapFont()->Load("font.kfv");
+  auto& database = static_cast<TStatisticsDatabase&>(*core.GetStatisticsDatabase());
+  TRefPtr<IStatisticsCollection> values =
+      database.GetCollection(kAgent, IStatisticsDatabase::kTestTimeType);
+  ASSERT_TRUE(values);
+  for (int hour = 1; hour < 24; ++hour) {
+    const int64_t t = kYesterday + 3600 * hour;
+    clock.Set(t);
+    values->StoreValue(t, static_cast<float>(10 + hour % 5));
+  }
+  clock.Set(kNow);
+  ASSERT_TRUE(database.WriteOut(core.GetStatisticsFolder()));
+
+  TRefPtr<TReport> report = MakeRef<TReport>();
+  {
+    TRefPtr<TReportTemplate> look = MakeRef<TReportTemplate>();
+    look->SetSchemeId(1);
+    look->SetHeader("Daily");
+    look->SetLogo("logo.png");
+    look->SetLogoPosition(1);
+    TWriteGuard reports(core.GetReportLock());
+    ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
+    core.AddReportTemplate(look);
+    report->SetName("Uploaded");
+    report->SetTemplateId(look->GetId());
+    TRefPtr<TReportGraph> graph = MakeRef<TReportGraph>();
+    graph->SetPeriod(TReportGraph::kLastDay);
+    graph->SetFlags(0x01 | 0x02);
+    graph->SetWidth(300);
+    graph->SetHeight(150);
+    TRefPtr<TReportInput> input = MakeRef<TReportInput>();
+    input->SetAgentId(kAgent);
+    input->SetParameterType(IStatisticsDatabase::kTestTimeType);
+    graph->AddInput(input);
+    report->AddItem(graph);
+    TRefPtr<TReportImage> image = MakeRef<TReportImage>();
+    image->SetImage("pic.png");
+    image->SetPlacement(1);
+    report->AddItem(image);
+    core.AddReport(report, true);
+  }
+  ASSERT_TRUE(core.StartWebServer());
+  auto* actions = dynamic_cast<TTavrixActionThread*>(core.GetActionThread());
+  ASSERT_NE(actions, nullptr);
+  ASSERT_EQ(actions->Start(), 0);
+
+  TReportRunSettings settings;
+  settings.requester = TReportRunSettings::kSystemRequester;
+  settings.ftpHost = "127.0.0.1/daily";
+  settings.ftpUser = TString(ftp.GetUser());
+  settings.ftpPassword = TString(ftp.GetPassword());
+  settings.ftpPort = ftp.GetPort();
+  core.GenerateReport(report->GetId(), settings, kNow);
+  const auto arrived = [&](const char* name) {
+    return std::filesystem::exists(folder + "/" + name);
+  };
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        std::lock_guard<std::mutex> hold(mutex);
+        return std::find(lines.begin(), lines.end(),
+                         "0: File sent to host host 127.0.0.1/daily via FTP") != lines.end();
+      },
+      60s))
+      << [&] {
+           std::lock_guard<std::mutex> hold(mutex);
+           std::string all;
+           for (const std::string& line : lines) all += line + "\n";
+           return all;
+         }();
+  for (const char* name : {"index.htm", "graph_0.png", "pic.png", "logo.png"}) {
+    EXPECT_TRUE(arrived(name)) << name;
+  }
+  std::ifstream picture(folder + "/pic.png", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(picture), std::istreambuf_iterator<char>()),
+            "picture");
+  std::ifstream chart(folder + "/graph_0.png", std::ios::binary);
+  const std::vector<uint8_t> png((std::istreambuf_iterator<char>(chart)),
+                                 std::istreambuf_iterator<char>());
+  TDecodedPng decoded;
+  EXPECT_EQ(DecodePng(png, decoded), "");
   core.Shutdown();
 }
 

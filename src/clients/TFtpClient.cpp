@@ -2,11 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "clients/CurlHandle.h"
 #include "clients/UrlHost.h"
+#include "foundation/Escaping.h"
 #include "foundation/LineBreaks.h"
 
 namespace ov {
@@ -15,6 +17,35 @@ namespace {
 
 // Nothing of a listing is wanted; a body arriving anyway is dropped.
 size_t DropBody(char* /*data*/, size_t size, size_t count, void* /*self*/) { return size * count; }
+
+// The bytes of the file being stored, handed to libcurl piece by piece.
+struct TReadState {
+  const std::vector<uint8_t>* data = nullptr;
+  size_t offset = 0;
+};
+
+size_t ReadFile(char* buffer, size_t size, size_t count, void* self) {
+  auto* state = static_cast<TReadState*>(self);
+  const size_t left = state->data->size() - state->offset;
+  const size_t length = std::min(left, size * count);
+  if (length != 0) std::memcpy(buffer, state->data->data() + state->offset, length);
+  state->offset += length;
+  return length;
+}
+
+// Non-zero ends the transfer with CURLE_ABORTED_BY_CALLBACK.
+int AskAbort(void* self, curl_off_t /*dltotal*/, curl_off_t /*dlnow*/, curl_off_t /*ultotal*/,
+             curl_off_t /*ulnow*/) {
+  const auto* abort = static_cast<const std::function<bool()>*>(self);
+  return (*abort && (*abort)()) ? 1 : 0;
+}
+
+// What follows the last "/" or "\": a stored record never names a file outside the folder
+// the server puts us in.
+std::string_view BaseName(std::string_view name) {
+  const size_t separator = name.find_last_of("/\\");
+  return separator == std::string_view::npos ? name : name.substr(separator + 1);
+}
 
 }  // namespace
 
@@ -78,6 +109,93 @@ TFtpClient::TResult TFtpClient::Login(const TString& host, uint16_t port, const 
   }
   m_directory = path;
   return TResult::kOk;
+}
+
+}  // namespace ov
+
+namespace ov {
+
+TFtpClient::TUploadResult TFtpClient::Upload(const TString& host, uint16_t port,
+                                             const TString& userName, const TString& password,
+                                             const TString& directory,
+                                             const std::vector<TUploadFile>& files,
+                                             const std::function<bool()>& abort,
+                                             std::chrono::milliseconds connectTimeout) {
+  m_errorText = "";
+  if (!IsValidUrlHost(host.View()) || port == 0) {
+    m_errorText = "Invalid host address";
+    return TUploadResult::kFailed;
+  }
+  if (HasLineBreakOrNul(userName.View()) || HasLineBreakOrNul(password.View())) {
+    m_errorText = "The user name or password holds a line break";
+    return TUploadResult::kFailed;
+  }
+  // A line break would end the CWD or STOR command and start another one.
+  if (HasLineBreakOrNul(directory.View())) {
+    m_errorText = "The directory holds a line break";
+    return TUploadResult::kInvalidDirectory;
+  }
+  InitCurlOnce();
+  TCurlHandle curl(curl_easy_init());
+  if (!curl) {
+    m_errorText = "Cannot start the FTP client";
+    return TUploadResult::kFailed;
+  }
+  CURL* c = curl.get();
+  // The directory is one path segment: a "/" inside it reaches the server within one CWD.
+  const std::string base = "ftp://" + host.Str() + ":" + std::to_string(port) + "/" +
+                           (directory.IsEmpty() ? std::string()
+                                                : UrlEncodeValue(directory.View()).Str() + "/");
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
+  curl_easy_setopt(c, CURLOPT_USERNAME, userName.CStr());
+  curl_easy_setopt(c, CURLOPT_PASSWORD, password.CStr());
+  curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
+  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, kTotalTimeoutMs);
+  curl_easy_setopt(c, CURLOPT_PROXY, "");
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &DropBody);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &AskAbort);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &abort);
+  char error[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  const auto failure = [&](CURLcode result) {
+    m_errorText = error[0] != '\0' ? error : curl_easy_strerror(result);
+  };
+
+  // Log-on and the change of directory first, so that a wrong directory sends nothing.
+  curl_easy_setopt(c, CURLOPT_URL, base.c_str());
+  curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  CURLcode result = curl_easy_perform(c);
+  if (result != CURLE_OK) {
+    failure(result);
+    return result == CURLE_REMOTE_ACCESS_DENIED && !directory.IsEmpty()
+               ? TUploadResult::kInvalidDirectory
+               : TUploadResult::kFailed;
+  }
+  curl_easy_setopt(c, CURLOPT_NOBODY, 0L);
+  curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+  curl_easy_setopt(c, CURLOPT_READFUNCTION, &ReadFile);
+  for (const TUploadFile& file : files) {
+    const std::string_view name = BaseName(file.name.View());
+    if (name.empty() || file.data == nullptr || HasLineBreakOrNul(name)) {
+      m_errorText = "Invalid remote file name";
+      return TUploadResult::kFailed;
+    }
+    const std::string url = base + UrlEncodeValue(name).Str();
+    TReadState state{file.data, 0};
+    error[0] = '\0';
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_READDATA, &state);
+    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(file.data->size()));
+    result = curl_easy_perform(c);
+    if (result != CURLE_OK) {
+      failure(result);
+      return TUploadResult::kFailed;
+    }
+  }
+  return TUploadResult::kSent;
 }
 
 }  // namespace ov

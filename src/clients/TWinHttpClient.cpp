@@ -34,10 +34,24 @@ struct UrlDeleter {
 
 // The path part of the request URL, rooted: bytes a URL may not hold are percent-encoded, so
 // a path cannot carry a second request line or a header.
-std::string RequestPath(std::string_view path) {
+std::string RequestPath(std::string_view path, bool encoded) {
   std::string out;
   if (path.empty() || path.front() != '/') out += '/';
-  return out + UrlEncodePath(path);
+  if (!encoded) return out + UrlEncodePath(path);
+  // Already encoded: each "%XX" escape goes as it is, the text between them is encoded as any
+  // path is (a lone "%" included), so the escapes are not encoded a second time.
+  const auto hex = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
+  std::size_t start = 0;
+  for (std::size_t i = 0; i + 2 < path.size(); ++i) {
+    if (path[i] != '%' || !hex(path[i + 1]) || !hex(path[i + 2])) continue;
+    out += UrlEncodePath(path.substr(start, i - start));
+    out += path.substr(i, 3);
+    start = i + 3;
+    i += 2;
+  }
+  return out + UrlEncodePath(path.substr(start));
 }
 
 // Scheme, host and port of an absolute URL (the port filled in from the scheme).
@@ -215,7 +229,7 @@ bool TWinHttpClient::SendRequest(int verb, const TString& path, bool secure,
   exchange.verb = verb;
   exchange.body = body;
   exchange.url = std::string(secure ? "https://" : "http://") + m_host.Str() + ":" +
-                 std::to_string(m_port) + RequestPath(path.View());
+                 std::to_string(m_port) + RequestPath(path.View(), m_pathEncoded);
   if (!ParseOrigin(exchange.url, &exchange.origin)) {
     m_errorText = kCannotConnect;
     return false;

@@ -54,6 +54,10 @@ class TWinHttpClient : public IWinHttpClient {
   }
   void SetCertificateStore(const TString& store) { m_certificateStore = store; }
   void SetCertificateSubject(const TString& subject) { m_certificateSubject = subject; }
+  // The paths given to SendRequest are already URL-encoded (an action's address whose values
+  // were encoded when it was built): their "%XX" escapes go as they are instead of being
+  // encoded again; every other byte a URL may not hold is still encoded.
+  void SetPathEncoded(bool encoded) { m_pathEncoded = encoded; }
   // Where the client reports what the caller does not see in its result (a body cut short).
   void SetLogger(std::function<void(const TString&)> logger) { m_logger = std::move(logger); }
 
@@ -123,6 +127,7 @@ class TWinHttpClient : public IWinHttpClient {
   bool m_bodyComplete = false;
   bool m_bodyCut = false;
   bool m_keepBody = true;
+  bool m_pathEncoded = false;
   std::string m_body;
 };
 

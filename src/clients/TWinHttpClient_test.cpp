@@ -86,6 +86,14 @@ TEST_F(TWinHttpClientTest, PathBytesCannotSplitTheRequest) {
   EXPECT_EQ(m_nginx.GetRequests(1), "GET /a%20b%0D%0AX-Injected:%201 HTTP/1.1\n");
 }
 
+TEST_F(TWinHttpClientTest, EncodedPathsKeepTheirEscapesOnly) {
+  TWinHttpClient client;
+  client.SetPathEncoded(true);
+  ASSERT_TRUE(Get(client, "a%20b?o=web%26db%2f1&p=100% x%4\r\nX: 1"));
+  EXPECT_EQ(m_nginx.GetRequests(1),
+            "GET /a%20b?o=web%26db%2f1&p=100%25%20x%254%0D%0AX:%201 HTTP/1.1\n");
+}
+
 TEST_F(TWinHttpClientTest, ClosedPortFailsWithConnectText) {
   TWinHttpClient client;
   ASSERT_TRUE(client.Open("", 0));

@@ -60,6 +60,20 @@ std::string TNginxPeer::GetAccessLog(size_t lines) const {
   return text;
 }
 
+std::string TNginxPeer::GetHookLog(size_t lines) const {
+  std::string text;
+  WaitUntil(
+      [&] {
+        text.clear();
+        size_t count = 0;
+        std::ifstream log(m_work + "/hook.log");
+        for (std::string line; std::getline(log, line); ++count) text += line + "\n";
+        return count >= lines;
+      },
+      std::chrono::milliseconds(10000), std::chrono::milliseconds(10));
+  return text;
+}
+
 void TNginxPeer::PutFile(const std::string& name, const std::string& content) const {
   std::ofstream(m_root + "/" + name, std::ios::binary) << content;
 }

@@ -37,6 +37,9 @@ class TNginxPeer {
   // The access log's lines ("127.0.0.1 \"GET / HTTP/1.1\" 200 127.0.0.1:port auth=\"...\"
   // client=\"...\" via=\"...\""), the readiness probe left out; waits like GetRequests.
   std::string GetAccessLog(size_t lines = 0) const;
+  // Web peer only: the requests to /hook... ("POST /hook?x=1 body=\"a=1&d=\"", a request
+  // without a body shows body="-"); waits like GetRequests.
+  std::string GetHookLog(size_t lines = 0) const;
   // Stops nginx now (the destructor then has nothing left to stop).
   void Stop();
   // Writes a file (a name without folders) into the document root.

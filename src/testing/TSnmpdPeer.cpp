@@ -26,6 +26,17 @@ std::string TSnmpdPeer::ValueOid(int n) {
   return ".1.3.6.1.4.1.55555.2." + std::to_string(n) + ".0";
 }
 
+std::string TSnmpdPeer::SetOid(int n) {
+  return ".1.3.6.1.4.1.55555.3." + std::to_string(n) + ".0";
+}
+
+std::vector<std::string> TSnmpdPeer::GetSets() const {
+  std::vector<std::string> sets;
+  std::ifstream in(GetWorkDir() + "/sets");
+  for (std::string line; std::getline(in, line);) sets.push_back(line);
+  return sets;
+}
+
 void TSnmpdPeer::SetValue(int n, const std::string& type, const std::string& value) {
   // Renamed into place: the pass script never reads half a file.
   const std::string path = GetWorkDir() + "/values/" + std::to_string(n);

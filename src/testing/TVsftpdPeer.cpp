@@ -1,9 +1,13 @@
 #include "testing/TVsftpdPeer.h"
 
+#include <string>
+#include <vector>
+
 namespace ov {
 
-TVsftpdPeer::TVsftpdPeer(const std::string& user, const std::string& password)
-    : TScriptedPeer("vsftpd", user, password) {
+TVsftpdPeer::TVsftpdPeer(const std::string& user, const std::string& password, bool writable)
+    : TScriptedPeer("vsftpd", user, password,
+                    writable ? std::vector<std::string>{"writable"} : std::vector<std::string>{}) {
   Start();
 }
 

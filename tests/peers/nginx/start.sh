@@ -8,7 +8,10 @@
 # of that CA (port+1), https that requires a client certificate of that CA (port+2), https with
 # a self-signed certificate (port+3), and a second site on 127.0.0.2:port. Besides the files:
 # /always401, /auth/ (user "tester", password "secret"), /redirect (302 to /page.html),
-# /ftp-redirect (302 to an ftp: address) and, on https, /to-http (302 to the plain site).
+# /ftp-redirect (302 to an ftp: address), /auth-jump (behind the same log-on, then 302 to
+# the https site's /page.html), /hook... (answers "ok"; <work>/hook.log records each
+# request's method, path with query and body) and, on https, /to-http (302 to the plain
+# site).
 # The CA is <work>/pki/ca.pem; a client certificate with key is <work>/pki/client.pem (and
 # client.p12 without a password), subject "/O=Orvanta Tests/CN=Orvanta Test Client".
 set -u
@@ -55,7 +58,16 @@ for attempt in $(seq 1 20); do
     location = /always401 { add_header WWW-Authenticate 'Basic realm=\"always\"' always; return 401; }
     location /auth/ { auth_basic \"Orvanta test\"; auth_basic_user_file $pki/htpasswd; }
     location = /redirect { return 302 /page.html; }
-    location = /ftp-redirect { return 302 ftp://127.0.0.1/file; }"
+    location = /ftp-redirect { return 302 ftp://127.0.0.1/file; }
+    location = /auth-jump {
+      auth_basic \"Orvanta test\"; auth_basic_user_file $pki/htpasswd;
+      error_page 404 =302 https://127.0.0.1:$((port + 1))/page.html;
+    }
+    location /hook {
+      access_log $work/access.log peer; access_log $work/hook.log hook;
+      proxy_pass http://127.0.0.1:$port/hook-sink;
+    }
+    location /hook-sink { access_log off; return 200 \"ok\"; }"
     servers="
   server {
     listen 127.0.0.1:$((port + 1)) ssl;
@@ -96,6 +108,7 @@ events { worker_connections 512; }
 http {
   log_format peer '\$remote_addr "\$request" \$status \$server_addr:\$server_port '
                   'auth="\$http_authorization" client="\$ssl_client_s_dn" via="\$http_via"';
+  log_format hook '\$request_method \$request_uri body="\$request_body"';
   access_log $work/access.log peer;
   client_body_temp_path $work/body;
   proxy_temp_path $work/proxy;

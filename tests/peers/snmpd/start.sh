@@ -3,8 +3,9 @@
 # its own: a read-only and a read-write community for 127.0.0.1, and a pass script serving
 # .1.3.6.1.4.1.55555.1.0 as the octets "abc", zero, "def", and .1.3.6.1.4.1.55555.2.<n>.0 as
 # the value a test writes to <work>/values/<n>: a type line (integer, octet, ipaddress,
-# counter, gauge ...) and a value line; no file, no variable. State files stay in the work
-# folder.
+# counter, gauge ...) and a value line; no file, no variable. A SET of
+# .1.3.6.1.4.1.55555.3.<n>.0 is accepted and recorded as a line "<oid> <type> <value>" in
+# <work>/sets. State files stay in the work folder.
 # usage: start.sh <work folder> <read-only community> <read-write community> [<port>]
 #        (the port goes to <work>/port as "snmp <port>"; a free one unless given)
 set -u
@@ -57,11 +58,27 @@ done
 PERSIST
 chmod 0755 "$work/values.sh"
 
+cat > "$work/sets.sh" <<SETS
+#!/bin/sh
+while read -r command; do
+  case "\$command" in
+    PING) echo PONG ;;
+    # snmpd sets only a variable that a get finds.
+    get) read -r oid; printf '%s\ninteger\n0\n' "\$oid" ;;
+    getnext) read -r oid; echo NONE ;;
+    set) read -r oid; read -r value; echo "\$oid \$value" >> "$work/sets"; echo DONE ;;
+    *) exit 0 ;;
+  esac
+done
+SETS
+chmod 0755 "$work/sets.sh"
+
 cat > "$work/snmpd.conf" <<CONF
 rocommunity $readonly 127.0.0.1
 rwcommunity $readwrite 127.0.0.1
 pass .1.3.6.1.4.1.55555.1 /bin/sh $work/pass.sh
 pass_persist .1.3.6.1.4.1.55555.2 /bin/sh $work/values.sh
+pass_persist .1.3.6.1.4.1.55555.3 /bin/sh $work/sets.sh
 CONF
 
 # snmpd answers over UDP only: ask it for sysUpTime.0 until it does.

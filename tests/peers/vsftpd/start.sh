@@ -3,12 +3,15 @@
 # <work>/anon) and one user whose name and password are in <work>/user and <work>/password
 # (home folder <work>/home). The user lives in a private account database that a private
 # mount namespace shows to vsftpd (peer_private_accounts); the system's files never change.
-# Active (PORT) and passive transfers both work on loopback.
-# usage: start.sh <work folder>      (the port goes to <work>/port as "ftp <port>")
+# Active (PORT) and passive transfers both work on loopback. With "writable" the user may
+# also store files (anonymous log-in stays read-only).
+# usage: start.sh <work folder> [writable]   (the port goes to <work>/port as "ftp <port>")
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../common/peer.sh"
 work=$1
+write=NO
+if [ "${2:-}" = writable ]; then write=YES; fi
 peer_open_folders "$work"
 mkdir -p "$work/anon" "$work/empty"
 chmod 0755 "$work/anon" "$work/empty"
@@ -31,7 +34,8 @@ anon_root=$work/anon
 local_enable=YES
 chroot_local_user=YES
 allow_writeable_chroot=YES
-write_enable=NO
+write_enable=$write
+anon_upload_enable=NO
 pam_service_name=orvanta-peer-ftp
 secure_chroot_dir=$work/empty
 port_enable=YES
