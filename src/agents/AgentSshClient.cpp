@@ -1,6 +1,7 @@
 #include "agents/AgentSshClient.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -10,10 +11,16 @@
 namespace ov {
 
 void PrepareAgentSshClient(TSshClient& client, const TTavrixPlugin& agent) {
+  PrepareAgentSshClient(client, agent.GetContext());
+}
+
+void PrepareAgentSshClient(TSshClient& client, IAgentContext* context) {
+  const std::chrono::milliseconds connectTimeout =
+      context != nullptr ? context->GetInitSettings().GetConnectTimeout()
+                         : TInitSettings::kDefaultConnectTimeout;
   // The connect limit counts in rounds of one second.
   client.m_nConnectTimeout =
-      static_cast<uint32_t>(std::max<int64_t>(1, (agent.GetConnectTimeout().count() + 999) / 1000));
-  IAgentContext* context = agent.GetContext();
+      static_cast<uint32_t>(std::max<int64_t>(1, (connectTimeout.count() + 999) / 1000));
   if (context == nullptr) return;
   const TInitSettings& settings = context->GetInitSettings();
   client.m_nMaxOutput = static_cast<int32_t>(settings.GetSshMaxOutput());

@@ -15,5 +15,7 @@ inline constexpr const char* kAgentKnownHostsFile = "ssh_known_hosts";
 
 // Sets the client up from the agent's context (its defaults without one).
 void PrepareAgentSshClient(TSshClient& client, const TTavrixPlugin& agent);
+// The same from a context alone, for the host lists that run without an agent.
+void PrepareAgentSshClient(TSshClient& client, IAgentContext* context);
 
 }  // namespace ov

@@ -1,6 +1,7 @@
 #include "agents/BuiltAgentClasses.h"
 
 #include "agents/TCPULoadPlugin.h"
+#include "agents/TDiskSizePlugin.h"
 #include "agents/TEventLogPlugin.h"
 #include "agents/TFTPPlugin.h"
 #include "agents/TFilePlugin.h"
@@ -12,6 +13,7 @@
 #include "agents/TNetworkBytesPlugin.h"
 #include "agents/TODBCPlugin.h"
 #include "agents/TPOP3Plugin.h"
+#include "agents/TProcessPlugin.h"
 #include "agents/TRDPPlugin.h"
 #include "agents/TSMTPPlugin.h"
 #include "agents/TSNMPPlugin.h"
@@ -29,6 +31,7 @@ namespace ov {
 void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   TPtrArray<TClassRecord*> records;
   records.Add(&TCPULoadPlugin::ClassRecord());
+  records.Add(&TDiskSizePlugin::ClassRecord());
   records.Add(&TEventLogPlugin::ClassRecord());
   records.Add(&TFTPPlugin::ClassRecord());
   records.Add(&TFilePlugin::ClassRecord());
@@ -40,6 +43,7 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&TNetworkBytesPlugin::ClassRecord());
   records.Add(&TODBCPlugin::ClassRecord());
   records.Add(&TPOP3Plugin::ClassRecord());
+  records.Add(&TProcessPlugin::ClassRecord());
   records.Add(&TRDPPlugin::ClassRecord());
   records.Add(&TSMTPPlugin::ClassRecord());
   records.Add(&TSNMPPlugin::ClassRecord());

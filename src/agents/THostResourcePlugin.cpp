@@ -1,8 +1,12 @@
 #include "agents/THostResourcePlugin.h"
 
+#include <memory>
+#include <string>
+
 #include "agents/AgentSshClient.h"
 #include "agents/WindowsHostLogon.h"
 #include "clients/ssh/TSshClient.h"
+#include "core/ITelnetSession.h"
 #include "core/IAgentOwner.h"
 #include "core/IPerfDataReader.h"
 #include "clients/perf/PerfQueries.h"
@@ -17,6 +21,8 @@ namespace {
 
 // Flag bits of the own parameter: its value is only meaningful with the status beside it.
 constexpr uint32_t kOwnParameterFlags = TStatisticsParameter::kNeedsStatus;
+// Where a field of a host list's line ends.
+constexpr const char* kListDelimiters = " \t\n";
 
 }  // namespace
 
@@ -88,13 +94,13 @@ TRefPtr<TPerfHost> THostResourcePlugin::RunWindowsStep(bool regular, const TWind
   if (record == nullptr) {
     failure = platform::kRemotePerfDataNotSupported;
   } else if (!query(*record, host)) {
-    failure = kAccessDenied;
+    failure = texts.queryFailure;
   }
   if (failure == nullptr) return record;
   StoreStatisticsValue(TStatisticsParameter::kNoValue);
   const TString message = TString::Formatted(LanguageText(texts.failureFormat).CStr(), failure);
   if (regular) AddError(message);
-  SetResultText(message.CStr());
+  SetResultText(texts.bareResultText ? failure : message.CStr());
   return nullptr;
 }
 
@@ -198,6 +204,42 @@ void THostResourcePlugin::TakeOutputLines(TString output, TPtrArray<TString>& li
   output.TakeLine();
   for (TString line = output.TakeLine(); !line.IsEmpty(); line = output.TakeLine()) {
     lines.Add(line);
+  }
+}
+
+bool THostResourcePlugin::RunListCommand(IAgentContext& context, const TString& host,
+                                         uint32_t port, const TString& userName,
+                                         const TString& password, const char* command,
+                                         bool telnet, TString& output) {
+  output = TString();
+  if (telnet) {
+    std::unique_ptr<ITelnetSession> session = context.CreateTelnetSession();
+    if (!session) return false;
+    if (session->Execute(host, port, TString(command), userName, password) !=
+        ITelnetSession::kOk) {
+      return false;
+    }
+    output = session->GetOutput();
+    return true;
+  }
+  TSshClient client(kAgentSshClientName);
+  PrepareAgentSshClient(client, &context);
+  if (!client.Execute(std::string(host.View()), port, std::string(userName.View()),
+                      std::string(password.View()), command)) {
+    return false;
+  }
+  output = TString(client.m_sStdout);
+  return true;
+}
+
+void THostResourcePlugin::TakeListLines(const TString& output,
+                                        TPtrArray<TPtrArray<TString>>& lines) {
+  TPtrArray<TString> texts;
+  TakeOutputLines(output, texts);
+  for (const TString& text : texts) {
+    TPtrArray<TString> fields;
+    text.MakeTokenList(&fields, kListDelimiters);
+    lines.Add(fields);
   }
 }
 

@@ -47,6 +47,10 @@ class THostResourcePlugin : public TTavrixPlugin {
   struct TWindowsTexts {
     uint32_t logonFormat;
     uint32_t failureFormat;
+    // The result text of a failure is the bare failure text, not the formatted message.
+    bool bareResultText = false;
+    // The failure text of a query that found nothing.
+    const char* queryFailure = kAccessDenied;
   };
   // The query of an agent: reads its value from the host record; false when it cannot.
   using TQuery = std::function<bool(TPerfHost& host, const TString& hostName)>;
@@ -69,6 +73,9 @@ class THostResourcePlugin : public TTavrixPlugin {
   // The lines of command output after its first (the column header) up to the first empty
   // one; a last line without a line feed is not read (it may have been cut off).
   static void TakeOutputLines(TString output, TPtrArray<TString>& lines);
+  // The fields of each line of a host list's output after its first, up to the first empty
+  // line (runs of blanks, tabs and LF separate them; CR ends no field but is trimmed).
+  static void TakeListLines(const TString& output, TPtrArray<TPtrArray<TString>>& lines);
 
  protected:
   // parameterId: the own statistics parameter (declared with flag bits 4 and sub-id 0); 0
@@ -109,6 +116,13 @@ class THostResourcePlugin : public TTavrixPlugin {
 
   // The fields of a text (runs of blanks, tabs, CR and LF separate them).
   static void SplitFields(const TString& text, TPtrArray<TString>& fields);
+
+  // The command of a host list (the enumeration window's, without an agent) on a Unix host:
+  // over Telnet through a session of the context's (with its prompts), else over SSH2 with
+  // the agents' client. False when the session, the connection or the log-on failed.
+  static bool RunListCommand(IAgentContext& context, const TString& host, uint32_t port,
+                             const TString& userName, const TString& password,
+                             const char* command, bool telnet, TString& output);
 
   // The configured limit as the own parameter's threshold line shows it.
   virtual double GetStatisticsThreshold() const = 0;

@@ -1694,3 +1694,130 @@ TEST_F(OrvantaAgentsEndToEndTest, AnAlarmCallsTheWebHookOfItsHttpAction) {
 
 }  // namespace
 }  // namespace ov
+
+#include "agents/TDiskSizePlugin.h"
+#include "agents/TProcessPlugin.h"
+
+namespace ov {
+namespace {
+
+// A free-disk-space agent and a process agent on an object known as a Unix host read "df -k"
+// and "ps -e -f" from the private sshd. Both stay quiet while the watched sleep runs; once it
+// is killed the process agent enters Alarm with the missing process as its error. The sleep's
+// own duration makes its command line one no other test's sleep has.
+TEST_F(OrvantaAgentsEndToEndTest, AProcessAgentAlarmsOnceItsProcessIsKilled) {
+  TSshdPeer sshd;
+  ASSERT_TRUE(sshd.IsRunning()) << sshd.GetStartError();
+  // The file system that holds "/", as df's first column names it.
+  ChildProcess df;
+  ASSERT_FALSE(df.Start({"/usr/bin/df", "-k", "/"}));
+  df.Wait();
+  TPtrArray<TPtrArray<TString>> dfLines;
+  THostResourcePlugin::TakeListLines(TString(df.Output()), dfLines);
+  ASSERT_GT(dfLines.GetCount(), 0) << df.Output();
+  const std::string device = dfLines.GetAt(0).GetAt(0).Str();
+  ASSERT_EQ(device[0], '/') << "df cannot be asked for the root file system " << device;
+  const std::string watched = "sleep 777." + std::to_string(::getpid() % 100000);
+  auto sleeper = std::make_unique<ChildProcess>();
+  ASSERT_FALSE(sleeper->Start({"sleep", watched.substr(6)}));
+  {
+    class TSchedulingParts : public TCoreFactory {
+     public:
+      std::unique_ptr<IScheduler> CreateScheduler(TTavrixCore& core) override {
+        return std::make_unique<TScheduler>(core);
+      }
+    } parts;
+    TTavrixCore core(parts);
+    {
+      TWriteGuard objects(core.GetObjectLock());
+      ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
+      const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
+      core.AddNetwork(network.Get());
+      const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+      object->SetName("unix");
+      object->SetDestination("127.0.0.1");
+      object->SetNetworkId(network->GetId());
+      object->SetType(TTavrixObject::kTypeUnix);
+      for (const char* className : {"TDiskSizePlugin", "TProcessPlugin"}) {
+        TRefPtr<TTavrixPlugin> agent(
+            TAgentRegistry::CreateAgent(GetClassRegistry(), className, &core));
+        ASSERT_TRUE(agent);
+        agent->SetPort(sshd.GetPort());
+        agent->SetUserName(TString(sshd.GetUser()));
+        agent->SetPassword(TString(sshd.GetPassword()));
+        agent->SetTestInterval(kInterval);
+        agent->GetAlarmState().SetAlarmGeneration(kAlarmGeneration);
+        agent->GetAlarmState().SetAlarmDelay(kAlarmDelay);
+        if (auto* disk = dynamic_cast<TDiskSizePlugin*>(agent.Get())) {
+          agent->SetName("disk");
+          disk->SetUnixDisk(TString(device));
+          disk->SetMinimum(1);
+        } else {
+          agent->SetName("process");
+          dynamic_cast<TProcessPlugin&>(*agent).SetUnixProcessName(TString(watched));
+        }
+        object->AddAgent(agent.Get());
+      }
+      core.AddNewObject(object.Get());
+    }
+    core.SaveSettings(false);
+    ASSERT_TRUE(core.SaveSettings(true));
+    core.Shutdown();
+  }
+  StartServer();
+  // The first log-on records the host key; then a few tests while the sleep runs.
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_root.File("ssh_known_hosts")); },
+                      60s));
+  std::this_thread::sleep_for(3 * kTickPause);
+  const std::time_t killed = std::time(nullptr);
+  ASSERT_FALSE(sleeper->Signal(SIGKILL));
+  sleeper->Wait();
+  const bool alarmed = WaitFor(
+      [&] {
+        TXmlSystemLog reader(60, TString(m_root.File("logs")));
+        TXmlSystemLog::TEntryList entries;
+        if (!reader.Search(&entries, "2000-01-01 00:00:00", "2100-01-01 00:00:00", nullptr,
+                           nullptr, nullptr, nullptr)) {
+          return false;
+        }
+        for (const auto& entry : entries) {
+          if (entry->m_agentName.Str() == "process" &&
+              entry->m_message.Str() == "Agent entered alarm state") {
+            return true;
+          }
+        }
+        return false;
+      },
+      120s);
+  StopServer();
+
+  TLanguage language;
+  language.Load(m_root.File("resource.lng").c_str());
+  ASSERT_TRUE(language.SelectLanguage("ENG"));
+  const std::string missing =
+      TString::Formatted(language.GetString(TProcessPlugin::kNotRunningText), watched.c_str())
+          .Str();
+  std::vector<std::string> diskLines;
+  std::vector<std::string> processLines;
+  std::string all;
+  for (const TLogEntry* entry : ReadLog()) {
+    const std::string agent = entry->m_agentName.Str();
+    const std::string message = entry->m_message.Str();
+    all += agent + ": " + message + "\n";
+    if (agent == "disk") diskLines.push_back(message);
+    if (agent != "process") continue;
+    processLines.push_back(message);
+    // Nothing while the sleep ran.
+    EXPECT_GE(EntryTime(*entry), killed - 1) << message;
+  }
+  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
+  EXPECT_TRUE(alarmed);
+  EXPECT_TRUE(diskLines.empty()) << ::testing::PrintToString(diskLines);
+  ASSERT_GE(processLines.size(), 2u);
+  EXPECT_EQ("Agent entered alarm state", processLines[0]);
+  EXPECT_NE(std::find(processLines.begin(), processLines.end(), missing), processLines.end())
+      << missing;
+}
+
+}  // namespace
+}  // namespace ov

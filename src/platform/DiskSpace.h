@@ -1,5 +1,6 @@
-// Free space on a volume, in place of the Windows free-disk-space query. Stateless and
-// thread-safe.
+// Free space on a volume, in place of the Windows free-disk-space query. The query on a
+// Windows share (\\host\share\) needs the Windows file-sharing client, which this platform
+// lacks: it is refused here, in one place. Stateless and thread-safe.
 #pragma once
 
 #include <cstdint>
@@ -21,5 +22,11 @@ struct DiskSpace {
 // The free and total space of the volume that holds `path`; on failure the error of statvfs,
 // with every figure 0.
 Error GetDiskSpace(const std::string& path, DiskSpace& space);
+
+inline constexpr const char* kShareDiskSpaceNotSupported =
+    "Free space of a Windows share is not supported on this platform";
+// Bytes free to the calling account on a Windows share (\\host\share\ as a path): always
+// ENOTSUP with kShareDiskSpaceNotSupported as its whole text, bytesFree 0.
+Error GetShareFreeSpace(const std::string& sharePath, uint64_t& bytesFree);
 
 }  // namespace ov::platform

@@ -29,4 +29,9 @@ Error GetFreeDiskSpace(const std::string& path, uint64_t& bytesFree) {
   return error;
 }
 
+Error GetShareFreeSpace(const std::string&, uint64_t& bytesFree) {
+  bytesFree = 0;
+  return Error(ENOTSUP, kShareDiskSpaceNotSupported);
+}
+
 }  // namespace ov::platform

@@ -21,5 +21,15 @@ TEST(DiskSpaceTest, MissingPathGivesTheErrorAndZero) {
   EXPECT_EQ(bytes, 0u);
 }
 
+// A share needs the Windows file-sharing client: refused, never reported as free space.
+TEST(DiskSpaceTest, AWindowsShareIsNotSupported) {
+  uint64_t bytes = 12345;
+  Error error = GetShareFreeSpace("\\\\127.0.0.1\\d$\\", bytes);
+  EXPECT_EQ(error.Code(), ENOTSUP);
+  EXPECT_EQ(error.Text(), kShareDiskSpaceNotSupported);
+  EXPECT_NE(error.Text().find("not supported on this platform"), std::string::npos);
+  EXPECT_EQ(bytes, 0u);
+}
+
 }  // namespace
 }  // namespace ov::platform
