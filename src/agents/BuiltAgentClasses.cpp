@@ -1,11 +1,13 @@
 #include "agents/BuiltAgentClasses.h"
 
 #include "agents/TCPULoadPlugin.h"
+#include "agents/TDNSPlugin.h"
 #include "agents/TEventLogPlugin.h"
 #include "agents/TFTPPlugin.h"
 #include "agents/THTTPPlugin.h"
 #include "agents/TICAPlugin.h"
 #include "agents/TIMAP4Plugin.h"
+#include "agents/TLDAPPlugin.h"
 #include "agents/TMemorySizePlugin.h"
 #include "agents/TNetworkBytesPlugin.h"
 #include "agents/TODBCPlugin.h"
@@ -17,6 +19,8 @@
 #include "agents/TSSH2Plugin.h"
 #include "agents/TServicePlugin.h"
 #include "agents/TSwapSizePlugin.h"
+#include "agents/TTCPPortScanPlugin.h"
+#include "agents/TTFTPPlugin.h"
 #include "agents/TTelnetPlugin.h"
 #include "core/TAgentRegistry.h"
 
@@ -25,11 +29,13 @@ namespace ov {
 void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   TPtrArray<TClassRecord*> records;
   records.Add(&TCPULoadPlugin::ClassRecord());
+  records.Add(&TDNSPlugin::ClassRecord());
   records.Add(&TEventLogPlugin::ClassRecord());
   records.Add(&TFTPPlugin::ClassRecord());
   records.Add(&THTTPPlugin::ClassRecord());
   records.Add(&TICAPlugin::ClassRecord());
   records.Add(&TIMAP4Plugin::ClassRecord());
+  records.Add(&TLDAPPlugin::ClassRecord());
   records.Add(&TMemorySizePlugin::ClassRecord());
   records.Add(&TNetworkBytesPlugin::ClassRecord());
   records.Add(&TODBCPlugin::ClassRecord());
@@ -41,6 +47,8 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&TSSH2Plugin::ClassRecord());
   records.Add(&TServicePlugin::ClassRecord());
   records.Add(&TSwapSizePlugin::ClassRecord());
+  records.Add(&TTCPPortScanPlugin::ClassRecord());
+  records.Add(&TTFTPPlugin::ClassRecord());
   records.Add(&TTelnetPlugin::ClassRecord());
   TAgentRegistry::RegisterAgentClasses(registry, records);
 }
