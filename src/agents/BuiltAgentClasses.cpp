@@ -1,13 +1,14 @@
 #include "agents/BuiltAgentClasses.h"
-
 #include "agents/TCPULoadPlugin.h"
 #include "agents/TDiskSizePlugin.h"
+#include "agents/TDNSPlugin.h"
 #include "agents/TEventLogPlugin.h"
 #include "agents/TFTPPlugin.h"
 #include "agents/TFilePlugin.h"
 #include "agents/THTTPPlugin.h"
 #include "agents/TICAPlugin.h"
 #include "agents/TIMAP4Plugin.h"
+#include "agents/TLDAPPlugin.h"
 #include "agents/TMemorySizePlugin.h"
 #include "agents/TNNTPPlugin.h"
 #include "agents/TNetworkBytesPlugin.h"
@@ -22,6 +23,8 @@
 #include "agents/TSSH2ScriptPlugin.h"
 #include "agents/TServicePlugin.h"
 #include "agents/TSwapSizePlugin.h"
+#include "agents/TTCPPortScanPlugin.h"
+#include "agents/TTFTPPlugin.h"
 #include "agents/TTelnetPlugin.h"
 #include "agents/TTextFileScanPlugin.h"
 #include "core/TAgentRegistry.h"
@@ -32,12 +35,14 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   TPtrArray<TClassRecord*> records;
   records.Add(&TCPULoadPlugin::ClassRecord());
   records.Add(&TDiskSizePlugin::ClassRecord());
+  records.Add(&TDNSPlugin::ClassRecord());
   records.Add(&TEventLogPlugin::ClassRecord());
   records.Add(&TFTPPlugin::ClassRecord());
   records.Add(&TFilePlugin::ClassRecord());
   records.Add(&THTTPPlugin::ClassRecord());
   records.Add(&TICAPlugin::ClassRecord());
   records.Add(&TIMAP4Plugin::ClassRecord());
+  records.Add(&TLDAPPlugin::ClassRecord());
   records.Add(&TMemorySizePlugin::ClassRecord());
   records.Add(&TNNTPPlugin::ClassRecord());
   records.Add(&TNetworkBytesPlugin::ClassRecord());
@@ -52,6 +57,8 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&TSSH2ScriptPlugin::ClassRecord());
   records.Add(&TServicePlugin::ClassRecord());
   records.Add(&TSwapSizePlugin::ClassRecord());
+  records.Add(&TTCPPortScanPlugin::ClassRecord());
+  records.Add(&TTFTPPlugin::ClassRecord());
   records.Add(&TTelnetPlugin::ClassRecord());
   records.Add(&TTextFileScanPlugin::ClassRecord());
   TAgentRegistry::RegisterAgentClasses(registry, records);

@@ -209,11 +209,11 @@ TEST_F(TTcpServicePluginTest, DeclarationsOfTheServiceKinds) {
     EXPECT_EQ(agent->GetStatisticsParameterCount(), 2);
     EXPECT_EQ(agent->GetDSN(), std::string(c.className) == "TIMAP4Plugin" ? "INBOX" : "");
   }
-  // Each kind at its place in the table, among the kinds the auto-scan tries (with the HTTP
-  // and NNTP agents).
+  // Each kind at its place in the table, among the kinds the auto-scan tries (with the HTTP,
+  // NNTP, DNS, LDAP and TFTP agents).
   TPtrArray<TClassRecord*> kinds;
   TAgentRegistry::ListAgentKinds(m_registry, kinds, true);
-  EXPECT_EQ(kinds.GetCount(), 10);
+  EXPECT_EQ(kinds.GetCount(), 13);
 }
 
 // ---- Settings ----

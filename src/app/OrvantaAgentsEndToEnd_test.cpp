@@ -43,6 +43,7 @@
 #include "agents/TNetworkBytesPlugin.h"
 #include "agents/TODBCPlugin.h"
 #include "agents/TServicePlugin.h"
+#include "agents/TTCPPortScanPlugin.h"
 #include "clients/TSocket.h"
 #include "clients/TXmlCommandPort.h"
 #include "clients/perf/PerfQueries.h"
@@ -80,6 +81,7 @@
 #include "testing/TLoopbackListener.h"
 #include "testing/TNginxPeer.h"
 #include "testing/TOdbcTestFolder.h"
+#include "testing/TSlapdPeer.h"
 #include "testing/TSmtpPeer.h"
 #include "testing/TSshdPeer.h"
 #include "testing/TSystemctlStub.h"
@@ -1557,6 +1559,56 @@ TEST_F(OrvantaAgentsEndToEndTest, AScheduledReportIsWrittenToItsOutputFolder) {
     ++inputs;
   }
   EXPECT_EQ(inputs, 2) << page;
+}
+
+// The network service agents in the running server: an LDAP agent binds to a private slapd
+// with a SASL password mechanism, and a port scan agent in inverted mode wants slapd's port
+// open. Both are quiet while slapd runs and enter Alarm once it stops.
+TEST_F(OrvantaAgentsEndToEndTest, LdapAndPortScanAgentsAlarmOnceSlapdStops) {
+  TSlapdPeer slapd;
+  ASSERT_TRUE(slapd.IsRunning()) << slapd.GetStartError();
+  const std::string port = std::to_string(slapd.GetPort());
+  WriteSettings({
+      {"ldap", "TLDAPPlugin", slapd.GetPort(), slapd.GetUser(), slapd.GetPassword(),
+       [](TTavrixPlugin& agent) { agent.SetDSN(TSlapdPeer::GetRealm()); }},
+      {"ports", "TTCPPortScanPlugin", 0, "", "",
+       [port](TTavrixPlugin& agent) {
+         agent.SetDSN(TString(port));
+         dynamic_cast<TTCPPortScanPlugin&>(agent).SetInverted(true);
+       }},
+  });
+  StartServer();
+  // Two SASL binds in slapd's log: the LDAP agent has passed two tests.
+  const auto saslBinds = [&slapd] {
+    const std::string log = slapd.GetLog();
+    int count = 0;
+    for (size_t at = log.find("method=163"); at != std::string::npos;
+         at = log.find("method=163", at + 1)) {
+      ++count;
+    }
+    return count;
+  };
+  ASSERT_TRUE(WaitFor([&] { return saslBinds() >= 2; }, 60s)) << slapd.GetLog();
+  slapd.Stop();
+  std::this_thread::sleep_for(4 * kTickPause);
+  StopServer();
+
+  std::vector<std::string> ldapLines;
+  std::vector<std::string> portLines;
+  std::string all;
+  for (const TLogEntry* entry : ReadLog()) {
+    all += entry->m_agentName.Str() + ": " + entry->m_message.Str() + "\n";
+    if (entry->m_agentName.Str() == "ldap") ldapLines.push_back(entry->m_message.Str());
+    if (entry->m_agentName.Str() == "ports") portLines.push_back(entry->m_message.Str());
+  }
+  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
+  // Nothing before slapd stopped; then Alarm with the newest failure after it.
+  ASSERT_GE(ldapLines.size(), 2u);
+  EXPECT_EQ(ldapLines[0], "Agent entered alarm state");
+  EXPECT_FALSE(ldapLines[1].empty());
+  ASSERT_GE(portLines.size(), 2u);
+  EXPECT_EQ(portLines[0], "Agent entered alarm state");
+  EXPECT_NE(portLines[1].find(" " + port), std::string::npos) << portLines[1];
 }
 
 }  // namespace

@@ -233,6 +233,12 @@ int TSocket::ReceiveFrom(char* buffer, int length, uint16_t& port, TString& addr
     OnError(error.Code() == ETIMEDOUT ? EWOULDBLOCK : error.Code());
     return -1;
   }
+  // As the design's datagram receive: a datagram longer than the buffer is an error
+  // (EMSGSIZE), its first bytes in the buffer and the rest lost.
+  if (datagram.truncated) {
+    OnError(EMSGSIZE);
+    return -1;
+  }
   address = TString(datagram.from.Host());
   port = htons(datagram.from.Port());
   UpdateActivityTime();

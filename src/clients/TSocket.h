@@ -61,6 +61,7 @@ class TSocket : public TRefCounted {
   // One send, blocking for the call even on a non-blocking socket; -1 on an error (hook).
   virtual int Send(const char* buffer, int length);
   // One datagram: its sender's dotted address and port (network byte order, as received).
+  // A datagram longer than the buffer gives -1 (error hook with EMSGSIZE).
   virtual int ReceiveFrom(char* buffer, int length, uint16_t& port, TString& address);
   // One datagram to a dotted address (no name resolution); port in host byte order.
   virtual int SendTo(const char* buffer, int length, uint16_t port, const TString& address);

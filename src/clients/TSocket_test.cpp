@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -30,6 +31,12 @@ class TCountingSocket : public TSocket {
     ++resolved;
     return false;
   }
+};
+
+class TLastErrorSocket : public TSocket {
+ public:
+  int lastError = 0;
+  void OnError(int error) override { lastError = error; }
 };
 
 class TErrorNotingSocket : public TSocket {
@@ -232,6 +239,27 @@ TEST(TSocketTest, DatagramsCarryTheSenderAddressAndPort) {
   EXPECT_EQ(port, htons(sender.GetLocalPort()));
   // SendTo resolves no names.
   EXPECT_EQ(sender.SendTo("x", 1, receiver.GetLocalPort(), "localhost"), -1);
+}
+
+TEST(TSocketTest, ADatagramLongerThanTheBufferIsAnError) {
+  TLastErrorSocket receiver;
+  ASSERT_TRUE(receiver.Create(0, TSocket::kUdp));
+  ASSERT_TRUE(receiver.Bind(0));
+  TSocket sender;
+  ASSERT_TRUE(sender.Create(0, TSocket::kUdp));
+  const std::string big(600, 'x');
+  ASSERT_EQ(sender.SendTo(big.data(), 600, receiver.GetLocalPort(), "127.0.0.1"), 600);
+  ASSERT_EQ(sender.SendTo("next", 4, receiver.GetLocalPort(), "127.0.0.1"), 4);
+  char buffer[516] = {};
+  uint16_t port = 0;
+  TString address;
+  ASSERT_TRUE(receiver.WaitForData(2));
+  EXPECT_EQ(receiver.ReceiveFrom(buffer, sizeof(buffer), port, address), -1);
+  EXPECT_EQ(receiver.lastError, EMSGSIZE);
+  // The long one is gone; the next arrives whole.
+  ASSERT_TRUE(receiver.WaitForData(2));
+  EXPECT_EQ(receiver.ReceiveFrom(buffer, sizeof(buffer), port, address), 4);
+  EXPECT_EQ(std::string(buffer, 4), "next");
 }
 
 TEST(TSocketTest, WaitReadableTimesOut) {

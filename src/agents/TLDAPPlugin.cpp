@@ -1,0 +1,89 @@
+#include "agents/TLDAPPlugin.h"
+
+#include <exception>
+
+#include "core/TPropertyPageList.h"
+#include "foundation/TLanguage.h"
+#include "foundation/TPropertyRecord.h"
+#include "platform/LdapBind.h"
+
+namespace ov {
+
+TLDAPPlugin::TLDAPPlugin() : TTavrixPlugin(kFlags) {
+  SetName("LDAP Agent");
+  SetPort(389);
+  SetTypeName("LDAP");
+  SetIcon("sym_ldap.gif");
+  SetTextIcon("txt_ldap.gif");
+  SetHelpPage("doc.xsi?docpage=265.htm");
+  SetDescription(LanguageText(kDescriptionText));
+}
+
+void TLDAPPlugin::SetContext(IAgentContext* context) {
+  TTavrixPlugin::SetContext(context);
+  if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(kDescriptionText));
+}
+
+bool TLDAPPlugin::Test(bool regular) {
+  try {
+    const TString text = LanguageText(kFailedText);
+    if (GetOwner() == nullptr || GetPort() > 0xFFFF) {
+      if (regular) AddError(text);
+      SetResultText(text.CStr());
+      return false;
+    }
+    const platform::LdapLogon logon{GetUserName().Str(), GetPassword().Str(), GetDSN().Str()};
+    bool connected = false;
+    const platform::Error error =
+        platform::LdapBind(GetHostAddress().Str(), static_cast<uint16_t>(GetPort()), logon,
+                           GetConnectTimeout(), kBindTimeout, connected);
+    if (error) {
+      // A server that was reached and refused the bind is worth a log entry whatever the
+      // test; a session that never stood only when the test is a regular one.
+      if (regular || connected) AddError(text);
+      SetResultText(text.CStr());
+      return false;
+    }
+    SetResultText(LanguageText(kPassedText).CStr());
+    return true;
+  } catch (const std::exception&) {
+    const TString text = LanguageText(kExceptionText);
+    AddError(text);
+    SetResultText(text.CStr());
+    return false;
+  }
+}
+
+void TLDAPPlugin::BuildPropertiesPage(TPropertyPageList* pages) {
+  if (pages == nullptr) return;
+  TPropertyPage page;
+  page.SetTitle(LanguageText(kPageTitle));
+  TPropertyGroup group;
+  AddLogonFields(group, false);
+  group.AddDescriptor(TPropertyDescriptor::Field(kDomainField, LanguageText(kDomainLabel),
+                                                 LanguageText(kDomainHelp),
+                                                 TPropertyDescriptor::kText, 1024, 25, 0,
+                                                 GetDSN()));
+  page.AddGroup(group);
+  pages->AddPage(page);
+}
+
+bool TLDAPPlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& error, bool store) {
+  TString domain;
+  if (!form.GetValue(kDomainField, &domain)) {
+    error = LanguageText(kMissingFieldText);
+    return false;
+  }
+  if (!ParseServiceLogonFields(form, error, store)) return false;
+  if (ReadLogonFields(form)) {
+    domain.Trim();
+    if (domain.IsEmpty()) {
+      error = LanguageText(kNoDomainText);
+      return false;
+    }
+  }
+  if (store) SetDSN(domain);
+  return true;
+}
+
+}  // namespace ov
