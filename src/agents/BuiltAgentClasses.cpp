@@ -10,6 +10,7 @@
 #include "agents/TNetworkBytesPlugin.h"
 #include "agents/TODBCPlugin.h"
 #include "agents/TPOP3Plugin.h"
+#include "agents/TPingPlugin.h"
 #include "agents/TRDPPlugin.h"
 #include "agents/TSMTPPlugin.h"
 #include "agents/TSNMPPlugin.h"
@@ -34,6 +35,7 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&TNetworkBytesPlugin::ClassRecord());
   records.Add(&TODBCPlugin::ClassRecord());
   records.Add(&TPOP3Plugin::ClassRecord());
+  records.Add(&TPingPlugin::ClassRecord());
   records.Add(&TRDPPlugin::ClassRecord());
   records.Add(&TSMTPPlugin::ClassRecord());
   records.Add(&TSNMPPlugin::ClassRecord());
