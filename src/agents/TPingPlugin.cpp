@@ -251,7 +251,8 @@ bool TPingPlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& erro
   }
   timeout.Trim();
   loss.Trim();
-  if (timeout.IsEmpty() || std::atoi(timeout.CStr()) == 0) {
+  // strtol, unlike atoi, stays defined for a value past the range.
+  if (timeout.IsEmpty() || std::strtol(timeout.CStr(), nullptr, 10) == 0) {
     error = LanguageText(kTimeoutInvalidText);
     return false;
   }

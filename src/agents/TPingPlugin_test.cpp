@@ -377,6 +377,8 @@ TEST_F(TPingPluginTest, FormParsing) {
       {"100", "100", "20", "1", true, 0, 100, 100.0f, 20},
       {" 250 ", " 12.5 ", nullptr, nullptr, true, 0, 250, 12.5f, 3},
       {"250", "12.5", "", "", true, 0, 250, 12.5f, 3},
+      // A time-out past the 32-bit range is held at its largest value.
+      {"99999999999", "50", "5", "1", true, 0, 4294967295u, 50.0f, 5},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(c.timeout ? c.timeout : "(none)") + " / " + c.loss);
