@@ -15,6 +15,7 @@
 #include "agents/TODBCPlugin.h"
 #include "agents/TPOP3Plugin.h"
 #include "agents/TProcessPlugin.h"
+#include "agents/TPingPlugin.h"
 #include "agents/TRDPPlugin.h"
 #include "agents/TSMTPPlugin.h"
 #include "agents/TSNMPPlugin.h"
@@ -49,6 +50,7 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&TODBCPlugin::ClassRecord());
   records.Add(&TPOP3Plugin::ClassRecord());
   records.Add(&TProcessPlugin::ClassRecord());
+  records.Add(&TPingPlugin::ClassRecord());
   records.Add(&TRDPPlugin::ClassRecord());
   records.Add(&TSMTPPlugin::ClassRecord());
   records.Add(&TSNMPPlugin::ClassRecord());

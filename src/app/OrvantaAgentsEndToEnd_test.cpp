@@ -79,6 +79,7 @@
 #include "testing/TDovecotPeer.h"
 #include "testing/TFakeClock.h"
 #include "testing/TLoopbackListener.h"
+#include "testing/TNetworkLab.h"
 #include "testing/TNginxPeer.h"
 #include "testing/TOdbcTestFolder.h"
 #include "testing/TSlapdPeer.h"
@@ -1869,6 +1870,82 @@ TEST_F(OrvantaAgentsEndToEndTest, AProcessAgentAlarmsOnceItsProcessIsKilled) {
   EXPECT_EQ("Agent entered alarm state", processLines[0]);
   EXPECT_NE(std::find(processLines.begin(), processLines.end(), missing), processLines.end())
       << missing;
+}
+
+}  // namespace
+}  // namespace ov
+
+namespace ov {
+namespace {
+
+// A ping agent tests a target two routers away, with `orvanta -d` started inside a network
+// namespace of its own (the client): Ok, then Failed and Alarm while the client's namespace
+// drops ICMP input (nft), then Ok again once the rule is gone.
+class OrvantaPingEndToEndTest : public OrvantaAgentsEndToEndTest {
+ protected:
+  // The settings file of one object on `address` with one ping agent, written by the
+  // manager's own save.
+  void WritePingSettings(const char* address) {
+    TCoreFactory parts;
+    TTavrixCore core(parts);
+    {
+      TWriteGuard objects(core.GetObjectLock());
+      ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
+      const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
+      core.AddNetwork(network.Get());
+      const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+      object->SetName("target");
+      object->SetDestination(address);
+      object->SetNetworkId(network->GetId());
+      TRefPtr<TTavrixPlugin> agent(
+          TAgentRegistry::CreateAgent(GetClassRegistry(), "TPingPlugin", &core));
+      ASSERT_TRUE(agent);
+      agent->SetName("ping");
+      agent->SetTestInterval(kInterval);
+      agent->GetAlarmState().SetAlarmGeneration(kAlarmGeneration);
+      agent->GetAlarmState().SetAlarmDelay(kAlarmDelay);
+      object->AddAgent(agent.Get());
+      core.AddNewObject(object.Get());
+    }
+    core.SaveSettings(false);
+    ASSERT_TRUE(core.SaveSettings(true));
+    core.Shutdown();
+  }
+};
+
+TEST_F(OrvantaPingEndToEndTest, DroppedIcmpGivesAlarmAndItsEndOk) {
+  TNetworkLab lab;
+  ASSERT_TRUE(lab.Ok()) << lab.Error();
+  ASSERT_TRUE(lab.AddHost("10.77.0.1", "02:00:5e:10:00:01")) << lab.Error();
+  ASSERT_TRUE(lab.AddHostBehind(0, "10.77.1.2", "02:00:5e:10:00:02", "10.77.1.1")) << lab.Error();
+  ASSERT_TRUE(lab.AddHostBehind(1, "10.77.2.2", "02:00:5e:10:00:03", "10.77.2.1")) << lab.Error();
+  WritePingSettings("10.77.2.2");
+  StartServer();
+  // A few passing tests first.
+  std::this_thread::sleep_for(3 * kTickPause);
+  ASSERT_TRUE(lab.Run({"nft", "add", "table", "ip", "ovping"})) << lab.Error();
+  ASSERT_TRUE(lab.Run({"nft", "add", "chain", "ip", "ovping", "input",
+                       "{ type filter hook input priority 0 ; }"}))
+      << lab.Error();
+  ASSERT_TRUE(lab.Run({"nft", "add", "rule", "ip", "ovping", "input", "ip", "protocol", "icmp",
+                       "drop"}))
+      << lab.Error();
+  // Each failed test waits 6 s for its first echo; two of them reach Alarm.
+  std::this_thread::sleep_for(7 * kTickPause);
+  ASSERT_TRUE(lab.Run({"nft", "delete", "table", "ip", "ovping"})) << lab.Error();
+  std::this_thread::sleep_for(4 * kTickPause);
+  StopServer();
+
+  TAgentLines ping;
+  SCOPED_TRACE("system log:\n" + ReadAgentLines({{"ping", &ping}}) + "console:\n" +
+               m_server->Output());
+  const std::vector<std::string>& lines = ping.messages;
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ("Agent entered alarm state", lines[0]);
+  // The newest error of the agent: the host's silence.
+  EXPECT_NE(lines[1].find("did not answer"), std::string::npos) << lines[1];
+  EXPECT_EQ("Agent ok", lines.back());
+  EXPECT_EQ(3u, lines.size());
 }
 
 }  // namespace

@@ -108,6 +108,8 @@ bool TNetworkLab::AddHost(const std::string& hostIPv4, const std::string& mac,
   const std::string hostLink = "host" + std::to_string(number);
   if (!Run({"ip", "netns", "add", name})) return false;
   m_namespaces.push_back(name);
+  m_parents.push_back(-1);
+  m_uplinkAddresses.push_back(hostIPv4);
   bool ok = Run({"ip", "link", "add", labLink, "type", "veth", "peer", "name", hostLink}) &&
             Run({"ip", "link", "set", hostLink, "netns", name}) &&
             Run({"ip", "-n", name, "link", "set", hostLink, "address", mac}) &&
@@ -128,6 +130,58 @@ bool TNetworkLab::AddHost(const std::string& hostIPv4, const std::string& mac,
          Run({"ip", "route", "add", hostIPv6 + "/128", "dev", labLink});
   }
   return ok;
+}
+
+bool TNetworkLab::AddHostBehind(std::size_t via, const std::string& hostIPv4,
+                                const std::string& mac, const std::string& viaIPv4) {
+  if (!Ok()) return false;
+  if (via >= m_namespaces.size()) {
+    m_error = "AddHostBehind: no host " + std::to_string(via);
+    return false;
+  }
+  const std::size_t number = m_namespaces.size();
+  const std::string name =
+      std::string(kPrefix) + std::to_string(::getpid()) + "-" + std::to_string(number);
+  const std::string viaLink = "up" + std::to_string(number);
+  const std::string hostLink = "host" + std::to_string(number);
+  const std::string viaName = m_namespaces[via];
+  if (!Run({"ip", "netns", "add", name})) return false;
+  m_namespaces.push_back(name);
+  m_parents.push_back(static_cast<long>(via));
+  m_uplinkAddresses.push_back(hostIPv4);
+  bool ok = Run({"ip", "link", "add", viaLink, "type", "veth", "peer", "name", hostLink}) &&
+            Run({"ip", "link", "set", viaLink, "netns", viaName}) &&
+            Run({"ip", "link", "set", hostLink, "netns", name}) &&
+            Run({"ip", "-n", name, "link", "set", hostLink, "address", mac}) &&
+            Run({"ip", "-n", name, "addr", "add", hostIPv4 + "/24", "dev", hostLink}) &&
+            Run({"ip", "-n", name, "link", "set", "lo", "up"}) &&
+            Run({"ip", "-n", name, "link", "set", hostLink, "up"}) &&
+            Run({"ip", "-n", viaName, "addr", "add", viaIPv4 + "/24", "dev", viaLink}) &&
+            Run({"ip", "-n", viaName, "link", "set", viaLink, "up"}) &&
+            Run({"ip", "-n", name, "route", "add", "default", "via", viaIPv4}) &&
+            RunInHost(via, {"sysctl", "-q", "-w", "net.ipv4.ip_forward=1"});
+  // Every host above via, and the lab at the top, sends the new host's datagrams down the
+  // chain.
+  std::size_t hop = via;
+  while (ok && m_parents[hop] >= 0) {
+    const std::size_t parent = static_cast<std::size_t>(m_parents[hop]);
+    ok = Run({"ip", "-n", m_namespaces[parent], "route", "add", hostIPv4 + "/32", "via",
+              m_uplinkAddresses[hop]});
+    hop = parent;
+  }
+  return ok && Run({"ip", "route", "add", hostIPv4 + "/32", "via", m_uplinkAddresses[hop], "dev",
+                    "lab" + std::to_string(hop)});
+}
+
+bool TNetworkLab::RunInHost(std::size_t host, const std::vector<std::string>& argv) {
+  if (!Ok()) return false;
+  if (host >= m_namespaces.size() || argv.empty()) {
+    m_error = "RunInHost: no host " + std::to_string(host) + " or no program";
+    return false;
+  }
+  std::vector<std::string> command = {"ip", "netns", "exec", m_namespaces[host]};
+  command.insert(command.end(), argv.begin(), argv.end());
+  return Run(command);
 }
 
 TNetworkLab::TProgram* TNetworkLab::StartInHost(std::size_t host,

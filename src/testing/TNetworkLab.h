@@ -2,7 +2,8 @@
 // look-ups, scans). The constructor moves the calling thread - and every thread or program
 // it starts later - into a fresh network and mount namespace with loopback up; AddHost
 // makes a host in a namespace of its own, linked by a veth pair with a MAC address the test
-// chooses (the lab routes between its hosts); StartInHost runs a program (a server, say)
+// chooses (the lab routes between its hosts); AddHostBehind puts a host behind another one,
+// which then forwards, so that chains of routers can be built; StartInHost runs a program (a server, say)
 // inside a host's namespace with its output captured; SetHostsFile gives the private mount
 // namespace its own /etc/hosts, so names resolve without touching the system's file or
 // asking a DNS server. Everything is removed when the object goes (also when the test
@@ -37,6 +38,16 @@ class TNetworkLab {
   // ("02:00:5e:10:00:01"). False with Error() on failure.
   bool AddHost(const std::string& hostIPv4, const std::string& mac,
                const std::string& hostIPv6 = "");
+  // A host behind host `via` (0, 1, ... in the order of the Add calls): a veth pair links it
+  // to via, whose side takes viaIPv4/24 and which forwards from now on; the host answers on
+  // hostIPv4/24 with the MAC address mac and routes everything through via; the lab and
+  // every host between route hostIPv4 towards it. False with Error() on failure.
+  bool AddHostBehind(std::size_t via, const std::string& hostIPv4, const std::string& mac,
+                     const std::string& viaIPv4);
+  // Runs argv inside host `host`'s network namespace and waits for it ("sysctl", "nft" ...);
+  // false with Error() when it fails.
+  bool RunInHost(std::size_t host, const std::vector<std::string>& argv);
+
   // A program started by StartInHost. Its standard output can be read while it runs; its
   // standard error once it has ended.
   class TProgram {
@@ -81,6 +92,9 @@ class TNetworkLab {
   std::string m_labIPv6;
   std::string m_error;
   std::vector<std::string> m_namespaces;
+  // Per host: the host it sits behind (-1: the lab itself) and its address on that link.
+  std::vector<long> m_parents;
+  std::vector<std::string> m_uplinkAddresses;
   std::string m_hostsFile;
   bool m_hostsMounted = false;
   int m_originalNet = -1;
