@@ -16,7 +16,9 @@
 
 namespace ov {
 
+class IOperatorModule;
 class TDataFile;
+class TNameValueList;
 
 class TSchedule : public TRefCounted {
  public:
@@ -66,6 +68,23 @@ class TSchedule : public TRefCounted {
   // The first block of the cycle that covers `now` (its start in *blockStart), or null.
   TRefPtr<TScheduleBlock> GetActiveBlock(const TTime& now, TTime* blockStart) const;
   bool IsRepeating() const { return (m_flags & kFlagEndDate) == 0; }
+
+  // The schedule list's values, in order (flags, name, id, description, type, typestring,
+  // activenow, activestring, activestart, activeend and the four date and time texts).
+  void FillTemplateValues(TNameValueList& values, const TTime& now) const;
+  // The same, then one child record per block in cycle order with the block's values.
+  void FillTemplateValuesWithBlocks(TNameValueList& values, const TTime& now,
+                                    IOperatorModule* operators) const;
+  // "Operator schedule", "Service downtime", "Event schedule", else empty.
+  TString GetTypeString() const;
+  // The start date, " -- " and, with an end date set, the end date.
+  TString GetActiveString() const;
+  // "YYYY-MM-DD" and "hh:mm" of the start, always.
+  TString GetStartDateString() const;
+  TString GetStartTimeString() const;
+  // The same of the end, empty when the end time is 0.
+  TString GetEndDateString() const;
+  TString GetEndTimeString() const;
 
   // Every rule of every block drops the operator ids that are not in `valid`.
   void RemoveInvalidOperators(const TPtrArray<std::uint32_t>& valid);

@@ -14,10 +14,17 @@
 
 namespace ov {
 
+class IOperatorModule;
 class TDataFile;
+class TNameValueList;
 
 class TScheduleBlock : public TRefCounted {
  public:
+  // The template value that is markup made here on purpose (the rules' summaries, every
+  // stored text inside escaped); a page makes it a markup variable and every other value a
+  // plain one.
+  static constexpr const char* kMarkupValues[1] = {"description"};
+
   TScheduleBlock() = default;
 
   // The file stands on the block's SCHED_BLOCK entry; loaded ids raise the id counter. A
@@ -43,6 +50,13 @@ class TScheduleBlock : public TRefCounted {
   // without a cycle, which has no active block.
   bool IsActiveNow(const TTime& now, const TTime& scheduleStart, bool repeating,
                    std::int64_t offset, std::int64_t cycleLength, TTime* blockStart) const;
+
+  // The block's values for the schedule pages, in order: id, length, activenow, lengthstring,
+  // description (markup), blockstart_string; the other arguments as for IsActiveNow.
+  void FillTemplateValues(TNameValueList& values, std::uint32_t scheduleId,
+                          const TTime& scheduleStart, bool repeating, std::int64_t offset,
+                          std::int64_t cycleLength, const TTime& now,
+                          IOperatorModule* operators) const;
 
   // Every rule drops the operator ids that are not in `valid`.
   void RemoveInvalidOperators(const TPtrArray<std::uint32_t>& valid);

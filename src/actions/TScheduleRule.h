@@ -12,7 +12,9 @@
 
 namespace ov {
 
+class IOperatorModule;
 class TDataFile;
+class TNameValueList;
 
 class TScheduleRule : public TRefCounted {
  public:
@@ -34,6 +36,18 @@ class TScheduleRule : public TRefCounted {
   void AddOperator(std::uint32_t operatorId);
   // Drops every operator id that is not in `valid`, keeping the order of the others.
   void RemoveInvalidOperators(const TPtrArray<std::uint32_t>& valid);
+
+  // The rule editor's values, in order: id, dayflags, flags, timestartstring,
+  // timestopstring, and one child record holding "operatorid" per operator.
+  void FillTemplateValues(TNameValueList& values) const;
+  // The block editor's summary of the rule, numbered `number`: markup with its edit and
+  // delete links, every operator login in it escaped. Without an operators line when the
+  // names cannot be had (no module, or its lock not had in time).
+  void Describe(TString& out, std::uint32_t scheduleId, std::uint32_t blockId, int number,
+                IOperatorModule* operators) const;
+  // "hh:mm" of the time, empty when the time is 0.
+  TString GetTimeFromString() const;
+  TString GetTimeToString() const;
 
   std::uint32_t GetId() const { return m_id; }
   void SetId(std::uint32_t id) { m_id = id; }

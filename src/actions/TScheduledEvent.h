@@ -14,7 +14,10 @@
 
 namespace ov {
 
+class IOperatorModule;
+class IReportModule;
 class TDataFile;
+class TNameValueList;
 
 class TScheduledEvent : public TRefCounted {
  public:
@@ -32,6 +35,13 @@ class TScheduledEvent : public TRefCounted {
   static constexpr int kGroupParam = 0;
   static constexpr int kOperatorParam = 1;
 
+  // The template value that is markup made here on purpose (the timing text, every stored
+  // text inside escaped); a page makes it a markup variable and every other value a plain one.
+  static constexpr const char* kMarkupValues[1] = {"activestring"};
+  // What the pages show in place of a stored password, and what a posted form sends back
+  // when the operator left it alone.
+  static constexpr const char* kHiddenPassword = "******";
+
   // The active-from and active-to times start as `created`, the caller's now.
   explicit TScheduledEvent(const TTime& created);
 
@@ -44,6 +54,32 @@ class TScheduledEvent : public TRefCounted {
   // REQUIRES: 0 <= index < kParamCount.
   TString GetParam(int index) const { return m_params[index]; }
   void SetParam(int index, const TString& text) { m_params[index] = text; }
+
+  // Whether parameter `index` of an event of this action type holds a password.
+  static bool IsPasswordParam(std::uint32_t actionType, int index);
+  // The parameter as a page shows it: a stored password as kHiddenPassword.
+  TString GetShownParam(int index) const;
+  // A posted parameter: kHiddenPassword in a password parameter keeps the stored password.
+  void SetPostedParam(int index, const TString& text);
+
+  // The values of the event list and editor, in order (id, description, type, typestring,
+  // the hours and days texts, activestring (markup), the dates and times, lastranstring,
+  // dayflags, flags, param0 ... param9). The look-ups go through the modules (either may be
+  // null: its part of the summary is left out).
+  void FillTemplateValues(TNameValueList& values, IOperatorModule* operators,
+                          IReportModule* reports) const;
+  // What the event does: the action's name and its target, plain text, at most 60 bytes
+  // (longer texts are cut at a character boundary and end in "...").
+  TString GetSummary(IOperatorModule* operators, IReportModule* reports) const;
+  // When it runs: markup, every stored text in it escaped.
+  TString GetTimingString() const;
+  // "YYYY-MM-DD hh:mm" of the last run, empty before the first.
+  TString GetLastRunString() const;
+  // "YYYY-MM-DD" and "hh:mm" of the active-from and active-to times, empty when 0.
+  TString GetStartDateString() const;
+  TString GetEndDateString() const;
+  TString GetStartTimeString() const;
+  TString GetEndTimeString() const;
 
   // One-shot: until it has run. Recurring without a first day: always. Recurring with one:
   // from the first day at 00:00:00 and, with a last day, up to it at 23:59:59.
@@ -84,6 +120,10 @@ class TScheduledEvent : public TRefCounted {
 
  private:
   bool HasRecipientParams() const;
+  // `text` followed by " group <name>", " operator <login>" and the extra recipients of the
+  // three parameters, each after a "," when something stands before it.
+  TString RecipientText(TString text, int groupParam, int operatorParam, int extraParam,
+                        IOperatorModule* operators) const;
 
   std::uint32_t m_id = 0;
   std::uint32_t m_actionType = 0;

@@ -12,6 +12,7 @@
 #include "actions/NotificationExecutors.h"
 #include "actions/TActionJobBuilder.h"
 #include "actions/TScheduler.h"
+#include "actions/TTaskManager.h"
 #include "actions/TTavrixActionThread.h"
 #include "app/TAppWebServer.h"
 #include "app/TCoreOperatorLogin.h"
@@ -58,6 +59,10 @@ class TAppCoreFactory : public TCoreFactory {
   // Schedules, scheduled events and maintenance windows; the manager runs its pass on the tick.
   std::unique_ptr<IScheduler> CreateScheduler(TTavrixCore& core) override {
     return std::make_unique<TScheduler>(core);
+  }
+  // The operators' task lists, loaded and written with the settings.
+  std::unique_ptr<ITaskManager> CreateTaskManager(TTavrixCore& core) override {
+    return std::make_unique<TTaskManager>(core);
   }
   std::unique_ptr<IStatisticsThread> CreateStatisticsThread(TTavrixCore& core) override {
     return std::make_unique<CStatisticsThread>(core);

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/TCLCmd.h"
 #include "core/TTavrixCore.h"
 #include "clients/TSocket.h"
+#include "foundation/TDataFile.h"
+#include "foundation/TDataFileBlock.h"
+#include "foundation/TFileKey.h"
+#include "testing/TNginxPeer.h"
+#include "testing/TestDirs.h"
 #include "testing/TTempDir.h"
 #include "testing/WaitUntil.h"
 
@@ -116,6 +123,95 @@ TEST(TAppCoreFactoryTest, DumpSyslogShowsAReceivedMessage) {
             std::string::npos)
       << dump;
   core.Shutdown();
+}
+
+// The program's manager keeps the operators' task lists: a settings file's task-list block
+// (tasks done and open, item values, a started list) comes back byte for byte from its
+// settings save.
+TEST(TAppCoreFactoryTest, TaskListsComeBackFromTheSettingsSave) {
+  TTempDir root(true);
+  for (const char* name : {"www.dat", "resource.lng"}) {
+    std::filesystem::copy_file(OV_BINARY_DIR + "/bin/" + name, root.File(name));
+  }
+  std::ofstream(root.File("init.cfg")) << "webserver_port=" << FindClosedLoopbackPort() << "\n";
+  const auto put = [](TDataFile& data, const char* key, uint32_t value) {
+    data.BeginEntry(key);
+    data.GetFile()->WriteLong(&value);
+    data.EndEntry(0, 0);
+  };
+  const auto text = [](TDataFile& data, const char* key, const char* value) {
+    data.BeginEntry(key);
+    data.GetFile()->WriteString(TString(value));
+    data.EndEntry(0, 0);
+  };
+  const auto open = [](TDataFile& data, const char* key) {
+    data.BeginEntry(key);
+    data.EndEntry(0, 0);
+    data.BeginSubDir();
+  };
+  const auto task = [&](TDataFile& data, uint32_t id, const char* what, uint32_t by) {
+    open(data, "TAVRIX_TASKI");
+    put(data, "TASK_ID", id);
+    text(data, "TASK_TEXT", what);
+    put(data, "TASK_RID", by);
+    text(data, "TASK_RTEXT", by != 0 ? "checked" : "");
+    put(data, "TASK_RTIME", by != 0 ? 1714557600 : 0);
+    data.EndSubDir();
+  };
+  {
+    TDataFile data{TFileKey()};
+    data.Create(TString(root.File("settings.kvd")));
+    text(data, "TAVRIX_VERSION", "2.1");
+    open(data, "S_TASKMGR");
+    open(data, "S_TASKLST");
+    text(data, "TASKLIST_N", "Morning round");
+    put(data, "TASKLIST_IB", 2);
+    for (uint32_t item : {12u, 4u, 9u}) put(data, "TASKLIST_IT", item);
+    put(data, "TASKLIST_ID", 7001);
+    put(data, "TASKLIST_ST", 0);
+    put(data, "TASKLIST_ET", 3600);
+    put(data, "TASKLIST_FL", 1);
+    task(data, 7002, "Check the backup", 5);
+    task(data, 7003, "Read the log", 0);
+    data.EndSubDir();
+    open(data, "S_TASKLSTR");
+    text(data, "TASKLIST_N", "Night round");
+    put(data, "TASKLIST_IB", 0);
+    put(data, "TASKLIST_ID", 7004);
+    put(data, "TASKLIST_ST", 1714550400);
+    put(data, "TASKLIST_ET", 86400);
+    put(data, "TASKLIST_FL", 7);
+    task(data, 7005, "Lock the door", 0);
+    data.EndSubDir();
+    data.EndSubDir();
+    data.Close();
+  }
+  const auto taskBlock = [&root] {
+    TDataFile data{TFileKey()};
+    data.Open(TString(root.File("settings.kvd")));
+    std::vector<TDataFileBlock> blocks;
+    for (TString name = data.GetNext(); !name.IsEmpty(); name = data.GetNext()) {
+      if (name == "S_TASKMGR") blocks.push_back(TDataFileBlock::Read(data, name));
+    }
+    return blocks;
+  };
+  const std::vector<TDataFileBlock> original = taskBlock();
+  ASSERT_EQ(original.size(), 1u);
+
+  TAppCoreFactory factory;
+  {
+    TTavrixCore core(factory);
+    ASSERT_NE(dynamic_cast<TTaskManager*>(core.GetTaskManager()), nullptr);
+    ASSERT_TRUE(core.Start());
+    auto& tasks = static_cast<TTaskManager&>(*core.GetTaskManager());
+    ASSERT_EQ(tasks.GetLists().GetCount(), 1);
+    EXPECT_EQ(tasks.GetLists().GetAt(0)->GetStateText(), "Open");
+    EXPECT_EQ(tasks.GetStartedLists().GetCount(), 1);
+    core.SaveSettings(false);
+    ASSERT_TRUE(core.SaveSettings(true));
+    core.Shutdown();
+  }
+  EXPECT_EQ(taskBlock(), original);
 }
 
 }  // namespace

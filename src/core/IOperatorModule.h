@@ -6,9 +6,12 @@
 #include <cstdint>
 
 #include "foundation/TNameValueList.h"
+#include "foundation/TPtrArray.h"
 #include "foundation/TString.h"
 
 namespace ov {
+
+class TPropertyRecord;
 
 class IOperatorModule {
  public:
@@ -27,6 +30,15 @@ class IOperatorModule {
   // alarmgroup, availablenow) or per group (groupname, groupid, groupdescription, default).
   virtual bool GetOperatorList(TNameValueList& result, int sortIndex, TString& error);
   virtual bool GetGroupList(TNameValueList& result, int sortIndex, TString& error);
+
+  // The schedule pages' look-ups, under the operators lock (reader, 9000 ms); false with the
+  // lock text in `error` when it is not had, and kNotAvailable until the operator module
+  // gives them their bodies. GetOperatorNames appends one child record holding `username` per
+  // id that names an operator, in the order of the ids; GetOperator puts the operator's
+  // values (`username` among them) into `result`, false with "Operator does not exist".
+  virtual bool GetOperatorNames(const TPtrArray<uint32_t>& ids, TPropertyRecord& result,
+                                TString& error);
+  virtual bool GetOperator(uint32_t operatorId, TNameValueList& result, TString& error);
 };
 
 inline bool IOperatorModule::GetOperatorList(TNameValueList&, int, TString& error) {
@@ -34,6 +46,15 @@ inline bool IOperatorModule::GetOperatorList(TNameValueList&, int, TString& erro
   return false;
 }
 inline bool IOperatorModule::GetGroupList(TNameValueList&, int, TString& error) {
+  error = kNotAvailable;
+  return false;
+}
+inline bool IOperatorModule::GetOperatorNames(const TPtrArray<uint32_t>&, TPropertyRecord&,
+                                              TString& error) {
+  error = kNotAvailable;
+  return false;
+}
+inline bool IOperatorModule::GetOperator(uint32_t, TNameValueList&, TString& error) {
   error = kNotAvailable;
   return false;
 }

@@ -3,6 +3,8 @@
 // calls it from its connection threads.
 #pragma once
 
+#include <cstdint>
+
 #include "foundation/TNameValueList.h"
 #include "foundation/TString.h"
 
@@ -21,6 +23,11 @@ class IReportModule {
   // (input_name, input_id).
   virtual bool GetReportList(TNameValueList& result, int sortColumn, TString& error);
   virtual bool GetGraphInputList(TNameValueList& result, TString& error, int first, int second);
+
+  // The schedule pages' look-up, under the reports lock (reader, 9000 ms): the report's values
+  // (`report_name` among them) into `result`; false with "Report not found" or the lock text
+  // in `error`, and kNotAvailable until the report module gives it its body.
+  virtual bool GetReport(uint32_t reportId, TNameValueList& result, TString& error);
 };
 
 inline bool IReportModule::GetReportList(TNameValueList&, int, TString& error) {
@@ -28,6 +35,10 @@ inline bool IReportModule::GetReportList(TNameValueList&, int, TString& error) {
   return false;
 }
 inline bool IReportModule::GetGraphInputList(TNameValueList&, TString& error, int, int) {
+  error = kNotAvailable;
+  return false;
+}
+inline bool IReportModule::GetReport(uint32_t, TNameValueList&, TString& error) {
   error = kNotAvailable;
   return false;
 }

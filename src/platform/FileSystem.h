@@ -97,6 +97,9 @@ class FileSystem {
   virtual Error ListDirectory(const std::string& path, std::vector<std::string>& names);
   // The process's current folder (getcwd), without a trailing "/" except for "/" itself.
   virtual Error CurrentDirectory(std::string& path);
+  // The absolute path with every symbolic link, "." and ".." resolved (realpath(3)); the
+  // path must exist.
+  virtual Error ResolvePath(const std::string& path, std::string& resolved);
 
   static constexpr std::size_t kWriteBlock = 64 * 1024;
 

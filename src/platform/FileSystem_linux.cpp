@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <utility>
 
@@ -333,6 +334,14 @@ Error FileSystem::ListDirectory(const std::string& path, std::vector<std::string
   const int error = errno;
   ::closedir(directory);
   if (error != 0) return Error::FromErrno("readdir", path, error);
+  return Error();
+}
+
+Error FileSystem::ResolvePath(const std::string& path, std::string& resolved) {
+  char* result = ::realpath(path.c_str(), nullptr);
+  if (result == nullptr) return Error::FromErrno("realpath", path, errno);
+  resolved.assign(result);
+  std::free(result);
   return Error();
 }
 

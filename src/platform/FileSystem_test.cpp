@@ -220,6 +220,12 @@ TEST_F(FileSystemTest, PathCalls) {
   std::string current;
   ASSERT_FALSE(m_fs.CurrentDirectory(current));
   EXPECT_EQ(std::filesystem::current_path().string(), current);
+
+  std::filesystem::create_symlink(File("d"), File("link"));
+  std::string resolved;
+  ASSERT_FALSE(m_fs.ResolvePath(File("link") + "/../b", resolved));
+  EXPECT_EQ(std::filesystem::canonical(File("b")).string(), resolved);
+  EXPECT_EQ(ENOENT, m_fs.ResolvePath(File("none"), resolved).Code());
 }
 
 }  // namespace

@@ -485,13 +485,75 @@ bool AnswerModuleCall(const TRecordingCoreFactory::TModuleAnswer& answer, TNameV
   return answer.ok;
 }
 
+constexpr const char* kLockedText =
+    "This function is currently locked by another user. Try again in a few moments";
+
+// Puts the pair `key` with the name of `id` into `result`; false with `missing` for an id the
+// map lacks, or with the lock text while `locked`.
+bool AnswerName(const std::map<uint32_t, std::string>& names, uint32_t id, const char* key,
+                const char* missing, bool locked, TNameValueList& result, TString& error) {
+  if (locked) {
+    error = kLockedText;
+    return false;
+  }
+  const auto found = names.find(id);
+  if (found == names.end()) {
+    error = missing;
+    return false;
+  }
+  result.AddPair(key, TString(found->second));
+  return true;
+}
+
+class TFakeReportModule : public IReportModule {
+ public:
+  explicit TFakeReportModule(TRecordingCoreFactory& factory)
+      : m_log(factory.Recorder(), "report module"), m_factory(factory) {}
+  bool GetReport(uint32_t reportId, TNameValueList& result, TString& error) override {
+    m_log.Record("report " + std::to_string(reportId));
+    return AnswerName(m_factory.reportNamesById, reportId, "report_name", "Report not found",
+                      m_factory.namesLocked, result, error);
+  }
+
+ private:
+  TRecorded m_log;
+  const TRecordingCoreFactory& m_factory;
+};
+
 class TFakeOperatorModule : public IOperatorModule {
  public:
   explicit TFakeOperatorModule(TRecordingCoreFactory& factory)
       : m_log(factory.Recorder(), "operator module"), m_factory(factory) {}
   bool GetGroup(uint32_t groupId, TNameValueList& result, TString& error) override {
     m_log.Record("group " + std::to_string(groupId));
-    return AnswerModuleCall(m_factory.moduleAnswer, result, false, error);
+    if (m_factory.groupNamesById.empty()) {
+      return AnswerModuleCall(m_factory.moduleAnswer, result, false, error);
+    }
+    return AnswerName(m_factory.groupNamesById, groupId, "groupname", "Group not found",
+                      m_factory.namesLocked, result, error);
+  }
+  bool GetOperator(uint32_t operatorId, TNameValueList& result, TString& error) override {
+    m_log.Record("operator " + std::to_string(operatorId));
+    return AnswerName(m_factory.operatorLoginsById, operatorId, "username",
+                      "Operator does not exist", m_factory.namesLocked, result, error);
+  }
+  bool GetOperatorNames(const TPtrArray<uint32_t>& ids, TPropertyRecord& result,
+                        TString& error) override {
+    std::string list;
+    for (const uint32_t id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+    m_log.Record("operator names " + list);
+    if (m_factory.namesLocked) {
+      error = kLockedText;
+      return false;
+    }
+    for (const uint32_t id : ids) {
+      const auto found = m_factory.operatorLoginsById.find(id);
+      if (found == m_factory.operatorLoginsById.end()) continue;
+      TPropertyRecord record;
+      record.AddValue("username", TString(found->second));
+      result.AddChild(record);
+    }
+    return true;
   }
 
  private:
@@ -824,7 +886,7 @@ std::unique_ptr<ISettingsModule> TRecordingCoreFactory::CreateSettingsModule(TTa
   return std::make_unique<TFakeSettingsModule>(*this);
 }
 std::unique_ptr<IReportModule> TRecordingCoreFactory::CreateReportModule(TTavrixCore&) {
-  return std::make_unique<TFakeModule<IReportModule>>(m_recorder, "report module");
+  return std::make_unique<TFakeReportModule>(*this);
 }
 std::unique_ptr<IActionThread> TRecordingCoreFactory::CreateActionThread(TTavrixCore& core) {
   if (makeActionThread) return makeActionThread(core);

@@ -97,6 +97,14 @@ class TRecordingCoreFactory : public TCoreFactory {
   // fails as when the objects lock is held elsewhere.
   std::map<uint32_t, std::string> objectNamesById;
   bool objectNamesLocked = false;
+  // The schedule pages' look-ups: operator logins (GetOperator, GetOperatorNames), group names
+  // (GetGroup, in place of moduleAnswer once the map holds a name) and report names
+  // (GetReport) by id; an id the map lacks names no record. While namesLocked is set these
+  // look-ups fail as when their lock is held elsewhere.
+  std::map<uint32_t, std::string> operatorLoginsById;
+  std::map<uint32_t, std::string> groupNamesById;
+  std::map<uint32_t, std::string> reportNamesById;
+  bool namesLocked = false;
 
   // The fake statistics database keeps every value its series store; ReadRange reads them back
   // in batches of two samples per agent and answers statisticsReadResult (a failure after

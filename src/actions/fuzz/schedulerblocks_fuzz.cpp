@@ -1,6 +1,6 @@
-// Opens arbitrary bytes as a settings file and loads every schedule, scheduled event and
-// maintenance window block in it, as the start-up does, asks each its date tests and texts,
-// then saves what was loaded. Only the data file's own errors (TException) may come out;
+// Opens arbitrary bytes as a settings file and loads every schedule, scheduled event,
+// maintenance window and task-list block in it, as the start-up does, asks each its date
+// tests and page values, then saves what was loaded. Only the data file's own errors (TException) may come out;
 // anything else is a finding.
 #include <unistd.h>
 
@@ -11,11 +11,13 @@
 #include "actions/TMaintenance.h"
 #include "actions/TSchedule.h"
 #include "actions/TScheduledEvent.h"
+#include "actions/TTaskManager.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TException.h"
 #include "foundation/TNameValueList.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TRefPtr.h"
+#include "platform/Clock.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   static const std::string pid = std::to_string(::getpid());
@@ -29,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   ov::TPtrArray<ov::TRefPtr<ov::TSchedule>> schedules;
   ov::TPtrArray<ov::TRefPtr<ov::TScheduledEvent>> events;
   ov::TPtrArray<ov::TRefPtr<ov::TMaintenance>> windows;
+  ov::TTaskManager tasks(ov::platform::Clock::Real());
   try {
     ov::TDataFile file;
     file.Open(path.c_str());
@@ -45,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
         ov::TRefPtr<ov::TMaintenance> window = ov::MakeRef<ov::TMaintenance>(now);
         window->Load(file);
         windows.Add(window);
+      } else if (name == "S_TASKMGR") {
+        tasks.Load(file);
       }
     }
   } catch (const ov::TException&) {
@@ -54,11 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
     schedule->GetActiveBlock(now, &blockStart);
     schedule->IsInActivePeriod(now);
     schedule->GetPeriodDays();
+    ov::TNameValueList values;
+    schedule->FillTemplateValuesWithBlocks(values, now, nullptr);
   }
   for (const auto& event : events) {
     event->IsActive(now);
     event->RemoveInvalidReferences(ov::TPtrArray<std::uint32_t>(), ov::TPtrArray<std::uint32_t>());
+    ov::TNameValueList values;
+    event->FillTemplateValues(values, nullptr, nullptr);
   }
+  for (const auto& list : tasks.GetLists()) list->GetStateText();
   for (const auto& window : windows) {
     ov::TNameValueList values;
     window->FillEditTemplateValues(values, now, nullptr);
@@ -69,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   for (const auto& schedule : schedules) schedule->Save(file);
   for (const auto& event : events) event->Save(file);
   for (const auto& window : windows) window->Save(file);
+  tasks.Save(file);
   file.Close();
   return 0;
 }
