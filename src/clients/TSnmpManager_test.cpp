@@ -134,7 +134,8 @@ TEST_F(TCollectorTest, KeepsTrapsSixHundredSecondsWhileTrafficGoesOn) {
   // 601 s: the first goes with the next round, though traps keep coming.
   TSnmpTrapArray traps;
   ASSERT_TRUE(WaitUntil([&] { return m_manager->GetTraps("10.0.0.3", "", "", traps); }, 10s));
-  EXPECT_EQ(Count(), 1u);
+  // The round's purge may follow the store of the third trap by a moment.
+  EXPECT_TRUE(WaitUntil([&] { return Count() == 1u; }, 10s)) << Count();
   EXPECT_FALSE(m_manager->GetTraps("10.0.0.1", "", "", traps));
   EXPECT_TRUE(m_manager->GetTraps("10.0.0.2", "", "", traps));
   EXPECT_EQ(traps.size(), 2u);
