@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -61,7 +62,7 @@ class TOneAnswerServer {
   int m_recordType;
   UdpEndpoint m_endpoint;
   std::thread m_thread;
-  int m_queries = 0;
+  std::atomic<int> m_queries{0};
 };
 
 TEST(DnsQueryTest, OutcomesFollowTheAnswer) {
