@@ -117,8 +117,14 @@ TEST_F(THostResourcePluginPeerTest, NicAgentMeasuresTheLoopbackWhileSocatCopies)
   ASSERT_TRUE(agent->GetStatisticsStore(11)->CopySamples(samples, 1000));
   ASSERT_EQ(samples.GetCount(), 1);
   EXPECT_GT(samples.GetAt(0).value, 0.0f);
-  EXPECT_EQ(agent->GetResultText(),
-            TString::Formatted(Text(502).CStr(), static_cast<int>(samples.GetAt(0).value)));
+  // The text shows the measured rate, the sample holds it as a float: at half a million KB/s
+  // the two may round one apart.
+  const int shown = static_cast<int>(samples.GetAt(0).value);
+  bool matched = false;
+  for (int rate = shown - 1; rate <= shown + 1; ++rate) {
+    matched = matched || agent->GetResultText() == TString::Formatted(Text(502).CStr(), rate);
+  }
+  EXPECT_TRUE(matched) << agent->GetResultText().Str() << " / " << shown;
 }
 
 }  // namespace
