@@ -70,6 +70,33 @@ std::string InlinePart(const std::string& mail, const std::string& contentId) {
   return DecodeBase64(mail.substr(body + 2, end - body - 2));
 }
 
+// The agent's test times of yesterday, one an hour, written to the statistics folder; the
+// clock is left at kNow.
+void StoreYesterdaysTestTimes(TTavrixCore& core, TFakeClock& clock) {
+  auto& database = static_cast<TStatisticsDatabase&>(*core.GetStatisticsDatabase());
+  TRefPtr<IStatisticsCollection> values =
+      database.GetCollection(kAgent, IStatisticsDatabase::kTestTimeType);
+  ASSERT_TRUE(values);
+  for (int hour = 1; hour < 24; ++hour) {
+    const int64_t t = kYesterday + 3600 * hour;
+    clock.Set(t);
+    values->StoreValue(t, static_cast<float>(10 + hour % 5));
+  }
+  clock.Set(kNow);
+  ASSERT_TRUE(database.WriteOut(core.GetStatisticsFolder()));
+}
+
+// A report look with a header and a logo, added to the manager (its report lock held).
+TRefPtr<TReportTemplate> AddDailyLook(TTavrixCore& core) {
+  TRefPtr<TReportTemplate> look = MakeRef<TReportTemplate>();
+  look->SetSchemeId(1);
+  look->SetHeader("Daily");
+  look->SetLogo("logo.png");
+  look->SetLogoPosition(1);
+  core.AddReportTemplate(look);
+  return look;
+}
+
 TEST(TAppReportMailTest, AScheduledRunMailsItsPageWithTheChartsInline) {
   TNetworkLab lab;
   ASSERT_TRUE(lab.Ok()) << lab.Error();
@@ -95,28 +122,13 @@ TEST(TAppReportMailTest, AScheduledRunMailsItsPageWithTheChartsInline) {
   core.SetSecondarySmtpServer("");
   core.SetMailReturnAddress("orvanta@orvanta.test");
   core.GetBitmapFont()->Load("font.kfv");
-  auto& database = static_cast<TStatisticsDatabase&>(*core.GetStatisticsDatabase());
-  TRefPtr<IStatisticsCollection> values =
-      database.GetCollection(kAgent, IStatisticsDatabase::kTestTimeType);
-  ASSERT_TRUE(values);
-  for (int hour = 1; hour < 24; ++hour) {
-    const int64_t t = kYesterday + 3600 * hour;
-    clock.Set(t);
-    values->StoreValue(t, static_cast<float>(10 + hour % 5));
-  }
-  clock.Set(kNow);
-  ASSERT_TRUE(database.WriteOut(core.GetStatisticsFolder()));
+  ASSERT_NO_FATAL_FAILURE(StoreYesterdaysTestTimes(core, clock));
 
   TRefPtr<TReport> report = MakeRef<TReport>();
   {
-    TRefPtr<TReportTemplate> look = MakeRef<TReportTemplate>();
-    look->SetSchemeId(1);
-    look->SetHeader("Daily");
-    look->SetLogo("logo.png");
-    look->SetLogoPosition(1);
     TWriteGuard reports(core.GetReportLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    core.AddReportTemplate(look);
+    const TRefPtr<TReportTemplate> look = AddDailyLook(core);
     report->SetName("Links");
     report->SetTemplateId(look->GetId());
     for (int n = 0; n < 2; ++n) {
@@ -201,28 +213,13 @@ TEST(TAppReportMailTest, AScheduledRunUploadsItsFilesByFtp) {
   });
   core.SetClock(clock);
   core.GetBitmapFont()->Load("font.kfv");
-  auto& database = static_cast<TStatisticsDatabase&>(*core.GetStatisticsDatabase());
-  TRefPtr<IStatisticsCollection> values =
-      database.GetCollection(kAgent, IStatisticsDatabase::kTestTimeType);
-  ASSERT_TRUE(values);
-  for (int hour = 1; hour < 24; ++hour) {
-    const int64_t t = kYesterday + 3600 * hour;
-    clock.Set(t);
-    values->StoreValue(t, static_cast<float>(10 + hour % 5));
-  }
-  clock.Set(kNow);
-  ASSERT_TRUE(database.WriteOut(core.GetStatisticsFolder()));
+  ASSERT_NO_FATAL_FAILURE(StoreYesterdaysTestTimes(core, clock));
 
   TRefPtr<TReport> report = MakeRef<TReport>();
   {
-    TRefPtr<TReportTemplate> look = MakeRef<TReportTemplate>();
-    look->SetSchemeId(1);
-    look->SetHeader("Daily");
-    look->SetLogo("logo.png");
-    look->SetLogoPosition(1);
     TWriteGuard reports(core.GetReportLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    core.AddReportTemplate(look);
+    const TRefPtr<TReportTemplate> look = AddDailyLook(core);
     report->SetName("Uploaded");
     report->SetTemplateId(look->GetId());
     TRefPtr<TReportGraph> graph = MakeRef<TReportGraph>();
