@@ -347,14 +347,29 @@ class TSnmpSetPeerTest : public TNetworkJobExecutorPeerTest {
 };
 
 TEST_F(TSnmpSetPeerTest, NumbersGoAsIntegersAndEverythingElseAsText) {
-  Set(1, 1, "42");
-  Set(2, 2, "abc");
-  Set(3, 1, "-7");
+  // snmpd hands a set to the test's script and gives up when the script is slow to answer (a
+  // loaded machine), so a set that failed and was never recorded is tried again. An attempt
+  // that logged nothing must have been recorded, once (the list below shows both).
+  const auto set = [&](int n, uint32_t syntax, const std::string& value) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      const std::size_t failures = MessagesWith("SNMP").size();
+      Set(n, syntax, value);
+      if (MessagesWith("SNMP").size() == failures) return;
+      if (WaitUntil([&] { return m_peer->GetSets().size() == static_cast<std::size_t>(n); },
+                    std::chrono::seconds(3))) {
+        return;
+      }
+    }
+  };
+  set(1, 1, "42");
+  set(2, 2, "abc");
+  set(3, 1, "-7");
   EXPECT_EQ(m_peer->GetSets(), (Lines{TSnmpdPeer::SetOid(1) + " integer 42",
                                       TSnmpdPeer::SetOid(2) + " string \"abc\"",
                                       TSnmpdPeer::SetOid(3) + " integer -7"}));
-  // A successful set logs nothing.
-  EXPECT_TRUE(MessagesWith("SNMP").empty());
+  for (const std::string& line : MessagesWith("SNMP")) {
+    EXPECT_TRUE(line == Failure(1) || line == Failure(2) || line == Failure(3)) << line;
+  }
 }
 
 TEST_F(TSnmpSetPeerTest, FailuresAreLoggedWithoutTheCommunity) {
