@@ -31,12 +31,15 @@ function(ov_library)
   set(labels ${ARG_NAME} ${ARG_TEST_LABELS})
   ov_test_executable(${lib}_tests ${lib} "${ARG_TESTS}" "${ARG_TEST_DEPS}" "${labels}")
   if(ARG_PEER_TESTS)
+    # A case that starts a server takes seconds where a unit case takes milliseconds: started
+    # first, the long cases no longer stretch the end of a parallel run.
     ov_test_executable(${lib}_peer_tests ${lib} "${ARG_PEER_TESTS}" "${ARG_TEST_DEPS}"
-                       "${ARG_NAME};peer")
+                       "${ARG_NAME};peer" 5)
   endif()
 endfunction()
 
-# One test executable of ov_library: its cases are CTest entries with the given labels.
+# One test executable of ov_library: its cases are CTest entries with the given labels, and
+# the CTest cost given as a sixth argument (how soon a parallel run starts them).
 function(ov_test_executable exe lib sources deps labels)
   # The two folders of testing/TestDirs.h: only this generated object holds absolute paths.
   set(dirs_source ${CMAKE_CURRENT_BINARY_DIR}/${exe}_dirs.cpp)
@@ -66,9 +69,13 @@ const std::string& OvTestBinaryDir() {
     endif()
   endif()
   list(GET labels 0 first_label)
+  set(cost 0)
+  if(ARGC GREATER 5)
+    set(cost ${ARGV5})
+  endif()
   gtest_discover_tests(${exe}
     WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS "${first_label}"
+    PROPERTIES LABELS "${first_label}" COST ${cost}
     DISCOVERY_TIMEOUT 60)
   # The discovery script splits a label list passed through PROPERTIES, so the other labels
   # are set by a script CTest reads after the discovered tests.
@@ -97,6 +104,25 @@ function(ov_serial_tests exe regex)
     "  endif()\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${serial_file})
+endfunction()
+
+# ov_test_cost(<test executable> <regex> <cost>)
+# The cases of the executable whose names match the regular expression get the CTest cost
+# (about their seconds): a parallel run starts the costliest first, so a long case does not
+# begin last and hold the run open alone. Call it after the folder's ov_library.
+function(ov_test_cost exe regex cost)
+  if(NOT TARGET ${exe})
+    return()
+  endif()
+  string(MAKE_C_IDENTIFIER "${regex}" tag)
+  set(cost_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_cost_${tag}.cmake)
+  file(WRITE ${cost_file}
+    "foreach(test IN LISTS ${exe}_TESTS)\n"
+    "  if(test MATCHES \"${regex}\")\n"
+    "    set_tests_properties(\${test} PROPERTIES COST ${cost})\n"
+    "  endif()\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${cost_file})
 endfunction()
 
 # ov_fuzzer(NAME <name> SOURCE <file> DEPS ...)
