@@ -196,6 +196,7 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
       object->SetName("peers");
       object->SetDestination("127.0.0.1");
       object->SetNetworkId(network->GetId());
+      object->SetType(m_objectType);
       for (const TAgentSpec& spec : agents) {
         TRefPtr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(GetClassRegistry(), spec.className, &core));
         ASSERT_TRUE(agent) << spec.className;
@@ -295,6 +296,8 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
   std::unique_ptr<ChildProcess> m_server = std::make_unique<ChildProcess>();
   // Whether WriteSettings switches on the storage of the agents' status series.
   bool m_storeStatus = false;
+  // The host type WriteSettings gives the object (a Unix host is tested over SSH2 or Telnet).
+  uint32_t m_objectType = TTavrixObject::kTypeUnknown;
   // The ids of the agents WriteSettings made, in order.
   std::vector<uint32_t> m_agentIds;
   TXmlSystemLog::TEntryList m_entries;
@@ -1123,45 +1126,16 @@ TEST_F(OrvantaAgentsEndToEndTest, FreeMemoryAgentsOnAUnixHostReadItOverSsh2) {
   TSshdPeer sshd;
   ASSERT_TRUE(sshd.IsRunning()) << sshd.GetStartError();
   constexpr uint32_t kUnreachable = 0xFFFFFFF0u;
-  {
-    class TSchedulingParts : public TCoreFactory {
-     public:
-      std::unique_ptr<IScheduler> CreateScheduler(TTavrixCore& core) override {
-        return std::make_unique<TScheduler>(core);
-      }
-    } parts;
-    TTavrixCore core(parts);
-    {
-      TWriteGuard objects(core.GetObjectLock());
-      ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
-      const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-      core.AddNetwork(network.Get());
-      const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
-      object->SetName("unix");
-      object->SetDestination("127.0.0.1");
-      object->SetNetworkId(network->GetId());
-      object->SetType(TTavrixObject::kTypeUnix);
-      for (const auto& [name, minimum] :
-           {std::pair<const char*, uint32_t>{"quiet", 1}, {"short", kUnreachable}}) {
-        TRefPtr<TTavrixPlugin> agent(
-            TAgentRegistry::CreateAgent(GetClassRegistry(), "TMemorySizePlugin", &core));
-        ASSERT_TRUE(agent);
-        agent->SetName(name);
-        agent->SetPort(sshd.GetPort());
-        agent->SetUserName(TString(sshd.GetUser()));
-        agent->SetPassword(TString(sshd.GetPassword()));
-        agent->SetTestInterval(kInterval);
-        agent->GetAlarmState().SetAlarmGeneration(kAlarmGeneration);
-        agent->GetAlarmState().SetAlarmDelay(kAlarmDelay);
-        dynamic_cast<TMemorySizePlugin&>(*agent).SetMinimum(minimum);
-        object->AddAgent(agent.Get());
-      }
-      core.AddNewObject(object.Get());
-    }
-    core.SaveSettings(false);
-    ASSERT_TRUE(core.SaveSettings(true));
-    core.Shutdown();
+  m_objectType = TTavrixObject::kTypeUnix;
+  std::vector<TAgentSpec> agents;
+  for (const auto& [name, minimum] :
+       {std::pair<const char*, uint32_t>{"quiet", 1}, {"short", kUnreachable}}) {
+    agents.push_back({name, "TMemorySizePlugin", sshd.GetPort(), sshd.GetUser(),
+                      sshd.GetPassword(), [minimum = minimum](TTavrixPlugin& agent) {
+                        dynamic_cast<TMemorySizePlugin&>(agent).SetMinimum(minimum);
+                      }});
   }
+  WriteSettings(agents);
   StartServer();
   // The first log-on records the host key; then enough tests for the alarm and beyond.
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_root.File("ssh_known_hosts")); },
@@ -1773,50 +1747,17 @@ TEST_F(OrvantaAgentsEndToEndTest, AProcessAgentAlarmsOnceItsProcessIsKilled) {
   const std::string watched = "sleep 777." + std::to_string(::getpid() % 100000);
   auto sleeper = std::make_unique<ChildProcess>();
   ASSERT_FALSE(sleeper->Start({"sleep", watched.substr(6)}));
-  {
-    class TSchedulingParts : public TCoreFactory {
-     public:
-      std::unique_ptr<IScheduler> CreateScheduler(TTavrixCore& core) override {
-        return std::make_unique<TScheduler>(core);
-      }
-    } parts;
-    TTavrixCore core(parts);
-    {
-      TWriteGuard objects(core.GetObjectLock());
-      ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
-      const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-      core.AddNetwork(network.Get());
-      const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
-      object->SetName("unix");
-      object->SetDestination("127.0.0.1");
-      object->SetNetworkId(network->GetId());
-      object->SetType(TTavrixObject::kTypeUnix);
-      for (const char* className : {"TDiskSizePlugin", "TProcessPlugin"}) {
-        TRefPtr<TTavrixPlugin> agent(
-            TAgentRegistry::CreateAgent(GetClassRegistry(), className, &core));
-        ASSERT_TRUE(agent);
-        agent->SetPort(sshd.GetPort());
-        agent->SetUserName(TString(sshd.GetUser()));
-        agent->SetPassword(TString(sshd.GetPassword()));
-        agent->SetTestInterval(kInterval);
-        agent->GetAlarmState().SetAlarmGeneration(kAlarmGeneration);
-        agent->GetAlarmState().SetAlarmDelay(kAlarmDelay);
-        if (auto* disk = dynamic_cast<TDiskSizePlugin*>(agent.Get())) {
-          agent->SetName("disk");
-          disk->SetUnixDisk(TString(device));
-          disk->SetMinimum(1);
-        } else {
-          agent->SetName("process");
-          dynamic_cast<TProcessPlugin&>(*agent).SetUnixProcessName(TString(watched));
-        }
-        object->AddAgent(agent.Get());
-      }
-      core.AddNewObject(object.Get());
-    }
-    core.SaveSettings(false);
-    ASSERT_TRUE(core.SaveSettings(true));
-    core.Shutdown();
-  }
+  m_objectType = TTavrixObject::kTypeUnix;
+  WriteSettings({{"disk", "TDiskSizePlugin", sshd.GetPort(), sshd.GetUser(), sshd.GetPassword(),
+                  [&](TTavrixPlugin& agent) {
+                    auto& disk = dynamic_cast<TDiskSizePlugin&>(agent);
+                    disk.SetUnixDisk(TString(device));
+                    disk.SetMinimum(1);
+                  }},
+                 {"process", "TProcessPlugin", sshd.GetPort(), sshd.GetUser(),
+                  sshd.GetPassword(), [&](TTavrixPlugin& agent) {
+                    dynamic_cast<TProcessPlugin&>(agent).SetUnixProcessName(TString(watched));
+                  }}});
   StartServer();
   // The first log-on records the host key; then a few tests while the sleep runs.
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_root.File("ssh_known_hosts")); },
