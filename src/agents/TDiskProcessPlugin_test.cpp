@@ -493,16 +493,9 @@ TEST_F(TDiskProcessPluginTest, HostListsOfARecordedSession) {
 // The disk form's own fields, the port and the two sets of logon fields.
 TPropertyRecord DiskForm(const char* windows, const char* unix, const char* minimum,
                          const char* user = "", const char* password = "") {
-  TPropertyRecord form;
-  form.AddValue("txtDiskNameWin", windows);
-  form.AddValue("txtDiskNameUnix", unix);
-  form.AddValue("txtFreeSize", minimum);
-  form.AddValue("txtWinUser", "");
-  form.AddValue("txtWinPass", "");
-  form.AddValue("txtPortNumber", "22");
-  form.AddValue("txtUser", user);
-  form.AddValue("txtPass", password);
-  return form;
+  return UnixLogonForm(
+      {{"txtDiskNameWin", windows}, {"txtDiskNameUnix", unix}, {"txtFreeSize", minimum}}, user,
+      password);
 }
 
 TEST_F(TDiskProcessPluginTest, DiskForm) {
@@ -588,15 +581,7 @@ TEST_F(TDiskProcessPluginTest, DiskForm) {
 
 TPropertyRecord ProcessForm(const char* windows, const char* unix, const char* user = "",
                             const char* password = "") {
-  TPropertyRecord form;
-  form.AddValue("txtProcessWin", windows);
-  form.AddValue("txtProcessUnix", unix);
-  form.AddValue("txtWinUser", "");
-  form.AddValue("txtWinPass", "");
-  form.AddValue("txtPortNumber", "22");
-  form.AddValue("txtUser", user);
-  form.AddValue("txtPass", password);
-  return form;
+  return UnixLogonForm({{"txtProcessWin", windows}, {"txtProcessUnix", unix}}, user, password);
 }
 
 TEST_F(TDiskProcessPluginTest, ProcessForm) {

@@ -327,11 +327,8 @@ TString Trimmed(const char* text) {
 
 // The agent's own form fields plus empty Windows logon fields.
 TPropertyRecord Form(std::vector<std::pair<const char*, const char*>> fields) {
-  TPropertyRecord form;
-  form.AddValue("txtWinUser", "");
-  form.AddValue("txtWinPass", "");
-  for (const auto& [name, value] : fields) form.AddValue(name, value);
-  return form;
+  fields.insert(fields.begin(), {{"txtWinUser", ""}, {"txtWinPass", ""}});
+  return FormFields(fields);
 }
 
 TEST_F(THostResourcePluginTest, CpuForm) {

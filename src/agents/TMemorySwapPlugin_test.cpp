@@ -462,12 +462,7 @@ TEST_F(TMemorySwapPluginTest, CommandOutputLines) {
 
 // The memory form's own fields, the port and empty logon fields.
 TPropertyRecord MemoryForm(const char* minimum, const char* user = "", const char* pass = "") {
-  TPropertyRecord form;
-  form.AddValue("txtFreeSize", minimum);
-  form.AddValue("txtPortNumber", "22");
-  form.AddValue("txtUser", user);
-  form.AddValue("txtPass", pass);
-  return form;
+  return UnixLogonForm({{"txtFreeSize", minimum}}, user, pass, false);
 }
 
 TEST_F(TMemorySwapPluginTest, MemoryForm) {
@@ -533,14 +528,8 @@ TEST_F(TMemorySwapPluginTest, SwapForm) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string("\"") + c.name + "\" / \"" + c.minimum + "\"");
     std::unique_ptr<TTavrixPlugin> agent = OnHost("TSwapSizePlugin", 0);
-    TPropertyRecord form;
-    form.AddValue("txtSwapFile", c.name);
-    form.AddValue("txtSwapSize", c.minimum);
-    form.AddValue("txtWinUser", "");
-    form.AddValue("txtWinPass", "");
-    form.AddValue("txtPortNumber", "22");
-    form.AddValue("txtUser", c.user);
-    form.AddValue("txtPass", c.password);
+    TPropertyRecord form = UnixLogonForm({{"txtSwapFile", c.name}, {"txtSwapSize", c.minimum}},
+                                         c.user, c.password);
     form.AddValue("chkWinReport", "1");
     TString error;
     EXPECT_EQ(agent->ParsePropertiesPage(form, error, false), c.error == 0);

@@ -25,11 +25,6 @@ using Fields = std::vector<std::pair<const char*, const char*>>;
 
 class TNetworkServicePluginsTest : public TAgentTestBase {
  protected:
-  static TPropertyRecord Form(const Fields& fields) {
-    TPropertyRecord form;
-    for (const auto& [name, value] : fields) form.AddValue(TString(name), TString(value));
-    return form;
-  }
   static bool PostForm(TTavrixPlugin& agent, const TPropertyRecord& form, TString& error) {
     return agent.ParsePropertiesPage(form, error, false) &&
            agent.ParsePropertiesPage(form, error, true);
@@ -131,7 +126,7 @@ TEST_F(TNetworkServicePluginsTest, PortScanForm) {
     auto& scan = dynamic_cast<TTCPPortScanPlugin&>(*agent);
     const TString before = scan.GetDSN();
     TString error;
-    EXPECT_EQ(PostForm(scan, Form(c.fields), error), c.error == 0);
+    EXPECT_EQ(PostForm(scan, FormFields(c.fields), error), c.error == 0);
     if (c.error != 0) {
       EXPECT_EQ(error, Text(c.error));
       EXPECT_EQ(scan.GetDSN(), before);
@@ -234,7 +229,7 @@ TEST_F(TNetworkServicePluginsTest, DnsQueryListAndForm) {
     SCOPED_TRACE(c.stored);
     std::unique_ptr<TTavrixPlugin> agent = Make("TDNSPlugin", 53);
     TString error;
-    EXPECT_EQ(PostForm(*agent, Form(c.fields), error), c.error == 0);
+    EXPECT_EQ(PostForm(*agent, FormFields(c.fields), error), c.error == 0);
     if (c.error != 0) {
       EXPECT_EQ(error, Text(c.error));
     } else {
@@ -265,7 +260,7 @@ TEST_F(TNetworkServicePluginsTest, LdapForm) {
     SCOPED_TRACE(c.domain);
     std::unique_ptr<TTavrixPlugin> agent = Make("TLDAPPlugin", 389);
     TString error;
-    EXPECT_EQ(PostForm(*agent, Form(c.fields), error), c.error == 0);
+    EXPECT_EQ(PostForm(*agent, FormFields(c.fields), error), c.error == 0);
     if (c.error != 0) {
       EXPECT_EQ(error, Text(c.error));
     } else {

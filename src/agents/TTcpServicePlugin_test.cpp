@@ -263,12 +263,6 @@ TEST_F(TTcpServicePluginTest, AMissingMailboxKeepsTheDefault) {
 
 // ---- Forms ----
 
-TPropertyRecord Form(std::initializer_list<std::pair<const char*, const char*>> fields) {
-  TPropertyRecord form;
-  for (const auto& [name, value] : fields) form.AddValue(TString(name), TString(value));
-  return form;
-}
-
 TEST_F(TTcpServicePluginTest, FormsHaveOnePageWithTheLogonPortAndMailboxFields) {
   static const struct {
     const char* className;
@@ -382,7 +376,7 @@ TEST_F(TTcpServicePluginTest, AnAcceptedPostStoresAndTheMaskKeepsThePassword) {
   agent->SetPassword("old");
   TString error;
   EXPECT_TRUE(PostForm(*agent,
-                       Form({{"txtUser", " monitor"},
+                       FormFields({{"txtUser", " monitor"},
                              {"txtPass", "******"},
                              {"txtPortNumber", " 993 "},
                              {"txtInbox", "Shared Box"}}),
@@ -396,7 +390,7 @@ TEST_F(TTcpServicePluginTest, AnAcceptedPostStoresAndTheMaskKeepsThePassword) {
   // The check phase alone changes nothing.
   std::unique_ptr<TTavrixPlugin> other = Make("TSMTPPlugin", 25);
   EXPECT_TRUE(other->ParsePropertiesPage(
-      Form({{"txtUser", "a"}, {"txtPass", "b"}, {"txtPortNumber", "2525"}}), error, false));
+      FormFields({{"txtUser", "a"}, {"txtPass", "b"}, {"txtPortNumber", "2525"}}), error, false));
   EXPECT_EQ(other->GetPort(), 25u);
   EXPECT_EQ(other->GetUserName(), "");
 }

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "agents/BuiltAgentClasses.h"
 #include "core/IAgentOwner.h"
@@ -18,6 +20,7 @@
 #include "core/TTavrixPlugin.h"
 #include "foundation/TClassRegistry.h"
 #include "foundation/TDataFile.h"
+#include "foundation/TPropertyRecord.h"
 #include "core/IStatisticsDatabase.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TFakeAgentContext.h"
@@ -111,5 +114,24 @@ class TAgentTestBase : public ::testing::Test {
   TClassRegistry m_registry;
   TRefPtr<IAgentOwner> m_owner{new TAgentTestOwner("127.0.0.1")};
 };
+
+// A posted agent form of the given fields, in order.
+inline TPropertyRecord FormFields(const std::vector<std::pair<const char*, const char*>>& fields) {
+  TPropertyRecord form;
+  for (const auto& [name, value] : fields) form.AddValue(TString(name), TString(value));
+  return form;
+}
+
+// The fields of an agent that logs on to a Unix host (port 22) after the agent's own, with
+// empty Windows logon fields where the agent has them.
+inline TPropertyRecord UnixLogonForm(std::vector<std::pair<const char*, const char*>> fields,
+                                     const char* user, const char* password,
+                                     bool windowsLogon = true) {
+  if (windowsLogon) {
+    fields.insert(fields.end(), {{"txtWinUser", ""}, {"txtWinPass", ""}});
+  }
+  fields.insert(fields.end(), {{"txtPortNumber", "22"}, {"txtUser", user}, {"txtPass", password}});
+  return FormFields(fields);
+}
 
 }  // namespace ov
