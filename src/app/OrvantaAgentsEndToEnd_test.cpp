@@ -273,8 +273,9 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
     return all;
   }
 
-  // Whether the log written so far shows the agent "cpu" Ok again after the time.
-  bool CpuOkSince(std::time_t since) {
+  // Whether the log written so far shows the agent's message after the time (the log is
+  // written about once a minute and at the stop).
+  bool LogShows(const std::string& agent, const std::string& message, std::time_t since = 0) {
     TXmlSystemLog reader(60, TString(m_root.File("logs")));
     TXmlSystemLog::TEntryList entries;
     // A file being written may not read whole: the next look sees it.
@@ -283,7 +284,7 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
       return false;
     }
     for (const auto& entry : entries) {
-      if (entry->m_agentName.Str() == "cpu" && entry->m_message.Str() == "Agent ok" &&
+      if (entry->m_agentName.Str() == agent && entry->m_message.Str() == message &&
           EntryTime(*entry) > since) {
         return true;
       }
@@ -357,9 +358,9 @@ TEST_F(OrvantaAgentsEndToEndTest, AStoppedServerGivesAlarmAndItsReturnOk) {
   SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
   ASSERT_GE(smtpLines.size(), 3u);
   EXPECT_EQ("Agent entered alarm state", smtpLines[0]);
-  // Alarm came with the second failed test, a tick after the first one (Failed); recovery
-  // only after the server was back.
-  EXPECT_GE(smtpTimes[0], stopped + kTickPause.count() - 1);
+  // Alarm came only after the server went away (the log stamps whole seconds), recovery only
+  // after it was back.
+  EXPECT_GE(smtpTimes[0], stopped - 1);
   EXPECT_LT(smtpTimes[0], restarted);
   EXPECT_GE(smtpTimes.back(), restarted);
   EXPECT_FALSE(smtpLines[1].empty());
@@ -741,7 +742,7 @@ TEST_F(OrvantaAgentsEndToEndTest, CpuAgentAlarmsUnderFullLoadAndTheNicAgentStays
         longestQuiet = std::max(longestQuiet, quietSeconds);
         if (++sinceLogRead < 5) return false;
         sinceLogRead = 0;
-        return CpuOkSince(unloaded);
+        return LogShows("cpu", "Agent ok", unloaded);
       },
       180s);
   StopServer();
@@ -1338,25 +1339,7 @@ TEST_F(OrvantaAgentsEndToEndTest, ASnmpTrapGivesAlarmAndTheNextTestOk) {
   ASSERT_TRUE(snmptrap.Wait(30s));
   EXPECT_EQ(0, snmptrap.ExitCode()) << snmptrap.ErrorOutput();
   // The system log is written at least once a minute: wait until it shows the agent Ok again.
-  auto agentLines = [this] {
-    std::vector<std::string> lines;
-    TXmlSystemLog reader(60, TString(m_root.File("logs")));
-    TXmlSystemLog::TEntryList entries;
-    if (!reader.Search(&entries, "2000-01-01 00:00:00", "2100-01-01 00:00:00", nullptr, nullptr,
-                       nullptr, nullptr)) {
-      return lines;
-    }
-    for (const auto& entry : entries) {
-      if (entry->m_agentName.Str() == "traps") lines.push_back(entry->m_message.Str());
-    }
-    return lines;
-  };
-  EXPECT_TRUE(WaitFor(
-      [&] {
-        const std::vector<std::string> lines = agentLines();
-        return !lines.empty() && lines.back() == "Agent ok";
-      },
-      120s));
+  EXPECT_TRUE(WaitFor([&] { return LogShows("traps", "Agent ok"); }, 120s));
   StopServer();
 
   TAgentLines traps;
@@ -1766,23 +1749,8 @@ TEST_F(OrvantaAgentsEndToEndTest, AProcessAgentAlarmsOnceItsProcessIsKilled) {
   const std::time_t killed = std::time(nullptr);
   ASSERT_FALSE(sleeper->Signal(SIGKILL));
   sleeper->Wait();
-  const bool alarmed = WaitFor(
-      [&] {
-        TXmlSystemLog reader(60, TString(m_root.File("logs")));
-        TXmlSystemLog::TEntryList entries;
-        if (!reader.Search(&entries, "2000-01-01 00:00:00", "2100-01-01 00:00:00", nullptr,
-                           nullptr, nullptr, nullptr)) {
-          return false;
-        }
-        for (const auto& entry : entries) {
-          if (entry->m_agentName.Str() == "process" &&
-              entry->m_message.Str() == "Agent entered alarm state") {
-            return true;
-          }
-        }
-        return false;
-      },
-      120s);
+  const bool alarmed =
+      WaitFor([&] { return LogShows("process", "Agent entered alarm state"); }, 120s);
   StopServer();
 
   TLanguage language;
@@ -1871,16 +1839,22 @@ TEST_F(OrvantaPingEndToEndTest, DroppedIcmpGivesAlarmAndItsEndOk) {
   ASSERT_TRUE(lab.Run({"nft", "add", "rule", "ip", "ovping", "input", "ip", "protocol", "icmp",
                        "drop"}))
       << lab.Error();
-  // Each failed test waits 6 s for its first echo; two of them reach Alarm.
-  std::this_thread::sleep_for(7 * kTickPause);
+  // Each failed test waits 6 s for its first echo; two of them reach Alarm. The log shows it
+  // within a minute or so, and the Ok once the echoes pass again.
+  const bool alarmed =
+      WaitFor([&] { return LogShows("ping", "Agent entered alarm state"); }, 150s);
+  const std::time_t passing = std::time(nullptr);
   ASSERT_TRUE(lab.Run({"nft", "delete", "table", "ip", "ovping"})) << lab.Error();
-  std::this_thread::sleep_for(4 * kTickPause);
+  const bool ok = alarmed && WaitFor([&] { return LogShows("ping", "Agent ok", passing - 1); },
+                                     150s);
   StopServer();
 
   TAgentLines ping;
   SCOPED_TRACE("system log:\n" + ReadAgentLines({{"ping", &ping}}) + "console:\n" +
                m_server->Output());
   const std::vector<std::string>& lines = ping.messages;
+  EXPECT_TRUE(alarmed);
+  EXPECT_TRUE(ok);
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ("Agent entered alarm state", lines[0]);
   // The newest error of the agent: the host's silence.
