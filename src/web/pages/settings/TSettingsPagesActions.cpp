@@ -126,33 +126,9 @@ class TActionForm {
 // become LF (text areas always post CR LF, which would otherwise end every stored value in a
 // stray CR), then trimmed.
 TString HttpParameters(const TActionForm& form) {
-  const TString sent = form.Sent("txtParameters");
-  std::string text;
-  const std::string_view view = sent.View();
-  for (size_t i = 0; i < view.size(); ++i) {
-    if (view[i] == '\r' && i + 1 < view.size() && view[i + 1] == '\n') continue;
-    text += view[i];
-  }
-  TString result{std::string_view(text)};
+  TString result = JoinCrLfToLf(form.Sent("txtParameters").View());
   result.Trim();
   return result;
-}
-
-// Each line (a run of line feeds is one break) holds a name, "=" and a value; the name is
-// not empty.
-bool AreValidHttpParameters(std::string_view text) {
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string_view line = text.substr(start, end - start);
-    if (!line.empty()) {
-      const size_t equals = line.find('=');
-      if (equals == std::string_view::npos || equals == 0) return false;
-    }
-    start = end + 1;
-  }
-  return true;
 }
 
 // The checks of one store: each failure marks the form and replaces the message, so the
