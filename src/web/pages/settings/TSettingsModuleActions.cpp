@@ -183,9 +183,8 @@ bool TSettingsModule::StoreServiceAction(uint32_t listId, uint32_t actionId, uin
 
 bool TSettingsModule::StoreListResetAction(uint32_t listId, uint32_t actionId, uint32_t position,
                                            TString& error) {
-  return StoreActionFields(listId, actionId, position, error, [](TAlarmAction& action) {
-    action.SetType(TAlarmAction::kListReset);
-  });
+  return StoreActionFields(listId, actionId, position, error,
+                           [](TAlarmAction& action) { action.SetType(TAlarmAction::kListReset); });
 }
 
 bool TSettingsModule::StorePageGateAction(uint32_t listId, uint32_t actionId, uint32_t position,
@@ -212,8 +211,7 @@ bool TSettingsModule::StoreClearEventLogAction(uint32_t listId, uint32_t actionI
 }
 
 bool TSettingsModule::StoreNetSendAction(uint32_t listId, uint32_t actionId, uint32_t position,
-                                         const TString& host, const TString& user,
-                                         TString& error) {
+                                         const TString& host, const TString& user, TString& error) {
   return StoreActionFields(listId, actionId, position, error, [&](TAlarmAction& action) {
     action.SetType(TAlarmAction::kNetSend);
     action.SetHost(host);
@@ -250,8 +248,8 @@ bool TSettingsModule::StoreSnmpSetAction(uint32_t listId, uint32_t actionId, uin
 bool TSettingsModule::StoreHttpAction(uint32_t listId, uint32_t actionId, uint32_t position,
                                       const TString& url, int32_t requestType, bool ssl,
                                       const TString& parameters, const TString& user,
-                                      const TString& password, uint16_t port,
-                                      const TString& proxy, uint16_t proxyPort, TString& error) {
+                                      const TString& password, uint16_t port, const TString& proxy,
+                                      uint16_t proxyPort, TString& error) {
   return StoreActionFields(listId, actionId, position, error, [&](TAlarmAction& action) {
     action.SetType(TAlarmAction::kHttpRequest);
     action.SetHttpUrl(url);

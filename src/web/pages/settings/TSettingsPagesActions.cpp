@@ -288,10 +288,9 @@ void TSettingsPages::EditAction(THttpServer& server, THttpConnection& connection
   TNameValueList action;
   TString error;
   if (!GetAction(static_cast<uint32_t>(listId), static_cast<uint32_t>(actionId), action, error)) {
-    ShowMessageWithNext(
-        server, connection, request, error.View(),
-        TString::Formatted("settings.actionlist_edittask.xsi?listid=%d&taskid=%d", listId,
-                           actionId));
+    ShowMessageWithNext(server, connection, request, error.View(),
+                        TString::Formatted("settings.actionlist_edittask.xsi?listid=%d&taskid=%d",
+                                           listId, actionId));
     return;
   }
   const auto pair = [&action](const char* name) { return action.GetText(name); };
@@ -527,8 +526,8 @@ void TSettingsPages::StoreAction(THttpServer& server, THttpConnection& connectio
                              form.Sent("txtHost"), port, form.Sent("txtUsername"),
                              form.Sent("txtPassword"), form.Has("chkTelnet"), error);
   } else if (kindWord == "pagegate") {
-    StorePageGateAction(listId, actionId, position, form.Sent("txtPGRecipent"), toGroup,
-                        toOperator, form.Has("chkShortMsg"), error);
+    StorePageGateAction(listId, actionId, position, form.Sent("txtPGRecipent"), toGroup, toOperator,
+                        form.Has("chkShortMsg"), error);
   } else if (kind != nullptr && IsServiceType(kind->type)) {
     StoreServiceAction(listId, actionId, position, word, form.Sent("txtService"),
                        form.Sent("txtHost"), error);
@@ -549,8 +548,7 @@ void TSettingsPages::StoreAction(THttpServer& server, THttpConnection& connectio
                        form.Trimmed("txtCommunity"), form.Trimmed("txtOID"),
                        form.Trimmed("txtValue"), syntax, error);
   } else if (kindWord == "wakeon") {
-    StoreWakeOnLanAction(listId, actionId, position, form.Trimmed("txtMAC"), packets, delay,
-                         error);
+    StoreWakeOnLanAction(listId, actionId, position, form.Trimmed("txtMAC"), packets, delay, error);
   } else if (kindWord == "netsend") {
     StoreNetSendAction(listId, actionId, position, form.Sent("txtHost"), form.Sent("txtUser"),
                        error);

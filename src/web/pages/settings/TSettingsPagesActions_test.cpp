@@ -13,6 +13,7 @@
 #include "foundation/TWriteGuard.h"
 #include "model/TAlarmAction.h"
 #include "model/TAlarmActionList.h"
+#include "testing/THeldLock.h"
 #include "testing/TModelTestCore.h"
 #include "testing/TPageCapture.h"
 #include "web/pages/settings/TSettingsModule.h"
@@ -74,7 +75,9 @@ class TActionPagesTest : public ::testing::Test {
   }
   std::vector<uint32_t> Ids() {
     std::vector<uint32_t> ids;
-    for (int i = 0; i < List()->GetActionCount(); ++i) ids.push_back(List()->GetActionAt(i)->GetId());
+    for (int i = 0; i < List()->GetActionCount(); ++i) {
+      ids.push_back(List()->GetActionAt(i)->GetId());
+    }
     return ids;
   }
 
@@ -90,74 +93,125 @@ TEST_F(TActionPagesTest, EachKindStoredAndEdited) {
   static const struct {
     const char* fields;
     int type;
-    TPairs pairs;     // of GetAction
-    TPairs variables; // of the edit form ("<absent>": not set)
+    TPairs pairs;      // of GetAction
+    TPairs variables;  // of the edit form ("<absent>": not set)
   } kCases[] = {
       {"actiontype=mail&txtOrder=1&chkSendOperator=on&chkShortMsg=on&txtMailRecipent=%20a%40b.c",
        1,
-       {{"type", "Send mail"}, {"mailgroup", "0"}, {"usesendoperator", "1"},
-        {"shortmessage", "1"}, {"extrarecipent", " a@b.c"}},
-       {{"TYPE_MAIL", "1"}, {"MAILRECIPENT", " a@b.c"}, {"checkedSG", "<absent>"},
-        {"checkedSO", "checked"}, {"checkedShortMsg", "checked"}}},
-      {"actiontype=sms&txtOrder=2&chkSendGroup=on&txtSMSRecipent=0170-1", 2,
+       {{"type", "Send mail"},
+        {"mailgroup", "0"},
+        {"usesendoperator", "1"},
+        {"shortmessage", "1"},
+        {"extrarecipent", " a@b.c"}},
+       {{"TYPE_MAIL", "1"},
+        {"MAILRECIPENT", " a@b.c"},
+        {"checkedSG", "<absent>"},
+        {"checkedSO", "checked"},
+        {"checkedShortMsg", "checked"}}},
+      {"actiontype=sms&txtOrder=2&chkSendGroup=on&txtSMSRecipent=0170-1",
+       2,
        {{"smsgroup", "1"}, {"usesendoperator", "0"}, {"extrarecipent", "0170-1"}},
-       {{"TYPE_SMS", "1"}, {"SMSRECIPENT", "0170-1"}, {"checkedSG", "checked"},
+       {{"TYPE_SMS", "1"},
+        {"SMSRECIPENT", "0170-1"},
+        {"checkedSG", "checked"},
         {"checkedSO", "<absent>"}}},
-      {"actiontype=execwin&txtOrder=3&txtProgram=a%3Cb&txtParams=%2Fq", 3,
+      {"actiontype=execwin&txtOrder=3&txtProgram=a%3Cb&txtParams=%2Fq",
+       3,
        {{"exec", "a<b"}, {"execparam", "/q"}},
        {{"TYPE_EXEC_WIN", "1"}, {"EXECPROGRAM", "a&lt;b"}, {"EXECPROGRAMPARAM", "/q"}}},
       {"actiontype=execssh&txtOrder=4&txtProgram=ls&txtHost=h1&txtPort=2222&txtUsername=u"
        "&txtPassword=s3&chkTelnet=on",
        4,
-       {{"exec", "ls"}, {"host", "h1"}, {"port", "2222"}, {"user", "u"}, {"pass", "s3"},
+       {{"exec", "ls"},
+        {"host", "h1"},
+        {"port", "2222"},
+        {"user", "u"},
+        {"pass", "s3"},
         {"telnet", "1"}},
-       {{"TYPE_EXEC_SSH", "1"}, {"EXECPROGRAM", "ls"}, {"EXECHOST", "h1"},
-        {"EXECPORT", "2222"}, {"EXECUSERNAME", "u"}, {"EXECPASSWORD", "******"},
+       {{"TYPE_EXEC_SSH", "1"},
+        {"EXECPROGRAM", "ls"},
+        {"EXECHOST", "h1"},
+        {"EXECPORT", "2222"},
+        {"EXECUSERNAME", "u"},
+        {"EXECPASSWORD", "******"},
         {"USE_TELNET", "checked"}}},
-      {"actiontype=restartlist&txtOrder=%205%20", 6, {{"pos", "5"}, {"type", "List reset"}},
+      {"actiontype=restartlist&txtOrder=%205%20",
+       6,
+       {{"pos", "5"}, {"type", "List reset"}},
        {{"TYPE_RESTART", "1"}, {"taskorder", "5"}}},
-      {"actiontype=service_stop&txtOrder=6&txtService=sp%3Cx&txtHost=m", 7,
+      {"actiontype=service_stop&txtOrder=6&txtService=sp%3Cx&txtHost=m",
+       7,
        {{"servicename", "sp<x"}, {"servicehost", "m"}},
        {{"TYPE_SERVICE_STOP", "1"}, {"SERVICENAME", "sp&lt;x"}, {"SERVICEHOST", "m"}}},
-      {"actiontype=service_start&txtOrder=6&txtService=s", 8, {{"servicename", "s"}},
+      {"actiontype=service_start&txtOrder=6&txtService=s",
+       8,
+       {{"servicename", "s"}},
        {{"TYPE_SERVICE_START", "1"}}},
       {"actiontype=service_pause&txtOrder=6&txtService=s", 9, {}, {{"TYPE_SERVICE_PAUSE", "1"}}},
-      {"actiontype=service_continue&txtOrder=6&txtService=s", 10, {},
+      {"actiontype=service_continue&txtOrder=6&txtService=s",
+       10,
+       {},
        {{"TYPE_SERVICE_CONTINUE", "1"}}},
-      {"actiontype=service_restart&txtOrder=6&txtService=s", 15, {},
+      {"actiontype=service_restart&txtOrder=6&txtService=s",
+       15,
+       {},
        {{"TYPE_SERVICE_RESTART", "1"}, {"actiontype", "service_restart"}}},
-      {"actiontype=pagegate&txtOrder=7&txtPGRecipent=pg&chkSendGroup=on&chkShortMsg=on", 11,
+      {"actiontype=pagegate&txtOrder=7&txtPGRecipent=pg&chkSendGroup=on&chkShortMsg=on",
+       11,
        {{"pgrecipent", "pg"}, {"usesendgroup", "1"}, {"shortmessage", "1"}},
-       {{"TYPE_PAGEGATE", "1"}, {"PGRECIPENT", "pg"}, {"checkedSG", "checked"},
-        {"checkedShortMsg", "checked"}, {"checkedSO", "<absent>"}}},
-      {"actiontype=cleareventlog&txtOrder=8&txtHost=w&txtLogname=System", 12,
+       {{"TYPE_PAGEGATE", "1"},
+        {"PGRECIPENT", "pg"},
+        {"checkedSG", "checked"},
+        {"checkedShortMsg", "checked"},
+        {"checkedSO", "<absent>"}}},
+      {"actiontype=cleareventlog&txtOrder=8&txtHost=w&txtLogname=System",
+       12,
        {{"host", "w"}, {"logname", "System"}},
        {{"TYPE_CLEAREVENTLOG", "1"}, {"EVENTLOGHOST", "w"}, {"EVENTLOGNAME", "System"}}},
-      {"actiontype=netsend&txtOrder=9&txtHost=w&txtUser=bob", 13,
+      {"actiontype=netsend&txtOrder=9&txtHost=w&txtUser=bob",
+       13,
        {{"host", "w"}, {"user", "bob"}},
        {{"TYPE_NETSEND", "1"}, {"HOSTNAME", "w"}, {"USERNAME", "bob"}}},
       {"actiontype=wakeon&txtOrder=10&txtMAC=%2000-1a-2B-3c-4D-5e%20&txtRetryCount=3"
        "&txtRetryInterval=65535",
        14,
        {{"mac", "00-1a-2B-3c-4D-5e"}, {"retrycount", "3"}, {"retrydelay", "65535"}},
-       {{"TYPE_WAKEON", "1"}, {"MACADDRESS", "00-1a-2B-3c-4D-5e"}, {"RETRYCOUNT", "3"},
+       {{"TYPE_WAKEON", "1"},
+        {"MACADDRESS", "00-1a-2B-3c-4D-5e"},
+        {"RETRYCOUNT", "3"},
         {"RETRYINTERVAL", "65535"}}},
       {"actiontype=snmp_set&txtOrder=11&txtHost=%20sw%20&txtCommunity=priv&txtOID=1.3.6&"
        "txtValue=7&lstSyntaxType=4",
        17,
-       {{"host", "sw"}, {"community", "priv"}, {"oid", "1.3.6"}, {"value", "7"},
-        {"syntax", "4"}},
-       {{"TYPE_SNMPSET", "1"}, {"SNMPHOST", "sw"}, {"SNMPCOMMUNITY", "******"},
-        {"SNMPOID", "1.3.6"}, {"SNMPVALUE", "7"}, {"syntax_4_selected", "selected"}}},
+       {{"host", "sw"}, {"community", "priv"}, {"oid", "1.3.6"}, {"value", "7"}, {"syntax", "4"}},
+       {{"TYPE_SNMPSET", "1"},
+        {"SNMPHOST", "sw"},
+        {"SNMPCOMMUNITY", "******"},
+        {"SNMPOID", "1.3.6"},
+        {"SNMPVALUE", "7"},
+        {"syntax_4_selected", "selected"}}},
       {"actiontype=httpgetpost&txtOrder=12&txtURL=%2Fx&btnType=2&chkSSL=on&txtParameters="
        "a%3D1%0D%0Ab%3D2%0D%0A&txtUsername=u&txtPassword=p&txtPort=&txtProxyServer=px"
        "&txtProxyPort=3128",
        19,
-       {{"url", "/x"}, {"reqtype", "2"}, {"ssl", "1"}, {"execparam", "a=1\nb=2"}, {"user", "u"},
-        {"pass", "p"}, {"port", "80"}, {"proxyaddress", "px"}, {"proxyport", "3128"}},
-       {{"TYPE_HTTP_GETPOST", "1"}, {"URL", "/x"}, {"TYPE_2_SEL", "checked"},
-        {"SSLCHECKED", "checked"}, {"HTTP_PARAMETERS", "a=1\nb=2"}, {"HTTPUSERNAME", "u"},
-        {"HTTPPASSWORD", "******"}, {"HTTPPORT", "80"}, {"HTTPPROXY", "px"},
+       {{"url", "/x"},
+        {"reqtype", "2"},
+        {"ssl", "1"},
+        {"execparam", "a=1\nb=2"},
+        {"user", "u"},
+        {"pass", "p"},
+        {"port", "80"},
+        {"proxyaddress", "px"},
+        {"proxyport", "3128"}},
+       {{"TYPE_HTTP_GETPOST", "1"},
+        {"URL", "/x"},
+        {"TYPE_2_SEL", "checked"},
+        {"SSLCHECKED", "checked"},
+        {"HTTP_PARAMETERS", "a=1\nb=2"},
+        {"HTTPUSERNAME", "u"},
+        {"HTTPPASSWORD", "******"},
+        {"HTTPPORT", "80"},
+        {"HTTPPROXY", "px"},
         {"HTTPPROXYPORT", "3128"}}},
   };
   for (const auto& c : kCases) {
@@ -204,7 +258,8 @@ TEST_F(TActionPagesTest, EachKindStoredAndEdited) {
 // A store of another kind keeps every field it does not set; GetAction gives the short
 // message as 0/1 and the other flags as their stored bytes.
 TEST_F(TActionPagesTest, OtherKindKeepsFieldsAndFlagBytes) {
-  const uint32_t id = Store("actiontype=mail&txtOrder=1&chkSendGroup=on&chkShortMsg=on&txtMailRecipent=");
+  const uint32_t id =
+      Store("actiontype=mail&txtOrder=1&chkSendGroup=on&chkShortMsg=on&txtMailRecipent=");
   Store("actiontype=sms&txtOrder=2&chkSendOperator=on&txtSMSRecipent=1", id);
   TPairs pairs = Action(id);
   EXPECT_EQ(pairs["etype"], "2");
@@ -320,7 +375,8 @@ TEST_F(TActionPagesTest, ChecksShowTheLastFailingMessage) {
        "Invalid HTTP parameter specified"},
       {"actiontype=httpgetpost&txtOrder=1&btnType=1&txtPort=80&txtParameters=a%3D1%0Ab",
        "Invalid HTTP parameter specified"},
-      {"actiontype=httpgetpost&txtOrder=1&btnType=1&txtPort=80&txtParameters=a%3D1%0A%0D%0D%0Ab%3D2",
+      {"actiontype=httpgetpost&txtOrder=1&btnType=1&txtPort=80&txtParameters=a%3D1%0A%0D%0D%0Ab%"
+       "3D2",
        "Invalid HTTP parameter specified"},
       {"actiontype=httpgetpost&txtOrder=1&btnType=1&txtPort=80&txtUsername=u%0D%0AX",
        "Invalid character entered"},
@@ -354,14 +410,15 @@ TEST_F(TActionPagesTest, ChecksShowTheLastFailingMessage) {
       {"actiontype=mail&txtOrder=1&txtMailRecipent=&chkSendGroup=on", "mailgroup", "1"},
       {"actiontype=httpgetpost&txtOrder=1&btnType=1&txtPort=80&txtParameters=a%3D1%0A%0Ab%3D2",
        "execparam", "a=1\n\nb=2"},
-      {"actiontype=httpgetpost&txtOrder=1&btnType=1&txtPort=80&txtParameters=a%3D1%0D%0A%0D%0Ab%3D2",
+      {"actiontype=httpgetpost&txtOrder=1&btnType=1&txtPort=80&txtParameters=a%3D1%0D%0A%0D%0Ab%"
+       "3D2",
        "execparam", "a=1\n\nb=2"},
       {"actiontype=httpgetpost&txtOrder=1&btnType=2&txtPort=80&txtProxyPort=", "proxyport", "0"},
       {"actiontype=execssh&txtOrder=1&txtProgram=ls&txtPort=", "port", "0"},
       {"actiontype=snmp_set&txtOrder=1&txtCommunity=c&txtOID=1&txtValue=1", "syntax", "1"},
       {"actiontype=execwin&txtOrder=1&txtProgram=", "exec", ""},
-      {"actiontype=wakeon&txtOrder=1&txtMAC=&txtRetryCount=65535&txtRetryInterval=1",
-       "retrycount", "65535"},
+      {"actiontype=wakeon&txtOrder=1&txtMAC=&txtRetryCount=65535&txtRetryInterval=1", "retrycount",
+       "65535"},
   };
   for (const auto& c : kPasses) {
     SCOPED_TRACE(c.fields);
@@ -422,9 +479,10 @@ TEST_F(TActionPagesTest, StoredSecretsAreKept) {
 // The form shown again: new (newtask, no taskid) and existing (taskid, no newtask), the
 // posted values escaped once; a store into a list or onto an action gone meanwhile.
 TEST_F(TActionPagesTest, FormShownAgainAndRecordsGone) {
-  TPageCapture::TPage page = Post(ListArg() +
-                                  "&actiontype=service_stop&txtOrder=%3Cx&txtService=&txtHost=%3Cb%3E"
-                                  "&lasturl=settings.actionlist.xsi");
+  TPageCapture::TPage page =
+      Post(ListArg() +
+           "&actiontype=service_stop&txtOrder=%3Cx&txtService=&txtHost=%3Cb%3E"
+           "&lasturl=settings.actionlist.xsi");
   EXPECT_EQ(page.Variable("newtask"), "1");
   EXPECT_FALSE(page.Has("taskid"));
   EXPECT_EQ(page.Variable("TYPE_SERVICE_STOP"), "1");
@@ -457,10 +515,9 @@ TEST_F(TActionPagesTest, FormShownAgainAndRecordsGone) {
   EXPECT_EQ(page.lastUrl, "settings.actionlist_edit.xsi?" + ListArg());
   page = Edit(id);
   EXPECT_EQ(page.message, "Task has been deleted");
-  EXPECT_EQ(page.lastUrl,
-            HtmlEscape("settings.actionlist_edittask.xsi?" + ListArg() + "&taskid=" +
-                       std::to_string(id))
-                .Str());
+  EXPECT_EQ(page.lastUrl, HtmlEscape("settings.actionlist_edittask.xsi?" + ListArg() +
+                                     "&taskid=" + std::to_string(id))
+                              .Str());
   ASSERT_TRUE(m_module.DeleteActionList(m_listId, error));
   page = Post(ListArg() + "&actiontype=restartlist&txtOrder=1&lasturl=index.xsi");
   EXPECT_EQ(page.message, "Alarm action list has been deleted");
@@ -497,11 +554,31 @@ TEST_F(TActionPagesTest, ChooserAndEmptyForm) {
   // A list gone: the message page whose link opens the same form again, its texts encoded.
   page = Get("settings.newaction2.xsi?listid=999&lasturl=a%26b&lstActiontype=mail");
   EXPECT_EQ(page.message, "Alarm action list has been deleted");
-  EXPECT_EQ(page.lastUrl,
-            HtmlEscape("settings.newaction2.xsi?listid=999&lasturl=a%26b&lstActiontype=mail").Str());
+  EXPECT_EQ(
+      page.lastUrl,
+      HtmlEscape("settings.newaction2.xsi?listid=999&lasturl=a%26b&lstActiontype=mail").Str());
   EXPECT_EQ(Get("settings.actionlist_edittask.xsi?" + ListArg()).status, 400);
   EXPECT_EQ(Get("settings.actionlist_edittask.xsi?taskid=1").status, 400);
   EXPECT_EQ(Post("actiontype=restartlist&txtOrder=1").status, 400);
+}
+
+// A lock held by another user: the store, the edit form and the empty form answer the
+// time-out message and nothing changes.
+TEST_F(TActionPagesTest, LockHeld) {
+  const uint32_t id = Store("actiontype=restartlist&txtOrder=1");
+  const std::string locked = HtmlEscape(TSettingsModule::kLocked).Str();
+  {
+    THeldLock held(Core().GetActionListLock());
+    EXPECT_EQ(Post(ListArg() + "&actiontype=restartlist&txtOrder=2").message, locked);
+    EXPECT_EQ(Post(ListArg() + "&taskid=" + std::to_string(id) +
+                   "&actiontype=netsend&txtOrder=2&txtUser=u")
+                  .message,
+              locked);
+    EXPECT_EQ(Edit(id).message, locked);
+    EXPECT_EQ(Get("settings.newaction2.xsi?" + ListArg() + "&lstActiontype=mail").message, locked);
+  }
+  EXPECT_EQ(Ids(), std::vector<uint32_t>{id});
+  EXPECT_EQ(Action(id)["etype"], "6");
 }
 
 }  // namespace
