@@ -1865,3 +1865,97 @@ TEST_F(OrvantaPingEndToEndTest, DroppedIcmpGivesAlarmAndItsEndOk) {
 
 }  // namespace
 }  // namespace ov
+
+namespace ov {
+namespace {
+
+// An HTTP action added through the action form, its two parameters typed into the text area
+// (the browser's CR LF line ends): once the FTP agent on a closed port enters alarm, nginx's
+// web hook logs a GET whose request data carries both parameters, without a stray carriage
+// return (the request data of a GET goes as its body, as for a POST).
+TEST_F(OrvantaAgentsEndToEndTest, AnHttpActionFromTheFormSendsItsParametersOnAlarm) {
+  TNginxPeer nginx(TScriptedPeer::ScriptsRoot() + "/nginx", true);
+  ASSERT_TRUE(nginx.IsRunning()) << nginx.GetStartError();
+  uint32_t listId = 0;
+  uint32_t objectId = 0;
+  {
+    TCoreFactory parts;
+    TTavrixCore core(parts);
+    {
+      TWriteGuard lists(core.GetActionListLock());
+      ASSERT_TRUE(lists.Lock(TReadWriteLock::kInfinite));
+      TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
+      list->SetId(GetIdCounter().NextId());
+      list->SetName("form");
+      core.AddActionList(list);
+      listId = list->GetId();
+    }
+    TWriteGuard objects(core.GetObjectLock());
+    ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
+    const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
+    core.AddNetwork(network.Get());
+    const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+    object->SetName("ftp host");
+    object->SetDestination("127.0.0.1");
+    object->SetNetworkId(network->GetId());
+    // Switched on through the pages once the action is there, so the alarm finds it.
+    object->SetActive(false);
+    TRefPtr<TTavrixPlugin> agent(
+        TAgentRegistry::CreateAgent(GetClassRegistry(), "TFTPPlugin", &core));
+    ASSERT_TRUE(agent);
+    agent->SetName("ftp");
+    agent->SetPort(FindClosedLoopbackPort());
+    agent->SetTestInterval(kInterval);
+    agent->GetAlarmState().SetAlarmGeneration(1);
+    agent->GetAlarmState().SetAlarmDelay(kAlarmDelay);
+    agent->SetAlarmListId(listId);
+    object->AddAgent(agent.Get());
+    core.AddNewObject(object.Get());
+    objectId = object->GetId();
+    objects.Unlock();
+    core.SaveSettings(false);
+    ASSERT_TRUE(core.SaveSettings(true));
+    core.Shutdown();
+  }
+  StartServer();
+  ASSERT_TRUE(WaitFor(
+      [this] {
+        const int fd = ConnectToLoopback(m_webPort);
+        if (fd >= 0) ::close(fd);
+        return fd >= 0;
+      },
+      60s));
+  {
+    TClient web(m_webPort);
+    const TResponse login = web.Post("login.xsi", "txtUsername=Admin&txtPassword=Bexlo");
+    const std::string cookie = login.Header("Set-Cookie");
+    ASSERT_EQ(cookie.rfind("sessionid=", 0), 0u) << login.status << " " << cookie;
+    const std::string session = "Cookie: " + cookie.substr(0, cookie.find(';')) + "\r\n";
+    // The form's port field gives the port (empty would mean 80).
+    TResponse page = web.Post(
+        "settings.storeaction.xsi",
+        "listid=" + std::to_string(listId) +
+            "&actiontype=httpgetpost&txtOrder=1&txtURL=http%3A%2F%2F127.0.0.1%2Fhook"
+            "&btnType=1&txtPort=" + std::to_string(nginx.GetPort()) +
+            "&txtParameters=first%3Dalpha%0D%0Asecond%3Dbeta%0D%0A"
+            "&txtUsername=&txtPassword=&txtProxyServer=&txtProxyPort=",
+        session);
+    ASSERT_EQ(page.Header("Location"), "settings.actionlist_edit.xsi?listid=" +
+                                           std::to_string(listId))
+        << page.status << page.body;
+    page = web.Get("object.activate.xsi?objectid=" + std::to_string(objectId), session);
+    ASSERT_EQ(page.status, "HTTP/1.1 302 Moved") << page.body;
+  }
+  const bool called = WaitFor([&] { return !nginx.GetHookLog().empty(); }, 90s);
+  StopServer();
+  TAgentLines ftp;
+  ASSERT_TRUE(called) << "system log:\n" << ReadAgentLines({{"ftp", &ftp}}) << "console:\n"
+                      << m_server->Output();
+  const std::string hook = nginx.GetHookLog();
+  EXPECT_EQ(hook.substr(0, hook.find('\n')), "GET /hook body=\"first=alpha&second=beta\"")
+      << hook;
+  EXPECT_EQ(hook.find("%0D"), std::string::npos) << hook;
+}
+
+}  // namespace
+}  // namespace ov

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "web/ClientFilter.h"
 
@@ -130,6 +131,31 @@ bool NormalizeXmlServerHosts(std::string_view text, TString& hosts) {
 
 bool HasLineBreakOrNul(std::string_view text) {
   return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+TString JoinCrLfToLf(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    result += text[i];
+  }
+  return TString(std::move(result));
+}
+
+bool AreValidHttpParameters(std::string_view text) {
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    if (!line.empty()) {
+      const size_t equals = line.find('=');
+      if (equals == std::string_view::npos || equals == 0) return false;
+    }
+    start = end + 1;
+  }
+  return true;
 }
 
 bool IsValidDateText(std::string_view text) {

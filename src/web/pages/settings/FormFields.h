@@ -36,6 +36,11 @@ bool IsXmlServerKey(std::string_view text);
 bool NormalizeXmlServerHosts(std::string_view text, TString& hosts);
 // True when the text holds CR, LF or NUL, which a value sent in a protocol line must not.
 bool HasLineBreakOrNul(std::string_view text);
+// The text with each CR LF made LF (a text area posts CR LF); a lone CR stays.
+TString JoinCrLfToLf(std::string_view text);
+// HTTP request parameters, one per line: every line (a run of LF is one break; a CR stays
+// part of its line) holds "=" after a name of at least one character. Empty text passes.
+bool AreValidHttpParameters(std::string_view text);
 
 // A trimmed "YYYY-MM-DD" of digits that is a real date.
 bool IsValidDateText(std::string_view text);

@@ -31,6 +31,33 @@ TEST(FormFieldsTest, DigitsOnly) {
   EXPECT_FALSE(IsAllDigits(nullptr));
 }
 
+// HTTP request parameters: CR LF joined to LF first; every remaining line needs a name and "=".
+TEST(FormFieldsTest, HttpParameters) {
+  static const struct {
+    std::string_view sent;
+    const char* joined;
+    bool valid;
+  } kCases[] = {
+      {"", "", true},
+      {"a=1", "a=1", true},
+      {"a=1\r\nb=2", "a=1\nb=2", true},
+      {"a=1\n\nb=2", "a=1\n\nb=2", true},
+      {"a=1\r\n\r\nb=2", "a=1\n\nb=2", true},
+      {"a=\nb==", "a=\nb==", true},
+      {"=a", "=a", false},
+      {"a=1\nb", "a=1\nb", false},
+      {"a=1\r\rb=2", "a=1\r\rb=2", true},
+      {"a=1\n\r\r\nb=2", "a=1\n\r\nb=2", false},
+      {"a=1\r", "a=1\r", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.sent));
+    const TString joined = JoinCrLfToLf(c.sent);
+    EXPECT_EQ(joined.Str(), c.joined);
+    EXPECT_EQ(AreValidHttpParameters(joined.View()), c.valid);
+  }
+}
+
 TEST(FormFieldsTest, EmailAddress) {
   static const struct {
     const char* text;

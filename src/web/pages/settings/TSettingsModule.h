@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +27,7 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
   static constexpr const char* kListDeleted = "Alarm action list has been deleted";
   static constexpr const char* kActionListDeleted = "Actionlist has been deleted";
   static constexpr const char* kActionDeleted = "Task has been deleted";
+  static constexpr const char* kStoredActionDeleted = "Action has been deleted";
   static constexpr const char* kNameTaken = "Action list with this name already exists";
   static constexpr const char* kDefaultListKept = "Illegal to remove the default actionlist";
   static constexpr const char* kTreeDeleted = "Dependency tree has been deleted";
@@ -51,6 +53,53 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
   // One more than the highest position in the list, 1 for an empty list; 0 with the message
   // when the list is gone or the lock is not had.
   uint32_t GetNextActionPosition(uint32_t listId, TString& error) override;
+  // The 36 pairs of one action for its edit form, texts as stored (the page decides what the
+  // browser may see).
+  bool GetAction(uint32_t listId, uint32_t actionId, TNameValueList& result,
+                 TString& error) override;
+  // The per-kind stores: action id 0 makes a new action (fresh id) placed behind every action
+  // of lower or equal position; another id changes that action and moves it the same way.
+  // Each sets the type, the position and its kind's fields only; every other field keeps its
+  // value. The values are not checked here: the store page checks them first.
+  bool StoreMailAction(uint32_t listId, uint32_t actionId, uint32_t position, bool toGroup,
+                       bool toOperatorOnDuty, bool shortMessage, const TString& recipient,
+                       TString& error) override;
+  bool StoreSmsAction(uint32_t listId, uint32_t actionId, uint32_t position, bool toGroup,
+                      bool toOperatorOnDuty, const TString& recipient, TString& error) override;
+  bool StoreWindowsCommandAction(uint32_t listId, uint32_t actionId, uint32_t position,
+                                 const TString& command, const TString& parameters,
+                                 TString& error) override;
+  // An empty password or the placeholder "******" keeps the stored one.
+  bool StoreRemoteCommandAction(uint32_t listId, uint32_t actionId, uint32_t position,
+                                const TString& command, const TString& host, uint16_t port,
+                                const TString& user, const TString& password, bool telnet,
+                                TString& error) override;
+  // REQUIRES: `formWord` is one of the five service words.
+  bool StoreServiceAction(uint32_t listId, uint32_t actionId, uint32_t position,
+                          const TString& formWord, const TString& serviceName,
+                          const TString& serviceHost, TString& error) override;
+  bool StoreListResetAction(uint32_t listId, uint32_t actionId, uint32_t position,
+                            TString& error) override;
+  bool StorePageGateAction(uint32_t listId, uint32_t actionId, uint32_t position,
+                           const TString& recipient, bool toGroup, bool toOperatorOnDuty,
+                           bool shortMessage, TString& error) override;
+  bool StoreClearEventLogAction(uint32_t listId, uint32_t actionId, uint32_t position,
+                                const TString& host, const TString& logName,
+                                TString& error) override;
+  bool StoreNetSendAction(uint32_t listId, uint32_t actionId, uint32_t position,
+                          const TString& host, const TString& user, TString& error) override;
+  bool StoreWakeOnLanAction(uint32_t listId, uint32_t actionId, uint32_t position,
+                            const TString& mac, uint16_t packets, uint16_t delay,
+                            TString& error) override;
+  // The placeholder "******" as community keeps the stored one.
+  bool StoreSnmpSetAction(uint32_t listId, uint32_t actionId, uint32_t position,
+                          const TString& host, const TString& community, const TString& oid,
+                          const TString& value, int32_t syntax, TString& error) override;
+  // An empty password or the placeholder "******" keeps the stored one.
+  bool StoreHttpAction(uint32_t listId, uint32_t actionId, uint32_t position, const TString& url,
+                       int32_t requestType, bool ssl, const TString& parameters,
+                       const TString& user, const TString& password, uint16_t port,
+                       const TString& proxy, uint16_t proxyPort, TString& error) override;
   // Creates a list for id 0 (its new id written back) or renames the list with the id; a
   // name another list has is refused (case counts), as is an id that names no list.
   bool CreateActionList(uint32_t& listId, const TString& name, const TString& description,
@@ -139,6 +188,11 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
     if (!found) error = goneMessage;
     return found;
   }
+  // The common road of the action stores: under the action-list lock taken for writing, finds
+  // the list, makes or finds and places the action at `position`, then lets `set` write the
+  // kind's fields; marks the settings changed after the lock is given back.
+  bool StoreActionFields(uint32_t listId, uint32_t actionId, uint32_t position, TString& error,
+                         const std::function<void(TAlarmAction&)>& set);
   // Removes the nodes below `parent` from level `levelIndex` down, collecting their agents.
   // REQUIRES: the trees lock and the tree's own lock held for writing.
   void DeleteNodeChildren(const TDependencyNode& parent, int levelIndex, TDependencyTree& tree,

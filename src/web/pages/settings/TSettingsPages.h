@@ -112,6 +112,17 @@ class TSettingsPages : public TWebModule {
   // Deletes the action "taskid" of the list "listid".
   void DeleteAction(THttpServer& server, THttpConnection& connection, THttpRequest& request);
 
+  // ---- Pages of single actions (the dispatcher has checked the right bit) ----
+  // The choice of a new action's kind.
+  void ChooseActionKind(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  // The empty form of the chosen kind at the list's next free alarm number.
+  void NewAction(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  // The form filled from the stored action (a stored password or community as "******").
+  void EditAction(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  // Checks the posted form by its kind and stores it (then back to the list view), or shows
+  // it again with the last failing check's message.
+  void StoreAction(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+
   // ---- Pages of the dependency trees (the dispatcher has checked the right bit) ----
   // The trees, sorted by the "sort" parameter.
   void DependencyTrees(THttpServer& server, THttpConnection& connection, THttpRequest& request);

@@ -51,6 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   ov::IsXmlServerKey(text);
   ov::HasLineBreakOrNul(text);
+  // HTTP parameters: exactly the CR of each CR LF goes.
+  const ov::TString joined = ov::JoinCrLfToLf(text);
+  size_t crLf = 0;
+  for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2)) {
+    ++crLf;
+  }
+  if (joined.View().size() != text.size() - crLf) std::abort();
+  ov::AreValidHttpParameters(joined.View());
   ov::IsValidEmailAddress(text.c_str());
   ov::IsValidPhoneNumber(text.c_str());
   return 0;
