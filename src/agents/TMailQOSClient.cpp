@@ -262,7 +262,8 @@ bool TMailQOSClient::FetchTestMail() {
 }
 
 bool TMailQOSClient::ReceiveListing(TSocket& socket, std::string& listing) {
-  std::array<char, 65535> buffer{};
+  // On the heap: test threads have small stacks.
+  std::vector<char> buffer(kReceiveBytes);
   for (int round = 0; round < kListingRounds; ++round) {
     const int count =
         socket.ReceiveTimeout(buffer.data(), static_cast<int>(buffer.size()), kListingWait);
@@ -328,7 +329,8 @@ int TMailQOSClient::RetrieveMessage(TSocket& socket, uint32_t number) {
     return -1;
   }
   std::string message;
-  std::array<char, 65535> buffer{};
+  // On the heap: test threads have small stacks.
+  std::vector<char> buffer(kReceiveBytes);
   for (;;) {
     const int count =
         socket.ReceiveTimeout(buffer.data(), static_cast<int>(buffer.size()), kShortWait);

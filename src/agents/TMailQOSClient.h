@@ -36,6 +36,8 @@ class TMailQOSClient {
   // A reply that grows beyond this is refused: no test mail comes near it, and a server
   // that never ends its reply must not fill the memory.
   static constexpr size_t kMaxReplyBytes = 16 * 1024 * 1024;
+  // The most one receive of a listing or a message takes.
+  static constexpr size_t kReceiveBytes = 65535;
 
   static constexpr const char* kNotFoundText = "Test mail not found in mailbox";
   static constexpr const char* kEicarSurvivedText =
