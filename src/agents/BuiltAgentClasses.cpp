@@ -9,6 +9,7 @@
 #include "agents/TICAPlugin.h"
 #include "agents/TIMAP4Plugin.h"
 #include "agents/TLDAPPlugin.h"
+#include "agents/TMailQOSPlugin.h"
 #include "agents/TMemorySizePlugin.h"
 #include "agents/TNNTPPlugin.h"
 #include "agents/TNetworkBytesPlugin.h"
@@ -44,6 +45,7 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&TICAPlugin::ClassRecord());
   records.Add(&TIMAP4Plugin::ClassRecord());
   records.Add(&TLDAPPlugin::ClassRecord());
+  records.Add(&TMailQOSPlugin::ClassRecord());
   records.Add(&TMemorySizePlugin::ClassRecord());
   records.Add(&TNNTPPlugin::ClassRecord());
   records.Add(&TNetworkBytesPlugin::ClassRecord());

@@ -44,6 +44,20 @@ bool IsPop3Greeting(std::string_view greeting) {
 
 bool IsPop3CommandOk(std::string_view reply) { return ContainsIgnoreCase(reply, "+OK"); }
 
+size_t FindPop3MultiLineEnd(std::string_view reply) {
+  size_t start = reply.find('\n');
+  if (start == std::string_view::npos) return std::string_view::npos;
+  ++start;
+  for (;;) {
+    const size_t end = reply.find('\n', start);
+    if (end == std::string_view::npos) return std::string_view::npos;
+    std::string_view line = reply.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line == ".") return end + 1;
+    start = end + 1;
+  }
+}
+
 bool IsImapGreeting(std::string_view greeting) { return ContainsIgnoreCase(greeting, "* OK"); }
 
 bool HasImapTaggedOk(std::string_view reply, std::string_view tag) {

@@ -4,6 +4,7 @@
 // Thread-safe (pure functions).
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace ov {
@@ -21,6 +22,10 @@ bool IsNewsGreeting(std::string_view greeting);
 // POP3: the greeting holds "+OK" as sent; a command's status line counts in any case.
 bool IsPop3Greeting(std::string_view greeting);
 bool IsPop3CommandOk(std::string_view reply);
+// POP3 multi-line replies (LIST, RETR): the length of the reply up to and including its
+// terminating line, a line of one "." after the status line (a dot-stuffed ".." line does not
+// end it; CR before the LF is optional); npos while that line has not come.
+size_t FindPop3MultiLineEnd(std::string_view reply);
 
 // IMAP4: the greeting holds "* OK" in any case.
 bool IsImapGreeting(std::string_view greeting);

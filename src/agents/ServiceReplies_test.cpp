@@ -91,4 +91,28 @@ TEST(ServiceRepliesTest, NewsGreetings) {
 }
 
 }  // namespace
+TEST(ServiceRepliesTest, Pop3MultiLineEnd) {
+  static const struct {
+    const char* reply;
+    size_t end;
+  } kCases[] = {
+      {"+OK 2 messages\r\n1 10\r\n2 20\r\n.\r\n", 31},
+      {"+OK\r\n.\r\n", 8},
+      {"+OK\n.\n", 6},
+      // A dot-stuffed line is message text, not the end.
+      {"+OK\r\n..\r\n", std::string_view::npos},
+      {"+OK\r\n..\r\n.\r\n", 12},
+      // The status line never ends the reply, nor does an open last line.
+      {".\r\n", std::string_view::npos},
+      {"+OK\r\n.", std::string_view::npos},
+      {"", std::string_view::npos},
+      // What follows the terminating line belongs to the next reply.
+      {"+OK\r\n.\r\n+OK bye\r\n", 8},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.reply);
+    EXPECT_EQ(FindPop3MultiLineEnd(c.reply), c.end);
+  }
+}
+
 }  // namespace ov

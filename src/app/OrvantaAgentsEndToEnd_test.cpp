@@ -39,6 +39,7 @@
 #include "agents/BuiltAgentClasses.h"
 #include "agents/TCPULoadPlugin.h"
 #include "agents/THTTPPlugin.h"
+#include "agents/TMailQOSPlugin.h"
 #include "agents/TMemorySizePlugin.h"
 #include "agents/TNetworkBytesPlugin.h"
 #include "agents/TODBCPlugin.h"
@@ -1861,6 +1862,51 @@ TEST_F(OrvantaPingEndToEndTest, DroppedIcmpGivesAlarmAndItsEndOk) {
   EXPECT_NE(lines[1].find("did not answer"), std::string::npos) << lines[1];
   EXPECT_EQ("Agent ok", lines.back());
   EXPECT_EQ(3u, lines.size());
+}
+
+// The mail round-trip agent sends through exim into dovecot's mailbox and fetches the mail
+// back over POP3: Ok while both run, Failed (and then Alarm) once dovecot is stopped.
+TEST_F(OrvantaAgentsEndToEndTest, AMailRoundTripAgentFailsOnceThePop3ServerStops) {
+  TDovecotPeer mail;
+  ASSERT_TRUE(mail.IsRunning()) << mail.GetStartError();
+  TSmtpPeer::TOptions options;
+  options.maildirFolder = mail.GetMaildir();
+  TSmtpPeer smtp(options);
+  ASSERT_TRUE(smtp.IsRunning()) << smtp.GetStartError();
+  const uint16_t smtpPort = smtp.GetPort();
+  WriteSettings({{"mailqos", "TMailQOSPlugin", mail.GetPop3Port(), mail.GetUser(),
+                  mail.GetPassword(), [smtpPort](TTavrixPlugin& agent) {
+                    auto* qos = dynamic_cast<TMailQOSPlugin*>(&agent);
+                    ASSERT_NE(qos, nullptr);
+                    qos->SetSmtpServer("127.0.0.1");
+                    qos->SetSmtpPort(smtpPort);
+                    qos->SetMailAddress("qos@peer.orvanta.test");
+                    qos->SetMailTimeout(1);
+                  }}});
+  StartServer();
+  // A test sent its mail, found it and deleted it: dovecot logs the deletion at the logout.
+  const auto fetched = [&] {
+    std::ifstream log(mail.GetWorkDir() + "/dovecot.log");
+    const std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    return text.find("del=1/1") != std::string::npos;
+  };
+  ASSERT_TRUE(WaitFor(fetched, 60s)) << m_server->OutputSoFar();
+  mail.Stop();
+  const std::time_t stopped = std::time(nullptr);
+  // Two failed tests reach Alarm: each still sends its mail first, and the second one ends
+  // within its 1 s mail time-out after that.
+  const int sent = smtp.CountConnections();
+  ASSERT_TRUE(WaitFor([&] { return smtp.CountConnections() >= sent + 2; }, 60s));
+  std::this_thread::sleep_for(3s);
+  StopServer();
+
+  TAgentLines qos;
+  SCOPED_TRACE("system log:\n" + ReadAgentLines({{"mailqos", &qos}}) + "console:\n" +
+               m_server->Output());
+  ASSERT_GE(qos.messages.size(), 2u);
+  EXPECT_GE(qos.times[0], stopped - 1);
+  EXPECT_EQ("Agent entered alarm state", qos.messages[0]);
+  EXPECT_EQ("Cannot connect to POP3 server, unable to connect to server", qos.messages[1]);
 }
 
 }  // namespace

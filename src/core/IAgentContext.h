@@ -56,6 +56,8 @@ class IAgentContext {
   virtual TThreadRegistry::TTicket RegisterThread() = 0;
   // Language text `number` ("Resource string not found" when there is none).
   virtual const char* GetLanguageString(uint32_t number) const = 0;
+  // False once the manager stops: long waits inside a test end early.
+  virtual bool IsRunning() const { return true; }
 
   // ---- Defaults of a new agent ----
   virtual uint32_t GetDefaultTestInterval() const = 0;

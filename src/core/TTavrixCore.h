@@ -193,7 +193,7 @@ class TTavrixCore : public IAgentContext {
   // Bytes free to this process on the volume of the root folder; false (count 0) on failure.
   bool GetFreeDiskSpace(uint64_t& bytesFree) const;
 
-  bool IsRunning() const { return m_running.load(); }
+  bool IsRunning() const override { return m_running.load(); }
   bool AreThreadsSuspended() const { return m_threadsSuspended.load(); }
   int64_t GetStartTime() const { return m_startTime; }
 

@@ -19,6 +19,9 @@ class TDovecotPeer : public TScriptedPeer {
                         const std::string& password = kDefaultPassword);
   uint16_t GetPop3Port() const { return GetPort("pop3"); }
   uint16_t GetImapPort() const { return GetPort("imap"); }
+  // The test user's Maildir (owned by the user dovecot reads mail as); an SMTP peer may
+  // deliver into it.
+  std::string GetMaildir() const { return GetWorkDir() + "/mail/" + GetUser() + "/Maildir"; }
 };
 
 }  // namespace ov

@@ -63,6 +63,9 @@ class TFakeAgentContext : public IAgentContext {
   const char* GetLanguageString(uint32_t number) const override {
     return m_language.GetString(number);
   }
+  // What IsRunning answers (true until set), as the manager's running flag.
+  void SetRunning(bool running) { m_running.store(running); }
+  bool IsRunning() const override { return m_running.load(); }
   uint32_t GetDefaultTestInterval() const override { return 60; }
   uint32_t GetDefaultAlarmDelay() const override { return 600; }
   uint32_t GetDefaultAlarmGeneration() const override { return 5; }
@@ -109,6 +112,7 @@ class TFakeAgentContext : public IAgentContext {
   std::set<std::string> m_onceKeys;
   std::atomic<int> m_objectScans{0};
   std::atomic<bool> m_objectScanResult{false};
+  std::atomic<bool> m_running{true};
 };
 
 }  // namespace ov

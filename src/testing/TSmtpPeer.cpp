@@ -13,13 +13,19 @@ namespace ov {
 TSmtpPeer::TSmtpPeer() : TSmtpPeer(TOptions{}) {}
 
 TSmtpPeer::TSmtpPeer(const TOptions& options)
-    : TScriptedPeer("exim", "", "", StartArguments(options)) {
+    : TScriptedPeer("exim", "", "", StartArguments(options)),
+      m_maildir(options.maildirFolder.empty() ? GetWorkDir() + "/Maildir" : options.maildirFolder) {
   Start();
 }
 
 std::vector<std::string> TSmtpPeer::StartArguments(const TOptions& options) {
   std::vector<std::string> arguments;
-  if (options.maildir) arguments.push_back("--maildir");
+  if (!options.maildirFolder.empty()) {
+    arguments.push_back("--maildir-at");
+    arguments.push_back(options.maildirFolder);
+  } else if (options.maildir) {
+    arguments.push_back("--maildir");
+  }
   if (options.port != 0) {
     arguments.push_back("--port");
     arguments.push_back(std::to_string(options.port));
@@ -49,8 +55,8 @@ std::vector<std::string> TSmtpPeer::DeliveredMails() const {
   // Maildir names begin with the delivery time, so their order is the order of delivery.
   std::vector<std::filesystem::path> files;
   std::error_code error;
-  for (const char* folder : {"/Maildir/new", "/Maildir/cur"}) {
-    for (const auto& entry : std::filesystem::directory_iterator(GetWorkDir() + folder, error)) {
+  for (const char* folder : {"/new", "/cur"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(m_maildir + folder, error)) {
       if (entry.is_regular_file()) files.push_back(entry.path());
     }
   }

@@ -19,6 +19,9 @@ class TSmtpPeer : public TScriptedPeer {
  public:
   struct TOptions {
     bool maildir = false;
+    // Not empty: delivers into this existing Maildir (another peer's mailbox, say dovecot's)
+    // as the folder's owner, in place of its own.
+    std::string maildirFolder;
     // 0: a free loopback port.
     uint16_t port = 0;
     // Empty: this network namespace.
@@ -40,13 +43,15 @@ class TSmtpPeer : public TScriptedPeer {
   // The connections the server has accepted so far (counted in its main log), across stops
   // and starts; the start script's readiness probe is one of them.
   int CountConnections() const;
-  // The Maildir messages delivered so far, whole, oldest first (with --maildir).
+  // The Maildir messages delivered so far and not yet taken out, whole, oldest first.
   std::vector<std::string> DeliveredMails() const;
   // Waits until at least `count` messages were delivered; false when the time-out passed.
   bool WaitForMails(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(15)) const;
 
  private:
   static std::vector<std::string> StartArguments(const TOptions& options);
+
+  std::string m_maildir;
 };
 
 }  // namespace ov

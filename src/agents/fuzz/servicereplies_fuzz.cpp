@@ -2,15 +2,18 @@
 // the TCP service agents (greetings, command replies; the network is not trusted) and checks
 // the reply scanning against plain text searches of the same bytes; the same bytes as a logon
 // value check the IMAP quoting against its reading back, and as a remote host's file listing
-// the file agent's reading of it.
+// the file agent's reading of it, and as a POP3 listing or message the mail agent's reading of
+// it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "agents/FileListing.h"
 #include "agents/ServiceReplies.h"
 #include "agents/TIMAP4Plugin.h"
+#include "agents/TMailQOSClient.h"
 #include "foundation/LineBreaks.h"
 #include "foundation/TString.h"
 
@@ -84,5 +87,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The quoted path is one shell word whatever it holds.
   const std::string quoted = ov::ShellQuoted(text);
   Check(quoted.size() >= text.size() + 2 && quoted.front() == '\'' && quoted.back() == '\'');
+  // POP3: a multi-line reply ends after its status line, on a line of one "."; the bytes
+  // after that end never change it.
+  const size_t end = ov::FindPop3MultiLineEnd(text);
+  if (end != std::string_view::npos) {
+    Check(end <= text.size() && end >= 4 && text[end - 1] == '\n');
+    Check(ov::FindPop3MultiLineEnd(std::string(text.substr(0, end)) + "junk\r\n") == end);
+  }
+  std::vector<uint32_t> numbers;
+  if (ov::TMailQOSClient::ParseListing(text, numbers)) {
+    Check(ov::IsPop3CommandOk(text.substr(0, text.find('\n'))));
+    for (const uint32_t number : numbers) Check(number > 0);
+  } else {
+    Check(numbers.empty());
+  }
+  const ov::TMailQOSClient::THeaderScan scan = ov::TMailQOSClient::ScanHeaders(text);
+  if (scan.testMail) Check(reply.Find(ov::TMailQOSClient::kSubjectMarker) >= 0);
+  if (scan.dated) Check(reply.Find("Received:", true) >= 0);
+  int64_t time = 0;
+  (void)ov::TMailQOSClient::ParseReceivedDate(text, time);
   return 0;
 }

@@ -4,18 +4,20 @@
 # --maildir it delivers every message to the Maildir <work>/Maildir instead; with --port it
 # listens on that port; with --netns it runs inside that named network namespace and listens
 # on every address there; --refuse-rcpt refuses that recipient (repeatable) and
-# --refuse-null-sender an empty MAIL FROM. Spool, logs and pid file live in <work>.
-# usage: start.sh <work folder> [--maildir] [--port <port>] [--netns <name>]
+# --refuse-null-sender an empty MAIL FROM; --maildir-at delivers into that existing Maildir
+# (another peer's mailbox), which it opens to its group. Spool, logs and pid file live in <work>.
+# usage: start.sh <work folder> [--maildir | --maildir-at <folder>] [--port <port>] [--netns <name>]
 #        [--refuse-rcpt <address>]... [--refuse-null-sender]
 #        (the port goes to <work>/port as "smtp <port>")
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../common/peer.sh"
 work=$1; shift
-maildir=0; fixed_port=""; netns=""; refused=""; null_sender=0
+maildir=0; maildir_at=""; fixed_port=""; netns=""; refused=""; null_sender=0
 while [ $# -gt 0 ]; do
   case $1 in
     --maildir) maildir=1; shift ;;
+    --maildir-at) maildir=1; maildir_at=$2; shift 2 ;;
     --port) fixed_port=$2; shift 2 ;;
     --netns) netns=$2; shift 2 ;;
     --refuse-rcpt) refused="${refused:+$refused : }$2"; shift 2 ;;
@@ -34,6 +36,15 @@ in_netns() {
 
 interfaces="<; 127.0.0.1"
 [ -n "$netns" ] && interfaces="<; 0.0.0.0"
+maildir_dir="$work/Maildir"
+if [ -n "$maildir_at" ]; then
+  # With -C exim gives up root, so it delivers as its own user: the folders it writes let its
+  # group in, and their owner (the other peer's mail user) keeps them and may move and remove
+  # the mails. The Maildir's own folder stays as it is (the reader keeps its indexes there).
+  maildir_dir=$maildir_at
+  chgrp Debian-exim "$maildir_at/tmp" "$maildir_at/new"
+  chmod g+rwx "$maildir_at/tmp" "$maildir_at/new"
+fi
 if [ $maildir = 1 ]; then
   delivery="queue_only = false"
   routes="maildir:
@@ -42,7 +53,7 @@ if [ $maildir = 1 ]; then
 begin transports
 maildir_delivery:
   driver = appendfile
-  directory = $work/Maildir
+  directory = $maildir_dir
   maildir_format
   create_directory
   user = Debian-exim
