@@ -13,6 +13,7 @@
 #include "agents/TNNTPPlugin.h"
 #include "agents/TNetworkBytesPlugin.h"
 #include "agents/TODBCPlugin.h"
+#include "agents/TPDHPlugin.h"
 #include "agents/TPOP3Plugin.h"
 #include "agents/TProcessPlugin.h"
 #include "agents/TPingPlugin.h"
@@ -48,6 +49,7 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&TNNTPPlugin::ClassRecord());
   records.Add(&TNetworkBytesPlugin::ClassRecord());
   records.Add(&TODBCPlugin::ClassRecord());
+  records.Add(&TPDHPlugin::ClassRecord());
   records.Add(&TPOP3Plugin::ClassRecord());
   records.Add(&TProcessPlugin::ClassRecord());
   records.Add(&TPingPlugin::ClassRecord());
