@@ -28,6 +28,7 @@
 #include "agents/TTCPPortScanPlugin.h"
 #include "agents/TTFTPPlugin.h"
 #include "agents/TTelnetPlugin.h"
+#include "agents/TTempTraxPlugin.h"
 #include "agents/TTextFileScanPlugin.h"
 #include "core/TAgentRegistry.h"
 
@@ -64,6 +65,7 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&TTCPPortScanPlugin::ClassRecord());
   records.Add(&TTFTPPlugin::ClassRecord());
   records.Add(&TTelnetPlugin::ClassRecord());
+  records.Add(&TTempTraxPlugin::ClassRecord());
   records.Add(&TTextFileScanPlugin::ClassRecord());
   TAgentRegistry::RegisterAgentClasses(registry, records);
 }
