@@ -117,12 +117,30 @@ bool TTempTraxPlugin::ReadNetwork(TPtrArray<TString>& fields) {
     }
     socket.Close();
   }
+  SplitNetworkReply(TString(reply), fields);
+  return !reply.empty();
+}
+
+void TTempTraxPlugin::SplitNetworkReply(const TString& reply, TPtrArray<TString>& fields) {
   TPtrArray<TString> parts;
-  TString(reply).MakeTokenList(&parts, "|");
+  reply.MakeTokenList(&parts, "|");
   for (const TString& part : parts) {
     if (!part.IsEmpty()) fields.Add(Trimmed(part));
   }
-  return !reply.empty();
+}
+
+void TTempTraxPlugin::SplitSerialReply(const TString& text, TPtrArray<TString>& lines) {
+  TPtrArray<TString> parts;
+  text.MakeTokenList(&parts, "\r\n");
+  for (const TString& part : parts) {
+    // The battery line ends the readings: it is no probe's.
+    if (part.View().find(kBatteryMark) != std::string_view::npos) break;
+    if (!part.IsEmpty()) lines.Add(part);
+  }
+}
+
+float TTempTraxPlugin::ReadingToCelsius(const TString& reading) {
+  return static_cast<float>((std::atof(reading.CStr()) - 32.0) * 0.5555555555555556);
 }
 
 bool TTempTraxPlugin::ReadSerial(TPtrArray<TString>& lines, bool regular) {
@@ -149,13 +167,7 @@ bool TTempTraxPlugin::ReadSerial(TPtrArray<TString>& lines, bool regular) {
     return false;
   }
   port->Close();
-  TPtrArray<TString> parts;
-  text.MakeTokenList(&parts, "\r\n");
-  for (const TString& part : parts) {
-    // The battery line ends the readings: it is no probe's.
-    if (part.View().find(kBatteryMark) != std::string_view::npos) break;
-    if (!part.IsEmpty()) lines.Add(part);
-  }
+  SplitSerialReply(text, lines);
   return true;
 }
 
@@ -226,8 +238,7 @@ bool TTempTraxPlugin::Test(bool regular) {
       failures += TString::Formatted(LanguageText(kNotConnectedText).CStr(), k);
       continue;
     }
-    const float celsius =
-        static_cast<float>((std::atof(readings.GetAt(k - 1).CStr()) - 32.0) * 0.5555555555555556);
+    const float celsius = ReadingToCelsius(readings.GetAt(k - 1));
     TString info;
     TString failure;
     if (!CheckProbe(k, celsius, info, failure)) {

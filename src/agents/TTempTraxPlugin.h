@@ -93,6 +93,14 @@ class TTempTraxPlugin : public TTavrixPlugin {
   // The network read's wait for the reply (tests shorten it); copied with the agent.
   void SetNetworkReadTimeout(std::chrono::seconds timeout) { m_networkReadTimeout = timeout; }
 
+  // The network device's reply cut at '|': the fields that are not empty, each trimmed.
+  static void SplitNetworkReply(const TString& reply, TPtrArray<TString>& fields);
+  // The serial device's answer cut at CR and LF: the lines that are not empty, up to the
+  // battery line (which holds no reading).
+  static void SplitSerialReply(const TString& text, TPtrArray<TString>& lines);
+  // A reading in degrees Fahrenheit as degrees Celsius.
+  static float ReadingToCelsius(const TString& reading);
+
   // Checks a reading (degrees Celsius) of probe k (1 to 4) against its limits: the info text
   // always, the failure text when it is out of range; true when it passes.
   bool CheckProbe(int k, float celsius, TString& info, TString& failure) const;
