@@ -14,6 +14,7 @@
 #include "agents/TNNTPPlugin.h"
 #include "agents/TNetworkBytesPlugin.h"
 #include "agents/TODBCPlugin.h"
+#include "agents/TPDHPlugin.h"
 #include "agents/TPOP3Plugin.h"
 #include "agents/TProcessPlugin.h"
 #include "agents/TPingPlugin.h"
@@ -28,6 +29,7 @@
 #include "agents/TTCPPortScanPlugin.h"
 #include "agents/TTFTPPlugin.h"
 #include "agents/TTelnetPlugin.h"
+#include "agents/TTempTraxPlugin.h"
 #include "agents/TTextFileScanPlugin.h"
 #include "core/TAgentRegistry.h"
 
@@ -50,6 +52,7 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&TNNTPPlugin::ClassRecord());
   records.Add(&TNetworkBytesPlugin::ClassRecord());
   records.Add(&TODBCPlugin::ClassRecord());
+  records.Add(&TPDHPlugin::ClassRecord());
   records.Add(&TPOP3Plugin::ClassRecord());
   records.Add(&TProcessPlugin::ClassRecord());
   records.Add(&TPingPlugin::ClassRecord());
@@ -64,6 +67,7 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&TTCPPortScanPlugin::ClassRecord());
   records.Add(&TTFTPPlugin::ClassRecord());
   records.Add(&TTelnetPlugin::ClassRecord());
+  records.Add(&TTempTraxPlugin::ClassRecord());
   records.Add(&TTextFileScanPlugin::ClassRecord());
   TAgentRegistry::RegisterAgentClasses(registry, records);
 }

@@ -2005,3 +2005,67 @@ TEST_F(OrvantaAgentsEndToEndTest, AnHttpActionFromTheFormSendsItsParametersOnAla
 
 }  // namespace
 }  // namespace ov
+
+// ---- Performance-counter agent ----
+#include "agents/TPDHPlugin.h"
+
+namespace ov {
+namespace {
+
+// A counter agent on the local host's available memory: "Less" than 0 cannot hold, so the
+// agent goes Failed, then Alarm, its newest error naming the value; with "Greater" than 0 in
+// the settings of a second run it stays quiet.
+TEST_F(OrvantaAgentsEndToEndTest, APerformanceCounterAgentAlarmsOnAComparisonThatFails) {
+  const auto counterAgent = [](uint32_t operation) {
+    return TAgentSpec{"perf", "TPDHPlugin", 0, "", "", [operation](TTavrixPlugin& agent) {
+                        auto& pdh = dynamic_cast<TPDHPlugin&>(agent);
+                        pdh.SetObject("Memory");
+                        pdh.SetCounter("Available MBytes");
+                        pdh.SetFactor(1024.0f);
+                        pdh.SetUnit("GB");
+                        pdh.SetCompareValue("0");
+                        pdh.SetOperation(operation);
+                      }};
+  };
+  WriteSettings({counterAgent(TPDHPlugin::kLess)});
+  const std::time_t started = std::time(nullptr);
+  StartServer();
+  // The first failed test gives Failed, the second Alarm.
+  std::this_thread::sleep_for(3 * kTickPause);
+  StopServer();
+  const std::time_t stopped = std::time(nullptr);
+
+  WriteSettings({counterAgent(TPDHPlugin::kGreater)});
+  StartServer();
+  std::this_thread::sleep_for(2 * kTickPause);
+  StopServer();
+
+  std::vector<std::string> first;
+  std::vector<std::time_t> firstTimes;
+  std::vector<std::string> second;
+  std::string all;
+  for (const TLogEntry* entry : ReadLog()) {
+    all += entry->m_agentName.Str() + ": " + entry->m_message.Str() + "\n";
+    if (entry->m_agentName.Str() != "perf") continue;
+    if (EntryTime(*entry) <= stopped) {
+      first.push_back(entry->m_message.Str());
+      firstTimes.push_back(EntryTime(*entry));
+    } else {
+      second.push_back(entry->m_message.Str());
+    }
+  }
+  SCOPED_TRACE("system log:\n" + all + "console:\n" + m_server->Output());
+  ASSERT_GE(first.size(), 2u);
+  EXPECT_EQ("Agent entered alarm state", first[0]);
+  // Alarm came with the second failed test, a tick after the first.
+  EXPECT_GE(firstTimes[0], started + kTickPause.count() - 1);
+  // The newest error: the operation's text with the value and its unit.
+  const std::string& error = first[1];
+  EXPECT_NE(error.find("is not less than the compare value"), std::string::npos) << error;
+  EXPECT_NE(error.find(" GB"), std::string::npos) << error;
+  EXPECT_NE(error.find_first_of("0123456789"), std::string::npos) << error;
+  EXPECT_TRUE(second.empty()) << ::testing::PrintToString(second);
+}
+
+}  // namespace
+}  // namespace ov
