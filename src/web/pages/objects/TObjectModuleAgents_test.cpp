@@ -4,7 +4,9 @@
 // alarm acknowledgement with its notices (recorded jobs) and its default message.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/TStatisticsParameter.h"
@@ -151,6 +153,30 @@ TEST_F(TObjectModuleAgentsTest, ChecksAndStores) {
                                  AgentForm("late"), error),
             -1);
   EXPECT_EQ(m_model.Agent("a_alarm")->GetName().Str(), "a_alarm");
+}
+
+TEST_F(TObjectModuleAgentsTest, FormStoresAndTestCopiesDoNotOverlap) {
+  // A test thread copies its agent under the agent's own lock while forms are stored into it;
+  // the thread sanitizer run sees every store under the same lock.
+  const uint32_t alpha = ObjectId("alpha");
+  TTavrixPlugin* agent = m_model.Agent("a_ok");
+  const int32_t id = static_cast<int32_t>(agent->GetId());
+  std::atomic<bool> done{false};
+  std::thread tests([&] {
+    while (!done) {
+      TRefPtr<TTavrixPlugin> copy = MakeRef<TScriptedTestPlugin>();
+      TReadGuard own(agent->GetLock());
+      if (own.Lock(TTavrixCore::kLockTimeoutMs)) copy->CopyFrom(*agent);
+    }
+  });
+  TString error;
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(m_module.CreateAgent(alpha, id, "", AgentForm(i % 2 == 0 ? "even" : "odd"), error),
+              id);
+  }
+  done = true;
+  tests.join();
+  EXPECT_EQ(agent->GetName().Str(), "odd");
 }
 
 TEST_F(TObjectModuleAgentsTest, AddAgentsInRegistrationOrderSwitchedOff) {
