@@ -631,9 +631,13 @@ class TTavrixCore : public IAgentContext {
   // The acknowledgement of an operator: under the objects lock, the object's lock (readers)
   // and the agent's lock (writer), 9000 ms each, ends the agent's alarm (inactive, Ok, counts
   // 0, level 1, last alarm time 0), logs "Alarm for agent %s acknowledged by user %s" and sends
-  // the notices. False when a lock is not had or the object or agent does not exist.
+  // the notices, and marks the settings as changed so that the agent stays off after a
+  // restart. False with the reason in `error` (the lock text, "Object has been deleted",
+  // "Agent has been deleted") when a lock is not had or the object or agent does not exist.
   bool AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TString& userName,
-                        const TString& message, uint32_t channels);
+                        const TString& message, uint32_t channels, TString& error);
+  static constexpr const char* kLockedText =
+      "This function is currently locked by another user. Try again in a few moments";
   // The text the acknowledge form shows: MISC_ACK_F expanded as a subject in short form with
   // the operator's login as %P. REQUIRES: the agent's lock held, the operators lock not held.
   TString BuildAcknowledgeText(TTavrixPlugin& agent, const TString& userName);

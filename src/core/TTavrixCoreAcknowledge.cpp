@@ -84,17 +84,32 @@ void TTavrixCore::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
 }
 
 bool TTavrixCore::AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TString& userName,
-                                   const TString& message, uint32_t channels) {
+                                   const TString& message, uint32_t channels, TString& error) {
   TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
-  if (!objects.Lock(kLockTimeoutMs)) return false;
+  if (!objects.Lock(kLockTimeoutMs)) {
+    error = kLockedText;
+    return false;
+  }
   const TRefPtr<TTavrixObject> object(FindObject(objectId));
-  if (!object) return false;
+  if (!object) {
+    error = "Object has been deleted";
+    return false;
+  }
   TReadGuard objectLock(object->GetLock());
-  if (!objectLock.Lock(kLockTimeoutMs)) return false;
+  if (!objectLock.Lock(kLockTimeoutMs)) {
+    error = kLockedText;
+    return false;
+  }
   const TRefPtr<TTavrixPlugin> agent = object->FindAgent(agentId);
-  if (!agent) return false;
+  if (!agent) {
+    error = "Agent has been deleted";
+    return false;
+  }
   TWriteGuard agentLock(agent->GetLock());
-  if (!agentLock.Lock(kLockTimeoutMs)) return false;
+  if (!agentLock.Lock(kLockTimeoutMs)) {
+    error = kLockedText;
+    return false;
+  }
 
   agent->SetActive(false);
   agent->SetStatus(TTavrixPlugin::kStatusOk);
@@ -107,6 +122,9 @@ bool TTavrixCore::AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TS
                                       agent->GetName().CStr(), userName.CStr()),
                    object->GetOperatorGroupId());
   DispatchMessage(*object, *agent, message, userName, channels);
+  // Without the mark the switched-off agent would be active again after a restart and alarm
+  // once more.
+  SaveSettings(false);
   return true;
 }
 

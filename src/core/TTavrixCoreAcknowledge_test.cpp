@@ -94,9 +94,10 @@ TEST_F(TTavrixCoreAcknowledgeTest, AcknowledgeEndsTheAlarmAndTellsTheGroup) {
   Outcome(TTavrixPlugin::kStatusAlarm);
   m_recorder.Clear();
 
+  TString error;
   const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(m_core->AcknowledgeAlarm(m_object->GetId(), m_agent->GetId(), "bob", "ok, mine",
-                                       TTavrixCore::kAcknowledgeMail));
+                                       TTavrixCore::kAcknowledgeMail, error));
   // No lock is ever waited out on the way (each would take 9 s).
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
   EXPECT_FALSE(m_agent->IsActive());
@@ -110,7 +111,11 @@ TEST_F(TTavrixCoreAcknowledgeTest, AcknowledgeEndsTheAlarmAndTellsTheGroup) {
                        ": Alarm for agent agent1 acknowledged by user bob",
                    "opmail " + std::to_string(m_group) +
                        " to [alice: a@x] | OVT - Acknowledge alarm - host1 - agent1 | ok, mine"}));
-  EXPECT_FALSE(m_core->AcknowledgeAlarm(m_object->GetId(), 999, "bob", "x", 1));
+  EXPECT_TRUE(m_core->AreSettingsChanged());
+  EXPECT_FALSE(m_core->AcknowledgeAlarm(m_object->GetId(), 999, "bob", "x", 1, error));
+  EXPECT_EQ(error.Str(), "Agent has been deleted");
+  EXPECT_FALSE(m_core->AcknowledgeAlarm(999999, m_agent->GetId(), "bob", "x", 1, error));
+  EXPECT_EQ(error.Str(), "Object has been deleted");
 }
 
 TEST_F(TTavrixCoreAcknowledgeTest, AcknowledgeFormText) {

@@ -138,6 +138,38 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   bool AddAgentStatisticsFields(uint32_t objectId, uint32_t agentId, TPropertyPageList* pages,
                                 TString& error) override;
 
+  static constexpr const char* kNoClass = "Failed to create object";
+  static constexpr const char* kInvalidClass = "Invalid plugin classname";
+  static constexpr const char* kPluginDeleted = "Plugin has been deleted";
+  bool GetAgentTypeList(TNameValueList& result, int mode, TString& error) override;
+  int GetAgent(uint32_t objectId, uint32_t agentId, TNameValueList& result,
+               TString& error) override;
+  int GetNewAgentProperties(uint32_t objectId, const TString& className, TNameValueList& result,
+                            TString& error) override;
+  int GetAgentStatisticsFields(uint32_t objectId, uint32_t agentId, TPropertyPageList* pages,
+                               TString& error) override;
+  int GetNewAgentStatisticsFields(uint32_t objectId, const TString& className,
+                                  TPropertyPageList* pages, TString& error) override;
+  bool ParseAgentCommonProperties(uint32_t objectId, uint32_t agentId,
+                                  const TPropertyRecord& form, TString& error) override;
+  bool ParseNewAgentCommonProperties(uint32_t objectId, const TString& className,
+                                     const TPropertyRecord& form, TString& error) override;
+  bool ParseAgentProperties(uint32_t objectId, uint32_t agentId, const TPropertyRecord& form,
+                            TString& error) override;
+  bool ParseNewAgentProperties(uint32_t objectId, const TString& className,
+                               const TPropertyRecord& form, TString& error) override;
+  int32_t CreateAgent(uint32_t objectId, int32_t agentId, const TString& className,
+                      const TPropertyRecord& form, TString& error) override;
+  bool AddAgents(uint32_t objectId, uint32_t& lastAgentId, const TPtrArray<TString>& classNames,
+                 TString& error) override;
+  bool ActivateAgent(uint32_t objectId, uint32_t agentId, TString& error) override;
+  bool DeleteAgent(uint32_t objectId, uint32_t agentId, TString& error) override;
+  bool AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TString& message,
+                        const TString& operatorLogin, uint32_t channels,
+                        TString& error) override;
+  void GetAlarmAcknowledgeInfo(uint32_t objectId, uint32_t agentId,
+                               const TString& operatorLogin, TString& message) override;
+
   // The pair name GetAgentList sorts by for a sort column ("name" for unknown columns), and
   // whether it compares as a number.
   static const char* GetSortColumnName(int sortColumn, bool& numeric);
@@ -196,6 +228,19 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   // The object's agent with the id, found under the object's own lock (reader): null with
   // kObjectDeleted, kAgentDeleted or kLocked in `error`.
   TRefPtr<TTavrixPlugin> FindAgentOfObject(uint32_t objectId, uint32_t agentId, TString& error);
+
+  // A new agent of the agent class with exactly that name, with the manager as its context;
+  // null when no agent class has the name.
+  TRefPtr<TTavrixPlugin> MakeAgentOfClass(const TString& className);
+  // Runs `check` on the stored agent under the model and object locks (readers); false with
+  // the failure in `error`.
+  template <typename TCheck>
+  bool CheckStoredAgent(uint32_t objectId, uint32_t agentId, TString& error, TCheck check);
+  // Runs `check` on a scratch agent of the class (not bound to the object) under the model
+  // lock; false with "Invalid plugin classname" for an unknown class.
+  template <typename TCheck>
+  bool CheckNewAgent(uint32_t objectId, const TString& className, TString& error,
+                     TCheck check);
 
   // The ids of the operator's groups (see GetOperatorGroupsOfUser).
   bool CollectGroupIds(const TString& operatorLogin, std::vector<uint32_t>& ids,

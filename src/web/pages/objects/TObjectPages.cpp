@@ -116,6 +116,48 @@ bool TObjectPages::GetAgentGraphs(uint32_t, uint32_t, TPtrArray<std::vector<uint
 bool TObjectPages::AddAgentStatisticsFields(uint32_t, uint32_t, TPropertyPageList*, TString&) {
   return false;
 }
+bool TObjectPages::GetAgentTypeList(TNameValueList&, int, TString&) { return true; }
+int TObjectPages::GetAgent(uint32_t, uint32_t, TNameValueList&, TString&) { return 1; }
+int TObjectPages::GetNewAgentProperties(uint32_t, const TString&, TNameValueList&, TString&) {
+  return 1;
+}
+int TObjectPages::GetAgentStatisticsFields(uint32_t, uint32_t, TPropertyPageList*, TString&) {
+  return 1;
+}
+int TObjectPages::GetNewAgentStatisticsFields(uint32_t, const TString&, TPropertyPageList*,
+                                              TString&) {
+  return 1;
+}
+bool TObjectPages::ParseAgentCommonProperties(uint32_t, uint32_t, const TPropertyRecord&,
+                                              TString&) {
+  return false;
+}
+bool TObjectPages::ParseNewAgentCommonProperties(uint32_t, const TString&,
+                                                 const TPropertyRecord&, TString&) {
+  return false;
+}
+bool TObjectPages::ParseAgentProperties(uint32_t, uint32_t, const TPropertyRecord&, TString&) {
+  return false;
+}
+bool TObjectPages::ParseNewAgentProperties(uint32_t, const TString&, const TPropertyRecord&,
+                                           TString&) {
+  return false;
+}
+int32_t TObjectPages::CreateAgent(uint32_t, int32_t, const TString&, const TPropertyRecord&,
+                                  TString&) {
+  return 0;
+}
+bool TObjectPages::AddAgents(uint32_t, uint32_t&, const TPtrArray<TString>&, TString&) {
+  return false;
+}
+bool TObjectPages::ActivateAgent(uint32_t, uint32_t, TString&) { return false; }
+bool TObjectPages::DeleteAgent(uint32_t, uint32_t, TString&) { return false; }
+bool TObjectPages::DumpAgentGraph(uint32_t, uint32_t) { return false; }
+bool TObjectPages::AcknowledgeAlarm(uint32_t, uint32_t, const TString&, const TString&, uint32_t,
+                                    TString&) {
+  return false;
+}
+void TObjectPages::GetAlarmAcknowledgeInfo(uint32_t, uint32_t, const TString&, TString&) {}
 
 bool TObjectPages::CheckAccess(THttpServer& server, THttpConnection& connection,
                                THttpRequest& request, uint32_t bits) {

@@ -22,7 +22,9 @@
 
 namespace ov {
 
+class THttpSession;
 class TPropertyPageList;
+class TTemplateParams;
 
 class TObjectPages : public TWebModule {
  public:
@@ -337,6 +339,57 @@ class TObjectPages : public TWebModule {
   virtual bool AddAgentStatisticsFields(uint32_t objectId, uint32_t agentId,
                                         TPropertyPageList* pages, TString& error);
 
+  // Agents. A posted agent form reaches the checks as a record of the request's parameters;
+  // the checks never change the model (store false), CreateAgent alone stores a form.
+  // One record (shortname, classname, description, icon) per agent kind in registration
+  // order; mode 1 only the kinds the auto-scan tries. Always true.
+  virtual bool GetAgentTypeList(TNameValueList& result, int mode, TString& error);
+  // The agent's template values plus objectmaintenance, as one record; 0 on success, 1 on
+  // failure.
+  virtual int GetAgent(uint32_t objectId, uint32_t agentId, TNameValueList& result,
+                       TString& error);
+  // The template values of a new agent of the class (objectmaintenance 0); 0 or 1.
+  virtual int GetNewAgentProperties(uint32_t objectId, const TString& className,
+                                    TNameValueList& result, TString& error);
+  // The kind's form pages and the "Statistics" page; 0 or 1 (-1: the model lock timed out,
+  // new agents only).
+  virtual int GetAgentStatisticsFields(uint32_t objectId, uint32_t agentId,
+                                       TPropertyPageList* pages, TString& error);
+  virtual int GetNewAgentStatisticsFields(uint32_t objectId, const TString& className,
+                                          TPropertyPageList* pages, TString& error);
+  virtual bool ParseAgentCommonProperties(uint32_t objectId, uint32_t agentId,
+                                          const TPropertyRecord& form, TString& error);
+  virtual bool ParseNewAgentCommonProperties(uint32_t objectId, const TString& className,
+                                             const TPropertyRecord& form, TString& error);
+  virtual bool ParseAgentProperties(uint32_t objectId, uint32_t agentId,
+                                    const TPropertyRecord& form, TString& error);
+  virtual bool ParseNewAgentProperties(uint32_t objectId, const TString& className,
+                                       const TPropertyRecord& form, TString& error);
+  // Stores the form into a new agent (`agentId` -1) or a stored one: the agent's id, 0 when
+  // nothing was stored, -1 on a lock time-out.
+  virtual int32_t CreateAgent(uint32_t objectId, int32_t agentId, const TString& className,
+                              const TPropertyRecord& form, TString& error);
+  // One switched-off agent per class name (a name given twice: two), added in the classes'
+  // registration order; `lastAgentId` receives the id of the one added last.
+  virtual bool AddAgents(uint32_t objectId, uint32_t& lastAgentId,
+                         const TPtrArray<TString>& classNames, TString& error);
+  // Switches the agent off (its charts get a gap) or on again.
+  virtual bool ActivateAgent(uint32_t objectId, uint32_t agentId, TString& error);
+  // Removes the agent from its object, its dependency trees and the report graphs.
+  virtual bool DeleteAgent(uint32_t objectId, uint32_t agentId, TString& error);
+  // Hands one chart of an agent on for a dump; nothing is dumped here (false).
+  virtual bool DumpAgentGraph(uint32_t agentId, uint32_t graphId);
+
+  // Alarm acknowledgement. Ends the agent's alarm (off, Ok, clean alarm state), logs it and
+  // notifies the object's group over the channel bits (1 mail, 2 SMS, 4 PageGate).
+  virtual bool AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TString& message,
+                                const TString& operatorLogin, uint32_t channels,
+                                TString& error);
+  // The default acknowledgement text for the agent; `message` is left alone when the object
+  // or agent cannot be had.
+  virtual void GetAlarmAcknowledgeInfo(uint32_t objectId, uint32_t agentId,
+                                       const TString& operatorLogin, TString& message);
+
   // ---- What every page of the module shares ----
   // The largest import text, in characters.
   static constexpr size_t kMaxImportSize = 1048576;
@@ -377,6 +430,11 @@ class TObjectPages : public TWebModule {
                                      TString& icon);
 
  private:
+  // The agent page's charts: each drawn chart stored as "/usr/<operator>/graph<n>.png" in the
+  // user area and described by a row of lStat. REQUIRES: the operator's name is a safe
+  // folder name.
+  void AddCharts(THttpServer& server, const THttpSession& session, uint32_t objectId,
+                 uint32_t agentId, TTemplateParams& variables);
   // The one dispatch behind both entries; `operatorName` and `quickLogin` reach the pages
   // marked quick.
   void DispatchPage(THttpServer& server, std::string_view moduleWord,

@@ -72,39 +72,7 @@ void TObjectPages::ObjectAgents(THttpServer& server, THttpConnection& connection
   NotFound(server, connection);
 }
 
-void TObjectPages::AgentActivatePage(THttpServer& server, THttpConnection& connection,
-                                     THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::AgentDumpGraphPage(THttpServer& server, THttpConnection& connection,
-                                      THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::AgentTestNowPage(THttpServer& server, THttpConnection& connection,
-                                    THttpRequest&) {
-  NotFound(server, connection);
-}
-
 void TObjectPages::AgentNewPage(THttpServer& server, THttpConnection& connection, THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::AddAgentsPage(THttpServer& server, THttpConnection& connection, THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::AgentAckPage(THttpServer& server, THttpConnection& connection, THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::AgentAlarmAckPage(THttpServer& server, THttpConnection& connection,
-                                     THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::AgentInfoPage(THttpServer& server, THttpConnection& connection, THttpRequest&) {
   NotFound(server, connection);
 }
 
