@@ -130,6 +130,8 @@ void TObjectPages::RenderNocPage(bool perObject, THttpServer& server,
       const TPropertyRecord& kind = kinds.GetRecords().GetAt(k);
       TTemplateLoopRow& row = *kindLoop->AddRow();
       row.AddValue("typeName", kind.GetText("texticon").View());
+      // A kind without a text icon is headed by its name.
+      if (!kind.GetText("texticon").IsEmpty()) row.AddValue("typeHasIcon", 1);
       row.AddValue("typeTitle", kind.GetText("shortname").View());
       row.AddValue("typeBgColor", k % 2 == 0 ? "#e0e0e0" : "#e8e8f0");
     }
