@@ -222,6 +222,7 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
   const char* nameField = perObject ? "object_name" : "network_name";
   const char* statusField = perObject ? "object_status" : "network_status";
   int overall = 1;
+  const TPropertyRecord emptyCell;
   TPtrArray<TSortRow> sortRows;
   for (const TNocEntry& entry : entries) {
     TSortRow row;
@@ -247,12 +248,12 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
         FoldWorst(kindStatus, agent.status);
         FoldWorst(rowStatus, agent.status);
       }
-      TPropertyRecord child;
+      // Filled in place: a thousand rows of thirty cells are the bulk of the view.
+      TPropertyRecord& child = *record.AddChild(emptyCell);
       child.AddValue("type_name", kind.shortName);
       child.AddValue("type_status", any ? kindStatus : 0);
       child.AddValue("type_alldeactivated", allDeactivated ? 1 : 0);
       child.AddValue("type_hasdeactivated", hasDeactivated ? 1 : 0);
-      record.AddChild(child);
     }
     record.AddValue(statusField, rowStatus);
     FoldWorst(overall, rowStatus);
