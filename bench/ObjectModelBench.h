@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,7 +73,16 @@ struct TObjectModelBench {
     core->Shutdown();
   }
 
-  TCoreFactory factory;
+  // The plain factory, but for a web server a benchmark may hand in (before it calls the
+  // manager's StartWebServer).
+  struct TFactory : TCoreFactory {
+    std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore& made) override {
+      return makeHttpServer ? makeHttpServer(made) : nullptr;
+    }
+    std::function<std::unique_ptr<IHttpServer>(TTavrixCore&)> makeHttpServer;
+  };
+
+  TFactory factory;
   std::unique_ptr<TTavrixCore> core;
   std::unique_ptr<TObjectModule> module;
 };

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the web interface's status icons, the agent kinds' symbols, the popup button and the
-logo as small GIF files.
+"""Draws the web interface's status icons, the agent kinds' symbols and text icons, the popup
+button and the logo as small GIF files.
 
 The icons are drawn from simple shapes (4x4 supersampled, blended onto the page
 background) so that they stay crisp at 16 pixels and share one palette. Each status has
@@ -357,6 +357,103 @@ def logo():
     return render(24, 24, layers)
 
 
+# A 5x7 pixel font for the kinds' text icons: each glyph is seven rows of five columns.
+FONT = {
+    "A": ["01110", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "B": ["11110", "10001", "10001", "11110", "10001", "10001", "11110"],
+    "C": ["01110", "10001", "10000", "10000", "10000", "10001", "01110"],
+    "D": ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
+    "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
+    "F": ["11111", "10000", "10000", "11110", "10000", "10000", "10000"],
+    "G": ["01110", "10001", "10000", "10111", "10001", "10001", "01111"],
+    "H": ["10001", "10001", "10001", "11111", "10001", "10001", "10001"],
+    "I": ["01110", "00100", "00100", "00100", "00100", "00100", "01110"],
+    "J": ["00111", "00010", "00010", "00010", "00010", "10010", "01100"],
+    "K": ["10001", "10010", "10100", "11000", "10100", "10010", "10001"],
+    "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+    "M": ["10001", "11011", "10101", "10101", "10001", "10001", "10001"],
+    "N": ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
+    "O": ["01110", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "P": ["11110", "10001", "10001", "11110", "10000", "10000", "10000"],
+    "Q": ["01110", "10001", "10001", "10001", "10101", "10010", "01101"],
+    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    "S": ["01111", "10000", "10000", "01110", "00001", "00001", "11110"],
+    "T": ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
+    "U": ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "V": ["10001", "10001", "10001", "10001", "10001", "01010", "00100"],
+    "W": ["10001", "10001", "10001", "10101", "10101", "10101", "01010"],
+    "X": ["10001", "10001", "01010", "00100", "01010", "10001", "10001"],
+    "Y": ["10001", "10001", "01010", "00100", "00100", "00100", "00100"],
+    "Z": ["11111", "00001", "00010", "00100", "01000", "10000", "11111"],
+    "0": ["01110", "10001", "10011", "10101", "11001", "10001", "01110"],
+    "1": ["00100", "01100", "00100", "00100", "00100", "00100", "01110"],
+    "2": ["01110", "10001", "00001", "00010", "00100", "01000", "11111"],
+    "3": ["11110", "00001", "00001", "01110", "00001", "00001", "11110"],
+    "4": ["00010", "00110", "01010", "10010", "11111", "00010", "00010"],
+    "5": ["11111", "10000", "11110", "00001", "00001", "10001", "01110"],
+    " ": ["000", "000", "000", "000", "000", "000", "000"],
+}
+
+# The column heads of the NOC view: each agent kind's text icon, named as the kind's
+# GetTextIcon names it. The text reads upwards so that a column stays one icon wide.
+TEXT_ICONS = {
+    "txt_cpu.gif": "CPU",
+    "txt_disksize.gif": "DISK",
+    "txt_dns.gif": "DNS",
+    "txt_eventlog.gif": "EVENTLOG",
+    "txt_file.gif": "FILE",
+    "txt_ftp.gif": "FTP",
+    "txt_http.gif": "HTTP",
+    "txt_ica.gif": "ICA",
+    "txt_imap4.gif": "IMAP4",
+    "txt_ldap.gif": "LDAP",
+    "txt_memorysize.gif": "MEMORY",
+    "txt_nicload.gif": "NIC LOAD",
+    "txt_nntp.gif": "NNTP",
+    "txt_odbc.gif": "ODBC",
+    "txt_ping.gif": "PING",
+    "txt_pop3.gif": "POP3",
+    "txt_process.gif": "PROCESS",
+    "txt_rdp.gif": "RDP",
+    "txt_service.gif": "SERVICE",
+    "txt_smtp.gif": "SMTP",
+    "txt_snmp.gif": "SNMP",
+    "txt_snmptrap.gif": "SNMP TRAP",
+    "txt_ssh2.gif": "SSH2",
+    "txt_ssh2script.gif": "SSH2 SCR",
+    "txt_swapsize.gif": "SWAP",
+    "txt_tcpportscan.gif": "PORTSCAN",
+    "txt_telnet.gif": "TELNET",
+    "txt_textfilescan.gif": "TEXTSCAN",
+    "txt_tftp.gif": "TFTP",
+}
+TEXT_ICON_HEIGHT = 60  # every head the same height, so the header row lines up
+TEXT_ICON_WIDTH = 11
+
+
+def text_icon(text):
+    """The text in NAVY, 5x7 glyphs one pixel apart, turned to read upwards."""
+    columns = []
+    for ch in text:
+        glyph = FONT[ch]
+        for x in range(len(glyph[0])):
+            columns.append([glyph[y][x] == "1" for y in range(7)])
+        columns.append([False] * 7)
+    columns.pop()
+    if len(columns) > TEXT_ICON_HEIGHT - 4:
+        raise SystemExit(f"text icon '{text}' is too long")
+    top = (TEXT_ICON_HEIGHT - len(columns)) // 2
+    left = (TEXT_ICON_WIDTH - 7) // 2
+    rows = [[BACKGROUND] * TEXT_ICON_WIDTH for _ in range(TEXT_ICON_HEIGHT)]
+    # Turned a quarter to the left: the text's first column becomes the bottom row.
+    for i, column in enumerate(columns):
+        y = TEXT_ICON_HEIGHT - 1 - top - i
+        for j, on in enumerate(column):
+            if on:
+                rows[y][left + j] = NAVY
+    return rows
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "www/baseimg"
     os.makedirs(out, exist_ok=True)
@@ -364,6 +461,8 @@ def main():
         write_gif(os.path.join(out, name), render(16, 16, layers))
     for name, layers in symbol_icons().items():
         write_gif(os.path.join(out, name), render(16, 16, layers))
+    for name, text in TEXT_ICONS.items():
+        write_gif(os.path.join(out, name), text_icon(text))
     write_gif(os.path.join(out, "bu_popup.gif"), popup_button())
     write_gif(os.path.join(out, "logo_top.gif"), logo())
 

@@ -1,5 +1,5 @@
-// Every agent kind the program builds has its symbol in the shipped www.dat: the web server
-// of the program serves each kind's icon, and the popup button, as a GIF.
+// Every agent kind the program builds has its symbol and its text icon in the shipped www.dat:
+// the web server of the program serves each kind's icons, and the popup button, as GIFs.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -33,6 +33,9 @@ TEST(TAppIconsTest, EveryBuiltKindsIconIsServedAsAGif) {
     ASSERT_NE(made, nullptr) << kind->className;
     const TRefPtr<TTavrixPlugin> probe(made);
     files.push_back(probe->GetIcon().Str());
+    // The NOC view heads each kind's column with its text icon.
+    EXPECT_FALSE(probe->GetTextIcon().IsEmpty()) << kind->className;
+    if (!probe->GetTextIcon().IsEmpty()) files.push_back(probe->GetTextIcon().Str());
   }
 
   TTempDir root(true);

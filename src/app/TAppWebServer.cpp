@@ -50,6 +50,10 @@ void TAppWebServer::AddUserPage(const TString& text, const TString& page,
   m_server.AddUserPage(text, page, operatorName, &title);
 }
 
+bool TAppWebServer::HasLiveSession(const TString& operatorName) {
+  return m_server.HasLiveSession(operatorName);
+}
+
 bool TAppWebServer::StoreUserFile(const TString& path, const std::vector<uint8_t>& data) {
   return m_store.StoreUserFile(path.View(), data.data(), static_cast<uint32_t>(data.size()));
 }

@@ -54,6 +54,8 @@ class TAppWebServer final : public IHttpServer, private THttpServerHost {
   // Into the operator's live session only.
   void AddUserPage(const TString& text, const TString& page, const TString& operatorName,
                    const TString& title) override;
+  // From the server's session list, on the server's clock.
+  bool HasLiveSession(const TString& operatorName) override;
   // The report runs' files, in the store's user and temporary areas.
   bool StoreUserFile(const TString& path, const std::vector<uint8_t>& data) override;
   // `diskPath` is relative to the root folder.

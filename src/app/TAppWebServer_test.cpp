@@ -91,6 +91,9 @@ TEST(TAppWebServerTest, AUserPageGoesIntoThatOperatorsLiveSessionOnly) {
   EXPECT_EQ(page.m_message, "Statistical database is locked, try again later");
   EXPECT_EQ(page.m_nextUrl, "index.xsi");
   EXPECT_EQ(page.m_title, "Tavrix");
+  // The manager's question for the wall screen's count, from the same session list.
+  EXPECT_TRUE(web.HasLiveSession("alice"));
+  EXPECT_FALSE(web.HasLiveSession("carol"));
   web.Stop();
   core.Shutdown();
 }

@@ -42,6 +42,10 @@ class IHttpServer {
   // nothing when the operator has none. Called from any thread.
   virtual void AddUserPage(const TString& text, const TString& page, const TString& operatorName,
                            const TString& title) = 0;
+  // True when the operator has a session that has not yet run out its idle time (a session
+  // nobody has used for longer is not counted, even before a request ends it). Called from any
+  // thread, with any of the manager's locks held: it takes only the server's session lock.
+  virtual bool HasLiveSession(const TString& /*operatorName*/) { return false; }
 
   // The report runs' files; called from any thread, through the manager only. A file of the
   // user area ("/usr/<login>/..."), made or replaced with the bytes; false when not stored.

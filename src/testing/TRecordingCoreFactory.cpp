@@ -767,6 +767,10 @@ class TFakeHttpServer : public IHttpServer {
     m_log.Record("user page '" + text.Str() + "' page " + page.Str() + " operator " +
                  operatorName.Str() + " title " + title.Str());
   }
+  bool HasLiveSession(const TString& operatorName) override {
+    const auto& live = m_factory.liveWebSessions;
+    return std::find(live.begin(), live.end(), operatorName.Str()) != live.end();
+  }
 
  private:
   TRecorded m_log;

@@ -120,6 +120,8 @@ class TRecordingCoreFactory : public TCoreFactory {
   std::function<std::unique_ptr<IReportThread>(TTavrixCore&)> makeReportThread;
   // The page templates the fake web server's file store holds.
   std::map<std::string, std::string> webTemplates;
+  // The operators the fake web server says have a live session.
+  std::vector<std::string> liveWebSessions;
 
   std::unique_ptr<ISetupGuide> CreateSetupGuide(TTavrixCore&) override;
   std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore&) override;

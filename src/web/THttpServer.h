@@ -151,6 +151,9 @@ class THttpServer {
   TRefPtr<THttpSession> FindSession(const THttpRequest& request);
   // The first session of the operator, with a reference, or null.
   TRefPtr<THttpSession> FindSessionByUser(const TString& operatorName);
+  // True when the operator's session is still valid on the server's clock (idle no longer
+  // than THttpSession::kIdleMinutes); the session is left in place either way.
+  bool HasLiveSession(const TString& operatorName);
   void RemoveSession(THttpSession* session);
   // The rights mask of the request's session; 0 without a login check or a session.
   uint32_t GetSessionAccess(const THttpRequest& request);

@@ -165,6 +165,11 @@ TRefPtr<THttpSession> THttpServer::FindSessionByUser(const TString& operatorName
   return nullptr;
 }
 
+bool THttpServer::HasLiveSession(const TString& operatorName) {
+  const TRefPtr<THttpSession> session = FindSessionByUser(operatorName);
+  return session && !session->IsExpired(NowSeconds());
+}
+
 void THttpServer::RemoveSession(THttpSession* session) {
   std::lock_guard<std::mutex> lock(m_sessionMutex);
   m_sessions.erase(std::remove_if(m_sessions.begin(), m_sessions.end(),

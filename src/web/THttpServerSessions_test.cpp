@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -723,6 +724,30 @@ TEST_F(THttpServerSessionsTest, LookUpsOfTheRequestsSession) {
   EXPECT_EQ(m_server->GetSessionAccess(none), 0u);
   EXPECT_FALSE(m_server->GetSessionUser(none, user));
   EXPECT_FALSE(m_server->GetSessionNodeStates(none, 1));
+}
+
+TEST_F(THttpServerSessionsTest, LiveSessionCountsOnlyWhileNotIdleTooLong) {
+  ASSERT_FALSE(LogIn("viewer", "pw").empty());
+  static const struct {
+    int64_t idleSeconds;
+    bool live;
+  } kCases[] = {
+      {0, true},
+      {20 * 60, true},
+      // The router's rule, in seconds: one second past twenty minutes ends the session.
+      {20 * 60 + 1, false},
+      {21 * 60, false},
+  };
+  const std::time_t start = m_clock.Now();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.idleSeconds);
+    m_clock.Set(start + c.idleSeconds);
+    EXPECT_EQ(m_server->HasLiveSession("viewer"), c.live);
+  }
+  // The question ends nothing: the session is still listed for the router to end.
+  EXPECT_EQ(m_server->GetSessionCount(), 1);
+  EXPECT_FALSE(m_server->HasLiveSession("admin"));
+  EXPECT_FALSE(m_server->HasLiveSession(""));
 }
 
 TEST_F(THttpServerSessionsTest, UpdateOperatorSessionsCopiesWhatTheMaskSays) {

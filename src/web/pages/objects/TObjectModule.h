@@ -113,6 +113,13 @@ class TObjectModule : public TObjectPages, public IObjectModule {
                               bool ownObjectsOnly, int unused1, TString& error,
                               int unused2) override;
 
+  bool GetNetworkNocView(TNameValueList& kinds, TNameValueList& rows, TNameValueList& counters,
+                         const TString& operatorLogin, bool ownObjectsOnly,
+                         TString& error) override;
+  bool GetObjectNocView(TNameValueList& kinds, TNameValueList& rows, TNameValueList& counters,
+                        const TString& operatorLogin, bool ownObjectsOnly,
+                        TString& error) override;
+
   void GetLogEntryText(TPtrArray<TString>& times, TPtrArray<TString>& sources,
                        TPtrArray<TString>& messages, TPtrArray<int32_t>& groupIds,
                        const TString& operatorLogin, int maximum, int kind) override;
@@ -241,6 +248,11 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   template <typename TCheck>
   bool CheckNewAgent(uint32_t objectId, const TString& className, TString& error,
                      TCheck check);
+
+  // The one body of both NOC views; `perObject` picks the object view.
+  bool GetNocView(bool perObject, TNameValueList& kinds, TNameValueList& rows,
+                  TNameValueList& counters, const TString& operatorLogin, bool ownObjectsOnly,
+                  TString& error);
 
   // The ids of the operator's groups (see GetOperatorGroupsOfUser).
   bool CollectGroupIds(const TString& operatorLogin, std::vector<uint32_t>& ids,

@@ -100,6 +100,15 @@ bool TObjectPages::GetNetworksByAgentType(TNameValueList&, const TString&, bool,
   return false;
 }
 
+bool TObjectPages::GetNetworkNocView(TNameValueList&, TNameValueList&, TNameValueList&,
+                                     const TString&, bool, TString&) {
+  return false;
+}
+bool TObjectPages::GetObjectNocView(TNameValueList&, TNameValueList&, TNameValueList&,
+                                    const TString&, bool, TString&) {
+  return false;
+}
+
 void TObjectPages::GetLogEntryText(TPtrArray<TString>&, TPtrArray<TString>&, TPtrArray<TString>&,
                                    TPtrArray<int32_t>&, const TString&, int, int) {}
 bool TObjectPages::ImportObjects(const TString&, TString&) { return false; }
@@ -245,6 +254,29 @@ void TObjectPages::GetAgentTypeStatusIcon(int status, bool allAgentsDeactivated,
     return;
   }
   SetStatusIcon(status, title, icon);
+}
+
+const char* TObjectPages::GetNocCellStatusIcon(int status, bool hasDeactivated,
+                                               bool allDeactivated, bool objectDeactivated,
+                                               bool networkDeactivated) {
+  if (allDeactivated) return kGrey;
+  if (hasDeactivated) {
+    // Switched-off agents beside Ok ones say nothing; beside a failure or an alarm the
+    // problem shows, whatever the host and network flags say.
+    if (status == 1) return kGrey;
+  } else if (objectDeactivated || networkDeactivated) {
+    return kGrey;
+  }
+  switch (status) {
+    case 1:
+      return "sym_on.gif";
+    case 2:
+      return "sym_yellow.gif";
+    case 3:
+      return "sym_off.gif";
+    default:
+      return "";
+  }
 }
 
 }  // namespace ov

@@ -303,6 +303,21 @@ class TObjectPages : public TWebModule {
                                       bool ownObjectsOnly, int unused1, TString& error,
                                       int unused2);
 
+  // The NOC views, one row per network or per host. `kinds` gets a record per agent kind
+  // (shortname, texticon) in registry order; `counters` the pairs noc_activeop,
+  // noc_scheduledop, noc_deactobj, noc_deactnet, noc_deactag and noc_status (the worst row
+  // status, 1 without rows); `rows` a record per row (network_name, network_disabled,
+  // network_status; or object_name, object_disabled, network_disabled, object_status) with a
+  // child per kind (type_name, type_status, type_alldeactivated, type_hasdeactivated), alarm
+  // rows first, then failed ones, each by name ignoring case. Every agent counts, switched
+  // off or not. A failure may leave the counters that were already added.
+  virtual bool GetNetworkNocView(TNameValueList& kinds, TNameValueList& rows,
+                                 TNameValueList& counters, const TString& operatorLogin,
+                                 bool ownObjectsOnly, TString& error);
+  virtual bool GetObjectNocView(TNameValueList& kinds, TNameValueList& rows,
+                                TNameValueList& counters, const TString& operatorLogin,
+                                bool ownObjectsOnly, TString& error);
+
   // Log texts, mass delete, import, trees, test now and the other operations.
   // Appends, newest first and at most `maximum`, the recent system-log entries of `kind` (0
   // every kind, 1 system, 2 agent) the named operator may see, one item per entry to each
@@ -428,6 +443,12 @@ class TObjectPages : public TWebModule {
                                    TString& title, TString& link, TString& icon);
   static void GetAgentTypeStatusIcon(int status, bool allAgentsDeactivated, TString& title,
                                      TString& icon);
+  // The icon of a NOC view cell: grey when every agent of the kind is off, when some are off
+  // and the rest Ok, or when the host or network is off; otherwise the status's icon (empty
+  // for a status outside 1 to 3). An alarm or failure among partly switched-off agents shows
+  // whatever the host and network flags say.
+  static const char* GetNocCellStatusIcon(int status, bool hasDeactivated, bool allDeactivated,
+                                          bool objectDeactivated, bool networkDeactivated);
 
  private:
   // The agent page's charts: each drawn chart stored as "/usr/<operator>/graph<n>.png" in the
@@ -440,6 +461,9 @@ class TObjectPages : public TWebModule {
   void DispatchPage(THttpServer& server, std::string_view moduleWord,
                     THttpConnection& connection, THttpRequest& request,
                     std::string_view commandWord, const TString& operatorName, bool quickLogin);
+  // Both NOC view pages; `perObject` picks the host view.
+  void RenderNocPage(bool perObject, THttpServer& server, THttpConnection& connection,
+                     THttpRequest& request, const TString& operatorName, bool quickLogin);
 };
 
 }  // namespace ov

@@ -20,11 +20,6 @@ void TObjectPages::ObjectCancelAutoscan(THttpServer& server, THttpConnection& co
   NotFound(server, connection);
 }
 
-void TObjectPages::ObjectNocPage(THttpServer& server, THttpConnection& connection, THttpRequest&,
-                                 const TString&, bool) {
-  NotFound(server, connection);
-}
-
 void TObjectPages::Enum1Page(THttpServer& server, THttpConnection& connection, THttpRequest&) {
   NotFound(server, connection);
 }
@@ -118,9 +113,5 @@ void TObjectPages::IndexLogSearch(THttpServer& server, THttpConnection& connecti
   NotFound(server, connection);
 }
 
-void TObjectPages::NetworkNocPage(THttpServer& server, THttpConnection& connection, THttpRequest&,
-                                  const TString&, bool) {
-  NotFound(server, connection);
-}
 
 }  // namespace ov

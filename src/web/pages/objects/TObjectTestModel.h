@@ -45,7 +45,9 @@ class TObjectTestModel {
   //   dark   network 1 (on)        group B  switched off: d_ok 1, second 1
   //   lost   network 3 (off)       group B  l_fail 2
   // Operator "own" (rights 0x80) is in group A, "other" in group B.
-  TObjectTestModel() {
+  TObjectTestModel() : TObjectTestModel(TModelTestCore::TOptions{}) {}
+  // With the manager's options (a fake clock, for instance).
+  explicit TObjectTestModel(TModelTestCore::TOptions options) : m_core(options) {
     static bool registered = [] {
       GetClassRegistry().Register(TSecondKindPlugin::ClassRecord());
       GetClassRegistry().Register(TThirdKindPlugin::ClassRecord());

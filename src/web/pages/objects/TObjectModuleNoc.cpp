@@ -1,0 +1,267 @@
+// The object module's NOC views: per network or per host, the worst state of each agent kind,
+// with the counts of operators logged in and on duty and of what is switched off. The
+// operators', groups', model and scheduler locks are taken by one guard in the manager's
+// order; the agents are then copied under each host's own lock only, so the tick and the
+// settings save wait for the model lock no longer than the walk over the host list.
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/IHttpServer.h"
+#include "core/IScheduler.h"
+#include "core/TAgentRegistry.h"
+#include "core/TListLocks.h"
+#include "core/TNetwork.h"
+#include "core/TOperator.h"
+#include "core/TOperatorGroup.h"
+#include "core/TTavrixObject.h"
+#include "core/TTavrixPlugin.h"
+#include "foundation/TClassRegistry.h"
+#include "foundation/TReadGuard.h"
+#include "web/PageUtil.h"
+#include "web/TSortRow.h"
+#include "web/pages/objects/TObjectModule.h"
+
+namespace ov {
+
+namespace {
+
+// The worst state: 3 beats 2 beats 1; an agent without a state yet leaves it alone.
+void FoldWorst(int& summary, int status) {
+  if (status == 3) {
+    summary = 3;
+  } else if (status == 2 && summary == 1) {
+    summary = 2;
+  }
+}
+
+struct TNocAgent {
+  TString typeName;
+  int status = 0;
+  bool active = false;
+};
+
+// One row: a network, or a host with its network's flag.
+struct TNocEntry {
+  TString name;
+  bool networkActive = false;
+  bool objectActive = true;
+  std::vector<TRefPtr<TTavrixObject>> objects;  // the row's hosts, until their agents are copied
+  std::vector<TNocAgent> agents;
+};
+
+struct TNocKind {
+  TString shortName;
+  TString textIcon;
+};
+
+// The agent kinds that can be made, in registry order, each from a probe of the kind.
+std::vector<TNocKind> ListNocKinds() {
+  const TClassRegistry& registry = GetClassRegistry();
+  TPtrArray<TClassRecord*> records;
+  TAgentRegistry::ListAgentKinds(registry, records, false);
+  std::vector<TNocKind> kinds;
+  kinds.reserve(static_cast<size_t>(records.GetCount()));
+  for (TClassRecord* record : records) {
+    TTavrixPlugin* made = TAgentRegistry::CreateAgent(registry, record->className, nullptr);
+    if (made == nullptr) continue;
+    const TRefPtr<TTavrixPlugin> probe(made);
+    kinds.push_back({probe->GetTypeName(), probe->GetTextIcon()});
+  }
+  return kinds;
+}
+
+// Copies the host's agents under its own lock and each agent's lock (the tests write the
+// state under it); false when one of them is not had in time.
+bool CopyNocAgents(TTavrixObject& object, uint32_t timeoutMs, std::vector<TNocAgent>& agents,
+                   int& deactivatedAgents) {
+  TReadGuard objectLock(object.GetLock());
+  if (!objectLock.Lock(timeoutMs)) return false;
+  for (int a = 0; a < object.GetAgentCount(); ++a) {
+    TTavrixPlugin& agent = *object.GetAgent(a);
+    TReadGuard agentLock(agent.GetLock());
+    if (!agentLock.Lock(timeoutMs)) return false;
+    TNocAgent copy{agent.GetTypeName(), static_cast<int>(agent.GetStatus()), agent.IsActive()};
+    if (!copy.active) ++deactivatedAgents;
+    agents.push_back(std::move(copy));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TObjectModule::GetNetworkNocView(TNameValueList& kinds, TNameValueList& rows,
+                                      TNameValueList& counters, const TString& operatorLogin,
+                                      bool ownObjectsOnly, TString& error) {
+  return GetNocView(false, kinds, rows, counters, operatorLogin, ownObjectsOnly, error);
+}
+
+bool TObjectModule::GetObjectNocView(TNameValueList& kinds, TNameValueList& rows,
+                                     TNameValueList& counters, const TString& operatorLogin,
+                                     bool ownObjectsOnly, TString& error) {
+  return GetNocView(true, kinds, rows, counters, operatorLogin, ownObjectsOnly, error);
+}
+
+bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValueList& rows,
+                               TNameValueList& counters, const TString& operatorLogin,
+                               bool ownObjectsOnly, TString& error) {
+  std::vector<TNocEntry> entries;
+  int deactivatedObjects = 0;
+  int deactivatedNetworks = 0;
+  int deactivatedAgents = 0;
+  {
+    TListLocks locks(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
+                                             {TListLocks::kOperatorGroups, TListLocks::kRead},
+                                             {TListLocks::kObjects, TListLocks::kRead},
+                                             {TListLocks::kScheduler, TListLocks::kRead}});
+    if (!locks.Lock(m_lockTimeoutMs)) {
+      error = locks.GetFailedLock() == TListLocks::kObjects ? kLocked : kNoUserInformation;
+      return false;
+    }
+    const THoldTimer held(m_lastModelLockHold);
+
+    // Operators: who has a live web session, who is on duty now, and the one asking.
+    IHttpServer* web = m_core.GetWebServer();
+    const IScheduler* scheduler = m_core.GetScheduler();
+    int loggedIn = 0;
+    int onDuty = 0;
+    const TOperator* asking = nullptr;
+    for (int i = 0; i < m_core.GetOperatorCount(); ++i) {
+      const TOperator* op = m_core.GetOperator(i);
+      const TString login = op->GetUserName();
+      if (web != nullptr && web->HasLiveSession(login)) ++loggedIn;
+      if (scheduler != nullptr && scheduler->IsOperatorOnDuty(op->GetId())) ++onDuty;
+      if (asking == nullptr && login == operatorLogin) asking = op;
+    }
+    locks.Unlock(TListLocks::kScheduler);
+    counters.AddPair("noc_activeop", loggedIn);
+    counters.AddPair("noc_scheduledop", onDuty);
+
+    // Own objects only: an unknown operator, or one without a group, sees no host.
+    std::vector<uint32_t> groupIds;
+    if (ownObjectsOnly && asking != nullptr) {
+      for (int n = 0;; ++n) {
+        const TOperatorGroup* group = m_core.GetOperatorGroupOfOperator(asking->GetId(), n);
+        if (group == nullptr) break;
+        groupIds.push_back(group->GetId());
+      }
+    }
+    locks.Unlock(TListLocks::kOperators);
+    locks.Unlock(TListLocks::kOperatorGroups);
+
+    std::unordered_map<uint32_t, TRefPtr<TNetwork>> networks;  // null: no such network
+    auto findNetwork = [&](uint32_t id) -> const TRefPtr<TNetwork>& {
+      auto found = networks.find(id);
+      if (found == networks.end()) found = networks.emplace(id, m_core.FindNetwork(id)).first;
+      return found->second;
+    };
+    std::unordered_map<uint32_t, size_t> entryOfNetwork;
+    entries.reserve(static_cast<size_t>(m_core.GetObjectCount()));
+    for (int i = 0; i < m_core.GetObjectCount(); ++i) {
+      TTavrixObject* object = m_core.GetObject(i);
+      if (ownObjectsOnly &&
+          std::find(groupIds.begin(), groupIds.end(), object->GetOperatorGroupId()) ==
+              groupIds.end()) {
+        continue;
+      }
+      // Counted before the network is looked at: a host without a network still counts.
+      if (!object->IsActive()) ++deactivatedObjects;
+      const uint32_t networkId = object->GetNetworkId();
+      const TRefPtr<TNetwork>& network = findNetwork(networkId);
+      if (perObject) {
+        TNocEntry entry;
+        entry.name = object->GetName();
+        entry.objectActive = object->IsActive();
+        entry.networkActive = network && network->IsActive();
+        entry.objects.emplace_back(object);
+        entries.push_back(std::move(entry));
+        continue;
+      }
+      // The network view leaves out a host whose network no longer exists.
+      if (!network) continue;
+      auto [at, made] = entryOfNetwork.emplace(networkId, entries.size());
+      if (made) {
+        TNocEntry entry;
+        entry.name = network->GetName();
+        entry.networkActive = network->IsActive();
+        if (!entry.networkActive) ++deactivatedNetworks;
+        entries.push_back(std::move(entry));
+      }
+      entries[at->second].objects.emplace_back(object);
+    }
+    if (perObject) {
+      // The host view counts every switched-off network of the model, shown or not.
+      for (int i = 0; i < m_core.GetNetworkCount(); ++i) {
+        if (!m_core.GetNetwork(i)->IsActive()) ++deactivatedNetworks;
+      }
+    }
+  }
+
+  for (TNocEntry& entry : entries) {
+    for (const TRefPtr<TTavrixObject>& object : entry.objects) {
+      if (!CopyNocAgents(*object, m_lockTimeoutMs, entry.agents, deactivatedAgents)) {
+        error = kLocked;
+        return false;
+      }
+    }
+    entry.objects.clear();
+  }
+  counters.AddPair("noc_deactobj", deactivatedObjects);
+  counters.AddPair("noc_deactnet", deactivatedNetworks);
+  counters.AddPair("noc_deactag", deactivatedAgents);
+
+  const std::vector<TNocKind> kindList = ListNocKinds();
+  for (const TNocKind& kind : kindList) {
+    TPropertyRecord record;
+    record.AddValue("shortname", kind.shortName);
+    record.AddValue("texticon", kind.textIcon);
+    kinds.GetRecords().AddTail(record);
+  }
+
+  const char* nameField = perObject ? "object_name" : "network_name";
+  const char* statusField = perObject ? "object_status" : "network_status";
+  int overall = 1;
+  const TPropertyRecord emptyCell;
+  TPtrArray<TSortRow> sortRows;
+  for (const TNocEntry& entry : entries) {
+    TSortRow row;
+    row.column = nameField;
+    TPropertyRecord& record = row.record;
+    record.AddValue(nameField, entry.name);
+    if (perObject) record.AddValue("object_disabled", entry.objectActive ? 0 : 1);
+    record.AddValue("network_disabled", entry.networkActive ? 0 : 1);
+    int rowStatus = 1;
+    for (const TNocKind& kind : kindList) {
+      bool any = false;
+      bool allDeactivated = true;
+      bool hasDeactivated = false;
+      int kindStatus = 1;
+      for (const TNocAgent& agent : entry.agents) {
+        if (agent.typeName != kind.shortName) continue;
+        any = true;
+        if (agent.active) {
+          allDeactivated = false;
+        } else {
+          hasDeactivated = true;
+        }
+        FoldWorst(kindStatus, agent.status);
+        FoldWorst(rowStatus, agent.status);
+      }
+      // Filled in place: a thousand rows of thirty cells are the bulk of the view.
+      TPropertyRecord& child = *record.AddChild(emptyCell);
+      child.AddValue("type_name", kind.shortName);
+      child.AddValue("type_status", any ? kindStatus : 0);
+      child.AddValue("type_alldeactivated", allDeactivated ? 1 : 0);
+      child.AddValue("type_hasdeactivated", hasDeactivated ? 1 : 0);
+    }
+    record.AddValue(statusField, rowStatus);
+    FoldWorst(overall, rowStatus);
+    sortRows.Add(std::move(row));
+  }
+  SortRowsByStatus(sortRows, statusField, rows, true);
+  counters.AddPair("noc_status", overall);
+  return true;
+}
+
+}  // namespace ov
