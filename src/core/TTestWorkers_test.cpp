@@ -110,7 +110,9 @@ TEST_F(TTestWorkersTest, IdleThreadsAboveTheKeptNumberEnd) {
   ASSERT_TRUE(gate->WaitForArrivals(kTests, kWait));
   EXPECT_EQ(Workers().GetThreadCount(), kTests);
   gate->Open();
-  for (const auto& event : finished) ASSERT_TRUE(event->Wait(kWait));
+  for (const auto& event : finished) {
+    ASSERT_TRUE(event->Wait(kWait));
+  }
   ASSERT_TRUE(WaitUntil(
       [this] { return Workers().GetThreadCount() == TTestWorkers::kKeptIdle; }, kWait));
   EXPECT_EQ(Workers().GetIdleCount(), TTestWorkers::kKeptIdle);
