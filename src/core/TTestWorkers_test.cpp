@@ -54,6 +54,8 @@ TEST_F(TTestWorkersTest, AHungTestKeepsItsThreadWhileOtherTestsGoOn) {
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     ASSERT_TRUE(RunTest(*other));
+    // Its thread parks again; only then is it sure to be the one the next test takes.
+    ASSERT_TRUE(WaitUntil([this] { return Workers().GetIdleCount() == 1; }, kWait));
   }
   EXPECT_EQ(other->GetTestCount(), 3u);
   EXPECT_FALSE(hungFinished->IsSet());
