@@ -90,7 +90,7 @@ TEST_F(TTestWorkersTest, AnAbandonedTestsThreadIsNotReused) {
   ASSERT_TRUE(m_core->WaitForAbandonedThreads(kWait));
   // The abandoned test's thread ends; the replacement's waits for the next test.
   ASSERT_TRUE(WaitUntil([this] { return Workers().GetThreadCount() == 1; }, kWait));
-  EXPECT_EQ(Workers().GetIdleCount(), 1);
+  ASSERT_TRUE(WaitUntil([this] { return Workers().GetIdleCount() == 1; }, kWait));
   ASSERT_TRUE(RunTest(*agent));
   EXPECT_EQ(Workers().GetStartedCount(), 2);
 }
