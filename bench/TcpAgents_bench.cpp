@@ -6,19 +6,23 @@
 // addresses, so the client side never runs out of source ports. This process is pinned to
 // one core. For a rising number of RDP agents (a connect and a close per test), every agent
 // is made due and the manager's test pass runs once a period; the number is sustained while
-// every pass's tests have ended before the next pass. Prints one line per step and the
-// summary. Run by hand: build/release/bench/ov_bench_tcpagents [period ms]
+// every pass's tests have ended before the next pass. The listeners count what they accept: a
+// step whose accepts differ from its tests measured no real connection, and the benchmark
+// fails. Prints one line per step, the summary and the CPU cost of a test against the floor.
+// Run by hand: build/release/bench/ov_bench_tcpagents [period ms]
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/epoll.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -72,9 +76,16 @@ void PinTo(int cpu) {
   ::sched_setaffinity(0, sizeof(set), &set);
 }
 
-// The listeners' child process: accepts every connection and closes it at once. Hands the
-// ports back through the pipe; ends with its parent (SIGTERM).
+// Connections the listeners accepted, in memory shared with their child process.
+std::atomic<long>* g_accepted = nullptr;
+
+// The listeners' child process: accepts every connection, counts it and closes it at once.
+// Hands the ports back through the pipe; ends with its parent (SIGTERM).
 pid_t StartListeners(int cpu, std::vector<uint16_t>& ports) {
+  void* shared = ::mmap(nullptr, sizeof(std::atomic<long>), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) return -1;
+  g_accepted = new (shared) std::atomic<long>(0);
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) return -1;
   const pid_t child = ::fork();
@@ -117,14 +128,25 @@ pid_t StartListeners(int cpu, std::vector<uint16_t>& ports) {
       for (;;) {
         const int peer = ::accept4(events[e].data.fd, nullptr, nullptr, 0);
         if (peer < 0) break;
+        g_accepted->fetch_add(1);
         ::close(peer);
       }
     }
   }
 }
 
-// The floor: socket, connect, close in a loop for `seconds`, over the listeners.
-void Floor(const std::vector<uint16_t>& ports, double seconds) {
+// Waits (up to a second) until the listeners have accepted `wanted` connections; the count.
+long AcceptedAtLeast(long wanted) {
+  const auto until = Clock::now() + std::chrono::seconds(1);
+  while (g_accepted->load() < wanted && Clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return g_accepted->load();
+}
+
+// The floor: socket, connect, close in a loop for `seconds`, over the listeners. Returns the
+// CPU microseconds per connect, or 0 when connects failed.
+double Floor(const std::vector<uint16_t>& ports, double seconds) {
   std::vector<sockaddr_in> targets(kAddresses);
   for (int i = 0; i < kAddresses; ++i) {
     targets[i].sin_family = AF_INET;
@@ -146,9 +168,11 @@ void Floor(const std::vector<uint16_t>& ports, double seconds) {
   }
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   const double cpu = CpuSeconds() - cpuStart;
+  const double perConnect = cpu * 1e6 / static_cast<double>(done);
   std::printf("floor (C connect+close, one core): %.0f connects/s, %.1f CPU us per connect, "
               "%ld failed\n",
-              static_cast<double>(done) / wall, cpu * 1e6 / static_cast<double>(done), failed);
+              static_cast<double>(done) / wall, perConnect, failed);
+  return failed == 0 ? perConnect : 0;
 }
 
 struct TStep {
@@ -158,6 +182,7 @@ struct TStep {
   double cpuMicrosPerTest = 0;
   double peakBytesPerAgent = 0;
   long tests = 0;
+  long accepted = 0;
 };
 
 TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::milliseconds period) {
@@ -182,6 +207,8 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
         agent->SetId(static_cast<uint32_t>(a + 1));
         agent->SetPort(ports[o]);
         agent->SetTestInterval(86400);
+        // An agent without its object has no address to test and fails before any socket.
+        agent->SetOwner(object.Get());
         object->AddAgent(agent.Get());
         all.push_back(agent);
       }
@@ -190,6 +217,7 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
   }
   long testsBefore = 0;
   for (const auto& agent : all) testsBefore += agent->GetTestCount();
+  g_accepted->store(0);
   const double cpuStart = CpuSeconds();
   step.sustained = true;
   for (int pass = 0; pass < kPasses; ++pass) {
@@ -210,6 +238,7 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
   const double cpu = CpuSeconds() - cpuStart;
   for (const auto& agent : all) step.tests += agent->GetTestCount();
   step.tests -= testsBefore;
+  step.accepted = AcceptedAtLeast(step.tests);
   if (step.tests != static_cast<long>(agents) * kPasses) step.sustained = false;
   step.cpuMicrosPerTest = step.tests > 0 ? cpu * 1e6 / static_cast<double>(step.tests) : 0;
   step.peakBytesPerAgent =
@@ -245,15 +274,27 @@ int main(int argc, char** argv) {
   std::printf("TCP agents (RDP: connect and close) on one core (cpu %d), listeners on %d "
               "loopback addresses, a test pass every %lld ms, %d passes per step\n",
               core, kAddresses, static_cast<long long>(period.count()), kPasses);
-  Floor(ports, 2.0);
+  const double floor = Floor(ports, 2.0);
+  if (floor <= 0) {
+    std::fprintf(stderr, "the floor's connects failed\n");
+    ::kill(listeners, SIGTERM);
+    return 1;
+  }
   TStep best;
+  bool real = true;
   for (int agents = 50; agents <= 64000; agents *= 2) {
     const TStep step = RunAgents(ports, agents, period);
-    std::printf("%6d agents: %s, slowest pass %.0f ms, %ld tests, %.1f CPU us per test, "
-                "peak %.0f bytes per agent\n",
+    std::printf("%6d agents: %s, slowest pass %.0f ms, %ld tests, %ld accepted, %.1f CPU us per "
+                "test, peak %.0f bytes per agent\n",
                 step.agents, step.sustained ? "sustained" : "falls behind", step.slowestPassMs,
-                step.tests, step.cpuMicrosPerTest, step.peakBytesPerAgent);
+                step.tests, step.accepted, step.cpuMicrosPerTest, step.peakBytesPerAgent);
     std::fflush(stdout);
+    if (step.accepted != step.tests) {
+      std::fprintf(stderr, "%ld tests but %ld connections accepted: the tests did not connect\n",
+                   step.tests, step.accepted);
+      real = false;
+      break;
+    }
     if (!step.sustained) break;
     best = step;
   }
@@ -263,6 +304,8 @@ int main(int argc, char** argv) {
                 best.agents * 1000.0 / static_cast<double>(period.count()), best.agents,
                 static_cast<long long>(period.count()), best.cpuMicrosPerTest,
                 best.peakBytesPerAgent);
+    std::printf("CPU per test %.1f us, floor %.1f us per connect, ratio floor/test %.2f\n",
+                best.cpuMicrosPerTest, floor, floor / best.cpuMicrosPerTest);
   } else {
     std::printf("not even the first step was sustained\n");
   }
@@ -270,5 +313,5 @@ int main(int argc, char** argv) {
   ::waitpid(listeners, nullptr, 0);
   std::filesystem::current_path("/");
   std::filesystem::remove_all(folder);
-  return 0;
+  return real ? 0 : 1;
 }

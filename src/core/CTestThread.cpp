@@ -38,17 +38,16 @@ std::unique_ptr<TTavrixPlugin> MakeWorkingCopy(const TTavrixPlugin& agent) {
 
 CTestThread::CTestThread(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
                          TDependencyTree* tree)
-    : platform::Thread("test"),
-      m_ticket(std::move(ticket)),
+    : m_ticket(std::move(ticket)),
       m_core(core),
       m_agent(&agent),
       m_tree(tree),
       m_agentName(agent.GetName()),
-      m_startTime(core.NowSeconds()) {
-  SetAutoDelete(true);
-}
+      m_startTime(core.NowSeconds()) {}
 
 CTestThread::~CTestThread() = default;
+
+int CTestThread::Resume() { return m_core.GetTestWorkers().Start(*this); }
 
 uint32_t CTestThread::Now() const { return static_cast<uint32_t>(m_core.NowSeconds()); }
 
@@ -62,6 +61,7 @@ bool CTestThread::IsCurrent() const {
 }
 
 void CTestThread::Detach(std::unique_ptr<TTavrixPlugin>& copy) {
+  m_endedAbandoned = m_abandoned;
   if (!IsCurrent()) return;
   m_agent->SetTestThread(nullptr);
   // The copy goes back to the agent for the next test; an abandoned thread keeps its own.

@@ -2,8 +2,9 @@
 // so the live agent stays readable while the test waits on the network, then counts the
 // outcome, writes the results back into the live agent and hands the change to the alarm
 // road. The manager creates it (TTavrixCore::CreateTestThread) under the agent's write lock;
-// it deletes itself when it ends. Abandon may be called from another thread under the
-// agent's write lock; everything else belongs to the thread itself.
+// Resume hands it to one of the manager's test workers, which runs it on its thread and then
+// deletes it. Abandon may be called from another thread under the agent's write lock;
+// everything else belongs to the thread that runs the test.
 #pragma once
 
 #include <atomic>
@@ -14,7 +15,6 @@
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
 #include "platform/Event.h"
-#include "platform/Thread.h"
 
 namespace ov {
 
@@ -22,7 +22,7 @@ class TDependencyTree;
 class TTavrixCore;
 class TTavrixPlugin;
 
-class CTestThread final : public platform::Thread {
+class CTestThread final {
  public:
   // The text the agent's error log receives when a test has to be given up.
   static constexpr const char* kAbandonedText =
@@ -37,7 +37,14 @@ class CTestThread final : public platform::Thread {
   // now.
   CTestThread(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
               TDependencyTree* tree);
-  ~CTestThread() override;
+  ~CTestThread();
+  CTestThread(const CTestThread&) = delete;
+  CTestThread& operator=(const CTestThread&) = delete;
+
+  // Starts the test on a worker thread, which deletes this object when the test is done.
+  // Returns 0, or an error (the thread could not be made, the shutdown has begun); the
+  // object then stays the caller's.
+  int Resume();
 
   // Seconds since 1970 on the manager's clock at which the test began.
   int64_t GetStartTime() const { return m_startTime.load(); }
@@ -58,8 +65,10 @@ class CTestThread final : public platform::Thread {
   // and returned). Shared so that a waiter may keep it after the thread object is gone.
   std::shared_ptr<platform::Event> GetFinishedEvent() const { return m_finished; }
 
- protected:
-  void Run() override;
+  // The whole test; called once, by the worker thread that runs it.
+  void Run();
+  // After Run, on the same thread: true when the test had been given up (Abandon).
+  bool EndedAbandoned() const { return m_endedAbandoned; }
 
  private:
   // Counting and write-back under the agent's write lock.
@@ -81,6 +90,7 @@ class CTestThread final : public platform::Thread {
   std::atomic<int64_t> m_startTime;
   bool m_regular = true;
   bool m_abandoned = false;  // guarded by the agent's lock
+  bool m_endedAbandoned = false;  // m_abandoned as Run last saw it; the running thread's own
   std::shared_ptr<platform::Event> m_finished =
       std::make_shared<platform::Event>(platform::Event::Mode::kManualReset);
 };

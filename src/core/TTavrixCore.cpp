@@ -591,6 +591,8 @@ void TTavrixCore::Shutdown() {
   // must still take the jobs they queue.
   ReleaseObjects();
   while (!m_threads.WaitUntilEmpty(kWaitStep)) ReportStopPending(10000);
+  // The idle test threads end; one still running a test given up is left to it.
+  m_testWorkers.Stop();
 
   // 12. What was stored since the statistics thread's last flush, the values of the tests
   // that just ended included. The action thread still runs, so a low-disk mail goes out.

@@ -52,6 +52,7 @@
 #include "core/TReportRunSettings.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "core/TTestWorkers.h"
 #include "core/TThreadRegistry.h"
 #include "foundation/TDataFileBlock.h"
 #include "foundation/TKeyValueFile.h"
@@ -505,6 +506,8 @@ class TTavrixCore : public IAgentContext {
   // test; the interval is the alarm delay while a non-direct agent has reached its alarm
   // generation. REQUIRES: the agent's lock is held.
   bool IsAgentDue(const TTavrixPlugin& agent) const;
+  // The same at the time `now` (seconds since 1970). REQUIRES: the agent's lock is held.
+  static bool IsAgentDue(const TTavrixPlugin& agent, int64_t now);
   // A test thread for the agent (for a dependency tree's test: with the tree, whose alarm
   // count may then apply), recorded as its test thread and still suspended; null (and
   // nothing recorded) once the shutdown has begun. REQUIRES: the agent's write lock is held.
@@ -518,6 +521,8 @@ class TTavrixCore : public IAgentContext {
   // Abandoned tests that have not returned yet. The shutdown does not wait for them; the
   // process then ends without destroying the model under them.
   int GetAbandonedThreadCount() const { return m_abandonedThreads.GetCount(); }
+  // The threads that run the tests.
+  TTestWorkers& GetTestWorkers() { return m_testWorkers; }
   bool WaitForAbandonedThreads(std::chrono::milliseconds timeout) {
     return m_abandonedThreads.WaitUntilEmpty(timeout);
   }
@@ -680,7 +685,10 @@ class TTavrixCore : public IAgentContext {
   TThreadRegistry m_abandonedThreads;
   std::function<void(TTavrixPlugin&, uint32_t)> m_agentStateObserver;
   // The test pass's part of TestAgentIfDue: also leaves out tree and manual-test agents.
-  void TestAgentIfDue(TTavrixPlugin& agent, bool inTestPass);
+  // `now` is the pass's time for the first check (under the read lock); the check again
+  // under the write lock reads the clock itself.
+  void TestAgentIfDue(TTavrixPlugin& agent, bool inTestPass, int64_t now);
+  void TestObjectAgents(TTavrixObject& object, int64_t now);
   // Replaces a test that has run for a day, or starts one when none runs.
   // REQUIRES: the agent's write lock is held.
   void StartOrReplaceTest(TTavrixPlugin& agent);
@@ -1074,6 +1082,8 @@ class TTavrixCore : public IAgentContext {
   std::set<std::string> m_loggedOnce;
   TThreadRegistry m_threads;
   bool m_shutDown = false;
+  // After m_threads: a test's thread parks here once its ticket is released.
+  TTestWorkers m_testWorkers;
 
   // ---- Report runs, uptime refresh and object import (TTavrixCoreRuns.cpp,
   // TTavrixCoreUptime.cpp, TTavrixCoreImport.cpp) ----

@@ -24,6 +24,10 @@ int64_t TTavrixCore::NowSeconds() const {
 }
 
 bool TTavrixCore::IsAgentDue(const TTavrixPlugin& agent) const {
+  return IsAgentDue(agent, NowSeconds());
+}
+
+bool TTavrixCore::IsAgentDue(const TTavrixPlugin& agent, int64_t now) {
   // 0: never scheduled (an agent not yet added to its object).
   if (agent.GetLastTestTime() == 0) return false;
   int64_t interval = agent.GetTestInterval();
@@ -31,7 +35,7 @@ bool TTavrixCore::IsAgentDue(const TTavrixPlugin& agent) const {
   if (!agent.IsDirectAlarm() && agent.GetFailures() >= agent.GetAlarmGeneration()) {
     interval = agent.GetAlarmDelay();
   }
-  return NowSeconds() - static_cast<int64_t>(agent.GetLastTestTime()) > interval;
+  return now - static_cast<int64_t>(agent.GetLastTestTime()) > interval;
 }
 
 CTestThread* TTavrixCore::CreateTestThread(TTavrixPlugin& agent, TDependencyTree* tree) {
@@ -94,9 +98,11 @@ void TTavrixCore::Tick() {
           }
         }
       }
+      // One clock read for the pass: the due checks compare against the tick's own time.
+      const int64_t now = NowSeconds();
       for (const TRefPtr<TTavrixObject>& object : toTest) {
         if (!m_running.load()) return;
-        TestObjectAgents(*object);
+        TestObjectAgents(*object, now);
       }
 
       if (m_scheduler) {
@@ -112,7 +118,9 @@ void TTavrixCore::Tick() {
   }
 }
 
-void TTavrixCore::TestObjectAgents(TTavrixObject& object) {
+void TTavrixCore::TestObjectAgents(TTavrixObject& object) { TestObjectAgents(object, NowSeconds()); }
+
+void TTavrixCore::TestObjectAgents(TTavrixObject& object, int64_t now) {
   if (!object.IsActive()) return;
   if (m_scheduler) {
     TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kRead}});
@@ -127,13 +135,15 @@ void TTavrixCore::TestObjectAgents(TTavrixObject& object) {
   }
   for (const TRefPtr<TTavrixPlugin>& agent : agents) {
     if (!m_running.load()) return;
-    TestAgentIfDue(*agent, true);
+    TestAgentIfDue(*agent, true, now);
   }
 }
 
-void TTavrixCore::TestAgentIfDue(TTavrixPlugin& agent) { TestAgentIfDue(agent, false); }
+void TTavrixCore::TestAgentIfDue(TTavrixPlugin& agent) {
+  TestAgentIfDue(agent, false, NowSeconds());
+}
 
-void TTavrixCore::TestAgentIfDue(TTavrixPlugin& agent, bool inTestPass) {
+void TTavrixCore::TestAgentIfDue(TTavrixPlugin& agent, bool inTestPass, int64_t now) {
   try {
     {
       TReadGuard read(agent.GetLock());
@@ -141,7 +151,7 @@ void TTavrixCore::TestAgentIfDue(TTavrixPlugin& agent, bool inTestPass) {
         if (!agent.IsActive()) return;
         // Tree agents are tested by their tree's thread, manual ones by scheduled events.
         if (inTestPass && (agent.IsInDependencyTree() || agent.IsManualTest())) return;
-        if (!IsAgentDue(agent)) return;
+        if (!IsAgentDue(agent, now)) return;
       }
     }
     TWriteGuard write(agent.GetLock());

@@ -17,6 +17,7 @@
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
 #include "testing/TTestRoadFixture.h"
+#include "testing/WaitUntil.h"
 
 namespace ov {
 namespace {
@@ -309,6 +310,58 @@ TEST_F(TTavrixCoreTickTest, TwoHundredAgentsOverAThousandTicks) {
     SCOPED_TRACE(testing::Message() << "agent " << agent->GetId());
     EXPECT_GE(TestCount(*agent), static_cast<uint32_t>(kTicks / kRound));
   }
+}
+
+// Ticks, triggered tests, activity and testing switches from several threads at once: every
+// test still ends and writes back, and no agent is left with a test running (the thread
+// sanitizer watches the rest).
+TEST_F(TTavrixCoreTickTest, TicksTriggersAndSwitchesAtOnce) {
+  std::vector<TRefPtr<TScriptedTestPlugin>> agents;
+  std::vector<TTavrixPlugin*> raw;
+  for (uint32_t id = 1; id <= 8; ++id) {
+    agents.push_back(MakeAgent(id));
+    agents.back()->SetTestInterval(1);
+    raw.push_back(agents.back().Get());
+  }
+  TRefPtr<TTavrixObject> object = AddObject(raw);
+  const uint32_t objectId = object->GetId();
+  constexpr int kRounds = 200;
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      m_clock.Advance(2);
+      m_core->Tick();
+    }
+  });
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      m_core->TriggerAgentTest(objectId, raw[static_cast<size_t>(i) % raw.size()]->GetId());
+    }
+  });
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds; ++i) {
+      TTavrixPlugin& agent = *raw[static_cast<size_t>(i * 3) % raw.size()];
+      TWriteGuard lock(agent.GetLock());
+      if (lock.Lock(TTavrixCore::kLockTimeoutMs)) agent.SetActive(i % 2 == 0);
+    }
+  });
+  threads.emplace_back([&] {
+    for (int i = 0; i < kRounds / 10; ++i) {
+      if (i % 2 == 0) {
+        m_core->DisableTesting();
+      } else {
+        m_core->EnableTesting();
+      }
+    }
+  });
+  for (std::thread& thread : threads) thread.join();
+  uint32_t tests = 0;
+  for (TTavrixPlugin* agent : raw) {
+    ASSERT_TRUE(WaitIdle(*agent));
+    tests += TestCount(*agent);
+  }
+  EXPECT_GT(tests, 0u);
+  EXPECT_TRUE(WaitUntil([this] { return m_core->GetRegisteredThreadCount() == 0; }, kWait));
 }
 
 }  // namespace

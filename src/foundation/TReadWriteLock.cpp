@@ -38,13 +38,44 @@ void TReadWriteLock::CheckOrder([[maybe_unused]] uint32_t timeoutMs) const {
 #endif
 }
 
-template <typename Ready>
-bool TReadWriteLock::WaitFor(std::unique_lock<std::mutex>& held, uint32_t timeoutMs, Ready ready) {
-  if (timeoutMs == kInfinite) {
-    m_changed.wait(held, ready);
-    return true;
+int TReadWriteLock::HeldByCallingThread() { return static_cast<int>(t_held.size()); }
+
+bool TReadWriteLock::TryRead() {
+  uint32_t state = m_state.load();
+  while ((state & kWriterBit) == 0) {
+    if (m_state.compare_exchange_weak(state, state + 1)) return true;
   }
-  return m_changed.wait_for(held, std::chrono::milliseconds(timeoutMs), ready);
+  return false;
+}
+
+bool TReadWriteLock::TryWrite() {
+  uint32_t expected = 0;
+  return m_state.compare_exchange_strong(expected, kWriterBit);
+}
+
+// A waiter counts itself under the mutex before it tries again, and a releaser changes the
+// state before it reads the count (both sequentially consistent): either the releaser sees
+// the waiter and wakes it, or the waiter's next attempt sees the release.
+template <typename Take>
+bool TReadWriteLock::WaitFor(uint32_t timeoutMs, Take take) {
+  std::unique_lock<std::mutex> held(m_mutex);
+  m_waiters.fetch_add(1);
+  bool taken;
+  if (timeoutMs == kInfinite) {
+    m_changed.wait(held, take);
+    taken = true;
+  } else {
+    taken = m_changed.wait_for(held, std::chrono::milliseconds(timeoutMs), take);
+  }
+  m_waiters.fetch_sub(1);
+  return taken;
+}
+
+void TReadWriteLock::WakeWaiters() {
+  if (m_waiters.load() == 0) return;
+  // Taking the mutex orders the wake-up after a waiter's last attempt.
+  { std::lock_guard<std::mutex> held(m_mutex); }
+  m_changed.notify_all();
 }
 
 // No writer preference: a reader enters whenever no writer holds the lock, so a writer waits
@@ -52,48 +83,33 @@ bool TReadWriteLock::WaitFor(std::unique_lock<std::mutex>& held, uint32_t timeou
 bool TReadWriteLock::ReadLock(uint32_t timeoutMs) {
   if (HeldByThisThread(this)) return false;
   CheckOrder(timeoutMs);
-  {
-    std::unique_lock<std::mutex> held(m_mutex);
-    if (!WaitFor(held, timeoutMs, [this] { return !m_writer; })) return false;
-    ++m_readers;
-    m_readerCount.store(m_readers, std::memory_order_relaxed);
-  }
+  if (!TryRead() && !WaitFor(timeoutMs, [this] { return TryRead(); })) return false;
   t_held.push_back(this);
   return true;
 }
 
 void TReadWriteLock::ReadUnlock() {
   NoteReleased(this);
-  bool last;
-  {
-    std::lock_guard<std::mutex> held(m_mutex);
-    if (m_readers == 0) return;  // not held: nothing to give back
-    last = --m_readers == 0;
-    m_readerCount.store(m_readers, std::memory_order_relaxed);
-  }
-  if (last) m_changed.notify_all();
+  uint32_t state = m_state.load();
+  do {
+    if ((state & kReaderMask) == 0) return;  // not held: nothing to give back
+  } while (!m_state.compare_exchange_weak(state, state - 1));
+  if ((state & kReaderMask) == 1) WakeWaiters();
 }
 
 bool TReadWriteLock::WriteLock(uint32_t timeoutMs) {
   if (HeldByThisThread(this)) return false;
   CheckOrder(timeoutMs);
-  {
-    std::unique_lock<std::mutex> held(m_mutex);
-    if (!WaitFor(held, timeoutMs, [this] { return !m_writer && m_readers == 0; })) return false;
-    m_writer = true;
-  }
+  if (!TryWrite() && !WaitFor(timeoutMs, [this] { return TryWrite(); })) return false;
   t_held.push_back(this);
   return true;
 }
 
 void TReadWriteLock::WriteUnlock() {
   NoteReleased(this);
-  {
-    std::lock_guard<std::mutex> held(m_mutex);
-    if (!m_writer) return;
-    m_writer = false;
-  }
-  m_changed.notify_all();
+  uint32_t expected = kWriterBit;
+  if (!m_state.compare_exchange_strong(expected, 0)) return;  // not held by a writer
+  WakeWaiters();
 }
 
 }  // namespace ov

@@ -36,7 +36,13 @@ class TReadWriteLock {
   void WriteUnlock();
 
   // Threads holding the read lock now (for diagnostics and tests).
-  int GetReaderCount() const { return m_readerCount.load(std::memory_order_relaxed); }
+  int GetReaderCount() const {
+    return static_cast<int>(m_state.load(std::memory_order_relaxed) & kReaderMask);
+  }
+
+  // How many locks of this kind the calling thread holds now. A thread that runs one piece of
+  // work after another (a pooled worker) checks that none is left over between them.
+  static int HeldByCallingThread();
 
   // Places the lock in the global order checked in Debug builds; rank 0 (the default) is
   // outside it. REQUIRES: called before any thread takes the lock; name outlives the lock.
@@ -51,18 +57,29 @@ class TReadWriteLock {
   // Debug builds: aborts when timeoutMs waits without limit and the calling thread holds a
   // lock of a higher rank.
   void CheckOrder(uint32_t timeoutMs) const;
-  // Waits on m_changed until ready() holds or the time-out ends; m_mutex is held.
-  template <typename Ready>
-  bool WaitFor(std::unique_lock<std::mutex>& held, uint32_t timeoutMs, Ready ready);
+  static constexpr uint32_t kWriterBit = 0x80000000u;
+  static constexpr uint32_t kReaderMask = 0x7FFFFFFFu;
 
-  // A mutex and a condition variable rather than std::shared_timed_mutex: its timed waits use
-  // pthread_rwlock_clock*lock, which the thread sanitizer of our toolchain does not see, so
-  // every test of a lock user would report false races.
+  // One attempt without waiting: a reader enters when no writer holds the lock, a writer when
+  // nobody holds it.
+  bool TryRead();
+  bool TryWrite();
+  // Waits on m_changed until take() succeeds or the time-out ends; the clock is read only
+  // here, after the first attempt failed.
+  template <typename Take>
+  bool WaitFor(uint32_t timeoutMs, Take take);
+  // After a release: wakes the waiters, when there are any.
+  void WakeWaiters();
+
+  // The whole state in one word (writer bit, reader count), so that an uncontended lock or
+  // release is one atomic operation. The mutex and condition variable serve only waiters:
+  // std::shared_timed_mutex's timed waits use pthread_rwlock_clock*lock, which the thread
+  // sanitizer of our toolchain does not see, so every test of a lock user would report false
+  // races.
+  std::atomic<uint32_t> m_state{0};
+  std::atomic<int> m_waiters{0};
   std::mutex m_mutex;
   std::condition_variable m_changed;
-  int m_readers = 0;      // guarded by m_mutex
-  bool m_writer = false;  // guarded by m_mutex
-  std::atomic<int> m_readerCount{0};
   int m_rank = 0;
   const char* m_name = "";
 };

@@ -201,5 +201,55 @@ TEST(TReadWriteLockTest, ReadersAndWritersUnderLoad) {
   EXPECT_EQ(lock.GetReaderCount(), 0);
 }
 
+TEST(TReadWriteLockTest, CountsTheLocksTheCallingThreadHolds) {
+  TReadWriteLock first;
+  TReadWriteLock second;
+  EXPECT_EQ(TReadWriteLock::HeldByCallingThread(), 0);
+  {
+    TReadGuard read(&first, true);
+    EXPECT_EQ(TReadWriteLock::HeldByCallingThread(), 1);
+    TWriteGuard write(&second);
+    ASSERT_TRUE(write.Lock(0));
+    EXPECT_EQ(TReadWriteLock::HeldByCallingThread(), 2);
+    // Another thread's count is its own.
+    EXPECT_EQ(OnOtherThread([] { return TReadWriteLock::HeldByCallingThread(); }), 0);
+  }
+  EXPECT_EQ(TReadWriteLock::HeldByCallingThread(), 0);
+}
+
+// Waiters wake at every kind of release: the last reader leaving, a writer leaving.
+TEST(TReadWriteLockTest, EveryKindOfReleaseWakesTheWaiters) {
+  static const struct {
+    const char* name;
+    bool holderWrites;
+    bool waiterWrites;
+  } kCases[] = {
+      {"reader leaves, writer waits", false, true},
+      {"writer leaves, writer waits", true, true},
+      {"writer leaves, reader waits", true, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TReadWriteLock lock;
+    ASSERT_TRUE(c.holderWrites ? lock.WriteLock(0) : lock.ReadLock(0));
+    auto waiter = std::async(std::launch::async, [&] {
+      const bool taken = c.waiterWrites ? lock.WriteLock(TReadWriteLock::kInfinite)
+                                        : lock.ReadLock(TReadWriteLock::kInfinite);
+      if (taken && c.waiterWrites) lock.WriteUnlock();
+      if (taken && !c.waiterWrites) lock.ReadUnlock();
+      return taken;
+    });
+    EXPECT_EQ(waiter.wait_for(milliseconds(50)), std::future_status::timeout);
+    if (c.holderWrites) {
+      lock.WriteUnlock();
+    } else {
+      lock.ReadUnlock();
+    }
+    ASSERT_EQ(waiter.wait_for(milliseconds(10000)), std::future_status::ready);
+    EXPECT_TRUE(waiter.get());
+    EXPECT_EQ(lock.GetReaderCount(), 0);
+  }
+}
+
 }  // namespace
 }  // namespace ov

@@ -58,10 +58,17 @@ int Thread::Start() {
   rc = pthread_attr_setstacksize(&attr, m_stackSize);
   pthread_t handle{};
   if (rc == 0) {
-    // Holding the mutex keeps the new thread's own store of its handle from racing this one.
-    std::lock_guard lock(m_mutex);
+    // Created without the mutex held: the new thread stores its own handle first thing, so
+    // holding it here would only keep the new thread waiting.
+    const bool autoDelete = m_autoDelete;
     rc = pthread_create(&handle, &attr, &Thread::Entry, this);
+    // A thread that deletes itself may already be gone: its object is not touched again.
+    if (rc == 0 && autoDelete) {
+      pthread_attr_destroy(&attr);
+      return 0;
+    }
     if (rc == 0) {
+      std::lock_guard lock(m_mutex);
       m_handle = handle;
     }
   }

@@ -1,0 +1,159 @@
+#include "core/TTestWorkers.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/TTavrixPlugin.h"
+#include "foundation/TReadWriteLock.h"
+#include "foundation/TWriteGuard.h"
+#include "testing/TTestRoadFixture.h"
+#include "testing/WaitUntil.h"
+
+namespace ov {
+namespace {
+
+class TTestWorkersTest : public TTestRoadFixture {
+ protected:
+  TTestWorkers& Workers() { return m_core->GetTestWorkers(); }
+  // Until every thread that ran a test is idle again.
+  bool AllIdle() {
+    return WaitUntil([this] { return Workers().GetIdleCount() == Workers().GetThreadCount(); },
+                     kWait);
+  }
+};
+
+TEST_F(TTestWorkersTest, AFinishedTestsThreadTakesTheNextTest) {
+  TRefPtr<TScriptedTestPlugin> first = MakeAgent(1);
+  TRefPtr<TScriptedTestPlugin> second = MakeAgent(2);
+  first->Script({true, false});
+  second->Script({true});
+  ASSERT_TRUE(RunTest(*first));
+  ASSERT_TRUE(AllIdle());
+  ASSERT_TRUE(RunTest(*second));
+  ASSERT_TRUE(AllIdle());
+  ASSERT_TRUE(RunTest(*first));
+  ASSERT_TRUE(AllIdle());
+  EXPECT_EQ(Workers().GetStartedCount(), 1);
+  EXPECT_EQ(Workers().GetThreadCount(), 1);
+  EXPECT_EQ(first->GetTestCount(), 2u);
+  EXPECT_EQ(first->GetStatus(), TTavrixPlugin::kStatusFailed);
+  EXPECT_EQ(second->GetTestCount(), 1u);
+}
+
+TEST_F(TTestWorkersTest, AHungTestKeepsItsThreadWhileOtherTestsGoOn) {
+  TRefPtr<TScriptedTestPlugin> hung = MakeAgent(3);
+  TRefPtr<TScriptedTestPlugin> other = MakeAgent(4);
+  auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
+  gate->Close();
+  hung->SetGate(gate);
+  std::shared_ptr<platform::Event> hungFinished = StartTest(*hung);
+  ASSERT_NE(hungFinished, nullptr);
+  ASSERT_TRUE(gate->WaitForArrivals(1, kWait));
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(RunTest(*other));
+    // Its thread parks again; only then is it sure to be the one the next test takes.
+    ASSERT_TRUE(WaitUntil([this] { return Workers().GetIdleCount() == 1; }, kWait));
+  }
+  EXPECT_EQ(other->GetTestCount(), 3u);
+  EXPECT_FALSE(hungFinished->IsSet());
+  EXPECT_EQ(Workers().GetStartedCount(), 2);
+  EXPECT_EQ(hung->GetTestCount(), 0u);
+  gate->Open();
+  ASSERT_TRUE(hungFinished->Wait(kWait));
+  EXPECT_EQ(hung->GetTestCount(), 1u);
+  ASSERT_TRUE(AllIdle());
+  EXPECT_EQ(Workers().GetThreadCount(), 2);
+}
+
+TEST_F(TTestWorkersTest, AnAbandonedTestsThreadIsNotReused) {
+  TRefPtr<TScriptedTestPlugin> agent = MakeAgent(5);
+  auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
+  gate->Close();
+  agent->SetGate(gate);
+  std::shared_ptr<platform::Event> hung = StartTest(*agent);
+  ASSERT_NE(hung, nullptr);
+  ASSERT_TRUE(gate->WaitForArrivals(1, kWait));
+  {
+    TWriteGuard lock(agent->GetLock());
+    ASSERT_TRUE(lock.Lock(0));
+    m_core->AbandonTestThread(*agent);
+    agent->SetGate(nullptr);
+  }
+  // The replacement needs a thread of its own.
+  ASSERT_TRUE(RunTest(*agent));
+  EXPECT_EQ(Workers().GetStartedCount(), 2);
+  gate->Open();
+  ASSERT_TRUE(hung->Wait(kWait));
+  ASSERT_TRUE(m_core->WaitForAbandonedThreads(kWait));
+  // The abandoned test's thread ends; the replacement's waits for the next test.
+  ASSERT_TRUE(WaitUntil([this] { return Workers().GetThreadCount() == 1; }, kWait));
+  ASSERT_TRUE(WaitUntil([this] { return Workers().GetIdleCount() == 1; }, kWait));
+  ASSERT_TRUE(RunTest(*agent));
+  EXPECT_EQ(Workers().GetStartedCount(), 2);
+}
+
+TEST_F(TTestWorkersTest, IdleThreadsAboveTheKeptNumberEnd) {
+  Workers().SetIdleLimit(std::chrono::milliseconds(20));
+  constexpr int kTests = TTestWorkers::kKeptIdle + 3;
+  auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
+  gate->Close();
+  std::vector<TRefPtr<TScriptedTestPlugin>> agents;
+  std::vector<std::shared_ptr<platform::Event>> finished;
+  for (int i = 0; i < kTests; ++i) {
+    agents.push_back(MakeAgent(static_cast<uint32_t>(10 + i)));
+    agents.back()->SetGate(gate);
+    finished.push_back(StartTest(*agents.back()));
+    ASSERT_NE(finished.back(), nullptr);
+  }
+  // All at once: each on a thread of its own.
+  ASSERT_TRUE(gate->WaitForArrivals(kTests, kWait));
+  EXPECT_EQ(Workers().GetThreadCount(), kTests);
+  gate->Open();
+  for (const auto& event : finished) {
+    ASSERT_TRUE(event->Wait(kWait));
+  }
+  ASSERT_TRUE(WaitUntil(
+      [this] { return Workers().GetThreadCount() == TTestWorkers::kKeptIdle; }, kWait));
+  EXPECT_EQ(Workers().GetIdleCount(), TTestWorkers::kKeptIdle);
+}
+
+TEST_F(TTestWorkersTest, NoTestIsTakenAfterStop) {
+  TRefPtr<TScriptedTestPlugin> agent = MakeAgent(30);
+  ASSERT_TRUE(RunTest(*agent));
+  ASSERT_TRUE(AllIdle());
+  Workers().Stop();
+  EXPECT_EQ(Workers().GetThreadCount(), 0);
+  TWriteGuard lock(agent->GetLock());
+  ASSERT_TRUE(lock.Lock(0));
+  // The thread cannot start: the agent is left without a test thread.
+  EXPECT_EQ(m_core->StartTestThread(*agent), nullptr);
+  EXPECT_EQ(agent->GetTestThread(), nullptr);
+}
+
+// A test that returns with a lock still held would leave it held on a thread that runs
+// further tests.
+TEST_F(TTestWorkersTest, ATestThatLeavesALockHeldFailsLoudly) {
+  TRefPtr<TScriptedTestPlugin> agent = MakeAgent(40, 1);
+  agent->Script({true});
+  auto leaked = std::make_shared<TReadWriteLock>();
+  m_core->SetAgentStateObserver([leaked](TTavrixPlugin&, uint32_t) { leaked->ReadLock(0); });
+#ifndef NDEBUG
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        RunTest(*agent);
+        WaitUntil([] { return false; }, kWait);
+      },
+      "A test returned holding 1 lock");
+#else
+  ASSERT_TRUE(RunTest(*agent));
+  // Its thread is not reused.
+  ASSERT_TRUE(WaitUntil([this] { return Workers().GetThreadCount() == 0; }, kWait));
+#endif
+}
+
+}  // namespace
+}  // namespace ov
