@@ -10,6 +10,7 @@
 
 #include "core/TListLocks.h"
 #include "core/TTavrixCore.h"
+#include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
 #include "foundation/TWriteGuard.h"
 #include "testing/TFakeClock.h"
@@ -97,6 +98,9 @@ TEST_F(TObjectPagesHomeTest, UptimeInBothForms) {
     EXPECT_EQ(page.Variable("TAVRIX_UPTIME"), c.longText);
     EXPECT_EQ(page.Variable("$USERNAME"), "admin");
   }
+  // The name enters escaped, like every value.
+  m_capture.AddOperator("a<b", "pw", kAll);
+  EXPECT_EQ(Home(m_capture.LogIn("a<b", "pw")).Variable("$USERNAME"), "a&lt;b");
 }
 
 TEST_F(TObjectPagesHomeTest, AlarmAndSwitchedOffSections) {
@@ -129,6 +133,13 @@ TEST_F(TObjectPagesHomeTest, AlarmAndSwitchedOffSections) {
        {"SYSTEM_SHUTDOWN", "TESTS_DISABLED", "ACTIONS_DISABLED", "STAT_DISABLED"}) {
     EXPECT_FALSE(page.Has(off)) << off;
   }
+
+  // The log search's alarm list keeps the switched-off agent in alarm.
+  TTemplateParams search;
+  ASSERT_TRUE(m_module.AddAlarmAgentList(search, "admin", false));
+  EXPECT_EQ(Column(search, "l1", "alarm_agentname"),
+            (Names{"a_alarm", "a_fail", "l_fail", "a_off", "m_alarm"}));
+  EXPECT_EQ(Var(search, "AGENTS_IN_ALARMSTATE"), "1");
 
   // Kept to his own objects: the agents and hosts of his group, every network.
   page = Home(m_own);
