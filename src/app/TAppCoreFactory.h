@@ -15,7 +15,6 @@
 #include "actions/TTaskManager.h"
 #include "actions/TTavrixActionThread.h"
 #include "app/TAppWebServer.h"
-#include "app/TCoreOperatorLogin.h"
 #include "clients/TSerialPort.h"
 #include "clients/TSnmpManager.h"
 #include "clients/TCoreMibTree.h"
@@ -33,6 +32,8 @@
 #include "statistics/CStatisticsThread.h"
 #include "statistics/TStatisticsDatabase.h"
 #include "web/pages/objects/TObjectModule.h"
+#include "web/pages/operators/TOperatorModule.h"
+#include "web/pages/operators/TTipList.h"
 #include "web/pages/settings/TSettingsModule.h"
 
 namespace ov {
@@ -95,6 +96,18 @@ class TAppCoreFactory : public TCoreFactory {
     return std::make_unique<TPerfDataReader>(std::make_unique<platform::LocalPerfSource>(),
                                              core.GetClock());
   }
+  // The tips of the day the home page shows.
+  std::unique_ptr<ITipList> CreateTipList(TTavrixCore& core) override {
+    return std::make_unique<TTipList>(&core);
+  }
+  // The operator, group and user pages and the login check; the web server gets the same
+  // object as its module and its check.
+  std::unique_ptr<IOperatorModule> CreateOperatorModule(TTavrixCore& core) override {
+    auto module = std::make_unique<TOperatorModule>(core);
+    m_pageModules.op = module.get();
+    m_operatorModule = module.get();
+    return module;
+  }
   // The object, agent and network pages; the web server gets the same object as its module.
   std::unique_ptr<IObjectModule> CreateObjectModule(TTavrixCore& core) override {
     auto module = std::make_unique<TObjectModule>(core);
@@ -132,13 +145,15 @@ class TAppCoreFactory : public TCoreFactory {
         [&core](const TString& text) { core.LogSystemMessage(text, 0); }, core.GetClock(),
         core.GetInitSettings().GetSyslogMaxMessages());
   }
+  // The server borrows the operator module as its login check: the manager made it before
+  // and deletes it after the server.
   std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore& core) override {
-    return std::make_unique<TAppWebServer>(core, std::make_unique<TCoreOperatorLogin>(core),
-                                           m_pageModules);
+    return std::make_unique<TAppWebServer>(core, m_operatorModule, m_pageModules);
   }
 
  private:
   TAppPageModules m_pageModules;
+  TOperatorModule* m_operatorModule = nullptr;
   std::unique_ptr<TActionJobBuilder> m_jobBuilder;
   const TBitmapFont* m_font = nullptr;
 };

@@ -6,17 +6,17 @@
 
 namespace ov {
 
-TAppWebServer::TAppWebServer(TTavrixCore& core, std::unique_ptr<TOperatorLoginCheck> loginCheck,
+TAppWebServer::TAppWebServer(TTavrixCore& core, TOperatorLoginCheck* loginCheck,
                              const TAppPageModules& modules)
     : m_core(core),
       m_modules(modules),
-      m_loginCheck(std::move(loginCheck)),
+      m_loginCheck(loginCheck),
       m_server(platform::Clock::Real(), THttpServer::kMaxConnections,
                TPageRenderer::Standard()) {
   m_store.SetLog([this](const TString& text) { m_core.LogSystemMessage(text, 0); });
   m_server.SetWebFileStore(&m_store);
   m_server.SetHost(this);
-  m_server.SetLoginCheck(m_loginCheck.get());
+  m_server.SetLoginCheck(m_loginCheck);
 }
 
 TAppWebServer::~TAppWebServer() { Stop(); }
@@ -67,7 +67,9 @@ bool TAppWebServer::RenderTemplate(const TString& text, const TTemplateParams& p
   return params.Process(text.View(), &m_store, THttpServer::kLanguage, output);
 }
 
-void TAppWebServer::LogSystemMessage(const TString& text) { m_core.LogSystemMessage(text, 0); }
+void TAppWebServer::LogSystemMessage(const TString& text, int32_t operatorGroupId) {
+  m_core.LogSystemMessage(text, static_cast<uint32_t>(operatorGroupId));
+}
 
 TString TAppWebServer::GetLoginText() { return m_core.GetLoginText(); }
 

@@ -32,9 +32,10 @@ struct TAppPageModules {
 
 class TAppWebServer final : public IHttpServer, private THttpServerHost {
  public:
-  // `loginCheck` (may be null: nobody logs in) is owned by the server; `modules` are the
-  // concrete page modules src/app made for the manager.
-  TAppWebServer(TTavrixCore& core, std::unique_ptr<TOperatorLoginCheck> loginCheck,
+  // `loginCheck` (may be null: nobody logs in) is the manager's operator module, borrowed: it
+  // is made before and deleted after the server; `modules` are the concrete page modules
+  // src/app made for the manager.
+  TAppWebServer(TTavrixCore& core, TOperatorLoginCheck* loginCheck,
                 const TAppPageModules& modules = TAppPageModules());
   ~TAppWebServer() override;
 
@@ -69,7 +70,7 @@ class TAppWebServer final : public IHttpServer, private THttpServerHost {
   THttpServerHost& GetHost() { return *this; }
 
  private:
-  void LogSystemMessage(const TString& text) override;
+  void LogSystemMessage(const TString& text, int32_t operatorGroupId) override;
   TString GetLoginText() override;
   TString GetIpFilter() override;
   uint32_t GetPageRefreshDelay() override;
@@ -80,7 +81,7 @@ class TAppWebServer final : public IHttpServer, private THttpServerHost {
   const TAppPageModules m_modules;
   // Both outlive the server, which uses them until its Stop returns.
   mutable TWebFileStore m_store;
-  std::unique_ptr<TOperatorLoginCheck> m_loginCheck;
+  TOperatorLoginCheck* const m_loginCheck;
   THttpServer m_server;
 };
 

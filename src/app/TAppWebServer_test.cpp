@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/TCoreOperatorLogin.h"
+#include "web/pages/operators/TOperatorModule.h"
 #include "core/TOperator.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TTemplateParams.h"
@@ -64,7 +64,8 @@ TEST(TAppWebServerTest, AUserPageGoesIntoThatOperatorsLiveSessionOnly) {
     op->SetRights(0x40);
     ASSERT_TRUE(core.AddOperator(op.Get()));
   }
-  TAppWebServer web(core, std::make_unique<TCoreOperatorLogin>(core));
+  TOperatorModule operators(core);
+  TAppWebServer web(core, &operators);
   web.SetRootFolder(TString(OV_BINARY_DIR + "/bin/"));
   web.GetServer().SetListenPort(0);
   web.GetServer().Start();

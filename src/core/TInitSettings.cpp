@@ -57,7 +57,7 @@ struct TInitSettingsTable {
     uint16_t fallback;
   };
 
-  static constexpr std::array<TTextKey, 7> kTexts = {{
+  static constexpr std::array<TTextKey, 9> kTexts = {{
       {TInitSettings::kAdminPasswordKey, &TInitSettings::m_adminPassword, "Bexlo"},
       {TInitSettings::kServiceProviderRecipientKey, &TInitSettings::m_serviceProviderRecipient,
        ""},
@@ -66,6 +66,8 @@ struct TInitSettingsTable {
       {TInitSettings::kUpdateHostKey, &TInitSettings::m_updateHost, ""},
       {TInitSettings::kDataFileKeyKey, &TInitSettings::m_dataFileKey, ""},
       {TInitSettings::kHttpCaFileKey, &TInitSettings::m_httpCaFile, ""},
+      {TInitSettings::kTipFeedbackUrlKey, &TInitSettings::m_tipFeedbackUrl, ""},
+      {TInitSettings::kTipTutorialsUrlKey, &TInitSettings::m_tipTutorialsUrl, ""},
   }};
   static constexpr std::array<TFlagKey, 2> kFlags = {{
       {TInitSettings::kServiceProviderReportKey, &TInitSettings::m_serviceProviderReport, false},

@@ -36,6 +36,8 @@ class TInitSettings {
   static constexpr const char* kSnmpTrapMaxKey = "snmptrap_max";
   static constexpr const char* kHttpMaxBodyKey = "http_max_body";
   static constexpr const char* kHttpCaFileKey = "http_ca_file";
+  static constexpr const char* kTipFeedbackUrlKey = "tip_feedback_url";
+  static constexpr const char* kTipTutorialsUrlKey = "tip_tutorials_url";
 
   // The connect time-out's default, also what a socket waits when nobody sets one: an
   // unanswered SYN would otherwise hold a test thread for about two minutes.
@@ -97,6 +99,10 @@ class TInitSettings {
   // A PEM file of the authorities HTTPS server certificates are checked against instead of
   // the system's (empty: the system's).
   const TString& GetHttpCaFile() const { return m_httpCaFile; }
+  // The addresses the tips of the day link to for feedback and for tutorials (empty: the
+  // tip has no link).
+  const TString& GetTipFeedbackUrl() const { return m_tipFeedbackUrl; }
+  const TString& GetTipTutorialsUrl() const { return m_tipTutorialsUrl; }
 
   // The device path of serial port "COMn", n from 1 to 8 (/dev/ttyS<n-1>); empty for any
   // other n.
@@ -131,6 +137,8 @@ class TInitSettings {
   int64_t m_snmpTrapMax = 0;
   int64_t m_httpMaxBody = 0;
   TString m_httpCaFile;
+  TString m_tipFeedbackUrl;
+  TString m_tipTutorialsUrl;
 };
 
 }  // namespace ov

@@ -55,6 +55,8 @@ std::string ValueOf(const TInitSettings& settings, const std::string& key) {
   if (key == TInitSettings::kSnmpTrapMaxKey) return std::to_string(settings.GetSnmpTrapMax());
   if (key == TInitSettings::kHttpMaxBodyKey) return std::to_string(settings.GetHttpMaxBody());
   if (key == TInitSettings::kHttpCaFileKey) return settings.GetHttpCaFile().Str();
+  if (key == TInitSettings::kTipFeedbackUrlKey) return settings.GetTipFeedbackUrl().Str();
+  if (key == TInitSettings::kTipTutorialsUrlKey) return settings.GetTipTutorialsUrl().Str();
   for (int n = 1; n <= TInitSettings::kComPortCount; ++n) {
     if (key == "com" + std::to_string(n)) return settings.GetComPortDevice(n).Str();
   }
@@ -168,6 +170,11 @@ TEST(TInitSettingsTest, EveryKeyAbsentEmptyOutOfRangeNotANumberAndSet) {
       // http_ca_file: a path, empty by default (the system's authorities).
       {"http_ca_file", nullptr, ""},
       {"http_ca_file", "http_ca_file=/etc/orvanta/ca.pem", "/etc/orvanta/ca.pem"},
+      // The tips' two links: addresses, empty by default (the tip has no link).
+      {"tip_feedback_url", nullptr, ""},
+      {"tip_feedback_url", "tip_feedback_url=https://example.org/f", "https://example.org/f"},
+      {"tip_tutorials_url", nullptr, ""},
+      {"tip_tutorials_url", "tip_tutorials_url=https://example.org/t", "https://example.org/t"},
       {"snmptrap_max", "snmptrap_max=1e3", "10000"},
       // com1 ... com8: device paths, /dev/ttyS0 ... /dev/ttyS7 by default.
       {"com1", nullptr, "/dev/ttyS0"},

@@ -385,6 +385,8 @@ class TTavrixCore : public IAgentContext {
   ITaskManager* GetTaskManager() const { return m_taskManager.get(); }
   IBitmapFont* GetBitmapFont() const { return m_bitmapFont.get(); }
   ISetupGuide* GetSetupGuide() const { return m_setupGuide.get(); }
+  // The tips of the day (null when the factory made none); filled before init.cfg is read.
+  ITipList* GetTipList() const { return m_tipList.get(); }
   IXmlCommandPort* GetXmlCommandPort() const { return m_xmlCommandPort.get(); }
   IObjectModule* GetObjectModule() const { return m_objectModule.get(); }
   IOperatorModule* GetOperatorModule() const { return m_operatorModule.get(); }

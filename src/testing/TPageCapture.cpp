@@ -17,6 +17,7 @@ class TPageCapture::TOperators final : public TOperatorLoginCheck {
     std::string password;
     uint32_t rights = 0;
     std::string key;
+    bool showTips = false;
   };
   bool Login(const TString& name, const TString& password, TLoginInfo& info,
              TString& error) override {
@@ -27,6 +28,7 @@ class TPageCapture::TOperators final : public TOperatorLoginCheck {
       return false;
     }
     info.m_rights = it->second.rights;
+    info.m_showTips = it->second.showTips;
     return true;
   }
   uint32_t GetOperatorRights(const TString& name, TString& error, bool) override {
@@ -59,7 +61,7 @@ class TPageCapture::TOperators final : public TOperatorLoginCheck {
 
 class TPageCapture::THost final : public THttpServerHost {
  public:
-  void LogSystemMessage(const TString&) override {}
+  void LogSystemMessage(const TString&, int32_t) override {}
   TString GetLoginText() override { return TString(); }
   TString GetIpFilter() override { return TString(); }
   uint32_t GetPageRefreshDelay() override { return 0; }
@@ -95,18 +97,24 @@ TPageCapture::~TPageCapture() {
 }
 
 void TPageCapture::AddOperator(const std::string& name, const std::string& password,
-                               uint32_t rights, const std::string& quickLoginKey) {
-  m_operators->Add(name, {password, rights, quickLoginKey});
+                               uint32_t rights, const std::string& quickLoginKey,
+                               bool showTips) {
+  m_operators->Add(name, {password, rights, quickLoginKey, showTips});
 }
 
 void TPageCapture::SetObjectModule(TWebModule* module) {
   m_objectModule = module;
-  m_server.SetPageModules(nullptr, nullptr, m_objectModule, m_settingsModule, nullptr);
+  m_server.SetPageModules(nullptr, m_operatorModule, m_objectModule, m_settingsModule, nullptr);
 }
 
 void TPageCapture::SetSettingsModule(TWebModule* module) {
   m_settingsModule = module;
-  m_server.SetPageModules(nullptr, nullptr, m_objectModule, m_settingsModule, nullptr);
+  m_server.SetPageModules(nullptr, m_operatorModule, m_objectModule, m_settingsModule, nullptr);
+}
+
+void TPageCapture::SetOperatorModule(TWebModule* module) {
+  m_operatorModule = module;
+  m_server.SetPageModules(nullptr, m_operatorModule, m_objectModule, m_settingsModule, nullptr);
 }
 
 std::string TPageCapture::LogIn(const std::string& name, const std::string& password) {

@@ -47,12 +47,14 @@ class TPageCapture final : private TPageRenderer {
   TPageCapture(const TPageCapture&) = delete;
   TPageCapture& operator=(const TPageCapture&) = delete;
 
-  // An operator the login check knows; `quickLoginKey` empty: none made.
+  // An operator the login check knows; `quickLoginKey` empty: none made. `showTips`: his
+  // session wants the tip of the day.
   void AddOperator(const std::string& name, const std::string& password, uint32_t rights,
-                   const std::string& quickLoginKey = "");
+                   const std::string& quickLoginKey = "", bool showTips = false);
   // The object and the settings module (the others stay absent).
   void SetObjectModule(TWebModule* module);
   void SetSettingsModule(TWebModule* module);
+  void SetOperatorModule(TWebModule* module);
   // Logs the operator in and returns the session id ("" when refused).
   std::string LogIn(const std::string& name, const std::string& password);
   // A GET of the URL (without its leading "/") in the session (none for an empty id).
@@ -76,6 +78,7 @@ class TPageCapture final : private TPageRenderer {
   TTempDir m_dir;
   TWebModule* m_objectModule = nullptr;
   TWebModule* m_settingsModule = nullptr;
+  TWebModule* m_operatorModule = nullptr;
   TWebFileStore m_store;
   std::unique_ptr<TOperators> m_operators;
   std::unique_ptr<THost> m_host;

@@ -235,7 +235,7 @@ class THttpServer {
                        const TString* refusedName);
   void SendStaticFile(THttpConnection& connection, THttpRequest& request,
                       const TString& operatorName);
-  void Log(const TString& text);
+  void Log(const TString& text, int32_t operatorGroupId = 0);
   int64_t NowSeconds() const;
   // The largest body the request may carry, from its method and URL (before it is read).
   size_t GetBodyLimit(const THttpRequest& request);

@@ -17,8 +17,11 @@ class TTemplateParams;
 class THttpServerHost {
  public:
   virtual ~THttpServerHost() = default;
-  // One system message (operator group 0).
-  virtual void LogSystemMessage(const TString& text) = 0;
+  // The group every operator may see, which the home page marks as an alarm line: the
+  // server's own warnings (a failed login).
+  static constexpr int32_t kAllGroups = -1;
+  // One system message with its operator group (0: an ordinary line, kAllGroups: a warning).
+  virtual void LogSystemMessage(const TString& text, int32_t operatorGroupId) = 0;
   // The notice of the login page (MISC_LOGINTXT).
   virtual TString GetLoginText() = 0;
   // The client filter: comma-separated address ranges (MISC_IPFILTER); empty admits all.

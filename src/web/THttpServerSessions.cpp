@@ -125,8 +125,8 @@ int64_t THttpServer::NowSeconds() const {
       .count();
 }
 
-void THttpServer::Log(const TString& text) {
-  if (m_host != nullptr) m_host->LogSystemMessage(text);
+void THttpServer::Log(const TString& text, int32_t operatorGroupId) {
+  if (m_host != nullptr) m_host->LogSystemMessage(text, operatorGroupId);
 }
 
 TRefPtr<THttpSession> THttpServer::LookUpSession(const TString& sessionId, bool touch) {
@@ -289,17 +289,20 @@ void THttpServer::Login(THttpConnection& connection, THttpRequest& request) {
     const TLoginThrottle::TFailureLog log = m_loginThrottle.RecordFailure(address);
     if (log.folded > 0) {
       Log(TString::Formatted("Failed login, %d more attempts from IP %s within a minute",
-                             log.folded, address.c_str()));
+                             log.folded, address.c_str()),
+          THttpServerHost::kAllGroups);
     }
     if (log.logThis) {
       Log(TString::Formatted("Failed login, operator %s tried to login from IP %s",
-                             LoggableName(name.Str()).c_str(), address.c_str()));
+                             LoggableName(name.Str()).c_str(), address.c_str()),
+          THttpServerHost::kAllGroups);
     }
     return RenderLoginPage(connection, request, &name);
   }
   if (const int folded = m_loginThrottle.RecordSuccess(address); folded > 0) {
     Log(TString::Formatted("Failed login, %d more attempts from IP %s within a minute", folded,
-                           address.c_str()));
+                           address.c_str()),
+        THttpServerHost::kAllGroups);
   }
 
   auto session = MakeRef<THttpSession>(name, MakeSessionId(), NowSeconds());

@@ -32,9 +32,10 @@ namespace {
 
 class TTestHost final : public THttpServerHost {
  public:
-  void LogSystemMessage(const TString& text) override {
+  void LogSystemMessage(const TString& text, int32_t group) override {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_log.push_back(text.Str());
+    m_groups.push_back(group);
   }
   TString GetLoginText() override { return "Welcome <b>"; }
   TString GetIpFilter() override {
@@ -54,11 +55,20 @@ class TTestHost final : public THttpServerHost {
     const auto log = Log();
     return std::find(log.begin(), log.end(), line) != log.end();
   }
+  // The operator group the line was logged with; 0 when it was not logged.
+  int32_t GroupOf(const std::string& line) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (size_t i = 0; i < m_log.size(); ++i) {
+      if (m_log[i] == line) return m_groups[i];
+    }
+    return 0;
+  }
 
  private:
   std::mutex m_mutex;
   std::string m_filter;
   std::vector<std::string> m_log;
+  std::vector<int32_t> m_groups;
 };
 
 class TTestOperators final : public TOperatorLoginCheck {
@@ -249,6 +259,9 @@ TEST_F(THttpServerSessionsTest, WrongPasswordShowsTheLoginPageAndIsLogged) {
   EXPECT_EQ(r.Header("Set-Cookie"), "<none>");
   EXPECT_EQ(r.body, "LOGIN notice=[Welcome &lt;b&gt;] name=[admin&lt;x&gt;] wrong=yes user=[] refresh=20");
   EXPECT_TRUE(m_host.Logged("Failed login, operator admin<x> tried to login from IP 127.0.0.1"));
+  // A warning every operator sees, marked on the home page.
+  EXPECT_EQ(m_host.GroupOf("Failed login, operator admin<x> tried to login from IP 127.0.0.1"),
+            THttpServerHost::kAllGroups);
   EXPECT_EQ(m_server->GetSessionCount(), 0);
   // The password is case-sensitive.
   EXPECT_EQ(LogIn("admin", "secret1"), "");

@@ -2,9 +2,8 @@
 """The login page in a real browser: headless Chromium (Debian's chromium) driven over its
 DevTools protocol (Debian's python3-websocket) against `orvanta -d` in a private root folder.
 Opens the login page, is refused with a wrong password, logs in as the default administrator
-and checks the redirect to index.xsi (answered 404 until the home page exists) and the
-session cookie (HttpOnly, SameSite Strict). Fails on a console error or a failed request
-other than that expected 404. Screenshots (1280x800, and 390x844 for the login page) go to
+and checks the redirect to the home page index.xsi and the session cookie (HttpOnly,
+SameSite Strict). Fails on a console error or a failed request. Screenshots (1280x800, and 390x844 for the login page) go to
 the folder given as the second argument.
 
 Usage: login_browser.py <folder of the built orvanta> <screenshot folder>"""
@@ -98,8 +97,8 @@ def main():
                          and "redirectResponse" in e.get("params", {})]
             check(any(r["status"] == 302 and r["url"].endswith("/login.xsi") for r in redirects),
                   "the login answers with a redirect")
-            check(statuses.get(server.url("index.xsi")) == 404,
-                  "index.xsi admitted (404 until the home page exists): %s" % statuses)
+            check(statuses.get(server.url("index.xsi")) == 200,
+                  "the home page index.xsi is shown: %s" % statuses)
             history = browser.call("Page.getNavigationHistory")
             current = history["entries"][history["currentIndex"]]["url"]
             check(current == server.url("index.xsi"), "the browser is on index.xsi: " + current)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """End to end: `orvanta -d` in a private root folder; curl logs in as the default
-administrator, gets the session cookie and the redirect, and is admitted to index.xsi with it
-(answered 404 until the home page exists, never sent back to the login page); a wrong password
+administrator, gets the session cookie and the redirect, and is shown the home page index.xsi
+with it (never sent back to the login page); a wrong password
 gives the login page again and a line in the system log.
 
 Usage: login_end_to_end.py <folder of the built orvanta and its data files>"""
@@ -40,8 +40,9 @@ def main():
         check(match is not None, "session cookie " + repr(cookie))
         session = match.group(1) if match else "none"
 
-        status, headers, _ = curl("-H", "Cookie: sessionid=" + session, server.url("index.xsi"))
-        check(status == "HTTP/1.1 404 Not Found", "index.xsi with the session: " + status)
+        status, headers, body = curl("-H", "Cookie: sessionid=" + session, server.url("index.xsi"))
+        check(status == "HTTP/1.1 200 OK", "index.xsi with the session: " + status)
+        check("Uptime " in body, "the home page shows the uptime")
         status, headers, _ = curl(server.url("index.xsi"))
         check(status == "HTTP/1.1 302 Moved" and headers.get("location") == "login.htm",
               "index.xsi without a session goes to the login page: " + status)

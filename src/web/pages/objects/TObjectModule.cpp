@@ -414,6 +414,13 @@ bool TObjectModule::GetOperatorGroup(uint32_t groupId, TNameValueList& result, T
 
 int64_t TObjectModule::GetStartTime() { return m_core.GetStartTime(); }
 
+int64_t TObjectModule::GetCurrentTime() { return m_core.NowSeconds(); }
+
+bool TObjectModule::GetTipOfTheDay(TTip& tip) {
+  const ITipList* tips = m_core.GetTipList();
+  return tips != nullptr && tips->GetRandomTip(tip);
+}
+
 bool TObjectModule::IsObjectOfOperator(uint32_t objectId, const TString& operatorLogin,
                                        TString& error) {
   std::vector<uint32_t> groupIds;

@@ -84,6 +84,8 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   bool GetActionList(uint32_t listId, TNameValueList& result, TString& error) override;
   bool GetOperatorGroup(uint32_t groupId, TNameValueList& result, TString& error) override;
   int64_t GetStartTime() override;
+  int64_t GetCurrentTime() override;
+  bool GetTipOfTheDay(TTip& tip) override;
   std::chrono::milliseconds GetNodeStateTimeout() const override {
     return std::chrono::milliseconds(m_lockTimeoutMs);
   }

@@ -1,5 +1,7 @@
 #include "web/pages/objects/TObjectPages.h"
 
+#include <chrono>
+
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
 #include "web/TNodeStateList.h"
@@ -57,6 +59,14 @@ bool TObjectPages::GetActionLists(TNameValueList&, int, TString&) { return false
 bool TObjectPages::GetActionList(uint32_t, TNameValueList&, TString&) { return false; }
 bool TObjectPages::GetOperatorGroup(uint32_t, TNameValueList&, TString&) { return false; }
 int64_t TObjectPages::GetStartTime() { return 0; }
+
+int64_t TObjectPages::GetCurrentTime() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+bool TObjectPages::GetTipOfTheDay(TTip&) { return false; }
 std::chrono::milliseconds TObjectPages::GetNodeStateTimeout() const {
   return TNodeStateList::kLockTimeout;
 }

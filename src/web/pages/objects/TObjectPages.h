@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/ITipList.h"
 #include "foundation/TNameValueList.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TString.h"
@@ -166,7 +167,14 @@ class TObjectPages : public TWebModule {
   virtual int AgentStorePage(THttpServer& server, THttpConnection& connection,
                              THttpRequest& request);
 
+  // The home page "index.xsi": uptime, agents in alarm or failed state, what is switched off,
+  // the operator's ten newest log lines, the tip of the day and the administrator's switches.
+  // Each section is read on its own; one whose data operation fails is left out.
   virtual void IndexHome(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  // Adds "l1" (the agents in alarm or failed state the operator may see, switched-off ones
+  // too) and, with rows, "AGENTS_IN_ALARMSTATE"; false (nothing added) when the query fails.
+  bool AddAlarmAgentList(TTemplateLoopRow& variables, const TString& operatorLogin,
+                         bool ownObjectsOnly);
   virtual void IndexLogSearch(THttpServer& server, THttpConnection& connection,
                               THttpRequest& request);
 
@@ -226,6 +234,10 @@ class TObjectPages : public TWebModule {
   virtual bool GetOperatorGroup(uint32_t groupId, TNameValueList& result, TString& error);
   // When the manager started, in seconds since the epoch (0 here).
   virtual int64_t GetStartTime();
+  // The manager's time now, in seconds since the epoch (the system's here).
+  virtual int64_t GetCurrentTime();
+  // A tip of the day from the manager's list; false without one (always here).
+  virtual bool GetTipOfTheDay(TTip& tip);
   // How long a page waits for a session's node-state list (the module's lock time-out).
   virtual std::chrono::milliseconds GetNodeStateTimeout() const;
   // True when the object lies in one of the operator's groups; false with the reason in

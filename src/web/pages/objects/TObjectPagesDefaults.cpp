@@ -105,10 +105,6 @@ int TObjectPages::AgentStorePage(THttpServer& server, THttpConnection& connectio
   return 1;
 }
 
-void TObjectPages::IndexHome(THttpServer& server, THttpConnection& connection, THttpRequest&) {
-  NotFound(server, connection);
-}
-
 void TObjectPages::IndexLogSearch(THttpServer& server, THttpConnection& connection, THttpRequest&) {
   NotFound(server, connection);
 }

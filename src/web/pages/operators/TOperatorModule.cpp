@@ -1,0 +1,153 @@
+#include "web/pages/operators/TOperatorModule.h"
+
+#include <string>
+
+#include "core/TListLocks.h"
+#include "core/TOperator.h"
+#include "core/TOperatorGroup.h"
+#include "core/TPasswordHash.h"
+#include "core/TTavrixCore.h"
+
+namespace ov {
+namespace {
+
+// Verified in place of a missing operator's hash, so an unknown name takes as long to refuse
+// as a wrong password and the answer time does not tell which names exist.
+const TString& DecoyHash() {
+  static const TString hash = TPasswordHash::Hash("no operator has this password");
+  return hash;
+}
+
+// Checked in place of a missing operator's or key's hash, so every refusal of a quick login
+// costs the same and the answer time does not tell who has a key.
+// A well-formed value that no key digests to (all-zero digest).
+const TString& DecoyKeyHash() {
+  static const TString hash(std::string(TPasswordHash::kKeyPrefix) + std::string(32, '5') + "$" +
+                            std::string(64, '0'));
+  return hash;
+}
+
+}  // namespace
+
+bool TOperatorModule::Login(const TString& name, const TString& password, TLoginInfo& info,
+                            TString& error) {
+  TString stored;
+  bool found = false;
+  {
+    TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
+    if (!guard.Lock(m_lockTimeoutMs)) {
+      error = kLocked;
+      return false;
+    }
+    if (const TOperator* op = m_core.FindOperatorByName(name)) {
+      found = true;
+      stored = op->GetPasswordHash();
+      info.m_rights = op->GetRights();
+      info.m_showTips = op->GetShowTips();
+      info.m_simpleInterface = op->GetSimpleInterface();
+      info.m_showSetupGuide = op->GetShowWizard();
+      info.m_compressionKb = op->GetThreshold();
+    }
+  }
+  // An operator whose password was never set has no hash and is refused like a wrong one.
+  const bool matches = TPasswordHash::Verify(password, found ? stored : DecoyHash());
+  if (!found || !matches) {
+    error = kLoginFailed;
+    return false;
+  }
+  return true;
+}
+
+uint32_t TOperatorModule::GetOperatorRights(const TString& name, TString& error,
+                                            bool waitWithoutLimit) {
+  TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
+  if (!guard.Lock(waitWithoutLimit ? TReadWriteLock::kInfinite : m_lockTimeoutMs)) {
+    error = kLocked;
+    return 0;
+  }
+  const TOperator* op = m_core.FindOperatorByName(name);
+  if (op == nullptr) {
+    error = kOperatorDeleted;
+    return 0;
+  }
+  return op->GetRights();
+}
+
+bool TOperatorModule::OperatorExists(const TString& name) {
+  TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
+  return guard.Lock(m_lockTimeoutMs) && m_core.FindOperatorByName(name) != nullptr;
+}
+
+bool TOperatorModule::CheckQuickLoginKey(const TString& name, const TString& key) {
+  TOperator copy;
+  bool found = false;
+  {
+    TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
+    if (!guard.Lock(m_lockTimeoutMs)) return false;
+    const TOperator* op = m_core.FindOperatorByName(name);
+    if (op != nullptr && op->HasQuickLoginKey()) {
+      copy = *op;
+      found = true;
+    }
+  }
+  if (!found) {
+    TPasswordHash::VerifyKey(key, DecoyKeyHash());
+    return false;
+  }
+  return copy.CheckQuickLoginKey(key);
+}
+
+bool TOperatorModule::OperatorHasRight(uint32_t operatorId, uint32_t rights, TString& error) {
+  TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
+  if (!guard.Lock(m_lockTimeoutMs)) {
+    error = kLocked;
+    return false;
+  }
+  const TOperator* op = m_core.FindOperator(operatorId);
+  return op != nullptr && (op->GetRights() & rights) != 0;
+}
+
+bool TOperatorModule::OperatorHasRightByName(const TString& login, uint32_t rights,
+                                             TString& error) {
+  TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
+  if (!guard.Lock(m_lockTimeoutMs)) {
+    error = kLocked;
+    return false;
+  }
+  const TOperator* op = m_core.FindOperatorByName(login);
+  return op != nullptr && (op->GetRights() & rights) != 0;
+}
+
+int64_t TOperatorModule::GetOperatorIdByName(const TString& login, TString& error) {
+  TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
+  if (!guard.Lock(m_lockTimeoutMs)) {
+    error = kLocked;
+    return -1;
+  }
+  const TOperator* op = m_core.FindOperatorByName(login);
+  return op != nullptr ? static_cast<int64_t>(op->GetId()) : -1;
+}
+
+bool TOperatorModule::GetGroup(uint32_t groupId, TNameValueList& result, TString& error) {
+  TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperatorGroups, TListLocks::kRead}});
+  if (!guard.Lock(m_lockTimeoutMs)) {
+    error = kLocked;
+    return false;
+  }
+  const TOperatorGroup* group = m_core.FindOperatorGroup(groupId);
+  if (group == nullptr) {
+    error = "Group not found";
+    return false;
+  }
+  result.AddPair("groupname", group->GetName());
+  result.AddPair("groupdescription", group->GetDescription());
+  result.AddPair("groupid", TString::Formatted("%u", group->GetId()));
+  result.AddPair("default", groupId == m_core.GetDefaultOperatorGroupId() ? "1" : "0");
+  result.AddPair("leaderid", TString::Formatted("%u", group->GetLeaderId()));
+  for (int i = 0; i < group->GetOperatorIds().GetCount(); ++i) {
+    result.AddPair("operatorid", TString::Formatted("%u", group->GetOperatorIds().GetAt(i)));
+  }
+  return true;
+}
+
+}  // namespace ov
