@@ -67,9 +67,32 @@ TEST_F(TDHCPPeerTest, LeaseFromDnsmasqAndTheCasesWithoutOne) {
           "--dhcp-leasefile=" + m_root.File("dnsmasq.leases"),
           "--dhcp-range=10.77.0.100,10.77.0.150,255.255.255.0,1h"});
   ASSERT_NE(dnsmasq, nullptr) << lab.Error();
-  ASSERT_TRUE(WaitUntil([&] { return lab.RunInHost(0, {"sh", "-c", "ss -uln | grep -q ':67 '"}); },
-                        10s, 50ms))
-      << dnsmasq->Output();
+  // dnsmasq answers once it listens (a busy machine may take a while): a discover of the test
+  // is sent again each second until an offer comes back.
+  {
+    platform::UdpEndpoint probe;
+    ASSERT_FALSE(probe.Bind(platform::SocketAddress::AnyIPv4(TDHCPPlugin::kClientPort)));
+    platform::SocketAddress server;
+    ASSERT_TRUE(platform::SocketAddress::Parse(kServer, TDHCPPlugin::kServerPort, server));
+    TDhcpMessage discover;
+    discover.SetTransactionId(77);
+    discover.SetClientHardwareAddress("\x02\x11\x22\x33\x44\x55");
+    discover.AddOption(TDhcpMessage::kMessageTypeOption, &TDHCPPlugin::kDiscover, 1);
+    const std::vector<uint8_t> bytes = discover.Encode();
+    bool offered = false;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!offered && std::chrono::steady_clock::now() < deadline) {
+      ASSERT_FALSE(probe.SendTo(bytes.data(), bytes.size(), server));
+      std::vector<uint8_t> buffer(1500);
+      platform::UdpEndpoint::Datagram datagram;
+      while (!offered && !probe.ReceiveFrom(buffer.data(), buffer.size(), datagram, 1s)) {
+        TDhcpMessage reply;
+        reply.Decode(buffer.data(), datagram.size);
+        offered = reply.GetOp() == 2 && reply.GetTransactionId() == 77;
+      }
+    }
+    ASSERT_TRUE(offered) << (dnsmasq->Stop(), dnsmasq->Output() + dnsmasq->ErrorOutput());
+  }
 
   // A lease, released at once.
   std::unique_ptr<TTavrixPlugin> agent = MakeAgent();
