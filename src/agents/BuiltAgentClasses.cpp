@@ -1,5 +1,7 @@
 #include "agents/BuiltAgentClasses.h"
+#include "agents/TBandwidthPlugin.h"
 #include "agents/TCPULoadPlugin.h"
+#include "agents/TDHCPPlugin.h"
 #include "agents/TDiskSizePlugin.h"
 #include "agents/TDNSPlugin.h"
 #include "agents/TEventLogPlugin.h"
@@ -26,8 +28,10 @@
 #include "agents/TSSH2ScriptPlugin.h"
 #include "agents/TServicePlugin.h"
 #include "agents/TSwapSizePlugin.h"
+#include "agents/TSyslogPlugin.h"
 #include "agents/TTCPPortScanPlugin.h"
 #include "agents/TTFTPPlugin.h"
+#include "agents/TTavrixTestPlugin.h"
 #include "agents/TTelnetPlugin.h"
 #include "agents/TTempTraxPlugin.h"
 #include "agents/TTextFileScanPlugin.h"
@@ -37,7 +41,9 @@ namespace ov {
 
 void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   TPtrArray<TClassRecord*> records;
+  records.Add(&TBandwidthPlugin::ClassRecord());
   records.Add(&TCPULoadPlugin::ClassRecord());
+  records.Add(&TDHCPPlugin::ClassRecord());
   records.Add(&TDiskSizePlugin::ClassRecord());
   records.Add(&TDNSPlugin::ClassRecord());
   records.Add(&TEventLogPlugin::ClassRecord());
@@ -64,8 +70,10 @@ void RegisterBuiltAgentClasses(TClassRegistry& registry) {
   records.Add(&TSSH2ScriptPlugin::ClassRecord());
   records.Add(&TServicePlugin::ClassRecord());
   records.Add(&TSwapSizePlugin::ClassRecord());
+  records.Add(&TSyslogPlugin::ClassRecord());
   records.Add(&TTCPPortScanPlugin::ClassRecord());
   records.Add(&TTFTPPlugin::ClassRecord());
+  records.Add(&TTavrixTestPlugin::ClassRecord());
   records.Add(&TTelnetPlugin::ClassRecord());
   records.Add(&TTempTraxPlugin::ClassRecord());
   records.Add(&TTextFileScanPlugin::ClassRecord());

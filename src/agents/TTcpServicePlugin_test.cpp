@@ -210,10 +210,10 @@ TEST_F(TTcpServicePluginTest, DeclarationsOfTheServiceKinds) {
     EXPECT_EQ(agent->GetDSN(), std::string(c.className) == "TIMAP4Plugin" ? "INBOX" : "");
   }
   // Each kind at its place in the table, among the kinds the auto-scan tries (with the HTTP,
-  // NNTP, DNS, LDAP, TFTP and ping agents).
+  // NNTP, DNS, LDAP, TFTP, ping and bandwidth agents).
   TPtrArray<TClassRecord*> kinds;
   TAgentRegistry::ListAgentKinds(m_registry, kinds, true);
-  EXPECT_EQ(kinds.GetCount(), 14);
+  EXPECT_EQ(kinds.GetCount(), 15);
 }
 
 // ---- Settings ----

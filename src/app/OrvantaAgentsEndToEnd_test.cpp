@@ -2069,5 +2069,96 @@ TEST_F(OrvantaAgentsEndToEndTest, APerformanceCounterAgentAlarmsOnAComparisonTha
   EXPECT_TRUE(second.empty()) << ::testing::PrintToString(second);
 }
 
+// Two servers side by side, each in its own root folder with its own ports and the same
+// message key: the second's peer-server agent watches the first, passes while it runs and
+// enters alarm once it stops.
+TEST_F(OrvantaAgentsEndToEndTest, APeerServerAgentWatchesAnotherServer) {
+  constexpr const char* kKey = "161803398874";
+  TTempDir watchedRoot;
+  for (const char* name : {"orvanta", "www.dat", "resource.lng", "font.kfv"}) {
+    std::filesystem::copy_file(std::string(OV_BINARY_DIR) + "/bin/" + name,
+                               watchedRoot.File(name));
+  }
+  std::ofstream(watchedRoot.File("init.cfg"))
+      << "webserver_port=" << FindClosedLoopbackPort() << "\nsnmptrap_port=" << FreeUdpPort()
+      << "\n";
+  std::filesystem::permissions(watchedRoot.File("init.cfg"),
+                               std::filesystem::perms::owner_read |
+                                   std::filesystem::perms::owner_write);
+  const uint16_t watchedXmlPort = FindClosedLoopbackPort();
+  // The settings of one server, written by a manager of this process into the current
+  // folder: the key, its own XML and syslog ports, and (for the watcher) the agent.
+  const auto writeSettings = [&](uint16_t xmlPort, bool watcher) {
+    TCoreFactory parts;
+    TTavrixCore core(parts);
+    if (!watcher) {
+      TWriteGuard operators(core.GetOperatorLock());
+      ASSERT_TRUE(operators.Lock(TReadWriteLock::kInfinite));
+      const TRefPtr<TOperator> op = MakeRef<TOperator>();
+      op->SetUserName("peer");
+      op->SetPassword("peer-secret");
+      ASSERT_TRUE(core.AddOperator(op.Get()));
+    } else {
+      TWriteGuard objects(core.GetObjectLock());
+      ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
+      const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
+      core.AddNetwork(network.Get());
+      const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
+      object->SetName("watched");
+      object->SetDestination("127.0.0.1");
+      object->SetNetworkId(network->GetId());
+      TRefPtr<TTavrixPlugin> agent(
+          TAgentRegistry::CreateAgent(GetClassRegistry(), "TTavrixTestPlugin", &core));
+      ASSERT_TRUE(agent);
+      agent->SetName("peer");
+      agent->SetPort(watchedXmlPort);
+      agent->SetUserName("peer");
+      agent->SetPassword("peer-secret");
+      agent->SetTestInterval(kInterval);
+      agent->GetAlarmState().SetAlarmGeneration(kAlarmGeneration);
+      agent->GetAlarmState().SetAlarmDelay(kAlarmDelay);
+      object->AddAgent(agent.Get());
+      core.AddNewObject(object.Get());
+    }
+    core.SetXmlCommandPortKey(kKey);
+    core.SetXmlCommandPortSettings(true, xmlPort);
+    core.SetSyslogServerSettings(true, FreeUdpPort(), 600);
+    core.SaveSettings(false);
+    ASSERT_TRUE(core.SaveSettings(true));
+    core.Shutdown();
+  };
+  writeSettings(watchedXmlPort, false);
+  std::filesystem::rename(m_root.File("settings.kvd"), watchedRoot.File("settings.kvd"));
+  writeSettings(FindClosedLoopbackPort(), true);
+
+  ChildProcess watched;
+  ASSERT_FALSE(watched.Start({watchedRoot.File("orvanta"), "-d"}));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        const int fd = ConnectToLoopback(watchedXmlPort);
+        if (fd >= 0) ::close(fd);
+        return fd >= 0;
+      },
+      60s))
+      << watched.OutputSoFar();
+  StartServer();
+  // Tested at every tick while the other runs: two failures would have reached Alarm.
+  std::this_thread::sleep_for(2 * kTickPause);
+  const std::time_t stopped = std::time(nullptr);
+  ASSERT_FALSE(watched.Signal(SIGINT));
+  ASSERT_TRUE(watched.Wait(30s));
+  // Two failed tests reach Alarm.
+  std::this_thread::sleep_for(3 * kTickPause);
+  StopServer();
+
+  TAgentLines peer;
+  SCOPED_TRACE("system log:\n" + ReadAgentLines({{"peer", &peer}}) + "console:\n" +
+               m_server->Output());
+  ASSERT_EQ(peer.messages.size(), 2u);
+  EXPECT_EQ("Agent entered alarm state", peer.messages[0]);
+  EXPECT_EQ("Cannot connect to the host.", peer.messages[1]);
+  EXPECT_GE(peer.times[0], stopped);
+}
+
 }  // namespace
 }  // namespace ov

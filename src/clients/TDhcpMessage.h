@@ -65,6 +65,11 @@ class TDhcpMessage {
   uint32_t GetTransactionId() const;
   uint16_t GetSeconds() const;
   uint16_t GetFlags() const;
+  // The addresses in network order (as from inet_pton or a sockaddr).
+  void SetClientAddress(uint32_t address) { m_ciaddr = address; }
+  void SetYourAddress(uint32_t address) { m_yiaddr = address; }
+  void SetServerAddress(uint32_t address) { m_siaddr = address; }
+  void SetGatewayAddress(uint32_t address) { m_giaddr = address; }
   // The addresses as held, in network order (ready for inet_ntop or a sockaddr).
   uint32_t GetClientAddress() const { return m_ciaddr; }
   uint32_t GetYourAddress() const { return m_yiaddr; }

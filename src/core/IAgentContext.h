@@ -85,6 +85,9 @@ class IAgentContext {
   virtual bool TakeSyslogMessages(
       const TString& selection, const TString& sender,
       TPtrArray<std::shared_ptr<const ISyslogServer::TMessage>>& messages) = 0;
+  // The XML command port's message key (SRVXML_KEY), which the peer-server agents encipher
+  // with: a secret, never logged or shown.
+  virtual TString GetXmlCommandPortKey() const = 0;
   // The long-lived SNMP manager whose trap collector the trap agents take traps from; null
   // without one.
   virtual ISnmpManager* GetSnmpManager() const = 0;

@@ -168,7 +168,7 @@ class TTavrixCore : public IAgentContext {
   // SRVXML_KEY: the message key both servers share (12 decimal digits; a secret, never
   // logged or shown). SRVXML_HOSTS: the addresses the XML command port admits, dotted IPv4
   // addresses separated by commas (empty: every address). Both are read when the port opens.
-  TString GetXmlCommandPortKey() const;
+  TString GetXmlCommandPortKey() const override;
   void SetXmlCommandPortKey(const TString& key);
   TString GetXmlCommandPortHosts() const;
   void SetXmlCommandPortHosts(const TString& hosts);

@@ -223,6 +223,30 @@ TString XmlEscape(const TString& text) {
   return TString(std::move(out));
 }
 
+TString XmlUnescape(std::string_view text) {
+  static constexpr struct {
+    std::string_view entity;
+    char c;
+  } kEntities[] = {{"&lt;", '<'}, {"&gt;", '>'}, {"&amp;", '&'}};
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t pos = 0; pos < text.size();) {
+    bool decoded = false;
+    if (text[pos] == '&') {
+      for (const auto& e : kEntities) {
+        if (text.substr(pos, e.entity.size()) == e.entity) {
+          out += e.c;
+          pos += e.entity.size();
+          decoded = true;
+          break;
+        }
+      }
+    }
+    if (!decoded) out += text[pos++];
+  }
+  return TString(std::move(out));
+}
+
 TString EscapeLogText(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);

@@ -29,6 +29,10 @@ TString HtmlEscapeLines(std::string_view text);
 // parses what it gets: "&", "<" and ">" escaped, every other byte copied.
 TString XmlEscape(const TString& text);
 
+// The inverse of XmlEscape for what the XML command port answers: "&lt;", "&gt;" and "&amp;"
+// decoded in one left-to-right pass (so "&amp;lt;" gives "&lt;"); anything else copied.
+TString XmlUnescape(std::string_view text);
+
 // The text as element content of the system log file: markup characters ("&", "<", ">", '"')
 // as entities, valid UTF-8 unchanged, every other byte read as Windows-1252 and written as a
 // character reference, control bytes other than tab, CR and LF dropped.

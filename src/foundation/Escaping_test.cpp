@@ -103,6 +103,25 @@ TEST(EscapingTest, XmlEscapeChangesOnlyMarkupCharacters) {
   }
 }
 
+TEST(EscapingTest, XmlUnescapeUndoesXmlEscape) {
+  static const struct {
+    std::string in;
+    std::string out;
+  } kCases[] = {
+      {"", ""},
+      {"a&lt;b&gt;&amp;c", "a<b>&c"},
+      {"&amp;lt;", "&lt;"},
+      {"&quot; &#60; & &l", "&quot; &#60; & &l"},
+      {"trailing &", "trailing &"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(XmlUnescape(c.in).Str(), c.out);
+  }
+  const std::string raw("x<&>\0y\xff &amp; z", 15);
+  EXPECT_EQ(XmlUnescape(XmlEscape(TString(raw)).View()).Str(), raw);
+}
+
 TEST(EscapingTest, UrlEncodePathKeepsPathCharacters) {
   static const struct {
     std::string in;

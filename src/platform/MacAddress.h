@@ -25,4 +25,9 @@ std::string MacAddressText(const MacAddress& mac);
 Error LookUpMacAddress(const std::string& host, MacAddress& mac,
                        std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
 
+// The MAC address of this machine's network adapter: the first interface (in the kernel's
+// order) that is up, is not loopback and has a non-zero link-layer address. An error when
+// there is none.
+Error LookUpOwnAdapterMac(MacAddress& mac);
+
 }  // namespace ov::platform

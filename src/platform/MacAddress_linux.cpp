@@ -113,6 +113,29 @@ Error LocalInterfaceMac(const Target& target, bool& found, MacAddress& mac) {
   return result;
 }
 
+}  // namespace
+
+Error LookUpOwnAdapterMac(MacAddress& mac) {
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return Error::FromErrno("getifaddrs", "", errno);
+  bool found = false;
+  for (const ifaddrs* entry = list; entry != nullptr && !found; entry = entry->ifa_next) {
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET ||
+        (entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0) {
+      continue;
+    }
+    const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
+    if (link->sll_halen != mac.size()) continue;
+    std::memcpy(mac.data(), link->sll_addr, mac.size());
+    found = !IsZero(mac);
+  }
+  ::freeifaddrs(list);
+  if (!found) return Error(ENODEV, "getifaddrs: no network adapter that is up has a MAC address");
+  return {};
+}
+
+namespace {
+
 // NLMSG_OK's check with the unsigned message length and the signed bytes left made to agree
 // (the macro compares them as they are, which clang warns of).
 bool MessageFits(const nlmsghdr* message, int left) {

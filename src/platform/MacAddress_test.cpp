@@ -94,3 +94,28 @@ TEST(MacAddressTest, SilentUnreachableAndUnknownHostsFail) {
 
 }  // namespace
 }  // namespace ov::platform
+
+namespace ov::platform {
+namespace {
+
+TEST(MacAddressTest, OwnAdapterIsTheFirstUpInterfaceBesideLoopback) {
+  MacAddress mac{};
+  {
+    // Loopback alone: no adapter.
+    TNetworkLab lab;
+    ASSERT_TRUE(lab.Ok()) << lab.Error();
+    const Error error = LookUpOwnAdapterMac(mac);
+    EXPECT_TRUE(error);
+    EXPECT_NE(error.Text().find("no network adapter"), std::string::npos) << error.Text();
+  }
+  TNetworkLab lab;
+  ASSERT_TRUE(lab.AddHost("10.77.0.1", "02:00:5e:10:00:01")) << lab.Error();
+  ASSERT_TRUE(lab.Run({"ip", "link", "set", "lab0", "address", "02:00:5e:10:00:fe"}))
+      << lab.Error();
+  const Error error = LookUpOwnAdapterMac(mac);
+  EXPECT_FALSE(error) << error.Text();
+  EXPECT_EQ(MacAddressText(mac), "02-00-5E-10-00-FE");
+}
+
+}  // namespace
+}  // namespace ov::platform

@@ -88,6 +88,8 @@ class TFakeAgentContext : public IAgentContext {
   void SetSnmpManager(ISnmpManager* manager) { m_snmpManager = manager; }
   void SetMibTree(IMibTree* tree) { m_mibTree = tree; }
   ISnmpManager* GetSnmpManager() const override { return m_snmpManager; }
+  void SetXmlCommandPortKey(const TString& key) { m_xmlKey = key; }
+  TString GetXmlCommandPortKey() const override { return m_xmlKey; }
   IMibTree* GetMibTree() const override { return m_mibTree; }
   bool TakeSyslogMessages(
       const TString& selection, const TString& sender,
@@ -103,6 +105,7 @@ class TFakeAgentContext : public IAgentContext {
   ISyslogServer* m_syslogServer = nullptr;
   ISnmpManager* m_snmpManager = nullptr;
   IMibTree* m_mibTree = nullptr;
+  TString m_xmlKey;
   const platform::Clock* m_clock = &platform::Clock::Real();
   TThreadRegistry m_threads;
   std::string m_rootFolder;
