@@ -397,7 +397,9 @@ FONT = {
 # The column heads of the NOC view: each agent kind's text icon, named as the kind's
 # GetTextIcon names it. The text reads upwards so that a column stays one icon wide.
 TEXT_ICONS = {
+    "txt_bandwidth.gif": "BANDWIDTH",
     "txt_cpu.gif": "CPU",
+    "txt_dhcp.gif": "DHCP",
     "txt_disksize.gif": "DISK",
     "txt_dns.gif": "DNS",
     "txt_eventlog.gif": "EVENTLOG",
@@ -407,6 +409,7 @@ TEXT_ICONS = {
     "txt_ica.gif": "ICA",
     "txt_imap4.gif": "IMAP4",
     "txt_ldap.gif": "LDAP",
+    "txt_mailqos.gif": "MAIL QOS",
     "txt_memorysize.gif": "MEMORY",
     "txt_nicload.gif": "NIC LOAD",
     "txt_nntp.gif": "NNTP",
@@ -422,10 +425,14 @@ TEXT_ICONS = {
     "txt_ssh2.gif": "SSH2",
     "txt_ssh2script.gif": "SSH2 SCR",
     "txt_swapsize.gif": "SWAP",
+    "txt_syslog.gif": "SYSLOG",
+    "txt_tavrix.gif": "PEER SRV",
     "txt_tcpportscan.gif": "PORTSCAN",
     "txt_telnet.gif": "TELNET",
+    "txt_temptrax.gif": "TEMPTRAX",
     "txt_textfilescan.gif": "TEXTSCAN",
     "txt_tftp.gif": "TFTP",
+    "txt_winperf.gif": "WINPERF",
 }
 TEXT_ICON_HEIGHT = 60  # every head the same height, so the header row lines up
 TEXT_ICON_WIDTH = 11
