@@ -15,12 +15,12 @@ namespace ov {
 
 namespace {
 
-constexpr const char* kLockedText = "Cannot update agent uptime statistics, resources locked";
+constexpr const char* kUptimeLockedText = "Cannot update agent uptime statistics, resources locked";
 
 const char* ReadFailureText(int result) {
   switch (result) {
     case IStatisticsDatabase::kReadLocked:
-      return kLockedText;
+      return kUptimeLockedText;
     case IStatisticsDatabase::kReadFailed:
       return "Cannot update agent uptime statistics, failed to read database";
     case IStatisticsDatabase::kReadDamaged:
@@ -64,7 +64,7 @@ void TTavrixCore::RefreshUptimeStatistics(int64_t periodStart, int64_t periodEnd
     {
       TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
       if (!objects.Lock(kLockTimeoutMs)) {
-        LogSystemMessage(kLockedText, 0);
+        LogSystemMessage(kUptimeLockedText, 0);
         return;
       }
       for (const TRefPtr<TTavrixObject>& object : m_objects) {
