@@ -27,16 +27,23 @@ using namespace std::chrono_literals;
 // and closes.
 class TSendingPeer {
  public:
-  explicit TSendingPeer(int bytes) {
+  // `pause`: a wait after the first half is sent, so the transfer takes measurable time.
+  explicit TSendingPeer(int bytes, std::chrono::milliseconds pause = {}) {
     m_listener = ListenOnLoopback(1, m_port);
-    m_thread = std::thread([this, bytes] {
+    m_thread = std::thread([this, bytes, pause] {
       const int connection = ::accept(m_listener, nullptr, nullptr);
       if (connection < 0) return;
       std::vector<char> data(static_cast<size_t>(bytes > 0 ? bytes : 1), 'x');
       int sent = 0;
+      bool paused = pause.count() == 0;
       while (sent < bytes) {
-        const ssize_t count = ::send(connection, data.data() + sent, static_cast<size_t>(bytes - sent),
-                                     MSG_NOSIGNAL);
+        if (!paused && sent >= bytes / 2) {
+          std::this_thread::sleep_for(pause);
+          paused = true;
+        }
+        const int chunk = paused ? bytes - sent : bytes / 2 - sent;
+        const ssize_t count =
+            ::send(connection, data.data() + sent, static_cast<size_t>(chunk), MSG_NOSIGNAL);
         if (count <= 0) break;
         sent += static_cast<int>(count);
       }
@@ -119,7 +126,9 @@ TEST_F(TBandwidthPluginTest, RateAgainstTheExpectedOne) {
   } kCases[] = {{"0", true}, {"no number", true}, {"1e12", false}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.expected);
-    TSendingPeer peer(30000);
+    // An optimized build moves 30,000 bytes over the loopback in under a millisecond, and a
+    // transfer timed at 0 ms passes whatever is expected: the pause makes it measurable.
+    TSendingPeer peer(30000, std::chrono::milliseconds(20));
     auto agent = MakeAgent(peer.Port());
     agent->SetDSN(c.expected);
     EXPECT_EQ(agent->Test(true), c.passed) << agent->GetResultText().CStr();
