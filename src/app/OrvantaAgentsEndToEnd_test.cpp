@@ -236,6 +236,17 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
         << m_server->OutputSoFar();
   }
 
+  // The web server starts behind the console's greeting: waits until its port answers.
+  void WaitForWebServer() {
+    ASSERT_TRUE(WaitFor(
+        [this] {
+          const int fd = ConnectToLoopback(m_webPort);
+          if (fd >= 0) ::close(fd);
+          return fd >= 0;
+        },
+        60s));
+  }
+
   void StopServer() {
     ASSERT_FALSE(m_server->Signal(SIGINT));
     ASSERT_TRUE(m_server->Wait(30s)) << "orvanta -d did not stop after SIGINT";
@@ -1037,14 +1048,7 @@ TEST_F(OrvantaAgentsEndToEndTest, ActionListPagesChangesSurviveARestart) {
   }
 
   StartServer();
-  // The web server starts behind the console's greeting.
-  ASSERT_TRUE(WaitFor(
-      [this] {
-        const int fd = ConnectToLoopback(m_webPort);
-        if (fd >= 0) ::close(fd);
-        return fd >= 0;
-      },
-      60s));
+  ASSERT_NO_FATAL_FAILURE(WaitForWebServer());
   uint32_t night = 0;
   {
     TClient web(m_webPort);
@@ -1186,13 +1190,7 @@ TEST_F(OrvantaAgentsEndToEndTest, ADependencyTreeSkipsTheChildOfAFailedRoot) {
       {"ftp-child", "TFTPPlugin", ftp.GetPort(), ftp.GetUser(), ftp.GetPassword(), alarmAtFive},
   });
   StartServer();
-  ASSERT_TRUE(WaitFor(
-      [this] {
-        const int fd = ConnectToLoopback(m_webPort);
-        if (fd >= 0) ::close(fd);
-        return fd >= 0;
-      },
-      60s));
+  ASSERT_NO_FATAL_FAILURE(WaitForWebServer());
   std::string session;
   {
     TClient web(m_webPort);
@@ -1964,13 +1962,7 @@ TEST_F(OrvantaAgentsEndToEndTest, AnHttpActionFromTheFormSendsItsParametersOnAla
     core.Shutdown();
   }
   StartServer();
-  ASSERT_TRUE(WaitFor(
-      [this] {
-        const int fd = ConnectToLoopback(m_webPort);
-        if (fd >= 0) ::close(fd);
-        return fd >= 0;
-      },
-      60s));
+  ASSERT_NO_FATAL_FAILURE(WaitForWebServer());
   {
     TClient web(m_webPort);
     const TResponse login = web.Post("login.xsi", "txtUsername=Admin&txtPassword=Bexlo");
