@@ -241,8 +241,8 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   // A new agent of the agent class with exactly that name, with the manager as its context;
   // null when no agent class has the name.
   TRefPtr<TTavrixPlugin> MakeAgentOfClass(const TString& className);
-  // Runs `check` on the stored agent under the model and object locks (readers); false with
-  // the failure in `error`.
+  // Runs `check(object, agent)` on the stored agent under the model and object locks
+  // (readers); false with the failure in `error` (or what `check` gave).
   template <typename TCheck>
   bool CheckStoredAgent(uint32_t objectId, uint32_t agentId, TString& error, TCheck check);
   // Runs `check` on a scratch agent of the class (not bound to the object) under the model

@@ -64,29 +64,21 @@ bool TObjectModule::GetAgentTypeList(TNameValueList& result, int mode, TString&)
 
 int TObjectModule::GetAgent(uint32_t objectId, uint32_t agentId, TNameValueList& result,
                             TString& error) {
-  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-  TTavrixObject* object = LockAndFindObject(model, objectId, error);
-  if (object == nullptr) return 1;
-  TReadGuard objectLock(object->GetLock());
-  if (!objectLock.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return 1;
-  }
-  const TRefPtr<TTavrixPlugin> agent = object->FindAgent(agentId);
-  if (!agent) {
-    error = kAgentDeleted;
-    return 1;
-  }
   TPropertyRecord record;
-  {
-    TReadGuard agentLock(agent->GetLock());
-    if (!agentLock.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return 1;
-    }
-    agent->FillTemplateValues(record);
-  }
-  record.AddValue("objectmaintenance", object->IsInMaintenance() ? 1 : 0);
+  const bool read =
+      CheckStoredAgent(objectId, agentId, error, [&](TTavrixObject& object, TTavrixPlugin& agent) {
+        {
+          TReadGuard agentLock(agent.GetLock());
+          if (!agentLock.Lock(m_lockTimeoutMs)) {
+            error = kLocked;
+            return false;
+          }
+          agent.FillTemplateValues(record);
+        }
+        record.AddValue("objectmaintenance", object.IsInMaintenance() ? 1 : 0);
+        return true;
+      });
+  if (!read) return 1;
   result.GetRecords().AddTail(record);
   return 0;
 }
@@ -112,22 +104,13 @@ int TObjectModule::GetNewAgentProperties(uint32_t objectId, const TString& class
 
 int TObjectModule::GetAgentStatisticsFields(uint32_t objectId, uint32_t agentId,
                                             TPropertyPageList* pages, TString& error) {
-  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-  TTavrixObject* object = LockAndFindObject(model, objectId, error);
-  if (object == nullptr) return 1;
-  TReadGuard objectLock(object->GetLock());
-  if (!objectLock.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return 1;
-  }
-  const TRefPtr<TTavrixPlugin> agent = object->FindAgent(agentId);
-  if (!agent) {
-    error = kAgentDeleted;
-    return 1;
-  }
-  agent->BuildPropertiesPage(pages);
-  agent->AddStatisticsFields(pages);
-  return 0;
+  const bool read =
+      CheckStoredAgent(objectId, agentId, error, [&](TTavrixObject&, TTavrixPlugin& agent) {
+        agent.BuildPropertiesPage(pages);
+        agent.AddStatisticsFields(pages);
+        return true;
+      });
+  return read ? 0 : 1;
 }
 
 int TObjectModule::GetNewAgentStatisticsFields(uint32_t objectId, const TString& className,
@@ -169,7 +152,7 @@ bool TObjectModule::CheckStoredAgent(uint32_t objectId, uint32_t agentId, TStrin
     error = kAgentDeleted;
     return false;
   }
-  return check(*agent);
+  return check(*object, *agent);
 }
 
 template <typename TCheck>
@@ -187,7 +170,7 @@ bool TObjectModule::CheckNewAgent(uint32_t objectId, const TString& className, T
 
 bool TObjectModule::ParseAgentCommonProperties(uint32_t objectId, uint32_t agentId,
                                                const TPropertyRecord& form, TString& error) {
-  return CheckStoredAgent(objectId, agentId, error, [&](TTavrixPlugin& agent) {
+  return CheckStoredAgent(objectId, agentId, error, [&](TTavrixObject&, TTavrixPlugin& agent) {
     return agent.ParseCommonProperties(form, error, false);
   });
 }
@@ -201,7 +184,7 @@ bool TObjectModule::ParseNewAgentCommonProperties(uint32_t objectId, const TStri
 
 bool TObjectModule::ParseAgentProperties(uint32_t objectId, uint32_t agentId,
                                          const TPropertyRecord& form, TString& error) {
-  return CheckStoredAgent(objectId, agentId, error, [&](TTavrixPlugin& agent) {
+  return CheckStoredAgent(objectId, agentId, error, [&](TTavrixObject&, TTavrixPlugin& agent) {
     return agent.ParsePropertiesPage(form, error, false);
   });
 }
