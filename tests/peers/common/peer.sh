@@ -126,3 +126,34 @@ peer_greeting() {
   timeout 2 bash -c 'exec 3<>"/dev/tcp/127.0.0.1/$1" && IFS= read -r line <&3 && echo "$line"' \
     peer "$1" 2>/dev/null
 }
+
+# Starts a simulated serial device behind a socat pseudo-terminal pair: the server's side of
+# the pair is <work>/com1, the device (the python script, run with the arguments given) reads
+# the other end, <work>/<name>, and writes <work>/ready once it listens. Pid files
+# <work>/socat.pid and <work>/<name>.pid, logs <work>/socat.log and <work>/<name>.log. On
+# success records "com1 <path>" in <work>/socket; on failure shows the log, stops what it
+# started and fails.
+# usage: peer_start_serial_device <work> <name> <script> <argument>...
+peer_start_serial_device() {
+  local work=$1 name=$2 script=$3; shift 3
+  rm -f "$work/com1" "$work/$name" "$work/ready" "$work/socket"
+  setsid socat pty,raw,echo=0,link="$work/com1" pty,raw,echo=0,link="$work/$name" \
+    >>"$work/socat.log" 2>&1 < /dev/null &
+  echo $! > "$work/socat.pid"
+  for _ in $(seq 1 100); do [ -e "$work/com1" ] && [ -e "$work/$name" ] && break; sleep 0.05; done
+  if ! [ -e "$work/$name" ]; then
+    cat "$work/socat.log" >&2
+    peer_stop_pid "$work/socat.pid" TERM
+    return 1
+  fi
+  setsid /usr/bin/python3 "$script" "$@" >>"$work/$name.log" 2>&1 < /dev/null &
+  echo $! > "$work/$name.pid"
+  for _ in $(seq 1 100); do [ -e "$work/ready" ] && break; sleep 0.05; done
+  if ! [ -e "$work/ready" ]; then
+    cat "$work/$name.log" >&2
+    peer_stop_pid "$work/$name.pid" TERM
+    peer_stop_pid "$work/socat.pid" TERM
+    return 1
+  fi
+  echo "com1 $work/com1" > "$work/socket"
+}
