@@ -3,21 +3,17 @@
 #include "agents/TMailQOSClient.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "testing/LoopbackSockets.h"
+#include "testing/TLineServer.h"
 #include "testing/TTimeZoneGuard.h"
 
 namespace ov {
@@ -134,75 +130,14 @@ TEST(TMailQOSClientTest, Listings) {
   }
 }
 
-// A POP3 server played by the test on a free loopback port: accepts one client, sends the
-// greeting, then answers each command line with the reply the handler gives, in the pieces
-// it gives, a short pause after each, and notes every line. Ends when the client closes or
-// after 15 s.
-class TPop3Responder {
+// A POP3 server played by the test: answers each command line with the reply the handler
+// gives, in the pieces it gives, a short pause after each, and notes every line. Ends when the
+// client closes or after 15 s.
+class TPop3Responder : public TLineServer {
  public:
-  using THandler = std::function<std::vector<std::string>(const std::string& line)>;
-
   TPop3Responder(std::string greeting, THandler handler)
-      : m_greeting(std::move(greeting)), m_handler(std::move(handler)) {
-    m_fd = ListenOnLoopback(5, m_port);
-    m_thread = std::thread([this] { Serve(); });
-  }
-  ~TPop3Responder() {
-    m_stop = true;
-    ::shutdown(m_fd, SHUT_RDWR);
-    m_thread.join();
-    ::close(m_fd);
-  }
-  uint16_t Port() const { return m_port; }
-  bool Accepted() const { return m_accepted; }
-  std::vector<std::string> Lines() {
-    std::lock_guard<std::mutex> hold(m_mutex);
-    return m_lines;
-  }
-
- private:
-  void Serve() {
-    pollfd entry{m_fd, POLLIN, 0};
-    if (::poll(&entry, 1, 15000) <= 0 || m_stop) return;
-    const int peer = ::accept(m_fd, nullptr, nullptr);
-    if (peer < 0) return;
-    m_accepted = true;
-    if (!m_greeting.empty()) ::send(peer, m_greeting.data(), m_greeting.size(), MSG_NOSIGNAL);
-    std::string pending;
-    const auto until = Clock::now() + std::chrono::seconds(15);
-    while (!m_stop && Clock::now() < until) {
-      pollfd client{peer, POLLIN, 0};
-      if (::poll(&client, 1, 50) <= 0) continue;
-      char buffer[4096];
-      const ssize_t count = ::recv(peer, buffer, sizeof(buffer), 0);
-      if (count <= 0) break;
-      pending.append(buffer, static_cast<size_t>(count));
-      for (size_t end = pending.find("\r\n"); end != std::string::npos;
-           end = pending.find("\r\n")) {
-        const std::string line = pending.substr(0, end);
-        pending.erase(0, end + 2);
-        {
-          std::lock_guard<std::mutex> hold(m_mutex);
-          m_lines.push_back(line);
-        }
-        for (const std::string& piece : m_handler(line)) {
-          ::send(peer, piece.data(), piece.size(), MSG_NOSIGNAL);
-          std::this_thread::sleep_for(milliseconds(3));
-        }
-      }
-    }
-    ::close(peer);
-  }
-
-  std::string m_greeting;
-  THandler m_handler;
-  int m_fd = -1;
-  uint16_t m_port = 0;
-  std::thread m_thread;
-  std::atomic<bool> m_stop{false};
-  std::atomic<bool> m_accepted{false};
-  std::mutex m_mutex;
-  std::vector<std::string> m_lines;
+      : TLineServer(std::move(greeting), std::move(handler),
+                    {.piecePause = milliseconds(3), .timeLimit = std::chrono::seconds(15)}) {}
 };
 
 // The pieces of a text of `size` bytes each.

@@ -2,21 +2,13 @@
 // texts of every outcome, the commands they send, their forms and their settings.
 #include "agents/TTcpServicePlugin.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -37,6 +29,7 @@
 #include "foundation/TPropertyRecord.h"
 #include "testing/TAgentTestBase.h"
 #include "testing/TCallRecorder.h"
+#include "testing/TLineServer.h"
 #include "testing/TRecordingCoreFactory.h"
 #include "testing/TSilentListener.h"
 #include "testing/TTempDir.h"
@@ -59,96 +52,26 @@ class TScriptedServer {
 
   explicit TScriptedServer(std::string greeting, std::vector<TRule> rules = {},
                            bool resetAfterGreeting = false)
-      : m_greeting(std::move(greeting)), m_rules(std::move(rules)) {
-    m_fd = ListenOnLoopback(5, m_port);
-    m_thread = std::thread([this, resetAfterGreeting] { Serve(resetAfterGreeting); });
-  }
-  ~TScriptedServer() {
-    m_stop = true;
-    ::shutdown(m_fd, SHUT_RDWR);
-    m_thread.join();
-    ::close(m_fd);
-  }
-  uint16_t Port() const { return m_port; }
+      : m_server(std::move(greeting), Answer(std::move(rules)),
+                 {.resetAfterGreeting = resetAfterGreeting}) {}
+  uint16_t Port() const { return m_server.Port(); }
   // Waits until the client went, then gives the lines it sent.
-  std::vector<std::string> Lines() {
-    const auto until = Clock::now() + std::chrono::seconds(10);
-    while (!m_done && Clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    std::lock_guard<std::mutex> hold(m_mutex);
-    return m_lines;
-  }
-  bool Accepted() const { return m_accepted; }
+  std::vector<std::string> Lines() { return m_server.LinesOnceClosed(); }
+  bool Accepted() const { return m_server.Accepted(); }
 
  private:
-  void Serve(bool resetAfterGreeting) {
-    pollfd entry{m_fd, POLLIN, 0};
-    if (::poll(&entry, 1, 10000) <= 0 || m_stop) {
-      m_done = true;
-      return;
-    }
-    const int peer = ::accept(m_fd, nullptr, nullptr);
-    if (peer < 0) {
-      m_done = true;
-      return;
-    }
-    m_accepted = true;
-    if (!m_greeting.empty()) ::send(peer, m_greeting.data(), m_greeting.size(), MSG_NOSIGNAL);
-    if (resetAfterGreeting) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      Reset(peer);
-      m_done = true;
-      return;
-    }
-    std::string pending;
-    const auto until = Clock::now() + std::chrono::seconds(10);
-    while (!m_stop && Clock::now() < until) {
-      pollfd client{peer, POLLIN, 0};
-      if (::poll(&client, 1, 100) <= 0) continue;
-      char buffer[4096];
-      const ssize_t count = ::recv(peer, buffer, sizeof(buffer), 0);
-      if (count <= 0) break;
-      pending.append(buffer, static_cast<size_t>(count));
-      for (size_t end = pending.find("\r\n"); end != std::string::npos;
-           end = pending.find("\r\n")) {
-        const std::string line = pending.substr(0, end);
-        pending.erase(0, end + 2);
-        {
-          std::lock_guard<std::mutex> hold(m_mutex);
-          m_lines.push_back(line);
-        }
-        for (const TRule& rule : m_rules) {
-          if (line.compare(0, rule.prefix.size(), rule.prefix) != 0) continue;
-          if (rule.reply == "RESET") {
-            Reset(peer);
-            m_done = true;
-            return;
-          }
-          ::send(peer, rule.reply.data(), rule.reply.size(), MSG_NOSIGNAL);
-          break;
-        }
+  static TLineServer::THandler Answer(std::vector<TRule> rules) {
+    return [rules = std::move(rules)](const std::string& line) -> std::vector<std::string> {
+      for (const TRule& rule : rules) {
+        if (line.compare(0, rule.prefix.size(), rule.prefix) != 0) continue;
+        if (rule.reply == "RESET") return {TLineServer::kReset};
+        return {rule.reply};
       }
-    }
-    ::close(peer);
-    m_done = true;
-  }
-  static void Reset(int peer) {
-    linger abort{1, 0};
-    ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
-    ::close(peer);
+      return {};
+    };
   }
 
-  std::string m_greeting;
-  std::vector<TRule> m_rules;
-  int m_fd = -1;
-  uint16_t m_port = 0;
-  std::atomic<bool> m_stop{false};
-  std::atomic<bool> m_done{false};
-  std::atomic<bool> m_accepted{false};
-  std::mutex m_mutex;
-  std::vector<std::string> m_lines;
-  std::thread m_thread;
+  TLineServer m_server;
 };
 
 // The agents against in-test servers.
