@@ -439,6 +439,13 @@ class TObjectPages : public TWebModule {
   // answered. Every page that takes an object id calls it before it reads the object.
   bool CheckObjectAccess(THttpServer& server, THttpConnection& connection,
                          THttpRequest& request, uint32_t objectId);
+  // What a command on one object's agents checks first: the session holds one of `rights`
+  // (otherwise the message page with `refusal`), the request names the object and, where
+  // `agentId` is given, the agent (otherwise 400), and the operator may see the object. False
+  // once the request has been answered.
+  bool ReadAgentCommand(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                        uint32_t rights, const char* refusal, uint32_t& objectId,
+                        uint32_t* agentId);
 
   // ---- Status icons: icon, tooltip title and info link of a state ----
   // The flags are tested in the order of the arguments and the first one set decides; only

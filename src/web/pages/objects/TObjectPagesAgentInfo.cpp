@@ -98,6 +98,22 @@ void AddChanges(TTemplateParams& variables, const TPropertyRecord& agent) {
 
 }  // namespace
 
+bool TObjectPages::ReadAgentCommand(THttpServer& server, THttpConnection& connection,
+                                    THttpRequest& request, uint32_t rights, const char* refusal,
+                                    uint32_t& objectId, uint32_t* agentId) {
+  if ((server.GetSessionAccess(request) & rights) == 0) {
+    ShowMessagePage(server, connection, request, refusal, kHomePage);
+    return false;
+  }
+  if (!GetRequiredId(server, connection, request, "objectid", objectId)) return false;
+  if (agentId != nullptr && !GetRequiredId(server, connection, request, "agentid", *agentId)) {
+    return false;
+  }
+  return CheckObjectAccess(server, connection, request, objectId);
+}
+
+// Unlike the commands, the page reads its ids before it looks at the rights: a request
+// without them gets no answer but the 400, whoever sends it.
 void TObjectPages::AgentInfoPage(THttpServer& server, THttpConnection& connection,
                                  THttpRequest& request) {
   const TRefPtr<THttpSession> session = server.FindSession(request);
@@ -236,15 +252,12 @@ void TObjectPages::AddCharts(THttpServer& server, const THttpSession& session, u
 
 void TObjectPages::AgentActivatePage(THttpServer& server, THttpConnection& connection,
                                      THttpRequest& request) {
-  if ((server.GetSessionAccess(request) & kRightAgentWrite) == 0) {
-    ShowMessagePage(server, connection, request, kNoActionAccess, kHomePage);
-    return;
-  }
   uint32_t objectId = 0;
   uint32_t agentId = 0;
-  if (!GetRequiredId(server, connection, request, "objectid", objectId)) return;
-  if (!GetRequiredId(server, connection, request, "agentid", agentId)) return;
-  if (!CheckObjectAccess(server, connection, request, objectId)) return;
+  if (!ReadAgentCommand(server, connection, request, kRightAgentWrite, kNoActionAccess, objectId,
+                        &agentId)) {
+    return;
+  }
   const TString info = AgentInfoUrl(objectId, agentId);
   TString error;
   if (!ActivateAgent(objectId, agentId, error)) {
@@ -256,12 +269,12 @@ void TObjectPages::AgentActivatePage(THttpServer& server, THttpConnection& conne
 
 void TObjectPages::AgentTestNowPage(THttpServer& server, THttpConnection& connection,
                                     THttpRequest& request) {
-  if (!CheckAccess(server, connection, request, kRightAgentWrite)) return;
   uint32_t objectId = 0;
   uint32_t agentId = 0;
-  if (!GetRequiredId(server, connection, request, "objectid", objectId)) return;
-  if (!GetRequiredId(server, connection, request, "agentid", agentId)) return;
-  if (!CheckObjectAccess(server, connection, request, objectId)) return;
+  if (!ReadAgentCommand(server, connection, request, kRightAgentWrite, kNoAccessMessage, objectId,
+                        &agentId)) {
+    return;
+  }
   TString error;
   if (!TestAgentNow(objectId, agentId, error)) {
     ShowMessagePage(server, connection, request, error.View(), kHomePage);
@@ -288,10 +301,11 @@ void TObjectPages::AgentDumpGraphPage(THttpServer& server, THttpConnection& conn
 
 void TObjectPages::AddAgentsPage(THttpServer& server, THttpConnection& connection,
                                  THttpRequest& request) {
-  if (!CheckAccess(server, connection, request, kRightAgentWrite)) return;
   uint32_t objectId = 0;
-  if (!GetRequiredId(server, connection, request, "objectid", objectId)) return;
-  if (!CheckObjectAccess(server, connection, request, objectId)) return;
+  if (!ReadAgentCommand(server, connection, request, kRightAgentWrite, kNoAccessMessage, objectId,
+                        nullptr)) {
+    return;
+  }
   TPtrArray<TString> kinds;
   for (int n = 0; const TNameValue* kind = request.FindParam("chkAgent", n); ++n) {
     kinds.Add(kind->GetValue());
@@ -328,12 +342,12 @@ void TObjectPages::AddAgentsPage(THttpServer& server, THttpConnection& connectio
 
 void TObjectPages::AgentAckPage(THttpServer& server, THttpConnection& connection,
                                 THttpRequest& request) {
-  if (!CheckAccess(server, connection, request, kRightAgentWrite)) return;
   uint32_t objectId = 0;
   uint32_t agentId = 0;
-  if (!GetRequiredId(server, connection, request, "objectid", objectId)) return;
-  if (!GetRequiredId(server, connection, request, "agentid", agentId)) return;
-  if (!CheckObjectAccess(server, connection, request, objectId)) return;
+  if (!ReadAgentCommand(server, connection, request, kRightAgentWrite, kNoAccessMessage, objectId,
+                        &agentId)) {
+    return;
+  }
   TString operatorName;
   server.GetSessionUser(request, operatorName);
   TString message;
@@ -353,12 +367,12 @@ void TObjectPages::AgentAckPage(THttpServer& server, THttpConnection& connection
 
 void TObjectPages::AgentAlarmAckPage(THttpServer& server, THttpConnection& connection,
                                      THttpRequest& request) {
-  if (!CheckAccess(server, connection, request, kRightAgentWrite)) return;
   uint32_t objectId = 0;
   uint32_t agentId = 0;
-  if (!GetRequiredId(server, connection, request, "objectid", objectId)) return;
-  if (!GetRequiredId(server, connection, request, "agentid", agentId)) return;
-  if (!CheckObjectAccess(server, connection, request, objectId)) return;
+  if (!ReadAgentCommand(server, connection, request, kRightAgentWrite, kNoAccessMessage, objectId,
+                        &agentId)) {
+    return;
+  }
   TString message;
   if (const TNameValue* text = request.FindParam("txtMessage", 0)) message = text->GetValue();
   message.Trim();
