@@ -1,8 +1,6 @@
 // The CPU load and NIC load agents on this machine's own performance data, with real load:
 // stress-ng keeps every processor busy (these cases run alone: RUN_SERIAL), socat copies
 // data over the loopback interface.
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,47 +11,17 @@
 #include "agents/TCPULoadPlugin.h"
 #include "agents/TNetworkBytesPlugin.h"
 #include "clients/perf/TPerfDataReader.h"
-#include "platform/ChildProcess.h"
 #include "platform/LocalPerfSource.h"
 #include "platform/ProcessFigures.h"
 #include "testing/TAgentTestBase.h"
 #include "testing/TNginxPeer.h"
+#include "testing/TRunningProgram.h"
 #include "testing/WaitUntil.h"
 
 namespace ov {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::ChildProcess;
-
-// A program the test starts and stops again, whatever the test's outcome.
-class TRunning {
- public:
-  explicit TRunning(const std::vector<std::string>& argv) {
-    m_error = m_process.Start(argv).Text();
-  }
-  ~TRunning() {
-    if (!m_error.empty()) return;
-    m_process.Signal(SIGTERM);
-    if (!m_process.Wait(10s)) {
-      m_process.Signal(SIGKILL);
-      m_process.Wait();
-    }
-  }
-  const std::string& GetStartError() const { return m_error; }
-
- private:
-  ChildProcess m_process;
-  std::string m_error;
-};
-
-int CountProcesses(const std::string& prefix) {
-  std::vector<platform::ProcessEntry> processes;
-  if (platform::ListProcesses(processes)) return 0;
-  int count = 0;
-  for (const auto& process : processes) count += process.name.starts_with(prefix) ? 1 : 0;
-  return count;
-}
 
 uint64_t LoopbackBytes() {
   std::vector<platform::NetworkInterfaceBytes> interfaces;
@@ -74,10 +42,8 @@ class THostResourcePluginPeerTest : public TAgentTestBase {
 };
 
 TEST_F(THostResourcePluginPeerTest, CpuAgentFailsUnderFullLoadListingTheStressProcesses) {
-  TRunning stress({"stress-ng", "--cpu", "0", "--timeout", "20s"});
-  ASSERT_EQ(stress.GetStartError(), "");
-  // The stressor's workers run once there are several processes of its name.
-  ASSERT_TRUE(WaitUntil([] { return CountProcesses("stress-ng") >= 2; }, 10s, 50ms));
+  TFullCpuLoad stress;
+  ASSERT_EQ(stress.GetError(), "");
   std::unique_ptr<TTavrixPlugin> agent = Make("TCPULoadPlugin", 0);
   auto& cpu = dynamic_cast<TCPULoadPlugin&>(*agent);
   cpu.SetProcessor("_Total");
@@ -101,10 +67,12 @@ TEST_F(THostResourcePluginPeerTest, CpuAgentFailsUnderFullLoadListingTheStressPr
 TEST_F(THostResourcePluginPeerTest, NicAgentMeasuresTheLoopbackWhileSocatCopies) {
   const uint16_t port = FindClosedLoopbackPort();
   const std::string address = "127.0.0.1:" + std::to_string(port);
-  TRunning sink({"socat", "-u", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
-                 "OPEN:/dev/null"});
+  TRunningProgram sink({"socat", "-u",
+                        "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
+                        "OPEN:/dev/null"});
   ASSERT_EQ(sink.GetStartError(), "");
-  TRunning source({"socat", "-u", "OPEN:/dev/zero", "TCP:" + address + ",retry=100,interval=0.1"});
+  TRunningProgram source(
+      {"socat", "-u", "OPEN:/dev/zero", "TCP:" + address + ",retry=100,interval=0.1"});
   ASSERT_EQ(source.GetStartError(), "");
   const uint64_t before = LoopbackBytes();
   ASSERT_TRUE(WaitUntil([&] { return LoopbackBytes() > before + (64u << 20); }, 20s, 50ms));

@@ -1,8 +1,6 @@
 // The performance-counter agent on this machine's own performance data under real load
 // (stress-ng on every processor: the case runs alone; socat copying over the loopback), and
 // against a host of its own that this platform cannot read.
-#include <signal.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,46 +10,17 @@
 
 #include "agents/TPDHPlugin.h"
 #include "clients/perf/TPerfDataReader.h"
-#include "platform/ChildProcess.h"
 #include "platform/LocalPerfSource.h"
-#include "platform/ProcessFigures.h"
 #include "testing/TAgentTestBase.h"
 #include "testing/TNetworkLab.h"
 #include "testing/TNginxPeer.h"
+#include "testing/TRunningProgram.h"
 #include "testing/WaitUntil.h"
 
 namespace ov {
 namespace {
 
 using namespace std::chrono_literals;
-using platform::ChildProcess;
-
-// A program the test starts and stops again, whatever the test's outcome.
-class TRunning {
- public:
-  explicit TRunning(const std::vector<std::string>& argv) { m_error = m_process.Start(argv).Text(); }
-  ~TRunning() {
-    if (!m_error.empty()) return;
-    m_process.Signal(SIGTERM);
-    if (!m_process.Wait(10s)) {
-      m_process.Signal(SIGKILL);
-      m_process.Wait();
-    }
-  }
-  const std::string& GetStartError() const { return m_error; }
-
- private:
-  ChildProcess m_process;
-  std::string m_error;
-};
-
-int CountProcesses(const std::string& prefix) {
-  std::vector<platform::ProcessEntry> processes;
-  if (platform::ListProcesses(processes)) return 0;
-  int count = 0;
-  for (const auto& process : processes) count += process.name.starts_with(prefix) ? 1 : 0;
-  return count;
-}
 
 class TPDHPluginPeerTest : public TAgentTestBase {
  protected:
@@ -82,9 +51,8 @@ class TPDHPluginPeerTest : public TAgentTestBase {
 };
 
 TEST_F(TPDHPluginPeerTest, ProcessorTimeUnderFullLoad) {
-  TRunning stress({"stress-ng", "--cpu", "0", "--timeout", "20s"});
-  ASSERT_EQ(stress.GetStartError(), "");
-  ASSERT_TRUE(WaitUntil([] { return CountProcesses("stress-ng") >= 2; }, 10s, 50ms));
+  TFullCpuLoad stress;
+  ASSERT_EQ(stress.GetError(), "");
   std::unique_ptr<TTavrixPlugin> agent = MakeAgent("Processor", "% Processor Time", "_Total");
   dynamic_cast<TPDHPlugin&>(*agent).SetCompareValue("50");
   EXPECT_TRUE(agent->Test(true)) << agent->GetResultText().Str();
@@ -93,11 +61,12 @@ TEST_F(TPDHPluginPeerTest, ProcessorTimeUnderFullLoad) {
 
 TEST_F(TPDHPluginPeerTest, LoopbackBytesWhileSocatCopies) {
   const uint16_t port = FindClosedLoopbackPort();
-  TRunning sink({"socat", "-u", "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
-                 "OPEN:/dev/null"});
+  TRunningProgram sink({"socat", "-u",
+                        "TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr",
+                        "OPEN:/dev/null"});
   ASSERT_EQ(sink.GetStartError(), "");
-  TRunning source({"socat", "-u", "OPEN:/dev/zero",
-                   "TCP:127.0.0.1:" + std::to_string(port) + ",retry=100,interval=0.1"});
+  TRunningProgram source({"socat", "-u", "OPEN:/dev/zero",
+                          "TCP:127.0.0.1:" + std::to_string(port) + ",retry=100,interval=0.1"});
   ASSERT_EQ(source.GetStartError(), "");
   std::unique_ptr<TTavrixPlugin> agent = MakeAgent("Network Interface", "Bytes Total/sec", "lo");
   ASSERT_TRUE(WaitUntil([&] { return agent->Test(true); }, 20s, 100ms))
