@@ -166,7 +166,9 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
   }
 
   // The settings file of one object on 127.0.0.1 holding the agents, written by a manager of
-  // this process into the root folder (the current directory).
+  // this process into the root folder (the current directory). m_prepare (when set) runs on
+  // that manager first, to add what the agents refer to (action lists); the object takes
+  // m_objectName and m_objectActive, and its id is left in m_objectId.
   // `schedule` (when given) fills the scheduler with the object's id before the save.
   void WriteSettings(const std::vector<TAgentSpec>& agents,
                      const std::function<void(TScheduler&, uint32_t)>& schedule = {}) {
@@ -188,16 +190,18 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
       }
     } parts;
     TTavrixCore core(m_storeStatus ? static_cast<TCoreFactory&>(storing) : parts);
+    if (m_prepare) m_prepare(core);
     {
       TWriteGuard objects(core.GetObjectLock());
       ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
       const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
       core.AddNetwork(network.Get());
       const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
-      object->SetName("peers");
+      object->SetName(m_objectName.c_str());
       object->SetDestination("127.0.0.1");
       object->SetNetworkId(network->GetId());
       object->SetType(m_objectType);
+      object->SetActive(m_objectActive);
       for (const TAgentSpec& spec : agents) {
         TRefPtr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(GetClassRegistry(), spec.className, &core));
         ASSERT_TRUE(agent) << spec.className;
@@ -219,11 +223,25 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
         m_agentIds.push_back(agent->GetId());
       }
       core.AddNewObject(object.Get());
+      m_objectId = object->GetId();
       if (schedule) schedule(*static_cast<TScheduler*>(core.GetScheduler()), object->GetId());
     }
     core.SaveSettings(false);
     ASSERT_TRUE(core.SaveSettings(true));
     core.Shutdown();
+  }
+
+  // Adds an action list of that name, holding the action when one is given; gives its id.
+  static uint32_t AddActionList(TTavrixCore& core, const char* name,
+                                const TRefPtr<TAlarmAction>& action = {}) {
+    TWriteGuard lists(core.GetActionListLock());
+    EXPECT_TRUE(lists.Lock(TReadWriteLock::kInfinite));
+    TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
+    list->SetId(GetIdCounter().NextId());
+    list->SetName(name);
+    core.AddActionList(list);
+    if (action) list->AddAction(action);
+    return list->GetId();
   }
 
   void StartServer() {
@@ -311,6 +329,12 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
   bool m_storeStatus = false;
   // The host type WriteSettings gives the object (a Unix host is tested over SSH2 or Telnet).
   uint32_t m_objectType = TTavrixObject::kTypeUnknown;
+  // Run by WriteSettings on its manager before it makes the object.
+  std::function<void(TTavrixCore&)> m_prepare;
+  // The name and the switch WriteSettings gives the object, and the id it got.
+  std::string m_objectName = "peers";
+  bool m_objectActive = true;
+  uint32_t m_objectId = 0;
   // The ids of the agents WriteSettings made, in order.
   std::vector<uint32_t> m_agentIds;
   TXmlSystemLog::TEntryList m_entries;
@@ -1646,51 +1670,20 @@ TEST_F(OrvantaAgentsEndToEndTest, AnAlarmCallsTheWebHookOfItsHttpAction) {
   TNginxPeer nginx(TScriptedPeer::ScriptsRoot() + "/nginx", true);
   ASSERT_TRUE(nginx.IsRunning()) << nginx.GetStartError();
   const char* kObjectName = "web & db/1";
-  {
-    TCoreFactory parts;
-    TTavrixCore core(parts);
-    uint32_t listId = 0;
-    {
-      TWriteGuard lists(core.GetActionListLock());
-      ASSERT_TRUE(lists.Lock(TReadWriteLock::kInfinite));
-      TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
-      list->SetId(GetIdCounter().NextId());
-      list->SetName("hook");
-      core.AddActionList(list);
-      listId = list->GetId();
-      TRefPtr<TAlarmAction> action = MakeRef<TAlarmAction>();
-      action->SetId(GetIdCounter().NextId());
-      action->SetType(TAlarmAction::kHttpRequest);
-      action->SetPosition(1);
-      action->SetRequestType(1);
-      action->SetHttpUrl(TString::Formatted("http://127.0.0.1:%u/hook?object=%%O",
-                                            static_cast<unsigned>(nginx.GetPort())));
-      list->AddAction(action);
-    }
-    TWriteGuard objects(core.GetObjectLock());
-    ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
-    const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-    core.AddNetwork(network.Get());
-    const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
-    object->SetName(kObjectName);
-    object->SetDestination("127.0.0.1");
-    object->SetNetworkId(network->GetId());
-    TRefPtr<TTavrixPlugin> agent(
-        TAgentRegistry::CreateAgent(GetClassRegistry(), "TSMTPPlugin", &core));
-    ASSERT_TRUE(agent);
-    agent->SetName("closed");
-    agent->SetPort(FindClosedLoopbackPort());
-    agent->SetTestInterval(kInterval);
-    agent->GetAlarmState().SetAlarmGeneration(kAlarmGeneration);
-    agent->GetAlarmState().SetAlarmDelay(kAlarmDelay);
-    agent->SetAlarmListId(listId);
-    object->AddAgent(agent.Get());
-    core.AddNewObject(object.Get());
-    objects.Unlock();
-    core.SaveSettings(false);
-    ASSERT_TRUE(core.SaveSettings(true));
-    core.Shutdown();
-  }
+  uint32_t listId = 0;
+  m_prepare = [&](TTavrixCore& core) {
+    TRefPtr<TAlarmAction> action = MakeRef<TAlarmAction>();
+    action->SetId(GetIdCounter().NextId());
+    action->SetType(TAlarmAction::kHttpRequest);
+    action->SetPosition(1);
+    action->SetRequestType(1);
+    action->SetHttpUrl(TString::Formatted("http://127.0.0.1:%u/hook?object=%%O",
+                                          static_cast<unsigned>(nginx.GetPort())));
+    listId = AddActionList(core, "hook", action);
+  };
+  m_objectName = kObjectName;
+  WriteSettings({{"closed", "TSMTPPlugin", FindClosedLoopbackPort(), "", "",
+                  [&](TTavrixPlugin& agent) { agent.SetAlarmListId(listId); }}});
   StartServer();
   const bool called = WaitFor([&] { return !nginx.GetHookLog().empty(); }, 90s);
   StopServer();
@@ -1921,46 +1914,15 @@ TEST_F(OrvantaAgentsEndToEndTest, AnHttpActionFromTheFormSendsItsParametersOnAla
   TNginxPeer nginx(TScriptedPeer::ScriptsRoot() + "/nginx", true);
   ASSERT_TRUE(nginx.IsRunning()) << nginx.GetStartError();
   uint32_t listId = 0;
-  uint32_t objectId = 0;
-  {
-    TCoreFactory parts;
-    TTavrixCore core(parts);
-    {
-      TWriteGuard lists(core.GetActionListLock());
-      ASSERT_TRUE(lists.Lock(TReadWriteLock::kInfinite));
-      TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
-      list->SetId(GetIdCounter().NextId());
-      list->SetName("form");
-      core.AddActionList(list);
-      listId = list->GetId();
-    }
-    TWriteGuard objects(core.GetObjectLock());
-    ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
-    const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-    core.AddNetwork(network.Get());
-    const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
-    object->SetName("ftp host");
-    object->SetDestination("127.0.0.1");
-    object->SetNetworkId(network->GetId());
-    // Switched on through the pages once the action is there, so the alarm finds it.
-    object->SetActive(false);
-    TRefPtr<TTavrixPlugin> agent(
-        TAgentRegistry::CreateAgent(GetClassRegistry(), "TFTPPlugin", &core));
-    ASSERT_TRUE(agent);
-    agent->SetName("ftp");
-    agent->SetPort(FindClosedLoopbackPort());
-    agent->SetTestInterval(kInterval);
-    agent->GetAlarmState().SetAlarmGeneration(1);
-    agent->GetAlarmState().SetAlarmDelay(kAlarmDelay);
-    agent->SetAlarmListId(listId);
-    object->AddAgent(agent.Get());
-    core.AddNewObject(object.Get());
-    objectId = object->GetId();
-    objects.Unlock();
-    core.SaveSettings(false);
-    ASSERT_TRUE(core.SaveSettings(true));
-    core.Shutdown();
-  }
+  m_prepare = [&](TTavrixCore& core) { listId = AddActionList(core, "form"); };
+  m_objectName = "ftp host";
+  // Switched on through the pages once the action is there, so the alarm finds it.
+  m_objectActive = false;
+  WriteSettings({{"ftp", "TFTPPlugin", FindClosedLoopbackPort(), "", "",
+                  [&](TTavrixPlugin& agent) {
+                    agent.GetAlarmState().SetAlarmGeneration(1);
+                    agent.SetAlarmListId(listId);
+                  }}});
   StartServer();
   ASSERT_NO_FATAL_FAILURE(WaitForWebServer());
   {
@@ -1981,7 +1943,7 @@ TEST_F(OrvantaAgentsEndToEndTest, AnHttpActionFromTheFormSendsItsParametersOnAla
     ASSERT_EQ(page.Header("Location"), "settings.actionlist_edit.xsi?listid=" +
                                            std::to_string(listId))
         << page.status << page.body;
-    page = web.Get("object.activate.xsi?objectid=" + std::to_string(objectId), session);
+    page = web.Get("object.activate.xsi?objectid=" + std::to_string(m_objectId), session);
     ASSERT_EQ(page.status, "HTTP/1.1 302 Moved") << page.body;
   }
   const bool called = WaitFor([&] { return !nginx.GetHookLog().empty(); }, 90s);
