@@ -61,21 +61,7 @@ void NetworkListUnfolded(benchmark::State& state) {
     state.SkipWithError("the page did not list every host and agent");
     return;
   }
-  double lockMs = 0;
-  size_t bytes = 0;
-  for (auto _ : state) {
-    const TPageCapture::TPage page = model.capture->Get(kPage);
-    if (page.status != 200) {
-      state.SkipWithError("the page was not rendered");
-      return;
-    }
-    bytes = page.body.size();
-    lockMs += static_cast<double>(model.module->GetLastModelLockHold().count()) / 1000.0;
-  }
-  state.counters["pages_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["lock_ms"] = benchmark::Counter(lockMs, benchmark::Counter::kAvgIterations);
-  state.counters["page_kb"] = static_cast<double>(bytes) / 1024.0;
+  model.TimePages(state, [&] { return model.capture->Get(kPage); });
 }
 BENCHMARK(NetworkListUnfolded)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -99,7 +85,7 @@ void NetworkObjectListData(benchmark::State& state) {
       state.SkipWithError("the tree did not answer every agent");
       return;
     }
-    lockMs += static_cast<double>(model.module->GetLastModelLockHold().count()) / 1000.0;
+    lockMs += model.LastLockMs();
   }
   state.counters["lock_ms"] = benchmark::Counter(lockMs, benchmark::Counter::kAvgIterations);
 }

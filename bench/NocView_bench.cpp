@@ -91,21 +91,7 @@ void ObjectNocView(benchmark::State& state) {
     state.SkipWithError("the page did not show every host and operator");
     return;
   }
-  double lockMs = 0;
-  size_t bytes = 0;
-  for (auto _ : state) {
-    const TPageCapture::TPage page = model.capture->Get(kPage);
-    if (page.status != 200) {
-      state.SkipWithError("the page was not rendered");
-      return;
-    }
-    bytes = page.body.size();
-    lockMs += static_cast<double>(model.module->GetLastModelLockHold().count()) / 1000.0;
-  }
-  state.counters["pages_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["lock_ms"] = benchmark::Counter(lockMs, benchmark::Counter::kAvgIterations);
-  state.counters["page_kb"] = static_cast<double>(bytes) / 1024.0;
+  model.TimePages(state, [&] { return model.capture->Get(kPage); });
 }
 BENCHMARK(ObjectNocView)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -123,7 +109,7 @@ void ObjectNocViewData(benchmark::State& state) {
       state.SkipWithError("the view did not answer every host");
       return;
     }
-    lockMs += static_cast<double>(model.module->GetLastModelLockHold().count()) / 1000.0;
+    lockMs += model.LastLockMs();
   }
   state.counters["lock_ms"] = benchmark::Counter(lockMs, benchmark::Counter::kAvgIterations);
 }

@@ -41,7 +41,7 @@ void GetAgentListSortedGrouped(benchmark::State& state) {
       state.SkipWithError("the list did not answer every agent");
       return;
     }
-    lockMs += static_cast<double>(model.module->GetLastModelLockHold().count()) / 1000.0;
+    lockMs += model.LastLockMs();
   }
   state.counters["lock_ms"] = benchmark::Counter(lockMs, benchmark::Counter::kAvgIterations);
 }
@@ -65,7 +65,7 @@ void GetAgentsByType(benchmark::State& state) {
       state.SkipWithError("the type tree did not answer every agent");
       return;
     }
-    lockMs += static_cast<double>(model.module->GetLastModelLockHold().count()) / 1000.0;
+    lockMs += model.LastLockMs();
   }
   state.counters["lock_ms"] = benchmark::Counter(lockMs, benchmark::Counter::kAvgIterations);
 }

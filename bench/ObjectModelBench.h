@@ -4,6 +4,7 @@
 // benchmark process; not thread-safe.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -71,6 +72,33 @@ struct TObjectModelBench {
   virtual ~TObjectModelBench() {
     module.reset();
     core->Shutdown();
+  }
+
+  // How long the module's last data operation held the model lock, in milliseconds.
+  double LastLockMs() const {
+    return static_cast<double>(module->GetLastModelLockHold().count()) / 1000.0;
+  }
+
+  // Times a page: `get` renders it once and answers it (with its status and body). Prints
+  // pages per second, the page's size and, as "lock_ms", how long each page's data operation
+  // held the model lock. A page not answered 200 ends the run as an error.
+  template <typename TGet>
+  void TimePages(benchmark::State& state, const TGet& get) {
+    double lockMs = 0;
+    size_t bytes = 0;
+    for (auto _ : state) {
+      const auto page = get();
+      if (page.status != 200) {
+        state.SkipWithError("the page was not rendered");
+        return;
+      }
+      bytes = page.body.size();
+      lockMs += LastLockMs();
+    }
+    state.counters["pages_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["lock_ms"] = benchmark::Counter(lockMs, benchmark::Counter::kAvgIterations);
+    state.counters["page_kb"] = static_cast<double>(bytes) / 1024.0;
   }
 
   // The plain factory, but for a web server a benchmark may hand in (before it calls the
