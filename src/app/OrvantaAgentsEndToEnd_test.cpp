@@ -165,10 +165,10 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
     return probe.LocalPort();
   }
 
-  // The settings file of one object on 127.0.0.1 holding the agents, written by a manager of
-  // this process into the root folder (the current directory). m_prepare (when set) runs on
-  // that manager first, to add what the agents refer to (action lists); the object takes
-  // m_objectName and m_objectActive, and its id is left in m_objectId.
+  // The settings file of one object holding the agents, written by a manager of this process
+  // into the root folder (the current directory). m_prepare (when set) runs on that manager
+  // first, to add what the agents refer to (action lists); the object takes m_objectName,
+  // m_destination and m_objectActive, and its id is left in m_objectId.
   // `schedule` (when given) fills the scheduler with the object's id before the save.
   void WriteSettings(const std::vector<TAgentSpec>& agents,
                      const std::function<void(TScheduler&, uint32_t)>& schedule = {}) {
@@ -198,7 +198,7 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
       core.AddNetwork(network.Get());
       const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
       object->SetName(m_objectName.c_str());
-      object->SetDestination("127.0.0.1");
+      object->SetDestination(m_destination.c_str());
       object->SetNetworkId(network->GetId());
       object->SetType(m_objectType);
       object->SetActive(m_objectActive);
@@ -331,8 +331,9 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
   uint32_t m_objectType = TTavrixObject::kTypeUnknown;
   // Run by WriteSettings on its manager before it makes the object.
   std::function<void(TTavrixCore&)> m_prepare;
-  // The name and the switch WriteSettings gives the object, and the id it got.
+  // The name, address and switch WriteSettings gives the object, and the id it got.
   std::string m_objectName = "peers";
+  std::string m_destination = "127.0.0.1";
   bool m_objectActive = true;
   uint32_t m_objectId = 0;
   // The ids of the agents WriteSettings made, in order.
@@ -1776,6 +1777,8 @@ TEST_F(OrvantaAgentsEndToEndTest, AProcessAgentAlarmsOnceItsProcessIsKilled) {
 }  // namespace
 }  // namespace ov
 
+#include "agents/TPingPlugin.h"
+
 namespace ov {
 namespace {
 
@@ -1787,30 +1790,9 @@ class OrvantaPingEndToEndTest : public OrvantaAgentsEndToEndTest {
   // The settings file of one object on `address` with one ping agent, written by the
   // manager's own save.
   void WritePingSettings(const char* address) {
-    TCoreFactory parts;
-    TTavrixCore core(parts);
-    {
-      TWriteGuard objects(core.GetObjectLock());
-      ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
-      const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-      core.AddNetwork(network.Get());
-      const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
-      object->SetName("target");
-      object->SetDestination(address);
-      object->SetNetworkId(network->GetId());
-      TRefPtr<TTavrixPlugin> agent(
-          TAgentRegistry::CreateAgent(GetClassRegistry(), "TPingPlugin", &core));
-      ASSERT_TRUE(agent);
-      agent->SetName("ping");
-      agent->SetTestInterval(kInterval);
-      agent->GetAlarmState().SetAlarmGeneration(kAlarmGeneration);
-      agent->GetAlarmState().SetAlarmDelay(kAlarmDelay);
-      object->AddAgent(agent.Get());
-      core.AddNewObject(object.Get());
-    }
-    core.SaveSettings(false);
-    ASSERT_TRUE(core.SaveSettings(true));
-    core.Shutdown();
+    m_objectName = "target";
+    m_destination = address;
+    WriteSettings({{"ping", "TPingPlugin", TPingPlugin::kDefaultPort, "", ""}});
   }
 };
 
