@@ -464,23 +464,33 @@ TEST_F(OrvantaAgentsEndToEndTest, AReplacedSshHostKeyGivesAlarmUntilItsRecordIsR
 TEST_F(OrvantaAgentsEndToEndTest, AMaintenanceWindowStopsTheObjectsTestsWhileItHolds) {
   TSmtpPeer smtp;
   ASSERT_TRUE(smtp.IsRunning()) << smtp.GetStartError();
-  // A one-shot window of two minutes that opens at the first full minute at least 50 s away.
-  const std::time_t opens = (std::time(nullptr) + 50 + 59) / 60 * 60;
-  const std::time_t closes = opens + 120;
+  // A one-shot window of one minute (the shortest a window holds) that opens at the first full
+  // minute at least 30 s away: room for the start and a few tests before it.
+  const std::time_t opens = (std::time(nullptr) + 30 + 59) / 60 * 60;
+  const std::time_t closes = opens + 60;
   WriteSettings({{"smtp", "TSMTPPlugin", smtp.GetPort(), "", ""}},
                 [opens](TScheduler& scheduler, uint32_t objectId) {
                   TRefPtr<TMaintenance> window = MakeRef<TMaintenance>(TTime(opens));
-                  window->SetDowntime(0, 2);
+                  window->SetDowntime(0, 1);
                   window->AddObject(objectId);
                   scheduler.AddMaintenance(window);
                 });
   StartServer();
-  // The agent's connections, counted every second: (time, count).
+  // The agent's connections, counted every second: (time, count). The window has ended by
+  // the tick after its closing second; the count then waits for a test after that tick rather
+  // than for a fixed span.
+  const std::time_t ended = closes + 7;
   std::vector<std::pair<std::time_t, int>> counts;
-  while (std::time(nullptr) < closes + 20) {
-    counts.emplace_back(std::time(nullptr), smtp.CountConnections());
+  int countAtEnd = -1;
+  while (std::time(nullptr) < closes + 60) {
+    const std::time_t now = std::time(nullptr);
+    const int count = smtp.CountConnections();
+    counts.emplace_back(now, count);
+    if (now >= ended && countAtEnd < 0) countAtEnd = count;
+    if (countAtEnd >= 0 && count > countAtEnd) break;
     std::this_thread::sleep_for(1s);
   }
+  const std::time_t sampledUntil = counts.back().first;
   StopServer();
 
   std::vector<std::string> lines;
@@ -512,7 +522,7 @@ TEST_F(OrvantaAgentsEndToEndTest, AMaintenanceWindowStopsTheObjectsTestsWhileItH
   };
   EXPECT_GT(countAt(entered), countAt(opens - 60));
   EXPECT_EQ(countAt(entered + 3), countAt(exited - 1));
-  EXPECT_GT(countAt(closes + 20), countAt(exited - 1));
+  EXPECT_GT(countAt(sampledUntil), countAt(exited - 1));
 }
 
 TEST_F(OrvantaAgentsEndToEndTest, AServiceAgentEntersAlarmOnceItsUnitStops) {
