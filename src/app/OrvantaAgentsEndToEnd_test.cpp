@@ -201,6 +201,8 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
       for (const TAgentSpec& spec : agents) {
         TRefPtr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(GetClassRegistry(), spec.className, &core));
         ASSERT_TRUE(agent) << spec.className;
+        // An id of its own, as an agent added on the pages gets: the pages find agents by id.
+        agent->SetId(GetIdCounter().NextId());
         agent->SetName(spec.name);
         agent->SetPort(spec.port);
         agent->SetUserName(TString(spec.user));
@@ -229,6 +231,8 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
   void StartServer() {
     // A child process object starts one child: each run gets a fresh one.
     m_server = std::make_unique<ChildProcess>();
+    m_session.clear();
+    m_agentPages.clear();
     ASSERT_FALSE(m_server->Start({m_root.File("orvanta"), "-d"}));
     ASSERT_TRUE(WaitFor(
         [this] { return m_server->OutputSoFar().find("Debugging Orvanta.") != std::string::npos; },
@@ -285,27 +289,84 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
     return all;
   }
 
-  // Whether the log written so far shows the agent's message after the time (the log is
-  // written about once a minute and at the stop).
-  bool LogShows(const std::string& agent, const std::string& message, std::time_t since = 0) {
-    TXmlSystemLog reader(60, TString(m_root.File("logs")));
-    TXmlSystemLog::TEntryList entries;
-    // A file being written may not read whole: the next look sees it.
-    if (!reader.Search(&entries, "2000-01-01 00:00:00", "2100-01-01 00:00:00", nullptr, nullptr,
-                       nullptr, nullptr)) {
-      return false;
-    }
-    for (const auto& entry : entries) {
-      if (entry->m_agentName.Str() == agent && entry->m_message.Str() == message &&
-          EntryTime(*entry) > since) {
-        return true;
+  // The agent's page of the running server's web interface: its state as the server holds it
+  // now, where the system log shows it only at its next write, up to a minute later. Logs on
+  // as the administrator at the first call after each start; empty while the page cannot be
+  // had (the web server still starting, the agent not listed yet).
+  std::string AgentPage(const std::string& agent) {
+    const auto get = [this](const std::string& url) {
+      try {
+        return TClient(m_webPort).Get(url, m_session).body;
+      } catch (const std::runtime_error&) {
+        return std::string();
+      }
+    };
+    if (m_session.empty()) {
+      try {
+        const TResponse login = TClient(m_webPort).Post("login.xsi",
+                                                        "txtUsername=Admin&txtPassword=Bexlo");
+        const std::string cookie = login.Header("Set-Cookie");
+        if (cookie.rfind("sessionid=", 0) != 0) return std::string();
+        m_session = "Cookie: " + cookie.substr(0, cookie.find(';')) + "\r\n";
+      } catch (const std::runtime_error&) {
+        return std::string();
       }
     }
-    return false;
+    std::string& url = m_agentPages[agent];
+    if (url.empty()) {
+      const std::string list = get("agent.list.xsi");
+      const size_t name = list.find("\" title=\"" + agent + "\">");
+      const size_t link = name == std::string::npos ? name : list.rfind("agent.info.xsi?", name);
+      if (link == std::string::npos) return std::string();
+      url = list.substr(link, name - link);
+      // The name must be the title of this very link.
+      if (url.find_first_of("<>\"") != std::string::npos) {
+        url.clear();
+        return std::string();
+      }
+      for (size_t amp = url.find("&amp;"); amp != std::string::npos; amp = url.find("&amp;")) {
+        url.replace(amp, 5, "&");
+      }
+    }
+    return get(url);
+  }
+
+  // Waits until the agent's page counts `count` more tests than at its first reading (the
+  // count may go on from an earlier run of the same root folder).
+  bool WaitForMoreTests(const std::string& agent, int count) {
+    int first = -1;
+    return WaitFor([&] { return (first = TestsDone(agent)) >= 0; }, 60s) &&
+           WaitFor([&] { return TestsDone(agent) >= first + count; }, 120s);
+  }
+
+  // Whether the agent's page shows it in Alarm now; OutOfAlarm: whether it shows it out of it.
+  bool InAlarm(const std::string& agent) {
+    return AgentPage(agent).find("id=\"alarm-state\"") != std::string::npos;
+  }
+  bool OutOfAlarm(const std::string& agent) {
+    const std::string page = AgentPage(agent);
+    return page.find("id=\"tests-done\"") != std::string::npos &&
+           page.find("id=\"alarm-state\"") == std::string::npos;
+  }
+
+  // The agent's tests so far as its page counts them; -1 while the page cannot be had.
+  int TestsDone(const std::string& agent) {
+    const std::string page = AgentPage(agent);
+    const std::string mark = "id=\"tests-done\">";
+    const size_t at = page.find(mark);
+    if (at == std::string::npos) return -1;
+    const size_t begin = at + mark.size();
+    const size_t end = page.find_first_not_of("0123456789", begin);
+    if (end == begin || end == std::string::npos) return -1;
+    return std::stoi(page.substr(begin, end - begin));
   }
 
   TTempDir m_root{true};
   uint16_t m_webPort = 0;
+  // The administrator's session header of the running server and the agents' page addresses
+  // (AgentPage); a start forgets the session.
+  std::string m_session;
+  std::map<std::string, std::string> m_agentPages;
   std::unique_ptr<ChildProcess> m_server = std::make_unique<ChildProcess>();
   // Whether WriteSettings switches on the storage of the agents' status series.
   bool m_storeStatus = false;
@@ -738,7 +799,7 @@ TEST_F(OrvantaAgentsEndToEndTest, CpuAgentAlarmsUnderFullLoadAndTheNicAgentStays
   });
   StartServer();
   // A few tests before the load.
-  std::this_thread::sleep_for(2 * kTickPause);
+  ASSERT_TRUE(WaitForMoreTests("cpu", 2)) << m_server->OutputSoFar();
   ChildProcess stress;
   ASSERT_FALSE(stress.Start({"stress-ng", "--cpu", "0", "--timeout", "20s"}));
   ASSERT_TRUE(stress.Wait(60s)) << "stress-ng did not end";
@@ -746,25 +807,22 @@ TEST_F(OrvantaAgentsEndToEndTest, CpuAgentAlarmsUnderFullLoadAndTheNicAgentStays
   // and the log stamps whole seconds: a test in that moment already sees the machine quiet.
   const std::time_t unloaded = std::time(nullptr) - 3;
   // Other work on the machine may keep the load above the maximum for a while: the server
-  // runs until its log (written about once a minute) shows the agent Ok again, or 180 s. The
-  // test reads the load itself meanwhile: once the machine was below the maximum for two
-  // ticks on end, the agent must have seen it.
+  // runs until the agent's page shows it out of Alarm again (the log has the Ok at the stop),
+  // or 180 s. The test reads the load itself meanwhile: once the machine was below the
+  // maximum for two ticks on end, the agent must have seen it.
   TPerfDataReader reader(std::make_unique<platform::LocalPerfSource>());
   const TRefPtr<TPerfHost> host = reader.GetHost("127.0.0.1");
   ASSERT_NE(host, nullptr);
   const TString total("_Total");
   int quietSeconds = 0;
   int longestQuiet = 0;
-  int sinceLogRead = 0;
   const bool okSeen = WaitFor(
       [&] {
         double load = 100;
         PerfGetProcessorLoad(load, host.Get(), &total, "127.0.0.1");  // one second
         quietSeconds = load < 45.0 ? quietSeconds + 1 : 0;
         longestQuiet = std::max(longestQuiet, quietSeconds);
-        if (++sinceLogRead < 5) return false;
-        sinceLogRead = 0;
-        return LogShows("cpu", "Agent ok", unloaded);
+        return OutOfAlarm("cpu");
       },
       180s);
   StopServer();
@@ -1347,8 +1405,10 @@ TEST_F(OrvantaAgentsEndToEndTest, ASnmpTrapGivesAlarmAndTheNextTestOk) {
                                "door open"}));
   ASSERT_TRUE(snmptrap.Wait(30s));
   EXPECT_EQ(0, snmptrap.ExitCode()) << snmptrap.ErrorOutput();
-  // The system log is written at least once a minute: wait until it shows the agent Ok again.
-  EXPECT_TRUE(WaitFor([&] { return LogShows("traps", "Agent ok"); }, 120s));
+  // Alarm at the next test, Ok at the one after: seen on the agent's page (the log has both
+  // at the stop).
+  EXPECT_TRUE(WaitFor([&] { return InAlarm("traps"); }, 120s));
+  EXPECT_TRUE(WaitFor([&] { return OutOfAlarm("traps"); }, 120s));
   StopServer();
 
   TAgentLines traps;
@@ -1754,12 +1814,11 @@ TEST_F(OrvantaAgentsEndToEndTest, AProcessAgentAlarmsOnceItsProcessIsKilled) {
   // The first log-on records the host key; then a few tests while the sleep runs.
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_root.File("ssh_known_hosts")); },
                       60s));
-  std::this_thread::sleep_for(3 * kTickPause);
+  ASSERT_TRUE(WaitForMoreTests("process", 2)) << m_server->OutputSoFar();
   const std::time_t killed = std::time(nullptr);
   ASSERT_FALSE(sleeper->Signal(SIGKILL));
   sleeper->Wait();
-  const bool alarmed =
-      WaitFor([&] { return LogShows("process", "Agent entered alarm state"); }, 120s);
+  const bool alarmed = WaitFor([&] { return InAlarm("process"); }, 120s);
   StopServer();
 
   TLanguage language;
@@ -1840,7 +1899,7 @@ TEST_F(OrvantaPingEndToEndTest, DroppedIcmpGivesAlarmAndItsEndOk) {
   WritePingSettings("10.77.2.2");
   StartServer();
   // A few passing tests first.
-  std::this_thread::sleep_for(3 * kTickPause);
+  ASSERT_TRUE(WaitForMoreTests("ping", 2)) << m_server->OutputSoFar();
   ASSERT_TRUE(lab.Run({"nft", "add", "table", "ip", "ovping"})) << lab.Error();
   ASSERT_TRUE(lab.Run({"nft", "add", "chain", "ip", "ovping", "input",
                        "{ type filter hook input priority 0 ; }"}))
@@ -1848,14 +1907,11 @@ TEST_F(OrvantaPingEndToEndTest, DroppedIcmpGivesAlarmAndItsEndOk) {
   ASSERT_TRUE(lab.Run({"nft", "add", "rule", "ip", "ovping", "input", "ip", "protocol", "icmp",
                        "drop"}))
       << lab.Error();
-  // Each failed test waits 6 s for its first echo; two of them reach Alarm. The log shows it
-  // within a minute or so, and the Ok once the echoes pass again.
-  const bool alarmed =
-      WaitFor([&] { return LogShows("ping", "Agent entered alarm state"); }, 150s);
-  const std::time_t passing = std::time(nullptr);
+  // Each failed test waits 6 s for its first echo; two of them reach Alarm, and the Ok comes
+  // once the echoes pass again: seen on the agent's page (the log has it at the stop).
+  const bool alarmed = WaitFor([&] { return InAlarm("ping"); }, 150s);
   ASSERT_TRUE(lab.Run({"nft", "delete", "table", "ip", "ovping"})) << lab.Error();
-  const bool ok = alarmed && WaitFor([&] { return LogShows("ping", "Agent ok", passing - 1); },
-                                     150s);
+  const bool ok = alarmed && WaitFor([&] { return OutOfAlarm("ping"); }, 150s);
   StopServer();
 
   TAgentLines ping;
@@ -2032,16 +2088,15 @@ TEST_F(OrvantaAgentsEndToEndTest, APerformanceCounterAgentAlarmsOnAComparisonTha
   WriteSettings({counterAgent(TPDHPlugin::kLess)});
   const std::time_t started = std::time(nullptr);
   StartServer();
-  // The first failed test gives Failed, the second Alarm; the log shows it within a minute or
-  // so.
-  const bool alarmed =
-      WaitFor([&] { return LogShows("perf", "Agent entered alarm state"); }, 150s);
+  // The first failed test gives Failed, the second Alarm: seen on the agent's page (the log
+  // has it at the stop).
+  const bool alarmed = WaitFor([&] { return InAlarm("perf"); }, 150s);
   StopServer();
   const std::time_t stopped = std::time(nullptr);
 
   WriteSettings({counterAgent(TPDHPlugin::kGreater)});
   StartServer();
-  std::this_thread::sleep_for(2 * kTickPause);
+  ASSERT_TRUE(WaitForMoreTests("perf", 2)) << m_server->OutputSoFar();
   StopServer();
 
   std::vector<std::string> first;
