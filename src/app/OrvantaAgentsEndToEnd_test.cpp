@@ -648,13 +648,14 @@ TEST_F(OrvantaAgentsEndToEndTest, AnOdbcAgentFailsOnceItsTableIsDropped) {
                     odbc->GetComparison().SetOperation(TValueComparison::kGreater);
                   }}});
   StartServer();
-  // Several passing tests first.
-  std::this_thread::sleep_for(3 * kTickPause);
+  // Several passing tests first, counted on the agent's page.
+  ASSERT_TRUE(WaitForMoreTests("odbc", 2)) << m_server->OutputSoFar();
   const std::time_t dropped = std::time(nullptr);
   ASSERT_FALSE(connection->Open("DSN=AppAgent", 10s));
   ASSERT_FALSE(connection->Execute("DROP TABLE t", {}));
   connection->Close();
-  std::this_thread::sleep_for(4 * kTickPause);
+  // Alarm at the second failed test: seen on the page (the log has it at the stop).
+  ASSERT_TRUE(WaitFor([&] { return InAlarm("odbc"); }, 60s));
   StopServer();
 
   TAgentLines odbc;
