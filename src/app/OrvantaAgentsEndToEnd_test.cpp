@@ -700,10 +700,15 @@ TEST_F(OrvantaAgentsEndToEndTest, HttpAgentsFailOnAChangedPageAndOnAStoppedServe
   ASSERT_TRUE(WaitFor([&] { return watchedRequests() >= 2; }, 60s));
   const std::time_t changed = std::time(nullptr);
   nginx.PutFile("watched.html", "<html>the page after the change</html>");
-  std::this_thread::sleep_for(4 * kTickPause);
+  // Each agent's Alarm (at its second failed test) seen on its page; the log has it at the
+  // stop.
+  ASSERT_TRUE(WaitFor([&] { return InAlarm("watched"); }, 60s));
+  // The log stamps whole seconds: nginx stops in a later one than the alarm.
+  const std::time_t alarmed = std::time(nullptr);
+  ASSERT_TRUE(WaitFor([&] { return std::time(nullptr) > alarmed; }, 5s));
   const std::time_t stopped = std::time(nullptr);
   nginx.Stop();
-  std::this_thread::sleep_for(4 * kTickPause);
+  ASSERT_TRUE(WaitFor([&] { return InAlarm("steady"); }, 60s));
   StopServer();
 
   TAgentLines watched;
