@@ -739,9 +739,11 @@ TEST_F(OrvantaAgentsEndToEndTest, StatusSamplesOfTwoRunsAreReadBackFromTheStatis
   // What the writer's own manager stored is not part of the server's runs.
   std::filesystem::remove_all(m_root.File("statistics"));
   const int64_t begin = std::time(nullptr);
+  // Each run stores the statuses of a few tests: counted on the agent's page rather than
+  // timed.
   for (int run = 0; run < 2; ++run) {
     StartServer();
-    std::this_thread::sleep_for(30s);
+    ASSERT_TRUE(WaitForMoreTests("port", 2)) << m_server->OutputSoFar();
     StopServer();
   }
   std::string files;
