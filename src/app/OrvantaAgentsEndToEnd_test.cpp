@@ -1222,7 +1222,7 @@ TEST_F(OrvantaAgentsEndToEndTest, FreeMemoryAgentsOnAUnixHostReadItOverSsh2) {
   // The first log-on records the host key; then enough tests for the alarm and beyond.
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_root.File("ssh_known_hosts")); },
                       60s));
-  std::this_thread::sleep_for(4 * kTickPause);
+  ASSERT_TRUE(WaitFor([&] { return InAlarm("short"); }, 60s));
   StopServer();
 
   TLanguage language;
