@@ -1625,7 +1625,8 @@ TEST_F(OrvantaAgentsEndToEndTest, LdapAndPortScanAgentsAlarmOnceSlapdStops) {
   };
   ASSERT_TRUE(WaitFor([&] { return saslBinds() >= 2; }, 60s)) << slapd.GetLog();
   slapd.Stop();
-  std::this_thread::sleep_for(4 * kTickPause);
+  // Both agents' Alarm seen on their pages; the log has it at the stop.
+  ASSERT_TRUE(WaitFor([&] { return InAlarm("ldap") && InAlarm("ports"); }, 60s));
   StopServer();
 
   std::vector<std::string> ldapLines;
