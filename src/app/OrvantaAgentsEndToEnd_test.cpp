@@ -2208,13 +2208,14 @@ TEST_F(OrvantaAgentsEndToEndTest, APeerServerAgentWatchesAnotherServer) {
       60s))
       << watched.OutputSoFar();
   StartServer();
-  // Tested at every tick while the other runs: two failures would have reached Alarm.
-  std::this_thread::sleep_for(2 * kTickPause);
+  // Tested at every tick while the other runs (counted on the agent's page): two failures
+  // would have reached Alarm.
+  ASSERT_TRUE(WaitForMoreTests("peer", 2)) << m_server->OutputSoFar();
   const std::time_t stopped = std::time(nullptr);
   ASSERT_FALSE(watched.Signal(SIGINT));
   ASSERT_TRUE(watched.Wait(30s));
-  // Two failed tests reach Alarm.
-  std::this_thread::sleep_for(3 * kTickPause);
+  // Two failed tests reach Alarm: seen on the page, the log has it at the stop.
+  ASSERT_TRUE(WaitFor([&] { return InAlarm("peer"); }, 60s));
   StopServer();
 
   TAgentLines peer;
