@@ -401,9 +401,10 @@ TEST_F(OrvantaAgentsEndToEndTest, AStoppedServerGivesAlarmAndItsReturnOk) {
   ASSERT_TRUE(WaitFor([&] { return smtp.CountConnections() >= probes + 2; }, 60s));
   smtp.Stop();
   const std::time_t stopped = std::time(nullptr);
-  // Two failed tests reach Alarm and a third escalates (the log is written only every 60 s,
-  // so the time is waited out and the order checked in the log at the end).
-  std::this_thread::sleep_for(4 * kTickPause);
+  // Two failed tests reach Alarm and a third escalates: seen on the agent's page (the log has
+  // the lines at the stop, where their order is checked).
+  ASSERT_TRUE(WaitFor([&] { return InAlarm("smtp"); }, 60s));
+  ASSERT_TRUE(WaitForMoreTests("smtp", 1));
   ASSERT_TRUE(smtp.Start()) << smtp.GetStartError();
   const std::time_t restarted = std::time(nullptr);
   // The first test that reaches the server again ends the alarm; the next one runs on an
