@@ -452,7 +452,7 @@ TEST_F(OrvantaAgentsEndToEndTest, AReplacedSshHostKeyGivesAlarmUntilItsRecordIsR
   const std::string knownHosts = m_root.File("ssh_known_hosts");
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(knownHosts); }, 60s));
   // A few more passing tests with the recorded key.
-  std::this_thread::sleep_for(2 * kTickPause);
+  ASSERT_TRUE(WaitForMoreTests("ssh2", 2)) << m_server->OutputSoFar();
   const std::time_t replaced = std::time(nullptr);
   // sshd appends to its log across the restart: what comes after this mark is the new key's.
   const std::size_t logMark = sshd.GetLog().size();
