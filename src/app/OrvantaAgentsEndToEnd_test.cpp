@@ -1971,7 +1971,7 @@ TEST_F(OrvantaAgentsEndToEndTest, AMailRoundTripAgentFailsOnceThePop3ServerStops
   // within its 1 s mail time-out after that.
   const int sent = smtp.CountConnections();
   ASSERT_TRUE(WaitFor([&] { return smtp.CountConnections() >= sent + 2; }, 60s));
-  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(WaitFor([&] { return InAlarm("mailqos"); }, 60s));
   StopServer();
 
   TAgentLines qos;
