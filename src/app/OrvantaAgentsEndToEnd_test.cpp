@@ -405,8 +405,10 @@ TEST_F(OrvantaAgentsEndToEndTest, AStoppedServerGivesAlarmAndItsReturnOk) {
   // the lines at the stop, where their order is checked).
   ASSERT_TRUE(WaitFor([&] { return InAlarm("smtp"); }, 60s));
   ASSERT_TRUE(WaitForMoreTests("smtp", 1));
-  ASSERT_TRUE(smtp.Start()) << smtp.GetStartError();
+  // Taken before the start: the start script returns only once the server has answered it,
+  // and on a busy machine a test of the agent may reach the server first.
   const std::time_t restarted = std::time(nullptr);
+  ASSERT_TRUE(smtp.Start()) << smtp.GetStartError();
   // The first test that reaches the server again ends the alarm; the next one runs on an
   // agent that is Ok again.
   const int before = smtp.CountConnections();
