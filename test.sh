@@ -11,6 +11,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root="$(pwd)"
 jobs="$(nproc)"
+# The test phases wait on servers, ticks and browsers far more than they compute: on two
+# processors the long cases ran in half the time with four at once as with two, all passing
+# (eight at once gained little more and stretched each case). The builds, and the thread
+# sanitizer's unit cases (no servers, all computing), keep one per core.
+test_jobs=$((jobs > 4 ? jobs : 4))
 # Let ccache share results between clones of the repository in other folders.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 
@@ -45,7 +50,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 phase "tests (address + undefined sanitizers)"
-(cd build/asan && ctest -j "$jobs" --output-on-failure --timeout 300) || status=1
+(cd build/asan && ctest -j "$test_jobs" --output-on-failure --timeout 300) || status=1
 phase_end
 
 if compgen -G "build/asan/fuzzers/fuzz_*" >/dev/null; then
@@ -86,7 +91,7 @@ cmake --build build/release -j "$jobs"
 phase_end
 
 phase "tests (optimized)"
-(cd build/release && ctest -j "$jobs" --output-on-failure --timeout 300) || status=1
+(cd build/release && ctest -j "$test_jobs" --output-on-failure --timeout 300) || status=1
 phase_end
 
 total=$((SECONDS - started))

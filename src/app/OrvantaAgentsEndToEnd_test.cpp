@@ -205,6 +205,8 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
       for (const TAgentSpec& spec : agents) {
         TRefPtr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(GetClassRegistry(), spec.className, &core));
         ASSERT_TRUE(agent) << spec.className;
+        // An id of its own, as an agent added on the pages gets: the pages find agents by id.
+        agent->SetId(GetIdCounter().NextId());
         agent->SetName(spec.name);
         agent->SetPort(spec.port);
         agent->SetUserName(TString(spec.user));
@@ -247,6 +249,8 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
   void StartServer() {
     // A child process object starts one child: each run gets a fresh one.
     m_server = std::make_unique<ChildProcess>();
+    m_session.clear();
+    m_agentPages.clear();
     ASSERT_FALSE(m_server->Start({m_root.File("orvanta"), "-d"}));
     ASSERT_TRUE(WaitFor(
         [this] { return m_server->OutputSoFar().find("Debugging Orvanta.") != std::string::npos; },
@@ -303,27 +307,84 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
     return all;
   }
 
-  // Whether the log written so far shows the agent's message after the time (the log is
-  // written about once a minute and at the stop).
-  bool LogShows(const std::string& agent, const std::string& message, std::time_t since = 0) {
-    TXmlSystemLog reader(60, TString(m_root.File("logs")));
-    TXmlSystemLog::TEntryList entries;
-    // A file being written may not read whole: the next look sees it.
-    if (!reader.Search(&entries, "2000-01-01 00:00:00", "2100-01-01 00:00:00", nullptr, nullptr,
-                       nullptr, nullptr)) {
-      return false;
-    }
-    for (const auto& entry : entries) {
-      if (entry->m_agentName.Str() == agent && entry->m_message.Str() == message &&
-          EntryTime(*entry) > since) {
-        return true;
+  // The agent's page of the running server's web interface: its state as the server holds it
+  // now, where the system log shows it only at its next write, up to a minute later. Logs on
+  // as the administrator at the first call after each start; empty while the page cannot be
+  // had (the web server still starting, the agent not listed yet).
+  std::string AgentPage(const std::string& agent) {
+    const auto get = [this](const std::string& url) {
+      try {
+        return TClient(m_webPort).Get(url, m_session).body;
+      } catch (const std::runtime_error&) {
+        return std::string();
+      }
+    };
+    if (m_session.empty()) {
+      try {
+        const TResponse login = TClient(m_webPort).Post("login.xsi",
+                                                        "txtUsername=Admin&txtPassword=Bexlo");
+        const std::string cookie = login.Header("Set-Cookie");
+        if (cookie.rfind("sessionid=", 0) != 0) return std::string();
+        m_session = "Cookie: " + cookie.substr(0, cookie.find(';')) + "\r\n";
+      } catch (const std::runtime_error&) {
+        return std::string();
       }
     }
-    return false;
+    std::string& url = m_agentPages[agent];
+    if (url.empty()) {
+      const std::string list = get("agent.list.xsi");
+      const size_t name = list.find("\" title=\"" + agent + "\">");
+      const size_t link = name == std::string::npos ? name : list.rfind("agent.info.xsi?", name);
+      if (link == std::string::npos) return std::string();
+      url = list.substr(link, name - link);
+      // The name must be the title of this very link.
+      if (url.find_first_of("<>\"") != std::string::npos) {
+        url.clear();
+        return std::string();
+      }
+      for (size_t amp = url.find("&amp;"); amp != std::string::npos; amp = url.find("&amp;")) {
+        url.replace(amp, 5, "&");
+      }
+    }
+    return get(url);
+  }
+
+  // Waits until the agent's page counts `count` more tests than at its first reading (the
+  // count may go on from an earlier run of the same root folder).
+  bool WaitForMoreTests(const std::string& agent, int count) {
+    int first = -1;
+    return WaitFor([&] { return (first = TestsDone(agent)) >= 0; }, 60s) &&
+           WaitFor([&] { return TestsDone(agent) >= first + count; }, 120s);
+  }
+
+  // Whether the agent's page shows it in Alarm now; OutOfAlarm: whether it shows it out of it.
+  bool InAlarm(const std::string& agent) {
+    return AgentPage(agent).find("id=\"alarm-state\"") != std::string::npos;
+  }
+  bool OutOfAlarm(const std::string& agent) {
+    const std::string page = AgentPage(agent);
+    return page.find("id=\"tests-done\"") != std::string::npos &&
+           page.find("id=\"alarm-state\"") == std::string::npos;
+  }
+
+  // The agent's tests so far as its page counts them; -1 while the page cannot be had.
+  int TestsDone(const std::string& agent) {
+    const std::string page = AgentPage(agent);
+    const std::string mark = "id=\"tests-done\">";
+    const size_t at = page.find(mark);
+    if (at == std::string::npos) return -1;
+    const size_t begin = at + mark.size();
+    const size_t end = page.find_first_not_of("0123456789", begin);
+    if (end == begin || end == std::string::npos) return -1;
+    return std::stoi(page.substr(begin, end - begin));
   }
 
   TTempDir m_root{true};
   uint16_t m_webPort = 0;
+  // The administrator's session header of the running server and the agents' page addresses
+  // (AgentPage); a start forgets the session.
+  std::string m_session;
+  std::map<std::string, std::string> m_agentPages;
   std::unique_ptr<ChildProcess> m_server = std::make_unique<ChildProcess>();
   // Whether WriteSettings switches on the storage of the agents' status series.
   bool m_storeStatus = false;
@@ -365,11 +426,14 @@ TEST_F(OrvantaAgentsEndToEndTest, AStoppedServerGivesAlarmAndItsReturnOk) {
   ASSERT_TRUE(WaitFor([&] { return smtp.CountConnections() >= probes + 2; }, 60s));
   smtp.Stop();
   const std::time_t stopped = std::time(nullptr);
-  // Two failed tests reach Alarm and a third escalates (the log is written only every 60 s,
-  // so the time is waited out and the order checked in the log at the end).
-  std::this_thread::sleep_for(4 * kTickPause);
-  ASSERT_TRUE(smtp.Start()) << smtp.GetStartError();
+  // Two failed tests reach Alarm and a third escalates: seen on the agent's page (the log has
+  // the lines at the stop, where their order is checked).
+  ASSERT_TRUE(WaitFor([&] { return InAlarm("smtp"); }, 60s));
+  ASSERT_TRUE(WaitForMoreTests("smtp", 1));
+  // Taken before the start: the start script returns only once the server has answered it,
+  // and on a busy machine a test of the agent may reach the server first.
   const std::time_t restarted = std::time(nullptr);
+  ASSERT_TRUE(smtp.Start()) << smtp.GetStartError();
   // The first test that reaches the server again ends the alarm; the next one runs on an
   // agent that is Ok again.
   const int before = smtp.CountConnections();
@@ -415,7 +479,7 @@ TEST_F(OrvantaAgentsEndToEndTest, AReplacedSshHostKeyGivesAlarmUntilItsRecordIsR
   const std::string knownHosts = m_root.File("ssh_known_hosts");
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(knownHosts); }, 60s));
   // A few more passing tests with the recorded key.
-  std::this_thread::sleep_for(2 * kTickPause);
+  ASSERT_TRUE(WaitForMoreTests("ssh2", 2)) << m_server->OutputSoFar();
   const std::time_t replaced = std::time(nullptr);
   // sshd appends to its log across the restart: what comes after this mark is the new key's.
   const std::size_t logMark = sshd.GetLog().size();
@@ -489,23 +553,33 @@ TEST_F(OrvantaAgentsEndToEndTest, AReplacedSshHostKeyGivesAlarmUntilItsRecordIsR
 TEST_F(OrvantaAgentsEndToEndTest, AMaintenanceWindowStopsTheObjectsTestsWhileItHolds) {
   TSmtpPeer smtp;
   ASSERT_TRUE(smtp.IsRunning()) << smtp.GetStartError();
-  // A one-shot window of two minutes that opens at the first full minute at least 50 s away.
-  const std::time_t opens = (std::time(nullptr) + 50 + 59) / 60 * 60;
-  const std::time_t closes = opens + 120;
+  // A one-shot window of one minute (the shortest a window holds) that opens at the first full
+  // minute at least 30 s away: room for the start and a few tests before it.
+  const std::time_t opens = (std::time(nullptr) + 30 + 59) / 60 * 60;
+  const std::time_t closes = opens + 60;
   WriteSettings({{"smtp", "TSMTPPlugin", smtp.GetPort(), "", ""}},
                 [opens](TScheduler& scheduler, uint32_t objectId) {
                   TRefPtr<TMaintenance> window = MakeRef<TMaintenance>(TTime(opens));
-                  window->SetDowntime(0, 2);
+                  window->SetDowntime(0, 1);
                   window->AddObject(objectId);
                   scheduler.AddMaintenance(window);
                 });
   StartServer();
-  // The agent's connections, counted every second: (time, count).
+  // The agent's connections, counted every second: (time, count). The window has ended by
+  // the tick after its closing second; the count then waits for a test after that tick rather
+  // than for a fixed span.
+  const std::time_t ended = closes + 7;
   std::vector<std::pair<std::time_t, int>> counts;
-  while (std::time(nullptr) < closes + 20) {
-    counts.emplace_back(std::time(nullptr), smtp.CountConnections());
+  int countAtEnd = -1;
+  while (std::time(nullptr) < closes + 60) {
+    const std::time_t now = std::time(nullptr);
+    const int count = smtp.CountConnections();
+    counts.emplace_back(now, count);
+    if (now >= ended && countAtEnd < 0) countAtEnd = count;
+    if (countAtEnd >= 0 && count > countAtEnd) break;
     std::this_thread::sleep_for(1s);
   }
+  const std::time_t sampledUntil = counts.back().first;
   StopServer();
 
   std::vector<std::string> lines;
@@ -537,7 +611,7 @@ TEST_F(OrvantaAgentsEndToEndTest, AMaintenanceWindowStopsTheObjectsTestsWhileItH
   };
   EXPECT_GT(countAt(entered), countAt(opens - 60));
   EXPECT_EQ(countAt(entered + 3), countAt(exited - 1));
-  EXPECT_GT(countAt(closes + 20), countAt(exited - 1));
+  EXPECT_GT(countAt(sampledUntil), countAt(exited - 1));
 }
 
 TEST_F(OrvantaAgentsEndToEndTest, AServiceAgentEntersAlarmOnceItsUnitStops) {
@@ -602,13 +676,14 @@ TEST_F(OrvantaAgentsEndToEndTest, AnOdbcAgentFailsOnceItsTableIsDropped) {
                     odbc->GetComparison().SetOperation(TValueComparison::kGreater);
                   }}});
   StartServer();
-  // Several passing tests first.
-  std::this_thread::sleep_for(3 * kTickPause);
+  // Several passing tests first, counted on the agent's page.
+  ASSERT_TRUE(WaitForMoreTests("odbc", 2)) << m_server->OutputSoFar();
   const std::time_t dropped = std::time(nullptr);
   ASSERT_FALSE(connection->Open("DSN=AppAgent", 10s));
   ASSERT_FALSE(connection->Execute("DROP TABLE t", {}));
   connection->Close();
-  std::this_thread::sleep_for(4 * kTickPause);
+  // Alarm at the second failed test: seen on the page (the log has it at the stop).
+  ASSERT_TRUE(WaitFor([&] { return InAlarm("odbc"); }, 60s));
   StopServer();
 
   TAgentLines odbc;
@@ -653,10 +728,15 @@ TEST_F(OrvantaAgentsEndToEndTest, HttpAgentsFailOnAChangedPageAndOnAStoppedServe
   ASSERT_TRUE(WaitFor([&] { return watchedRequests() >= 2; }, 60s));
   const std::time_t changed = std::time(nullptr);
   nginx.PutFile("watched.html", "<html>the page after the change</html>");
-  std::this_thread::sleep_for(4 * kTickPause);
+  // Each agent's Alarm (at its second failed test) seen on its page; the log has it at the
+  // stop.
+  ASSERT_TRUE(WaitFor([&] { return InAlarm("watched"); }, 60s));
+  // The log stamps whole seconds: nginx stops in a later one than the alarm.
+  const std::time_t alarmed = std::time(nullptr);
+  ASSERT_TRUE(WaitFor([&] { return std::time(nullptr) > alarmed; }, 5s));
   const std::time_t stopped = std::time(nullptr);
   nginx.Stop();
-  std::this_thread::sleep_for(4 * kTickPause);
+  ASSERT_TRUE(WaitFor([&] { return InAlarm("steady"); }, 60s));
   StopServer();
 
   TAgentLines watched;
@@ -687,9 +767,11 @@ TEST_F(OrvantaAgentsEndToEndTest, StatusSamplesOfTwoRunsAreReadBackFromTheStatis
   // What the writer's own manager stored is not part of the server's runs.
   std::filesystem::remove_all(m_root.File("statistics"));
   const int64_t begin = std::time(nullptr);
+  // Each run stores the statuses of a few tests: counted on the agent's page rather than
+  // timed.
   for (int run = 0; run < 2; ++run) {
     StartServer();
-    std::this_thread::sleep_for(30s);
+    ASSERT_TRUE(WaitForMoreTests("port", 2)) << m_server->OutputSoFar();
     StopServer();
   }
   std::string files;
@@ -753,7 +835,7 @@ TEST_F(OrvantaAgentsEndToEndTest, CpuAgentAlarmsUnderFullLoadAndTheNicAgentStays
   });
   StartServer();
   // A few tests before the load.
-  std::this_thread::sleep_for(2 * kTickPause);
+  ASSERT_TRUE(WaitForMoreTests("cpu", 2)) << m_server->OutputSoFar();
   ChildProcess stress;
   ASSERT_FALSE(stress.Start({"stress-ng", "--cpu", "0", "--timeout", "20s"}));
   ASSERT_TRUE(stress.Wait(60s)) << "stress-ng did not end";
@@ -761,25 +843,22 @@ TEST_F(OrvantaAgentsEndToEndTest, CpuAgentAlarmsUnderFullLoadAndTheNicAgentStays
   // and the log stamps whole seconds: a test in that moment already sees the machine quiet.
   const std::time_t unloaded = std::time(nullptr) - 3;
   // Other work on the machine may keep the load above the maximum for a while: the server
-  // runs until its log (written about once a minute) shows the agent Ok again, or 180 s. The
-  // test reads the load itself meanwhile: once the machine was below the maximum for two
-  // ticks on end, the agent must have seen it.
+  // runs until the agent's page shows it out of Alarm again (the log has the Ok at the stop),
+  // or 180 s. The test reads the load itself meanwhile: once the machine was below the
+  // maximum for two ticks on end, the agent must have seen it.
   TPerfDataReader reader(std::make_unique<platform::LocalPerfSource>());
   const TRefPtr<TPerfHost> host = reader.GetHost("127.0.0.1");
   ASSERT_NE(host, nullptr);
   const TString total("_Total");
   int quietSeconds = 0;
   int longestQuiet = 0;
-  int sinceLogRead = 0;
   const bool okSeen = WaitFor(
       [&] {
         double load = 100;
         PerfGetProcessorLoad(load, host.Get(), &total, "127.0.0.1");  // one second
         quietSeconds = load < 45.0 ? quietSeconds + 1 : 0;
         longestQuiet = std::max(longestQuiet, quietSeconds);
-        if (++sinceLogRead < 5) return false;
-        sinceLogRead = 0;
-        return LogShows("cpu", "Agent ok", unloaded);
+        return OutOfAlarm("cpu");
       },
       180s);
   StopServer();
@@ -1171,7 +1250,7 @@ TEST_F(OrvantaAgentsEndToEndTest, FreeMemoryAgentsOnAUnixHostReadItOverSsh2) {
   // The first log-on records the host key; then enough tests for the alarm and beyond.
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_root.File("ssh_known_hosts")); },
                       60s));
-  std::this_thread::sleep_for(4 * kTickPause);
+  ASSERT_TRUE(WaitFor([&] { return InAlarm("short"); }, 60s));
   StopServer();
 
   TLanguage language;
@@ -1362,8 +1441,10 @@ TEST_F(OrvantaAgentsEndToEndTest, ASnmpTrapGivesAlarmAndTheNextTestOk) {
                                "door open"}));
   ASSERT_TRUE(snmptrap.Wait(30s));
   EXPECT_EQ(0, snmptrap.ExitCode()) << snmptrap.ErrorOutput();
-  // The system log is written at least once a minute: wait until it shows the agent Ok again.
-  EXPECT_TRUE(WaitFor([&] { return LogShows("traps", "Agent ok"); }, 120s));
+  // Alarm at the next test, Ok at the one after: seen on the agent's page (the log has both
+  // at the stop).
+  EXPECT_TRUE(WaitFor([&] { return InAlarm("traps"); }, 120s));
+  EXPECT_TRUE(WaitFor([&] { return OutOfAlarm("traps"); }, 120s));
   StopServer();
 
   TAgentLines traps;
@@ -1572,7 +1653,8 @@ TEST_F(OrvantaAgentsEndToEndTest, LdapAndPortScanAgentsAlarmOnceSlapdStops) {
   };
   ASSERT_TRUE(WaitFor([&] { return saslBinds() >= 2; }, 60s)) << slapd.GetLog();
   slapd.Stop();
-  std::this_thread::sleep_for(4 * kTickPause);
+  // Both agents' Alarm seen on their pages; the log has it at the stop.
+  ASSERT_TRUE(WaitFor([&] { return InAlarm("ldap") && InAlarm("ports"); }, 60s));
   StopServer();
 
   std::vector<std::string> ldapLines;
@@ -1738,12 +1820,11 @@ TEST_F(OrvantaAgentsEndToEndTest, AProcessAgentAlarmsOnceItsProcessIsKilled) {
   // The first log-on records the host key; then a few tests while the sleep runs.
   ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(m_root.File("ssh_known_hosts")); },
                       60s));
-  std::this_thread::sleep_for(3 * kTickPause);
+  ASSERT_TRUE(WaitForMoreTests("process", 2)) << m_server->OutputSoFar();
   const std::time_t killed = std::time(nullptr);
   ASSERT_FALSE(sleeper->Signal(SIGKILL));
   sleeper->Wait();
-  const bool alarmed =
-      WaitFor([&] { return LogShows("process", "Agent entered alarm state"); }, 120s);
+  const bool alarmed = WaitFor([&] { return InAlarm("process"); }, 120s);
   StopServer();
 
   TLanguage language;
@@ -1805,7 +1886,7 @@ TEST_F(OrvantaPingEndToEndTest, DroppedIcmpGivesAlarmAndItsEndOk) {
   WritePingSettings("10.77.2.2");
   StartServer();
   // A few passing tests first.
-  std::this_thread::sleep_for(3 * kTickPause);
+  ASSERT_TRUE(WaitForMoreTests("ping", 2)) << m_server->OutputSoFar();
   ASSERT_TRUE(lab.Run({"nft", "add", "table", "ip", "ovping"})) << lab.Error();
   ASSERT_TRUE(lab.Run({"nft", "add", "chain", "ip", "ovping", "input",
                        "{ type filter hook input priority 0 ; }"}))
@@ -1813,14 +1894,11 @@ TEST_F(OrvantaPingEndToEndTest, DroppedIcmpGivesAlarmAndItsEndOk) {
   ASSERT_TRUE(lab.Run({"nft", "add", "rule", "ip", "ovping", "input", "ip", "protocol", "icmp",
                        "drop"}))
       << lab.Error();
-  // Each failed test waits 6 s for its first echo; two of them reach Alarm. The log shows it
-  // within a minute or so, and the Ok once the echoes pass again.
-  const bool alarmed =
-      WaitFor([&] { return LogShows("ping", "Agent entered alarm state"); }, 150s);
-  const std::time_t passing = std::time(nullptr);
+  // Each failed test waits 6 s for its first echo; two of them reach Alarm, and the Ok comes
+  // once the echoes pass again: seen on the agent's page (the log has it at the stop).
+  const bool alarmed = WaitFor([&] { return InAlarm("ping"); }, 150s);
   ASSERT_TRUE(lab.Run({"nft", "delete", "table", "ip", "ovping"})) << lab.Error();
-  const bool ok = alarmed && WaitFor([&] { return LogShows("ping", "Agent ok", passing - 1); },
-                                     150s);
+  const bool ok = alarmed && WaitFor([&] { return OutOfAlarm("ping"); }, 150s);
   StopServer();
 
   TAgentLines ping;
@@ -1870,7 +1948,7 @@ TEST_F(OrvantaAgentsEndToEndTest, AMailRoundTripAgentFailsOnceThePop3ServerStops
   // within its 1 s mail time-out after that.
   const int sent = smtp.CountConnections();
   ASSERT_TRUE(WaitFor([&] { return smtp.CountConnections() >= sent + 2; }, 60s));
-  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(WaitFor([&] { return InAlarm("mailqos"); }, 60s));
   StopServer();
 
   TAgentLines qos;
@@ -1966,16 +2044,15 @@ TEST_F(OrvantaAgentsEndToEndTest, APerformanceCounterAgentAlarmsOnAComparisonTha
   WriteSettings({counterAgent(TPDHPlugin::kLess)});
   const std::time_t started = std::time(nullptr);
   StartServer();
-  // The first failed test gives Failed, the second Alarm; the log shows it within a minute or
-  // so.
-  const bool alarmed =
-      WaitFor([&] { return LogShows("perf", "Agent entered alarm state"); }, 150s);
+  // The first failed test gives Failed, the second Alarm: seen on the agent's page (the log
+  // has it at the stop).
+  const bool alarmed = WaitFor([&] { return InAlarm("perf"); }, 150s);
   StopServer();
   const std::time_t stopped = std::time(nullptr);
 
   WriteSettings({counterAgent(TPDHPlugin::kGreater)});
   StartServer();
-  std::this_thread::sleep_for(2 * kTickPause);
+  ASSERT_TRUE(WaitForMoreTests("perf", 2)) << m_server->OutputSoFar();
   StopServer();
 
   std::vector<std::string> first;
@@ -2078,13 +2155,14 @@ TEST_F(OrvantaAgentsEndToEndTest, APeerServerAgentWatchesAnotherServer) {
       60s))
       << watched.OutputSoFar();
   StartServer();
-  // Tested at every tick while the other runs: two failures would have reached Alarm.
-  std::this_thread::sleep_for(2 * kTickPause);
+  // Tested at every tick while the other runs (counted on the agent's page): two failures
+  // would have reached Alarm.
+  ASSERT_TRUE(WaitForMoreTests("peer", 2)) << m_server->OutputSoFar();
   const std::time_t stopped = std::time(nullptr);
   ASSERT_FALSE(watched.Signal(SIGINT));
   ASSERT_TRUE(watched.Wait(30s));
-  // Two failed tests reach Alarm.
-  std::this_thread::sleep_for(3 * kTickPause);
+  // Two failed tests reach Alarm: seen on the page, the log has it at the stop.
+  ASSERT_TRUE(WaitFor([&] { return InAlarm("peer"); }, 60s));
   StopServer();
 
   TAgentLines peer;
