@@ -7,6 +7,9 @@
 # two of them must not define the same name at file scope (in an anonymous namespace or
 # static). A source that does is listed below and compiled on its own; when a new source
 # breaks a batch with a "redefinition" error, add it here (or give the name a unique spelling).
+# A source of a static library that needs more than the library's own dependencies (as
+# testing/TFakeAgentContext.cpp needs core) is listed too: batched, it would be linked into
+# every executable that uses any of its neighbours.
 # Off by default: the list below is not yet complete for every library and test executable
 # (a whole-tree build with -DOV_UNITY=ON, clang and gcc, shows what is left).
 
@@ -49,6 +52,7 @@ set(OV_UNITY_ALONE
   src/statistics/TStatisticsFlush_test.cpp
   src/statistics/TStatisticsReadRange_test.cpp
   src/statistics/TStatisticsRecordManager_test.cpp
+  src/testing/TFakeAgentContext.cpp
   src/web/THttpServerSessions.cpp
   src/web/THttpServerSessions_test.cpp
   src/web/TLoginThrottle_test.cpp
@@ -57,14 +61,18 @@ set(OV_UNITY_ALONE
   src/web/pages/objects/TObjectModuleNoc_test.cpp
   src/web/pages/objects/TObjectModuleObjects.cpp
   src/web/pages/objects/TObjectModuleObjects_test.cpp
+  src/web/pages/objects/TObjectModuleOperations.cpp
   src/web/pages/objects/TObjectModuleOperations_test.cpp
   src/web/pages/objects/TObjectModule_test.cpp
   src/web/pages/objects/TObjectPagesAgents.cpp
   src/web/pages/objects/TObjectPagesAgents_test.cpp
+  src/web/pages/objects/TObjectPagesDefaults.cpp
   src/web/pages/objects/TObjectPagesHome.cpp
   src/web/pages/objects/TObjectPagesHome_test.cpp
+  src/web/pages/objects/TObjectPagesImport_test.cpp
   src/web/pages/objects/TObjectPagesNetworks.cpp
   src/web/pages/objects/TObjectPagesNetworks_test.cpp
+  src/web/pages/objects/TObjectPagesNoc_test.cpp
   src/web/pages/objects/TObjectPagesObjects.cpp
   src/web/pages/objects/TObjectPagesObjects_test.cpp
   src/web/pages/settings/TSettingsModuleDependencyTrees_test.cpp
