@@ -1,3 +1,5 @@
+include(OvUnity)
+
 # ov_library(NAME <name> [SOURCES ...] [TESTS ...] [PEER_TESTS ...] [DEPS ...] [TEST_DEPS ...]
 #            [TEST_LABELS ...])
 #
@@ -16,6 +18,7 @@ function(ov_library)
     add_library(${lib} STATIC ${ARG_SOURCES})
     target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${lib} PUBLIC ${ARG_DEPS} Threads::Threads)
+    ov_unity(${lib})
   else()
     add_library(${lib} INTERFACE)
     target_include_directories(${lib} INTERFACE ${CMAKE_SOURCE_DIR}/src)
@@ -58,6 +61,9 @@ const std::string& OvTestBinaryDir() {
   add_executable(${exe} ${sources} ${dirs_source})
   target_link_libraries(${exe} PRIVATE ${lib} ${deps} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${exe} PRIVATE -include testing/TestDirs.h)
+  ov_unity(${exe})
+  # Built without the precompiled header (below), the generated source stays out of the batches.
+  set_source_files_properties(${dirs_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   # Every test source parses GoogleTest and GoogleMock first; compiled once per executable,
   # they cost a third of each test object less.
   if(OV_TEST_PCH)
