@@ -33,6 +33,7 @@
 #include "foundation/TFile.h"
 #include "foundation/TFileKey.h"
 #include "foundation/TRefPtr.h"
+#include "platform/WriteBack.h"
 
 namespace ov {
 
@@ -745,12 +746,23 @@ platform::Error TTavrixCore::WriteSettingsBytes(const std::string& path,
     (void)fileSystem.Close(file);
     return e;
   };
+  // The disk write starts behind the copies into the page cache, so the sync at the end waits
+  // for the last stretch only.
+  constexpr uint64_t kWriteBackStep = 8 * 1024 * 1024;
+  uint64_t written = 0;
+  uint64_t started = 0;
   for (std::span<const uint8_t> part : parts) {
     for (size_t done = 0; done < part.size();) {
       const size_t block = std::min(platform::FileSystem::kWriteBlock, part.size() - done);
       if (platform::Error e = fileSystem.CheckWrite(path, block)) return fail(e);
       if (platform::Error e = fileSystem.Write(file, part.data() + done, block)) return fail(e);
       done += block;
+      written += block;
+      if (written - started >= kWriteBackStep) {
+        (void)platform::StartWriteBack(file, static_cast<int64_t>(started),
+                                       static_cast<int64_t>(written - started));
+        started = written;
+      }
     }
   }
   if (platform::Error e = fileSystem.SyncFile(file)) return fail(e);
