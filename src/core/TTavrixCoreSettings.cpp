@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -33,6 +34,7 @@
 #include "foundation/TFile.h"
 #include "foundation/TFileKey.h"
 #include "foundation/TRefPtr.h"
+#include "platform/WriteBack.h"
 
 namespace ov {
 
@@ -745,12 +747,23 @@ platform::Error TTavrixCore::WriteSettingsBytes(const std::string& path,
     (void)fileSystem.Close(file);
     return e;
   };
+  // The disk write starts behind the copies into the page cache, so the sync at the end waits
+  // for the last stretch only.
+  constexpr uint64_t kWriteBackStep = 8 * 1024 * 1024;
+  uint64_t written = 0;
+  uint64_t started = 0;
   for (std::span<const uint8_t> part : parts) {
     for (size_t done = 0; done < part.size();) {
       const size_t block = std::min(platform::FileSystem::kWriteBlock, part.size() - done);
       if (platform::Error e = fileSystem.CheckWrite(path, block)) return fail(e);
       if (platform::Error e = fileSystem.Write(file, part.data() + done, block)) return fail(e);
       done += block;
+      written += block;
+      if (written - started >= kWriteBackStep) {
+        (void)platform::StartWriteBack(file, static_cast<int64_t>(started),
+                                       static_cast<int64_t>(written - started));
+        started = written;
+      }
     }
   }
   if (platform::Error e = fileSystem.SyncFile(file)) return fail(e);
@@ -906,7 +919,16 @@ bool TTavrixCore::SaveSettings(bool now) {
   }
 
   // The new file under a temporary name, synced, then renamed over settings.kvd: at every
-  // moment settings.kvd is the old file or the new one, whole.
+  // moment settings.kvd is the old file or the new one, whole. settings.bak is written from
+  // the same bytes on a thread of its own meanwhile (the two copies into the page cache and
+  // the two syncs overlap), and replaces the old copy only once settings.kvd is in place.
+  const TString backupPath = MakeRootPath(kSettingsBackupName);
+  const std::string backupNewPath = backupPath.Str() + ".new";
+  platform::Error backupError;
+  std::jthread backupWriter;
+  if (image) {
+    backupWriter = std::jthread([&] { backupError = WriteSettingsBytes(backupNewPath, parts); });
+  }
   bool written = false;
   if (image) {
     try {
@@ -916,14 +938,15 @@ bool TTavrixCore::SaveSettings(bool now) {
       if (platform::Error e = fileSystem.Rename(newPath.Str(), settingsPath.Str())) {
         throw TException(TString(e.Text()), "TTavrixCoreSettings", __LINE__);
       }
-      (void)fileSystem.SyncDirectory(MakeRootPath().Str());
       written = true;
     } catch (const std::exception& e) {
       logWriteError(e);
     }
   }
+  if (backupWriter.joinable()) backupWriter.join();
   if (!written) {
     (void)fileSystem.Remove(newPath.Str());
+    (void)fileSystem.Remove(backupNewPath);
     (void)fileSystem.Remove(previousPath.Str());
     // The changes stay marked; the next try comes one interval later.
     m_lastSettingsChange.store(NowSeconds());
@@ -931,10 +954,12 @@ bool TTavrixCore::SaveSettings(bool now) {
   }
 
   (void)fileSystem.Remove(previousPath.Str());
-  // 8. settings.bak from the same bytes: no second read of the file just written.
-  if (platform::Error e = WriteFileAtomically(MakeRootPath(kSettingsBackupName), parts)) {
-    LogSystemMessage(TString::Formatted("Cannot make backup file, %s", e.Text().c_str()),
-                     kAllGroups);
+  // 8. settings.bak: the copy of the file now in place.
+  if (!backupError) backupError = fileSystem.Rename(backupNewPath, backupPath.Str());
+  if (backupError) {
+    (void)fileSystem.Remove(backupNewPath);
+    LogSystemMessage(
+        TString::Formatted("Cannot make backup file, %s", backupError.Text().c_str()), kAllGroups);
   }
   (void)fileSystem.SyncDirectory(MakeRootPath().Str());
 

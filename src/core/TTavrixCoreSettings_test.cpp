@@ -661,6 +661,22 @@ TEST_F(TTavrixCoreSettingsTest, FailedWriteKeepsTheFileAndTheMark) {
   EXPECT_EQ("lost for now", StartCore()->GetProxyAddress().Str());
 }
 
+// The backup is written beside the settings file: when its write fails, the save still puts
+// the new settings.kvd in place, keeps the old settings.bak and leaves no temporary file.
+TEST_F(TTavrixCoreSettingsTest, AFailedBackupKeepsTheOldCopyAndTheNewFile) {
+  const Bytes before = SaveModel("before", 1);
+  m_fileSystem.failPath = File("settings.bak.new");
+  m_fileSystem.ResetCounts();
+  m_fileSystem.failWrite = 1;
+  const Bytes after = SaveModel("after", 2);
+  m_fileSystem.failWrite = 0;
+  EXPECT_NE(before, after);
+  EXPECT_EQ(before, ReadBytes(File("settings.bak")));
+  EXPECT_FALSE(Exists("settings.bak.new"));
+  EXPECT_FALSE(Exists("settings.new"));
+  EXPECT_TRUE(Logged("Cannot make backup file"));
+}
+
 TEST_F(TTavrixCoreSettingsTest, AChangeMarkedDuringTheWriteStaysMarked) {
   auto core = MakeCore();
   core->SaveSettings(false);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/WriteBack.h"
+
 namespace ov::platform {
 namespace {
 
@@ -183,6 +185,23 @@ TEST_F(FileSystemTest, OpenFileReadsWritesSeeksAndTruncates) {
   const Error refused = m_fs.Write(file, "x", 1);
   EXPECT_EQ(EBADF, refused.Code());
   EXPECT_NE(std::string::npos, refused.Text().find("write " + File("f")));
+}
+
+// Early write-back is a hint on an open file: the bytes and the sync are unchanged by it, and
+// a closed file is refused with an error rather than handed to the kernel.
+TEST_F(FileSystemTest, WriteBackRunsOnAnOpenFileOnly) {
+  platform::File file;
+  ASSERT_FALSE(m_fs.Open(File("w"), O_WRONLY | O_CREAT, 0600, false, file));
+  const std::vector<std::uint8_t> bytes(300000, 7);
+  ASSERT_FALSE(m_fs.Write(file, bytes.data(), bytes.size()));
+  EXPECT_FALSE(StartWriteBack(file, 0, 200000));
+  EXPECT_FALSE(StartWriteBack(file, 200000, 100000));
+  ASSERT_FALSE(m_fs.SyncFile(file));
+  ASSERT_FALSE(m_fs.Close(file));
+  std::vector<std::uint8_t> back;
+  ASSERT_FALSE(m_fs.ReadFile(File("w"), back));
+  EXPECT_TRUE(bytes == back);
+  EXPECT_EQ(EBADF, StartWriteBack(file, 0, 1).Code());
 }
 
 TEST_F(FileSystemTest, PathCalls) {
