@@ -1,8 +1,10 @@
 // The manager's test road: the tick and its test pass, when an agent is due, the creation,
 // start and replacement of test threads, triggered tests and the dependency threads.
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "core/CTestThread.h"
 #include "core/TDependencyThread.h"
@@ -30,12 +32,8 @@ bool TTavrixCore::IsAgentDue(const TTavrixPlugin& agent) const {
 bool TTavrixCore::IsAgentDue(const TTavrixPlugin& agent, int64_t now) {
   // 0: never scheduled (an agent not yet added to its object).
   if (agent.GetLastTestTime() == 0) return false;
-  int64_t interval = agent.GetTestInterval();
-  // While in alarm an agent is retested after its alarm delay, and each test escalates.
-  if (!agent.IsDirectAlarm() && agent.GetFailures() >= agent.GetAlarmGeneration()) {
-    interval = agent.GetAlarmDelay();
-  }
-  return now - static_cast<int64_t>(agent.GetLastTestTime()) > interval;
+  return now - static_cast<int64_t>(agent.GetLastTestTime()) >
+         static_cast<int64_t>(agent.GetCurrentInterval());
 }
 
 CTestThread* TTavrixCore::CreateTestThread(TTavrixPlugin& agent, TDependencyTree* tree) {
@@ -99,11 +97,7 @@ void TTavrixCore::Tick() {
         }
       }
       // One clock read for the pass: the due checks compare against the tick's own time.
-      const int64_t now = NowSeconds();
-      for (const TRefPtr<TTavrixObject>& object : toTest) {
-        if (!m_running.load()) return;
-        TestObjectAgents(*object, now);
-      }
+      TestDueAgents(toTest, NowSeconds());
 
       if (m_scheduler) {
         TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kWrite}});
@@ -120,13 +114,47 @@ void TTavrixCore::Tick() {
 
 void TTavrixCore::TestObjectAgents(TTavrixObject& object) { TestObjectAgents(object, NowSeconds()); }
 
-void TTavrixCore::TestObjectAgents(TTavrixObject& object, int64_t now) {
-  if (!object.IsActive()) return;
+bool TTavrixCore::IsObjectInTestPass(TTavrixObject& object) {
+  if (!object.IsActive()) return false;
   if (m_scheduler) {
     TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kRead}});
     // Without the lock the object is tested even when it is in maintenance.
-    if (scheduler.Lock(kLockTimeoutMs) && m_scheduler->IsObjectInMaintenance(object)) return;
+    if (scheduler.Lock(kLockTimeoutMs) && m_scheduler->IsObjectInMaintenance(object)) {
+      return false;
+    }
   }
+  return true;
+}
+
+void TTavrixCore::TestDueAgents(const TPtrArray<TRefPtr<TTavrixObject>>& objects, int64_t now) {
+  std::vector<TAgentDueTimes::TDue> due;
+  m_dueTimes->CollectDue(now, due);
+  if (due.empty()) return;
+  // The objects' own checks, once per object that has a due agent; an agent whose object is
+  // not in the list (its network is inactive, or it is no longer the manager's) is left.
+  enum class TPass : uint8_t { kUnknown, kYes, kNo };
+  std::vector<std::pair<const IAgentOwner*, TPass>> owners;
+  owners.reserve(static_cast<size_t>(objects.GetCount()));
+  for (const TRefPtr<TTavrixObject>& object : objects) {
+    owners.emplace_back(object.Get(), TPass::kUnknown);
+  }
+  std::sort(owners.begin(), owners.end());
+  for (const TAgentDueTimes::TDue& candidate : due) {
+    if (!m_running.load()) return;
+    auto found = std::lower_bound(owners.begin(), owners.end(),
+                                  std::make_pair(candidate.owner, TPass::kUnknown));
+    if (found == owners.end() || found->first != candidate.owner) continue;
+    if (found->second == TPass::kUnknown) {
+      // The list holds the object by reference, so the pointer is a live object.
+      auto* object = const_cast<TTavrixObject*>(static_cast<const TTavrixObject*>(found->first));
+      found->second = IsObjectInTestPass(*object) ? TPass::kYes : TPass::kNo;
+    }
+    if (found->second == TPass::kYes) TestAgentIfDue(*candidate.agent, true, now);
+  }
+}
+
+void TTavrixCore::TestObjectAgents(TTavrixObject& object, int64_t now) {
+  if (!IsObjectInTestPass(object)) return;
   TPtrArray<TRefPtr<TTavrixPlugin>> agents;
   {
     TReadGuard own(object.GetLock());
