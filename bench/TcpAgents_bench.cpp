@@ -183,6 +183,7 @@ struct TStep {
   double peakBytesPerAgent = 0;
   long tests = 0;
   long accepted = 0;
+  long threads = 0;  // test threads started for them
 };
 
 TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::milliseconds period) {
@@ -239,6 +240,7 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
   for (const auto& agent : all) step.tests += agent->GetTestCount();
   step.tests -= testsBefore;
   step.accepted = AcceptedAtLeast(step.tests);
+  step.threads = core->GetTestWorkers().GetStartedCount();
   if (step.tests != static_cast<long>(agents) * kPasses) step.sustained = false;
   step.cpuMicrosPerTest = step.tests > 0 ? cpu * 1e6 / static_cast<double>(step.tests) : 0;
   step.peakBytesPerAgent =
@@ -284,10 +286,11 @@ int main(int argc, char** argv) {
   bool real = true;
   for (int agents = 50; agents <= 64000; agents *= 2) {
     const TStep step = RunAgents(ports, agents, period);
-    std::printf("%6d agents: %s, slowest pass %.0f ms, %ld tests, %ld accepted, %.1f CPU us per "
-                "test, peak %.0f bytes per agent\n",
+    std::printf("%6d agents: %s, slowest pass %.0f ms, %ld tests, %ld accepted, %ld threads, "
+                "%.1f CPU us per test, peak %.0f bytes per agent\n",
                 step.agents, step.sustained ? "sustained" : "falls behind", step.slowestPassMs,
-                step.tests, step.accepted, step.cpuMicrosPerTest, step.peakBytesPerAgent);
+                step.tests, step.accepted, step.threads, step.cpuMicrosPerTest,
+                step.peakBytesPerAgent);
     std::fflush(stdout);
     if (step.accepted != step.tests) {
       std::fprintf(stderr, "%ld tests but %ld connections accepted: the tests did not connect\n",
