@@ -81,7 +81,13 @@ void TAgentDueTimes::CollectDue(int64_t now, std::vector<TDue>& due) const {
   // since the scan gives nothing or an agent the caller's check under its lock turns away.
   std::lock_guard<std::mutex> hold(m_mutex);
   due.reserve(due.size() + slots.size());
-  for (int slot : slots) {
+  // The agents lie all over the heap: each is asked for a few candidates ahead of its use,
+  // so that the misses overlap instead of coming one after the other.
+  constexpr size_t kAhead = 8;
+  for (size_t i = 0; i < slots.size() && i < kAhead; ++i) __builtin_prefetch(m_agents[slots[i]], 1);
+  for (size_t i = 0; i < slots.size(); ++i) {
+    if (i + kAhead < slots.size()) __builtin_prefetch(m_agents[slots[i + kAhead]], 1);
+    const int slot = slots[i];
     if (m_agents[slot] == nullptr) continue;
     due.push_back(TDue{TRefPtr<TTavrixPlugin>(m_agents[slot]), m_owners[slot]});
   }

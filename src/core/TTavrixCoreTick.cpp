@@ -130,26 +130,62 @@ void TTavrixCore::TestDueAgents(const TPtrArray<TRefPtr<TTavrixObject>>& objects
   std::vector<TAgentDueTimes::TDue> due;
   m_dueTimes->CollectDue(now, due);
   if (due.empty()) return;
-  // The objects' own checks, once per object that has a due agent; an agent whose object is
+  // The objects' own checks, once per object that has a due agent. An agent whose object is
   // not in the list (its network is inactive, or it is no longer the manager's) is left.
-  enum class TPass : uint8_t { kUnknown, kYes, kNo };
+  enum class TPass : uint8_t { kUnasked, kAsk, kYes, kNo };
   std::vector<std::pair<const IAgentOwner*, TPass>> owners;
   owners.reserve(static_cast<size_t>(objects.GetCount()));
   for (const TRefPtr<TTavrixObject>& object : objects) {
-    owners.emplace_back(object.Get(), TPass::kUnknown);
+    owners.emplace_back(object.Get(), TPass::kUnasked);
   }
   std::sort(owners.begin(), owners.end());
-  for (const TAgentDueTimes::TDue& candidate : due) {
-    if (!m_running.load()) return;
+  std::vector<TPass*> passes(due.size(), nullptr);
+  for (size_t i = 0; i < due.size(); ++i) {
     auto found = std::lower_bound(owners.begin(), owners.end(),
-                                  std::make_pair(candidate.owner, TPass::kUnknown));
-    if (found == owners.end() || found->first != candidate.owner) continue;
-    if (found->second == TPass::kUnknown) {
+                                  std::make_pair(due[i].owner, TPass::kUnasked));
+    if (found == owners.end() || found->first != due[i].owner) continue;
+    found->second = TPass::kAsk;
+    passes[i] = &found->second;
+  }
+  {
+    // One look at the maintenance windows for the whole pass; without the lock the objects
+    // are tested even when in maintenance.
+    TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kRead}});
+    const bool windows = m_scheduler && scheduler.Lock(kLockTimeoutMs);
+    for (auto& [owner, pass] : owners) {
+      if (pass != TPass::kAsk) continue;
       // The list holds the object by reference, so the pointer is a live object.
-      auto* object = const_cast<TTavrixObject*>(static_cast<const TTavrixObject*>(found->first));
-      found->second = IsObjectInTestPass(*object) ? TPass::kYes : TPass::kNo;
+      const auto& object = *static_cast<const TTavrixObject*>(owner);
+      pass = object.IsActive() && !(windows && m_scheduler->IsObjectInMaintenance(object))
+                 ? TPass::kYes
+                 : TPass::kNo;
     }
-    if (found->second == TPass::kYes) TestAgentIfDue(*candidate.agent, true, now);
+  }
+  // As in CollectDue: the agents' lock and state are asked for ahead, so the misses overlap.
+  constexpr size_t kAhead = 8;
+  auto prefetch = [&due](size_t i) {
+    if (i >= due.size()) return;
+    __builtin_prefetch(&due[i].agent->GetLock(), 1);
+    __builtin_prefetch(&due[i].agent->GetAlarmState(), 0);
+  };
+  for (size_t i = 0; i < kAhead; ++i) prefetch(i);
+  for (size_t i = 0; i < due.size(); ++i) {
+    prefetch(i + kAhead);
+    if (!m_running.load()) return;
+    if (passes[i] == nullptr || *passes[i] != TPass::kYes) continue;
+    TTavrixPlugin& agent = *due[i].agent;
+    try {
+      // Its entry says it is due, so the check that would spare the write lock would rarely
+      // spare it: straight to the write lock, where all the entry stands for is checked again
+      // on the agent itself.
+      TWriteGuard write(agent.GetLock());
+      if (!write.Lock(kLockTimeoutMs)) continue;
+      if (agent.GetNextPassTime() > now || m_testingDisabled.load()) continue;
+      StartOrReplaceTest(agent);
+    } catch (...) {
+      // No thread could be made: the agent is tried again at the next tick.
+      LogCaughtException("starting an agent's test");
+    }
   }
 }
 
