@@ -135,9 +135,9 @@ pid_t StartListeners(int cpu, std::vector<uint16_t>& ports) {
   }
 }
 
-// Waits (up to a second) until the listeners have accepted `wanted` connections; the count.
-long AcceptedAtLeast(long wanted) {
-  const auto until = Clock::now() + std::chrono::seconds(1);
+// Waits (up to `seconds`) until the listeners have accepted `wanted` connections; the count.
+long AcceptedAtLeast(long wanted, int seconds = 1) {
+  const auto until = Clock::now() + std::chrono::seconds(seconds);
   while (g_accepted->load() < wanted && Clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
@@ -168,6 +168,9 @@ double Floor(const std::vector<uint16_t>& ports, double seconds) {
   }
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   const double cpu = CpuSeconds() - cpuStart;
+  // The listeners may still be accepting the last of these on a busy machine; the steps count
+  // their own accepts only once these are all in.
+  AcceptedAtLeast(done - failed, 10);
   const double perConnect = cpu * 1e6 / static_cast<double>(done);
   std::printf("floor (C connect+close, one core): %.0f connects/s, %.1f CPU us per connect, "
               "%ld failed\n",
@@ -183,6 +186,7 @@ struct TStep {
   double peakBytesPerAgent = 0;
   long tests = 0;
   long accepted = 0;
+  long threads = 0;  // test threads started for them
 };
 
 TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::milliseconds period) {
@@ -238,7 +242,9 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
   const double cpu = CpuSeconds() - cpuStart;
   for (const auto& agent : all) step.tests += agent->GetTestCount();
   step.tests -= testsBefore;
-  step.accepted = AcceptedAtLeast(step.tests);
+  // Listeners on a busy core may lag behind the connects the kernel completed for them.
+  step.accepted = AcceptedAtLeast(step.tests, 10);
+  step.threads = core->GetTestWorkers().GetStartedCount();
   if (step.tests != static_cast<long>(agents) * kPasses) step.sustained = false;
   step.cpuMicrosPerTest = step.tests > 0 ? cpu * 1e6 / static_cast<double>(step.tests) : 0;
   step.peakBytesPerAgent =
@@ -284,10 +290,11 @@ int main(int argc, char** argv) {
   bool real = true;
   for (int agents = 50; agents <= 64000; agents *= 2) {
     const TStep step = RunAgents(ports, agents, period);
-    std::printf("%6d agents: %s, slowest pass %.0f ms, %ld tests, %ld accepted, %.1f CPU us per "
-                "test, peak %.0f bytes per agent\n",
+    std::printf("%6d agents: %s, slowest pass %.0f ms, %ld tests, %ld accepted, %ld threads, "
+                "%.1f CPU us per test, peak %.0f bytes per agent\n",
                 step.agents, step.sustained ? "sustained" : "falls behind", step.slowestPassMs,
-                step.tests, step.accepted, step.cpuMicrosPerTest, step.peakBytesPerAgent);
+                step.tests, step.accepted, step.threads, step.cpuMicrosPerTest,
+                step.peakBytesPerAgent);
     std::fflush(stdout);
     if (step.accepted != step.tests) {
       std::fprintf(stderr, "%ld tests but %ld connections accepted: the tests did not connect\n",

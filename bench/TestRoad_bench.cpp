@@ -1,6 +1,8 @@
 // The test road's cost: one test pass (tick) over 100,000 agents with none due and with 10%
-// due on a no-op test, and the tests per second the road sustains (one thread per test).
-// Runs in a temporary folder (the manager writes its logs to its root folder).
+// due on a no-op test (whole, and the pass's own share: the same pass with testing switched
+// off, so that it finds, locks and checks every due agent but starts nothing), and the tests
+// per second the road sustains. Each case checks the tests it ran (none, or exactly the due
+// ones). Runs in a temporary folder (the manager writes its logs to its root folder).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -76,6 +78,16 @@ struct TRoad {
   void WaitForTests() {
     while (core->GetRegisteredThreadCount() > 0) std::this_thread::yield();
   }
+  // Tests the agents have run so far.
+  int64_t Tests() {
+    int64_t tests = 0;
+    for (const auto& agent : all) {
+      TWriteGuard lock(agent->GetLock());
+      lock.Lock(TReadWriteLock::kInfinite);
+      tests += agent->GetTestCount();
+    }
+    return tests;
+  }
 
   std::filesystem::path folder;
   TCoreFactory factory;
@@ -88,6 +100,8 @@ void BM_TestPassNoneDue(benchmark::State& state) {
   TRoad road(static_cast<int>(state.range(0)));
   for (auto _ : state) road.core->Tick();
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  road.WaitForTests();
+  if (road.Tests() != 0) state.SkipWithError("a pass with none due ran tests");
 }
 BENCHMARK(BM_TestPassNoneDue)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -101,8 +115,23 @@ void BM_TestPassTenPercentDue(benchmark::State& state) {
     road.WaitForTests();
   }
   state.SetItemsProcessed(state.iterations() * state.range(0) / 10);
+  if (road.Tests() != static_cast<int64_t>(state.iterations()) * state.range(0) / 10) {
+    state.SkipWithError("the passes did not test exactly the due agents");
+  }
 }
 BENCHMARK(BM_TestPassTenPercentDue)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The pass's own share of the same: every tenth agent due, testing switched off.
+void BM_TestPassTenPercentDueOwnShare(benchmark::State& state) {
+  TRoad road(static_cast<int>(state.range(0)));
+  road.core->DisableTesting();
+  road.MakeDue(10);
+  for (auto _ : state) road.core->Tick();
+  state.SetItemsProcessed(state.iterations() * state.range(0) / 10);
+  road.WaitForTests();
+  if (road.Tests() != 0) state.SkipWithError("a pass with testing off ran tests");
+}
+BENCHMARK(BM_TestPassTenPercentDueOwnShare)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Tests per second: every agent due at every tick, ticks back to back.
 void BM_TestsPerSecond(benchmark::State& state) {
@@ -115,6 +144,7 @@ void BM_TestsPerSecond(benchmark::State& state) {
     tests += state.range(0);
   }
   state.SetItemsProcessed(tests);
+  if (road.Tests() != tests) state.SkipWithError("not every due agent was tested");
 }
 BENCHMARK(BM_TestsPerSecond)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 

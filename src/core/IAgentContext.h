@@ -23,6 +23,7 @@ class IPerfDataReader;
 class ISnmpManager;
 class IStatisticsDatabase;
 class ITelnetSession;
+class TAgentDueTimes;
 class TInitSettings;
 class TNetwork;
 class TTavrixObject;
@@ -58,6 +59,9 @@ class IAgentContext {
   virtual const char* GetLanguageString(uint32_t number) const = 0;
   // False once the manager stops: long waits inside a test end early.
   virtual bool IsRunning() const { return true; }
+  // Where the agents of this context's objects keep their due times for the test pass; null
+  // for a context without one.
+  virtual TAgentDueTimes* GetAgentDueTimes() { return nullptr; }
 
   // ---- Defaults of a new agent ----
   virtual uint32_t GetDefaultTestInterval() const = 0;

@@ -50,6 +50,7 @@
 #include "core/TOperatorGroup.h"
 #include "core/TReportRunList.h"
 #include "core/TReportRunSettings.h"
+#include "core/TAgentDueTimes.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "core/TTestWorkers.h"
@@ -250,6 +251,7 @@ class TTavrixCore : public IAgentContext {
   // Seconds (0 to 19, never the previous value) by which an added agent's first test is put
   // off, so that agents loaded together are not all tested in the same tick. Thread-safe.
   int32_t NextStartOffset() override;
+  TAgentDueTimes* GetAgentDueTimes() override { return m_dueTimes.Get(); }
 
   // Asks the update host for a newer version through the default proxy (see TVersionCheck);
   // runs in the caller's thread, bounded by the HTTP client's time-outs.
@@ -691,6 +693,12 @@ class TTavrixCore : public IAgentContext {
   // under the write lock reads the clock itself.
   void TestAgentIfDue(TTavrixPlugin& agent, bool inTestPass, int64_t now);
   void TestObjectAgents(TTavrixObject& object, int64_t now);
+  // The test pass over the agents whose due time has come, of the objects in `objects`
+  // (those outside inactive networks); an object is looked at only when one of its agents is
+  // due.
+  void TestDueAgents(const TPtrArray<TRefPtr<TTavrixObject>>& objects, int64_t now);
+  // The object's own part of the pass: active and not in maintenance.
+  bool IsObjectInTestPass(TTavrixObject& object);
   // Replaces a test that has run for a day, or starts one when none runs.
   // REQUIRES: the agent's write lock is held.
   void StartOrReplaceTest(TTavrixPlugin& agent);
@@ -1086,6 +1094,8 @@ class TTavrixCore : public IAgentContext {
   bool m_shutDown = false;
   // After m_threads: a test's thread parks here once its ticket is released.
   TTestWorkers m_testWorkers;
+  // Shared with the agents, which may outlive the manager.
+  TRefPtr<TAgentDueTimes> m_dueTimes{new TAgentDueTimes()};
 
   // ---- Report runs, uptime refresh and object import (TTavrixCoreRuns.cpp,
   // TTavrixCoreUptime.cpp, TTavrixCoreImport.cpp) ----

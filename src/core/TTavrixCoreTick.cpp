@@ -1,8 +1,10 @@
 // The manager's test road: the tick and its test pass, when an agent is due, the creation,
 // start and replacement of test threads, triggered tests and the dependency threads.
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <utility>
+#include <vector>
 
 #include "core/CTestThread.h"
 #include "core/TDependencyThread.h"
@@ -30,12 +32,8 @@ bool TTavrixCore::IsAgentDue(const TTavrixPlugin& agent) const {
 bool TTavrixCore::IsAgentDue(const TTavrixPlugin& agent, int64_t now) {
   // 0: never scheduled (an agent not yet added to its object).
   if (agent.GetLastTestTime() == 0) return false;
-  int64_t interval = agent.GetTestInterval();
-  // While in alarm an agent is retested after its alarm delay, and each test escalates.
-  if (!agent.IsDirectAlarm() && agent.GetFailures() >= agent.GetAlarmGeneration()) {
-    interval = agent.GetAlarmDelay();
-  }
-  return now - static_cast<int64_t>(agent.GetLastTestTime()) > interval;
+  return now - static_cast<int64_t>(agent.GetLastTestTime()) >
+         static_cast<int64_t>(agent.GetCurrentInterval());
 }
 
 CTestThread* TTavrixCore::CreateTestThread(TTavrixPlugin& agent, TDependencyTree* tree) {
@@ -99,11 +97,7 @@ void TTavrixCore::Tick() {
         }
       }
       // One clock read for the pass: the due checks compare against the tick's own time.
-      const int64_t now = NowSeconds();
-      for (const TRefPtr<TTavrixObject>& object : toTest) {
-        if (!m_running.load()) return;
-        TestObjectAgents(*object, now);
-      }
+      TestDueAgents(toTest, NowSeconds());
 
       if (m_scheduler) {
         TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kWrite}});
@@ -120,13 +114,83 @@ void TTavrixCore::Tick() {
 
 void TTavrixCore::TestObjectAgents(TTavrixObject& object) { TestObjectAgents(object, NowSeconds()); }
 
-void TTavrixCore::TestObjectAgents(TTavrixObject& object, int64_t now) {
-  if (!object.IsActive()) return;
+bool TTavrixCore::IsObjectInTestPass(TTavrixObject& object) {
+  if (!object.IsActive()) return false;
   if (m_scheduler) {
     TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kRead}});
     // Without the lock the object is tested even when it is in maintenance.
-    if (scheduler.Lock(kLockTimeoutMs) && m_scheduler->IsObjectInMaintenance(object)) return;
+    if (scheduler.Lock(kLockTimeoutMs) && m_scheduler->IsObjectInMaintenance(object)) {
+      return false;
+    }
   }
+  return true;
+}
+
+void TTavrixCore::TestDueAgents(const TPtrArray<TRefPtr<TTavrixObject>>& objects, int64_t now) {
+  std::vector<TAgentDueTimes::TDue> due;
+  m_dueTimes->CollectDue(now, due);
+  if (due.empty()) return;
+  // The objects' own checks, once per object that has a due agent. An agent whose object is
+  // not in the list (its network is inactive, or it is no longer the manager's) is left.
+  enum class TPass : uint8_t { kUnasked, kAsk, kYes, kNo };
+  std::vector<std::pair<const IAgentOwner*, TPass>> owners;
+  owners.reserve(static_cast<size_t>(objects.GetCount()));
+  for (const TRefPtr<TTavrixObject>& object : objects) {
+    owners.emplace_back(object.Get(), TPass::kUnasked);
+  }
+  std::sort(owners.begin(), owners.end());
+  std::vector<TPass*> passes(due.size(), nullptr);
+  for (size_t i = 0; i < due.size(); ++i) {
+    auto found = std::lower_bound(owners.begin(), owners.end(),
+                                  std::make_pair(due[i].owner, TPass::kUnasked));
+    if (found == owners.end() || found->first != due[i].owner) continue;
+    found->second = TPass::kAsk;
+    passes[i] = &found->second;
+  }
+  {
+    // One look at the maintenance windows for the whole pass; without the lock the objects
+    // are tested even when in maintenance.
+    TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kRead}});
+    const bool windows = m_scheduler && scheduler.Lock(kLockTimeoutMs);
+    for (auto& [owner, pass] : owners) {
+      if (pass != TPass::kAsk) continue;
+      // The list holds the object by reference, so the pointer is a live object.
+      const auto& object = *static_cast<const TTavrixObject*>(owner);
+      pass = object.IsActive() && !(windows && m_scheduler->IsObjectInMaintenance(object))
+                 ? TPass::kYes
+                 : TPass::kNo;
+    }
+  }
+  // As in CollectDue: the agents' lock and state are asked for ahead, so the misses overlap.
+  constexpr size_t kAhead = 8;
+  auto prefetch = [&due](size_t i) {
+    if (i >= due.size()) return;
+    __builtin_prefetch(&due[i].agent->GetLock(), 1);
+    __builtin_prefetch(&due[i].agent->GetAlarmState(), 0);
+  };
+  for (size_t i = 0; i < kAhead; ++i) prefetch(i);
+  for (size_t i = 0; i < due.size(); ++i) {
+    prefetch(i + kAhead);
+    if (!m_running.load()) return;
+    if (passes[i] == nullptr || *passes[i] != TPass::kYes) continue;
+    TTavrixPlugin& agent = *due[i].agent;
+    try {
+      // Its entry says it is due, so the check that would spare the write lock would rarely
+      // spare it: straight to the write lock, where all the entry stands for is checked again
+      // on the agent itself.
+      TWriteGuard write(agent.GetLock());
+      if (!write.Lock(kLockTimeoutMs)) continue;
+      if (agent.GetNextPassTime() > now || m_testingDisabled.load()) continue;
+      StartOrReplaceTest(agent);
+    } catch (...) {
+      // No thread could be made: the agent is tried again at the next tick.
+      LogCaughtException("starting an agent's test");
+    }
+  }
+}
+
+void TTavrixCore::TestObjectAgents(TTavrixObject& object, int64_t now) {
+  if (!IsObjectInTestPass(object)) return;
   TPtrArray<TRefPtr<TTavrixPlugin>> agents;
   {
     TReadGuard own(object.GetLock());

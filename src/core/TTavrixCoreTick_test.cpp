@@ -3,6 +3,7 @@
 #include <barrier>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/CTestThread.h"
+#include "core/TAgentDueTimes.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
@@ -362,6 +364,126 @@ TEST_F(TTavrixCoreTickTest, TicksTriggersAndSwitchesAtOnce) {
   }
   EXPECT_GT(tests, 0u);
   EXPECT_TRUE(WaitUntil([this] { return m_core->GetRegisteredThreadCount() == 0; }, kWait));
+}
+
+// The pass reads each agent's due time from the manager's packed array without locks, so the
+// array must follow every change of the agent's own state; the object's switches stay with the
+// object and keep its agents out of the pass while their entries stand.
+TEST_F(TTavrixCoreTickTest, DueTimesFollowEveryChangeAndDecideThePass) {
+  using Change = std::function<void(TTavrixCore&, TTavrixObject&, TTavrixPlugin&)>;
+  // Under the agent's write lock, as the pages, the scheduler and the test threads change it.
+  auto locked = [](std::function<void(TTavrixPlugin&)> change) {
+    return [change](TTavrixCore&, TTavrixObject&, TTavrixPlugin& agent) {
+      TWriteGuard lock(agent.GetLock());
+      ASSERT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
+      change(agent);
+    };
+  };
+  static const int64_t kNever = TAgentDueTimes::kNever;
+  const struct {
+    const char* name;
+    Change change;
+    int advance;  // seconds on the clock before the tick
+    bool inArray;
+    bool tested;
+  } kCases[] = {
+      {"nothing", [](TTavrixCore&, TTavrixObject&, TTavrixPlugin&) {}, 61, true, true},
+      {"nothing yet", [](TTavrixCore&, TTavrixObject&, TTavrixPlugin&) {}, 60, true, false},
+      {"interval shortened", locked([](TTavrixPlugin& a) { a.SetTestInterval(10); }), 11, true,
+       true},
+      {"interval lengthened", locked([](TTavrixPlugin& a) { a.SetTestInterval(600); }), 61, true,
+       false},
+      {"trigger", locked([](TTavrixPlugin& a) { a.RequestImmediateTest(); }), 0, true, true},
+      {"switched off", locked([](TTavrixPlugin& a) {
+         a.SetActive(false);
+         a.RequestImmediateTest();
+       }),
+       0, true, false},
+      {"switched off and on", locked([](TTavrixPlugin& a) {
+         a.SetActive(false);
+         a.SetActive(true);
+         a.RequestImmediateTest();
+       }),
+       0, true, true},
+      {"manual test", locked([](TTavrixPlugin& a) { a.SetManualTest(true); }), 61, true, false},
+      {"in a tree", locked([](TTavrixPlugin& a) { a.SetInDependencyTree(true); }), 61, true,
+       false},
+      // Members written directly (alarm state, a form's copy) reach the array at the release.
+      {"alarm delay while in alarm", locked([](TTavrixPlugin& a) {
+         a.GetAlarmState().SetAlarmDelay(30);
+         a.GetAlarmState().SetFailures(a.GetAlarmGeneration());
+       }),
+       31, true, true},
+      {"settings copied in", locked([](TTavrixPlugin& a) {
+         TScriptedTestPlugin edited;
+         edited.CopyFrom(a);
+         edited.SetTestInterval(10);
+         a.CopyFrom(edited);
+       }),
+       11, true, true},
+      {"object in maintenance",
+       [](TTavrixCore&, TTavrixObject& o, TTavrixPlugin&) { o.SetInMaintenance(true); }, 61, true,
+       false},
+      {"object switched off",
+       [](TTavrixCore&, TTavrixObject& o, TTavrixPlugin&) { o.SetActive(false); }, 61, true,
+       false},
+      {"agent removed",
+       [](TTavrixCore& core, TTavrixObject& o, TTavrixPlugin& a) {
+         ASSERT_TRUE(core.RemoveAgent(o.GetId(), a.GetId()));
+       },
+       61, false, false},
+  };
+  uint32_t id = 1000;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TRefPtr<TScriptedTestPlugin> agent = MakeAgent(++id);
+    agent->SetTestInterval(60);
+    TRefPtr<TTavrixObject> object = AddObject({agent.Get()});
+    TAgentDueTimes& times = *m_core->GetAgentDueTimes();
+    const int before = times.GetCount();
+    EXPECT_EQ(times.Get(*agent), m_clock.Now() + 61);
+    c.change(*m_core, *object, *agent);
+    {
+      TReadGuard lock(agent->GetLock());
+      ASSERT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
+      EXPECT_EQ(times.Get(*agent), c.inArray ? agent->GetNextPassTime() : kNever);
+      EXPECT_EQ(times.GetCount(), c.inArray ? before : before - 1);
+    }
+    m_clock.Advance(c.advance);
+    TickAndWait({agent.Get()});
+    EXPECT_EQ(TestCount(*agent), c.tested ? 1u : 0u);
+    TReadGuard lock(agent->GetLock());
+    ASSERT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
+    // A test's write-back moves the entry on to the next due time.
+    EXPECT_EQ(times.Get(*agent), c.inArray ? agent->GetNextPassTime() : kNever);
+    if (c.tested) {
+      EXPECT_EQ(times.Get(*agent), m_clock.Now() + agent->GetCurrentInterval() + 1);
+    }
+  }
+}
+
+TEST_F(TTavrixCoreTickTest, AnAddedAgentTakesAFreedEntryAndTheRemovedOneNoLongerWritesIt) {
+  TRefPtr<TScriptedTestPlugin> removed = MakeAgent(1);
+  TRefPtr<TTavrixObject> object = AddObject({removed.Get()});
+  TAgentDueTimes& times = *m_core->GetAgentDueTimes();
+  ASSERT_TRUE(m_core->RemoveAgent(object->GetId(), removed->GetId()));
+  TRefPtr<TScriptedTestPlugin> added = MakeAgent(2);
+  added->SetTestInterval(600);
+  ASSERT_TRUE(m_core->TestObject(object.Get(), added.Get()));
+  EXPECT_EQ(times.GetCount(), 1);
+  const int64_t addedDue = added->GetNextPassTime();
+  EXPECT_EQ(times.Get(*added), addedDue);
+  // The removed agent, still referenced (a test of it may run), changes and triggers itself.
+  {
+    TWriteGuard lock(removed->GetLock());
+    ASSERT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
+    removed->RequestImmediateTest();
+  }
+  EXPECT_EQ(times.Get(*removed), TAgentDueTimes::kNever);
+  EXPECT_EQ(times.Get(*added), addedDue);
+  TickAndWait({removed.Get(), added.Get()});
+  EXPECT_EQ(TestCount(*removed), 0u);
+  EXPECT_EQ(TestCount(*added), 0u);
 }
 
 }  // namespace

@@ -46,7 +46,12 @@ void AppendElement(TString& xml, const char* name, const TString& text) {
 TTavrixObject::~TTavrixObject() { RemoveAllAgents(); }
 
 void TTavrixObject::RemoveAllAgents() {
-  while (m_agents.GetCount() > 0) m_agents.RemoveHead();
+  while (m_agents.GetCount() > 0) m_agents.RemoveHead()->LeaveDueTimes();
+}
+
+void TTavrixObject::JoinDueTimes(TTavrixPlugin& agent) {
+  TAgentDueTimes* times = m_context != nullptr ? m_context->GetAgentDueTimes() : nullptr;
+  if (times != nullptr) agent.JoinDueTimes(*times, this);
 }
 
 void TTavrixObject::SetTypeIfUnset(uint32_t type) {
@@ -107,10 +112,12 @@ TString TTavrixObject::GetAutoScanText() const {
 // ---- Agents ----
 
 void TTavrixObject::AdoptContext(IAgentContext* context) {
-  if (m_context != nullptr || context == nullptr) return;
-  m_context = context;
+  if (context == nullptr) return;
+  // An object made with its context (loaded, say) joins its agents' due times here too.
+  if (m_context == nullptr) m_context = context;
   for (const TRefPtr<TTavrixPlugin>& agent : m_agents) {
-    if (agent->GetContext() == nullptr) agent->SetContext(context);
+    if (agent->GetContext() == nullptr) agent->SetContext(m_context);
+    JoinDueTimes(*agent);
   }
 }
 
@@ -122,11 +129,13 @@ void TTavrixObject::AddAgent(TTavrixPlugin* agent) {
   const int32_t offset = m_context != nullptr ? m_context->NextStartOffset() : 0;
   agent->SetLastTestTime(NowSeconds() + static_cast<uint32_t>(offset));
   m_agents.Add(TRefPtr<TTavrixPlugin>(agent));
+  JoinDueTimes(*agent);
 }
 
 bool TTavrixObject::RemoveAgent(uint32_t agentId) {
   for (int i = 0; i < m_agents.GetCount(); ++i) {
     if (m_agents[i]->GetId() == agentId) {
+      m_agents[i]->LeaveDueTimes();
       m_agents.RemoveAt(i);
       return true;
     }
@@ -134,11 +143,19 @@ bool TTavrixObject::RemoveAgent(uint32_t agentId) {
   return false;
 }
 
-void TTavrixObject::RemoveAgentAt(int index) { m_agents.RemoveAt(index); }
+void TTavrixObject::RemoveAgentAt(int index) {
+  // -1 is the last agent, as for the list itself; other indexes outside it remove nothing.
+  const int at = index == -1 ? m_agents.GetCount() - 1 : index;
+  if (at < 0 || at >= m_agents.GetCount()) return;
+  m_agents[at]->LeaveDueTimes();
+  m_agents.RemoveAt(at);
+}
 
 TRefPtr<TTavrixPlugin> TTavrixObject::RemoveFirstAgent() {
   if (m_agents.GetCount() == 0) return nullptr;
-  return m_agents.RemoveHead();
+  TRefPtr<TTavrixPlugin> agent = m_agents.RemoveHead();
+  agent->LeaveDueTimes();
+  return agent;
 }
 
 TRefPtr<TTavrixPlugin> TTavrixObject::FindAgent(uint32_t agentId) const {
@@ -193,6 +210,7 @@ void TTavrixObject::LoadSettings(TDataFile& file) {
       agent->LoadCommonSettings(&file);
       m_agents.Add(agent);
       agent->AttachStatistics(true);
+      JoinDueTimes(*agent);
     } else if (name == kTypeKey) {
       m_type.store(ReadLongValue(file));
     } else if (name == kGroupKey) {

@@ -145,6 +145,8 @@ class TTavrixObject : public IAgentOwner {
 
  private:
   bool LaunchAutoScan();
+  // The agent takes its entry in the due times of this object's context, when it has some.
+  void JoinDueTimes(TTavrixPlugin& agent);
 
   IAgentContext* m_context;
   std::atomic<uint32_t> m_id{0};

@@ -84,9 +84,16 @@ TTavrixPlugin::TUptimeStatistics DecodeUptime(const uint8_t* bytes) {
 
 }  // namespace
 
-TTavrixPlugin::TTavrixPlugin(uint32_t flags) { Init(flags, nullptr); }
+TTavrixPlugin::TTavrixPlugin(uint32_t flags) {
+  m_lock.SetWriteReleaseHook(&TTavrixPlugin::OnWriteRelease, this);
+  Init(flags, nullptr);
+}
 
 TTavrixPlugin::~TTavrixPlugin() {
+  if (TAgentDueTimes* times = m_dueTimes.load()) {
+    times->Remove(*this);
+    times->Release();
+  }
   m_errorLog.DeleteData();
   m_statusHistory.DeleteData();
   m_testCopy.reset();
@@ -246,6 +253,44 @@ void TTavrixPlugin::SetOwner(IAgentOwner* owner) {
   m_owner = owner;
   m_lastTestTime = 0;
   m_testCount = 0;
+  DueInputChanged();
+}
+
+// ---- The manager's due times ----
+
+uint32_t TTavrixPlugin::GetCurrentInterval() const {
+  if (!IsDirectAlarm() && GetFailures() >= GetAlarmGeneration()) return GetAlarmDelay();
+  return m_testInterval;
+}
+
+int64_t TTavrixPlugin::GetNextPassTime() const {
+  if (!IsActive() || IsInDependencyTree() || m_manualTest || m_lastTestTime == 0) {
+    return TAgentDueTimes::kNever;
+  }
+  // Due once more seconds than the interval have passed since the last test.
+  return static_cast<int64_t>(m_lastTestTime) + static_cast<int64_t>(GetCurrentInterval()) + 1;
+}
+
+void TTavrixPlugin::JoinDueTimes(TAgentDueTimes& times, const IAgentOwner* owner) {
+  TAgentDueTimes* joined = nullptr;
+  if (m_dueTimes.compare_exchange_strong(joined, &times)) {
+    times.AddRef();
+  } else if (joined != &times) {
+    return;  // another manager's agent
+  }
+  times.Add(*this, owner);
+}
+
+void TTavrixPlugin::LeaveDueTimes() {
+  if (TAgentDueTimes* times = m_dueTimes.load()) times->Remove(*this);
+}
+
+void TTavrixPlugin::DueInputChanged() const {
+  if (TAgentDueTimes* times = m_dueTimes.load(std::memory_order_acquire)) times->Update(*this);
+}
+
+void TTavrixPlugin::OnWriteRelease(void* agent) {
+  static_cast<const TTavrixPlugin*>(agent)->DueInputChanged();
 }
 
 void TTavrixPlugin::SetStatus(uint32_t status) {
@@ -266,6 +311,7 @@ void TTavrixPlugin::SetActive(bool active) {
     if (IsActive()) m_statusSince = NowSeconds();
     m_flags &= ~kActive;
   }
+  DueInputChanged();
 }
 
 void TTavrixPlugin::ResetForCopy() {
@@ -537,7 +583,7 @@ void TTavrixPlugin::AttachStatistics(bool spreadFirstTest) {
   }
   if (spreadFirstTest) {
     const int32_t offset = m_context != nullptr ? m_context->NextStartOffset() : 0;
-    m_lastTestTime = NowSeconds() + static_cast<uint32_t>(offset);
+    SetLastTestTime(NowSeconds() + static_cast<uint32_t>(offset));
   }
 }
 

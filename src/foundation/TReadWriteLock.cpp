@@ -106,6 +106,9 @@ bool TReadWriteLock::WriteLock(uint32_t timeoutMs) {
 }
 
 void TReadWriteLock::WriteUnlock() {
+  if (m_releaseHook != nullptr && (m_state.load(std::memory_order_relaxed) & kWriterBit) != 0) {
+    m_releaseHook(m_hookContext);
+  }
   NoteReleased(this);
   uint32_t expected = kWriterBit;
   if (!m_state.compare_exchange_strong(expected, 0)) return;  // not held by a writer

@@ -53,6 +53,14 @@ class TReadWriteLock {
   int GetRank() const { return m_rank; }
   const char* GetName() const { return m_name; }
 
+  // A call the writer makes just before each write release, still holding the lock: the owner
+  // of the guarded data brings what is derived from it up to date after any change. It must
+  // not take this lock. REQUIRES: called before any thread takes the lock.
+  void SetWriteReleaseHook(void (*hook)(void*), void* context) {
+    m_releaseHook = hook;
+    m_hookContext = context;
+  }
+
  private:
   // Debug builds: aborts when timeoutMs waits without limit and the calling thread holds a
   // lock of a higher rank.
@@ -82,6 +90,8 @@ class TReadWriteLock {
   std::condition_variable m_changed;
   int m_rank = 0;
   const char* m_name = "";
+  void (*m_releaseHook)(void*) = nullptr;
+  void* m_hookContext = nullptr;
 };
 
 }  // namespace ov

@@ -310,7 +310,10 @@ class TFakeScheduler : public IScheduler {
     m_log.Record(core != nullptr ? "set core" : "set core null");
   }
   void Run(const TPtrArray<TRefPtr<TTavrixObject>>&) override { m_log.Record("run"); }
-  bool IsObjectInMaintenance(const TTavrixObject&) const override { return false; }
+  // As the real scheduler: the flag its maintenance windows set on the object.
+  bool IsObjectInMaintenance(const TTavrixObject& object) const override {
+    return object.IsInMaintenance();
+  }
   bool IsOperatorOnDuty(uint32_t operatorId) const override {
     for (const uint32_t id : m_onDuty) {
       if (id == operatorId) return true;
