@@ -21,7 +21,7 @@ import time
 from browser import Browser
 from login_browser import submit_login
 from login_end_to_end import ADMIN, PASSWORD
-from orvanta_server import OrvantaServer, free_port
+from orvanta_server import OrvantaServer, free_port, held_closed_port
 from web_checks import check, check_clean, curl, failures
 
 WALL = "wall"
@@ -65,7 +65,9 @@ def main():
     shots = sys.argv[3]
     os.makedirs(shots, exist_ok=True)
     open_port = free_port()
-    closed_ports = [free_port(), free_port()]
+    # Held for the whole run: a port another test opened meanwhile would turn an agent Ok.
+    held = [held_closed_port(), held_closed_port()]
+    closed_ports = [port for port, _ in held]
     listener = subprocess.Popen(["socat", "TCP-LISTEN:%d,bind=127.0.0.1,fork,reuseaddr" % open_port,
                                  "/dev/null"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
@@ -78,6 +80,8 @@ def main():
     finally:
         listener.terminate()
         listener.wait(timeout=10)
+        for _, sock in held:
+            sock.close()
     if failures:
         return 1
     print("ok; screenshots in " + shots)

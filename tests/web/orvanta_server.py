@@ -35,6 +35,21 @@ def free_port():
         return s.getsockname()[1]
 
 
+def held_closed_port():
+    """A loopback port that refuses connections for as long as the returned socket stays open:
+    bound and not listening, so no other test can start a server on it meanwhile."""
+    for _ in range(500):
+        port = free_port()
+        s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        try:
+            s.bind(("127.0.0.1", port))
+        except OSError:
+            s.close()
+            continue
+        return port, s
+    raise RuntimeError("no loopback port could be held")
+
+
 class OrvantaServer:
     def __init__(self, bin_dir, fixture=None, fixture_writer=None, init_lines=""):
         """fixture: a JSON text for fixture_writer (the built settings_fixture program), run in
