@@ -5,11 +5,15 @@
 # files only records "<name> <path>" lines in the file "socket" instead). A second start in
 # the same folder takes the ports recorded there, so a stopped server comes back where it was.
 
-# A port number in 20000-59999 that nothing answers on at the moment.
+# A port number that nothing answers on at the moment, below the kernel's ephemeral range:
+# a port from that range can be taken by another test's outgoing connection before the server
+# binds it, or before a stopped server comes back on it.
 peer_random_port() {
-  local port
+  local port low
+  low=$(awk '{ print $1 }' /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null)
+  [[ "$low" =~ ^[0-9]+$ ]] && [ "$low" -gt 12000 ] || low=32768
   while :; do
-    port=$(( 20000 + (RANDOM * 32768 + RANDOM) % 40000 ))
+    port=$(( 10000 + (RANDOM * 32768 + RANDOM) % (low - 10000) ))
     peer_port_answers "$port" || { echo "$port"; return; }
   done
 }
