@@ -29,8 +29,9 @@ class TEchoListener : public TListenSocket {
 
   TRefPtr<TListenSocket> CreateConnection(int handle, const TString& address,
                                           uint16_t port) override {
-    ++m_created;
+    // The address first: a test that has seen the count go up reads it next.
     m_lastAddress = address.Str();
+    ++m_created;
     return TRefPtr<TListenSocket>(new TEchoListener(handle, address, port));
   }
   bool OnData(const char* buffer, int length) override {
