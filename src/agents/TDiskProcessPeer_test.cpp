@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "agents/TDiskSizePlugin.h"
@@ -58,6 +60,40 @@ uint64_t FreeMegabytesOfRoot() {
   EXPECT_FALSE(platform::GetDiskSpace("/", space));
   return space.freeBytes >> 20;
 }
+
+// The lowest and highest free space of the root file system while it lives. Other tests and
+// builds write and delete files there meanwhile, so the free space can rise and fall back
+// within a test: the value df read lies between what was seen, not between a reading before
+// and one after.
+class TRootFreeSpaceWatch {
+ public:
+  TRootFreeSpaceWatch() {
+    m_lowest = m_highest = FreeMegabytesOfRoot();
+    m_thread = std::jthread([this](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        Note(FreeMegabytesOfRoot());
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+  }
+  // Stops watching after one more reading; the figures are read after this only.
+  void Stop() {
+    m_thread.request_stop();
+    m_thread.join();
+    Note(FreeMegabytesOfRoot());
+  }
+  uint64_t Lowest() const { return m_lowest; }
+  uint64_t Highest() const { return m_highest; }
+
+ private:
+  void Note(uint64_t megabytes) {
+    m_lowest = std::min(m_lowest, megabytes);
+    m_highest = std::max(m_highest, megabytes);
+  }
+  uint64_t m_lowest = 0;
+  uint64_t m_highest = 0;
+  std::jthread m_thread;
+};
 
 class TDiskProcessPeerTest : public TAgentTestBase {
  protected:
@@ -162,14 +198,13 @@ TEST_F(TDiskProcessPeerTest, TheRootFileSystemOfTheRealDf) {
         telnet ? telnetd->GetPassword() : kSshPassword, telnet);
     disk->SetUnixDisk(TString(device));
     disk->SetMinimum(1);
-    const uint64_t before = FreeMegabytesOfRoot();
+    TRootFreeSpaceWatch watch;
     EXPECT_TRUE(disk->Test(true)) << disk->GetResultText().Str();
-    const uint64_t after = FreeMegabytesOfRoot();
+    watch.Stop();
     const std::vector<float> stored = Stored(*disk);
     ASSERT_EQ(stored.size(), 1u);
-    // Other tests write to the same file system meanwhile.
-    EXPECT_GE(stored[0], static_cast<double>(std::min(before, after)) - 1);
-    EXPECT_LE(stored[0], static_cast<double>(std::max(before, after)) + 1);
+    EXPECT_GE(stored[0], static_cast<double>(watch.Lowest()) - 1);
+    EXPECT_LE(stored[0], static_cast<double>(watch.Highest()) + 1);
     EXPECT_EQ(disk->GetErrorLogCount(), 0);
   }
 }
