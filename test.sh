@@ -39,10 +39,14 @@ phase_end
 status=0
 
 phase "build (clang: address + undefined sanitizers, fuzz coverage)"
-# lld links the many sanitized test executables several times faster than ld.
+# lld links the many sanitized test executables several times faster than ld. The sanitizer
+# builds compile their sources in batches and keep line tables only (reports still name file
+# and line): half the compile time of a cold build. The optimized build below compiles each
+# source alone, so a source that leans on a batch neighbour's includes still fails somewhere.
+lld=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
+fast_debug=(-DOV_UNITY=ON -DOV_FULL_DEBUG_INFO=OFF)
 CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOV_FUZZ=ON \
-  -DOV_WERROR=ON -DOV_BENCH=OFF -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld \
-  -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld >/dev/null
+  -DOV_WERROR=ON -DOV_BENCH=OFF "${fast_debug[@]}" "${lld[@]}" >/dev/null
 cmake --build build/asan -j "$jobs"
 phase_end
 
@@ -63,7 +67,7 @@ fi
 tsan_libs=(platform foundation core statistics pages_objects pages_settings actions)
 phase "build (thread sanitizer: ${tsan_libs[*]})"
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOV_TSAN=ON -DOV_WERROR=ON \
-  -DOV_ONLY_LIBS="$(IFS=';'; echo "${tsan_libs[*]}")" >/dev/null
+  "${fast_debug[@]}" "${lld[@]}" -DOV_ONLY_LIBS="$(IFS=';'; echo "${tsan_libs[*]}")" >/dev/null
 targets=()
 for lib in "${tsan_libs[@]}"; do
   if cmake --build build/tsan --target help | grep -q "^ov_${lib}_tests:"; then
@@ -86,7 +90,7 @@ fi
 phase "build (optimized, as ./run.sh, with the benchmarks)"
 # The same configuration as ./run.sh, so either reuses what the other built.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_TESTS=ON \
-  -DOV_WERROR=ON -DOV_BENCH=ON >/dev/null
+  -DOV_WERROR=ON -DOV_BENCH=ON "${lld[@]}" >/dev/null
 cmake --build build/release -j "$jobs"
 phase_end
 

@@ -10,8 +10,13 @@
 # A source of a static library that needs more than the library's own dependencies (as
 # testing/TFakeAgentContext.cpp needs core) is listed too: batched, it would be linked into
 # every executable that uses any of its neighbours.
-# Off by default: the list below is not yet complete for every library and test executable
-# (a whole-tree build with -DOV_UNITY=ON, clang and gcc, shows what is left).
+# A source compiled a second time into another target (the fuzz targets' one-round password
+# hash) is listed as well: batched, its neighbours would pull the library's copy in beside it.
+# So is a source whose class holds a member of a type from its anonymous namespace: gcc
+# treats a batched source as a header and refuses it (-Wsubobject-linkage).
+# ./test.sh switches this on for the sanitizer builds (clang and gcc); off by default, so the
+# optimized build of ./run.sh compiles every source alone and a source that leans on a batch
+# neighbour's includes still fails to build there.
 
 # Paths relative to the repository root.
 set(OV_UNITY_ALONE
@@ -28,6 +33,7 @@ set(OV_UNITY_ALONE
   src/app/OrvantaNotificationsEndToEnd_test.cpp
   src/app/TAppReports_test.cpp
   src/clients/TSnmpManager_test.cpp
+  src/clients/TWinHttpClient.cpp
   src/clients/perf/TPerfDataReader_test.cpp
   src/clients/ssh/Channel_test.cpp
   src/clients/ssh/ManagerChannels.cpp
@@ -35,6 +41,7 @@ set(OV_UNITY_ALONE
   src/core/TCLCmd.cpp
   src/core/TOperator.cpp
   src/core/TOperatorGroup.cpp
+  src/core/TPasswordHash.cpp
   src/core/TTavrixLogODBC.cpp
   src/core/TTavrixObject.cpp
   src/core/TTavrixPluginCharts.cpp
