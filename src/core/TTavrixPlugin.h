@@ -429,10 +429,10 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   bool m_manualTest = false;
   uint32_t m_flags = 0;
   TReadWriteLock m_lock;
-  // The manager's due times this agent joined (it holds a reference), and its entry there,
-  // guarded by their mutex (-1: none).
+  // The manager's due times this agent joined (it holds a reference), and its ticket there
+  // (written under their mutex, read by the agent's writes without it).
   std::atomic<TAgentDueTimes*> m_dueTimes{nullptr};
-  mutable int m_dueSlot = -1;
+  mutable std::atomic<int64_t> m_dueTicket{TAgentDueTimes::kNoTicket};
   uint32_t m_status = kStatusOk;
   TRefPtr<IAgentOwner> m_owner;
   TString m_name;
