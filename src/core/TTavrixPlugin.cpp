@@ -253,7 +253,6 @@ void TTavrixPlugin::SetOwner(IAgentOwner* owner) {
   m_owner = owner;
   m_lastTestTime = 0;
   m_testCount = 0;
-  DueInputChanged();
 }
 
 // ---- The manager's due times ----
@@ -285,12 +284,12 @@ void TTavrixPlugin::LeaveDueTimes() {
   if (TAgentDueTimes* times = m_dueTimes.load()) times->Remove(*this);
 }
 
-void TTavrixPlugin::DueInputChanged() const {
+void TTavrixPlugin::RefreshDueTime() const {
   if (TAgentDueTimes* times = m_dueTimes.load(std::memory_order_acquire)) times->Update(*this);
 }
 
 void TTavrixPlugin::OnWriteRelease(void* agent) {
-  static_cast<const TTavrixPlugin*>(agent)->DueInputChanged();
+  static_cast<const TTavrixPlugin*>(agent)->RefreshDueTime();
 }
 
 void TTavrixPlugin::SetStatus(uint32_t status) {
@@ -311,7 +310,6 @@ void TTavrixPlugin::SetActive(bool active) {
     if (IsActive()) m_statusSince = NowSeconds();
     m_flags &= ~kActive;
   }
-  DueInputChanged();
 }
 
 void TTavrixPlugin::ResetForCopy() {
