@@ -30,10 +30,7 @@ bool TTavrixCore::IsAgentDue(const TTavrixPlugin& agent) const {
 }
 
 bool TTavrixCore::IsAgentDue(const TTavrixPlugin& agent, int64_t now) {
-  // 0: never scheduled (an agent not yet added to its object).
-  if (agent.GetLastTestTime() == 0) return false;
-  return now - static_cast<int64_t>(agent.GetLastTestTime()) >
-         static_cast<int64_t>(agent.GetCurrentInterval());
+  return agent.GetDueTime() <= now;
 }
 
 CTestThread* TTavrixCore::CreateTestThread(TTavrixPlugin& agent, TDependencyTree* tree) {

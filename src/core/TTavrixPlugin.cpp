@@ -262,12 +262,15 @@ uint32_t TTavrixPlugin::GetCurrentInterval() const {
   return m_testInterval;
 }
 
-int64_t TTavrixPlugin::GetNextPassTime() const {
-  if (!IsActive() || IsInDependencyTree() || m_manualTest || m_lastTestTime == 0) {
-    return TAgentDueTimes::kNever;
-  }
-  // Due once more seconds than the interval have passed since the last test.
+int64_t TTavrixPlugin::GetDueTime() const {
+  if (m_lastTestTime == 0) return TAgentDueTimes::kNever;
+  // "now - last > interval" in whole seconds: due from the second after the interval ends.
   return static_cast<int64_t>(m_lastTestTime) + static_cast<int64_t>(GetCurrentInterval()) + 1;
+}
+
+int64_t TTavrixPlugin::GetNextPassTime() const {
+  if (!IsActive() || IsInDependencyTree() || m_manualTest) return TAgentDueTimes::kNever;
+  return GetDueTime();
 }
 
 void TTavrixPlugin::JoinDueTimes(TAgentDueTimes& times, const IAgentOwner* owner) {

@@ -166,9 +166,12 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   // Seconds after the last test at which the agent is due: its interval, or its alarm delay
   // while a non-direct agent has reached its alarm generation (each test then escalates).
   uint32_t GetCurrentInterval() const;
-  // The time (seconds since 1970) from which the test pass takes the agent: kNever (of
-  // TAgentDueTimes) when it is inactive, tested by a dependency tree or by scheduled events
-  // only, or not scheduled yet (last test time 0).
+  // The time (seconds since 1970) from which the agent is due: once more seconds than its
+  // current interval have passed since its last test; kNever (of TAgentDueTimes) while it is
+  // not scheduled yet (last test time 0).
+  int64_t GetDueTime() const;
+  // The time from which the test pass takes the agent: its due time, or kNever when it is
+  // inactive, tested by a dependency tree or by scheduled events only.
   int64_t GetNextPassTime() const;
   // Takes an entry in the manager's due times under `owner` (an agent joins one manager's
   // times only, for its whole life) / gives it up. REQUIRES: no other thread writes the agent.
