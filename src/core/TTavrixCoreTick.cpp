@@ -30,10 +30,7 @@ bool TTavrixCore::IsAgentDue(const TTavrixPlugin& agent) const {
 }
 
 bool TTavrixCore::IsAgentDue(const TTavrixPlugin& agent, int64_t now) {
-  // 0: never scheduled (an agent not yet added to its object).
-  if (agent.GetLastTestTime() == 0) return false;
-  return now - static_cast<int64_t>(agent.GetLastTestTime()) >
-         static_cast<int64_t>(agent.GetCurrentInterval());
+  return agent.GetDueTime() <= now;
 }
 
 CTestThread* TTavrixCore::CreateTestThread(TTavrixPlugin& agent, TDependencyTree* tree) {
@@ -115,15 +112,11 @@ void TTavrixCore::Tick() {
 void TTavrixCore::TestObjectAgents(TTavrixObject& object) { TestObjectAgents(object, NowSeconds()); }
 
 bool TTavrixCore::IsObjectInTestPass(TTavrixObject& object) {
+  // The rule is the object's; this only spares an inactive object the scheduler lock's wait.
   if (!object.IsActive()) return false;
-  if (m_scheduler) {
-    TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kRead}});
-    // Without the lock the object is tested even when it is in maintenance.
-    if (scheduler.Lock(kLockTimeoutMs) && m_scheduler->IsObjectInMaintenance(object)) {
-      return false;
-    }
-  }
-  return true;
+  TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kRead}});
+  const bool windows = m_scheduler && scheduler.Lock(kLockTimeoutMs);
+  return object.IsInTestPass(windows ? m_scheduler.get() : nullptr);
 }
 
 void TTavrixCore::TestDueAgents(const TPtrArray<TRefPtr<TTavrixObject>>& objects, int64_t now) {
@@ -148,17 +141,15 @@ void TTavrixCore::TestDueAgents(const TPtrArray<TRefPtr<TTavrixObject>>& objects
     passes[i] = &found->second;
   }
   {
-    // One look at the maintenance windows for the whole pass; without the lock the objects
-    // are tested even when in maintenance.
+    // One look at the maintenance windows for the whole pass.
     TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kRead}});
     const bool windows = m_scheduler && scheduler.Lock(kLockTimeoutMs);
     for (auto& [owner, pass] : owners) {
       if (pass != TPass::kAsk) continue;
       // The list holds the object by reference, so the pointer is a live object.
       const auto& object = *static_cast<const TTavrixObject*>(owner);
-      pass = object.IsActive() && !(windows && m_scheduler->IsObjectInMaintenance(object))
-                 ? TPass::kYes
-                 : TPass::kNo;
+      pass = object.IsInTestPass(windows ? m_scheduler.get() : nullptr) ? TPass::kYes
+                                                                         : TPass::kNo;
     }
   }
   // As in CollectDue: the agents' lock and state are asked for ahead, so the misses overlap.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/CTestThread.h"
+#include "core/IScheduler.h"
 #include "core/TAgentDueTimes.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
@@ -123,8 +124,16 @@ TEST_F(TTavrixCoreTickTest, LastTestTimeZeroIsNeverDueAndOneAtTheNextTick) {
   TRefPtr<TScriptedTestPlugin> never = MakeAgent(1);
   TRefPtr<TScriptedTestPlugin> now = MakeAgent(2);
   AddObject({never.Get(), now.Get()});
-  never->SetLastTestTime(0);
-  now->RequestImmediateTest();
+  {
+    TWriteGuard lock(never->GetLock());
+    ASSERT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
+    never->SetLastTestTime(0);
+  }
+  {
+    TWriteGuard lock(now->GetLock());
+    ASSERT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
+    now->RequestImmediateTest();
+  }
   for (int i = 0; i < 3; ++i) {
     TickAndWait({never.Get(), now.Get()});
     m_clock.Advance(1000);
@@ -421,6 +430,17 @@ TEST_F(TTavrixCoreTickTest, DueTimesFollowEveryChangeAndDecideThePass) {
          a.CopyFrom(edited);
        }),
        11, true, true},
+      // Changed without the agent's lock, while the settings are checked on loading: the
+      // change itself brings the entry up to date.
+      {"scheduled test events take it",
+       [this](TTavrixCore& core, TTavrixObject& o, TTavrixPlugin& a) {
+         m_factory.scheduledEvents = {{IScheduler::kTriggerAgentTest, std::to_string(o.GetId()),
+                                       std::to_string(a.GetId())}};
+         core.ValidateScheduledTests();
+         m_factory.scheduledEvents.clear();
+         EXPECT_TRUE(a.IsManualTest());
+       },
+       61, true, false},
       {"object in maintenance",
        [](TTavrixCore&, TTavrixObject& o, TTavrixPlugin&) { o.SetInMaintenance(true); }, 61, true,
        false},

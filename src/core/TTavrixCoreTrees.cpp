@@ -120,7 +120,10 @@ void TTavrixCore::ValidateScheduledTests() {
       TReadGuard own(object->GetLock());
       if (own.Lock(kLockTimeoutMs)) agent = object->FindAgent(ReadEventId(events->GetEventParam(i, 1)));
     }
-    if (agent) agent->SetManualTest(true);
+    if (!agent) continue;
+    // Set without the agent's lock, so the release does not bring the entry up to date.
+    agent->SetManualTest(true);
+    agent->RefreshDueTime();
   }
 }
 

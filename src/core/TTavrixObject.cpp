@@ -2,6 +2,7 @@
 
 #include <ctime>
 
+#include "core/IScheduler.h"
 #include "core/TAgentRegistry.h"
 #include "core/TTavrixCore.h"
 #include "foundation/DataFileEntries.h"
@@ -52,6 +53,10 @@ void TTavrixObject::RemoveAllAgents() {
 void TTavrixObject::JoinDueTimes(TTavrixPlugin& agent) {
   TAgentDueTimes* times = m_context != nullptr ? m_context->GetAgentDueTimes() : nullptr;
   if (times != nullptr) agent.JoinDueTimes(*times, this);
+}
+
+bool TTavrixObject::IsInTestPass(const IScheduler* windows) const {
+  return IsActive() && (windows == nullptr || !windows->IsObjectInMaintenance(*this));
 }
 
 void TTavrixObject::SetTypeIfUnset(uint32_t type) {

@@ -22,6 +22,7 @@
 
 namespace ov {
 
+class IScheduler;
 class TDataFile;
 
 class TTavrixObject : public IAgentOwner {
@@ -67,6 +68,10 @@ class TTavrixObject : public IAgentOwner {
   void SetRestartListId(uint32_t id) { m_restartListId.store(id); }
   bool IsActive() const { return m_active.load(); }
   void SetActive(bool active) { m_active.store(active); }
+  // Whether the test pass takes the object's agents: it is active and, by the maintenance
+  // windows, not in maintenance. `windows` is null when there is no scheduler or its lock was
+  // not had in time: the object is then tested even in maintenance.
+  bool IsInTestPass(const IScheduler* windows) const;
   bool IsTemplate() const { return m_template.load(); }
   void SetTemplate(bool on) { m_template.store(on); }
   // Set by the scheduler while a maintenance window covers the object.

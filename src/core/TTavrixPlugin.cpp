@@ -253,7 +253,6 @@ void TTavrixPlugin::SetOwner(IAgentOwner* owner) {
   m_owner = owner;
   m_lastTestTime = 0;
   m_testCount = 0;
-  DueInputChanged();
 }
 
 // ---- The manager's due times ----
@@ -263,12 +262,15 @@ uint32_t TTavrixPlugin::GetCurrentInterval() const {
   return m_testInterval;
 }
 
-int64_t TTavrixPlugin::GetNextPassTime() const {
-  if (!IsActive() || IsInDependencyTree() || m_manualTest || m_lastTestTime == 0) {
-    return TAgentDueTimes::kNever;
-  }
-  // Due once more seconds than the interval have passed since the last test.
+int64_t TTavrixPlugin::GetDueTime() const {
+  if (m_lastTestTime == 0) return TAgentDueTimes::kNever;
+  // "now - last > interval" in whole seconds: due from the second after the interval ends.
   return static_cast<int64_t>(m_lastTestTime) + static_cast<int64_t>(GetCurrentInterval()) + 1;
+}
+
+int64_t TTavrixPlugin::GetNextPassTime() const {
+  if (!IsActive() || IsInDependencyTree() || m_manualTest) return TAgentDueTimes::kNever;
+  return GetDueTime();
 }
 
 void TTavrixPlugin::JoinDueTimes(TAgentDueTimes& times, const IAgentOwner* owner) {
@@ -285,12 +287,12 @@ void TTavrixPlugin::LeaveDueTimes() {
   if (TAgentDueTimes* times = m_dueTimes.load()) times->Remove(*this);
 }
 
-void TTavrixPlugin::DueInputChanged() const {
+void TTavrixPlugin::RefreshDueTime() const {
   if (TAgentDueTimes* times = m_dueTimes.load(std::memory_order_acquire)) times->Update(*this);
 }
 
 void TTavrixPlugin::OnWriteRelease(void* agent) {
-  static_cast<const TTavrixPlugin*>(agent)->DueInputChanged();
+  static_cast<const TTavrixPlugin*>(agent)->RefreshDueTime();
 }
 
 void TTavrixPlugin::SetStatus(uint32_t status) {
@@ -311,7 +313,6 @@ void TTavrixPlugin::SetActive(bool active) {
     if (IsActive()) m_statusSince = NowSeconds();
     m_flags &= ~kActive;
   }
-  DueInputChanged();
 }
 
 void TTavrixPlugin::ResetForCopy() {

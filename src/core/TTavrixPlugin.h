@@ -160,26 +160,27 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   TString GetRestartSubject() const { return m_restartSubject; }
   void SetRestartSubject(const TString& text) { m_restartSubject = text; }
   uint32_t GetTestInterval() const { return m_testInterval; }
-  void SetTestInterval(uint32_t seconds) {
-    m_testInterval = seconds;
-    DueInputChanged();
-  }
+  void SetTestInterval(uint32_t seconds) { m_testInterval = seconds; }
   uint32_t GetLastTestTime() const { return m_lastTestTime; }
-  void SetLastTestTime(uint32_t time) {
-    m_lastTestTime = time;
-    DueInputChanged();
-  }
+  void SetLastTestTime(uint32_t time) { m_lastTestTime = time; }
   // Seconds after the last test at which the agent is due: its interval, or its alarm delay
   // while a non-direct agent has reached its alarm generation (each test then escalates).
   uint32_t GetCurrentInterval() const;
-  // The time (seconds since 1970) from which the test pass takes the agent: kNever (of
-  // TAgentDueTimes) when it is inactive, tested by a dependency tree or by scheduled events
-  // only, or not scheduled yet (last test time 0).
+  // The time (seconds since 1970) from which the agent is due: once more seconds than its
+  // current interval have passed since its last test; kNever (of TAgentDueTimes) while it is
+  // not scheduled yet (last test time 0).
+  int64_t GetDueTime() const;
+  // The time from which the test pass takes the agent: its due time, or kNever when it is
+  // inactive, tested by a dependency tree or by scheduled events only.
   int64_t GetNextPassTime() const;
   // Takes an entry in the manager's due times under `owner` (an agent joins one manager's
   // times only, for its whole life) / gives it up. REQUIRES: no other thread writes the agent.
   void JoinDueTimes(TAgentDueTimes& times, const IAgentOwner* owner);
   void LeaveDueTimes();
+  // Brings the agent's due entry up to date. The release of its write lock does it for every
+  // change made under the lock; code that changes a joined agent without it (the scheduler's
+  // check of its events, tests) calls this after the change.
+  void RefreshDueTime() const;
   uint32_t GetTestCount() const { return m_testCount; }
   void CountTest() { ++m_testCount; }
   void* GetTestThread() const { return m_testThread; }
@@ -192,10 +193,7 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   bool IsEditLocked() const { return m_editLocked; }
   void SetEditLocked(bool locked) { m_editLocked = locked; }
   bool IsManualTest() const { return m_manualTest; }
-  void SetManualTest(bool manual) {
-    m_manualTest = manual;
-    DueInputChanged();
-  }
+  void SetManualTest(bool manual) { m_manualTest = manual; }
   uint32_t GetStatus() const { return m_status; }
   // Ok to Alarm and Alarm to Failed restart the status-since time; then the status is set.
   void SetStatus(uint32_t status);
@@ -376,16 +374,11 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   void SetIcon(const TString& text) { m_icon = text; }
   void SetTextIcon(const TString& text) { m_textIcon = text; }
   void SetHelpPage(const TString& text) { m_helpPage = text; }
-  void SetFlag(uint32_t bit, bool on) {
-    m_flags = on ? (m_flags | bit) : (m_flags & ~bit);
-    DueInputChanged();
-  }
+  void SetFlag(uint32_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
   uint32_t NowSeconds() const;
 
  private:
   friend class TAgentDueTimes;
-  // Rewrites the agent's due entry (when it has one) after an input of it changed.
-  void DueInputChanged() const;
   // The agent's lock calls it before each write release: every change made under the lock
   // reaches the due entry, whichever member it went to.
   static void OnWriteRelease(void* agent);
@@ -429,10 +422,10 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   bool m_manualTest = false;
   uint32_t m_flags = 0;
   TReadWriteLock m_lock;
-  // The manager's due times this agent joined (it holds a reference), and its entry there,
-  // guarded by their mutex (-1: none).
+  // The manager's due times this agent joined (it holds a reference), and its ticket there
+  // (written under their mutex, read by the agent's writes without it).
   std::atomic<TAgentDueTimes*> m_dueTimes{nullptr};
-  mutable int m_dueSlot = -1;
+  mutable std::atomic<int64_t> m_dueTicket{TAgentDueTimes::kNoTicket};
   uint32_t m_status = kStatusOk;
   TRefPtr<IAgentOwner> m_owner;
   TString m_name;
