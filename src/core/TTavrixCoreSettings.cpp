@@ -34,7 +34,6 @@
 #include "foundation/TFile.h"
 #include "foundation/TFileKey.h"
 #include "foundation/TRefPtr.h"
-#include "platform/WriteBack.h"
 
 namespace ov {
 
@@ -765,8 +764,8 @@ platform::Error TTavrixCore::WriteSettingsBytes(const std::string& path,
       done += block;
       written += block;
       if (written - started >= kWriteBackStep) {
-        (void)platform::StartWriteBack(file, static_cast<int64_t>(started),
-                                       static_cast<int64_t>(written - started));
+        (void)fileSystem.StartWriteBack(file, static_cast<int64_t>(started),
+                                        static_cast<int64_t>(written - started));
         started = written;
       }
     }
