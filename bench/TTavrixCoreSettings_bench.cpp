@@ -1,8 +1,9 @@
 // Settings file at scale: builds a model of 10,000 objects with 10 agents each (100,000
 // agents), writes it with SaveSettings(true) and reads it back with a new manager's Start,
 // and prints the time of each, how long the save held the list locks, the file size and the
-// peak memory (VmHWM). A later save of the same manager (what the tick does after a change)
-// is timed too: it knows the size of the file from the first and makes room before it locks. A plain run, not a
+// peak memory (VmHWM). The first save is of a model never read nor written: it makes room
+// from the agent count before it locks. A later save of the same manager (what the tick does
+// after a change) is timed too: it makes room for the size of the first. A plain run, not a
 // Google Benchmark: one save and one load are what the server does. Run by hand:
 //   cmake --build build/release --target ov_bench_settings && build/release/bench/ov_bench_settings
 #include <time.h>

@@ -34,7 +34,6 @@
 #include "foundation/TFile.h"
 #include "foundation/TFileKey.h"
 #include "foundation/TRefPtr.h"
-#include "platform/WriteBack.h"
 
 namespace ov {
 
@@ -53,6 +52,11 @@ constexpr const char* kAdministratorFileName = "jelm.dat";
 // Group id of the save's messages: every operator group sees them.
 constexpr uint32_t kAllGroups = static_cast<uint32_t>(-1);
 constexpr mode_t kSettingsMode = 0600;
+// What one agent adds to the settings file, with its share of its object's entries: a plain
+// agent in objects of ten writes some 22 entries and 270 bytes of data. Agents with settings
+// of their own or statistics parameters write more.
+constexpr uint64_t kSettingsEntriesPerAgent = 23;
+constexpr uint64_t kSettingsBytesPerAgent = 288;
 
 // Every list the settings file holds, each as a reader: what the save and the locked copy
 // take.
@@ -760,8 +764,8 @@ platform::Error TTavrixCore::WriteSettingsBytes(const std::string& path,
       done += block;
       written += block;
       if (written - started >= kWriteBackStep) {
-        (void)platform::StartWriteBack(file, static_cast<int64_t>(started),
-                                       static_cast<int64_t>(written - started));
+        (void)fileSystem.StartWriteBack(file, static_cast<int64_t>(started),
+                                        static_cast<int64_t>(written - started));
         started = written;
       }
     }
@@ -851,7 +855,18 @@ bool TTavrixCore::SaveSettings(bool now) {
   bool taken = false;
   try {
     data.CreateInMemory(newPath, 2);
-    data.Reserve(m_settingsDataHint, m_settingsEntryHint);
+    // A model never read nor written has no sizes yet: its agents (counted without the list
+    // locks) give an estimate, or its first save would fault in every page of a large file
+    // with the locks held. Too small only leaves the rest to grow under the locks; too large
+    // is given back before the records are written out.
+    uint64_t dataBytes = m_settingsDataHint;
+    uint64_t entries = m_settingsEntryHint;
+    if (dataBytes == 0 && entries == 0) {
+      const auto agents = static_cast<uint64_t>(std::max(0, m_dueTimes->GetCount()));
+      dataBytes = agents * kSettingsBytesPerAgent;
+      entries = agents * kSettingsEntriesPerAgent;
+    }
+    data.Reserve(dataBytes, entries);
   } catch (const std::exception& e) {
     logWriteError(e);
     m_lastSettingsChange.store(NowSeconds());

@@ -1076,6 +1076,24 @@ TEST_F(TTavrixCoreSettingsTest, TheListsAreFreeWhileTheSaveWritesTheDisk) {
   EXPECT_TRUE(ObjectsAre(*StartCore(), "before", 20, 3));
 }
 
+// A save makes room for the file before it takes the locks: the first of a model never read
+// nor written from its agent count, a later one from the last file's sizes. Neither shows in
+// the bytes, and the file reads back whole.
+TEST_F(TTavrixCoreSettingsTest, AFirstSaveWritesTheBytesOfALaterOne) {
+  {
+    auto core = MakeCore();
+    // Several chunks of records and pieces of data.
+    AddObjects(*core, "host", 300, 10);
+    core->SaveSettings(false);
+    ASSERT_TRUE(core->SaveSettings(true));
+    const Bytes first = ReadBytes(File("settings.kvd"));
+    core->SaveSettings(false);
+    ASSERT_TRUE(core->SaveSettings(true));
+    EXPECT_TRUE(first == ReadBytes(File("settings.kvd")));
+  }
+  EXPECT_TRUE(ObjectsAre(*StartCore(), "host", 300, 10));
+}
+
 // A small model written by an earlier build of the save (operators, groups, networks, objects
 // with agents, action lists, reports and templates, a dependency tree, a text longer than
 // one write piece; the values the start repairs already repaired): read and written again, it

@@ -305,6 +305,8 @@ TFile::TImage TDataFile::CloseToImage() {
 // without recursion.
 void TDataFile::WriteTree() {
   if (m_recordCount == 0 || Record(0).next == 0) return;
+  // Room reserved for entries never made goes before the tree takes its own.
+  m_records.resize((m_recordCount + kChunkRecords - 1) / kChunkRecords);
   m_file.SeekToEnd();
   const std::uint64_t start = Position32();
   constexpr std::uint32_t kUnwritten = std::numeric_limits<std::uint32_t>::max();

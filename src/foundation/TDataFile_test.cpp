@@ -186,15 +186,26 @@ TEST(TDataFileTest, FilesMadeInMemoryHoldTheBytesWrittenToADisk) {
     disk.Create(path.c_str(), 2);
     c.write(disk);
     disk.Close();
-    TDataFile memory;
-    memory.CreateInMemory(dir.Path("memory.kvd").c_str(), 2);
-    c.write(memory);
-    const TFile::TImage image = memory.CloseToImage();
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i < image.GetPieceCount(); ++i) {
-      bytes.insert(bytes.end(), image.GetPiece(i).begin(), image.GetPiece(i).end());
+    const std::vector<std::uint8_t> written = testfiles::ReadBytes(path);
+    // Room made beforehand (data bytes, entries), none, too little, about right or far too
+    // much, never shows in the bytes.
+    static const struct {
+      std::uint64_t dataBytes;
+      std::uint64_t entries;
+    } kRooms[] = {{0, 0}, {8, 3}, {100000, 50000}, {20000000, 300000}};
+    for (const auto& room : kRooms) {
+      SCOPED_TRACE(room.entries);
+      TDataFile memory;
+      memory.CreateInMemory(dir.Path("memory.kvd").c_str(), 2);
+      memory.Reserve(room.dataBytes, room.entries);
+      c.write(memory);
+      const TFile::TImage image = memory.CloseToImage();
+      std::vector<std::uint8_t> bytes;
+      for (std::size_t i = 0; i < image.GetPieceCount(); ++i) {
+        bytes.insert(bytes.end(), image.GetPiece(i).begin(), image.GetPiece(i).end());
+      }
+      EXPECT_TRUE(written == bytes);
     }
-    EXPECT_TRUE(testfiles::ReadBytes(path) == bytes);
     if (c.walk != nullptr) {
       EXPECT_EQ(c.walk, WalkFile(path));
     }

@@ -62,6 +62,12 @@ class FileSystem {
   virtual Error GetOpenFileInfo(File& file, FileInfo& info);
   // fsync(2) of an open file.
   virtual Error SyncFile(File& file);
+  // Early write-back (sync_file_range(2), SYNC_FILE_RANGE_WRITE): the kernel starts putting a
+  // range of the file's dirty pages on the disk now, without waiting for it. A large file
+  // written and then synced makes the sync wait for every byte; started while the rest is
+  // still being written, most of it is on the disk by the time the sync comes. Only a hint:
+  // SyncFile still decides what is durable. A closed file is refused (EBADF).
+  virtual Error StartWriteBack(File& file, std::int64_t offset, std::int64_t length);
   // close(2); the file is closed afterwards in any case.
   virtual Error Close(File& file);
 

@@ -181,6 +181,17 @@ Error FileSystem::SyncFile(File& file) {
   return Error();
 }
 
+Error FileSystem::StartWriteBack(File& file, std::int64_t offset, std::int64_t length) {
+  if (!file.IsOpen()) return Error::FromErrno("sync_file_range", file.GetPath(), EBADF);
+  int result;
+  do {
+    result = ::sync_file_range(file.GetDescriptor(), static_cast<off64_t>(offset),
+                               static_cast<off64_t>(length), SYNC_FILE_RANGE_WRITE);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return Error::FromErrno("sync_file_range", file.GetPath(), errno);
+  return Error();
+}
+
 Error FileSystem::Close(File& file) {
   if (!file.IsOpen()) return Error();
   // close(2) must not be retried on EINTR on Linux: the descriptor is gone either way.

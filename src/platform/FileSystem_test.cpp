@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/WriteBack.h"
 
 namespace ov::platform {
 namespace {
@@ -194,14 +193,14 @@ TEST_F(FileSystemTest, WriteBackRunsOnAnOpenFileOnly) {
   ASSERT_FALSE(m_fs.Open(File("w"), O_WRONLY | O_CREAT, 0600, false, file));
   const std::vector<std::uint8_t> bytes(300000, 7);
   ASSERT_FALSE(m_fs.Write(file, bytes.data(), bytes.size()));
-  EXPECT_FALSE(StartWriteBack(file, 0, 200000));
-  EXPECT_FALSE(StartWriteBack(file, 200000, 100000));
+  EXPECT_FALSE(m_fs.StartWriteBack(file, 0, 200000));
+  EXPECT_FALSE(m_fs.StartWriteBack(file, 200000, 100000));
   ASSERT_FALSE(m_fs.SyncFile(file));
   ASSERT_FALSE(m_fs.Close(file));
   std::vector<std::uint8_t> back;
   ASSERT_FALSE(m_fs.ReadFile(File("w"), back));
   EXPECT_TRUE(bytes == back);
-  EXPECT_EQ(EBADF, StartWriteBack(file, 0, 1).Code());
+  EXPECT_EQ(EBADF, m_fs.StartWriteBack(file, 0, 1).Code());
 }
 
 TEST_F(FileSystemTest, PathCalls) {
