@@ -53,6 +53,13 @@ using Clock = std::chrono::steady_clock;
 
 std::string Address(int index) { return "127.0.0." + std::to_string(index + 2); }
 
+// Thread switches of the whole process (voluntary and forced), all its threads.
+long Switches() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
 double CpuSeconds() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -187,6 +194,7 @@ struct TStep {
   long tests = 0;
   long accepted = 0;
   long threads = 0;  // test threads started for them
+  double switchesPerTest = 0;
 };
 
 TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::milliseconds period) {
@@ -223,6 +231,7 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
   for (const auto& agent : all) testsBefore += agent->GetTestCount();
   g_accepted->store(0);
   const double cpuStart = CpuSeconds();
+  const long switchesStart = Switches();
   step.sustained = true;
   for (int pass = 0; pass < kPasses; ++pass) {
     const auto start = Clock::now();
@@ -232,7 +241,9 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
       agent->RequestImmediateTest();
     }
     core->Tick();
-    while (core->GetRegisteredThreadCount() > 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    // A wait that wakes once, when the last test has ended: a polling loop here would be
+    // counted as the tests' CPU and switches.
+    if (!core->WaitForRegisteredThreads(period * 10)) step.sustained = false;
     const auto took = Clock::now() - start;
     const double ms = std::chrono::duration<double, std::milli>(took).count();
     if (ms > step.slowestPassMs) step.slowestPassMs = ms;
@@ -240,6 +251,7 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
     std::this_thread::sleep_until(start + period);
   }
   const double cpu = CpuSeconds() - cpuStart;
+  const long switches = Switches() - switchesStart;
   for (const auto& agent : all) step.tests += agent->GetTestCount();
   step.tests -= testsBefore;
   // Listeners on a busy core may lag behind the connects the kernel completed for them.
@@ -247,6 +259,8 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
   step.threads = core->GetTestWorkers().GetStartedCount();
   if (step.tests != static_cast<long>(agents) * kPasses) step.sustained = false;
   step.cpuMicrosPerTest = step.tests > 0 ? cpu * 1e6 / static_cast<double>(step.tests) : 0;
+  step.switchesPerTest =
+      step.tests > 0 ? static_cast<double>(switches) / static_cast<double>(step.tests) : 0;
   step.peakBytesPerAgent =
       (static_cast<double>(OwnFigures().peakWorkingSetBytes) - static_cast<double>(baseBytes)) /
       static_cast<double>(agents);
@@ -291,10 +305,10 @@ int main(int argc, char** argv) {
   for (int agents = 50; agents <= 64000; agents *= 2) {
     const TStep step = RunAgents(ports, agents, period);
     std::printf("%6d agents: %s, slowest pass %.0f ms, %ld tests, %ld accepted, %ld threads, "
-                "%.1f CPU us per test, peak %.0f bytes per agent\n",
+                "%.1f CPU us per test, %.2f switches per test, peak %.0f bytes per agent\n",
                 step.agents, step.sustained ? "sustained" : "falls behind", step.slowestPassMs,
                 step.tests, step.accepted, step.threads, step.cpuMicrosPerTest,
-                step.peakBytesPerAgent);
+                step.switchesPerTest, step.peakBytesPerAgent);
     std::fflush(stdout);
     if (step.accepted != step.tests) {
       std::fprintf(stderr, "%ld tests but %ld connections accepted: the tests did not connect\n",

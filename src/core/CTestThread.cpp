@@ -47,7 +47,35 @@ CTestThread::CTestThread(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTa
 
 CTestThread::~CTestThread() = default;
 
-int CTestThread::Resume() { return m_core.GetTestWorkers().Start(*this); }
+int CTestThread::Resume() {
+  Prepare();
+  const int rc = m_core.GetTestWorkers().Start(*this);
+  // Not started: the copy goes back to the agent, as a finished test's does. (Once started,
+  // this object is the worker's and may be gone already.)
+  if (rc != 0 && m_copy && m_agent && m_agent->GetTestCopy() == nullptr) {
+    m_agent->SetTestCopy(m_copy.release());
+  }
+  return rc;
+}
+
+void CTestThread::Prepare() {
+  if (!m_agent) return;
+  TTavrixPlugin& agent = *m_agent;
+  try {
+    m_previousStatus = agent.GetStatus();
+    m_timerClock = &agent.GetClock();
+    // Each running test has a copy no other test shares: the agent lends its copy to the
+    // current test only, and a test started while an abandoned one still runs gets a new one.
+    m_copy = agent.TakeTestCopy();
+    if (!m_copy) m_copy = MakeWorkingCopy(agent);
+    m_copy->SetClock(m_core.GetClock());
+    m_copy->CopyFrom(agent);
+    m_generation = m_core.GetAlarmGeneration(agent, m_tree.Get());
+  } catch (...) {
+    m_prepareFailed = true;
+    m_prepareFailure = DescribeCaughtException("preparing an agent's test");
+  }
+}
 
 uint32_t CTestThread::Now() const { return static_cast<uint32_t>(m_core.NowSeconds()); }
 
@@ -71,57 +99,35 @@ void CTestThread::Detach(std::unique_ptr<TTavrixPlugin>& copy) {
 void CTestThread::Run() {
   if (!m_agent) return;
   TTavrixPlugin& agent = *m_agent;
-  std::unique_ptr<TTavrixPlugin> copy;
   TWriteGuard lock(agent.GetLock());
 
-  // The working copy, under the agent's lock.
-  uint32_t previousStatus = TTavrixPlugin::kStatusOk;
-  uint32_t generation = 0;
-  try {
-    if (!lock.Lock(TTavrixCore::kLockTimeoutMs)) {
-      m_core.LogSystemMessage(
-          TString::Formatted("Failed to lock agent %s in testthread , exit without doing test",
-                             m_agentName.CStr()),
-          0);
-      lock.Lock(TReadWriteLock::kInfinite);
-      Detach(copy);
-      lock.Unlock();
-      m_finished->Set();
-      return;
-    }
-    previousStatus = agent.GetStatus();
-    // Each running test has a copy no other test shares: the agent lends its copy to the
-    // current test only, and a test started while an abandoned one still runs gets a new one.
-    copy = agent.TakeTestCopy();
-    if (!copy) copy = MakeWorkingCopy(agent);
-    copy->SetClock(m_core.GetClock());
-    copy->CopyFrom(agent);
-    generation = m_core.GetAlarmGeneration(agent, m_tree.Get());
-  } catch (...) {
+  if (m_prepareFailed) {
     // The agent is free for its next test. Logged with no agent lock held: the log semaphore
     // comes before the agents' locks.
-    const TString caught = DescribeCaughtException("preparing an agent's test");
     lock.Lock(TReadWriteLock::kInfinite);
-    Detach(copy);
+    Detach(m_copy);
     lock.Unlock();
-    m_core.LogSystemMessage(caught, 0);
+    m_core.LogSystemMessage(m_prepareFailure, 0);
     m_finished->Set();
     return;
   }
 
   bool failedWithException = false;
   TString caught;
+  // The test timer runs from here; the live agent takes the reading with the results.
+  const uint32_t startTick = TTavrixPlugin::TestTimerTick(*m_timerClock);
   try {
     m_startTime.store(m_core.NowSeconds());
-    agent.StartTestTimer();
-    copy->SetResultText("");
-    lock.Unlock();
+    m_copy->SetResultText("");
 
     // The test itself, on the copy, with the live agent unlocked.
-    const bool passed = copy->Test(m_regular);
+    const bool passed = m_copy->Test(m_regular);
 
     lock.Lock(TReadWriteLock::kInfinite);
-    if (IsCurrent()) CountAndWriteBack(agent, *copy, passed, previousStatus, generation);
+    if (IsCurrent()) {
+      agent.StartTestTimerAt(startTick);
+      CountAndWriteBack(agent, *m_copy, passed);
+    }
   } catch (...) {
     failedWithException = true;
     caught = DescribeCaughtException("an agent's test");
@@ -132,12 +138,13 @@ void CTestThread::Run() {
     const bool current = IsCurrent();
     if (current) {
       try {
+        agent.StartTestTimerAt(startTick);
         agent.StopTestTimer(false);
       } catch (...) {
         caught += TString("; ") + DescribeCaughtException("stopping an agent's test timer");
       }
     }
-    Detach(copy);
+    Detach(m_copy);
     lock.Unlock();
     // Logged with no agent lock held: the log semaphore comes before the agents' locks.
     m_core.LogSystemMessage(caught, 0);
@@ -151,13 +158,14 @@ void CTestThread::Run() {
 
   // An abandoned thread leaves the agent to the thread that replaced it and takes
   // its working copy with it.
-  Detach(copy);
+  Detach(m_copy);
   lock.Unlock();
   m_finished->Set();
 }
 
-void CTestThread::CountAndWriteBack(TTavrixPlugin& agent, TTavrixPlugin& copy, bool passed,
-                                    uint32_t previousStatus, uint32_t generation) {
+void CTestThread::CountAndWriteBack(TTavrixPlugin& agent, TTavrixPlugin& copy, bool passed) {
+  const uint32_t previousStatus = m_previousStatus;
+  const uint32_t generation = m_generation;
   TAlarmState& alarm = agent.GetAlarmState();
   const uint32_t now = Now();
   if (!passed) {

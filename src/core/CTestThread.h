@@ -2,9 +2,10 @@
 // so the live agent stays readable while the test waits on the network, then counts the
 // outcome, writes the results back into the live agent and hands the change to the alarm
 // road. The manager creates it (TTavrixCore::CreateTestThread) under the agent's write lock;
-// Resume hands it to one of the manager's test workers, which runs it on its thread and then
-// deletes it. Abandon may be called from another thread under the agent's write lock;
-// everything else belongs to the thread that runs the test.
+// Resume, still under that lock, makes the working copy and hands the test to one of the
+// manager's test workers, which runs it on its thread and then deletes it. Abandon may be
+// called from another thread under the agent's write lock; everything else belongs to the
+// thread that runs the test.
 #pragma once
 
 #include <atomic>
@@ -17,6 +18,10 @@
 #include "platform/Event.h"
 
 namespace ov {
+
+namespace platform {
+class Clock;
+}
 
 class TDependencyTree;
 class TTavrixCore;
@@ -41,9 +46,12 @@ class CTestThread final {
   CTestThread(const CTestThread&) = delete;
   CTestThread& operator=(const CTestThread&) = delete;
 
-  // Starts the test on a worker thread, which deletes this object when the test is done.
-  // Returns 0, or an error (the thread could not be made, the shutdown has begun); the
-  // object then stays the caller's.
+  // Makes the working copy and starts the test on a worker thread, which deletes this object
+  // when the test is done. Returns 0, or an error (the thread could not be made, the shutdown
+  // has begun); the object then stays the caller's. The copy is made here because the
+  // caller holds the agent's lock already: a worker that took it again would start by
+  // waiting for the caller to let go.
+  // REQUIRES: the agent's write lock is held.
   int Resume();
 
   // Seconds since 1970 on the manager's clock at which the test began.
@@ -71,9 +79,12 @@ class CTestThread final {
   bool EndedAbandoned() const { return m_endedAbandoned; }
 
  private:
+  // Under the agent's write lock, before the test is handed over: the working copy and what
+  // the counting needs of the agent as it is now. A failure is kept for the worker to log,
+  // as the log comes before the agents' locks.
+  void Prepare();
   // Counting and write-back under the agent's write lock.
-  void CountAndWriteBack(TTavrixPlugin& agent, TTavrixPlugin& copy, bool passed,
-                         uint32_t previousStatus, uint32_t generation);
+  void CountAndWriteBack(TTavrixPlugin& agent, TTavrixPlugin& copy, bool passed);
   // Under the agent's write lock: true when this thread still speaks for the agent.
   bool IsCurrent() const;
   // Under the agent's write lock: forgets this thread as the agent's test thread and keeps
@@ -91,6 +102,13 @@ class CTestThread final {
   bool m_regular = true;
   bool m_abandoned = false;  // guarded by the agent's lock
   bool m_endedAbandoned = false;  // m_abandoned as Run last saw it; the running thread's own
+  // Made by Prepare; the running thread's own after the hand-over.
+  std::unique_ptr<TTavrixPlugin> m_copy;
+  uint32_t m_previousStatus = 0;
+  uint32_t m_generation = 0;
+  const platform::Clock* m_timerClock = nullptr;  // the agent's, for its test timer
+  bool m_prepareFailed = false;
+  TString m_prepareFailure;
   std::shared_ptr<platform::Event> m_finished =
       std::make_shared<platform::Event>(platform::Event::Mode::kManualReset);
 };

@@ -114,8 +114,14 @@ TEST_F(CTestThreadTest, ExceptionInTheTestIsAFailedTestAndFreesTheAgent) {
   EXPECT_EQ(Calls("log ").size(), 4u);
 }
 
-TEST_F(CTestThreadTest, LockTimeOutSkipsTheTest) {
-  TRefPtr<TScriptedTestPlugin> agent = MakeAgent(11);
+// The starter holds the agent's lock when it hands the test over, so the working copy is
+// made then: the test runs at once, however long the starter keeps the lock, and only its
+// write-back waits for the lock.
+TEST_F(CTestThreadTest, TestRunsWhileItsStarterHoldsTheLockAndWritesBackAfter) {
+  TRefPtr<TScriptedTestPlugin> agent = MakeAgent(11, 1);
+  agent->Script({false});
+  auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
+  agent->SetGate(gate);
   std::shared_ptr<platform::Event> finished;
   {
     TWriteGuard lock(agent->GetLock());
@@ -124,17 +130,36 @@ TEST_F(CTestThreadTest, LockTimeOutSkipsTheTest) {
     ASSERT_NE(thread, nullptr);
     finished = thread->GetFinishedEvent();
     ASSERT_EQ(thread->Resume(), 0);
-    // The thread waits 9000 ms for the lock, then gives up and logs.
-    EXPECT_FALSE(finished->Wait(std::chrono::milliseconds(8000)));
-    for (int i = 0; i < 400 && Calls("log ").empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // The copy was taken at the hand-over: the agent lends it out and keeps none.
+    EXPECT_EQ(agent->GetTestCopy(), nullptr);
+    ASSERT_TRUE(gate->WaitForArrivals(1, kWait));
+    // Nothing is written back while the lock is held.
+    EXPECT_FALSE(finished->IsSet());
+    EXPECT_EQ(agent->GetTestCount(), 0u);
+    EXPECT_EQ(agent->GetTestThread(), static_cast<void*>(thread));
   }
   ASSERT_TRUE(finished->Wait(kWait));
-  EXPECT_EQ(Calls("log "),
-            (Lines{"log 0: Failed to lock agent agent11 in testthread , exit without doing test"}));
-  EXPECT_EQ(agent->GetTestCount(), 0u);
+  EXPECT_EQ(agent->GetTestCount(), 1u);
+  EXPECT_EQ(agent->GetStatus(), TTavrixPlugin::kStatusAlarm);
   EXPECT_EQ(agent->GetTestThread(), nullptr);
+  EXPECT_NE(agent->GetTestCopy(), nullptr);
+  EXPECT_EQ(Calls("log 0: Failed"), Lines{});
+}
+
+// A test that cannot be handed over leaves the agent as it was: no test thread, and the
+// working copy it had lent back in its place.
+TEST_F(CTestThreadTest, TestNotHandedOverGivesTheCopyBack) {
+  TRefPtr<TScriptedTestPlugin> agent = MakeAgent(14);
+  ASSERT_TRUE(RunTest(*agent));
+  const TTavrixPlugin* copy = agent->GetTestCopy();
+  ASSERT_NE(copy, nullptr);
+  m_core->GetTestWorkers().Stop();
+  TWriteGuard lock(agent->GetLock());
+  ASSERT_TRUE(lock.Lock(0));
+  EXPECT_EQ(m_core->StartTestThread(*agent), nullptr);
+  EXPECT_EQ(agent->GetTestThread(), nullptr);
+  EXPECT_EQ(agent->GetTestCopy(), copy);
+  EXPECT_EQ(agent->GetTestCount(), 1u);
 }
 
 TEST_F(CTestThreadTest, AbandonedTestWritesNothingBackAndKeepsItsOwnCopy) {

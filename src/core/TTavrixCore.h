@@ -179,6 +179,10 @@ class TTavrixCore : public IAgentContext {
   // must not start.
   TThreadRegistry::TTicket RegisterThread() override { return m_threads.Enter(); }
   int GetRegisteredThreadCount() const { return m_threads.GetCount(); }
+  // True once no registered thread is left; false when the time-out passed first.
+  bool WaitForRegisteredThreads(std::chrono::milliseconds timeout) {
+    return m_threads.WaitUntilEmpty(timeout);
+  }
 
   // The usual time-out of the list locks for data operations and the tick.
   static constexpr uint32_t kLockTimeoutMs = 9000;

@@ -624,6 +624,8 @@ uint32_t TickMs(const platform::Clock& clock) {
 
 void TTavrixPlugin::StartTestTimer() { m_testStartTick = TickMs(*m_clock); }
 
+uint32_t TTavrixPlugin::TestTimerTick(const platform::Clock& clock) { return TickMs(clock); }
+
 void TTavrixPlugin::StopTestTimer(bool passed) {
   // Unsigned arithmetic keeps the duration right across the 32-bit tick's wrap.
   m_testDuration = TickMs(*m_clock) - m_testStartTick;

@@ -295,6 +295,11 @@ class TTavrixPlugin : public TObject, public TRefCounted {
 
   // ---- Test timing and results ----
   void StartTestTimer();
+  // The same with a reading of TestTimerTick taken before, by the thread that runs the test
+  // while it did not hold the agent's lock.
+  void StartTestTimerAt(uint32_t tick) { m_testStartTick = tick; }
+  // The test timer's reading of a clock: milliseconds, wrapping at 32 bits.
+  static uint32_t TestTimerTick(const platform::Clock& clock);
   // Duration = now - start; stores it in seconds (passed) or the no-value marker (failed)
   // into the test-time collection.
   void StopTestTimer(bool passed);

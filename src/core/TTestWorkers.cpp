@@ -12,20 +12,41 @@
 
 namespace ov {
 
+void TTestWorkers::TWake::Post() {
+  {
+    std::lock_guard<std::mutex> hold(mutex);
+    isPosted = true;
+  }
+  // Outside the mutex: a waiter woken while it is still held would at once sleep again.
+  posted.notify_one();
+}
+
+bool TTestWorkers::TWake::Wait(std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> hold(mutex);
+  if (!posted.wait_for(hold, timeout, [this] { return isPosted; })) return false;
+  isPosted = false;
+  return true;
+}
+
 class TTestWorkers::TWorker final : public platform::Thread {
  public:
   TWorker(std::shared_ptr<TState> state, CTestThread& first)
-      : platform::Thread("test"), m_state(std::move(state)), m_test(&first) {
+      : platform::Thread("test"),
+        m_state(std::move(state)),
+        m_wake(std::make_shared<TWake>()),
+        m_test(&first) {
     SetAutoDelete(true);
   }
 
-  // REQUIRES: m_state->mutex is held and this worker is idle (taken off the idle list).
-  void Give(CTestThread& test) {
+  // Hands the test to this idle worker (taken off the idle list); the returned wake-up is
+  // posted by the caller once it has let go of the state's mutex.
+  // REQUIRES: m_state->mutex is held.
+  std::shared_ptr<TWake> Give(CTestThread& test) {
     m_test = &test;
-    m_wake.notify_one();
+    return m_wake;
   }
   // REQUIRES: m_state->mutex is held; stopping is set.
-  void Wake() { m_wake.notify_one(); }
+  void Wake() { m_wake->Post(); }
 
  protected:
   void Run() override {
@@ -72,21 +93,27 @@ class TTestWorkers::TWorker final : public platform::Thread {
   }
 
   // Waits on the idle list for the next test; false when the thread should end instead.
-  // REQUIRES: hold owns m_state->mutex.
+  // The wait itself is on the thread's own wake-up, without the state's mutex.
+  // REQUIRES: hold owns m_state->mutex (and owns it again on return).
   bool Park(std::unique_lock<std::mutex>& hold) {
     m_state->idle.push_back(this);
     for (;;) {
-      const bool woken = m_wake.wait_for(hold, m_state->idleLimit,
-                                         [this] { return m_test != nullptr || m_state->stopping; });
+      const std::chrono::milliseconds limit = m_state->idleLimit;
+      hold.unlock();
+      const bool woken = m_wake->Wait(limit);
+      hold.lock();
       if (m_test != nullptr) return true;  // Start took it off the idle list
-      if (woken || static_cast<int>(m_state->idle.size()) > kKeptIdle) break;
+      if (m_state->stopping) break;
+      // A post without a test is one that Stop left behind; a time-out ends the thread
+      // only while more than the kept number wait.
+      if (!woken && static_cast<int>(m_state->idle.size()) > kKeptIdle) break;
     }
     std::erase(m_state->idle, this);
     return false;
   }
 
   std::shared_ptr<TState> m_state;
-  std::condition_variable m_wake;
+  std::shared_ptr<TWake> m_wake;
   CTestThread* m_test;  // the next test; guarded by m_state->mutex once the thread runs
 };
 
@@ -95,6 +122,7 @@ TTestWorkers::TTestWorkers() : m_state(std::make_shared<TState>()) {}
 TTestWorkers::~TTestWorkers() { Stop(); }
 
 int TTestWorkers::Start(CTestThread& test) {
+  std::shared_ptr<TWake> wake;
   {
     std::lock_guard<std::mutex> hold(m_state->mutex);
     if (m_state->stopping) return ECANCELED;
@@ -102,11 +130,15 @@ int TTestWorkers::Start(CTestThread& test) {
     if (!m_state->idle.empty()) {
       TWorker* worker = m_state->idle.back();
       m_state->idle.pop_back();
-      worker->Give(test);
-      return 0;
+      wake = worker->Give(test);
+    } else {
+      ++m_state->threads;
+      ++m_state->started;
     }
-    ++m_state->threads;
-    ++m_state->started;
+  }
+  if (wake) {
+    wake->Post();
+    return 0;
   }
   // The thread is created outside the mutex: a start takes tens of microseconds.
   auto* worker = new TWorker(m_state, test);

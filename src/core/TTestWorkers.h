@@ -48,6 +48,19 @@ class TTestWorkers {
 
  private:
   class TWorker;
+  // A parked thread's own wake-up, apart from the state's mutex: the thread that hands it a
+  // test wakes it after letting go of that mutex, so the woken thread never starts by
+  // waiting for it. Shared, so that the waker may still touch it however soon the woken
+  // thread ends.
+  struct TWake {
+    std::mutex mutex;
+    std::condition_variable posted;
+    bool isPosted = false;
+    // Wakes the thread (or makes its next wait return at once).
+    void Post();
+    // True when posted within the time-out; consumes the post.
+    bool Wait(std::chrono::milliseconds timeout);
+  };
   struct TState {
     mutable std::mutex mutex;
     std::condition_variable changed;  // a thread ended

@@ -44,8 +44,9 @@ int TThreadRegistry::GetCount() const {
 void TThreadRegistry::Leave() {
   // Notify under the mutex: the waiter may destroy the registry as soon as it sees zero.
   std::lock_guard lock(m_mutex);
-  --m_count;
-  m_left.notify_all();
+  // Waiters wait for none left only: a wake per leaving thread would cost a waiter a thread
+  // switch for every test that ends.
+  if (--m_count == 0) m_left.notify_all();
 }
 
 }  // namespace ov

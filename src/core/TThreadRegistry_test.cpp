@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace ov {
 namespace {
@@ -63,6 +64,18 @@ TEST(TThreadRegistryTest, WaitUntilEmptyWaitsForTheLastThread) {
   });
   EXPECT_TRUE(registry.WaitUntilEmpty(milliseconds(10000)));
   worker.join();
+}
+
+TEST(TThreadRegistryTest, WaitUntilEmptyReturnsOnlyWhenTheLastOfManyLeaves) {
+  TThreadRegistry registry;
+  constexpr int kThreads = 8;
+  std::vector<std::thread> workers;
+  for (int i = 0; i < kThreads; ++i) {
+    workers.emplace_back([t = registry.Enter()]() mutable { t.Release(); });
+  }
+  EXPECT_TRUE(registry.WaitUntilEmpty(milliseconds(10000)));
+  EXPECT_EQ(registry.GetCount(), 0);
+  for (std::thread& worker : workers) worker.join();
 }
 
 }  // namespace

@@ -22,7 +22,10 @@ class Socket {
   // Adopts a descriptor (one a listener accepted, say); it is switched non-blocking.
   explicit Socket(int fd);
   ~Socket() { Close(); }
-  Socket(Socket&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+  Socket(Socket&& other) noexcept : m_fd(other.m_fd), m_family(other.m_family) {
+    other.m_fd = -1;
+    other.m_family = AF_UNSPEC;
+  }
   Socket& operator=(Socket&& other) noexcept;
   Socket(const Socket&) = delete;
   Socket& operator=(const Socket&) = delete;
@@ -48,6 +51,8 @@ class Socket {
   Error Open(int family, int type);
 
   int m_fd = -1;
+  // The family Open made the descriptor with; AF_UNSPEC for an adopted one (ask the system).
+  int m_family = AF_UNSPEC;
 };
 
 }  // namespace ov::platform

@@ -21,7 +21,9 @@ Socket& Socket::operator=(Socket&& other) noexcept {
   if (this != &other) {
     Close();
     m_fd = other.m_fd;
+    m_family = other.m_family;
     other.m_fd = -1;
+    other.m_family = AF_UNSPEC;
   }
   return *this;
 }
@@ -29,6 +31,7 @@ Socket& Socket::operator=(Socket&& other) noexcept {
 int Socket::Release() {
   const int fd = m_fd;
   m_fd = -1;
+  m_family = AF_UNSPEC;
   return fd;
 }
 
@@ -38,6 +41,7 @@ void Socket::Close() {
     ::close(m_fd);
     m_fd = -1;
   }
+  m_family = AF_UNSPEC;
 }
 
 Error Socket::Open(int family, int type) {
@@ -47,6 +51,7 @@ Error Socket::Open(int family, int type) {
     return Error::FromErrno("socket", family == AF_INET6 ? "IPv6" : "IPv4", errno);
   }
   m_fd = fd;
+  m_family = family;
   return {};
 }
 

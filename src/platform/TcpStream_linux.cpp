@@ -42,9 +42,14 @@ Error TcpStream::Connect(const SocketAddress& peer, std::chrono::milliseconds ti
   if (m_fd < 0) {
     if (Error error = Open(peer.Family())) return error;
   } else {
-    SocketAddress local;
-    GetLocalAddress(local);
-    if (local.Family() != peer.Family()) {
+    // The family of a descriptor this layer opened is known; an adopted one's is asked for.
+    int family = m_family;
+    if (family == AF_UNSPEC) {
+      SocketAddress local;
+      GetLocalAddress(local);
+      family = local.Family();
+    }
+    if (family != peer.Family()) {
       if (Error error = Open(peer.Family())) return error;
     }
   }
@@ -59,6 +64,19 @@ Error TcpStream::Connect(const SocketAddress& peer, std::chrono::milliseconds ti
   // EINTR after the handshake started leaves it running like EINPROGRESS; the retry above
   // then reports EALREADY.
   if (errno != EINPROGRESS && errno != EALREADY) {
+    return Error::FromErrno("connect", peer.Text(), errno);
+  }
+  // A near peer (loopback, the local network) has mostly answered by the time connect
+  // returns. Asking again costs one call where a wait and SO_ERROR cost two: 0 once
+  // connected, the handshake's failure, or EALREADY while it still runs.
+  do {
+    result = ::connect(m_fd, peer.Raw(), peer.Length());
+  } while (result != 0 && errno == EINTR);
+  if (result == 0 || errno == EISCONN) {
+    m_peer = peer;
+    return {};
+  }
+  if (errno != EALREADY && errno != EINPROGRESS) {
     return Error::FromErrno("connect", peer.Text(), errno);
   }
   if (Error error = Wait(Ready::kWritable, timeout)) {
