@@ -91,7 +91,9 @@ TEST(TAgentDueTimesTest, CollectsExactlyTheEntriesDueByNow) {
     std::vector<TAgentDueTimes::TDue> due;
     times->CollectDue(c.now, due);
     ASSERT_EQ(due.size(), c.due ? 1u : 0u);
-    if (c.due) EXPECT_EQ(due[0].agent.Get(), agent.Get());
+    if (c.due) {
+      EXPECT_EQ(due[0].agent.Get(), agent.Get());
+    }
   }
 }
 
@@ -142,7 +144,9 @@ TEST(TAgentDueTimesTest, ReleasesRacingLeavesAndJoinsKeepEveryEntryTrue) {
     SCOPED_TRACE(i);
     const bool left = i < next;
     EXPECT_EQ(times->Get(*written[i]), left ? TAgentDueTimes::kNever : written[i]->GetNextPassTime());
-    if (left) EXPECT_EQ(times->Get(*newcomers[i]), 900'061);
+    if (left) {
+      EXPECT_EQ(times->Get(*newcomers[i]), 900'061);
+    }
   }
   // The pass sees the same: below the newcomers' time only the written agents still joined.
   std::vector<TAgentDueTimes::TDue> due;
