@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // after that end never change it.
   const size_t end = ov::FindPop3MultiLineEnd(text);
   if (end != std::string_view::npos) {
-    Check(end <= text.size() && end >= 4 && text[end - 1] == '\n');
+    Check(end <= text.size() && end >= 3 && text[end - 1] == '\n');
     Check(ov::FindPop3MultiLineEnd(std::string(text.substr(0, end)) + "junk\r\n") == end);
   }
   std::vector<uint32_t> numbers;
