@@ -10,8 +10,11 @@ for exe in "$build"/fuzzers/fuzz_*; do
   name="$(basename "$exe")"
   seeds="$(cat "$exe.corpus")"
   mkdir -p "$work/$name"
-  # New inputs go to a scratch corpus so the committed seeds stay as they are.
-  "$exe" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 \
+  # New inputs go to a scratch corpus so the committed seeds stay as they are. A fixed seed
+  # makes a run repeat the last one as far as the time allows, so a finding fails the commit
+  # that brought it in, every time, not a later one by chance.
+  "$exe" -seed="${OV_FUZZ_SEED:-1}" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 \
+      -print_final_stats=0 \
       "$work/$name" "$seeds" >"$work/$name.log" 2>&1 &
   pids+=($!); names+=("$name")
 done
