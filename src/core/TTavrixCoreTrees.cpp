@@ -8,6 +8,7 @@
 #include "foundation/RecordList.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TReadGuard.h"
+#include "foundation/TWriteGuard.h"
 
 namespace ov {
 
@@ -121,9 +122,11 @@ void TTavrixCore::ValidateScheduledTests() {
       if (own.Lock(kLockTimeoutMs)) agent = object->FindAgent(ReadEventId(events->GetEventParam(i, 1)));
     }
     if (!agent) continue;
-    // Set without the agent's lock, so the release does not bring the entry up to date.
+    // A test's write-back or a page may change the agent meanwhile; the release of the write
+    // lock brings its due entry up to date. A busy agent keeps its flag until the next check.
+    TWriteGuard agentLock(agent->GetLock());
+    if (!agentLock.Lock(kLockTimeoutMs)) continue;
     agent->SetManualTest(true);
-    agent->RefreshDueTime();
   }
 }
 

@@ -319,23 +319,27 @@ TEST_F(TTavrixCoreTreesTest, ScheduledAgentTestsLeaveTheirAgentsToTheScheduler) 
             std::vector<std::string>{"scheduler: validate references"});
 }
 
-TEST_F(TTavrixCoreTreesTest, ScheduledTestsAreLeftAloneWhileALockIsBusy) {
-  std::vector<uint32_t> ids;
-  TRefPtr<TTavrixObject> object = AddObject("server", 1, ids);
-  m_factory.scheduledEvents = {{20, std::to_string(object->GetId()), std::to_string(ids[0])}};
-  std::thread holder;
+// Holds a lock for reading on another thread while the scheduled tests are checked.
+void ValidateWhileHeld(TTavrixCore& core, TReadWriteLock& lock) {
   std::atomic<bool> held{false};
   std::atomic<bool> release{false};
-  holder = std::thread([&] {
-    TReadGuard objects(m_core->GetObjectLock());
-    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+  std::thread holder([&] {
+    TReadGuard guard(lock);
+    ASSERT_TRUE(guard.Lock(TTavrixCore::kLockTimeoutMs));
     held = true;
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   });
   while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  m_core->ValidateScheduledTests();  // waits out the objects lock's time-out
+  core.ValidateScheduledTests();  // waits out the lock's time-out
   release = true;
   holder.join();
+}
+
+TEST_F(TTavrixCoreTreesTest, ScheduledTestsAreLeftAloneWhileALockIsBusy) {
+  std::vector<uint32_t> ids;
+  TRefPtr<TTavrixObject> object = AddObject("server", 1, ids);
+  m_factory.scheduledEvents = {{20, std::to_string(object->GetId()), std::to_string(ids[0])}};
+  ValidateWhileHeld(*m_core, m_core->GetObjectLock());
   EXPECT_FALSE(Agent(ids[0])->IsManualTest());
   EXPECT_TRUE(m_recorder.GetCallsStartingWith("scheduler: validate").empty());
   // Every lock was given back.
@@ -345,6 +349,23 @@ TEST_F(TTavrixCoreTreesTest, ScheduledTestsAreLeftAloneWhileALockIsBusy) {
   EXPECT_TRUE(groups.Lock(0));
   TWriteGuard operators(m_core->GetOperatorLock());
   EXPECT_TRUE(operators.Lock(0));
+}
+
+// The flag is the agent's own state: a test's write-back or a page holding the agent must not
+// race it, and the agent's due entry follows it.
+TEST_F(TTavrixCoreTreesTest, AScheduledTestsFlagWaitsForTheAgentsLock) {
+  std::vector<uint32_t> ids;
+  TRefPtr<TTavrixObject> object = AddObject("server", 2, ids);
+  m_factory.scheduledEvents = {{20, std::to_string(object->GetId()), std::to_string(ids[0])},
+                               {20, std::to_string(object->GetId()), std::to_string(ids[1])}};
+  ValidateWhileHeld(*m_core, Agent(ids[0])->GetLock());
+  EXPECT_FALSE(Agent(ids[0])->IsManualTest());
+  EXPECT_TRUE(Agent(ids[1])->IsManualTest());
+  EXPECT_EQ(m_core->GetAgentDueTimes()->Get(*Agent(ids[1])), TAgentDueTimes::kNever);
+
+  m_core->ValidateScheduledTests();
+  EXPECT_TRUE(Agent(ids[0])->IsManualTest());
+  EXPECT_EQ(m_core->GetAgentDueTimes()->Get(*Agent(ids[0])), TAgentDueTimes::kNever);
 }
 
 }  // namespace
