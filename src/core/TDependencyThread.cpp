@@ -179,6 +179,9 @@ void TDependencyThread::Step() {
 bool TDependencyThread::TestAgent(TTavrixPlugin& agent) {
   CTestThread* thread = nullptr;
   std::shared_ptr<platform::Event> finished;
+  // The thread's own start, read while it is sure to be alive: a clock read after the release
+  // could come after the test has already begun, hung, and the clock moved on.
+  int64_t start = 0;
   {
     // Decided under the agent's write lock, as the tick does: another thread may have
     // started a test of this agent since the checks.
@@ -186,12 +189,14 @@ bool TDependencyThread::TestAgent(TTavrixPlugin& agent) {
     if (!lock.Lock(TTavrixCore::kLockTimeoutMs)) return false;
     if (!m_core.IsTestingDisabled() && agent.GetTestThread() == nullptr) {
       thread = m_core.StartTestThread(agent, m_tree.Get());
-      if (thread != nullptr) finished = thread->GetFinishedEvent();
+      if (thread != nullptr) {
+        finished = thread->GetFinishedEvent();
+        start = thread->GetStartTime();
+      }
     }
     if (thread == nullptr) return agent.GetStatus() == TTavrixPlugin::kStatusOk;
   }
 
-  const int64_t start = m_core.NowSeconds();
   while (!finished->Wait(kTestWaitStep)) {
     if (m_core.NowSeconds() - start < CTestThread::kHungSeconds) continue;
     // Threads cannot be ended safely: the test is abandoned with its own working copy and
