@@ -73,7 +73,10 @@ class TWakeOnLanPeerTest : public TNetworkJobExecutorPeerTest {
     ASSERT_TRUE(m_lab.Run({"ip", "route", "add", "default", "dev", "lab0"})) << m_lab.Error();
     m_receiver = m_lab.StartInHost(0, {"python3", "-u", "-c", kReceiver});
     ASSERT_NE(m_receiver, nullptr) << m_lab.Error();
-    ASSERT_TRUE(WaitUntil([&] { return Has(m_receiver->Output(), "ready"); }, kWait));
+    const bool ready = WaitUntil([&] { return Has(m_receiver->Output(), "ready"); }, kWait);
+    if (!ready) m_receiver->Stop();  // its error output is there once it has ended
+    ASSERT_TRUE(ready) << "receiver exit " << m_receiver->ExitCode() << ": "
+                       << m_receiver->ErrorOutput();
     MakeCore(false);
   }
 
