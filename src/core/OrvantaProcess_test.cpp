@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -55,8 +56,46 @@ bool CatchesStopSignals(pid_t pid) {
   return CatchesSignal(pid, SIGINT) && CatchesSignal(pid, SIGTERM);
 }
 
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Each thread of the process with its name, state and what it waits in, for a failure report.
+std::string Threads(pid_t pid) {
+  std::string list;
+  std::error_code error;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+    const std::string dir = task.path().string();
+    std::string name = FileText(dir + "/comm");
+    if (!name.empty() && name.back() == '\n') name.pop_back();
+    const std::string stat = FileText(dir + "/stat");
+    const size_t state = stat.rfind(") ");
+    list += "  " + name + " " + (state == std::string::npos ? "?" : stat.substr(state + 2, 1)) +
+            " " + FileText(dir + "/wchan") + "\n";
+  }
+  return list;
+}
+
 class OrvantaProcessTest : public testing::Test {
  protected:
+  // Waits for a stopped server to end; one that does not is described (its threads and the
+  // end of its system log) and killed, so the failure says where it stood.
+  testing::AssertionResult Ends(ChildProcess& server) {
+    if (server.Wait(30s)) return testing::AssertionSuccess();
+    const std::string threads = Threads(server.Pid());
+    const std::string log = FileText(m_dir + "/logs/systemlog.xml");
+    (void)server.Signal(SIGKILL);
+    server.Wait();
+    return testing::AssertionFailure()
+           << "still running 30 s after the stop signal; threads:\n" << threads
+           << "system log (end):\n" << log.substr(log.size() > 4000 ? log.size() - 4000 : 0)
+           << "\nerror output:\n" << server.ErrorOutput();
+  }
+
   void SetUp() override {
     m_dir = m_temp.Path();
     m_exe = m_dir + "/orvanta";
@@ -73,12 +112,7 @@ class OrvantaProcessTest : public testing::Test {
     ASSERT_TRUE(WaitFor(child, [&] { return CatchesStopSignals(child.Pid()); }));
   }
 
-  std::string LockFileText() const {
-    std::ifstream in(m_dir + "/orvanta.lock");
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string LockFileText() const { return FileText(m_dir + "/orvanta.lock"); }
 
   TTempDir m_temp;
   std::string m_dir;
@@ -98,7 +132,7 @@ TEST_F(OrvantaProcessTest, ConsoleRunStaysUpUntilSigint) {
 
   const auto before = std::chrono::steady_clock::now();
   ASSERT_FALSE(server.Signal(SIGINT));
-  ASSERT_TRUE(server.Wait(30s));
+  ASSERT_TRUE(Ends(server));
   EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
   EXPECT_EQ(server.ExitCode(), 0);
   EXPECT_EQ(server.Output(), "Debugging Orvanta.\nStopping Orvanta.\n");
@@ -120,7 +154,7 @@ TEST_F(OrvantaProcessTest, SecondServerPrintsAlreadyRunningAndExits255) {
   }
   EXPECT_FALSE(server.Wait(0ms)) << "the first server was disturbed";
   ASSERT_FALSE(server.Signal(SIGINT));
-  ASSERT_TRUE(server.Wait(30s));
+  ASSERT_TRUE(Ends(server));
   EXPECT_EQ(server.ExitCode(), 0);
 }
 
@@ -135,7 +169,7 @@ TEST_F(OrvantaProcessTest, KilledServerDoesNotBlockTheNextStart) {
   StartConsoleRun(next);
   EXPECT_FALSE(next.Wait(300ms));
   ASSERT_FALSE(next.Signal(SIGINT));
-  ASSERT_TRUE(next.Wait(30s));
+  ASSERT_TRUE(Ends(next));
   EXPECT_EQ(next.ExitCode(), 0);
 }
 
@@ -147,7 +181,7 @@ TEST_F(OrvantaProcessTest, BackgroundRunPrintsNothingAndStopsOnSigterm) {
   ASSERT_TRUE(WaitFor(server, [&] { return CatchesStopSignals(server.Pid()); }));
   EXPECT_FALSE(server.Wait(300ms));
   ASSERT_FALSE(server.Signal(SIGTERM));
-  ASSERT_TRUE(server.Wait(30s));
+  ASSERT_TRUE(Ends(server));
   EXPECT_EQ(server.ExitCode(), 0);
   EXPECT_EQ(server.Output(), "");
 }
@@ -169,7 +203,7 @@ TEST_F(OrvantaProcessTest, ServiceRunNotifiesReadyThenStopping) {
   EXPECT_FALSE(service.Wait(200ms));
 
   ASSERT_FALSE(service.Signal(SIGTERM));
-  ASSERT_TRUE(service.Wait(30s));
+  ASSERT_TRUE(Ends(service));
   EXPECT_EQ(service.ExitCode(), 0);
   EXPECT_EQ(service.Output(), "");
   ASSERT_TRUE(WaitFor(receiver, [&] { return receiver.OutputSoFar().find("STOPPING=1") != std::string::npos; }))
