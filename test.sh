@@ -39,10 +39,9 @@ phase_end
 status=0
 
 phase "build (clang: address + undefined sanitizers, fuzz coverage)"
-# lld links the many sanitized test executables several times faster than ld. The sanitizer
-# builds compile their sources in batches and keep line tables only (reports still name file
-# and line): half the compile time of a cold build. The optimized build below compiles each
-# source alone, so a source that leans on a batch neighbour's includes still fails somewhere.
+# lld links the many sanitized test executables several times faster than ld. Every build
+# compiles its sources in batches (OV_UNITY, on by default: half the CPU of a cold build); the
+# sanitizer builds keep line tables only (reports still name file and line).
 lld=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
 fast_debug=(-DOV_UNITY=ON -DOV_FULL_DEBUG_INFO=OFF)
 # Its executables are linked without position independence: every test case is a process of
@@ -94,7 +93,7 @@ fi
 phase "build (optimized, as ./run.sh, with the benchmarks)"
 # The same configuration as ./run.sh, so either reuses what the other built.
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_TESTS=ON \
-  -DOV_WERROR=ON -DOV_BENCH=ON "${lld[@]}" >/dev/null
+  -DOV_WERROR=ON -DOV_BENCH=ON -DOV_UNITY=ON "${lld[@]}" >/dev/null
 cmake --build build/release -j "$jobs"
 phase_end
 

@@ -14,9 +14,10 @@
 # hash) is listed as well: batched, its neighbours would pull the library's copy in beside it.
 # So is a source whose class holds a member of a type from its anonymous namespace: gcc
 # treats a batched source as a header and refuses it (-Wsubobject-linkage).
-# ./test.sh switches this on for the sanitizer builds (clang and gcc); off by default, so the
-# optimized build of ./run.sh compiles every source alone and a source that leans on a batch
-# neighbour's includes still fails to build there.
+# On by default: every build of ./run.sh and ./test.sh batches (the optimized build with gcc
+# took 709 -> 294 CPU s for platform, foundation and core cold). A source that leans on a
+# batch neighbour's includes builds all the same, so a missing include shows only with
+# -DOV_UNITY=OFF or when the batches shift; name what a source uses in its own includes.
 
 # Paths relative to the repository root.
 set(OV_UNITY_ALONE
