@@ -199,6 +199,8 @@ TEST(TDataFileTest, FilesMadeInMemoryHoldTheBytesWrittenToADisk) {
       memory.CreateInMemory(dir.Path("memory.kvd").c_str(), 2);
       memory.Reserve(room.dataBytes, room.entries);
       c.write(memory);
+      // Room made again once entries are written touches none of them.
+      memory.Reserve(room.dataBytes * 2, room.entries * 2);
       const TFile::TImage image = memory.CloseToImage();
       std::vector<std::uint8_t> bytes;
       for (std::size_t i = 0; i < image.GetPieceCount(); ++i) {

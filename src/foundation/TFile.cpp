@@ -411,12 +411,19 @@ void TFile::OpenInMemory(const TString& name) {
 
 void TFile::ReserveInMemory(std::uint64_t bytes) {
   if (m_memory != Memory::kWriting) return;
-  const std::size_t firstNew = m_pieces.size();
   while (m_pieces.size() * std::uint64_t{kMemoryPiece} < bytes) {
     m_pieces.push_back(MapMemory(kMemoryPiece));
   }
-  ParallelFor(m_pieces.size() - firstNew,
-              [&](std::size_t i) { std::memset(m_pieces[firstNew + i].Data(), 0, kMemoryPiece); });
+  // From the end of what is written on: the piece that holds it (the first one, made by a
+  // header written before the call) is as fresh past it as the new ones.
+  const std::size_t first = static_cast<std::size_t>(m_memoryLength / kMemoryPiece);
+  const std::size_t skip = static_cast<std::size_t>(m_memoryLength % kMemoryPiece);
+  if (first < m_pieces.size()) {
+    ParallelFor(m_pieces.size() - first, [&](std::size_t i) {
+      const std::size_t from = i == 0 ? skip : 0;
+      std::memset(m_pieces[first + i].Data() + from, 0, kMemoryPiece - from);
+    });
+  }
 }
 
 // Copies bytes to a position of the file in memory; a gap before it (a seek past the end)
