@@ -277,6 +277,20 @@ std::uint32_t TFile::Write(const void* buffer, std::uint32_t size) {
       Fail("Unaligned enciphered write to a file in memory", __LINE__);
     }
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    // The usual case, a value added at the end inside the current piece, in one copy with its
+    // block's zero tail.
+    const std::uint64_t stored = m_encrypted ? RoundToBlock(size) : size;
+    const std::size_t piece = static_cast<std::size_t>(position / kMemoryPiece);
+    const std::size_t offset = static_cast<std::size_t>(position % kMemoryPiece);
+    if (position <= m_memoryLength && piece < m_pieces.size() &&
+        offset + stored <= kMemoryPiece) {
+      std::uint8_t* to = m_pieces[piece].Data() + offset;
+      std::memcpy(to, bytes, size);
+      std::memset(to + size, 0, static_cast<std::size_t>(stored - size));
+      m_memoryLength = std::max(m_memoryLength, position + stored);
+      m_position = static_cast<std::int64_t>(position + stored);
+      return 1;
+    }
     PutMemory(position, bytes, size);
     std::uint64_t end = position + size;
     if (m_encrypted && size % kBlock != 0) {
