@@ -75,12 +75,14 @@ void TDataFile::AddRecordChunk() {
   m_records.push_back(std::move(chunk));
 }
 
-std::uint32_t TDataFile::NewRecord(const char* name) {
+std::uint32_t TDataFile::NewRecord(const char* name, std::size_t length) {
   if (m_recordCount / kChunkRecords == m_records.size()) AddRecordChunk();
   const std::uint32_t number = m_recordCount++;
   WriteRecord& record = Record(number);
-  std::memset(&record, 0, sizeof record);
-  std::memcpy(record.name, name, std::min<size_t>(std::strlen(name), kNameSize));
+  record.next = record.child = record.dataOffset = record.dataLength = 0;
+  record.userA = record.userB = 0;
+  std::memset(record.name, 0, sizeof record.name);
+  std::memcpy(record.name, name, std::min<size_t>(length, kNameSize));
   return number;
 }
 
@@ -100,11 +102,17 @@ void TDataFile::Reserve(std::uint64_t dataBytes, std::uint64_t entries) {
   RequireWrite("Reserve");
   if (!m_inMemory || m_version != 2) return;
   entries = std::min<std::uint64_t>(entries, std::numeric_limits<std::uint32_t>::max() / 2);
-  const std::size_t firstNew = m_records.size();
   while (m_records.size() * std::uint64_t{kChunkRecords} < entries) AddRecordChunk();
-  ParallelFor(m_records.size() - firstNew, [&](std::size_t i) {
-    std::memset(m_records[firstNew + i].Data(), 0, m_records[firstNew + i].Size());
-  });
+  // From the next record on: the chunk that holds the magic record is as fresh as the new
+  // ones (its 160 pages were faults under a saver's locks).
+  const std::size_t first = m_recordCount / kChunkRecords;
+  const std::size_t skip = sizeof(WriteRecord) * (m_recordCount % kChunkRecords);
+  if (first < m_records.size()) {
+    ParallelFor(m_records.size() - first, [&](std::size_t i) {
+      const std::size_t from = i == 0 ? skip : 0;
+      std::memset(m_records[first + i].Data() + from, 0, m_records[first + i].Size() - from);
+    });
+  }
   // Not the room for the stored records: Close makes them as it frees the entries, so the two
   // are never held together.
   m_file.ReserveInMemory(dataBytes);
@@ -259,7 +267,7 @@ void TDataFile::Begin(const TString& name, std::uint32_t version, bool inMemory)
   m_inMemory = inMemory;
   m_writeMode = true;
   if (version == 2) {
-    m_writeCurrent = NewRecord(kMagic2);
+    m_writeCurrent = NewRecord(kMagic2, std::strlen(kMagic2));
     std::uint8_t record[kRecordSize] = {};
     std::memcpy(record, kMagic2, std::strlen(kMagic2));
     m_file.Write(record, kRecordSize);
@@ -383,15 +391,26 @@ void TDataFile::WriteHeaderField(std::int64_t header, int field, std::uint32_t v
 }
 
 void TDataFile::BeginEntry(const TString& name) {
+  const auto length = static_cast<std::size_t>(name.GetLength());
+  // A name that holds a zero byte is stored up to it, as it is read back.
+  BeginNamedEntry(name.CStr(), length, ::strnlen(name.CStr(), std::min<size_t>(length, kNameSize)));
+}
+
+void TDataFile::BeginEntry(const char* name) {
+  // One more than the longest name is enough to refuse a longer one.
+  const std::size_t length = ::strnlen(name, kMaxNameLength + 1);
+  BeginNamedEntry(name, length, length);
+}
+
+void TDataFile::BeginNamedEntry(const char* name, std::size_t length, std::size_t stored) {
   RequireWrite("BeginEntry");
-  if (name.GetLength() == 0) Fail("Empty node name not allowed in BeginEntry()", __LINE__);
-  if (name.GetLength() > kMaxNameLength) {
-    Fail(TString::Formatted("Invalid entry name: %s in TDataFile::BeginEntry", name.CStr()),
-         __LINE__);
+  if (length == 0) Fail("Empty node name not allowed in BeginEntry()", __LINE__);
+  if (length > kMaxNameLength) {
+    Fail(TString::Formatted("Invalid entry name: %s in TDataFile::BeginEntry", name), __LINE__);
   }
   const std::uint32_t position = Position32();
   if (m_version == 2) {
-    const std::uint32_t number = NewRecord(name.CStr());
+    const std::uint32_t number = NewRecord(name, stored);
     Record(number).dataOffset = position;
     Record(m_writeCurrent).next = number;
     m_writeCurrent = number;
@@ -399,7 +418,7 @@ void TDataFile::BeginEntry(const TString& name) {
   }
   if (m_v1Header >= 0) WriteHeaderField(m_v1Header, kV1Next, position);
   std::uint8_t nameBytes[kNameSize] = {};
-  std::memcpy(nameBytes, name.CStr(), static_cast<size_t>(name.GetLength()));
+  std::memcpy(nameBytes, name, length);
   const std::uint32_t zero = 0;
   m_file.Write(nameBytes, kNameSize);
   for (int i = 0; i < 4; ++i) m_file.WriteLong(&zero);
@@ -425,7 +444,7 @@ void TDataFile::EndEntry(std::uint32_t userA, std::uint32_t userB) {
 void TDataFile::BeginSubDir() {
   RequireWrite("BeginSubDir");
   if (m_version == 2) {
-    const std::uint32_t header = NewRecord(kDirectoryHeader);
+    const std::uint32_t header = NewRecord(kDirectoryHeader, std::strlen(kDirectoryHeader));
     WriteRecord& owner = Record(m_writeCurrent);
     // The magic entry's sub-directory, or an entry's first one, is never written.
     if (m_writeCurrent == 0 || owner.child != 0) m_unlinkedRecords = true;

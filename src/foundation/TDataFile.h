@@ -59,6 +59,8 @@ class TDataFile : public TRefCounted {
   void Close();
 
   void BeginEntry(const TString& name);
+  // The same for a name the caller keeps (most are constants): no string is made per entry.
+  void BeginEntry(const char* name);
   void EndEntry(std::uint32_t userA, std::uint32_t userB);
   void BeginSubDir();
   void EndSubDir();
@@ -119,7 +121,10 @@ class TDataFile : public TRefCounted {
   void CheckTree(std::uint64_t fileLength);
   ReadRecord RecordAt(std::uint32_t offset) const;
   void EnterRecord(std::uint32_t offset);
-  std::uint32_t NewRecord(const char* name);
+  // `length` bytes of the name are stored (at most 16).
+  std::uint32_t NewRecord(const char* name, std::size_t length);
+  // `length` is checked, `stored` bytes of the name go into its record.
+  void BeginNamedEntry(const char* name, std::size_t length, std::size_t stored);
   void AddRecordChunk();
   WriteRecord& Record(std::uint32_t number) {
     return reinterpret_cast<WriteRecord*>(m_records[number / kChunkRecords].Data())

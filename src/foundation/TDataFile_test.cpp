@@ -199,6 +199,8 @@ TEST(TDataFileTest, FilesMadeInMemoryHoldTheBytesWrittenToADisk) {
       memory.CreateInMemory(dir.Path("memory.kvd").c_str(), 2);
       memory.Reserve(room.dataBytes, room.entries);
       c.write(memory);
+      // Room made again once entries are written touches none of them.
+      memory.Reserve(room.dataBytes * 2, room.entries * 2);
       const TFile::TImage image = memory.CloseToImage();
       std::vector<std::uint8_t> bytes;
       for (std::size_t i = 0; i < image.GetPieceCount(); ++i) {
@@ -292,14 +294,23 @@ TEST(TDataFileTest, EntryNamesOfOneToFifteenCharacters) {
   TempDir dir;
   TDataFile file;
   file.Create(dir.Path("names").c_str());
+  // A name as the caller's constant and as a string object are the same name.
   file.BeginEntry("ABCDEFGHIJKLMNO");
   file.EndEntry(0, 0);
-  EXPECT_EQ(ExceptionText([&] { file.BeginEntry("ABCDEFGHIJKLMNOP"); }),
-            "Invalid entry name: ABCDEFGHIJKLMNOP in TDataFile::BeginEntry");
+  file.BeginEntry(TString("PQRSTUVWXYZ1234"));
+  file.EndEntry(0, 0);
+  for (const char* name : {"ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"}) {
+    const std::string expected =
+        std::string("Invalid entry name: ") + name + " in TDataFile::BeginEntry";
+    EXPECT_EQ(ExceptionText([&] { file.BeginEntry(name); }), expected.c_str());
+    EXPECT_EQ(ExceptionText([&] { file.BeginEntry(TString(name)); }), expected.c_str());
+  }
   EXPECT_EQ(ExceptionText([&] { file.BeginEntry(""); }),
             "Empty node name not allowed in BeginEntry()");
+  EXPECT_EQ(ExceptionText([&] { file.BeginEntry(TString()); }),
+            "Empty node name not allowed in BeginEntry()");
   file.Close();
-  EXPECT_EQ(WalkFile(dir.Path("names")), "QBX DATAFILE2.0,ABCDEFGHIJKLMNO");
+  EXPECT_EQ(WalkFile(dir.Path("names")), "QBX DATAFILE2.0,ABCDEFGHIJKLMNO,PQRSTUVWXYZ1234");
 }
 
 TEST(TDataFileTest, DataLengthsCountWholeBlocks) {

@@ -277,6 +277,20 @@ std::uint32_t TFile::Write(const void* buffer, std::uint32_t size) {
       Fail("Unaligned enciphered write to a file in memory", __LINE__);
     }
     const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    // The usual case, a value added at the end inside the current piece, in one copy with its
+    // block's zero tail.
+    const std::uint64_t stored = m_encrypted ? RoundToBlock(size) : size;
+    const std::size_t piece = static_cast<std::size_t>(position / kMemoryPiece);
+    const std::size_t offset = static_cast<std::size_t>(position % kMemoryPiece);
+    if (position <= m_memoryLength && piece < m_pieces.size() &&
+        offset + stored <= kMemoryPiece) {
+      std::uint8_t* to = m_pieces[piece].Data() + offset;
+      std::memcpy(to, bytes, size);
+      std::memset(to + size, 0, static_cast<std::size_t>(stored - size));
+      m_memoryLength = std::max(m_memoryLength, position + stored);
+      m_position = static_cast<std::int64_t>(position + stored);
+      return 1;
+    }
     PutMemory(position, bytes, size);
     std::uint64_t end = position + size;
     if (m_encrypted && size % kBlock != 0) {
@@ -411,12 +425,19 @@ void TFile::OpenInMemory(const TString& name) {
 
 void TFile::ReserveInMemory(std::uint64_t bytes) {
   if (m_memory != Memory::kWriting) return;
-  const std::size_t firstNew = m_pieces.size();
   while (m_pieces.size() * std::uint64_t{kMemoryPiece} < bytes) {
     m_pieces.push_back(MapMemory(kMemoryPiece));
   }
-  ParallelFor(m_pieces.size() - firstNew,
-              [&](std::size_t i) { std::memset(m_pieces[firstNew + i].Data(), 0, kMemoryPiece); });
+  // From the end of what is written on: the piece that holds it (the first one, made by a
+  // header written before the call) is as fresh past it as the new ones.
+  const std::size_t first = static_cast<std::size_t>(m_memoryLength / kMemoryPiece);
+  const std::size_t skip = static_cast<std::size_t>(m_memoryLength % kMemoryPiece);
+  if (first < m_pieces.size()) {
+    ParallelFor(m_pieces.size() - first, [&](std::size_t i) {
+      const std::size_t from = i == 0 ? skip : 0;
+      std::memset(m_pieces[first + i].Data() + from, 0, kMemoryPiece - from);
+    });
+  }
 }
 
 // Copies bytes to a position of the file in memory; a gap before it (a seek past the end)
