@@ -2,10 +2,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
 namespace ov {
+
+void ZeroBlocksFrom(std::vector<platform::MappedMemory>& blocks, std::size_t blockSize,
+                    std::uint64_t from) {
+  const auto first = static_cast<std::size_t>(from / blockSize);
+  const auto skip = static_cast<std::size_t>(from % blockSize);
+  if (first >= blocks.size()) return;
+  ParallelFor(blocks.size() - first, [&](std::size_t i) {
+    const std::size_t start = i == 0 ? skip : 0;
+    std::memset(blocks[first + i].Data() + start, 0, blockSize - start);
+  });
+}
 
 void ParallelFor(std::size_t count, const std::function<void(std::size_t index)>& body) {
   if (count == 0) return;

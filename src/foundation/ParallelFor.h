@@ -4,7 +4,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <vector>
+
+#include "platform/MappedMemory.h"
 
 namespace ov {
 
@@ -13,5 +17,10 @@ namespace ov {
 constexpr std::size_t kMaxParallelThreads = 8;
 
 void ParallelFor(std::size_t count, const std::function<void(std::size_t index)>& body);
+
+// Zeroes blocks of blockSize bytes, seen as one run of bytes, from byte `from` to their end, in
+// parallel: fresh memory faults in here, not later under a caller's locks.
+void ZeroBlocksFrom(std::vector<platform::MappedMemory>& blocks, std::size_t blockSize,
+                    std::uint64_t from);
 
 }  // namespace ov

@@ -105,14 +105,8 @@ void TDataFile::Reserve(std::uint64_t dataBytes, std::uint64_t entries) {
   while (m_records.size() * std::uint64_t{kChunkRecords} < entries) AddRecordChunk();
   // From the next record on: the chunk that holds the magic record is as fresh as the new
   // ones (its 160 pages were faults under a saver's locks).
-  const std::size_t first = m_recordCount / kChunkRecords;
-  const std::size_t skip = sizeof(WriteRecord) * (m_recordCount % kChunkRecords);
-  if (first < m_records.size()) {
-    ParallelFor(m_records.size() - first, [&](std::size_t i) {
-      const std::size_t from = i == 0 ? skip : 0;
-      std::memset(m_records[first + i].Data() + from, 0, m_records[first + i].Size() - from);
-    });
-  }
+  ZeroBlocksFrom(m_records, sizeof(WriteRecord) * kChunkRecords,
+                 std::uint64_t{sizeof(WriteRecord)} * m_recordCount);
   // Not the room for the stored records: Close makes them as it frees the entries, so the two
   // are never held together.
   m_file.ReserveInMemory(dataBytes);

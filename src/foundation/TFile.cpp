@@ -430,14 +430,7 @@ void TFile::ReserveInMemory(std::uint64_t bytes) {
   }
   // From the end of what is written on: the piece that holds it (the first one, made by a
   // header written before the call) is as fresh past it as the new ones.
-  const std::size_t first = static_cast<std::size_t>(m_memoryLength / kMemoryPiece);
-  const std::size_t skip = static_cast<std::size_t>(m_memoryLength % kMemoryPiece);
-  if (first < m_pieces.size()) {
-    ParallelFor(m_pieces.size() - first, [&](std::size_t i) {
-      const std::size_t from = i == 0 ? skip : 0;
-      std::memset(m_pieces[first + i].Data() + from, 0, kMemoryPiece - from);
-    });
-  }
+  ZeroBlocksFrom(m_pieces, kMemoryPiece, m_memoryLength);
 }
 
 // Copies bytes to a position of the file in memory; a gap before it (a seek past the end)
