@@ -276,30 +276,10 @@ std::uint32_t TFile::Write(const void* buffer, std::uint32_t size) {
     if (m_encrypted && position % kBlock != 0) {
       Fail("Unaligned enciphered write to a file in memory", __LINE__);
     }
-    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-    // The usual case, a value added at the end inside the current piece, in one copy with its
-    // block's zero tail.
-    const std::uint64_t stored = m_encrypted ? RoundToBlock(size) : size;
-    const std::size_t piece = static_cast<std::size_t>(position / kMemoryPiece);
-    const std::size_t offset = static_cast<std::size_t>(position % kMemoryPiece);
-    if (position <= m_memoryLength && piece < m_pieces.size() &&
-        offset + stored <= kMemoryPiece) {
-      std::uint8_t* to = m_pieces[piece].Data() + offset;
-      std::memcpy(to, bytes, size);
-      std::memset(to + size, 0, static_cast<std::size_t>(stored - size));
-      m_memoryLength = std::max(m_memoryLength, position + stored);
-      m_position = static_cast<std::int64_t>(position + stored);
-      return 1;
-    }
-    PutMemory(position, bytes, size);
-    std::uint64_t end = position + size;
-    if (m_encrypted && size % kBlock != 0) {
-      // The block's tail is zero, as the disk write pads it.
-      static constexpr std::uint8_t kZeros[kBlock] = {};
-      PutMemory(end, kZeros, kBlock - size % kBlock);
-      end = RoundToBlock(end);
-    }
-    m_position = static_cast<std::int64_t>(end);
+    // The block's tail is zero, as the disk write pads it.
+    const std::size_t tail = m_encrypted ? static_cast<std::size_t>(RoundToBlock(size) - size) : 0;
+    PutMemory(position, static_cast<const std::uint8_t*>(buffer), size, tail);
+    m_position = static_cast<std::int64_t>(position + size + tail);
     return 1;
   }
   if (m_memory == Memory::kLoaded || m_stream == nullptr) {
@@ -433,27 +413,46 @@ void TFile::ReserveInMemory(std::uint64_t bytes) {
   ZeroBlocksFrom(m_pieces, kMemoryPiece, m_memoryLength);
 }
 
-// Copies bytes to a position of the file in memory; a gap before it (a seek past the end)
-// reads as zero bytes, as on disk. Pieces are never moved, so a large file grows without
-// copying what it holds.
-void TFile::PutMemory(std::uint64_t position, const std::uint8_t* bytes, std::size_t size) {
-  const std::uint64_t end = position + size;
+// Copies bytes, then `zeros` zero bytes, to a position of the file in memory; a gap before it
+// (a seek past the end) reads as zero bytes, as on disk. Pieces are never moved, so a large
+// file grows without copying what it holds.
+void TFile::PutMemory(std::uint64_t position, const std::uint8_t* bytes, std::size_t size,
+                      std::size_t zeros) {
+  const std::uint64_t end = position + size + zeros;
+  const std::size_t piece = static_cast<std::size_t>(position / kMemoryPiece);
+  const std::size_t offset = static_cast<std::size_t>(position % kMemoryPiece);
+  // The usual case, a value added at the end inside the current piece: one copy.
+  if (position <= m_memoryLength && piece < m_pieces.size() &&
+      offset + size + zeros <= kMemoryPiece) {
+    std::uint8_t* to = m_pieces[piece].Data() + offset;
+    std::memcpy(to, bytes, size);
+    std::memset(to + size, 0, zeros);
+    m_memoryLength = std::max(m_memoryLength, end);
+    return;
+  }
   while (m_pieces.size() * std::uint64_t{kMemoryPiece} < end) {
     m_pieces.push_back(MapMemory(kMemoryPiece));
   }
-  for (std::uint64_t at = m_memoryLength; at < position;) {
-    const std::size_t offset = static_cast<std::size_t>(at % kMemoryPiece);
-    const std::size_t part = static_cast<std::size_t>(
-        std::min<std::uint64_t>(kMemoryPiece - offset, position - at));
-    std::memset(m_pieces[at / kMemoryPiece].Data() + offset, 0, part);
-    at += part;
-  }
-  for (std::uint64_t at = position; at < end;) {
-    const std::size_t offset = static_cast<std::size_t>(at % kMemoryPiece);
+  const std::uint64_t copied = position + size;
+  for (std::uint64_t at = std::min(m_memoryLength, position); at < end;) {
+    const std::size_t from = static_cast<std::size_t>(at % kMemoryPiece);
     const std::size_t part =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kMemoryPiece - offset, end - at));
-    std::memcpy(m_pieces[at / kMemoryPiece].Data() + offset, bytes + (at - position), part);
-    at += part;
+        static_cast<std::size_t>(std::min<std::uint64_t>(kMemoryPiece - from, end - at));
+    std::uint8_t* to = m_pieces[at / kMemoryPiece].Data() + from;
+    // Each part lies wholly in the gap, the bytes or the zeros: their bounds split it.
+    const std::uint64_t partEnd = at + part;
+    if (at < position) {
+      const std::size_t gap = static_cast<std::size_t>(std::min(partEnd, position) - at);
+      std::memset(to, 0, gap);
+      at += gap;
+    } else if (at < copied) {
+      const std::size_t n = static_cast<std::size_t>(std::min(partEnd, copied) - at);
+      std::memcpy(to, bytes + (at - position), n);
+      at += n;
+    } else {
+      std::memset(to, 0, part);
+      at += part;
+    }
   }
   m_memoryLength = std::max(m_memoryLength, end);
 }

@@ -180,7 +180,8 @@ class TFile {
   bool m_streamBehind = false;
 
   // A file in memory (OpenInMemory, LoadWhole); m_position is then always known.
-  void PutMemory(std::uint64_t position, const std::uint8_t* bytes, std::size_t size);
+  void PutMemory(std::uint64_t position, const std::uint8_t* bytes, std::size_t size,
+                 std::size_t zeros);
   std::uint32_t ReadLoaded(void* buffer, std::uint32_t size);
   void ReleaseMemory();
   Memory m_memory = Memory::kNone;

@@ -362,6 +362,12 @@ TEST(TFileTest, FilesWrittenInMemoryHoldTheBytesOfTheDisk) {
         const std::int64_t back = starts[next(static_cast<std::uint32_t>(starts.size()))];
         disk.Seek(back, SEEK_SET);
         memory.Seek(back, SEEK_SET);
+      } else if (!encrypted && next(50) == 0) {
+        // A gap reads as zeros; enciphered, the disk's gap would be raw zeros among ciphered
+        // blocks, which no reader expects, so only plain files have one here.
+        const std::int64_t past = disk.Tell() + 1 + next(3000);
+        disk.Seek(past, SEEK_SET);
+        memory.Seek(past, SEEK_SET);
       }
       const std::uint32_t size = next(20) == 0 ? 1 + next(200000) : 1 + next(30);
       std::vector<std::uint8_t> data(size);
