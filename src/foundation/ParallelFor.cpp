@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/MappedMemory.h"
+
 namespace ov {
 
 void ZeroBlocksFrom(std::vector<platform::MappedMemory>& blocks, std::size_t blockSize,

@@ -8,9 +8,11 @@
 #include <functional>
 #include <vector>
 
-#include "platform/MappedMemory.h"
-
 namespace ov {
+
+namespace platform {
+class MappedMemory;
+}  // namespace platform
 
 // At most this many threads work on one range: the machine is shared with the monitor's own
 // threads.
