@@ -28,9 +28,10 @@ class TTestWorkers {
   // limit.
   static constexpr int kKeptIdle = 4;
   static constexpr std::chrono::milliseconds kDefaultIdleLimit{60000};
-  // How long queued tests wait while no thread takes any before each gets a thread of its
-  // own: a few milliseconds, against the seconds a test interval counts in.
-  static constexpr std::chrono::milliseconds kDefaultTakeLimit{5};
+  // How long the queue may stand still before its tests get threads of their own: several
+  // of the scheduler's slices (a few ms each), so that threads only waiting for a busy
+  // processor are not taken for hung ones; short against the seconds of a test interval.
+  static constexpr std::chrono::milliseconds kDefaultTakeLimit{20};
 
   TTestWorkers();
   // Stop.
