@@ -256,6 +256,7 @@ void TTestWorkers::WatchQueue(const std::shared_ptr<TState>& state) {
     const size_t more = state->stopping ? state->queue.size()
                                         : std::min(state->queue.size(),
                                                    static_cast<size_t>(std::max(1, state->busy)));
+    if (!state->stopping) ++state->stalls;
     const auto end = state->queue.begin() + static_cast<std::ptrdiff_t>(more);
     std::vector<CTestThread*> waiting(state->queue.begin(), end);
     state->queue.erase(state->queue.begin(), end);
@@ -314,6 +315,11 @@ void TTestWorkers::SetAwakeLimit(int threads) {
 int TTestWorkers::GetQueuedCount() const {
   std::lock_guard<std::mutex> hold(m_state->mutex);
   return static_cast<int>(m_state->queue.size());
+}
+
+long TTestWorkers::GetStallCount() const {
+  std::lock_guard<std::mutex> hold(m_state->mutex);
+  return m_state->stalls;
 }
 
 long TTestWorkers::GetStartedCount() const {

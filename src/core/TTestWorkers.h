@@ -74,6 +74,8 @@ class TTestWorkers {
   long GetStartedCount() const;
   // Tests handed over and not yet taken by a thread.
   int GetQueuedCount() const;
+  // Times the queue stood still and its tests were given threads of their own.
+  long GetStallCount() const;
 
  private:
   class TWorker;
@@ -100,6 +102,7 @@ class TTestWorkers {
     int threads = 0;
     int busy = 0;  // tests given to a thread (running or about to)
     long started = 0;
+    long stalls = 0;
     bool stopping = false;
     std::chrono::milliseconds idleLimit = kDefaultIdleLimit;
     std::chrono::milliseconds takeLimit = kDefaultTakeLimit;

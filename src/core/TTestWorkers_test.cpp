@@ -230,6 +230,52 @@ TEST_F(TTestWorkersTest, TestsQueuedBehindAHungTestGetThreadsOfTheirOwn) {
   EXPECT_EQ(batch.agents[0]->GetTestCount(), 1u);
 }
 
+// Tests that wait on I/O hold their threads without using a processor. Half of a batch wait
+// so (at a closed gate), interleaved with short ones, on two awake threads: every waiting
+// test reaches its gate and every short one ends while the gate stays closed. Each stall at
+// least doubles the threads on the queue, so the queue stands still a few times, never once
+// per waiting test.
+TEST_F(TTestWorkersTest, TestsWaitingOnIOHoldTheQueueUpOnlyAFewTimes) {
+  constexpr int kWaiting = 50;
+  Workers().SetAwakeLimit(2);
+  Workers().SetTakeLimit(TTestWorkers::kDefaultTakeLimit);
+  auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
+  gate->Close();
+  // Opened however the test ends, so that no thread is left waiting at it.
+  struct TOpenAtEnd {
+    std::shared_ptr<TScriptedTestPlugin::TGate> gate;
+    ~TOpenAtEnd() { gate->Open(); }
+  } openAtEnd{gate};
+  TBatch batch;
+  for (int i = 0; i < 2 * kWaiting; ++i) {
+    batch.agents.push_back(MakeAgent(static_cast<uint32_t>(100 + i)));
+    if (i % 2 == 0) batch.agents.back()->SetGate(gate);
+    CTestThread* test = Prepared(*batch.agents.back());
+    ASSERT_NE(test, nullptr);
+    batch.tests.push_back(test);
+    batch.finished.push_back(test->GetFinishedEvent());
+  }
+  ASSERT_EQ(Workers().StartBatch(batch.tests), 0);
+  EXPECT_TRUE(gate->WaitForArrivals(kWaiting, kWait));
+  for (size_t i = 1; i < batch.finished.size(); i += 2) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(batch.finished[i]->Wait(kWait));
+    EXPECT_EQ(batch.agents[i]->GetTestCount(), 1u);
+  }
+  EXPECT_EQ(Workers().GetQueuedCount(), 0);
+  // Doubling needs about log2(kWaiting) stalls; one thread per stall would need kWaiting.
+  EXPECT_LT(Workers().GetStallCount(), kWaiting / 2);
+  for (size_t i = 0; i < batch.finished.size(); i += 2) {
+    EXPECT_FALSE(batch.finished[i]->IsSet());
+  }
+  gate->Open();
+  for (size_t i = 0; i < batch.finished.size(); i += 2) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(batch.finished[i]->Wait(kWait));
+    EXPECT_EQ(batch.agents[i]->GetTestCount(), 1u);
+  }
+}
+
 // Each queued test holds the manager's registration: the stop gives them threads rather
 // than leave them, without waiting for the hung test ahead of them.
 TEST_F(TTestWorkersTest, StopRunsTheQueuedTests) {
