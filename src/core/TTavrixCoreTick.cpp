@@ -232,19 +232,19 @@ void TTavrixCore::TestAgentIfDue(TTavrixPlugin& agent) {
 }
 
 void TTavrixCore::TestAgentIfDue(TTavrixPlugin& agent, bool inTestPass, int64_t now) {
+  // The pass's own exclusions (inactive, tree and manual-test agents) are the agent's next
+  // pass time's, as in TestDueAgents; outside the pass only an inactive agent is left out.
+  auto isDue = [&agent, inTestPass](int64_t at) {
+    return inTestPass ? agent.GetNextPassTime() <= at : agent.IsActive() && IsAgentDue(agent, at);
+  };
   try {
     {
       TReadGuard read(agent.GetLock());
-      if (read.Lock(kLockTimeoutMs)) {
-        if (!agent.IsActive()) return;
-        // Tree agents are tested by their tree's thread, manual ones by scheduled events.
-        if (inTestPass && (agent.IsInDependencyTree() || agent.IsManualTest())) return;
-        if (!IsAgentDue(agent, now)) return;
-      }
+      if (read.Lock(kLockTimeoutMs) && !isDue(now)) return;
     }
     TWriteGuard write(agent.GetLock());
     if (!write.Lock(kLockTimeoutMs)) return;
-    if (!agent.IsActive() || !IsAgentDue(agent) || m_testingDisabled.load()) return;
+    if (!isDue(NowSeconds()) || m_testingDisabled.load()) return;
     StartOrReplaceTest(agent);
   } catch (...) {
     // No thread could be made: the agent is tried again at the next tick.
