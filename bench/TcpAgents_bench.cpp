@@ -8,7 +8,8 @@
 // is made due and the manager's test pass runs once a period; the number is sustained while
 // every pass's tests have ended before the next pass. The listeners count what they accept: a
 // step whose accepts differ from its tests measured no real connection, and the benchmark
-// fails. Prints one line per step, the summary and the CPU cost of a test against the floor.
+// fails. Prints one line per step, the summary and the CPU cost of a test against the floor,
+// also without each agent's first test (which makes the agent's working copy, once).
 // Run by hand: build/release/bench/ov_bench_tcpagents [period ms]
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -190,6 +191,9 @@ struct TStep {
   bool sustained = false;
   double slowestPassMs = 0;
   double cpuMicrosPerTest = 0;
+  // After each agent's first test, which also makes the agent's working copy: what a test
+  // costs a server that has been running for a while.
+  double laterCpuMicrosPerTest = 0;
   double peakBytesPerAgent = 0;
   long tests = 0;
   long accepted = 0;
@@ -232,6 +236,7 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
   g_accepted->store(0);
   const double cpuStart = CpuSeconds();
   const long switchesStart = Switches();
+  double cpuFirstPassEnd = cpuStart;
   step.sustained = true;
   for (int pass = 0; pass < kPasses; ++pass) {
     const auto start = Clock::now();
@@ -244,6 +249,7 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
     // A wait that wakes once, when the last test has ended: a polling loop here would be
     // counted as the tests' CPU and switches.
     if (!core->WaitForRegisteredThreads(period * 10)) step.sustained = false;
+    if (pass == 0) cpuFirstPassEnd = CpuSeconds();
     const auto took = Clock::now() - start;
     const double ms = std::chrono::duration<double, std::milli>(took).count();
     if (ms > step.slowestPassMs) step.slowestPassMs = ms;
@@ -259,6 +265,10 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
   step.threads = core->GetTestWorkers().GetStartedCount();
   if (step.tests != static_cast<long>(agents) * kPasses) step.sustained = false;
   step.cpuMicrosPerTest = step.tests > 0 ? cpu * 1e6 / static_cast<double>(step.tests) : 0;
+  const long laterTests = step.tests - agents;
+  step.laterCpuMicrosPerTest =
+      laterTests > 0 ? (cpuStart + cpu - cpuFirstPassEnd) * 1e6 / static_cast<double>(laterTests)
+                     : 0;
   step.switchesPerTest =
       step.tests > 0 ? static_cast<double>(switches) / static_cast<double>(step.tests) : 0;
   step.peakBytesPerAgent =
@@ -305,10 +315,11 @@ int main(int argc, char** argv) {
   for (int agents = 50; agents <= 64000; agents *= 2) {
     const TStep step = RunAgents(ports, agents, period);
     std::printf("%6d agents: %s, slowest pass %.0f ms, %ld tests, %ld accepted, %ld threads, "
-                "%.1f CPU us per test, %.2f switches per test, peak %.0f bytes per agent\n",
+                "%.1f CPU us per test (%.1f after the first pass), %.2f switches per test, "
+                "peak %.0f bytes per agent\n",
                 step.agents, step.sustained ? "sustained" : "falls behind", step.slowestPassMs,
                 step.tests, step.accepted, step.threads, step.cpuMicrosPerTest,
-                step.switchesPerTest, step.peakBytesPerAgent);
+                step.laterCpuMicrosPerTest, step.switchesPerTest, step.peakBytesPerAgent);
     std::fflush(stdout);
     if (step.accepted != step.tests) {
       std::fprintf(stderr, "%ld tests but %ld connections accepted: the tests did not connect\n",
@@ -327,6 +338,8 @@ int main(int argc, char** argv) {
                 best.peakBytesPerAgent);
     std::printf("CPU per test %.1f us, floor %.1f us per connect, ratio floor/test %.2f\n",
                 best.cpuMicrosPerTest, floor, floor / best.cpuMicrosPerTest);
+    std::printf("after the first pass: CPU per test %.1f us, ratio floor/test %.2f\n",
+                best.laterCpuMicrosPerTest, floor / best.laterCpuMicrosPerTest);
   } else {
     std::printf("not even the first step was sustained\n");
   }
