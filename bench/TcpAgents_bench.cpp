@@ -9,7 +9,8 @@
 // every pass's tests have ended before the next pass. The listeners count what they accept: a
 // step whose accepts differ from its tests measured no real connection, and the benchmark
 // fails. Prints one line per step, the summary and the CPU cost of a test against the floor,
-// also without each agent's first test (which makes the agent's working copy, once).
+// also without each agent's first test (which makes the agent's working copy, once). The
+// floor is measured again just before each step, which is compared with its own floor.
 // Run by hand: build/release/bench/ov_bench_tcpagents [period ms]
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -153,8 +154,8 @@ long AcceptedAtLeast(long wanted, int seconds = 1) {
 }
 
 // The floor: socket, connect, close in a loop for `seconds`, over the listeners. Returns the
-// CPU microseconds per connect, or 0 when connects failed.
-double Floor(const std::vector<uint16_t>& ports, double seconds) {
+// CPU microseconds per connect, or 0 when connects failed. Prints its figures unless quiet.
+double Floor(const std::vector<uint16_t>& ports, double seconds, bool quiet = false) {
   std::vector<sockaddr_in> targets(kAddresses);
   for (int i = 0; i < kAddresses; ++i) {
     targets[i].sin_family = AF_INET;
@@ -163,6 +164,8 @@ double Floor(const std::vector<uint16_t>& ports, double seconds) {
   }
   long done = 0;
   long failed = 0;
+  // The previous step's accepts are all in (it waited for them): from here on, only these.
+  g_accepted->store(0);
   const double cpuStart = CpuSeconds();
   const auto start = Clock::now();
   const auto until = start + std::chrono::duration<double>(seconds);
@@ -180,9 +183,11 @@ double Floor(const std::vector<uint16_t>& ports, double seconds) {
   // their own accepts only once these are all in.
   AcceptedAtLeast(done - failed, 10);
   const double perConnect = cpu * 1e6 / static_cast<double>(done);
-  std::printf("floor (C connect+close, one core): %.0f connects/s, %.1f CPU us per connect, "
+  if (!quiet) {
+    std::printf("floor (C connect+close, one core): %.0f connects/s, %.1f CPU us per connect, "
               "%ld failed\n",
               static_cast<double>(done) / wall, perConnect, failed);
+  }
   return failed == 0 ? perConnect : 0;
 }
 
@@ -195,6 +200,9 @@ struct TStep {
   // costs a server that has been running for a while.
   double laterCpuMicrosPerTest = 0;
   double peakBytesPerAgent = 0;
+  // The floor measured just before the step: on a shared machine the load drifts, and a
+  // floor taken at the start only would compare figures of different moments.
+  double floor = 0;
   long tests = 0;
   long accepted = 0;
   long threads = 0;  // test threads started for them
@@ -313,13 +321,21 @@ int main(int argc, char** argv) {
   TStep best;
   bool real = true;
   for (int agents = 50; agents <= 64000; agents *= 2) {
-    const TStep step = RunAgents(ports, agents, period);
+    const double stepFloor = Floor(ports, 0.25, true);
+    if (stepFloor <= 0) {
+      std::fprintf(stderr, "the floor's connects failed\n");
+      real = false;
+      break;
+    }
+    TStep step = RunAgents(ports, agents, period);
+    step.floor = stepFloor;
     std::printf("%6d agents: %s, slowest pass %.0f ms, %ld tests, %ld accepted, %ld threads, "
                 "%.1f CPU us per test (%.1f after the first pass), %.2f switches per test, "
-                "peak %.0f bytes per agent\n",
+                "peak %.0f bytes per agent, floor %.1f us, ratio %.2f (%.2f after the first pass)\n",
                 step.agents, step.sustained ? "sustained" : "falls behind", step.slowestPassMs,
                 step.tests, step.accepted, step.threads, step.cpuMicrosPerTest,
-                step.laterCpuMicrosPerTest, step.switchesPerTest, step.peakBytesPerAgent);
+                step.laterCpuMicrosPerTest, step.switchesPerTest, step.peakBytesPerAgent, step.floor,
+                step.floor / step.cpuMicrosPerTest, step.floor / step.laterCpuMicrosPerTest);
     std::fflush(stdout);
     if (step.accepted != step.tests) {
       std::fprintf(stderr, "%ld tests but %ld connections accepted: the tests did not connect\n",
@@ -336,10 +352,11 @@ int main(int argc, char** argv) {
                 best.agents * 1000.0 / static_cast<double>(period.count()), best.agents,
                 static_cast<long long>(period.count()), best.cpuMicrosPerTest,
                 best.peakBytesPerAgent);
-    std::printf("CPU per test %.1f us, floor %.1f us per connect, ratio floor/test %.2f\n",
-                best.cpuMicrosPerTest, floor, floor / best.cpuMicrosPerTest);
+    std::printf("CPU per test %.1f us, floor %.1f us per connect (just before the step), "
+                "ratio floor/test %.2f\n",
+                best.cpuMicrosPerTest, best.floor, best.floor / best.cpuMicrosPerTest);
     std::printf("after the first pass: CPU per test %.1f us, ratio floor/test %.2f\n",
-                best.laterCpuMicrosPerTest, floor / best.laterCpuMicrosPerTest);
+                best.laterCpuMicrosPerTest, best.floor / best.laterCpuMicrosPerTest);
   } else {
     std::printf("not even the first step was sustained\n");
   }
