@@ -8,7 +8,9 @@
 // is made due and the manager's test pass runs once a period; the number is sustained while
 // every pass's tests have ended before the next pass. The listeners count what they accept: a
 // step whose accepts differ from its tests measured no real connection, and the benchmark
-// fails. Prints one line per step, the summary and the CPU cost of a test against the floor.
+// fails. Prints one line per step, the summary and the CPU cost of a test against the floor,
+// also without each agent's first test (which makes the agent's working copy, once). The
+// floor is measured again just before each step, which is compared with its own floor.
 // Run by hand: build/release/bench/ov_bench_tcpagents [period ms]
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -152,8 +154,8 @@ long AcceptedAtLeast(long wanted, int seconds = 1) {
 }
 
 // The floor: socket, connect, close in a loop for `seconds`, over the listeners. Returns the
-// CPU microseconds per connect, or 0 when connects failed.
-double Floor(const std::vector<uint16_t>& ports, double seconds) {
+// CPU microseconds per connect, or 0 when connects failed. Prints its figures unless quiet.
+double Floor(const std::vector<uint16_t>& ports, double seconds, bool quiet = false) {
   std::vector<sockaddr_in> targets(kAddresses);
   for (int i = 0; i < kAddresses; ++i) {
     targets[i].sin_family = AF_INET;
@@ -162,6 +164,8 @@ double Floor(const std::vector<uint16_t>& ports, double seconds) {
   }
   long done = 0;
   long failed = 0;
+  // The previous step's accepts are all in (it waited for them): from here on, only these.
+  g_accepted->store(0);
   const double cpuStart = CpuSeconds();
   const auto start = Clock::now();
   const auto until = start + std::chrono::duration<double>(seconds);
@@ -179,9 +183,11 @@ double Floor(const std::vector<uint16_t>& ports, double seconds) {
   // their own accepts only once these are all in.
   AcceptedAtLeast(done - failed, 10);
   const double perConnect = cpu * 1e6 / static_cast<double>(done);
-  std::printf("floor (C connect+close, one core): %.0f connects/s, %.1f CPU us per connect, "
+  if (!quiet) {
+    std::printf("floor (C connect+close, one core): %.0f connects/s, %.1f CPU us per connect, "
               "%ld failed\n",
               static_cast<double>(done) / wall, perConnect, failed);
+  }
   return failed == 0 ? perConnect : 0;
 }
 
@@ -190,7 +196,13 @@ struct TStep {
   bool sustained = false;
   double slowestPassMs = 0;
   double cpuMicrosPerTest = 0;
+  // After each agent's first test, which also makes the agent's working copy: what a test
+  // costs a server that has been running for a while.
+  double laterCpuMicrosPerTest = 0;
   double peakBytesPerAgent = 0;
+  // The floor measured just before the step: on a shared machine the load drifts, and a
+  // floor taken at the start only would compare figures of different moments.
+  double floor = 0;
   long tests = 0;
   long accepted = 0;
   long threads = 0;  // test threads started for them
@@ -232,6 +244,7 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
   g_accepted->store(0);
   const double cpuStart = CpuSeconds();
   const long switchesStart = Switches();
+  double cpuFirstPassEnd = cpuStart;
   step.sustained = true;
   for (int pass = 0; pass < kPasses; ++pass) {
     const auto start = Clock::now();
@@ -244,6 +257,7 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
     // A wait that wakes once, when the last test has ended: a polling loop here would be
     // counted as the tests' CPU and switches.
     if (!core->WaitForRegisteredThreads(period * 10)) step.sustained = false;
+    if (pass == 0) cpuFirstPassEnd = CpuSeconds();
     const auto took = Clock::now() - start;
     const double ms = std::chrono::duration<double, std::milli>(took).count();
     if (ms > step.slowestPassMs) step.slowestPassMs = ms;
@@ -259,6 +273,10 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
   step.threads = core->GetTestWorkers().GetStartedCount();
   if (step.tests != static_cast<long>(agents) * kPasses) step.sustained = false;
   step.cpuMicrosPerTest = step.tests > 0 ? cpu * 1e6 / static_cast<double>(step.tests) : 0;
+  const long laterTests = step.tests - agents;
+  step.laterCpuMicrosPerTest =
+      laterTests > 0 ? (cpuStart + cpu - cpuFirstPassEnd) * 1e6 / static_cast<double>(laterTests)
+                     : 0;
   step.switchesPerTest =
       step.tests > 0 ? static_cast<double>(switches) / static_cast<double>(step.tests) : 0;
   step.peakBytesPerAgent =
@@ -303,12 +321,21 @@ int main(int argc, char** argv) {
   TStep best;
   bool real = true;
   for (int agents = 50; agents <= 64000; agents *= 2) {
-    const TStep step = RunAgents(ports, agents, period);
+    const double stepFloor = Floor(ports, 0.25, true);
+    if (stepFloor <= 0) {
+      std::fprintf(stderr, "the floor's connects failed\n");
+      real = false;
+      break;
+    }
+    TStep step = RunAgents(ports, agents, period);
+    step.floor = stepFloor;
     std::printf("%6d agents: %s, slowest pass %.0f ms, %ld tests, %ld accepted, %ld threads, "
-                "%.1f CPU us per test, %.2f switches per test, peak %.0f bytes per agent\n",
+                "%.1f CPU us per test (%.1f after the first pass), %.2f switches per test, "
+                "peak %.0f bytes per agent, floor %.1f us, ratio %.2f (%.2f after the first pass)\n",
                 step.agents, step.sustained ? "sustained" : "falls behind", step.slowestPassMs,
                 step.tests, step.accepted, step.threads, step.cpuMicrosPerTest,
-                step.switchesPerTest, step.peakBytesPerAgent);
+                step.laterCpuMicrosPerTest, step.switchesPerTest, step.peakBytesPerAgent, step.floor,
+                step.floor / step.cpuMicrosPerTest, step.floor / step.laterCpuMicrosPerTest);
     std::fflush(stdout);
     if (step.accepted != step.tests) {
       std::fprintf(stderr, "%ld tests but %ld connections accepted: the tests did not connect\n",
@@ -325,8 +352,11 @@ int main(int argc, char** argv) {
                 best.agents * 1000.0 / static_cast<double>(period.count()), best.agents,
                 static_cast<long long>(period.count()), best.cpuMicrosPerTest,
                 best.peakBytesPerAgent);
-    std::printf("CPU per test %.1f us, floor %.1f us per connect, ratio floor/test %.2f\n",
-                best.cpuMicrosPerTest, floor, floor / best.cpuMicrosPerTest);
+    std::printf("CPU per test %.1f us, floor %.1f us per connect (just before the step), "
+                "ratio floor/test %.2f\n",
+                best.cpuMicrosPerTest, best.floor, best.floor / best.cpuMicrosPerTest);
+    std::printf("after the first pass: CPU per test %.1f us, ratio floor/test %.2f\n",
+                best.laterCpuMicrosPerTest, best.floor / best.laterCpuMicrosPerTest);
   } else {
     std::printf("not even the first step was sustained\n");
   }

@@ -44,6 +44,13 @@ TSocket::TSocket(int handle, const TString& peerAddress, uint16_t port)
 
 TSocket::~TSocket() = default;
 
+TString TSocket::GetPeerAddress() const {
+  if (!m_peerIsIPv4) return m_peerAddress;
+  in_addr address{};
+  address.s_addr = m_peerIPv4;
+  return DottedAddress(address);
+}
+
 void TSocket::SetClock(const platform::Clock& clock) {
   m_clock = &clock;
   UpdateActivityTime();
@@ -101,7 +108,8 @@ bool TSocket::Connect(const TString& host, uint16_t port) {
   } else if (::inet_aton(host.CStr(), &resolved) == 0) {
     return false;
   }
-  m_peerAddress = DottedAddress(resolved);
+  m_peerIPv4 = resolved.s_addr;
+  m_peerIsIPv4 = true;
   m_port = port;
   const platform::SocketAddress peer = AddressOf(resolved, port);
   const platform::Error error = m_udp.IsOpen() ? m_udp.Connect(peer)

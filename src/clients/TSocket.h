@@ -92,7 +92,7 @@ class TSocket : public TRefCounted {
   int GetKind() const { return m_kind; }
   int GetHandle() const { return IsOpen() ? Active()->Handle() : kNoHandle; }
   bool IsNonBlocking() const { return m_nonBlocking; }
-  TString GetPeerAddress() const { return m_peerAddress; }
+  TString GetPeerAddress() const;
   uint16_t GetPort() const { return m_port; }
   // The local port the socket is bound to (0 without a handle).
   uint16_t GetLocalPort() const;
@@ -127,6 +127,10 @@ class TSocket : public TRefCounted {
   TPtrArray<TString> m_allowedHosts;
   TPtrArray<TString> m_deniedHosts;
   TString m_peerAddress;
+  // The connected peer's IPv4 address (network order): its text is made only when asked
+  // for, as most tests never ask.
+  uint32_t m_peerIPv4 = 0;
+  bool m_peerIsIPv4 = false;
   uint16_t m_port = 0;
   int m_kind = kNone;
   // The layer's sockets are non-blocking underneath; the blocking mode is kept here and

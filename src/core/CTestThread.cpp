@@ -58,6 +58,12 @@ int CTestThread::Resume() {
   return rc;
 }
 
+void CTestThread::CancelHandOver() {
+  if (!m_agent) return;
+  if (m_agent->GetTestThread() == static_cast<const void*>(this)) m_agent->SetTestThread(nullptr);
+  if (m_copy && m_agent->GetTestCopy() == nullptr) m_agent->SetTestCopy(m_copy.release());
+}
+
 void CTestThread::Prepare() {
   if (!m_agent) return;
   TTavrixPlugin& agent = *m_agent;

@@ -53,7 +53,16 @@ class CTestThread final {
   // waiting for the caller to let go.
   // REQUIRES: the agent's write lock is held.
   int Resume();
+  // Resume's first half, for tests handed over together (TTestWorkers::StartBatch): the
+  // working copy, without the hand-over. REQUIRES: the agent's write lock is held.
+  void PrepareHandOver() { Prepare(); }
+  // A prepared test the workers refused: forgets it as the agent's test thread and gives
+  // the working copy back; the caller then deletes it. REQUIRES: the agent's write lock is
+  // held.
+  void CancelHandOver();
 
+  // The agent tested.
+  TTavrixPlugin& GetAgent() const { return *m_agent; }
   // Seconds since 1970 on the manager's clock at which the test began.
   int64_t GetStartTime() const { return m_startTime.load(); }
   // A probe test (the auto-scan's) enters nothing in the error log and raises no alarm.

@@ -703,9 +703,14 @@ class TTavrixCore : public IAgentContext {
   void TestDueAgents(const TPtrArray<TRefPtr<TTavrixObject>>& objects, int64_t now);
   // The object's own part of the pass: active and not in maintenance.
   bool IsObjectInTestPass(TTavrixObject& object);
-  // Replaces a test that has run for a day, or starts one when none runs.
+  // Replaces a test that has run for a day, or starts one when none runs. With `batch`, the
+  // new test is prepared and added to it instead of started (see HandOverTests).
   // REQUIRES: the agent's write lock is held.
-  void StartOrReplaceTest(TTavrixPlugin& agent);
+  void StartOrReplaceTest(TTavrixPlugin& agent, std::vector<CTestThread*>* batch = nullptr);
+  // Hands the prepared tests to the workers at once and empties the batch; tests they refuse
+  // (the shutdown has begun) leave their agents without a test, as a failed start does.
+  // REQUIRES: no agent lock is held.
+  void HandOverTests(std::vector<CTestThread*>& batch);
   void ReapEndedThreads(bool wait);
   std::mutex m_endedThreadsMutex;
   std::vector<std::shared_ptr<platform::Thread>> m_endedThreads;

@@ -60,14 +60,39 @@ void TTavrixCore::AbandonTestThread(TTavrixPlugin& agent) {
   agent.SetTestThread(nullptr);
 }
 
-void TTavrixCore::StartOrReplaceTest(TTavrixPlugin& agent) {
+void TTavrixCore::StartOrReplaceTest(TTavrixPlugin& agent, std::vector<CTestThread*>* batch) {
   if (auto* running = static_cast<CTestThread*>(agent.GetTestThread())) {
     if (NowSeconds() - running->GetStartTime() < CTestThread::kHungSeconds) return;
     // A thread cannot be ended safely: the hung test keeps its own copy and its result is
     // never written back; the new test gets a copy of its own.
     AbandonTestThread(agent);
   }
-  StartTestThread(agent);
+  if (batch == nullptr) {
+    StartTestThread(agent);
+    return;
+  }
+  if (CTestThread* thread = CreateTestThread(agent)) {
+    thread->PrepareHandOver();
+    batch->push_back(thread);
+  }
+}
+
+void TTavrixCore::HandOverTests(std::vector<CTestThread*>& batch) {
+  if (batch.empty()) return;
+  if (m_testWorkers.StartBatch(batch) != 0) {
+    for (CTestThread* thread : batch) {
+      // The agent went unlocked since the test was prepared; this is the shutdown's rare
+      // path, so the lock is waited for rather than the test leaked.
+      TTavrixPlugin& agent = thread->GetAgent();
+      {
+        TWriteGuard write(agent.GetLock());
+        write.Lock(TReadWriteLock::kInfinite);
+        thread->CancelHandOver();
+      }
+      delete thread;
+    }
+  }
+  batch.clear();
 }
 
 void TTavrixCore::Tick() {
@@ -160,9 +185,15 @@ void TTavrixCore::TestDueAgents(const TPtrArray<TRefPtr<TTavrixObject>>& objects
     __builtin_prefetch(&due[i].agent->GetAlarmState(), 0);
   };
   for (size_t i = 0; i < kAhead; ++i) prefetch(i);
+  // The tests are handed over a few at a time, each hand-over after its agent's lock is let
+  // go: a worker woken for one never starts by waiting for that lock, and one that finishes
+  // a test takes the next without parking in between.
+  constexpr size_t kHandOver = 64;
+  std::vector<CTestThread*> batch;
+  batch.reserve(kHandOver);
   for (size_t i = 0; i < due.size(); ++i) {
     prefetch(i + kAhead);
-    if (!m_running.load()) return;
+    if (!m_running.load()) break;
     if (passes[i] == nullptr || *passes[i] != TPass::kYes) continue;
     TTavrixPlugin& agent = *due[i].agent;
     try {
@@ -172,12 +203,14 @@ void TTavrixCore::TestDueAgents(const TPtrArray<TRefPtr<TTavrixObject>>& objects
       TWriteGuard write(agent.GetLock());
       if (!write.Lock(kLockTimeoutMs)) continue;
       if (agent.GetNextPassTime() > now || m_testingDisabled.load()) continue;
-      StartOrReplaceTest(agent);
+      StartOrReplaceTest(agent, &batch);
     } catch (...) {
       // No thread could be made: the agent is tried again at the next tick.
       LogCaughtException("starting an agent's test");
     }
+    if (batch.size() >= kHandOver) HandOverTests(batch);
   }
+  HandOverTests(batch);
 }
 
 void TTavrixCore::TestObjectAgents(TTavrixObject& object, int64_t now) {
@@ -199,19 +232,19 @@ void TTavrixCore::TestAgentIfDue(TTavrixPlugin& agent) {
 }
 
 void TTavrixCore::TestAgentIfDue(TTavrixPlugin& agent, bool inTestPass, int64_t now) {
+  // The pass's own exclusions (inactive, tree and manual-test agents) are the agent's next
+  // pass time's, as in TestDueAgents; outside the pass only an inactive agent is left out.
+  auto isDue = [&agent, inTestPass](int64_t at) {
+    return inTestPass ? agent.GetNextPassTime() <= at : agent.IsActive() && IsAgentDue(agent, at);
+  };
   try {
     {
       TReadGuard read(agent.GetLock());
-      if (read.Lock(kLockTimeoutMs)) {
-        if (!agent.IsActive()) return;
-        // Tree agents are tested by their tree's thread, manual ones by scheduled events.
-        if (inTestPass && (agent.IsInDependencyTree() || agent.IsManualTest())) return;
-        if (!IsAgentDue(agent, now)) return;
-      }
+      if (read.Lock(kLockTimeoutMs) && !isDue(now)) return;
     }
     TWriteGuard write(agent.GetLock());
     if (!write.Lock(kLockTimeoutMs)) return;
-    if (!agent.IsActive() || !IsAgentDue(agent) || m_testingDisabled.load()) return;
+    if (!isDue(NowSeconds()) || m_testingDisabled.load()) return;
     StartOrReplaceTest(agent);
   } catch (...) {
     // No thread could be made: the agent is tried again at the next tick.

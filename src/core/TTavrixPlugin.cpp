@@ -614,21 +614,17 @@ void TTavrixPlugin::MarkStatisticsGap(uint32_t time) {
 
 // ---- Test timing ----
 
-namespace {
-uint32_t TickMs(const platform::Clock& clock) {
+uint32_t TTavrixPlugin::TestTimerTick(const platform::Clock& clock) {
   return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                    clock.SteadyNow().time_since_epoch())
                                    .count());
 }
-}  // namespace
 
-void TTavrixPlugin::StartTestTimer() { m_testStartTick = TickMs(*m_clock); }
-
-uint32_t TTavrixPlugin::TestTimerTick(const platform::Clock& clock) { return TickMs(clock); }
+void TTavrixPlugin::StartTestTimer() { m_testStartTick = TestTimerTick(*m_clock); }
 
 void TTavrixPlugin::StopTestTimer(bool passed) {
   // Unsigned arithmetic keeps the duration right across the 32-bit tick's wrap.
-  m_testDuration = TickMs(*m_clock) - m_testStartTick;
+  m_testDuration = TestTimerTick(*m_clock) - m_testStartTick;
   if (!m_testTimeCollection) return;
   if (TStatisticsParameter* parameter = FindStatisticsParameter(kTestTimeId)) {
     parameter->ApplyStorageFlag();

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -56,6 +57,14 @@ class TTestWorkers::TWorker final : public platform::Thread {
       const bool reusable = RunOne(*test);
       std::unique_lock<std::mutex> hold(m_state->mutex);
       --m_state->busy;
+      // A queued test is taken ahead of parking, also while stopping: the stop waits for it.
+      if (reusable && !m_state->queue.empty()) {
+        m_test = m_state->queue.front();
+        m_state->queue.pop_front();
+        ++m_state->busy;
+        m_state->lastTake = std::chrono::steady_clock::now();
+        continue;
+      }
       if (!reusable || m_state->stopping || !Park(hold)) {
         --m_state->threads;
         m_state->changed.notify_all();
@@ -153,12 +162,129 @@ int TTestWorkers::Start(CTestThread& test) {
   return rc;
 }
 
-void TTestWorkers::Stop() {
+std::vector<CTestThread*> TTestWorkers::GiveEach(const std::shared_ptr<TState>& state,
+                                                 std::unique_lock<std::mutex>& hold,
+                                                 std::vector<CTestThread*> tests) {
+  std::vector<std::shared_ptr<TWake>> wakes;
+  std::vector<CTestThread*> fresh;
+  for (CTestThread* test : tests) {
+    ++state->busy;
+    if (!state->idle.empty()) {
+      TWorker* worker = state->idle.back();
+      state->idle.pop_back();
+      wakes.push_back(worker->Give(*test));
+    } else {
+      ++state->threads;
+      ++state->started;
+      fresh.push_back(test);
+    }
+  }
+  hold.unlock();
+  // Posted and started outside the mutex, as in Start.
+  for (const std::shared_ptr<TWake>& wake : wakes) wake->Post();
+  std::vector<CTestThread*> failed;
+  for (CTestThread* test : fresh) {
+    auto* worker = new TWorker(state, *test);
+    if (worker->Start() != 0) {
+      delete worker;
+      failed.push_back(test);
+    }
+  }
+  hold.lock();
+  if (!failed.empty()) {
+    state->busy -= static_cast<int>(failed.size());
+    state->threads -= static_cast<int>(failed.size());
+    state->changed.notify_all();
+  }
+  return failed;
+}
+
+int TTestWorkers::StartBatch(std::span<CTestThread* const> tests) {
+  if (tests.empty()) return 0;
+  {
+    std::lock_guard<std::mutex> watch(m_watchMutex);
+    if (!m_watch) {
+      auto thread = std::make_unique<platform::Thread>(
+          "test-queue", [state = m_state] { WatchQueue(state); });
+      if (const int rc = thread->Start(); rc != 0) return rc;
+      m_watch = std::move(thread);
+    }
+  }
+  const int processors = platform::Thread::UsableProcessors();
   std::unique_lock<std::mutex> hold(m_state->mutex);
-  m_state->stopping = true;
-  for (TWorker* worker : m_state->idle) worker->Wake();
-  // The busy ones left are abandoned tests that may never return; they keep the state alive.
-  m_state->changed.wait(hold, [this] { return m_state->threads == m_state->busy; });
+  if (m_state->stopping) return ECANCELED;
+  const bool wasEmpty = m_state->queue.empty();
+  m_state->queue.insert(m_state->queue.end(), tests.begin(), tests.end());
+  if (wasEmpty) m_state->lastTake = std::chrono::steady_clock::now();
+  // Threads beyond the processors would only take turns on them: the busy ones take the
+  // rest as they finish, and the watch steps in when they are slow.
+  const int awake = m_state->awakeLimit > 0 ? m_state->awakeLimit : processors;
+  const size_t wanted =
+      std::min(m_state->queue.size(), static_cast<size_t>(std::max(0, awake - m_state->busy)));
+  if (wanted > 0) {
+    const auto end = m_state->queue.begin() + static_cast<std::ptrdiff_t>(wanted);
+    std::vector<CTestThread*> given(m_state->queue.begin(), end);
+    m_state->queue.erase(m_state->queue.begin(), end);
+    std::vector<CTestThread*> failed = GiveEach(m_state, hold, std::move(given));
+    // No thread for them now: back to the queue's head, where the watch tries again.
+    m_state->queue.insert(m_state->queue.begin(), failed.begin(), failed.end());
+  }
+  const bool watchAsleep = wasEmpty && !m_state->queue.empty();
+  hold.unlock();
+  if (watchAsleep) m_state->queueChanged.notify_one();
+  return 0;
+}
+
+void TTestWorkers::WatchQueue(const std::shared_ptr<TState>& state) {
+  std::unique_lock<std::mutex> hold(state->mutex);
+  for (;;) {
+    if (state->queue.empty()) {
+      if (state->stopping) return;
+      state->queueChanged.wait(hold);
+      continue;
+    }
+    const auto due = state->lastTake + state->takeLimit;
+    // While stopping, the stop waits for the queue: no time is left to wait for a take.
+    if (!state->stopping && std::chrono::steady_clock::now() < due) {
+      state->queueChanged.wait_until(hold, due);
+      continue;
+    }
+    // As many more threads as are busy: each stall doubles the threads on the queue, so a
+    // few stalls give every test a thread when the busy ones are all slow or hung, while a
+    // stall that only means the processor was busy costs a thread or two. Stopping, the
+    // whole queue gets threads.
+    const size_t more = state->stopping ? state->queue.size()
+                                        : std::min(state->queue.size(),
+                                                   static_cast<size_t>(std::max(1, state->busy)));
+    if (!state->stopping) ++state->stalls;
+    const auto end = state->queue.begin() + static_cast<std::ptrdiff_t>(more);
+    std::vector<CTestThread*> waiting(state->queue.begin(), end);
+    state->queue.erase(state->queue.begin(), end);
+    std::vector<CTestThread*> failed = GiveEach(state, hold, std::move(waiting));
+    // The next stall counts from here; tests no thread could be started for are tried again
+    // then.
+    state->queue.insert(state->queue.begin(), failed.begin(), failed.end());
+    state->lastTake = std::chrono::steady_clock::now();
+  }
+}
+
+void TTestWorkers::Stop() {
+  {
+    std::unique_lock<std::mutex> hold(m_state->mutex);
+    m_state->stopping = true;
+    for (TWorker* worker : m_state->idle) worker->Wake();
+    m_state->queueChanged.notify_all();
+    // The busy ones left are abandoned tests that may never return; they keep the state
+    // alive. Queued tests are run first: each holds the manager's registration.
+    m_state->changed.wait(hold, [this] {
+      return m_state->queue.empty() && m_state->threads == m_state->busy;
+    });
+  }
+  std::lock_guard<std::mutex> watch(m_watchMutex);
+  if (m_watch) {
+    m_watch->Join();
+    m_watch.reset();
+  }
 }
 
 void TTestWorkers::SetIdleLimit(std::chrono::milliseconds limit) {
@@ -174,6 +300,26 @@ int TTestWorkers::GetThreadCount() const {
 int TTestWorkers::GetIdleCount() const {
   std::lock_guard<std::mutex> hold(m_state->mutex);
   return static_cast<int>(m_state->idle.size());
+}
+
+void TTestWorkers::SetTakeLimit(std::chrono::milliseconds limit) {
+  std::lock_guard<std::mutex> hold(m_state->mutex);
+  m_state->takeLimit = limit;
+}
+
+void TTestWorkers::SetAwakeLimit(int threads) {
+  std::lock_guard<std::mutex> hold(m_state->mutex);
+  m_state->awakeLimit = threads;
+}
+
+int TTestWorkers::GetQueuedCount() const {
+  std::lock_guard<std::mutex> hold(m_state->mutex);
+  return static_cast<int>(m_state->queue.size());
+}
+
+long TTestWorkers::GetStallCount() const {
+  std::lock_guard<std::mutex> hold(m_state->mutex);
+  return m_state->stalls;
 }
 
 long TTestWorkers::GetStartedCount() const {

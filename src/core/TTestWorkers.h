@@ -1,19 +1,26 @@
-// TTestWorkers: the threads that run the agents' tests. A finished test's thread parks and
-// takes the next test; a new thread starts only when none is idle. Each test still has a
-// thread of its own while it runs, so a hung test keeps its thread and never holds up the
-// tick or another test. Owned by the manager; thread-safe. Its threads share its state, so a
-// thread still running an abandoned test may outlive the owner.
+// TTestWorkers: the threads that run the agents' tests. A finished test's thread takes the
+// next queued test, or parks and takes the next test handed over; a new thread starts only
+// when none is idle. One test per thread at a time, so a hung test keeps its thread; tests
+// queued behind busy threads get threads of their own once the queue stands still for the
+// take limit, so a hung test holds another up a few take limits at most, and never the tick. Owned by the manager; thread-safe. Its threads share its state, so a thread still
+// running an abandoned test may outlive the owner.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <vector>
 
 namespace ov {
 
 class CTestThread;
+
+namespace platform {
+class Thread;
+}
 
 class TTestWorkers {
  public:
@@ -21,6 +28,10 @@ class TTestWorkers {
   // limit.
   static constexpr int kKeptIdle = 4;
   static constexpr std::chrono::milliseconds kDefaultIdleLimit{60000};
+  // How long the queue may stand still before its tests get threads of their own: several
+  // of the scheduler's slices (a few ms each), so that threads only waiting for a busy
+  // processor are not taken for hung ones; short against the seconds of a test interval.
+  static constexpr std::chrono::milliseconds kDefaultTakeLimit{20};
 
   TTestWorkers();
   // Stop.
@@ -33,18 +44,38 @@ class TTestWorkers {
   // caller's. On success the thread deletes the test when it has run.
   int Start(CTestThread& test);
 
-  // Ends the idle threads and every thread as soon as its test returns; waits for all but
-  // those whose test was abandoned. Later Starts are refused.
+  // Hands several tests over at once (the test pass), in order. They are queued: a thread
+  // that finishes a test takes the next queued one instead of parking, and parked threads
+  // are woken (or new ones started) only while fewer threads are busy than the processors
+  // this process may run on, as more could not run at once anyway. Whenever nothing has
+  // been taken from the queue for the take limit (its threads all wait on slow or hung
+  // tests), queued tests get threads of their own, as many as are busy, and so on at each
+  // further stall: a test waits behind hung ones a few take limits at most. Returns 0, or
+  // ECANCELED after Stop; the tests then stay the caller's. On success each test is deleted
+  // when it has run.
+  int StartBatch(std::span<CTestThread* const> tests);
+
+  // Ends the idle threads and every thread as soon as its test returns (after the queued
+  // tests, which get threads at once); waits for all but those whose test was abandoned.
+  // Later Starts are refused.
   void Stop();
 
   // How long an idle thread above kKeptIdle waits for a test before it ends (tests shorten it).
   void SetIdleLimit(std::chrono::milliseconds limit);
+  // How long the queue may stand still (tests lengthen it); the number of busy threads up to
+  // which a batch wakes more (0: the processors this process may run on; tests set it).
+  void SetTakeLimit(std::chrono::milliseconds limit);
+  void SetAwakeLimit(int threads);
 
   // Threads alive (idle or running a test) and idle now (for diagnostics and tests).
   int GetThreadCount() const;
   int GetIdleCount() const;
   // Threads started so far.
   long GetStartedCount() const;
+  // Tests handed over and not yet taken by a thread.
+  int GetQueuedCount() const;
+  // Times the queue stood still and its tests were given threads of their own.
+  long GetStallCount() const;
 
  private:
   class TWorker;
@@ -64,15 +95,32 @@ class TTestWorkers {
   struct TState {
     mutable std::mutex mutex;
     std::condition_variable changed;  // a thread ended
+    std::condition_variable queueChanged;  // for the queue's watch
     std::vector<TWorker*> idle;       // newest last: the warmest thread is reused first
+    std::deque<CTestThread*> queue;   // handed over, not yet taken
+    std::chrono::steady_clock::time_point lastTake;  // or the queue's filling from empty
     int threads = 0;
-    int busy = 0;
+    int busy = 0;  // tests given to a thread (running or about to)
     long started = 0;
+    long stalls = 0;
     bool stopping = false;
     std::chrono::milliseconds idleLimit = kDefaultIdleLimit;
+    std::chrono::milliseconds takeLimit = kDefaultTakeLimit;
+    int awakeLimit = 0;
   };
 
+  // Gives each test a thread: a parked one, else a new one. Returns the tests no thread
+  // could be started for. REQUIRES: hold owns m_state->mutex (and owns it again on return).
+  static std::vector<CTestThread*> GiveEach(const std::shared_ptr<TState>& state,
+                                            std::unique_lock<std::mutex>& hold,
+                                            std::vector<CTestThread*> tests);
+  // The queue's watch: gives the queued tests threads of their own when the queue stands
+  // still. Runs until Stop, on a thread of its own started with the first batch.
+  static void WatchQueue(const std::shared_ptr<TState>& state);
+
   std::shared_ptr<TState> m_state;
+  std::mutex m_watchMutex;  // over m_watch's start and end
+  std::unique_ptr<platform::Thread> m_watch;
 };
 
 }  // namespace ov

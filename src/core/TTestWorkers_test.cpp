@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
+#include "core/CTestThread.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TReadWriteLock.h"
 #include "foundation/TWriteGuard.h"
@@ -22,6 +24,35 @@ class TTestWorkersTest : public TTestRoadFixture {
     return WaitUntil([this] { return Workers().GetIdleCount() == Workers().GetThreadCount(); },
                      kWait);
   }
+  // A test made and prepared as the test pass does, not yet handed over; null when none
+  // could be made.
+  CTestThread* Prepared(TTavrixPlugin& agent) {
+    TWriteGuard lock(agent.GetLock());
+    if (!lock.Lock(TTavrixCore::kLockTimeoutMs)) return nullptr;
+    CTestThread* thread = m_core->CreateTestThread(agent);
+    if (thread != nullptr) thread->PrepareHandOver();
+    return thread;
+  }
+  // Agents with their prepared tests and the tests' finished events.
+  struct TBatch {
+    std::vector<TRefPtr<TScriptedTestPlugin>> agents;
+    std::vector<CTestThread*> tests;
+    std::vector<std::shared_ptr<platform::Event>> finished;
+  };
+  // `count` agents from `firstId` on, each with a test prepared; the gate (if any) holds the
+  // first one's test.
+  void AddTests(TBatch& batch, uint32_t firstId, int count,
+                const std::shared_ptr<TScriptedTestPlugin::TGate>& gate = nullptr) {
+    for (int i = 0; i < count; ++i) {
+      batch.agents.push_back(MakeAgent(firstId + static_cast<uint32_t>(i)));
+      if (i == 0 && gate) batch.agents.back()->SetGate(gate);
+      CTestThread* test = Prepared(*batch.agents.back());
+      ASSERT_NE(test, nullptr);
+      batch.tests.push_back(test);
+      batch.finished.push_back(test->GetFinishedEvent());
+    }
+  }
+  static constexpr std::chrono::hours kNever{1};
 };
 
 TEST_F(TTestWorkersTest, AFinishedTestsThreadTakesTheNextTest) {
@@ -153,6 +184,133 @@ TEST_F(TTestWorkersTest, ATestThatLeavesALockHeldFailsLoudly) {
   // Its thread is not reused.
   ASSERT_TRUE(WaitUntil([this] { return Workers().GetThreadCount() == 0; }, kWait));
 #endif
+}
+
+// Handed over together to one awake thread: it runs them one after the other, no thread
+// parks or starts in between, and the watch is never needed.
+TEST_F(TTestWorkersTest, ABatchIsTakenByTheThreadsAwakeWithoutParking) {
+  Workers().SetAwakeLimit(1);
+  Workers().SetTakeLimit(kNever);
+  TBatch batch;
+  AddTests(batch, 50, 6);
+  ASSERT_EQ(Workers().StartBatch(batch.tests), 0);
+  for (const auto& event : batch.finished) {
+    ASSERT_TRUE(event->Wait(kWait));
+  }
+  for (const auto& agent : batch.agents) {
+    EXPECT_EQ(agent->GetTestCount(), 1u);
+    EXPECT_EQ(agent->GetTestThread(), nullptr);
+  }
+  ASSERT_TRUE(AllIdle());
+  EXPECT_EQ(Workers().GetStartedCount(), 1);
+  EXPECT_EQ(Workers().GetQueuedCount(), 0);
+}
+
+// The only awake thread hangs on the first test: the queue stands still, so every test
+// behind it gets a thread of its own and ends while the hung one still hangs.
+TEST_F(TTestWorkersTest, TestsQueuedBehindAHungTestGetThreadsOfTheirOwn) {
+  Workers().SetAwakeLimit(1);
+  Workers().SetTakeLimit(std::chrono::milliseconds(1));
+  auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
+  gate->Close();
+  TBatch batch;
+  AddTests(batch, 60, 11, gate);
+  ASSERT_EQ(Workers().StartBatch(batch.tests), 0);
+  ASSERT_TRUE(gate->WaitForArrivals(1, kWait));
+  for (size_t i = 1; i < batch.finished.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(batch.finished[i]->Wait(kWait));
+    EXPECT_EQ(batch.agents[i]->GetTestCount(), 1u);
+  }
+  EXPECT_FALSE(batch.finished[0]->IsSet());
+  EXPECT_EQ(batch.agents[0]->GetTestCount(), 0u);
+  EXPECT_EQ(Workers().GetQueuedCount(), 0);
+  gate->Open();
+  ASSERT_TRUE(batch.finished[0]->Wait(kWait));
+  EXPECT_EQ(batch.agents[0]->GetTestCount(), 1u);
+}
+
+// Tests that wait on I/O hold their threads without using a processor. Half of a batch wait
+// so (at a closed gate), interleaved with short ones, on two awake threads: every waiting
+// test reaches its gate and every short one ends while the gate stays closed. Each stall at
+// least doubles the threads on the queue, so the queue stands still a few times, never once
+// per waiting test.
+TEST_F(TTestWorkersTest, TestsWaitingOnIOHoldTheQueueUpOnlyAFewTimes) {
+  constexpr int kWaiting = 50;
+  Workers().SetAwakeLimit(2);
+  Workers().SetTakeLimit(TTestWorkers::kDefaultTakeLimit);
+  auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
+  gate->Close();
+  // Opened however the test ends, so that no thread is left waiting at it.
+  struct TOpenAtEnd {
+    std::shared_ptr<TScriptedTestPlugin::TGate> gate;
+    ~TOpenAtEnd() { gate->Open(); }
+  } openAtEnd{gate};
+  TBatch batch;
+  for (int i = 0; i < 2 * kWaiting; ++i) {
+    batch.agents.push_back(MakeAgent(static_cast<uint32_t>(100 + i)));
+    if (i % 2 == 0) batch.agents.back()->SetGate(gate);
+    CTestThread* test = Prepared(*batch.agents.back());
+    ASSERT_NE(test, nullptr);
+    batch.tests.push_back(test);
+    batch.finished.push_back(test->GetFinishedEvent());
+  }
+  ASSERT_EQ(Workers().StartBatch(batch.tests), 0);
+  EXPECT_TRUE(gate->WaitForArrivals(kWaiting, kWait));
+  for (size_t i = 1; i < batch.finished.size(); i += 2) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(batch.finished[i]->Wait(kWait));
+    EXPECT_EQ(batch.agents[i]->GetTestCount(), 1u);
+  }
+  EXPECT_EQ(Workers().GetQueuedCount(), 0);
+  // Doubling needs about log2(kWaiting) stalls; one thread per stall would need kWaiting.
+  EXPECT_LT(Workers().GetStallCount(), kWaiting / 2);
+  for (size_t i = 0; i < batch.finished.size(); i += 2) {
+    EXPECT_FALSE(batch.finished[i]->IsSet());
+  }
+  gate->Open();
+  for (size_t i = 0; i < batch.finished.size(); i += 2) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(batch.finished[i]->Wait(kWait));
+    EXPECT_EQ(batch.agents[i]->GetTestCount(), 1u);
+  }
+}
+
+// Each queued test holds the manager's registration: the stop gives them threads rather
+// than leave them, without waiting for the hung test ahead of them.
+TEST_F(TTestWorkersTest, StopRunsTheQueuedTests) {
+  Workers().SetAwakeLimit(1);
+  Workers().SetTakeLimit(kNever);
+  auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
+  gate->Close();
+  TBatch batch;
+  AddTests(batch, 80, 4, gate);
+  ASSERT_EQ(Workers().StartBatch(batch.tests), 0);
+  ASSERT_TRUE(gate->WaitForArrivals(1, kWait));
+  EXPECT_EQ(Workers().GetQueuedCount(), 3);
+  Workers().Stop();
+  EXPECT_EQ(Workers().GetQueuedCount(), 0);
+  for (size_t i = 1; i < batch.finished.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(batch.finished[i]->Wait(kWait));
+  }
+  EXPECT_FALSE(batch.finished[0]->IsSet());
+  gate->Open();
+  ASSERT_TRUE(batch.finished[0]->Wait(kWait));
+  TBatch late;
+  AddTests(late, 90, 1);
+  EXPECT_EQ(Workers().StartBatch(late.tests), ECANCELED);
+  // Refused: the test is still the caller's, and undone leaves the agent as before.
+  TTavrixPlugin& agent = *late.agents[0];
+  {
+    TWriteGuard lock(agent.GetLock());
+    ASSERT_TRUE(lock.Lock(0));
+    EXPECT_EQ(agent.GetTestThread(), static_cast<void*>(late.tests[0]));
+    late.tests[0]->CancelHandOver();
+    EXPECT_EQ(agent.GetTestThread(), nullptr);
+    EXPECT_NE(agent.GetTestCopy(), nullptr);
+  }
+  delete late.tests[0];
 }
 
 }  // namespace

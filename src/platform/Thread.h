@@ -65,6 +65,8 @@ class Thread {
   bool IsFinished() const;
   bool IsCallingThread() const;
   const std::string& Name() const { return m_name; }
+  // The processors the calling thread may run on (its affinity), at least 1.
+  static int UsableProcessors();
   // The stack size the thread gets (at least kMinStackSize, rounded up to whole pages).
   std::size_t StackSize() const { return m_stackSize; }
 

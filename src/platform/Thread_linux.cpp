@@ -1,5 +1,6 @@
 #include "platform/Thread.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -172,5 +173,13 @@ bool Thread::Join(std::chrono::milliseconds timeout) {
 }
 
 void Thread::Join() { Join(std::chrono::milliseconds::max()); }
+
+int Thread::UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof(set), &set) != 0) return 1;
+  const int count = CPU_COUNT(&set);
+  return count > 0 ? count : 1;
+}
 
 }  // namespace ov::platform
