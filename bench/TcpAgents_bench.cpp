@@ -184,9 +184,10 @@ double Floor(const std::vector<uint16_t>& ports, double seconds, bool quiet = fa
   AcceptedAtLeast(done - failed, 10);
   const double perConnect = cpu * 1e6 / static_cast<double>(done);
   if (!quiet) {
-    std::printf("floor (C connect+close, one core): %.0f connects/s, %.1f CPU us per connect, "
-              "%ld failed\n",
-              static_cast<double>(done) / wall, perConnect, failed);
+    std::printf(
+        "floor (C connect+close, one core): %.0f connects/s, %.1f CPU us per connect, "
+        "%ld failed\n",
+        static_cast<double>(done) / wall, perConnect, failed);
   }
   return failed == 0 ? perConnect : 0;
 }
@@ -329,13 +330,14 @@ int main(int argc, char** argv) {
     }
     TStep step = RunAgents(ports, agents, period);
     step.floor = stepFloor;
-    std::printf("%6d agents: %s, slowest pass %.0f ms, %ld tests, %ld accepted, %ld threads, "
-                "%.1f CPU us per test (%.1f after the first pass), %.2f switches per test, "
-                "peak %.0f bytes per agent, floor %.1f us, ratio %.2f (%.2f after the first pass)\n",
-                step.agents, step.sustained ? "sustained" : "falls behind", step.slowestPassMs,
-                step.tests, step.accepted, step.threads, step.cpuMicrosPerTest,
-                step.laterCpuMicrosPerTest, step.switchesPerTest, step.peakBytesPerAgent, step.floor,
-                step.floor / step.cpuMicrosPerTest, step.floor / step.laterCpuMicrosPerTest);
+    std::printf(
+        "%6d agents: %s, slowest pass %.0f ms, %ld tests, %ld accepted, %ld threads, "
+        "%.1f CPU us per test (%.1f after the first pass), %.2f switches per test, "
+        "peak %.0f bytes per agent, floor %.1f us, ratio %.2f (%.2f after the first pass)\n",
+        step.agents, step.sustained ? "sustained" : "falls behind", step.slowestPassMs, step.tests,
+        step.accepted, step.threads, step.cpuMicrosPerTest, step.laterCpuMicrosPerTest,
+        step.switchesPerTest, step.peakBytesPerAgent, step.floor,
+        step.floor / step.cpuMicrosPerTest, step.floor / step.laterCpuMicrosPerTest);
     std::fflush(stdout);
     if (step.accepted != step.tests) {
       std::fprintf(stderr, "%ld tests but %ld connections accepted: the tests did not connect\n",
@@ -352,9 +354,10 @@ int main(int argc, char** argv) {
                 best.agents * 1000.0 / static_cast<double>(period.count()), best.agents,
                 static_cast<long long>(period.count()), best.cpuMicrosPerTest,
                 best.peakBytesPerAgent);
-    std::printf("CPU per test %.1f us, floor %.1f us per connect (just before the step), "
-                "ratio floor/test %.2f\n",
-                best.cpuMicrosPerTest, best.floor, best.floor / best.cpuMicrosPerTest);
+    std::printf(
+        "CPU per test %.1f us, floor %.1f us per connect (just before the step), "
+        "ratio floor/test %.2f\n",
+        best.cpuMicrosPerTest, best.floor, best.floor / best.cpuMicrosPerTest);
     std::printf("after the first pass: CPU per test %.1f us, ratio floor/test %.2f\n",
                 best.laterCpuMicrosPerTest, best.floor / best.laterCpuMicrosPerTest);
   } else {

@@ -1,9 +1,9 @@
 #include "core/TTestWorkers.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -204,8 +204,8 @@ int TTestWorkers::StartBatch(std::span<CTestThread* const> tests) {
   {
     std::lock_guard<std::mutex> watch(m_watchMutex);
     if (!m_watch) {
-      auto thread = std::make_unique<platform::Thread>(
-          "test-queue", [state = m_state] { WatchQueue(state); });
+      auto thread = std::make_unique<platform::Thread>("test-queue",
+                                                       [state = m_state] { WatchQueue(state); });
       if (const int rc = thread->Start(); rc != 0) return rc;
       m_watch = std::move(thread);
     }
@@ -276,9 +276,8 @@ void TTestWorkers::Stop() {
     m_state->queueChanged.notify_all();
     // The busy ones left are abandoned tests that may never return; they keep the state
     // alive. Queued tests are run first: each holds the manager's registration.
-    m_state->changed.wait(hold, [this] {
-      return m_state->queue.empty() && m_state->threads == m_state->busy;
-    });
+    m_state->changed.wait(
+        hold, [this] { return m_state->queue.empty() && m_state->threads == m_state->busy; });
   }
   std::lock_guard<std::mutex> watch(m_watchMutex);
   if (m_watch) {

@@ -2,8 +2,9 @@
 // next queued test, or parks and takes the next test handed over; a new thread starts only
 // when none is idle. One test per thread at a time, so a hung test keeps its thread; tests
 // queued behind busy threads get threads of their own once the queue stands still for the
-// take limit, so a hung test holds another up a few take limits at most, and never the tick. Owned by the manager; thread-safe. Its threads share its state, so a thread still
-// running an abandoned test may outlive the owner.
+// take limit, so a hung test holds another up a few take limits at most, and never the tick.
+// Owned by the manager; thread-safe. Its threads share its state, so a thread still running an
+// abandoned test may outlive the owner.
 #pragma once
 
 #include <chrono>

@@ -1,5 +1,3 @@
-#include "platform/Thread.h"
-
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -9,6 +7,7 @@
 #include <exception>
 #include <utility>
 
+#include "platform/Thread.h"
 #include "platform/WaitDeadline.h"
 
 namespace ov::platform {
