@@ -1278,9 +1278,10 @@ TEST_F(OrvantaAgentsEndToEndTest, FreeMemoryAgentsOnAUnixHostReadItOverSsh2) {
 }
 
 // A dependency tree made over the pages: two FTP agents of one vsftpd, the first at the root
-// and the second below it. With the server stopped the root fails and the child is left
-// untested by the tree (its test count stays); with the server back both are tested again.
-// A pass over the tree takes its test time of 60 s, so each step waits for a pass or two.
+// and the second below it. With the server stopped the root fails, and while it stays Failed
+// the child is left untested by the tree (its test count stays); once the root's next try
+// finds the server back, both are tested again. A pass over the tree takes its test time of
+// 60 s (the least a tree takes), so each step waits for a pass.
 TEST_F(OrvantaAgentsEndToEndTest, ADependencyTreeSkipsTheChildOfAFailedRoot) {
   TVsftpdPeer ftp;
   ASSERT_TRUE(ftp.IsRunning()) << ftp.GetStartError();
@@ -1395,12 +1396,15 @@ TEST_F(OrvantaAgentsEndToEndTest, ADependencyTreeSkipsTheChildOfAFailedRoot) {
   const int childTests = tests("ftp-child");
   const int rootTests = tests("ftp-root");
   ASSERT_GE(childTests, 0) << get("network.list.xsi").body;
-  // A further test of the root means the child's turn came and went.
+  // vsftpd is back at once: the root stays Failed until the tree tries it again in the next
+  // pass, so the child's turn in this pass still finds it failed.
+  ASSERT_TRUE(ftp.Start()) << ftp.GetStartError();
+  // A further test of the root means the child's turn came and went (the child's next turn
+  // is a slot of the tree's time away).
   ASSERT_TRUE(WaitFor([&] { return tests("ftp-root") > rootTests; }, 150s));
   EXPECT_EQ(tests("ftp-child"), childTests);
   EXPECT_EQ(icon("ftp-child"), "sym_on.gif");
 
-  ASSERT_TRUE(ftp.Start()) << ftp.GetStartError();
   ASSERT_TRUE(WaitFor([&] { return icon("ftp-root") == "sym_on.gif"; }, 150s));
   ASSERT_TRUE(WaitFor([&] { return tests("ftp-child") > childTests; }, 150s));
   // A freshly started vsftpd on a busy machine may fail the child's first test: Ok by the
