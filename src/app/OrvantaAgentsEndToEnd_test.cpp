@@ -1481,8 +1481,10 @@ TEST_F(OrvantaAgentsEndToEndTest, AScheduledReportIsWrittenToItsOutputFolder) {
                                  {"baseimg/logo_top.gif", "reports/images/logo/logo.gif"}}) {
     std::filesystem::copy_file(OV_SOURCE_DIR + "/../../www/" + from, m_root.File(to));
   }
-  // The first full minute at least 40 s away: the server is up by then.
-  const std::time_t at = (std::time(nullptr) + 40 + 59) / 60 * 60;
+  // A one-shot event runs at the first tick in its minute, also in a minute that began before
+  // the server started: the minute that holds the time 40 s from now lasts until the server
+  // is up at least, and often began already.
+  const std::time_t at = std::time(nullptr) + 40;
   const std::time_t yesterday = TTime(at).GetLocalDayNumber() - 1;
   {
     class TParts : public TCoreFactory {
