@@ -836,12 +836,16 @@ TEST_F(OrvantaAgentsEndToEndTest, CpuAgentAlarmsUnderFullLoadAndTheNicAgentStays
   StartServer();
   // A few tests before the load.
   ASSERT_TRUE(WaitForMoreTests("cpu", 2)) << m_server->OutputSoFar();
+  // The load holds until the agent's page shows the Alarm (stress-ng's own time-out only
+  // bounds it), so that it ends while the agent is in Alarm.
   ChildProcess stress;
-  ASSERT_FALSE(stress.Start({"stress-ng", "--cpu", "0", "--timeout", "20s"}));
+  ASSERT_FALSE(stress.Start({"stress-ng", "--cpu", "0", "--timeout", "90s"}));
+  WaitFor([&] { return InAlarm("cpu"); }, 80s);
+  // The log stamps whole seconds: the load ends in a later one than the Alarm seen.
+  const std::time_t unloaded = std::time(nullptr);
+  ASSERT_TRUE(WaitFor([&] { return std::time(nullptr) > unloaded; }, 5s));
+  ASSERT_FALSE(stress.Signal(SIGINT));
   ASSERT_TRUE(stress.Wait(60s)) << "stress-ng did not end";
-  // stress-ng's workers stop a moment before it exits (it gathers and prints their figures),
-  // and the log stamps whole seconds: a test in that moment already sees the machine quiet.
-  const std::time_t unloaded = std::time(nullptr) - 3;
   // Other work on the machine may keep the load above the maximum for a while: the server
   // runs until the agent's page shows it out of Alarm again (the log has the Ok at the stop),
   // or 180 s. The test reads the load itself meanwhile: once the machine was below the
