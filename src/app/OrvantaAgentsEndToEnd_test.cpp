@@ -554,8 +554,9 @@ TEST_F(OrvantaAgentsEndToEndTest, AMaintenanceWindowStopsTheObjectsTestsWhileItH
   TSmtpPeer smtp;
   ASSERT_TRUE(smtp.IsRunning()) << smtp.GetStartError();
   // A one-shot window of one minute (the shortest a window holds) that opens at the first full
-  // minute at least 30 s away: room for the start and a few tests before it.
-  const std::time_t opens = (std::time(nullptr) + 30 + 59) / 60 * 60;
+  // minute at least 15 s away: room for the start (well under a second) and a few tests before
+  // it, as the first tick comes with the start and then one each 5 s.
+  const std::time_t opens = (std::time(nullptr) + 15 + 59) / 60 * 60;
   const std::time_t closes = opens + 60;
   WriteSettings({{"smtp", "TSMTPPlugin", smtp.GetPort(), "", ""}},
                 [opens](TScheduler& scheduler, uint32_t objectId) {
