@@ -637,8 +637,8 @@ TEST_F(OrvantaAgentsEndToEndTest, AServiceAgentEntersAlarmOnceItsUnitStops) {
   ASSERT_TRUE(WaitFor([&] { return queries() >= 2; }, 60s)) << m_server->OutputSoFar();
   systemctl.Set("watched.service", "ActiveState", "inactive");
   const std::time_t stopped = std::time(nullptr);
-  const int before = queries();
-  ASSERT_TRUE(WaitFor([&] { return queries() >= before + 3; }, 60s));
+  // Alarm at the second failed test: seen on the agent's page (the log has it at the stop).
+  ASSERT_TRUE(WaitFor([&] { return InAlarm("svc"); }, 60s));
   StopServer();
 
   TAgentLines svc;
