@@ -1729,14 +1729,14 @@ TEST_F(OrvantaAgentsEndToEndTest, AnUnchangedFileAlarmsAnInvertedScanUntilItGrow
   opens();
   opened = 0;
   StartServer();
-  // The reference, then two unchanged files: Alarm. The fourth open starts a test after the
-  // third has ended.
-  ASSERT_TRUE(WaitFor([&] { return opens() >= 4; }, 120s)) << m_server->OutputSoFar();
+  // The reference, then two unchanged files: Alarm, seen on the agent's page (the log has it
+  // at the stop).
+  ASSERT_TRUE(WaitFor([&] { return opens() >= 3 && InAlarm("scan"); }, 120s))
+      << m_server->OutputSoFar();
   std::ofstream(watched, std::ios::app) << "a new line\n";
   const std::time_t grown = std::time(nullptr);
-  // The append's own open is already counted: inotify queues it before the write returns.
-  const int before = opens();
-  ASSERT_TRUE(WaitFor([&] { return opens() >= before + 2; }, 120s));
+  // The grown file passes: the page shows the agent out of Alarm.
+  ASSERT_TRUE(WaitFor([&] { return OutOfAlarm("scan"); }, 120s));
   StopServer();
   ::close(notes);
 
