@@ -554,8 +554,9 @@ TEST_F(OrvantaAgentsEndToEndTest, AMaintenanceWindowStopsTheObjectsTestsWhileItH
   TSmtpPeer smtp;
   ASSERT_TRUE(smtp.IsRunning()) << smtp.GetStartError();
   // A one-shot window of one minute (the shortest a window holds) that opens at the first full
-  // minute at least 30 s away: room for the start and a few tests before it.
-  const std::time_t opens = (std::time(nullptr) + 30 + 59) / 60 * 60;
+  // minute at least 15 s away: room for the start (well under a second) and a few tests before
+  // it, as the first tick comes with the start and then one each 5 s.
+  const std::time_t opens = (std::time(nullptr) + 15 + 59) / 60 * 60;
   const std::time_t closes = opens + 60;
   WriteSettings({{"smtp", "TSMTPPlugin", smtp.GetPort(), "", ""}},
                 [opens](TScheduler& scheduler, uint32_t objectId) {
@@ -636,8 +637,8 @@ TEST_F(OrvantaAgentsEndToEndTest, AServiceAgentEntersAlarmOnceItsUnitStops) {
   ASSERT_TRUE(WaitFor([&] { return queries() >= 2; }, 60s)) << m_server->OutputSoFar();
   systemctl.Set("watched.service", "ActiveState", "inactive");
   const std::time_t stopped = std::time(nullptr);
-  const int before = queries();
-  ASSERT_TRUE(WaitFor([&] { return queries() >= before + 3; }, 60s));
+  // Alarm at the second failed test: seen on the agent's page (the log has it at the stop).
+  ASSERT_TRUE(WaitFor([&] { return InAlarm("svc"); }, 60s));
   StopServer();
 
   TAgentLines svc;
@@ -836,12 +837,16 @@ TEST_F(OrvantaAgentsEndToEndTest, CpuAgentAlarmsUnderFullLoadAndTheNicAgentStays
   StartServer();
   // A few tests before the load.
   ASSERT_TRUE(WaitForMoreTests("cpu", 2)) << m_server->OutputSoFar();
+  // The load holds until the agent's page shows the Alarm (stress-ng's own time-out only
+  // bounds it), so that it ends while the agent is in Alarm.
   ChildProcess stress;
-  ASSERT_FALSE(stress.Start({"stress-ng", "--cpu", "0", "--timeout", "20s"}));
+  ASSERT_FALSE(stress.Start({"stress-ng", "--cpu", "0", "--timeout", "90s"}));
+  WaitFor([&] { return InAlarm("cpu"); }, 80s);
+  // The log stamps whole seconds: the load ends in a later one than the Alarm seen.
+  const std::time_t unloaded = std::time(nullptr);
+  ASSERT_TRUE(WaitFor([&] { return std::time(nullptr) > unloaded; }, 5s));
+  ASSERT_FALSE(stress.Signal(SIGINT));
   ASSERT_TRUE(stress.Wait(60s)) << "stress-ng did not end";
-  // stress-ng's workers stop a moment before it exits (it gathers and prints their figures),
-  // and the log stamps whole seconds: a test in that moment already sees the machine quiet.
-  const std::time_t unloaded = std::time(nullptr) - 3;
   // Other work on the machine may keep the load above the maximum for a while: the server
   // runs until the agent's page shows it out of Alarm again (the log has the Ok at the stop),
   // or 180 s. The test reads the load itself meanwhile: once the machine was below the
@@ -1278,9 +1283,10 @@ TEST_F(OrvantaAgentsEndToEndTest, FreeMemoryAgentsOnAUnixHostReadItOverSsh2) {
 }
 
 // A dependency tree made over the pages: two FTP agents of one vsftpd, the first at the root
-// and the second below it. With the server stopped the root fails and the child is left
-// untested by the tree (its test count stays); with the server back both are tested again.
-// A pass over the tree takes its test time of 60 s, so each step waits for a pass or two.
+// and the second below it. With the server stopped the root fails, and while it stays Failed
+// the child is left untested by the tree (its test count stays); once the root's next try
+// finds the server back, both are tested again. A pass over the tree takes its test time of
+// 60 s (the least a tree takes), so each step waits for a pass.
 TEST_F(OrvantaAgentsEndToEndTest, ADependencyTreeSkipsTheChildOfAFailedRoot) {
   TVsftpdPeer ftp;
   ASSERT_TRUE(ftp.IsRunning()) << ftp.GetStartError();
@@ -1395,12 +1401,15 @@ TEST_F(OrvantaAgentsEndToEndTest, ADependencyTreeSkipsTheChildOfAFailedRoot) {
   const int childTests = tests("ftp-child");
   const int rootTests = tests("ftp-root");
   ASSERT_GE(childTests, 0) << get("network.list.xsi").body;
-  // A further test of the root means the child's turn came and went.
+  // vsftpd is back at once: the root stays Failed until the tree tries it again in the next
+  // pass, so the child's turn in this pass still finds it failed.
+  ASSERT_TRUE(ftp.Start()) << ftp.GetStartError();
+  // A further test of the root means the child's turn came and went (the child's next turn
+  // is a slot of the tree's time away).
   ASSERT_TRUE(WaitFor([&] { return tests("ftp-root") > rootTests; }, 150s));
   EXPECT_EQ(tests("ftp-child"), childTests);
   EXPECT_EQ(icon("ftp-child"), "sym_on.gif");
 
-  ASSERT_TRUE(ftp.Start()) << ftp.GetStartError();
   ASSERT_TRUE(WaitFor([&] { return icon("ftp-root") == "sym_on.gif"; }, 150s));
   ASSERT_TRUE(WaitFor([&] { return tests("ftp-child") > childTests; }, 150s));
   // A freshly started vsftpd on a busy machine may fail the child's first test: Ok by the
@@ -1477,8 +1486,10 @@ TEST_F(OrvantaAgentsEndToEndTest, AScheduledReportIsWrittenToItsOutputFolder) {
                                  {"baseimg/logo_top.gif", "reports/images/logo/logo.gif"}}) {
     std::filesystem::copy_file(OV_SOURCE_DIR + "/../../www/" + from, m_root.File(to));
   }
-  // The first full minute at least 40 s away: the server is up by then.
-  const std::time_t at = (std::time(nullptr) + 40 + 59) / 60 * 60;
+  // A one-shot event runs at the first tick in its minute, also in a minute that began before
+  // the server started: the minute that holds the time 40 s from now lasts until the server
+  // is up at least, and often began already.
+  const std::time_t at = std::time(nullptr) + 40;
   const std::time_t yesterday = TTime(at).GetLocalDayNumber() - 1;
   {
     class TParts : public TCoreFactory {
@@ -1718,14 +1729,14 @@ TEST_F(OrvantaAgentsEndToEndTest, AnUnchangedFileAlarmsAnInvertedScanUntilItGrow
   opens();
   opened = 0;
   StartServer();
-  // The reference, then two unchanged files: Alarm. The fourth open starts a test after the
-  // third has ended.
-  ASSERT_TRUE(WaitFor([&] { return opens() >= 4; }, 120s)) << m_server->OutputSoFar();
+  // The reference, then two unchanged files: Alarm, seen on the agent's page (the log has it
+  // at the stop).
+  ASSERT_TRUE(WaitFor([&] { return opens() >= 3 && InAlarm("scan"); }, 120s))
+      << m_server->OutputSoFar();
   std::ofstream(watched, std::ios::app) << "a new line\n";
   const std::time_t grown = std::time(nullptr);
-  // The append's own open is already counted: inotify queues it before the write returns.
-  const int before = opens();
-  ASSERT_TRUE(WaitFor([&] { return opens() >= before + 2; }, 120s));
+  // The grown file passes: the page shows the agent out of Alarm.
+  ASSERT_TRUE(WaitFor([&] { return OutOfAlarm("scan"); }, 120s));
   StopServer();
   ::close(notes);
 

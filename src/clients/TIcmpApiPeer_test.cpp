@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "clients/TIcmpApi.h"
 #include "testing/TNetworkLab.h"
@@ -104,13 +105,20 @@ TEST_P(TIcmpApiPeerTest, DroppedIcmpGivesTotalLossAndElevenSilentHops) {
   ASSERT_TRUE(m_lab.Run({"nft", "add", "rule", "ip", "ovping", "input", "ip", "protocol", "icmp",
                          "drop"}))
       << m_lab.Error();
+  // Every echo waits out its whole time-out: the ping run and the trace route, each with its
+  // own socket, wait at once.
+  TTraceHopArray hops;
+  bool traced = false;
+  std::unique_ptr<TIcmpApi> tracer = MakeApi();
+  std::thread trace([&] { traced = tracer->Traceroute("10.77.2.2", hops); });
   uint32_t average = 0;
   float loss = 0;
-  ASSERT_TRUE(MakeApi()->Ping("10.77.2.2", 3, average, loss));
+  const bool pinged = MakeApi()->Ping("10.77.2.2", 3, average, loss);
+  trace.join();
+  ASSERT_TRUE(pinged);
   EXPECT_EQ(average, TIcmpApi::kNoAverage);
   EXPECT_EQ(loss, 100.0f);
-  TTraceHopArray hops;
-  ASSERT_TRUE(MakeApi()->Traceroute("10.77.2.2", hops));
+  ASSERT_TRUE(traced);
   ASSERT_EQ(hops.GetCount(), 11u);
   for (uint32_t i = 0; i < hops.GetCount(); ++i) {
     SCOPED_TRACE(i);

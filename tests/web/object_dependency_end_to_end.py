@@ -2,10 +2,10 @@
 """End to end: a dependency tree built on the host pages of `orvanta -d` through curl, on a
 settings fixture with a host at 127.0.0.1 and three TCP agents (remote desktop probes, which
 only connect) against listeners of this script. The form posted with a root and two children
-makes the tree, whose own thread then tests them instead of the tick: while the root's port
-is closed the root fails and the children's listeners get no connection however often the
-root is tried; once the root's listener is open again the children are connected after it.
-A pass over the tree takes its test time (60 s), so each step may wait for a pass or two.
+makes the tree, whose own thread then tests them instead of the tick: the root fails on its
+closed port, and while it stays Failed the children's listeners get no connection; once the
+root's next try finds its listener open, the children are connected after it. A pass over
+the tree takes its test time (60 s, the least a tree takes), so each step may wait for a pass.
 
 Usage: object_dependency_end_to_end.py <folder of the built orvanta> <the built settings_fixture>"""
 
@@ -126,13 +126,17 @@ def main():
                        PASS_WAIT), "the tree's thread tests the failing root")
         counts = [len(child.accepted) for child in children]
         tried = tests("root")
-        check(wait_for(lambda: tests("root") > tried, PASS_WAIT),
-              "the root is tried again in the next pass")
-        check([len(child.accepted) for child in children] == counts,
-              "no child is connected while the root fails: %s -> %s"
-              % (counts, [len(child.accepted) for child in children]))
-
+        # The root's port opens at once: the root stays Failed until the tree tries it again
+        # in the next pass, so the children's turns in this pass still find it failed. A
+        # further try of the root means those turns came and went.
         root = Listener(root_port)
+        check(wait_for(lambda: root.accepted and tests("root") > tried, PASS_WAIT),
+              "the root is tried again in the next pass")
+        tried_at = root.accepted[0] if root.accepted else time.monotonic()
+        before_try = [sum(1 for at in child.accepted if at < tried_at) for child in children]
+        check(before_try == counts,
+              "no child is connected while the root fails: %s -> %s" % (counts, before_try))
+
         check(wait_for(lambda: all(len(child.accepted) > count
                                    for child, count in zip(children, counts)), PASS_WAIT),
               "the children are connected once the root answers")
