@@ -44,9 +44,10 @@ phase "build (clang: address + undefined sanitizers, fuzz coverage)"
 # sanitizer builds keep line tables only (reports still name file and line).
 lld=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
 fast_debug=(-DOV_UNITY=ON -DOV_FULL_DEBUG_INFO=OFF)
-# Its executables are linked without position independence: every test case is a process of
-# its own, and a sanitized, coverage-counting executable made position independent spends a
-# third of its start (about 0.1 CPU s of 0.3) applying a million relocations.
+# Its executables are linked without position independence: every unit test suite and every
+# case that starts a server is a process of its own, and a sanitized, coverage-counting
+# executable made position independent spends a third of its start (about 0.1 CPU s of 0.3)
+# applying a million relocations.
 CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOV_FUZZ=ON \
   -DOV_WERROR=ON -DOV_BENCH=OFF "${fast_debug[@]}" "-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -no-pie" \
   -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld >/dev/null

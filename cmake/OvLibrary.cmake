@@ -5,9 +5,11 @@ include(OvUnity)
 #
 # Declares the static library ov_<name> from SOURCES (an INTERFACE library while it has none),
 # linked to DEPS, and, when tests are on, the test executable ov_<name>_tests from TESTS.
-# Each test case becomes its own CTest entry labelled <name> (plus TEST_LABELS). PEER_TESTS
+# Each test suite of TESTS becomes one CTest entry (one process for all its cases) labelled
+# <name> (plus TEST_LABELS); ov_per_case_suites keeps chosen suites one entry per case. PEER_TESTS
 # (tests that start a real server) go to a second executable ov_<name>_peer_tests, whose cases
-# are labelled <name> and peer.
+# are one CTest entry each, labelled <name> and peer; so are all cases of a library whose
+# TEST_LABELS hold peer.
 # Test sources run with the library's source folder as working directory, so testdata/
 # beside a test is found by a relative path.
 function(ov_library)
@@ -32,18 +34,25 @@ function(ov_library)
     return()
   endif()
   set(labels ${ARG_NAME} ${ARG_TEST_LABELS})
-  ov_test_executable(${lib}_tests ${lib} "${ARG_TESTS}" "${ARG_TEST_DEPS}" "${labels}")
+  # A case that starts a server takes seconds and may leave ports or processes behind: those
+  # keep a process and a time-out each.
+  set(grouped ON)
+  if("peer" IN_LIST labels)
+    set(grouped OFF)
+  endif()
+  ov_test_executable(${lib}_tests ${lib} "${ARG_TESTS}" "${ARG_TEST_DEPS}" "${labels}" 0
+                     ${grouped})
   if(ARG_PEER_TESTS)
     # A case that starts a server takes seconds where a unit case takes milliseconds: started
     # first, the long cases no longer stretch the end of a parallel run.
     ov_test_executable(${lib}_peer_tests ${lib} "${ARG_PEER_TESTS}" "${ARG_TEST_DEPS}"
-                       "${ARG_NAME};peer" 5)
+                       "${ARG_NAME};peer" 5 OFF)
   endif()
 endfunction()
 
-# One test executable of ov_library: its cases are CTest entries with the given labels, and
-# the CTest cost given as a sixth argument (how soon a parallel run starts them).
-function(ov_test_executable exe lib sources deps labels)
+# One test executable of ov_library: its suites (grouped ON) or cases (OFF) are CTest entries
+# with the given labels and CTest cost (how soon a parallel run starts them).
+function(ov_test_executable exe lib sources deps labels cost grouped)
   # The two folders of testing/TestDirs.h: only this generated object holds absolute paths.
   set(dirs_source ${CMAKE_CURRENT_BINARY_DIR}/${exe}_dirs.cpp)
   file(CONFIGURE OUTPUT ${dirs_source} CONTENT [=[
@@ -75,16 +84,32 @@ const std::string& OvTestBinaryDir() {
     endif()
   endif()
   list(GET labels 0 first_label)
-  set(cost 0)
-  if(ARGC GREATER 5)
-    set(cost ${ARGV5})
+  # Each start and exit of a sanitized executable (its leak check) costs about 0.2 CPU s, more
+  # than most unit cases: a suite runs in one process unless ov_per_case_suites names it.
+  if(grouped)
+    set(per_case "$<JOIN:$<TARGET_PROPERTY:${exe},OV_PER_CASE_SUITES>,|>")
+  else()
+    set(per_case ".")
   endif()
-  gtest_discover_tests(${exe}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES LABELS "${first_label}" COST ${cost}
-    DISCOVERY_TIMEOUT 60)
-  # The discovery script splits a label list passed through PROPERTIES, so the other labels
-  # are set by a script CTest reads after the discovered tests.
+  # The executable lists its cases once linked; the script it writes registers the entries.
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_ctest.cmake)
+  add_custom_command(TARGET ${exe} POST_BUILD
+    BYPRODUCTS ${ctest_file}
+    COMMAND ${CMAKE_COMMAND} -D EXECUTABLE=$<TARGET_FILE:${exe}> -D CTEST_FILE=${ctest_file}
+            -D WORKING_DIR=${CMAKE_CURRENT_SOURCE_DIR} -D TESTS_VAR=${exe}_TESTS
+            -D LABEL=${first_label} -D COST=${cost} -D PER_CASE=${per_case}
+            -D DISCOVERY_TIMEOUT=60 -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/OvTestSuites.cmake
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${ctest_file}\")\n"
+    "  include(\"${ctest_file}\")\n"
+    "else()\n"
+    "  add_test(${exe}_NOT_BUILT ${exe}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+  # The listing script takes one label, so the other labels are set by a script CTest reads
+  # after the registered tests.
   list(LENGTH labels label_count)
   if(label_count GREATER 1)
     set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
@@ -94,9 +119,19 @@ const std::string& OvTestBinaryDir() {
   endif()
 endfunction()
 
+# ov_per_case_suites(<test executable> <regex>)
+# The suites of the executable whose names match the regular expression get one CTest entry per
+# case (Suite.Case), each in a process of its own: for suites whose cases are long (a time-out
+# each, and a cost per case). Say why beside the call.
+function(ov_per_case_suites exe regex)
+  if(TARGET ${exe})
+    set_property(TARGET ${exe} APPEND PROPERTY OV_PER_CASE_SUITES "${regex}")
+  endif()
+endfunction()
+
 # ov_serial_tests(<test executable> <regex>)
-# The cases of the executable whose names match the regular expression run alone (CTest's
-# RUN_SERIAL): for cases that load the whole machine on purpose. Call it in the folder that
+# The CTest entries of the executable (Suite, or Suite.Case where a suite runs per case) whose
+# names match the regular expression run alone (CTest's RUN_SERIAL): for cases that load the whole machine on purpose. Call it in the folder that
 # declared the executable, after its ov_library.
 function(ov_serial_tests exe regex)
   if(NOT TARGET ${exe})
@@ -113,7 +148,7 @@ function(ov_serial_tests exe regex)
 endfunction()
 
 # ov_test_cost(<test executable> <regex> <cost>)
-# The cases of the executable whose names match the regular expression get the CTest cost
+# The CTest entries of the executable whose names match the regular expression get the cost
 # (about their seconds): a parallel run starts the costliest first, so a long case does not
 # begin last and hold the run open alone. Call it after the folder's ov_library.
 function(ov_test_cost exe regex cost)
