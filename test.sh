@@ -2,11 +2,12 @@
 # Builds and runs every test. Phases, each printing its time at its end:
 #  - the Debian packages;
 #  - one clang build with AddressSanitizer, UndefinedBehaviorSanitizer, libFuzzer's coverage
-#    and -Werror (build/asan), whose objects serve both the tests (ctest in parallel) and the
-#    fuzz targets (each run for a short bounded time on its seed corpus);
+#    (of the program's code; the test code goes without) and -Werror (build/asan), whose objects
+#    serve both the tests (ctest in parallel) and the fuzz targets (each run for a short bounded
+#    time on its seed corpus);
 #  - the tests of the libraries with threads of their own once more under ThreadSanitizer;
 #  - the optimized build of ./run.sh (build/release, reused when it is there) with its tests
-#    and the benchmarks, the tests run once.
+#    (the test code itself at -O1) and the benchmarks, the tests run once.
 set -euo pipefail
 cd "$(dirname "$0")"
 root="$(pwd)"

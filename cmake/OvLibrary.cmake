@@ -21,6 +21,9 @@ function(ov_library)
     target_include_directories(${lib} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${lib} PUBLIC ${ARG_DEPS} Threads::Threads)
     ov_unity(${lib})
+    if(ARG_NAME MATCHES "^testing")
+      ov_test_code(${lib})
+    endif()
   else()
     add_library(${lib} INTERFACE)
     target_include_directories(${lib} INTERFACE ${CMAKE_SOURCE_DIR}/src)
@@ -50,6 +53,26 @@ function(ov_library)
   endif()
 endfunction()
 
+# ov_test_code(<target>)
+# Test code (cases, fixtures, the peers' launchers) is compiled for less than the program's own
+# libraries, which keep the build's flags, so the tests exercise the program as built:
+# - in an optimized build at -O1 with line tables only: the test code was three fifths of that
+#   build's compile time at -O2 with full debug information, and takes two fifths less so;
+# - in the fuzz build without libFuzzer's coverage counters, which only the fuzz targets read
+#   (no fuzz target links test code): objects a third smaller, an eighth less compile time.
+function(ov_test_code target)
+  if(OV_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release|MinSizeRel)$")
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      target_compile_options(${target} PRIVATE -O1 -gline-tables-only)
+    else()
+      target_compile_options(${target} PRIVATE -O1 -g1)
+    endif()
+  endif()
+endfunction()
+
 # One test executable of ov_library: its suites (grouped ON) or cases (OFF) are CTest entries
 # with the given labels and CTest cost (how soon a parallel run starts them).
 function(ov_test_executable exe lib sources deps labels cost grouped)
@@ -71,6 +94,7 @@ const std::string& OvTestBinaryDir() {
   target_link_libraries(${exe} PRIVATE ${lib} ${deps} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${exe} PRIVATE -include testing/TestDirs.h)
   ov_unity(${exe})
+  ov_test_code(${exe})
   # Built without the precompiled header (below), the generated source stays out of the batches.
   set_source_files_properties(${dirs_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
   # Every test source parses GoogleTest and GoogleMock first; compiled once per executable,
