@@ -71,8 +71,9 @@ fi
 # The libraries that run threads of their own (and the platform layer under them).
 tsan_libs=(platform foundation core statistics pages_objects pages_settings actions)
 phase "build (thread sanitizer: ${tsan_libs[*]})"
-cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOV_TSAN=ON -DOV_WERROR=ON \
-  "${fast_debug[@]}" "${lld[@]}" -DOV_ONLY_LIBS="$(IFS=';'; echo "${tsan_libs[*]}")" >/dev/null
+# clang: it compiles these sanitized objects in two thirds of gcc's time.
+CC=clang CXX=clang++ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOV_TSAN=ON \
+  -DOV_WERROR=ON "${fast_debug[@]}" "${lld[@]}" -DOV_ONLY_LIBS="$(IFS=';'; echo "${tsan_libs[*]}")" >/dev/null
 targets=()
 for lib in "${tsan_libs[@]}"; do
   if cmake --build build/tsan --target help | grep -q "^ov_${lib}_tests:"; then
