@@ -97,10 +97,19 @@ const std::string& OvTestBinaryDir() {
   ov_test_code(${exe})
   # Built without the precompiled header (below), the generated source stays out of the batches.
   set_source_files_properties(${dirs_source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  # Every test source parses GoogleTest and GoogleMock first; compiled once per executable,
+  # Every test source parses GoogleTest and GoogleMock first; compiled once for all of them,
   # they cost a third of each test object less.
   if(OV_TEST_PCH)
-    target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    # One precompiled header serves every test executable: they compile with the same flags
+    # (a definition of their own, as the statistics tests' font file, does not touch these
+    # headers; a compiler that finds the header unfit says so, and -Werror stops the build).
+    get_property(pch_owner GLOBAL PROPERTY OV_TEST_PCH_OWNER)
+    if(pch_owner)
+      target_precompile_headers(${exe} REUSE_FROM ${pch_owner})
+    else()
+      target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+      set_property(GLOBAL PROPERTY OV_TEST_PCH_OWNER ${exe})
+    endif()
     set_source_files_properties(${dirs_source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
       # Without it ccache cannot tell whether a precompiled header is current.
