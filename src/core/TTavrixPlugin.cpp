@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/CTestThread.h"
 #include "core/IStatisticsDatabase.h"
 #include "core/ITelnetSession.h"
 #include "core/TInitSettings.h"
@@ -97,6 +98,7 @@ TTavrixPlugin::~TTavrixPlugin() {
   m_errorLog.DeleteData();
   m_statusHistory.DeleteData();
   m_testCopy.reset();
+  delete m_keptTest.exchange(nullptr);
   m_statusCollection = nullptr;
   m_testTimeCollection = nullptr;
   m_collections.DeleteData();
