@@ -160,6 +160,10 @@ TString TTavrixPlugin::LanguageText(uint32_t number) const {
                               : TString(TLanguage::kNotFound);
 }
 
+const char* TTavrixPlugin::LanguageString(uint32_t number) const {
+  return m_context != nullptr ? m_context->GetLanguageString(number) : TLanguage::kNotFound;
+}
+
 uint32_t TTavrixPlugin::NowSeconds() const {
   return static_cast<uint32_t>(
       std::chrono::duration_cast<std::chrono::seconds>(m_clock->SystemNow().time_since_epoch())

@@ -119,6 +119,9 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   IAgentContext* GetContext() const { return m_context; }
   // Language text `number` of the context ("Resource string not found" without one).
   TString LanguageText(uint32_t number) const;
+  // The same text where it is kept, for a caller that only copies it (no string made); valid
+  // while the context lives.
+  const char* LanguageString(uint32_t number) const;
 
   // ---- Owner ----
   // Takes a reference to the new owner, drops the old one, and resets the last test time and
