@@ -11,7 +11,9 @@
 // fails. Prints one line per step, the summary and the CPU cost of a test against the floor,
 // also without each agent's first test (which makes the agent's working copy, once). The
 // floor is measured again just before each step, which is compared with its own floor.
-// Run by hand: build/release/bench/ov_bench_tcpagents [period ms]
+// Run by hand: build/release/bench/ov_bench_tcpagents [period ms] [agents [repeats]]
+// With a number of agents, only that step runs, `repeats` times (each with its floor just
+// before it), and the medians of the ratios close: on a loaded machine single figures scatter.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -24,6 +26,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -321,7 +324,22 @@ int main(int argc, char** argv) {
   }
   TStep best;
   bool real = true;
-  for (int agents = 50; agents <= 64000; agents *= 2) {
+  const int fixedAgents = argc > 2 ? std::atoi(argv[2]) : 0;
+  const int repeats = fixedAgents > 0 ? std::max(1, argc > 3 ? std::atoi(argv[3]) : 1) : 1;
+  std::vector<double> ratios;
+  std::vector<double> laterRatios;
+  // The least of each figure over the repeats: what a quiet moment gives.
+  double leastFloor = 1e9;
+  double leastTest = 1e9;
+  double leastLater = 1e9;
+  // The rising steps, or the one step asked for, repeated.
+  std::vector<int> steps;
+  if (fixedAgents > 0) {
+    steps.assign(static_cast<size_t>(repeats), fixedAgents);
+  } else {
+    for (int agents = 50; agents <= 64000; agents *= 2) steps.push_back(agents);
+  }
+  for (const int agents : steps) {
     const double stepFloor = Floor(ports, 0.25, true);
     if (stepFloor <= 0) {
       std::fprintf(stderr, "the floor's connects failed\n");
@@ -345,10 +363,27 @@ int main(int argc, char** argv) {
       real = false;
       break;
     }
+    ratios.push_back(step.floor / step.cpuMicrosPerTest);
+    laterRatios.push_back(step.floor / step.laterCpuMicrosPerTest);
+    leastFloor = std::min(leastFloor, step.floor);
+    leastTest = std::min(leastTest, step.cpuMicrosPerTest);
+    leastLater = std::min(leastLater, step.laterCpuMicrosPerTest);
+    if (fixedAgents > 0) continue;
     if (!step.sustained) break;
     best = step;
   }
-  if (best.agents > 0) {
+  if (fixedAgents > 0 && !ratios.empty()) {
+    auto median = [](std::vector<double> values) {
+      std::sort(values.begin(), values.end());
+      return values[values.size() / 2];
+    };
+    std::printf("%d agents, %zu runs: median ratio floor/test %.2f (%.2f after the first pass)\n",
+                fixedAgents, ratios.size(), median(ratios), median(laterRatios));
+    std::printf(
+        "least floor %.1f us, least CPU per test %.1f us (%.1f after the first pass), "
+        "their ratio %.2f (%.2f)\n",
+        leastFloor, leastTest, leastLater, leastFloor / leastTest, leastFloor / leastLater);
+  } else if (best.agents > 0) {
     std::printf("highest sustained: %.0f tests/s (%d agents per %lld ms), %.1f CPU us per test, "
                 "peak %.0f bytes per agent\n",
                 best.agents * 1000.0 / static_cast<double>(period.count()), best.agents,
