@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -292,6 +293,49 @@ TEST_F(CTestThreadTest, AKeptObjectHoldsNoRegistration) {
     EXPECT_TRUE(test.finished->IsSet());
   }
   EXPECT_EQ(agent->GetTestCount(), 3u);
+}
+
+// The working copy is kept between tests, but a setting changed between two tests is what
+// the second one runs with.
+TEST_F(CTestThreadTest, ASettingChangedBetweenTestsIsSeenByTheNextTest) {
+  static const struct {
+    const char* setting;
+    std::function<void(TTavrixPlugin&)> change;
+    std::function<std::string(const TTavrixPlugin&)> read;
+    std::string changed;
+  } kCases[] = {
+      {"port", [](TTavrixPlugin& a) { a.SetPort(8443); },
+       [](const TTavrixPlugin& a) { return std::to_string(a.GetPort()); }, "8443"},
+      {"name", [](TTavrixPlugin& a) { a.SetName("renamed agent"); },
+       [](const TTavrixPlugin& a) { return std::string(a.GetName().CStr()); }, "renamed agent"},
+      {"user name", [](TTavrixPlugin& a) { a.SetUserName("operator"); },
+       [](const TTavrixPlugin& a) { return std::string(a.GetUserName().CStr()); }, "operator"},
+      {"interval", [](TTavrixPlugin& a) { a.SetTestInterval(300); },
+       [](const TTavrixPlugin& a) { return std::to_string(a.GetTestInterval()); }, "300"},
+      {"alarm text", [](TTavrixPlugin& a) { a.SetAlarmMessage("down again"); },
+       [](const TTavrixPlugin& a) { return std::string(a.GetAlarmMessage().CStr()); },
+       "down again"},
+      {"alarm generation", [](TTavrixPlugin& a) { a.GetAlarmState().SetAlarmGeneration(9); },
+       [](const TTavrixPlugin& a) { return std::to_string(a.GetAlarmGeneration()); }, "9"},
+  };
+  uint32_t id = 200;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.setting);
+    TRefPtr<TScriptedTestPlugin> agent = MakeAgent(++id);
+    ASSERT_TRUE(RunTest(*agent));
+    ASSERT_NE(agent->GetTestCopy(), nullptr);
+    ASSERT_NE(c.read(*agent->GetTestCopy()), c.changed);
+    {
+      TWriteGuard lock(agent->GetLock());
+      ASSERT_TRUE(lock.Lock(0));
+      c.change(*agent);
+    }
+    ASSERT_TRUE(RunTest(*agent));
+    // The copy the second test ran on, given back with its results.
+    ASSERT_NE(agent->GetTestCopy(), nullptr);
+    EXPECT_EQ(c.read(*agent->GetTestCopy()), c.changed);
+    EXPECT_EQ(agent->GetTestCount(), 2u);
+  }
 }
 
 TEST_F(CTestThreadTest, NoTestThreadOnceTheShutdownHasBegun) {
