@@ -9,9 +9,13 @@
 // every pass's tests have ended before the next pass. The listeners count what they accept: a
 // step whose accepts differ from its tests measured no real connection, and the benchmark
 // fails. Prints one line per step, the summary and the CPU cost of a test against the floor,
-// also without each agent's first test (which makes the agent's working copy, once). The
-// floor is measured again just before each step, which is compared with its own floor.
-// Run by hand: build/release/bench/ov_bench_tcpagents [period ms]
+// also without each agent's first test (which makes the agent's working copy, once). Each
+// step measures its own floor in slices between its passes, on the same core in the same
+// seconds as its tests: on a shared machine the cost of a connect drifts by a third within a
+// minute, and a floor taken before the step compared figures of different moments.
+// Run by hand: build/release/bench/ov_bench_tcpagents [period ms] [agents [repeats]]
+// With a number of agents, only that step runs, `repeats` times, and the medians of the
+// ratios close.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -24,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -52,6 +57,7 @@ constexpr int kAddresses = 16;  // 127.0.0.2 ... 127.0.0.17
 constexpr int kPasses = 3;
 
 using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
 std::string Address(int index) { return "127.0.0." + std::to_string(index + 2); }
 
@@ -153,43 +159,58 @@ long AcceptedAtLeast(long wanted, int seconds = 1) {
   return g_accepted->load();
 }
 
-// The floor: socket, connect, close in a loop for `seconds`, over the listeners. Returns the
-// CPU microseconds per connect, or 0 when connects failed. Prints its figures unless quiet.
-double Floor(const std::vector<uint16_t>& ports, double seconds, bool quiet = false) {
-  std::vector<sockaddr_in> targets(kAddresses);
-  for (int i = 0; i < kAddresses; ++i) {
-    targets[i].sin_family = AF_INET;
-    targets[i].sin_port = htons(ports[i]);
-    ::inet_pton(AF_INET, Address(i).c_str(), &targets[i].sin_addr);
-  }
+// A slice of the floor: socket, connect, close in a loop until `until`, over the listeners,
+// counted into the totals (connects, failed ones, process CPU seconds and thread switches).
+struct TFloorSlices {
   long done = 0;
   long failed = 0;
-  // The previous step's accepts are all in (it waited for them): from here on, only these.
-  g_accepted->store(0);
-  const double cpuStart = CpuSeconds();
-  const auto start = Clock::now();
-  const auto until = start + std::chrono::duration<double>(seconds);
-  while (Clock::now() < until) {
-    for (int i = 0; i < 64; ++i, ++done) {
-      const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-      const sockaddr_in& target = targets[done % kAddresses];
-      if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) ++failed;
-      ::close(fd);
+  double cpu = 0;
+  long switches = 0;
+
+  void Run(const std::vector<uint16_t>& ports, Clock::time_point until) {
+    std::vector<sockaddr_in> targets(kAddresses);
+    for (int i = 0; i < kAddresses; ++i) {
+      targets[i].sin_family = AF_INET;
+      targets[i].sin_port = htons(ports[i]);
+      ::inet_pton(AF_INET, Address(i).c_str(), &targets[i].sin_addr);
     }
+    const double cpuStart = CpuSeconds();
+    const long switchesStart = Switches();
+    while (Clock::now() < until) {
+      for (int i = 0; i < 64; ++i, ++done) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const sockaddr_in& target = targets[done % kAddresses];
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof(target)) != 0) {
+          ++failed;
+        }
+        ::close(fd);
+      }
+    }
+    cpu += CpuSeconds() - cpuStart;
+    switches += Switches() - switchesStart;
   }
+  // CPU microseconds per connect, or 0 when connects failed or none ran.
+  double PerConnect() const {
+    return failed == 0 && done > 0 ? cpu * 1e6 / static_cast<double>(done) : 0;
+  }
+};
+
+// The floor alone for `seconds`, printed: the machine's figure at the start.
+double Floor(const std::vector<uint16_t>& ports, double seconds) {
+  g_accepted->store(0);
+  TFloorSlices floor;
+  const auto start = Clock::now();
+  floor.Run(ports, start + std::chrono::duration_cast<Clock::duration>(
+                               std::chrono::duration<double>(seconds)));
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  const double cpu = CpuSeconds() - cpuStart;
   // The listeners may still be accepting the last of these on a busy machine; the steps count
   // their own accepts only once these are all in.
-  AcceptedAtLeast(done - failed, 10);
-  const double perConnect = cpu * 1e6 / static_cast<double>(done);
-  if (!quiet) {
-    std::printf(
-        "floor (C connect+close, one core): %.0f connects/s, %.1f CPU us per connect, "
-        "%ld failed\n",
-        static_cast<double>(done) / wall, perConnect, failed);
-  }
-  return failed == 0 ? perConnect : 0;
+  AcceptedAtLeast(floor.done - floor.failed, 10);
+  std::printf(
+      "floor (C connect+close, one core): %.0f connects/s, %.1f CPU us per connect, "
+      "%ld failed\n",
+      static_cast<double>(floor.done) / wall, floor.PerConnect(), floor.failed);
+  return floor.PerConnect();
 }
 
 struct TStep {
@@ -201,8 +222,7 @@ struct TStep {
   // costs a server that has been running for a while.
   double laterCpuMicrosPerTest = 0;
   double peakBytesPerAgent = 0;
-  // The floor measured just before the step: on a shared machine the load drifts, and a
-  // floor taken at the start only would compare figures of different moments.
+  // The floor measured in slices between the step's passes.
   double floor = 0;
   long tests = 0;
   long accepted = 0;
@@ -246,6 +266,7 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
   const double cpuStart = CpuSeconds();
   const long switchesStart = Switches();
   double cpuFirstPassEnd = cpuStart;
+  TFloorSlices floor;
   step.sustained = true;
   for (int pass = 0; pass < kPasses; ++pass) {
     const auto start = Clock::now();
@@ -263,14 +284,20 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
     const double ms = std::chrono::duration<double, std::milli>(took).count();
     if (ms > step.slowestPassMs) step.slowestPassMs = ms;
     if (took > period) step.sustained = false;
+    // A floor slice in the rest of the period while the road is idle (its tests have ended):
+    // half of what is left, at least 20 ms (a step that falls behind is late anyway).
+    const auto left = start + period - Clock::now();
+    floor.Run(ports, Clock::now() + std::clamp<Clock::duration>(left / 2, 20ms, 250ms));
     std::this_thread::sleep_until(start + period);
   }
-  const double cpu = CpuSeconds() - cpuStart;
-  const long switches = Switches() - switchesStart;
+  const double cpu = CpuSeconds() - cpuStart - floor.cpu;
+  const long switches = Switches() - switchesStart - floor.switches;
   for (const auto& agent : all) step.tests += agent->GetTestCount();
   step.tests -= testsBefore;
   // Listeners on a busy core may lag behind the connects the kernel completed for them.
-  step.accepted = AcceptedAtLeast(step.tests, 10);
+  const long floorConnects = floor.done - floor.failed;
+  step.accepted = AcceptedAtLeast(step.tests + floorConnects, 10) - floorConnects;
+  step.floor = floor.PerConnect();
   step.threads = core->GetTestWorkers().GetStartedCount();
   if (step.tests != static_cast<long>(agents) * kPasses) step.sustained = false;
   step.cpuMicrosPerTest = step.tests > 0 ? cpu * 1e6 / static_cast<double>(step.tests) : 0;
@@ -321,15 +348,28 @@ int main(int argc, char** argv) {
   }
   TStep best;
   bool real = true;
-  for (int agents = 50; agents <= 64000; agents *= 2) {
-    const double stepFloor = Floor(ports, 0.25, true);
-    if (stepFloor <= 0) {
+  const int fixedAgents = argc > 2 ? std::atoi(argv[2]) : 0;
+  const int repeats = fixedAgents > 0 ? std::max(1, argc > 3 ? std::atoi(argv[3]) : 1) : 1;
+  std::vector<double> ratios;
+  std::vector<double> laterRatios;
+  // The least of each figure over the repeats: what a quiet moment gives.
+  double leastFloor = 1e9;
+  double leastTest = 1e9;
+  double leastLater = 1e9;
+  // The rising steps, or the one step asked for, repeated.
+  std::vector<int> steps;
+  if (fixedAgents > 0) {
+    steps.assign(static_cast<size_t>(repeats), fixedAgents);
+  } else {
+    for (int agents = 50; agents <= 64000; agents *= 2) steps.push_back(agents);
+  }
+  for (const int agents : steps) {
+    TStep step = RunAgents(ports, agents, period);
+    if (step.floor <= 0) {
       std::fprintf(stderr, "the floor's connects failed\n");
       real = false;
       break;
     }
-    TStep step = RunAgents(ports, agents, period);
-    step.floor = stepFloor;
     std::printf(
         "%6d agents: %s, slowest pass %.0f ms, %ld tests, %ld accepted, %ld threads, "
         "%.1f CPU us per test (%.1f after the first pass), %.2f switches per test, "
@@ -345,17 +385,34 @@ int main(int argc, char** argv) {
       real = false;
       break;
     }
+    ratios.push_back(step.floor / step.cpuMicrosPerTest);
+    laterRatios.push_back(step.floor / step.laterCpuMicrosPerTest);
+    leastFloor = std::min(leastFloor, step.floor);
+    leastTest = std::min(leastTest, step.cpuMicrosPerTest);
+    leastLater = std::min(leastLater, step.laterCpuMicrosPerTest);
+    if (fixedAgents > 0) continue;
     if (!step.sustained) break;
     best = step;
   }
-  if (best.agents > 0) {
+  if (fixedAgents > 0 && !ratios.empty()) {
+    auto median = [](std::vector<double> values) {
+      std::sort(values.begin(), values.end());
+      return values[values.size() / 2];
+    };
+    std::printf("%d agents, %zu runs: median ratio floor/test %.2f (%.2f after the first pass)\n",
+                fixedAgents, ratios.size(), median(ratios), median(laterRatios));
+    std::printf(
+        "least floor %.1f us, least CPU per test %.1f us (%.1f after the first pass), "
+        "their ratio %.2f (%.2f)\n",
+        leastFloor, leastTest, leastLater, leastFloor / leastTest, leastFloor / leastLater);
+  } else if (best.agents > 0) {
     std::printf("highest sustained: %.0f tests/s (%d agents per %lld ms), %.1f CPU us per test, "
                 "peak %.0f bytes per agent\n",
                 best.agents * 1000.0 / static_cast<double>(period.count()), best.agents,
                 static_cast<long long>(period.count()), best.cpuMicrosPerTest,
                 best.peakBytesPerAgent);
     std::printf(
-        "CPU per test %.1f us, floor %.1f us per connect (just before the step), "
+        "CPU per test %.1f us, floor %.1f us per connect (between the step's passes), "
         "ratio floor/test %.2f\n",
         best.cpuMicrosPerTest, best.floor, best.floor / best.cpuMicrosPerTest);
     std::printf("after the first pass: CPU per test %.1f us, ratio floor/test %.2f\n",

@@ -63,7 +63,7 @@ bool TBandwidthPlugin::Test(bool regular) {
   // Text that is no number counts as 0: it never fails on speed.
   const double expected = std::strtod(GetDSN().CStr(), nullptr);
   TSocket socket;
-  if (!ConnectSocket(socket)) return Failed(regular, LanguageText(kConnectFailedText));
+  if (!ConnectSocket(socket)) return Failed(regular, LanguageString(kConnectFailedText));
   std::vector<char> buffer(kTransferBytes);
   int count = 0;
   const auto start = std::chrono::steady_clock::now();
@@ -77,7 +77,7 @@ bool TBandwidthPlugin::Test(bool regular) {
   const auto end = std::chrono::steady_clock::now();
   if (count < kTransferBytes) {
     socket.Close();
-    return Failed(regular, LanguageText(kTransferFailedText));
+    return Failed(regular, LanguageString(kTransferFailedText));
   }
   const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(end - start).count();
   if (elapsed == 0) return Passed(TString());

@@ -15,14 +15,15 @@ TFTPPlugin::TFTPPlugin() : TTcpServicePlugin(kDeclaration) {}
 bool TFTPPlugin::Test(bool regular) {
   if (GetUserName().IsEmpty() && GetPassword().IsEmpty()) {
     TString greeting;
-    if (!ConnectAndReadLine(greeting)) return Failed(regular, LanguageText(kConnectFailedText));
-    if (!IsReadyGreeting(greeting.View())) return Failed(regular, LanguageText(kUnexpectedGreetingText));
+    if (!ConnectAndReadLine(greeting)) return Failed(regular, LanguageString(kConnectFailedText));
+    if (!IsReadyGreeting(greeting.View()))
+      return Failed(regular, LanguageString(kUnexpectedGreetingText));
     return Passed(kGreetingPassed);
   }
   TString refusal;
   if (!CheckLogonValues(refusal)) return Failed(regular, refusal);
   if (GetOwner() == nullptr || GetPort() > 0xFFFF) {
-    return Failed(regular, LanguageText(kConnectFailedText));
+    return Failed(regular, LanguageString(kConnectFailedText));
   }
   TFtpClient client;
   switch (client.Login(GetHostAddress(), static_cast<uint16_t>(GetPort()), GetUserName(),
@@ -32,7 +33,7 @@ bool TFTPPlugin::Test(bool regular) {
     case TFtpClient::TResult::kLoginDenied:
       return Failed(regular, kLoginDenied);
     case TFtpClient::TResult::kConnectFailed:
-      return Failed(regular, LanguageText(kConnectFailedText));
+      return Failed(regular, LanguageString(kConnectFailedText));
     case TFtpClient::TResult::kFailed:
       break;
   }

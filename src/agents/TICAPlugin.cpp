@@ -11,8 +11,8 @@ TICAPlugin::TICAPlugin() : TTcpServicePlugin(kDeclaration) {}
 
 bool TICAPlugin::Test(bool regular) {
   TSocket socket;
-  if (!ConnectSocket(socket, true)) return Failed(regular, LanguageText(kConnectFailedText));
-  return Passed(LanguageText(kPassedText));
+  if (!ConnectSocket(socket, true)) return Failed(regular, LanguageString(kConnectFailedText));
+  return Passed(LanguageString(kPassedText));
 }
 
 }  // namespace ov

@@ -70,27 +70,28 @@ bool TIMAP4Plugin::Test(bool regular) {
     return Failed(regular, kMailboxControl);
   }
   TSocket socket;
-  if (!ConnectSocket(socket)) return Failed(regular, LanguageText(kConnectFailedText));
+  if (!ConnectSocket(socket)) return Failed(regular, LanguageString(kConnectFailedText));
   socket.SetNonBlocking();
   TString reply;
   if (ReceiveUntilLine(socket, reply, "* ", kReplyBytes, kReplySeconds) < 0) {
-    return Failed(regular, LanguageText(kTransferFailedText));
+    return Failed(regular, LanguageString(kTransferFailedText));
   }
   if (!IsImapGreeting(reply.View())) {
-    return Failed(regular, LanguageText(kUnexpectedGreetingText));
+    return Failed(regular, LanguageString(kUnexpectedGreetingText));
   }
   if (HasCredentials()) {
     const TString login = TString::Formatted("a1 LOGIN %s %s\r\n", Quoted(GetUserName()).CStr(),
                                              Quoted(GetPassword()).CStr());
     if (!SendText(socket, login) ||
         ReceiveUntilLine(socket, reply, "a1 ", kReplyBytes, kReplySeconds) < 0) {
-      return Failed(regular, LanguageText(kTransferFailedText));
+      return Failed(regular, LanguageString(kTransferFailedText));
     }
-    if (!HasImapTaggedOk(reply.View(), "a1")) return Failed(regular, LanguageText(kLoginRefusedText));
+    if (!HasImapTaggedOk(reply.View(), "a1"))
+      return Failed(regular, LanguageString(kLoginRefusedText));
     const TString select = TString::Formatted("a2 SELECT %s\r\n", Quoted(GetDSN()).CStr());
     if (!SendText(socket, select) ||
         ReceiveUntilLine(socket, reply, "a2 ", kReplyBytes, kReplySeconds) < 0) {
-      return Failed(regular, LanguageText(kTransferFailedText));
+      return Failed(regular, LanguageString(kTransferFailedText));
     }
     if (!HasImapTaggedOk(reply.View(), "a2")) {
       return Failed(regular, TString::Formatted(LanguageText(kSelectFailedText), GetDSN().CStr()));
@@ -100,7 +101,7 @@ bool TIMAP4Plugin::Test(bool regular) {
   if (SendText(socket, "a3 LOGOUT\r\n")) {
     ReceiveUntilLine(socket, reply, "a3 ", kReplyBytes, kReplySeconds);
   }
-  return Passed(LanguageText(kPassedText));
+  return Passed(LanguageString(kPassedText));
 }
 
 }  // namespace ov

@@ -20,17 +20,17 @@ TNNTPPlugin::TNNTPPlugin() : TTcpServicePlugin(kDeclaration) {}
 
 bool TNNTPPlugin::Test(bool regular) {
   TSocket socket;
-  if (!ConnectSocket(socket)) return Failed(regular, LanguageText(kConnectFailedText));
+  if (!ConnectSocket(socket)) return Failed(regular, LanguageString(kConnectFailedText));
   socket.SetNonBlocking();
   TString greeting;
   // One receive: a greeting split over packets is judged on what came first.
   ReceiveText(socket, greeting, kGreetingBytes, kGreetingSeconds);
   if (!IsNewsGreeting(greeting.View())) {
-    return Failed(regular, LanguageText(kUnexpectedGreetingText));
+    return Failed(regular, LanguageString(kUnexpectedGreetingText));
   }
   // Ends the session politely; the reply is not waited for.
   SendText(socket, "QUIT\r\n");
-  return Passed(LanguageText(kPassedText));
+  return Passed(LanguageString(kPassedText));
 }
 
 }  // namespace ov

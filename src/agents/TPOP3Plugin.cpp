@@ -15,11 +15,12 @@ bool TPOP3Plugin::Test(bool regular) {
   TString refusal;
   if (HasCredentials() && !CheckLogonValues(refusal)) return Failed(regular, refusal);
   TSocket socket;
-  if (!ConnectSocket(socket)) return Failed(regular, LanguageText(kConnectFailedText));
+  if (!ConnectSocket(socket)) return Failed(regular, LanguageString(kConnectFailedText));
   socket.SetNonBlocking();
   TString reply;
   ReceiveText(socket, reply, kReplyBytes, kReplySeconds);
-  if (!IsPop3Greeting(reply.View())) return Failed(regular, LanguageText(kUnexpectedGreetingText));
+  if (!IsPop3Greeting(reply.View()))
+    return Failed(regular, LanguageString(kUnexpectedGreetingText));
   SetResultText(LanguageText(kReadyText));
   if (HasCredentials()) {
     const struct {
@@ -32,11 +33,11 @@ bool TPOP3Plugin::Test(bool regular) {
     };
     for (const auto& step : kSteps) {
       if (!SendText(socket, step.command)) {
-        return Failed(regular, LanguageText(kTransferFailedText));
+        return Failed(regular, LanguageString(kTransferFailedText));
       }
       // LIST answers with several lines: the status line is what counts.
       ReceiveUntilLine(socket, reply, "", kReplyBytes, kReplySeconds);
-      if (!IsPop3CommandOk(reply.View())) return Failed(regular, LanguageText(step.refusedText));
+      if (!IsPop3CommandOk(reply.View())) return Failed(regular, LanguageString(step.refusedText));
     }
     SetResultText(LanguageText(kLoggedInText));
   }

@@ -18,8 +18,8 @@ TRDPPlugin::TRDPPlugin() : TTcpServicePlugin(kDeclaration) {}
 
 bool TRDPPlugin::Test(bool regular) {
   TSocket socket;
-  if (!ConnectSocket(socket)) return Failed(regular, LanguageText(kConnectFailedText));
-  return Passed(LanguageText(kPassedText));
+  if (!ConnectSocket(socket)) return Failed(regular, LanguageString(kConnectFailedText));
+  return Passed(LanguageString(kPassedText));
 }
 
 }  // namespace ov

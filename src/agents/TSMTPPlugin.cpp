@@ -13,15 +13,16 @@ TSMTPPlugin::TSMTPPlugin() : TTcpServicePlugin(kDeclaration) {}
 
 bool TSMTPPlugin::Test(bool regular) {
   TSocket socket;
-  if (!ConnectSocket(socket)) return Failed(regular, LanguageText(kConnectFailedText));
+  if (!ConnectSocket(socket)) return Failed(regular, LanguageString(kConnectFailedText));
   socket.SetKeepAlive(true);
   socket.SetNonBlocking();
   TString greeting;
   ReceiveText(socket, greeting, kGreetingBytes, kGreetingSeconds);
-  if (!IsReadyGreeting(greeting.View())) return Failed(regular, LanguageText(kUnexpectedGreetingText));
+  if (!IsReadyGreeting(greeting.View()))
+    return Failed(regular, LanguageString(kUnexpectedGreetingText));
   // Ends the session politely; the reply is not waited for.
   SendText(socket, "QUIT\r\n");
-  return Passed(LanguageText(kPassedText));
+  return Passed(LanguageString(kPassedText));
 }
 
 }  // namespace ov

@@ -16,11 +16,11 @@ bool TSSH2Plugin::Test(bool regular) {
   if (GetUserName().IsEmpty() || GetPassword().IsEmpty()) {
     TString greeting;
     if (!ConnectAndReadLine(greeting) || greeting.View().find("SSH") == std::string_view::npos) {
-      return Failed(regular, LanguageText(kUnexpectedGreetingText));
+      return Failed(regular, LanguageString(kUnexpectedGreetingText));
     }
-    return Passed(LanguageText(kPassedText));
+    return Passed(LanguageString(kPassedText));
   }
-  if (GetOwner() == nullptr) return Failed(regular, LanguageText(kUnexpectedGreetingText));
+  if (GetOwner() == nullptr) return Failed(regular, LanguageString(kUnexpectedGreetingText));
   TSshClient client(kAppName);
   PrepareAgentSshClient(client, *this);
   if (!client.Execute(std::string(GetHostAddress().View()), GetPort(),
@@ -30,7 +30,7 @@ bool TSSH2Plugin::Test(bool regular) {
                                            client.m_sError.c_str()));
   }
   GetOwner()->SetHostTypeIfUnset(kUnixHostType);
-  return Passed(LanguageText(kPassedText));
+  return Passed(LanguageString(kPassedText));
 }
 
 }  // namespace ov

@@ -43,7 +43,7 @@ bool TTFTPPlugin::Test(bool regular) {
   if (GetOwner() == nullptr || GetPort() > 0xFFFF || !socket.Create(0, TSocket::kUdp) ||
       socket.SendTo(kReadRequest, sizeof(kReadRequest), static_cast<uint16_t>(GetPort()),
                     GetHostAddress()) == -1) {
-    return Failed(regular, LanguageText(kConnectFailedText));
+    return Failed(regular, LanguageString(kConnectFailedText));
   }
   char buffer[kReceiveSize];
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
@@ -56,9 +56,9 @@ bool TTFTPPlugin::Test(bool regular) {
       // TFTP packet: wait for the next.
       const int error = socket.LastError();
       if (error == EAGAIN || error == EMSGSIZE) continue;
-      return Failed(regular, LanguageText(kTransferFailedText));
+      return Failed(regular, LanguageString(kTransferFailedText));
     }
-    if (buffer[0] != 0 || buffer[1] != 0) return Passed(LanguageText(kPassedText));
+    if (buffer[0] != 0 || buffer[1] != 0) return Passed(LanguageString(kPassedText));
   }
   // A silent server is an outcome, not an error worth a log entry.
   SetResultText(kUnavailableText);

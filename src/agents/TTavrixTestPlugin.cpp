@@ -89,7 +89,7 @@ int TTavrixTestPlugin::ReceiveAnswer(TSocket& socket, const std::string& key,
 
 bool TTavrixTestPlugin::Test(bool regular) {
   TSocket socket;
-  if (!ConnectSocket(socket)) return Failed(regular, LanguageText(kConnectFailedText));
+  if (!ConnectSocket(socket)) return Failed(regular, LanguageString(kConnectFailedText));
   TXmlCommandPort::TKey parsed{};
   if (GetContext() == nullptr ||
       !TXmlCommandPort::ParseKey(GetContext()->GetXmlCommandPortKey(), parsed)) {
@@ -99,13 +99,13 @@ bool TTavrixTestPlugin::Test(bool regular) {
 
   const TString logon = TString("<USERNAME>") + GetUserName() + "</USERNAME><PASSWORD>" +
                         GetPassword() + "</PASSWORD>";
-  if (!SendMessage(socket, key, logon)) return Failed(regular, LanguageText(kTransferFailedText));
+  if (!SendMessage(socket, key, logon)) return Failed(regular, LanguageString(kTransferFailedText));
   std::string answer;
   if (ReceiveAnswer(socket, key, answer) <= 0) {
-    return Failed(regular, LanguageText(kTransferFailedText));
+    return Failed(regular, LanguageString(kTransferFailedText));
   }
   TPtrArray<TString> words = Words(answer, "<> ");
-  if (words.GetCount() < 3) return Failed(regular, LanguageText(kUnexpectedGreetingText));
+  if (words.GetCount() < 3) return Failed(regular, LanguageString(kUnexpectedGreetingText));
   if (words[1] != "OK") {
     if (regular) AddError(TString(kRefusedPrefix) + words[1]);
     SetResultText(LanguageText(kRefusedText).CStr());
@@ -113,17 +113,17 @@ bool TTavrixTestPlugin::Test(bool regular) {
   }
 
   if (!SendMessage(socket, key, "<STATUS>?</STATUS>")) {
-    return Failed(regular, LanguageText(kTransferFailedText));
+    return Failed(regular, LanguageString(kTransferFailedText));
   }
   const int count = ReceiveAnswer(socket, key, answer);
-  if (count < 0) return Failed(regular, LanguageText(kTransferFailedText));
-  if (count == 0) return Failed(regular, LanguageText(kUnexpectedGreetingText));
+  if (count < 0) return Failed(regular, LanguageString(kTransferFailedText));
+  if (count == 0) return Failed(regular, LanguageString(kUnexpectedGreetingText));
   words = Words(answer, "<>");
   if (words.GetCount() < 3 || words[1] != "OK") {
-    return Failed(regular, LanguageText(kUnexpectedGreetingText));
+    return Failed(regular, LanguageString(kUnexpectedGreetingText));
   }
   socket.Close();
-  return Passed(LanguageText(kPassedText));
+  return Passed(LanguageString(kPassedText));
 }
 
 }  // namespace ov

@@ -60,6 +60,17 @@ bool TTcpServicePlugin::Failed(bool regular, const TString& text) {
   return false;
 }
 
+bool TTcpServicePlugin::Passed(const char* text) {
+  SetResultText(text);
+  return true;
+}
+
+bool TTcpServicePlugin::Failed(bool regular, const char* text) {
+  if (regular) AddError(TString(text));
+  SetResultText(text);
+  return false;
+}
+
 bool TTcpServicePlugin::ConnectSocket(TSocket& socket, bool keepAliveFirst) {
   if (GetOwner() == nullptr || GetPort() > 0xFFFF) return false;
   if (!socket.Create(GetPort(), TSocket::kTcp)) return false;

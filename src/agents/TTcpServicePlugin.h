@@ -66,6 +66,9 @@ class TTcpServicePlugin : public TTavrixPlugin {
   // the test is a regular one.
   bool Passed(const TString& text);
   bool Failed(bool regular, const TString& text);
+  // The same for a kept text (LanguageString): copied into the result text, no string made.
+  bool Passed(const char* text);
+  bool Failed(bool regular, const char* text);
   // Creates a TCP socket and connects it to the owner's address and the agent's port within
   // the connect time-out; keep-alive is switched on before connecting when asked.
   bool ConnectSocket(TSocket& socket, bool keepAliveFirst = false);

@@ -18,14 +18,14 @@ TTelnetPlugin::TTelnetPlugin() : TTcpServicePlugin(kDeclaration) {}
 
 bool TTelnetPlugin::Test(bool regular) {
   TSocket socket;
-  if (!ConnectSocket(socket)) return Failed(regular, LanguageText(kConnectFailedText));
+  if (!ConnectSocket(socket)) return Failed(regular, LanguageString(kConnectFailedText));
   socket.SetNonBlocking();
   TString answer;
   // Data, silence for 2 s and a closed connection all show a listening server.
   if (ReceiveText(socket, answer, kAnswerBytes, kAnswerSeconds) < 0) {
-    return Failed(regular, LanguageText(kTransferFailedText));
+    return Failed(regular, LanguageString(kTransferFailedText));
   }
-  return Passed(LanguageText(kPassedText));
+  return Passed(LanguageString(kPassedText));
 }
 
 }  // namespace ov

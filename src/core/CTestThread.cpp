@@ -39,7 +39,7 @@ std::unique_ptr<TTavrixPlugin> MakeWorkingCopy(const TTavrixPlugin& agent) {
 CTestThread::CTestThread(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
                          TDependencyTree* tree)
     : m_ticket(std::move(ticket)),
-      m_core(core),
+      m_core(&core),
       m_agent(&agent),
       m_tree(tree),
       m_agentName(agent.GetName()),
@@ -47,9 +47,66 @@ CTestThread::CTestThread(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTa
 
 CTestThread::~CTestThread() = default;
 
+CTestThread* CTestThread::Make(TTavrixCore& core, TThreadRegistry::TTicket ticket,
+                               TTavrixPlugin& agent, TDependencyTree* tree) {
+  if (CTestThread* kept = agent.TakeKeptTest()) {
+    kept->Reuse(core, std::move(ticket), agent, tree);
+    return kept;
+  }
+  return new CTestThread(core, std::move(ticket), agent, tree);
+}
+
+void CTestThread::Reuse(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
+                        TDependencyTree* tree) {
+  m_ticket = std::move(ticket);
+  m_core = &core;
+  m_agent = &agent;
+  m_tree = tree;
+  m_agentName = agent.GetName();
+  m_startTime.store(core.NowSeconds());
+  m_regular = true;
+  m_abandoned = false;
+  m_endedAbandoned = false;
+  m_keepable = false;
+  m_previousStatus = 0;
+  m_generation = 0;
+  m_timerClock = nullptr;
+  m_prepareFailed = false;
+  m_prepareFailure = TString();
+  // A waiter of the last test may still hold its event and look at it: that one stays set.
+  if (m_finished) {
+    if (m_finished.use_count() == 1) {
+      m_finished->Reset();
+    } else {
+      m_finished.reset();
+    }
+  }
+}
+
+std::shared_ptr<platform::Event> CTestThread::GetFinishedEvent() {
+  if (!m_finished) {
+    m_finished = std::make_shared<platform::Event>(platform::Event::Mode::kManualReset);
+  }
+  return m_finished;
+}
+
+void CTestThread::Release() {
+  if (!m_keepable || !m_agent) {
+    delete this;
+    return;
+  }
+  // Dropped as the destructor drops them, the registration last; and only once the object is
+  // the agent's, which may delete it from then on (its last reference may be this one).
+  TThreadRegistry::TTicket ticket = std::move(m_ticket);
+  TRefPtr<TDependencyTree> tree = std::move(m_tree);
+  TRefPtr<TTavrixPlugin> agent = std::move(m_agent);
+  m_copy.reset();
+  if (!agent->KeepTest(this)) delete this;
+}
+
 int CTestThread::Resume() {
   Prepare();
-  const int rc = m_core.GetTestWorkers().Start(*this);
+  const int rc = m_core->GetTestWorkers().Start(*this);
   // Not started: the copy goes back to the agent, as a finished test's does. (Once started,
   // this object is the worker's and may be gone already.)
   if (rc != 0 && m_copy && m_agent && m_agent->GetTestCopy() == nullptr) {
@@ -74,16 +131,16 @@ void CTestThread::Prepare() {
     // current test only, and a test started while an abandoned one still runs gets a new one.
     m_copy = agent.TakeTestCopy();
     if (!m_copy) m_copy = MakeWorkingCopy(agent);
-    m_copy->SetClock(m_core.GetClock());
+    m_copy->SetClock(m_core->GetClock());
     m_copy->CopyFrom(agent);
-    m_generation = m_core.GetAlarmGeneration(agent, m_tree.Get());
+    m_generation = m_core->GetAlarmGeneration(agent, m_tree.Get());
   } catch (...) {
     m_prepareFailed = true;
     m_prepareFailure = DescribeCaughtException("preparing an agent's test");
   }
 }
 
-uint32_t CTestThread::Now() const { return static_cast<uint32_t>(m_core.NowSeconds()); }
+uint32_t CTestThread::Now() const { return static_cast<uint32_t>(m_core->NowSeconds()); }
 
 void CTestThread::Abandon(TThreadRegistry::TTicket ticket) {
   m_abandoned = true;
@@ -96,7 +153,8 @@ bool CTestThread::IsCurrent() const {
 
 void CTestThread::Detach(std::unique_ptr<TTavrixPlugin>& copy) {
   m_endedAbandoned = m_abandoned;
-  if (!IsCurrent()) return;
+  m_keepable = IsCurrent();
+  if (!m_keepable) return;
   m_agent->SetTestThread(nullptr);
   // The copy goes back to the agent for the next test; an abandoned thread keeps its own.
   if (copy && m_agent->GetTestCopy() == nullptr) m_agent->SetTestCopy(copy.release());
@@ -113,8 +171,8 @@ void CTestThread::Run() {
     lock.Lock(TReadWriteLock::kInfinite);
     Detach(m_copy);
     lock.Unlock();
-    m_core.LogSystemMessage(m_prepareFailure, 0);
-    m_finished->Set();
+    m_core->LogSystemMessage(m_prepareFailure, 0);
+    if (m_finished) m_finished->Set();
     return;
   }
 
@@ -123,7 +181,7 @@ void CTestThread::Run() {
   // The test timer runs from here; the live agent takes the reading with the results.
   const uint32_t startTick = TTavrixPlugin::TestTimerTick(*m_timerClock);
   try {
-    m_startTime.store(m_core.NowSeconds());
+    m_startTime.store(m_core->NowSeconds());
     m_copy->SetResultText("");
 
     // The test itself, on the copy, with the live agent unlocked.
@@ -153,12 +211,12 @@ void CTestThread::Run() {
     Detach(m_copy);
     lock.Unlock();
     // Logged with no agent lock held: the log semaphore comes before the agents' locks.
-    m_core.LogSystemMessage(caught, 0);
+    m_core->LogSystemMessage(caught, 0);
     if (current) {
-      m_core.LogSystemMessage(
+      m_core->LogSystemMessage(
           TString::Formatted("Agent exception not handled %s", m_agentName.CStr()), 0);
     }
-    m_finished->Set();
+    if (m_finished) m_finished->Set();
     return;
   }
 
@@ -166,7 +224,7 @@ void CTestThread::Run() {
   // its working copy with it.
   Detach(m_copy);
   lock.Unlock();
-  m_finished->Set();
+  if (m_finished) m_finished->Set();
 }
 
 void CTestThread::CountAndWriteBack(TTavrixPlugin& agent, TTavrixPlugin& copy, bool passed) {
@@ -207,7 +265,7 @@ void CTestThread::CountAndWriteBack(TTavrixPlugin& agent, TTavrixPlugin& copy, b
   }
   agent.SetLastTestTime(now);
   agent.RecordStatusChange(previousStatus);
-  if (m_regular) m_core.AgentStateChanged(agent, previousStatus);
+  if (m_regular) m_core->AgentStateChanged(agent, previousStatus);
 }
 
 }  // namespace ov

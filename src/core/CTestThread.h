@@ -3,9 +3,10 @@
 // outcome, writes the results back into the live agent and hands the change to the alarm
 // road. The manager creates it (TTavrixCore::CreateTestThread) under the agent's write lock;
 // Resume, still under that lock, makes the working copy and hands the test to one of the
-// manager's test workers, which runs it on its thread and then deletes it. Abandon may be
+// manager's test workers, which runs it on its thread and then releases it. Abandon may be
 // called from another thread under the agent's write lock; everything else belongs to the
-// thread that runs the test.
+// thread that runs the test. When its test is done, the object (with its finished event) is
+// kept by the agent for the agent's next test, unless the test was given up.
 #pragma once
 
 #include <atomic>
@@ -43,12 +44,16 @@ class CTestThread final {
   CTestThread(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
               TDependencyTree* tree);
   ~CTestThread();
+  // The agent's kept object, or a new one, for the agent's next test: as the constructor.
+  // REQUIRES: as the constructor's.
+  static CTestThread* Make(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
+                           TDependencyTree* tree);
   CTestThread(const CTestThread&) = delete;
   CTestThread& operator=(const CTestThread&) = delete;
 
-  // Makes the working copy and starts the test on a worker thread, which deletes this object
-  // when the test is done. Returns 0, or an error (the thread could not be made, the shutdown
-  // has begun); the object then stays the caller's. The copy is made here because the
+  // Makes the working copy and starts the test on a worker thread, which releases this
+  // object (Release) when the test is done. Returns 0, or an error (the thread could not be made,
+  // the shutdown has begun); the object then stays the caller's. The copy is made here because the
   // caller holds the agent's lock already: a worker that took it again would start by
   // waiting for the caller to let go.
   // REQUIRES: the agent's write lock is held.
@@ -79,13 +84,20 @@ class CTestThread final {
   void Abandon(TThreadRegistry::TTicket ticket);
 
   // Set once the thread no longer touches its agent (the test was written back, or given up
-  // and returned). Shared so that a waiter may keep it after the thread object is gone.
-  std::shared_ptr<platform::Event> GetFinishedEvent() const { return m_finished; }
+  // and returned). Shared so that a waiter may keep it after the thread object is gone. Made
+  // when first asked for (the test pass never asks); an event nobody else holds is kept for
+  // the next test, one still held is left to its holders.
+  // REQUIRES: before the hand-over, or under the agent's write lock while this is the
+  // agent's test thread (the running thread takes that lock before it sets the event).
+  std::shared_ptr<platform::Event> GetFinishedEvent();
 
   // The whole test; called once, by the worker thread that runs it.
   void Run();
   // After Run, on the same thread: true when the test had been given up (Abandon).
   bool EndedAbandoned() const { return m_endedAbandoned; }
+  // After Run, on the same thread, as its last use of the object: hands it to the agent for
+  // the next test, or deletes it (the test was given up, or the agent keeps one already).
+  void Release();
 
  private:
   // Under the agent's write lock, before the test is handed over: the working copy and what
@@ -99,11 +111,14 @@ class CTestThread final {
   // Under the agent's write lock: forgets this thread as the agent's test thread and keeps
   // the working copy for the next test.
   void Detach(std::unique_ptr<TTavrixPlugin>& copy);
+  // The state of a new test, in a kept object. REQUIRES: as the constructor's.
+  void Reuse(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
+             TDependencyTree* tree);
   uint32_t Now() const;
 
   // First member, so that it is released last: after the references below are gone.
   TThreadRegistry::TTicket m_ticket;
-  TTavrixCore& m_core;
+  TTavrixCore* m_core;
   TRefPtr<TTavrixPlugin> m_agent;
   TRefPtr<TDependencyTree> m_tree;
   TString m_agentName;
@@ -111,6 +126,7 @@ class CTestThread final {
   bool m_regular = true;
   bool m_abandoned = false;  // guarded by the agent's lock
   bool m_endedAbandoned = false;  // m_abandoned as Run last saw it; the running thread's own
+  bool m_keepable = false;        // Run's write-back still spoke for the agent; the same
   // Made by Prepare; the running thread's own after the hand-over.
   std::unique_ptr<TTavrixPlugin> m_copy;
   uint32_t m_previousStatus = 0;
@@ -118,8 +134,9 @@ class CTestThread final {
   const platform::Clock* m_timerClock = nullptr;  // the agent's, for its test timer
   bool m_prepareFailed = false;
   TString m_prepareFailure;
-  std::shared_ptr<platform::Event> m_finished =
-      std::make_shared<platform::Event>(platform::Event::Mode::kManualReset);
+  // Written by GetFinishedEvent under the agent's lock before the running thread takes that
+  // lock for the write-back, so the running thread sees it.
+  std::shared_ptr<platform::Event> m_finished;
 };
 
 }  // namespace ov

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -9,13 +10,36 @@
 #include "core/TTavrixPlugin.h"
 #include "foundation/TWriteGuard.h"
 #include "testing/TTestRoadFixture.h"
+#include "testing/WaitUntil.h"
 
 namespace ov {
 namespace {
 
 using Lines = std::vector<std::string>;
 
-class CTestThreadTest : public TTestRoadFixture {};
+class CTestThreadTest : public TTestRoadFixture {
+ protected:
+  // A test started as the tick starts one, with its object and its finished event.
+  struct TStarted {
+    CTestThread* thread = nullptr;
+    std::shared_ptr<platform::Event> finished;
+  };
+  TStarted Start(TTavrixPlugin& agent) {
+    TWriteGuard lock(agent.GetLock());
+    if (!lock.Lock(TTavrixCore::kLockTimeoutMs)) return {};
+    CTestThread* thread = m_core->CreateTestThread(agent);
+    if (thread == nullptr) return {};
+    TStarted started{thread, thread->GetFinishedEvent()};
+    if (thread->Resume() != 0) return {};
+    return started;
+  }
+  // Until every worker that ran a test has let go of it and waits for the next.
+  bool WorkersIdle() {
+    TTestWorkers& workers = m_core->GetTestWorkers();
+    return WaitUntil([&workers] { return workers.GetIdleCount() == workers.GetThreadCount(); },
+                     kWait);
+  }
+};
 
 TEST_F(CTestThreadTest, CountsFailuresAgainstTheAlarmGeneration) {
   static const struct {
@@ -203,6 +227,115 @@ TEST_F(CTestThreadTest, AbandonedTestWritesNothingBackAndKeepsItsOwnCopy) {
   EXPECT_EQ(Calls("state 12:"), (Lines{"state 12: 1 -> 3"}));
   // Only the replacement's alarm step (the agent has no object and there is no list).
   EXPECT_EQ(Calls("log "), Lines{"log 0: Could not find any actionlist for object "});
+}
+
+// A finished test's object serves the agent's next test. One that was given up never does,
+// as its thread may still be running it, and its return leaves the kept one in place.
+TEST_F(CTestThreadTest, TheNextTestReusesTheObjectButNeverAnAbandonedOne) {
+  TRefPtr<TScriptedTestPlugin> agent = MakeAgent(15, 1);
+  agent->Script({true});
+  const TStarted first = Start(*agent);
+  ASSERT_NE(first.thread, nullptr);
+  ASSERT_TRUE(first.finished->Wait(kWait));
+  ASSERT_TRUE(WorkersIdle());
+
+  auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
+  gate->Close();
+  agent->SetGate(gate);
+  const TStarted hung = Start(*agent);
+  ASSERT_NE(hung.thread, nullptr);
+  EXPECT_EQ(hung.thread, first.thread);
+  // The waiter of the first test still holds its event: it stays set, the new test has its own.
+  EXPECT_TRUE(first.finished->IsSet());
+  EXPECT_NE(hung.finished, first.finished);
+  EXPECT_FALSE(hung.finished->IsSet());
+  ASSERT_TRUE(gate->WaitForArrivals(1, kWait));
+  {
+    TWriteGuard lock(agent->GetLock());
+    ASSERT_TRUE(lock.Lock(0));
+    m_core->AbandonTestThread(*agent);
+    agent->SetGate(nullptr);
+    agent->Script({false, true});
+  }
+
+  // The replacement cannot have the hung test's object: it gets a new one, which it keeps.
+  const TStarted replacement = Start(*agent);
+  ASSERT_NE(replacement.thread, nullptr);
+  EXPECT_NE(replacement.thread, hung.thread);
+  ASSERT_TRUE(replacement.finished->Wait(kWait));
+  // Its worker parks once the object is kept; the hung test keeps the other busy.
+  ASSERT_TRUE(WaitUntil([this] { return m_core->GetTestWorkers().GetIdleCount() == 1; }, kWait));
+  EXPECT_EQ(agent->GetStatus(), TTavrixPlugin::kStatusAlarm);
+
+  gate->Open();
+  ASSERT_TRUE(hung.finished->Wait(kWait));
+  ASSERT_TRUE(m_core->WaitForAbandonedThreads(kWait));
+  ASSERT_TRUE(WorkersIdle());
+  // The replacement's object is the one kept; the abandoned test wrote nothing back.
+  const TStarted next = Start(*agent);
+  ASSERT_NE(next.thread, nullptr);
+  EXPECT_EQ(next.thread, replacement.thread);
+  ASSERT_TRUE(next.finished->Wait(kWait));
+  EXPECT_EQ(agent->GetTestCount(), 3u);
+  EXPECT_EQ(agent->GetStatus(), TTavrixPlugin::kStatusOk);
+  EXPECT_EQ(Calls("state 15:"),
+            (Lines{"state 15: 1 -> 1", "state 15: 1 -> 3", "state 15: 3 -> 1"}));
+}
+
+// A kept object holds no registration: the manager's wait for its threads ends with the test.
+TEST_F(CTestThreadTest, AKeptObjectHoldsNoRegistration) {
+  TRefPtr<TScriptedTestPlugin> agent = MakeAgent(16);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const TStarted test = Start(*agent);
+    ASSERT_NE(test.thread, nullptr);
+    ASSERT_TRUE(m_core->WaitForRegisteredThreads(kWait));
+    EXPECT_TRUE(test.finished->IsSet());
+  }
+  EXPECT_EQ(agent->GetTestCount(), 3u);
+}
+
+// The working copy is kept between tests, but a setting changed between two tests is what
+// the second one runs with.
+TEST_F(CTestThreadTest, ASettingChangedBetweenTestsIsSeenByTheNextTest) {
+  static const struct {
+    const char* setting;
+    std::function<void(TTavrixPlugin&)> change;
+    std::function<std::string(const TTavrixPlugin&)> read;
+    std::string changed;
+  } kCases[] = {
+      {"port", [](TTavrixPlugin& a) { a.SetPort(8443); },
+       [](const TTavrixPlugin& a) { return std::to_string(a.GetPort()); }, "8443"},
+      {"name", [](TTavrixPlugin& a) { a.SetName("renamed agent"); },
+       [](const TTavrixPlugin& a) { return std::string(a.GetName().CStr()); }, "renamed agent"},
+      {"user name", [](TTavrixPlugin& a) { a.SetUserName("operator"); },
+       [](const TTavrixPlugin& a) { return std::string(a.GetUserName().CStr()); }, "operator"},
+      {"interval", [](TTavrixPlugin& a) { a.SetTestInterval(300); },
+       [](const TTavrixPlugin& a) { return std::to_string(a.GetTestInterval()); }, "300"},
+      {"alarm text", [](TTavrixPlugin& a) { a.SetAlarmMessage("down again"); },
+       [](const TTavrixPlugin& a) { return std::string(a.GetAlarmMessage().CStr()); },
+       "down again"},
+      {"alarm generation", [](TTavrixPlugin& a) { a.GetAlarmState().SetAlarmGeneration(9); },
+       [](const TTavrixPlugin& a) { return std::to_string(a.GetAlarmGeneration()); }, "9"},
+  };
+  uint32_t id = 200;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.setting);
+    TRefPtr<TScriptedTestPlugin> agent = MakeAgent(++id);
+    ASSERT_TRUE(RunTest(*agent));
+    ASSERT_NE(agent->GetTestCopy(), nullptr);
+    ASSERT_NE(c.read(*agent->GetTestCopy()), c.changed);
+    {
+      TWriteGuard lock(agent->GetLock());
+      ASSERT_TRUE(lock.Lock(0));
+      c.change(*agent);
+    }
+    ASSERT_TRUE(RunTest(*agent));
+    // The copy the second test ran on, given back with its results.
+    ASSERT_NE(agent->GetTestCopy(), nullptr);
+    EXPECT_EQ(c.read(*agent->GetTestCopy()), c.changed);
+    EXPECT_EQ(agent->GetTestCount(), 2u);
+  }
 }
 
 TEST_F(CTestThreadTest, NoTestThreadOnceTheShutdownHasBegun) {

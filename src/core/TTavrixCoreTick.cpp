@@ -36,7 +36,7 @@ bool TTavrixCore::IsAgentDue(const TTavrixPlugin& agent, int64_t now) {
 CTestThread* TTavrixCore::CreateTestThread(TTavrixPlugin& agent, TDependencyTree* tree) {
   TThreadRegistry::TTicket ticket = RegisterThread();
   if (!ticket) return nullptr;  // the shutdown has begun
-  auto* thread = new CTestThread(*this, std::move(ticket), agent, tree);
+  CTestThread* thread = CTestThread::Make(*this, std::move(ticket), agent, tree);
   agent.SetTestThread(thread);
   return thread;
 }

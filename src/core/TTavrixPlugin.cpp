@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/CTestThread.h"
 #include "core/IStatisticsDatabase.h"
 #include "core/ITelnetSession.h"
 #include "core/TInitSettings.h"
@@ -97,6 +98,7 @@ TTavrixPlugin::~TTavrixPlugin() {
   m_errorLog.DeleteData();
   m_statusHistory.DeleteData();
   m_testCopy.reset();
+  delete m_keptTest.exchange(nullptr);
   m_statusCollection = nullptr;
   m_testTimeCollection = nullptr;
   m_collections.DeleteData();
@@ -156,6 +158,10 @@ void TTavrixPlugin::ApplyContextDefaults() {
 TString TTavrixPlugin::LanguageText(uint32_t number) const {
   return m_context != nullptr ? TString(m_context->GetLanguageString(number))
                               : TString(TLanguage::kNotFound);
+}
+
+const char* TTavrixPlugin::LanguageString(uint32_t number) const {
+  return m_context != nullptr ? m_context->GetLanguageString(number) : TLanguage::kNotFound;
 }
 
 uint32_t TTavrixPlugin::NowSeconds() const {

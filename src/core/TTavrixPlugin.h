@@ -31,6 +31,7 @@
 
 namespace ov {
 
+class CTestThread;
 class IGraphRenderer;
 class TDataFile;
 class TPropertyGroup;
@@ -118,6 +119,9 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   IAgentContext* GetContext() const { return m_context; }
   // Language text `number` of the context ("Resource string not found" without one).
   TString LanguageText(uint32_t number) const;
+  // The same text where it is kept, for a caller that only copies it (no string made); valid
+  // while the context lives.
+  const char* LanguageString(uint32_t number) const;
 
   // ---- Owner ----
   // Takes a reference to the new owner, drops the old one, and resets the last test time and
@@ -189,6 +193,16 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   void SetTestCopy(TTavrixPlugin* copy) { m_testCopy.reset(copy); }
   // Hands the working copy to a test, which gives it back when it writes its results back.
   std::unique_ptr<TTavrixPlugin> TakeTestCopy() { return std::move(m_testCopy); }
+  // The object of the agent's last finished test, kept for its next one (none: null); the
+  // caller owns it. REQUIRES: the agent's write lock is held.
+  CTestThread* TakeKeptTest() { return m_keptTest.exchange(nullptr, std::memory_order_acquire); }
+  // Keeps a finished test's object, once its thread is done with it: false when one is kept
+  // already (the caller then deletes its own). Needs no lock.
+  bool KeepTest(CTestThread* test) {
+    CTestThread* none = nullptr;
+    return m_keptTest.compare_exchange_strong(none, test, std::memory_order_release,
+                                              std::memory_order_relaxed);
+  }
   TReadWriteLock& GetLock() { return m_lock; }
   bool IsEditLocked() const { return m_editLocked; }
   void SetEditLocked(bool locked) { m_editLocked = locked; }
@@ -423,6 +437,7 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   TPtrArray<TBoundCollection> m_collections;
   void* m_testThread = nullptr;
   std::unique_ptr<TTavrixPlugin> m_testCopy;
+  std::atomic<CTestThread*> m_keptTest{nullptr};  // owned
   bool m_editLocked = false;
   bool m_manualTest = false;
   uint32_t m_flags = 0;

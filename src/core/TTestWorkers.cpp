@@ -86,7 +86,7 @@ class TTestWorkers::TWorker final : public platform::Thread {
     // A thread whose test was given up ran something that hung once: it is not trusted
     // with another test.
     const bool abandoned = test.EndedAbandoned();
-    delete &test;
+    test.Release();
     // Every test starts with no lock held; one left held would be refused to the next test
     // on this thread (and never released).
     const int held = TReadWriteLock::HeldByCallingThread();

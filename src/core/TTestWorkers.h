@@ -42,7 +42,7 @@ class TTestWorkers {
 
   // Runs the test on an idle thread, or on a new one when none is idle. Returns 0, the error
   // of the thread's creation, or ECANCELED after Stop; on an error the test stays the
-  // caller's. On success the thread deletes the test when it has run.
+  // caller's. On success the thread releases the test when it has run.
   int Start(CTestThread& test);
 
   // Hands several tests over at once (the test pass), in order. They are queued: a thread
@@ -52,7 +52,7 @@ class TTestWorkers {
   // been taken from the queue for the take limit (its threads all wait on slow or hung
   // tests), queued tests get threads of their own, as many as are busy, and so on at each
   // further stall: a test waits behind hung ones a few take limits at most. Returns 0, or
-  // ECANCELED after Stop; the tests then stay the caller's. On success each test is deleted
+  // ECANCELED after Stop; the tests then stay the caller's. On success each test is released
   // when it has run.
   int StartBatch(std::span<CTestThread* const> tests);
 
