@@ -83,6 +83,7 @@
 #include "testing/TNetworkLab.h"
 #include "testing/TNginxPeer.h"
 #include "testing/TOdbcTestFolder.h"
+#include "testing/TRunningProgram.h"
 #include "testing/TSlapdPeer.h"
 #include "testing/TSmtpPeer.h"
 #include "testing/TSshdPeer.h"
@@ -840,7 +841,7 @@ TEST_F(OrvantaAgentsEndToEndTest, CpuAgentAlarmsUnderFullLoadAndTheNicAgentStays
   // The load holds until the agent's page shows the Alarm (stress-ng's own time-out only
   // bounds it), so that it ends while the agent is in Alarm.
   ChildProcess stress;
-  ASSERT_FALSE(stress.Start({"stress-ng", "--cpu", "0", "--timeout", "90s"}));
+  ASSERT_FALSE(stress.Start(FullCpuLoadCommand(90)));
   WaitFor([&] { return InAlarm("cpu"); }, 80s);
   // The log stamps whole seconds: the load ends in a later one than the Alarm seen.
   const std::time_t unloaded = std::time(nullptr);

@@ -1,7 +1,9 @@
 #include "testing/TRunningProgram.h"
 
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/ProcessFigures.h"
@@ -32,7 +34,18 @@ int CountProcesses(const std::string& prefix) {
   return count;
 }
 
-TFullCpuLoad::TFullCpuLoad() : m_stress({"stress-ng", "--cpu", "0", "--timeout", "20s"}) {
+std::vector<std::string> FullCpuLoadCommand(int seconds) {
+  const long processors = std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN));
+  return {"stress-ng",
+          "--cpu",
+          std::to_string(processors),
+          "--taskset",
+          "0-" + std::to_string(processors - 1),
+          "--timeout",
+          std::to_string(seconds) + "s"};
+}
+
+TFullCpuLoad::TFullCpuLoad() : m_stress(FullCpuLoadCommand(20)) {
   m_error = m_stress.GetStartError();
   if (!m_error.empty()) return;
   // The stressor's workers run once there are several processes of its name.

@@ -29,6 +29,11 @@ class TRunningProgram {
 // How many processes run whose name starts with `prefix` (0 when they cannot be listed).
 int CountProcesses(const std::string& prefix);
 
+// stress-ng's command line for a worker on every online processor of the machine for
+// `seconds`. The workers are spread over all of them even when this process may run on fewer
+// (a run limited with taskset): the load is asked of the whole machine's processor time.
+std::vector<std::string> FullCpuLoadCommand(int seconds);
+
 // stress-ng on every processor for 20 s; the constructor returns once its workers run.
 class TFullCpuLoad {
  public:
