@@ -117,6 +117,7 @@ const std::string& OvTestBinaryDir() {
     endif()
   endif()
   list(GET labels 0 first_label)
+  set_property(TARGET ${exe} PROPERTY OV_TEST_LABELS "${labels}")
   # Each start and exit of a sanitized executable (its leak check) costs about 0.2 CPU s, more
   # than most unit cases: a suite runs in one process unless ov_per_case_suites names it.
   if(grouped)
@@ -164,17 +165,21 @@ endfunction()
 
 # ov_serial_tests(<test executable> <regex>)
 # The CTest entries of the executable (Suite, or Suite.Case where a suite runs per case) whose
-# names match the regular expression run alone (CTest's RUN_SERIAL): for cases that load the whole machine on purpose. Call it in the folder that
-# declared the executable, after its ov_library.
+# names match the regular expression run alone (CTest's RUN_SERIAL): for cases that load the
+# whole machine on purpose. They also get the label "alone", so that a run can keep them for a
+# moment when nothing else (a build behind the tests) loads the machine. Call it in the folder
+# that declared the executable, after its ov_library.
 function(ov_serial_tests exe regex)
   if(NOT TARGET ${exe})
     return()
   endif()
+  get_property(labels TARGET ${exe} PROPERTY OV_TEST_LABELS)
+  list(APPEND labels alone)
   set(serial_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_serial.cmake)
   file(WRITE ${serial_file}
     "foreach(test IN LISTS ${exe}_TESTS)\n"
     "  if(test MATCHES \"${regex}\")\n"
-    "    set_tests_properties(\${test} PROPERTIES RUN_SERIAL TRUE)\n"
+    "    set_tests_properties(\${test} PROPERTIES RUN_SERIAL TRUE LABELS \"${labels}\")\n"
     "  endif()\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${serial_file})
