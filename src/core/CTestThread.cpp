@@ -8,8 +8,7 @@
 #include "core/TTavrixCore.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/CaughtException.h"
-#include "foundation/TClassRegistry.h"
-#include "foundation/TException.h"
+#include "foundation/TReadGuard.h"
 #include "foundation/TReadWriteLock.h"
 #include "foundation/TWriteGuard.h"
 
@@ -19,20 +18,6 @@ namespace {
 
 constexpr float kStatusSampleOk = 1.0f;
 constexpr float kStatusSampleAlarm = 3.0f;
-
-// A working copy of the agent's own class, made through the class registry by class name.
-std::unique_ptr<TTavrixPlugin> MakeWorkingCopy(const TTavrixPlugin& agent) {
-  std::unique_ptr<TObject> made(GetClassRegistry().CreateObject(agent.GetClassName()));
-  // The registry makes objects of any class by name; the agent's own class is an agent.
-  auto* copy = dynamic_cast<TTavrixPlugin*>(made.get());
-  if (copy == nullptr) {
-    throw TException(TString::Formatted("Can not create working copy of agent class %s",
-                                        agent.GetClassName()),
-                     __FILE__, __LINE__);
-  }
-  made.release();
-  return std::unique_ptr<TTavrixPlugin>(copy);
-}
 
 }  // namespace
 
@@ -71,6 +56,7 @@ void CTestThread::Reuse(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTav
   m_previousStatus = 0;
   m_generation = 0;
   m_timerClock = nullptr;
+  m_prepared = false;
   m_prepareFailed = false;
   m_prepareFailure = TString();
   // A waiter of the last test may still hold its event and look at it: that one stays set.
@@ -107,30 +93,28 @@ void CTestThread::Release() {
 int CTestThread::Resume() {
   Prepare();
   const int rc = m_core->GetTestWorkers().Start(*this);
-  // Not started: the copy goes back to the agent, as a finished test's does. (Once started,
+  // Not started: the copy is kept for later tests, as a finished test's is. (Once started,
   // this object is the worker's and may be gone already.)
-  if (rc != 0 && m_copy && m_agent && m_agent->GetTestCopy() == nullptr) {
-    m_agent->SetTestCopy(m_copy.release());
-  }
+  if (rc != 0 && m_copy) m_core->GetWorkingCopies().Give(std::move(m_copy));
   return rc;
 }
 
 void CTestThread::CancelHandOver() {
   if (!m_agent) return;
   if (m_agent->GetTestThread() == static_cast<const void*>(this)) m_agent->SetTestThread(nullptr);
-  if (m_copy && m_agent->GetTestCopy() == nullptr) m_agent->SetTestCopy(m_copy.release());
+  if (m_copy) m_core->GetWorkingCopies().Give(std::move(m_copy));
 }
 
 void CTestThread::Prepare() {
   if (!m_agent) return;
   TTavrixPlugin& agent = *m_agent;
+  m_prepared = true;
   try {
     m_previousStatus = agent.GetStatus();
     m_timerClock = &agent.GetClock();
-    // Each running test has a copy no other test shares: the agent lends its copy to the
-    // current test only, and a test started while an abandoned one still runs gets a new one.
-    m_copy = agent.TakeTestCopy();
-    if (!m_copy) m_copy = MakeWorkingCopy(agent);
+    // Each running test has a copy no other test shares: a kept copy is lent to one test at
+    // a time, and a test given up keeps its own.
+    m_copy = m_core->GetWorkingCopies().Take(agent);
     m_copy->SetClock(m_core->GetClock());
     m_copy->CopyFrom(agent);
     m_generation = m_core->GetAlarmGeneration(agent, m_tree.Get());
@@ -156,13 +140,18 @@ void CTestThread::Detach(std::unique_ptr<TTavrixPlugin>& copy) {
   m_keepable = IsCurrent();
   if (!m_keepable) return;
   m_agent->SetTestThread(nullptr);
-  // The copy goes back to the agent for the next test; an abandoned thread keeps its own.
-  if (copy && m_agent->GetTestCopy() == nullptr) m_agent->SetTestCopy(copy.release());
+  // The copy is kept for the next test of the class; an abandoned thread keeps its own.
+  if (copy) m_core->GetWorkingCopies().Give(std::move(copy));
 }
 
 void CTestThread::Run() {
   if (!m_agent) return;
   TTavrixPlugin& agent = *m_agent;
+  if (!m_prepared) {
+    TReadGuard read(agent.GetLock());
+    read.Lock(TReadWriteLock::kInfinite);
+    Prepare();
+  }
   TWriteGuard lock(agent.GetLock());
 
   if (m_prepareFailed) {

@@ -3,7 +3,8 @@
 // outcome, writes the results back into the live agent and hands the change to the alarm
 // road. The manager creates it (TTavrixCore::CreateTestThread) under the agent's write lock;
 // Resume, still under that lock, makes the working copy and hands the test to one of the
-// manager's test workers, which runs it on its thread and then releases it. Abandon may be
+// manager's test workers, which runs it on its thread and then releases it (tests handed
+// over in a batch make their copies on their threads). Abandon may be
 // called from another thread under the agent's write lock; everything else belongs to the
 // thread that runs the test. When its test is done, the object (with its finished event) is
 // kept by the agent for the agent's next test, unless the test was given up.
@@ -58,12 +59,12 @@ class CTestThread final {
   // waiting for the caller to let go.
   // REQUIRES: the agent's write lock is held.
   int Resume();
-  // Resume's first half, for tests handed over together (TTestWorkers::StartBatch): the
-  // working copy, without the hand-over. REQUIRES: the agent's write lock is held.
-  void PrepareHandOver() { Prepare(); }
-  // A prepared test the workers refused: forgets it as the agent's test thread and gives
-  // the working copy back; the caller then deletes it. REQUIRES: the agent's write lock is
-  // held.
+  // A test handed over together with others (TTestWorkers::StartBatch), after its agent's
+  // lock was let go, makes its working copy when its thread starts it, under the agent's
+  // read lock: a queued test holds no copy, so the copies in use are as many as the tests
+  // running, and the agent's state is taken as the test begins.
+  // A test the workers refused: forgets it as the agent's test thread and gives any working
+  // copy back; the caller then deletes it. REQUIRES: the agent's write lock is held.
   void CancelHandOver();
 
   // The agent tested.
@@ -100,9 +101,9 @@ class CTestThread final {
   void Release();
 
  private:
-  // Under the agent's write lock, before the test is handed over: the working copy and what
-  // the counting needs of the agent as it is now. A failure is kept for the worker to log,
-  // as the log comes before the agents' locks.
+  // Under the agent's lock (Resume: the caller's write lock; a batch's test: the read lock its
+  // thread takes): the working copy and what the counting needs of the agent as it is now. A
+  // failure is kept for the worker to log, as the log comes before the agents' locks.
   void Prepare();
   // Counting and write-back under the agent's write lock.
   void CountAndWriteBack(TTavrixPlugin& agent, TTavrixPlugin& copy, bool passed);
@@ -132,6 +133,7 @@ class CTestThread final {
   uint32_t m_previousStatus = 0;
   uint32_t m_generation = 0;
   const platform::Clock* m_timerClock = nullptr;  // the agent's, for its test timer
+  bool m_prepared = false;                        // Prepare has run for this test
   bool m_prepareFailed = false;
   TString m_prepareFailure;
   // Written by GetFinishedEvent under the agent's lock before the running thread takes that

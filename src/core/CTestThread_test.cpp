@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,7 +71,8 @@ TEST_F(CTestThreadTest, CountsFailuresAgainstTheAlarmGeneration) {
       EXPECT_EQ(agent->GetTestCount(), i + 1);
       EXPECT_EQ(agent->GetLastTestTime(), static_cast<uint32_t>(m_clock.Now()));
       EXPECT_EQ(agent->GetTestThread(), nullptr);
-      EXPECT_NE(agent->GetTestCopy(), nullptr);
+      // One copy, given back after each test, serves every agent of the class.
+      EXPECT_EQ(m_core->GetWorkingCopies().GetKeptCount(), 1);
       const std::string state = "state " + std::to_string(id) + ": ";
       EXPECT_EQ(Calls(state).back(),
                 state + std::to_string(before) + " -> " + std::to_string(c.statuses[i]));
@@ -154,8 +156,8 @@ TEST_F(CTestThreadTest, TestRunsWhileItsStarterHoldsTheLockAndWritesBackAfter) {
     ASSERT_NE(thread, nullptr);
     finished = thread->GetFinishedEvent();
     ASSERT_EQ(thread->Resume(), 0);
-    // The copy was taken at the hand-over: the agent lends it out and keeps none.
-    EXPECT_EQ(agent->GetTestCopy(), nullptr);
+    // The copy was made at the hand-over and is the test's until it ends.
+    EXPECT_EQ(m_core->GetWorkingCopies().GetKeptCount(), 0);
     ASSERT_TRUE(gate->WaitForArrivals(1, kWait));
     // Nothing is written back while the lock is held.
     EXPECT_FALSE(finished->IsSet());
@@ -166,23 +168,22 @@ TEST_F(CTestThreadTest, TestRunsWhileItsStarterHoldsTheLockAndWritesBackAfter) {
   EXPECT_EQ(agent->GetTestCount(), 1u);
   EXPECT_EQ(agent->GetStatus(), TTavrixPlugin::kStatusAlarm);
   EXPECT_EQ(agent->GetTestThread(), nullptr);
-  EXPECT_NE(agent->GetTestCopy(), nullptr);
+  EXPECT_EQ(m_core->GetWorkingCopies().GetKeptCount(), 1);
   EXPECT_EQ(Calls("log 0: Failed"), Lines{});
 }
 
 // A test that cannot be handed over leaves the agent as it was: no test thread, and the
-// working copy it had lent back in its place.
+// working copy it had taken kept again.
 TEST_F(CTestThreadTest, TestNotHandedOverGivesTheCopyBack) {
   TRefPtr<TScriptedTestPlugin> agent = MakeAgent(14);
   ASSERT_TRUE(RunTest(*agent));
-  const TTavrixPlugin* copy = agent->GetTestCopy();
-  ASSERT_NE(copy, nullptr);
+  ASSERT_EQ(m_core->GetWorkingCopies().GetKeptCount(), 1);
   m_core->GetTestWorkers().Stop();
   TWriteGuard lock(agent->GetLock());
   ASSERT_TRUE(lock.Lock(0));
   EXPECT_EQ(m_core->StartTestThread(*agent), nullptr);
   EXPECT_EQ(agent->GetTestThread(), nullptr);
-  EXPECT_EQ(agent->GetTestCopy(), copy);
+  EXPECT_EQ(m_core->GetWorkingCopies().GetKeptCount(), 1);
   EXPECT_EQ(agent->GetTestCount(), 1u);
 }
 
@@ -208,8 +209,8 @@ TEST_F(CTestThreadTest, AbandonedTestWritesNothingBackAndKeepsItsOwnCopy) {
   EXPECT_EQ(m_core->GetAbandonedThreadCount(), 1);
   m_clock.Advance(100);
   ASSERT_TRUE(RunTest(*agent));
-  const TTavrixPlugin* replacementCopy = agent->GetTestCopy();
-  ASSERT_NE(replacementCopy, nullptr);
+  // The replacement's copy is kept; the hung test still has its own.
+  EXPECT_EQ(m_core->GetWorkingCopies().GetKeptCount(), 1);
   EXPECT_EQ(agent->GetStatus(), TTavrixPlugin::kStatusAlarm);
   const uint32_t testedAt = agent->GetLastTestTime();
 
@@ -223,7 +224,8 @@ TEST_F(CTestThreadTest, AbandonedTestWritesNothingBackAndKeepsItsOwnCopy) {
   EXPECT_EQ(agent->GetLastTestTime(), testedAt);
   ASSERT_EQ(agent->GetErrorLogCount(), 1);
   EXPECT_EQ(agent->GetResultText(), "Scripted failure 1");
-  EXPECT_EQ(agent->GetTestCopy(), replacementCopy);
+  // The given-up test's copy went with it, not to the kept ones.
+  EXPECT_EQ(m_core->GetWorkingCopies().GetKeptCount(), 1);
   EXPECT_EQ(Calls("state 12:"), (Lines{"state 12: 1 -> 3"}));
   // Only the replacement's alarm step (the agent has no object and there is no list).
   EXPECT_EQ(Calls("log "), Lines{"log 0: Could not find any actionlist for object "});
@@ -296,7 +298,8 @@ TEST_F(CTestThreadTest, AKeptObjectHoldsNoRegistration) {
 }
 
 // The working copy is kept between tests, but a setting changed between two tests is what
-// the second one runs with.
+// the second one runs with; and the same copy serving another agent next runs with that
+// agent's settings, nothing of the first one's.
 TEST_F(CTestThreadTest, ASettingChangedBetweenTestsIsSeenByTheNextTest) {
   static const struct {
     const char* setting;
@@ -318,23 +321,34 @@ TEST_F(CTestThreadTest, ASettingChangedBetweenTestsIsSeenByTheNextTest) {
       {"alarm generation", [](TTavrixPlugin& a) { a.GetAlarmState().SetAlarmGeneration(9); },
        [](const TTavrixPlugin& a) { return std::to_string(a.GetAlarmGeneration()); }, "9"},
   };
+  // What the kept copy (the one the last test ran on) holds.
+  auto readKept = [this](const TTavrixPlugin& agent, const auto& read) {
+    std::unique_ptr<TTavrixPlugin> copy = m_core->GetWorkingCopies().Take(agent);
+    const std::string value = read(*copy);
+    m_core->GetWorkingCopies().Give(std::move(copy));
+    return value;
+  };
   uint32_t id = 200;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.setting);
     TRefPtr<TScriptedTestPlugin> agent = MakeAgent(++id);
     ASSERT_TRUE(RunTest(*agent));
-    ASSERT_NE(agent->GetTestCopy(), nullptr);
-    ASSERT_NE(c.read(*agent->GetTestCopy()), c.changed);
+    ASSERT_EQ(m_core->GetWorkingCopies().GetKeptCount(), 1);
+    ASSERT_NE(readKept(*agent, c.read), c.changed);
     {
       TWriteGuard lock(agent->GetLock());
       ASSERT_TRUE(lock.Lock(0));
       c.change(*agent);
     }
     ASSERT_TRUE(RunTest(*agent));
-    // The copy the second test ran on, given back with its results.
-    ASSERT_NE(agent->GetTestCopy(), nullptr);
-    EXPECT_EQ(c.read(*agent->GetTestCopy()), c.changed);
+    // The copy the second test ran on, kept with its results.
+    EXPECT_EQ(readKept(*agent, c.read), c.changed);
     EXPECT_EQ(agent->GetTestCount(), 2u);
+    TRefPtr<TScriptedTestPlugin> other = MakeAgent(id + 1000);
+    ASSERT_TRUE(RunTest(*other));
+    EXPECT_EQ(readKept(*other, c.read), c.read(*other));
+    EXPECT_NE(readKept(*other, c.read), c.changed);
+    EXPECT_EQ(m_core->GetWorkingCopies().GetKeptCount(), 1);
   }
 }
 

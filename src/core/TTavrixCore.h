@@ -39,6 +39,7 @@
 #include "core/ITipList.h"
 #include "core/IUserModule.h"
 #include "core/IXmlCommandPort.h"
+#include "core/TAgentDueTimes.h"
 #include "core/TCLCmd.h"
 #include "core/TDependencyTree.h"
 #include "core/TInitSettings.h"
@@ -50,11 +51,11 @@
 #include "core/TOperatorGroup.h"
 #include "core/TReportRunList.h"
 #include "core/TReportRunSettings.h"
-#include "core/TAgentDueTimes.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "core/TTestWorkers.h"
 #include "core/TThreadRegistry.h"
+#include "core/TWorkingCopies.h"
 #include "foundation/TDataFileBlock.h"
 #include "foundation/TKeyValueFile.h"
 #include "foundation/TLanguage.h"
@@ -531,6 +532,8 @@ class TTavrixCore : public IAgentContext {
   int GetAbandonedThreadCount() const { return m_abandonedThreads.GetCount(); }
   // The threads that run the tests.
   TTestWorkers& GetTestWorkers() { return m_testWorkers; }
+  // The copies the tests run on, kept between tests.
+  TWorkingCopies& GetWorkingCopies() { return m_workingCopies; }
   bool WaitForAbandonedThreads(std::chrono::milliseconds timeout) {
     return m_abandonedThreads.WaitUntilEmpty(timeout);
   }
@@ -1099,6 +1102,9 @@ class TTavrixCore : public IAgentContext {
   std::function<void(const TString&, uint32_t)> m_logObserver;
   std::mutex m_logOnceMutex;  // m_loggedOnce
   std::set<std::string> m_loggedOnce;
+  // Before m_threads and m_testWorkers: a test gives its copy back before its thread lets
+  // go of its ticket.
+  TWorkingCopies m_workingCopies;
   TThreadRegistry m_threads;
   bool m_shutDown = false;
   // After m_threads: a test's thread parks here once its ticket is released.

@@ -71,10 +71,8 @@ void TTavrixCore::StartOrReplaceTest(TTavrixPlugin& agent, std::vector<CTestThre
     StartTestThread(agent);
     return;
   }
-  if (CTestThread* thread = CreateTestThread(agent)) {
-    thread->PrepareHandOver();
-    batch->push_back(thread);
-  }
+  // The test's thread makes its working copy when it starts the test.
+  if (CTestThread* thread = CreateTestThread(agent)) batch->push_back(thread);
 }
 
 void TTavrixCore::HandOverTests(std::vector<CTestThread*>& batch) {

@@ -97,7 +97,6 @@ TTavrixPlugin::~TTavrixPlugin() {
   }
   m_errorLog.DeleteData();
   m_statusHistory.DeleteData();
-  m_testCopy.reset();
   delete m_keptTest.exchange(nullptr);
   m_statusCollection = nullptr;
   m_testTimeCollection = nullptr;
@@ -110,7 +109,6 @@ void TTavrixPlugin::Init(uint32_t flags, IAgentOwner* owner) {
   m_alarmState = TAlarmState();
   m_editLocked = false;
   m_manualTest = false;
-  m_testCopy.reset();
   m_statusSince = NowSeconds();
   m_testThread = nullptr;
   m_owner = owner;
@@ -236,6 +234,17 @@ void TTavrixPlugin::CopyFrom(const TTavrixPlugin& other) {
   m_telnetOption = other.m_telnetOption;
   m_parameters = other.m_parameters;
   m_collections = other.m_collections;
+}
+
+void TTavrixPlugin::DropSharedReferences() {
+  m_owner = nullptr;
+  // The arrays keep their slots: the next CopyFrom assigns into them without allocating.
+  for (TRefPtr<TAgentLogEntry>& entry : m_errorLog) entry = nullptr;
+  m_statusHistory.DeleteData();
+  for (TBoundCollection& bound : m_collections) bound.collection = nullptr;
+  DetachStatistics();
+  m_statusCollection = nullptr;
+  m_testTimeCollection = nullptr;
 }
 
 uint32_t TTavrixPlugin::GetSize() const {

@@ -189,10 +189,10 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   void CountTest() { ++m_testCount; }
   void* GetTestThread() const { return m_testThread; }
   void SetTestThread(void* thread) { m_testThread = thread; }
-  TTavrixPlugin* GetTestCopy() const { return m_testCopy.get(); }
-  void SetTestCopy(TTavrixPlugin* copy) { m_testCopy.reset(copy); }
-  // Hands the working copy to a test, which gives it back when it writes its results back.
-  std::unique_ptr<TTavrixPlugin> TakeTestCopy() { return std::move(m_testCopy); }
+  // A working copy kept for later tests of any agent of its class lets go of what it shared
+  // with the agent it was filled from: the object, the statistics collections and the log
+  // entries. CopyFrom brings them back from the next agent.
+  void DropSharedReferences();
   // The object of the agent's last finished test, kept for its next one (none: null); the
   // caller owns it. REQUIRES: the agent's write lock is held.
   CTestThread* TakeKeptTest() { return m_keptTest.exchange(nullptr, std::memory_order_acquire); }
@@ -436,7 +436,6 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   TPtrArray<TStatisticsParameter> m_parameters;
   TPtrArray<TBoundCollection> m_collections;
   void* m_testThread = nullptr;
-  std::unique_ptr<TTavrixPlugin> m_testCopy;
   std::atomic<CTestThread*> m_keptTest{nullptr};  // owned
   bool m_editLocked = false;
   bool m_manualTest = false;

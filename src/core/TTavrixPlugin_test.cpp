@@ -134,7 +134,6 @@ TEST_F(TTavrixPluginTest, NewAgentHasTheDefaults) {
   EXPECT_EQ(agent.GetPort(), 0u);
   EXPECT_EQ(agent.GetAlarmListId(), 0u);
   EXPECT_EQ(agent.GetOwner(), nullptr);
-  EXPECT_EQ(agent.GetTestCopy(), nullptr);
   EXPECT_FALSE(agent.IsManualTest());
   EXPECT_FALSE(agent.GetTelnetOption());
   EXPECT_GE(agent.GetStatusSince(), before);

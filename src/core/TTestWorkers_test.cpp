@@ -24,14 +24,12 @@ class TTestWorkersTest : public TTestRoadFixture {
     return WaitUntil([this] { return Workers().GetIdleCount() == Workers().GetThreadCount(); },
                      kWait);
   }
-  // A test made and prepared as the test pass does, not yet handed over; null when none
-  // could be made.
+  // A test made as the test pass makes one, not yet handed over; null when none could be
+  // made.
   CTestThread* Prepared(TTavrixPlugin& agent) {
     TWriteGuard lock(agent.GetLock());
     if (!lock.Lock(TTavrixCore::kLockTimeoutMs)) return nullptr;
-    CTestThread* thread = m_core->CreateTestThread(agent);
-    if (thread != nullptr) thread->PrepareHandOver();
-    return thread;
+    return m_core->CreateTestThread(agent);
   }
   // Agents with their prepared tests and the tests' finished events.
   struct TBatch {
@@ -302,13 +300,15 @@ TEST_F(TTestWorkersTest, StopRunsTheQueuedTests) {
   EXPECT_EQ(Workers().StartBatch(late.tests), ECANCELED);
   // Refused: the test is still the caller's, and undone leaves the agent as before.
   TTavrixPlugin& agent = *late.agents[0];
+  const int kept = m_core->GetWorkingCopies().GetKeptCount();
   {
     TWriteGuard lock(agent.GetLock());
     ASSERT_TRUE(lock.Lock(0));
     EXPECT_EQ(agent.GetTestThread(), static_cast<void*>(late.tests[0]));
     late.tests[0]->CancelHandOver();
     EXPECT_EQ(agent.GetTestThread(), nullptr);
-    EXPECT_NE(agent.GetTestCopy(), nullptr);
+    // Its copy would have been made on its thread: none was taken.
+    EXPECT_EQ(m_core->GetWorkingCopies().GetKeptCount(), kept);
   }
   delete late.tests[0];
 }
