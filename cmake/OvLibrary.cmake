@@ -23,6 +23,8 @@ function(ov_library)
     ov_unity(${lib})
     if(ARG_NAME MATCHES "^testing")
       ov_test_code(${lib})
+    else()
+      ov_program_pch(${lib})
     endif()
   else()
     add_library(${lib} INTERFACE)
@@ -70,6 +72,40 @@ function(ov_test_code target)
     else()
       target_compile_options(${target} PRIVATE -O1 -g1)
     endif()
+  endif()
+endfunction()
+
+# The standard headers that most of the program's sources include, parsed once into one
+# precompiled header that every library of the program reuses: each batch of sources parsed
+# them anew before. Only the standard library goes in, so no library sees a project header it
+# does not include (a build with OV_PCH=OFF and OV_UNITY=OFF still proves each source names
+# its own includes).
+set(OV_PROGRAM_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <condition_variable> <cstddef> <cstdint> <cstring>
+  <functional> <map> <memory> <mutex> <optional> <string> <string_view> <thread>
+  <unordered_map> <utility> <vector>)
+
+# ov_program_pch(<library>)
+# The library of the program reuses the one precompiled header of ov_program_pch, an object
+# library of no code compiled with the flags every library of the program has (test code has
+# flags of its own and keeps the test header).
+function(ov_program_pch target)
+  if(NOT OV_PCH)
+    return()
+  endif()
+  if(NOT TARGET ov_program_pch)
+    set(source ${CMAKE_BINARY_DIR}/ov_program_pch.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Only the precompiled header of this target is used.\n")
+    add_library(ov_program_pch OBJECT ${source})
+    target_precompile_headers(ov_program_pch PRIVATE ${OV_PROGRAM_PCH_HEADERS})
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      # Without it ccache cannot tell whether a precompiled header is current.
+      target_compile_options(ov_program_pch PRIVATE -Xclang -fno-pch-timestamp)
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ov_program_pch)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
   endif()
 endfunction()
 
