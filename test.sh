@@ -7,7 +7,7 @@
 #    time on its seed corpus);
 #  - the tests of the libraries with threads of their own once more under ThreadSanitizer;
 #  - the optimized build of ./run.sh (build/release, reused when it is there) with its tests
-#    (the test code itself at -O1) and the benchmarks, the tests run once.
+#    (the test code itself at -O0) and the benchmarks, the tests run once.
 set -euo pipefail
 cd "$(dirname "$0")"
 root="$(pwd)"

@@ -58,8 +58,10 @@ endfunction()
 # ov_test_code(<target>)
 # Test code (cases, fixtures, the peers' launchers) is compiled for less than the program's own
 # libraries, which keep the build's flags, so the tests exercise the program as built:
-# - in an optimized build at -O1 with line tables only: the test code was three fifths of that
-#   build's compile time at -O2 with full debug information, and takes two fifths less so;
+# - in an optimized build without optimization, with line tables only: the test code was three
+#   fifths of that build's compile time at -O2 with full debug information, took two fifths
+#   less at -O1 and a fifth less again at -O0 (what it does, it does by calling the program's
+#   optimized code);
 # - in the fuzz build without libFuzzer's coverage counters, which only the fuzz targets read
 #   (no fuzz target links test code): objects a third smaller, an eighth less compile time.
 function(ov_test_code target)
@@ -68,9 +70,9 @@ function(ov_test_code target)
   endif()
   if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release|MinSizeRel)$")
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-      target_compile_options(${target} PRIVATE -O1 -gline-tables-only)
+      target_compile_options(${target} PRIVATE -O0 -gline-tables-only)
     else()
-      target_compile_options(${target} PRIVATE -O1 -g1)
+      target_compile_options(${target} PRIVATE -O0 -g1)
     endif()
   endif()
 endfunction()
