@@ -2,7 +2,7 @@
 # Builds and runs every test. Phases, each printing its time at its end:
 #  - the Debian packages;
 #  - the optimized build of ./run.sh (build/release, reused when it is there) with its tests
-#    (the test code itself at -O1) and the benchmarks, the tests run once;
+#    (the test code itself at -O0) and the benchmarks, the tests run once;
 #  - one clang build with AddressSanitizer, UndefinedBehaviorSanitizer, libFuzzer's coverage
 #    (of the program's code; the test code goes without) and -Werror (build/asan), whose objects
 #    serve both the tests (ctest in parallel) and the fuzz targets (each run for a short bounded

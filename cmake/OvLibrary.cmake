@@ -23,6 +23,8 @@ function(ov_library)
     ov_unity(${lib})
     if(ARG_NAME MATCHES "^testing")
       ov_test_code(${lib})
+    else()
+      ov_program_pch(${lib})
     endif()
   else()
     add_library(${lib} INTERFACE)
@@ -56,8 +58,10 @@ endfunction()
 # ov_test_code(<target>)
 # Test code (cases, fixtures, the peers' launchers) is compiled for less than the program's own
 # libraries, which keep the build's flags, so the tests exercise the program as built:
-# - in an optimized build at -O1 with line tables only: the test code was three fifths of that
-#   build's compile time at -O2 with full debug information, and takes two fifths less so;
+# - in an optimized build without optimization, with line tables only: the test code was three
+#   fifths of that build's compile time at -O2 with full debug information, took two fifths
+#   less at -O1 and a fifth less again at -O0 (what it does, it does by calling the program's
+#   optimized code);
 # - in the fuzz build without libFuzzer's coverage counters, which only the fuzz targets read
 #   (no fuzz target links test code): objects a third smaller, an eighth less compile time.
 function(ov_test_code target)
@@ -66,10 +70,44 @@ function(ov_test_code target)
   endif()
   if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release|MinSizeRel)$")
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-      target_compile_options(${target} PRIVATE -O1 -gline-tables-only)
+      target_compile_options(${target} PRIVATE -O0 -gline-tables-only)
     else()
-      target_compile_options(${target} PRIVATE -O1 -g1)
+      target_compile_options(${target} PRIVATE -O0 -g1)
     endif()
+  endif()
+endfunction()
+
+# The standard headers that most of the program's sources include, parsed once into one
+# precompiled header that every library of the program reuses: each batch of sources parsed
+# them anew before. Only the standard library goes in, so no library sees a project header it
+# does not include (a build with OV_PCH=OFF and OV_UNITY=OFF still proves each source names
+# its own includes).
+set(OV_PROGRAM_PCH_HEADERS
+  <algorithm> <array> <atomic> <chrono> <condition_variable> <cstddef> <cstdint> <cstring>
+  <functional> <map> <memory> <mutex> <optional> <string> <string_view> <thread>
+  <unordered_map> <utility> <vector>)
+
+# ov_program_pch(<library>)
+# The library of the program reuses the one precompiled header of ov_program_pch, an object
+# library of no code compiled with the flags every library of the program has (test code has
+# flags of its own and keeps the test header).
+function(ov_program_pch target)
+  if(NOT OV_PCH)
+    return()
+  endif()
+  if(NOT TARGET ov_program_pch)
+    set(source ${CMAKE_BINARY_DIR}/ov_program_pch.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Only the precompiled header of this target is used.\n")
+    add_library(ov_program_pch OBJECT ${source})
+    target_precompile_headers(ov_program_pch PRIVATE ${OV_PROGRAM_PCH_HEADERS})
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      # Without it ccache cannot tell whether a precompiled header is current.
+      target_compile_options(ov_program_pch PRIVATE -Xclang -fno-pch-timestamp)
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ov_program_pch)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
   endif()
 endfunction()
 
@@ -220,6 +258,19 @@ function(ov_fuzzer)
   target_link_libraries(${exe} PRIVATE ${ARG_DEPS})
   target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+  # Each fuzz target is one source parsing the standard headers: the first precompiles them, the
+  # others reuse its header (the libraries' header does not fit: executables compile position
+  # independent for an executable, the libraries for a library).
+  if(OV_PCH)
+    get_property(pch_owner GLOBAL PROPERTY OV_FUZZ_PCH_OWNER)
+    if(pch_owner)
+      target_precompile_headers(${exe} REUSE_FROM ${pch_owner})
+    else()
+      target_precompile_headers(${exe} PRIVATE ${OV_PROGRAM_PCH_HEADERS})
+      set_property(GLOBAL PROPERTY OV_FUZZ_PCH_OWNER ${exe})
+    endif()
+    target_compile_options(${exe} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
   get_filename_component(dir ${ARG_SOURCE} DIRECTORY)
   if(NOT IS_ABSOLUTE "${dir}")
     set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
