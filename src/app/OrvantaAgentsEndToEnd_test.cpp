@@ -850,21 +850,28 @@ TEST_F(OrvantaAgentsEndToEndTest, CpuAgentAlarmsUnderFullLoadAndTheNicAgentStays
   ASSERT_TRUE(stress.Wait(60s)) << "stress-ng did not end";
   // Other work on the machine may keep the load above the maximum for a while: the server
   // runs until the agent's page shows it out of Alarm again (the log has the Ok at the stop),
-  // or 180 s. The test reads the load itself meanwhile: once the machine was below the
-  // maximum for two ticks on end, the agent must have seen it.
+  // or 180 s, or until the machine was busy for a minute on end (a shared machine can stay
+  // so for good, and then the Ok cannot be seen however long the case waits). The test reads
+  // the load itself meanwhile: once the machine was below the maximum for two ticks on end,
+  // the agent must have seen it.
   TPerfDataReader reader(std::make_unique<platform::LocalPerfSource>());
   const TRefPtr<TPerfHost> host = reader.GetHost("127.0.0.1");
   ASSERT_NE(host, nullptr);
   const TString total("_Total");
+  constexpr int kBusySecondsToGiveUp = 60;
   int quietSeconds = 0;
+  int busySeconds = 0;
   int longestQuiet = 0;
-  const bool okSeen = WaitFor(
+  bool okSeen = false;
+  WaitFor(
       [&] {
         double load = 100;
         PerfGetProcessorLoad(load, host.Get(), &total, "127.0.0.1");  // one second
         quietSeconds = load < 45.0 ? quietSeconds + 1 : 0;
+        busySeconds = load < 45.0 ? 0 : busySeconds + 1;
         longestQuiet = std::max(longestQuiet, quietSeconds);
-        return OutOfAlarm("cpu");
+        okSeen = OutOfAlarm("cpu");
+        return okSeen || busySeconds >= kBusySecondsToGiveUp;
       },
       180s);
   StopServer();
