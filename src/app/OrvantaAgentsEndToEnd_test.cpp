@@ -115,12 +115,19 @@ struct TAgentSpec {
   std::function<void(TTavrixPlugin&)> configure = {};
 };
 
-// Waits up to `timeout` for the condition, checking every 100 ms.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds timeout) {
+// Waits up to `timeout` for the condition, checking after 50 ms and then at pauses growing to
+// half a second. Most conditions read a page of the server: checked ten times a second over a
+// wait of minutes, the pages made cost the sanitizer build as much processor time as the
+// rest of the case; the states waited for last a tick (5 s) or more. A condition that must
+// be checked without gaps gives a shorter longest pause.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds timeout,
+             std::chrono::milliseconds longestPause = 500ms) {
   const auto until = std::chrono::steady_clock::now() + timeout;
+  std::chrono::milliseconds pause = std::min<std::chrono::milliseconds>(50ms, longestPause);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(pause);
+    pause = std::min<std::chrono::milliseconds>(pause * 3 / 2, longestPause);
   }
   return true;
 }
@@ -873,7 +880,7 @@ TEST_F(OrvantaAgentsEndToEndTest, CpuAgentAlarmsUnderFullLoadAndTheNicAgentStays
         okSeen = OutOfAlarm("cpu");
         return okSeen || busySeconds >= kBusySecondsToGiveUp;
       },
-      180s);
+      180s, 100ms);  // the readings of the load follow each other closely
   StopServer();
 
   std::vector<std::string> cpuLines;
