@@ -13,11 +13,15 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root="$(pwd)"
 jobs="$(nproc)"
-# The test phases wait on servers, ticks and browsers far more than they compute: on two
-# processors the long cases ran in half the time with four at once as with two, all passing
-# (eight at once gained little more and stretched each case). The builds, and the thread
-# sanitizer's unit cases (no servers, all computing), keep one per core.
+# The test phases wait on servers, ticks and browsers as well as compute. Under the address
+# sanitizer the processors are what runs out: on two of them the phase kept both busy with
+# four cases at once, and eight at once took as long, each case stretched. The optimized
+# pass waits far more than it computes: with four at once on two processors it opened with
+# minutes of the long end-to-end cases alone at a fifth of the processors, so it runs four
+# cases per processor (at most 16). The builds, and the thread sanitizer's unit cases (no
+# servers, all computing), keep one per core.
 test_jobs=$((jobs > 4 ? jobs : 4))
+optimized_test_jobs=$((jobs * 4 < 16 ? jobs * 4 : 16))
 # Let ccache share results between clones of the repository in other folders.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 
@@ -115,7 +119,8 @@ wait_built() {
 }
 
 phase "tests (optimized; the address sanitizer build behind them)"
-(cd build/release && ctest -j "$test_jobs" -LE '^alone$' --output-on-failure --timeout 300) ||
+(cd build/release && ctest -j "$optimized_test_jobs" -LE '^alone$' --output-on-failure \
+    --timeout 300) ||
   status=1
 phase_end
 

@@ -115,12 +115,19 @@ struct TAgentSpec {
   std::function<void(TTavrixPlugin&)> configure = {};
 };
 
-// Waits up to `timeout` for the condition, checking every 100 ms.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds timeout) {
+// Waits up to `timeout` for the condition, checking after 50 ms and then at pauses growing to
+// half a second. Most conditions read a page of the server: checked ten times a second over a
+// wait of minutes, the pages made cost the sanitizer build as much processor time as the
+// rest of the case; the states waited for last a tick (5 s) or more. A condition that must
+// be checked without gaps gives a shorter longest pause.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::seconds timeout,
+             std::chrono::milliseconds longestPause = 500ms) {
   const auto until = std::chrono::steady_clock::now() + timeout;
+  std::chrono::milliseconds pause = std::min<std::chrono::milliseconds>(50ms, longestPause);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(pause);
+    pause = std::min<std::chrono::milliseconds>(pause * 3 / 2, longestPause);
   }
   return true;
 }
@@ -850,23 +857,30 @@ TEST_F(OrvantaAgentsEndToEndTest, CpuAgentAlarmsUnderFullLoadAndTheNicAgentStays
   ASSERT_TRUE(stress.Wait(60s)) << "stress-ng did not end";
   // Other work on the machine may keep the load above the maximum for a while: the server
   // runs until the agent's page shows it out of Alarm again (the log has the Ok at the stop),
-  // or 180 s. The test reads the load itself meanwhile: once the machine was below the
-  // maximum for two ticks on end, the agent must have seen it.
+  // or 180 s, or until the machine was busy for a minute on end (a shared machine can stay
+  // so for good, and then the Ok cannot be seen however long the case waits). The test reads
+  // the load itself meanwhile: once the machine was below the maximum for two ticks on end,
+  // the agent must have seen it.
   TPerfDataReader reader(std::make_unique<platform::LocalPerfSource>());
   const TRefPtr<TPerfHost> host = reader.GetHost("127.0.0.1");
   ASSERT_NE(host, nullptr);
   const TString total("_Total");
+  constexpr int kBusySecondsToGiveUp = 60;
   int quietSeconds = 0;
+  int busySeconds = 0;
   int longestQuiet = 0;
-  const bool okSeen = WaitFor(
+  bool okSeen = false;
+  WaitFor(
       [&] {
         double load = 100;
         PerfGetProcessorLoad(load, host.Get(), &total, "127.0.0.1");  // one second
         quietSeconds = load < 45.0 ? quietSeconds + 1 : 0;
+        busySeconds = load < 45.0 ? 0 : busySeconds + 1;
         longestQuiet = std::max(longestQuiet, quietSeconds);
-        return OutOfAlarm("cpu");
+        okSeen = OutOfAlarm("cpu");
+        return okSeen || busySeconds >= kBusySecondsToGiveUp;
       },
-      180s);
+      180s, 100ms);  // the readings of the load follow each other closely
   StopServer();
 
   std::vector<std::string> cpuLines;

@@ -164,11 +164,13 @@ TEST_F(TXmlCommandPortTest, LogonStatusAndObjectsOnOneConnectionThenGoneAfterSil
   ASSERT_TRUE(client->IsConnected());
   EXPECT_EQ(kOk, client->Ask(Logon("alice", "wonderland")));
   EXPECT_EQ(kOk, client->Ask("<STATUS>?</STATUS>"));
+  // Taken before the last request is sent, so before the port can start its silence: taken
+  // after a wait, on a loaded machine it came late and the silence looked short.
+  const auto lastRequest = std::chrono::steady_clock::now();
   const std::string objects = client->Ask("<GET_INFO></GET_INFO>");
   EXPECT_NE(std::string::npos, objects.find("<NAME>other</NAME>")) << objects;
   EXPECT_EQ(0u, objects.find("<WEB_SERVER_PORT>8099</WEB_SERVER_PORT>")) << objects;
   ASSERT_TRUE(WaitUntil([this] { return m_port->GetConnectionCount() == 1; }, 5s));
-  const auto lastRequest = std::chrono::steady_clock::now();
   EXPECT_TRUE(WaitUntil([this] { return m_port->GetConnectionCount() == 0; }, 10s));
   EXPECT_GE(std::chrono::steady_clock::now() - lastRequest, 4500ms);
   client->ReceiveRaw(1s);

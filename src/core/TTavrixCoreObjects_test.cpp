@@ -462,9 +462,19 @@ TEST_F(TTavrixCoreObjectsTest, ConcurrentLookupsRemovalAndXml) {
   std::atomic<int> found{0};
   // Completed passes of each reader; every reader makes some before the end.
   std::atomic<int> passes[4] = {0, 0, 0, 0};
+  // Readers in a loop with no pause between passes can hold the objects lock without a gap for
+  // longer than a removal waits for it (on a loaded machine), and the removal gives up. While
+  // a change waits, the readers finish the pass they are in and start no new one, as the
+  // server's threads leave gaps between their requests: the change still meets readers
+  // holding the lock, and is never starved.
+  std::atomic<bool> changing{false};
+  const auto nextPass = [&] {
+    while (changing && !stop) std::this_thread::yield();
+    return !stop;
+  };
   std::vector<std::thread> threads;
   threads.emplace_back([&] {
-    while (!stop) {
+    while (nextPass()) {
       for (uint32_t id : agentIds) {
         if (FindPlugin(id)) ++found;
       }
@@ -472,7 +482,7 @@ TEST_F(TTavrixCoreObjectsTest, ConcurrentLookupsRemovalAndXml) {
     }
   });
   threads.emplace_back([&] {
-    while (!stop) {
+    while (nextPass()) {
       for (int i = 0; i < kObjects; ++i) {
         const TRefPtr<TTavrixObject> object = Core().FindObjectByName(("obj" + std::to_string(i)).c_str());
         if (object) (void)object->GetDestination();
@@ -481,14 +491,14 @@ TEST_F(TTavrixCoreObjectsTest, ConcurrentLookupsRemovalAndXml) {
     }
   });
   threads.emplace_back([&] {
-    while (!stop) {
+    while (nextPass()) {
       TString xml;
       Core().GetObjectsXml(xml, 0);
       ++passes[2];
     }
   });
   threads.emplace_back([&] {
-    while (!stop) {
+    while (nextPass()) {
       TPtrArray<TString> addresses;
       Core().GetObjectAddresses(addresses);
       ++passes[3];
@@ -496,13 +506,18 @@ TEST_F(TTavrixCoreObjectsTest, ConcurrentLookupsRemovalAndXml) {
   });
   // Removes every other agent, then adds new ones, while the readers run.
   for (size_t k = 0; k < agentIds.size(); k += 2) {
-    RemoveAgent(objects[k / kAgents]->GetId(), agentIds[k]);
+    changing = true;
+    EXPECT_TRUE(RemoveAgent(objects[k / kAgents]->GetId(), agentIds[k])) << agentIds[k];
+    changing = false;
   }
   for (int i = 0; i < kObjects; ++i) {
+    changing = true;
     TReadGuard list(Core().GetObjectLock());
     ASSERT_TRUE(list.Lock(TTavrixCore::kLockTimeoutMs));
     TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
     EXPECT_TRUE(Core().TestObject(objects[static_cast<size_t>(i)].Get(), agent.Get()));
+    list.Unlock();
+    changing = false;
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   for (const std::atomic<int>& count : passes) {
