@@ -60,6 +60,12 @@ class TActionThreadCore : public ::testing::Test {
   static constexpr std::chrono::milliseconds kWait{10000};
 
   TActionThreadCore() : m_root(true), m_factory(m_recorder) {}
+  // The manager stops before any fixture member goes: a derived fixture's members (the clock it
+  // gave the manager, a peer) die before this base's destructor runs, while the manager's
+  // threads and its shutdown may still call them.
+  void TearDown() override {
+    if (m_core) m_core->Shutdown();
+  }
   ~TActionThreadCore() override {
     if (m_core) m_core->Shutdown();
   }
