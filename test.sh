@@ -17,11 +17,13 @@ jobs="$(nproc)"
 # sanitizer the processors are what runs out: on two of them the phase kept both busy with
 # four cases at once, and eight at once took as long, each case stretched. The optimized
 # pass waits far more than it computes: with four at once on two processors it opened with
-# minutes of the long end-to-end cases alone at a fifth of the processors, so it runs four
-# cases per processor (at most 16). The builds, and the thread sanitizer's unit cases (no
-# servers, all computing), keep one per core.
+# minutes of the long end-to-end cases alone at a fifth of the processors, so it runs at least
+# eight at once. Not more than one per processor past that: sixteen at once on six processors,
+# with the ASan build behind them, saw three Wake-on-LAN cases' lab programs not start
+# within ten seconds. The builds, and the thread sanitizer's unit cases (no servers, all
+# computing), keep one per core.
 test_jobs=$((jobs > 4 ? jobs : 4))
-optimized_test_jobs=$((jobs * 4 < 16 ? jobs * 4 : 16))
+optimized_test_jobs=$((jobs > 8 ? jobs : 8))
 # Let ccache share results between clones of the repository in other folders.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 
