@@ -34,16 +34,36 @@ peer_port() {
 }
 
 # Waits up to 10 s until every given port answers; fails early when the process <pid> ended
-# (an empty pid skips that check).
+# (an empty pid skips that check). A port is free when it is chosen, not when the server binds
+# it: two starts at once can choose the same one, and the loser's port then answers from the
+# winner. So a port counts only when <pid> or a process under it listens there; any other
+# listener fails the wait at once, and the caller starts again on another port.
 peer_wait_ports() {
   local pid=$1; shift
   local port ok
   for _ in $(seq 1 500); do
     ok=1
     for port in "$@"; do peer_port_answers "$port" || { ok=0; break; }; done
-    [ $ok = 1 ] && return 0
+    if [ $ok = 1 ]; then
+      [ -z "$pid" ] && return 0
+      for port in "$@"; do peer_port_is_ours "$pid" "$port" || return 1; done
+      return 0
+    fi
     if [ -n "$pid" ] && ! peer_alive "$pid"; then return 1; fi
     sleep 0.02
+  done
+  return 1
+}
+
+# True when a process listening on 127.0.0.1:<port> (TCP) is <pid> or runs under it.
+peer_port_is_ours() {
+  local pid=$1 port=$2 owner p
+  for owner in $(ss -Hltnp "( sport = :$port )" 2>/dev/null | grep -o 'pid=[0-9]*' | cut -d= -f2); do
+    p=$owner
+    while [ -n "$p" ] && [ "$p" -gt 1 ]; do
+      [ "$p" = "$pid" ] && return 0
+      p=$(awk '{ print $4 }' "/proc/$p/stat" 2>/dev/null)
+    done
   done
   return 1
 }
