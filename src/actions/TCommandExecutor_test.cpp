@@ -35,9 +35,10 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-// The zombies among this process's children, from /proc.
-std::set<std::string> ZombieChildren() {
-  std::set<std::string> zombies;
+// This process's children, from /proc: every one, or only those that ended and wait to be
+// reaped.
+std::set<std::string> Children(bool zombiesOnly) {
+  std::set<std::string> children;
   const std::string parent = std::to_string(getpid());
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     const std::string stat = ReadFile(entry.path().string() + "/stat");
@@ -47,9 +48,11 @@ std::set<std::string> ZombieChildren() {
     std::string state;
     std::string ppid;
     fields >> state >> ppid;
-    if (state == "Z" && ppid == parent) zombies.insert(entry.path().filename().string());
+    if ((state == "Z" || !zombiesOnly) && ppid == parent) {
+      children.insert(entry.path().filename().string());
+    }
   }
-  return zombies;
+  return children;
 }
 
 // Local commands: started from their argument vector, never through a shell, never waited
@@ -129,8 +132,9 @@ TEST_F(TCommandExecutorTest, AProgramThatCannotStartIsLoggedWithTheSystemText) {
 }
 
 TEST_F(TCommandExecutorTest, QuickCommandsLeaveNoZombieAndAWaitedChildIsNotTaken) {
-  // Earlier cases' reapers may have gone before their last child ended.
-  const std::set<std::string> before = ZombieChildren();
+  // Earlier cases' reapers may have gone before their last child ended: such a child, running
+  // or ended, is theirs, not this case's.
+  const std::set<std::string> before = Children(false);
   // A child waited for elsewhere in the process while the commands start and end.
   platform::Error waited;
   std::thread runner(
@@ -140,7 +144,7 @@ TEST_F(TCommandExecutorTest, QuickCommandsLeaveNoZombieAndAWaitedChildIsNotTaken
   EXPECT_EQ(waited.Code(), 7) << waited.Text();
   EXPECT_EQ(Messages().size(), 100u);
   ASSERT_TRUE(WaitUntil([&] { return m_reaper.GetPendingCount() == 0; }, kWait));
-  std::set<std::string> left = ZombieChildren();
+  std::set<std::string> left = Children(true);
   for (const std::string& pid : before) left.erase(pid);
   EXPECT_TRUE(left.empty()) << left.size() << " zombies left";
 }
