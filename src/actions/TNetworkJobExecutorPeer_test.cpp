@@ -350,26 +350,29 @@ class TSnmpSetPeerTest : public TNetworkJobExecutorPeerTest {
 };
 
 TEST_F(TSnmpSetPeerTest, NumbersGoAsIntegersAndEverythingElseAsText) {
-  // snmpd hands a set to the test's script and gives up when the script is slow to answer (a
-  // loaded machine), so a set that failed and was never recorded is tried again. An attempt
-  // that logged nothing must have been recorded, once (the list below shows both).
-  const auto set = [&](int n, uint32_t syntax, const std::string& value) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      const std::size_t failures = MessagesWith("SNMP").size();
-      Set(n, syntax, value);
-      if (MessagesWith("SNMP").size() == failures) return;
-      if (WaitUntil([&] { return m_peer->GetSets().size() == static_cast<std::size_t>(n); },
-                    std::chrono::seconds(3))) {
-        return;
-      }
-    }
+  // snmpd hands a set to the test's script. On a loaded machine the script may answer after
+  // the manager's last retransmission: the set is then logged as failed, yet it arrived, and
+  // every retransmission snmpd took in is recorded again. So each set is sent once and waited
+  // for by what arrives; repeats of one set, all sent before the next, are counted once.
+  const auto set = [&](int n, uint32_t syntax, const std::string& value, const std::string& as) {
+    Set(n, syntax, value);
+    const std::string line = TSnmpdPeer::SetOid(n) + " " + as;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          const Lines sets = m_peer->GetSets();
+          return !sets.empty() && sets.back() == line;
+        },
+        std::chrono::seconds(30)))
+        << line;
   };
-  set(1, 1, "42");
-  set(2, 2, "abc");
-  set(3, 1, "-7");
-  EXPECT_EQ(m_peer->GetSets(), (Lines{TSnmpdPeer::SetOid(1) + " integer 42",
-                                      TSnmpdPeer::SetOid(2) + " string \"abc\"",
-                                      TSnmpdPeer::SetOid(3) + " integer -7"}));
+  set(1, 1, "42", "integer 42");
+  set(2, 2, "abc", "string \"abc\"");
+  set(3, 1, "-7", "integer -7");
+  Lines arrived = m_peer->GetSets();
+  arrived.erase(std::unique(arrived.begin(), arrived.end()), arrived.end());
+  EXPECT_EQ(arrived,
+            (Lines{TSnmpdPeer::SetOid(1) + " integer 42", TSnmpdPeer::SetOid(2) + " string \"abc\"",
+                   TSnmpdPeer::SetOid(3) + " integer -7"}));
   for (const std::string& line : MessagesWith("SNMP")) {
     EXPECT_TRUE(line == Failure(1) || line == Failure(2) || line == Failure(3)) << line;
   }
