@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test. Phases, each printing its time at its end:
 #  - the Debian packages;
-#  - the optimized build of ./run.sh (build/release, reused when it is there) with its tests
-#    (the test code itself at -O0) and the benchmarks, the tests run once;
+#  - the optimized clang build of ./run.sh (build/release, reused when it is there) with its
+#    tests (the test code itself at -O0) and the benchmarks, the tests run once;
 #  - one clang build with AddressSanitizer, UndefinedBehaviorSanitizer, libFuzzer's coverage
 #    (of the program's code; the test code goes without) and -Werror (build/asan), whose objects
 #    serve both the tests (ctest in parallel) and the fuzz targets (each run for a short bounded
@@ -47,15 +47,15 @@ phase_end
 status=0
 
 # lld links the many sanitized test executables several times faster than ld. Every build
-# compiles its sources in batches (OV_UNITY, on by default: half the CPU of a cold build); the
-# sanitizer builds keep line tables only (reports still name file and line).
+# compiles its sources in batches (OV_UNITY, on by default: half the CPU of a cold build); every
+# build keeps line tables only (reports and backtraces still name file and line).
 lld=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
 fast_debug=(-DOV_UNITY=ON -DOV_FULL_DEBUG_INFO=OFF)
 
 phase "build (optimized, as ./run.sh, with the benchmarks)"
-# The same configuration as ./run.sh, so either reuses what the other built.
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOV_TESTS=ON \
-  -DOV_WERROR=ON -DOV_BENCH=ON -DOV_UNITY=ON "${lld[@]}" >/dev/null
+# The same configuration as ./run.sh (clang, line tables only), so either reuses what the
+# other built.
+bash tools/configure-optimized.sh
 cmake --build build/release -j "$jobs"
 phase_end
 

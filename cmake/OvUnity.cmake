@@ -18,6 +18,9 @@
 # took 709 -> 294 CPU s for platform, foundation and core cold). A source that leans on a
 # batch neighbour's includes builds all the same, so a missing include shows only with
 # -DOV_UNITY=OFF or when the batches shift; name what a source uses in its own includes.
+# Batches of 8, not more: in the optimized clang build, batches of 16 took more CPU cold (the
+# program's libraries 354 -> 375 s, the tests of six libraries 201 -> 236 s), and at least a dozen
+# sources would have clashed with a neighbour.
 
 # Paths relative to the repository root.
 set(OV_UNITY_ALONE
