@@ -110,7 +110,7 @@ TEST_F(TCommandExecutorPeerTest, Ssh2RunsTheCommandAndLogsEachFailure) {
   }
 
   // Another server's key recorded for this host and port: the server looks replaced.
-  TSshdPeer other;
+  TSshdPeer other(TSshdPeer::TOwnHostKeys{});
   ASSERT_TRUE(other.IsRunning()) << other.GetStartError();
   const std::string line = other.GetHostKeyFile("ed25519");
   {

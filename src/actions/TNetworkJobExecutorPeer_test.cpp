@@ -71,7 +71,10 @@ class TWakeOnLanPeerTest : public TNetworkJobExecutorPeerTest {
     ASSERT_TRUE(m_lab.AddHost("10.77.0.1", "02:00:5e:10:00:01")) << m_lab.Error();
     // The limited broadcast leaves by the default route: over the host's link.
     ASSERT_TRUE(m_lab.Run({"ip", "route", "add", "default", "dev", "lab0"})) << m_lab.Error();
-    m_receiver = m_lab.StartInHost(0, {"python3", "-u", "-c", kReceiver});
+    // Debian's interpreter by its path, as every other peer here: a "python3" found on PATH
+    // may be a version manager's shim, whose start costs a second of processor time and took
+    // most of the wait under load.
+    m_receiver = m_lab.StartInHost(0, {"/usr/bin/python3", "-u", "-c", kReceiver});
     ASSERT_NE(m_receiver, nullptr) << m_lab.Error();
     const bool ready = WaitUntil([&] { return Has(m_receiver->Output(), "ready"); }, kWait);
     if (!ready) m_receiver->Stop();  // its error output is there once it has ended

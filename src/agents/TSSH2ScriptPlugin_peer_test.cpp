@@ -172,11 +172,7 @@ TEST_F(TSSH2ScriptPluginPeerTest, FailuresOfTheRun) {
   agent = MakeScript(peer.GetPort(), "echo 1");
   ASSERT_TRUE(agent->Test(true)) << agent->GetResultText().Str();
   peer.Stop();
-  for (const auto& entry : std::filesystem::directory_iterator(peer.GetWorkDir())) {
-    if (entry.path().filename().string().rfind("ssh_host_", 0) == 0) {
-      std::filesystem::remove(entry.path());
-    }
-  }
+  peer.ReplaceHostKeys();
   ASSERT_TRUE(peer.Start()) << peer.GetStartError();
   EXPECT_FALSE(agent->Test(true));
   EXPECT_EQ(agent->GetResultText(), Text(528));

@@ -501,11 +501,7 @@ TEST_F(OrvantaAgentsEndToEndTest, AReplacedSshHostKeyGivesAlarmUntilItsRecordIsR
     return count;
   };
   sshd.Stop();
-  for (const char* type : {"ed25519", "ecdsa", "rsa", "dsa"}) {
-    const std::string key = sshd.GetWorkDir() + "/ssh_host_" + type + "_key";
-    std::filesystem::remove(key);
-    std::filesystem::remove(key + ".pub");
-  }
+  sshd.ReplaceHostKeys();
   ASSERT_TRUE(sshd.Start()) << sshd.GetStartError();
   // Tests against the new key, waited for rather than timed: a busy machine slows the ticks.
   // sshd logs a connection when it opens, and one test may have started before the restart:

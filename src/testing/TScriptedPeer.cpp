@@ -21,6 +21,9 @@ TScriptedPeer::TScriptedPeer(const std::string& name, const std::string& user,
   // Handed to the scripts in files: a password may hold any byte but CR, LF and NUL.
   std::ofstream(m_work + "/user", std::ios::binary) << m_user;
   std::ofstream(m_work + "/password", std::ios::binary) << m_password;
+  // Where a start script keeps what is costly to make and the same for every server of the
+  // build (sshd's host keys).
+  std::ofstream(m_work + "/cache", std::ios::binary) << OV_PEER_CACHE_DIR;
 }
 
 TScriptedPeer::~TScriptedPeer() { Stop(); }

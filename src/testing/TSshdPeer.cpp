@@ -1,5 +1,6 @@
 #include "testing/TSshdPeer.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -20,6 +21,20 @@ TSshdPeer::TSshdPeer(std::vector<std::string> extraConfigLines, const std::strin
                      const std::string& password)
     : TScriptedPeer("sshd", user, password, std::move(extraConfigLines)) {
   Start();
+}
+
+TSshdPeer::TSshdPeer(TOwnHostKeys) : TScriptedPeer("sshd", "ovtest", "ssh-Secret1") {
+  std::ofstream(GetWorkDir() + "/own-host-keys");
+  Start();
+}
+
+void TSshdPeer::ReplaceHostKeys() {
+  std::ofstream(GetWorkDir() + "/own-host-keys");
+  for (const char* type : {"ed25519", "ecdsa", "rsa", "dsa"}) {
+    const std::string key = GetWorkDir() + "/ssh_host_" + type + "_key";
+    std::filesystem::remove(key);
+    std::filesystem::remove(key + ".pub");
+  }
 }
 
 std::string TSshdPeer::GetLog() const { return ReadWhole(GetWorkDir() + "/start.log"); }

@@ -147,7 +147,7 @@ TEST_F(TSshClientSshdTest, FirstKeyIsRecordedAndAReplacedOneRefused) {
   EXPECT_EQ(info.mode & 0777, 0600u);
 
   // Another server's key recorded for this host and port: the server looks replaced.
-  TSshdPeer other;
+  TSshdPeer other(TSshdPeer::TOwnHostKeys{});
   const std::string foreign = SSH::KeyBlobOfPublicKeyLine(other.GetHostKeyFile("ed25519"));
   {
     std::ofstream file(m_dir.File("ssh_known_hosts"), std::ios::trunc);

@@ -5,12 +5,23 @@
 # files only records "<name> <path>" lines in the file "socket" instead). A second start in
 # the same folder takes the ports recorded there, so a stopped server comes back where it was.
 
+# The polls below use the shell's own commands: a process started costs milliseconds of
+# processor time (more on a virtual machine), and a start script that polls every 20 ms with
+# "sleep" and a subshell spent more on that than its server did on starting.
+
+# Waits <seconds> (a fraction) without starting a process: a read with a time-out on a pipe
+# that nobody writes to.
+peer_nap() {
+  [ -n "${peer_nap_fd:-}" ] || exec {peer_nap_fd}<> <(:)
+  read -r -t "$1" -u "$peer_nap_fd" _ || true
+}
+
 # A port number that nothing answers on at the moment, below the kernel's ephemeral range:
 # a port from that range can be taken by another test's outgoing connection before the server
 # binds it, or before a stopped server comes back on it.
 peer_random_port() {
-  local port low
-  low=$(awk '{ print $1 }' /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null)
+  local port low _
+  read -r low _ < /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null
   [[ "$low" =~ ^[0-9]+$ ]] && [ "$low" -gt 12000 ] || low=32768
   while :; do
     port=$(( 10000 + (RANDOM * 32768 + RANDOM) % (low - 10000) ))
@@ -20,15 +31,16 @@ peer_random_port() {
 
 # True when something accepts a TCP connection on 127.0.0.1:<port>.
 peer_port_answers() {
-  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+  { true <>"/dev/tcp/127.0.0.1/$1"; } 2>/dev/null
 }
 
 # The recorded port named <name> in <work>, or a fresh random one.
 peer_port() {
-  local work=$1 name=$2 port
+  local work=$1 name=$2 key port
   if [ -f "$work/port" ]; then
-    port=$(awk -v n="$name" '$1 == n { print $2 }' "$work/port")
-    if [ -n "$port" ]; then echo "$port"; return; fi
+    while read -r key port; do
+      if [ "$key" = "$name" ] && [ -n "$port" ]; then echo "$port"; return; fi
+    done < "$work/port"
   fi
   peer_random_port
 }
@@ -40,8 +52,8 @@ peer_port() {
 # listener fails the wait at once, and the caller starts again on another port.
 peer_wait_ports() {
   local pid=$1; shift
-  local port ok
-  for _ in $(seq 1 500); do
+  local port ok i
+  for ((i = 0; i < 500; i++)); do
     ok=1
     for port in "$@"; do peer_port_answers "$port" || { ok=0; break; }; done
     if [ $ok = 1 ]; then
@@ -50,7 +62,7 @@ peer_wait_ports() {
       return 0
     fi
     if [ -n "$pid" ] && ! peer_alive "$pid"; then return 1; fi
-    sleep 0.02
+    peer_nap 0.02
   done
   return 1
 }
@@ -70,22 +82,25 @@ peer_port_is_ours() {
 
 # True while process <pid> runs (a zombie waiting for its reaper counts as gone).
 peer_alive() {
-  local state
-  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null) || return 1
+  local stat state
+  { read -r stat < "/proc/$1/stat"; } 2>/dev/null || return 1
+  # The state follows the command name, which may hold spaces and parentheses.
+  stat=${stat##*) }
+  state=${stat%% *}
   [ -n "$state" ] && [ "$state" != Z ]
 }
 
 # Sends <signal> to the pid in <pid file> and waits up to 5 s until it is gone (then KILL).
 peer_stop_pid() {
-  local pidfile=$1 signal=${2:-TERM} pid
+  local pidfile=$1 signal=${2:-TERM} pid i
   [ -f "$pidfile" ] || return 0
-  pid=$(cat "$pidfile")
+  read -r pid < "$pidfile"
   rm -f "$pidfile"
   [ -n "$pid" ] || return 0
   kill "-$signal" "$pid" 2>/dev/null || return 0
-  for _ in $(seq 1 250); do
+  for ((i = 0; i < 250; i++)); do
     peer_alive "$pid" || return 0
-    sleep 0.02
+    peer_nap 0.02
   done
   kill -KILL "$pid" 2>/dev/null
   return 0
@@ -159,12 +174,15 @@ peer_greeting() {
 # started and fails.
 # usage: peer_start_serial_device <work> <name> <script> <argument>...
 peer_start_serial_device() {
-  local work=$1 name=$2 script=$3; shift 3
+  local work=$1 name=$2 script=$3 i; shift 3
   rm -f "$work/com1" "$work/$name" "$work/ready" "$work/socket"
   setsid socat pty,raw,echo=0,link="$work/com1" pty,raw,echo=0,link="$work/$name" \
     >>"$work/socat.log" 2>&1 < /dev/null &
   echo $! > "$work/socat.pid"
-  for _ in $(seq 1 100); do [ -e "$work/com1" ] && [ -e "$work/$name" ] && break; sleep 0.05; done
+  for ((i = 0; i < 100; i++)); do
+    [ -e "$work/com1" ] && [ -e "$work/$name" ] && break
+    peer_nap 0.05
+  done
   if ! [ -e "$work/$name" ]; then
     cat "$work/socat.log" >&2
     peer_stop_pid "$work/socat.pid" TERM
@@ -172,7 +190,7 @@ peer_start_serial_device() {
   fi
   setsid /usr/bin/python3 "$script" "$@" >>"$work/$name.log" 2>&1 < /dev/null &
   echo $! > "$work/$name.pid"
-  for _ in $(seq 1 100); do [ -e "$work/ready" ] && break; sleep 0.05; done
+  for ((i = 0; i < 100; i++)); do [ -e "$work/ready" ] && break; peer_nap 0.05; done
   if ! [ -e "$work/ready" ]; then
     cat "$work/$name.log" >&2
     peer_stop_pid "$work/$name.pid" TERM

@@ -77,7 +77,7 @@ CONF
     # Until its auth process answers, dovecot greets with "Waiting for authentication".
     for _ in $(seq 1 100); do
       case $(peer_greeting "$imap") in *ready*) break ;; esac
-      sleep 0.05
+      peer_nap 0.05
     done
     printf 'pop3 %s\nimap %s\n' "$pop3" "$imap" > "$work/port"
     exit 0

@@ -103,7 +103,7 @@ CONF
   chmod 0644 "$work/exim.conf"
   rm -f "$work/exim.pid"
   if in_netns /usr/sbin/exim4 -C "$work/exim.conf" -bd >>"$work/start.log" 2>&1; then
-    for _ in $(seq 1 100); do [ -s "$work/exim.pid" ] && break; sleep 0.05; done
+    for _ in $(seq 1 100); do [ -s "$work/exim.pid" ] && break; peer_nap 0.05; done
     if in_netns bash -c '. "$1"; peer_wait_ports "$2" "$3"' peer "$here/../common/peer.sh" \
         "$(cat "$work/exim.pid" 2>/dev/null)" "$port"; then
       echo "smtp $port" > "$work/port"

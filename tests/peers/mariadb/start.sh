@@ -43,7 +43,7 @@ for _ in $(seq 1 300); do
     exit 0
   fi
   peer_alive "$pid" || break
-  sleep 0.05
+  peer_nap 0.05
 done
 echo "mariadbd does not answer on $socket" >&2
 peer_stop_pid "$work/server.pid" TERM

@@ -99,7 +99,7 @@ for attempt in $(seq 1 10); do
       exit 0
     fi
     peer_alive "$pid" || break
-    sleep 0.05
+    peer_nap 0.05
   done
   kill -KILL "$pid" 2>/dev/null
   rm -f "$work/port"

@@ -1,11 +1,11 @@
 #!/bin/bash
-# Starts a private OpenSSH server on a loopback port: host keys made with ssh-keygen in the
-# work folder, its own sshd_config there, and one user (name and password in <work>/user and
-# <work>/password, home <work>/home, shell bash) in a private account database that a private
-# mount namespace shows in place of the system's (peer_private_accounts). Any further
-# arguments are extra sshd_config lines, one an argument, which win over the defaults (a
-# Match block among them goes to the end). The package's own service and
-# configuration are never used.
+# Starts a private OpenSSH server on a loopback port: host keys (made once a run, below)
+# copied into the work folder, its own sshd_config there, and one user (name and password in
+# <work>/user and <work>/password, home <work>/home, shell bash) in a private account database
+# that a private mount namespace shows in place of the system's (peer_private_accounts). Any
+# further arguments are extra sshd_config lines, one an argument, which win over the defaults
+# (a Match block among them goes to the end). The package's own service and configuration
+# are never used.
 # usage: start.sh <work folder> [config line]...      (the port goes to <work>/port as "ssh <port>")
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,10 +16,36 @@ peer_private_accounts "$work" "$work/home" sshd
 
 # The DSA key serves the configs that select "HostKeyAlgorithms ssh-dss"; sshd offers it for
 # no other.
-for type in ed25519 ecdsa rsa dsa; do
-  key="$work/ssh_host_${type}_key"
-  [ -f "$key" ] || ssh-keygen -q -t "$type" -N '' -C "orvanta test host" -f "$key" || exit 1
-done
+key_types=(ed25519 ecdsa rsa dsa)
+# Making the keys costs half a processor second (the RSA one most), and few servers need keys
+# of their own (<work>/own-host-keys says so): the others get copies of keys made once into
+# the build's peer cache (<work>/cache names it), made in a folder of their own and renamed
+# into place whole, so that servers starting at once never see half a set.
+if [ -f "$work/own-host-keys" ] || [ ! -f "$work/cache" ]; then
+  for type in "${key_types[@]}"; do
+    key="$work/ssh_host_${type}_key"
+    [ -f "$key" ] || ssh-keygen -q -t "$type" -N '' -C "orvanta test host" -f "$key" || exit 1
+  done
+else
+  cache=$(cat "$work/cache")
+  keys="$cache/sshd-host-keys"
+  if [ ! -d "$keys" ]; then
+    mkdir -p "$cache" || exit 1
+    fresh=$(mktemp -d "$keys.XXXXXX") || exit 1
+    for type in "${key_types[@]}"; do
+      ssh-keygen -q -t "$type" -N '' -C "orvanta test host" -f "$fresh/ssh_host_${type}_key" ||
+        { rm -rf "$fresh"; exit 1; }
+    done
+    chmod 0755 "$fresh"
+    # Another server that got there first keeps its set.
+    mv -T "$fresh" "$keys" 2>/dev/null || rm -rf "$fresh"
+  fi
+  for type in "${key_types[@]}"; do
+    key="$work/ssh_host_${type}_key"
+    [ -f "$key" ] || cp -p "$keys/ssh_host_${type}_key" "$keys/ssh_host_${type}_key.pub" "$work/" ||
+      exit 1
+  done
+fi
 # sshd's privilege separation needs this empty folder, owned by root.
 mkdir -p /run/sshd
 chmod 0755 /run/sshd
