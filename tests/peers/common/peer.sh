@@ -69,12 +69,14 @@ peer_wait_ports() {
 
 # True when a process listening on 127.0.0.1:<port> (TCP) is <pid> or runs under it.
 peer_port_is_ours() {
-  local pid=$1 port=$2 owner p
-  for owner in $(ss -Hltnp "( sport = :$port )" 2>/dev/null | grep -o 'pid=[0-9]*' | cut -d= -f2); do
-    p=$owner
+  local pid=$1 port=$2 owner p stat
+  for owner in $(ss -Hltnp "( sport = :$port )" 2>/dev/null | grep -o 'pid=[0-9]*'); do
+    p=${owner#pid=}
     while [ -n "$p" ] && [ "$p" -gt 1 ]; do
       [ "$p" = "$pid" ] && return 0
-      p=$(awk '{ print $4 }' "/proc/$p/stat" 2>/dev/null)
+      { read -r stat < "/proc/$p/stat"; } 2>/dev/null || break
+      # The parent follows the state, after the command name.
+      read -r _ p _ <<< "${stat##*) }"
     done
   done
   return 1
