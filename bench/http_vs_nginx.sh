@@ -18,7 +18,8 @@ for tool in wrk nginx taskset; do
   command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install wrk nginx-light)"; exit 1; }
 done
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DOV_BENCH=ON -DOV_TESTS=ON >/dev/null
+# The optimized build of ./run.sh and ./test.sh, configured as they configure it.
+bash tools/configure-optimized.sh
 cmake --build build/release --target ov_bench_http_server >/dev/null
 
 work="$(mktemp -d)"

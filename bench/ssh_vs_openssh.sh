@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 core="${1:-1}"
 runs=50
 bytes=$((64 * 1024 * 1024))
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DOV_BENCH=ON -DOV_TESTS=OFF >/dev/null
+# The optimized build of ./run.sh and ./test.sh, configured as they configure it.
+bash tools/configure-optimized.sh
 cmake --build build/release --target ov_bench_sshclient >/dev/null
 
 work="$(mktemp -d)"
