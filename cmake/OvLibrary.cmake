@@ -111,6 +111,38 @@ function(ov_program_pch target)
   endif()
 endfunction()
 
+# The project headers in the precompiled test header of the libraries from the core up.
+set(OV_TEST_PCH_CORE_HEADERS
+  [["core/TCoreFactory.h"]] [["core/TTavrixCore.h"]] [["testing/TModelTestCore.h"]]
+  [["testing/TTempDir.h"]])
+
+# ov_depends_on(<target> <dependency> <result variable>)
+# Whether the target is the dependency or links it, directly or through the libraries it
+# links (only those declared so far are followed).
+function(ov_depends_on target dependency result)
+  set(found OFF)
+  set(queue ${target})
+  set(seen "")
+  while(queue AND NOT found)
+    list(POP_FRONT queue current)
+    if(current STREQUAL dependency)
+      set(found ON)
+    elseif(TARGET ${current} AND NOT current IN_LIST seen)
+      list(APPEND seen ${current})
+      get_target_property(type ${current} TYPE)
+      if(type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(links ${current} INTERFACE_LINK_LIBRARIES)
+      else()
+        get_target_property(links ${current} LINK_LIBRARIES)
+      endif()
+      if(links)
+        list(APPEND queue ${links})
+      endif()
+    endif()
+  endwhile()
+  set(${result} ${found} PARENT_SCOPE)
+endfunction()
+
 # One test executable of ov_library: its suites (grouped ON) or cases (OFF) are CTest entries
 # with the given labels and CTest cost (how soon a parallel run starts them).
 function(ov_test_executable exe lib sources deps labels cost grouped)
@@ -138,15 +170,27 @@ const std::string& OvTestBinaryDir() {
   # Every test source parses GoogleTest and GoogleMock first; compiled once for all of them,
   # they cost a third of each test object less.
   if(OV_TEST_PCH)
-    # One precompiled header serves every test executable: they compile with the same flags
-    # (a definition of their own, as the statistics tests' font file, does not touch these
-    # headers; a compiler that finds the header unfit says so, and -Werror stops the build).
-    get_property(pch_owner GLOBAL PROPERTY OV_TEST_PCH_OWNER)
+    # One precompiled header serves every test executable of a tier: they compile with the
+    # same flags (a definition of their own, as the statistics tests' font file, does not touch
+    # these headers; a compiler that finds the header unfit says so, and -Werror stops the
+    # build). The tests of the libraries from the core up also find the manager's headers and
+    # its test fixture in theirs: half of all test sources include them, and parsing them was
+    # a third of such a source's front end. The lower libraries' tests keep the test framework
+    # alone, so they see no header above their library.
+    ov_depends_on(${lib} ov_core above_core)
+    if(above_core)
+      set(tier CORE)
+      set(headers <gtest/gtest.h> <gmock/gmock.h> ${OV_TEST_PCH_CORE_HEADERS})
+    else()
+      set(tier BASE)
+      set(headers <gtest/gtest.h> <gmock/gmock.h>)
+    endif()
+    get_property(pch_owner GLOBAL PROPERTY OV_TEST_PCH_OWNER_${tier})
     if(pch_owner)
       target_precompile_headers(${exe} REUSE_FROM ${pch_owner})
     else()
-      target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-      set_property(GLOBAL PROPERTY OV_TEST_PCH_OWNER ${exe})
+      target_precompile_headers(${exe} PRIVATE ${headers})
+      set_property(GLOBAL PROPERTY OV_TEST_PCH_OWNER_${tier} ${exe})
     endif()
     set_source_files_properties(${dirs_source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
