@@ -111,6 +111,38 @@ function(ov_program_pch target)
   endif()
 endfunction()
 
+# The project headers in the precompiled test header of the libraries from the core up.
+set(OV_TEST_PCH_CORE_HEADERS
+  [["core/TCoreFactory.h"]] [["core/TTavrixCore.h"]] [["testing/TModelTestCore.h"]]
+  [["testing/TTempDir.h"]])
+
+# ov_depends_on(<target> <dependency> <result variable>)
+# Whether the target is the dependency or links it, directly or through the libraries it
+# links (only those declared so far are followed).
+function(ov_depends_on target dependency result)
+  set(found OFF)
+  set(queue ${target})
+  set(seen "")
+  while(queue AND NOT found)
+    list(POP_FRONT queue current)
+    if(current STREQUAL dependency)
+      set(found ON)
+    elseif(TARGET ${current} AND NOT current IN_LIST seen)
+      list(APPEND seen ${current})
+      get_target_property(type ${current} TYPE)
+      if(type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(links ${current} INTERFACE_LINK_LIBRARIES)
+      else()
+        get_target_property(links ${current} LINK_LIBRARIES)
+      endif()
+      if(links)
+        list(APPEND queue ${links})
+      endif()
+    endif()
+  endwhile()
+  set(${result} ${found} PARENT_SCOPE)
+endfunction()
+
 # One test executable of ov_library: its suites (grouped ON) or cases (OFF) are CTest entries
 # with the given labels and CTest cost (how soon a parallel run starts them).
 function(ov_test_executable exe lib sources deps labels cost grouped)
@@ -138,15 +170,27 @@ const std::string& OvTestBinaryDir() {
   # Every test source parses GoogleTest and GoogleMock first; compiled once for all of them,
   # they cost a third of each test object less.
   if(OV_TEST_PCH)
-    # One precompiled header serves every test executable: they compile with the same flags
-    # (a definition of their own, as the statistics tests' font file, does not touch these
-    # headers; a compiler that finds the header unfit says so, and -Werror stops the build).
-    get_property(pch_owner GLOBAL PROPERTY OV_TEST_PCH_OWNER)
+    # One precompiled header serves every test executable of a tier: they compile with the
+    # same flags (a definition of their own, as the statistics tests' font file, does not touch
+    # these headers; a compiler that finds the header unfit says so, and -Werror stops the
+    # build). The tests of the libraries from the core up also find the manager's headers and
+    # its test fixture in theirs: half of all test sources include them, and parsing them was
+    # a third of such a source's front end. The lower libraries' tests keep the test framework
+    # alone, so they see no header above their library.
+    ov_depends_on(${lib} ov_core above_core)
+    if(above_core)
+      set(tier CORE)
+      set(headers <gtest/gtest.h> <gmock/gmock.h> ${OV_TEST_PCH_CORE_HEADERS})
+    else()
+      set(tier BASE)
+      set(headers <gtest/gtest.h> <gmock/gmock.h>)
+    endif()
+    get_property(pch_owner GLOBAL PROPERTY OV_TEST_PCH_OWNER_${tier})
     if(pch_owner)
       target_precompile_headers(${exe} REUSE_FROM ${pch_owner})
     else()
-      target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-      set_property(GLOBAL PROPERTY OV_TEST_PCH_OWNER ${exe})
+      target_precompile_headers(${exe} PRIVATE ${headers})
+      set_property(GLOBAL PROPERTY OV_TEST_PCH_OWNER_${tier} ${exe})
     endif()
     set_source_files_properties(${dirs_source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
@@ -245,6 +289,10 @@ endfunction()
 # ov_fuzzer(NAME <name> SOURCE <file> DEPS ...)
 # A libFuzzer target fuzz_<name>, built only with OV_FUZZ (clang). Its seed corpus is the
 # folder <name>_corpus beside the source; tools/run-fuzzers.sh runs each for a bounded time.
+# All targets are linked into one executable, ov_fuzz, and each fuzz_<name> is a symbolic link
+# to it that picks its target by the name it was started under: linked one by one, the targets
+# cost a sanitized link each, a tenth of the ASan build's CPU for 42 of them.
+# ov_fuzz_executable() makes it, after the last ov_fuzzer.
 if(OV_FUZZ AND NOT TARGET ov_fuzzers)
   add_custom_target(ov_fuzzers)
 endif()
@@ -253,28 +301,98 @@ function(ov_fuzzer)
   if(NOT OV_FUZZ)
     return()
   endif()
-  set(exe fuzz_${ARG_NAME})
-  add_executable(${exe} ${ARG_SOURCE})
-  target_link_libraries(${exe} PRIVATE ${ARG_DEPS})
-  target_link_options(${exe} PRIVATE -fsanitize=fuzzer)
-  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
-  # Each fuzz target is one source parsing the standard headers: the first precompiles them, the
-  # others reuse its header (the libraries' header does not fit: executables compile position
-  # independent for an executable, the libraries for a library).
+  get_filename_component(source ${ARG_SOURCE} ABSOLUTE)
+  set_property(GLOBAL APPEND PROPERTY OV_FUZZ_NAMES ${ARG_NAME})
+  set_property(GLOBAL APPEND PROPERTY OV_FUZZ_SOURCES ${source})
+  set_property(GLOBAL APPEND PROPERTY OV_FUZZ_DEPS ${ARG_DEPS})
+  get_filename_component(dir ${source} DIRECTORY)
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzzers/fuzz_${ARG_NAME}.corpus "${dir}/${ARG_NAME}_corpus\n")
+endfunction()
+
+# ov_fuzz_executable()
+# The one fuzz executable of every ov_fuzzer. Each target's source is compiled with its
+# entry points renamed after the target, and a generated main part hands libFuzzer the one
+# that argv[0] names. Its libraries are linked in the order the targets gave them, so a
+# target's own copy of a unit (an object library ahead of its library, as the settings
+# target's password hash) replaces the library's copy for every target: the executable only
+# fuzzes. Started under a name of no target, it lists them and fails.
+function(ov_fuzz_executable)
+  get_property(names GLOBAL PROPERTY OV_FUZZ_NAMES)
+  if(NOT OV_FUZZ OR NOT names)
+    return()
+  endif()
+  get_property(sources GLOBAL PROPERTY OV_FUZZ_SOURCES)
+  get_property(deps GLOBAL PROPERTY OV_FUZZ_DEPS)
+  list(REMOVE_DUPLICATES deps)
+  set(declarations "")
+  set(entries "")
+  set(links "")
+  foreach(name source IN ZIP_LISTS names sources)
+    set_source_files_properties(${source} PROPERTIES COMPILE_DEFINITIONS
+      "LLVMFuzzerTestOneInput=OvFuzzTestOneInput_${name};LLVMFuzzerInitialize=OvFuzzInitialize_${name}")
+    string(APPEND declarations
+      "int OvFuzzTestOneInput_${name}(const uint8_t* data, size_t size);\n"
+      "[[gnu::weak]] int OvFuzzInitialize_${name}(int* argc, char*** argv);\n")
+    string(APPEND entries
+      "    {\"fuzz_${name}\", OvFuzzTestOneInput_${name}, OvFuzzInitialize_${name}},\n")
+    list(APPEND links COMMAND ${CMAKE_COMMAND} -E create_symlink ov_fuzz fuzz_${name})
+  endforeach()
+  set(main ${CMAKE_BINARY_DIR}/ov_fuzz_main.cpp)
+  file(CONFIGURE OUTPUT ${main} CONTENT [=[
+// Generated by ov_fuzz_executable(): picks the fuzz target that argv[0] names.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+extern "C" {
+@declarations@}
+
+namespace {
+
+struct Target {
+  const char* name;
+  int (*testOneInput)(const uint8_t* data, size_t size);
+  int (*initialize)(int* argc, char*** argv);  // null where the target has none
+};
+
+constexpr Target kTargets[] = {
+@entries@};
+
+const Target* chosen = nullptr;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  const char* slash = std::strrchr((*argv)[0], '/');
+  const char* name = slash != nullptr ? slash + 1 : (*argv)[0];
+  for (const Target& target : kTargets) {
+    if (std::strcmp(target.name, name) == 0) chosen = &target;
+  }
+  if (chosen == nullptr) {
+    std::fprintf(stderr, "%s: start it as one of these names (symbolic links to it):\n", name);
+    for (const Target& target : kTargets) std::fprintf(stderr, "  %s\n", target.name);
+    std::exit(2);
+  }
+  return chosen->initialize != nullptr ? chosen->initialize(argc, argv) : 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  return chosen->testOneInput(data, size);
+}
+]=] @ONLY)
+  add_executable(ov_fuzz ${main} ${sources})
+  target_link_libraries(ov_fuzz PRIVATE ${deps})
+  target_link_options(ov_fuzz PRIVATE -fsanitize=fuzzer)
+  set_target_properties(ov_fuzz PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+  add_custom_command(TARGET ov_fuzz POST_BUILD ${links}
+                     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers VERBATIM)
+  # The standard headers parsed once for all the targets' sources (the libraries' precompiled
+  # header does not fit: an executable compiles position independent for an executable).
   if(OV_PCH)
-    get_property(pch_owner GLOBAL PROPERTY OV_FUZZ_PCH_OWNER)
-    if(pch_owner)
-      target_precompile_headers(${exe} REUSE_FROM ${pch_owner})
-    else()
-      target_precompile_headers(${exe} PRIVATE ${OV_PROGRAM_PCH_HEADERS})
-      set_property(GLOBAL PROPERTY OV_FUZZ_PCH_OWNER ${exe})
-    endif()
-    target_compile_options(${exe} PRIVATE -Xclang -fno-pch-timestamp)
+    target_precompile_headers(ov_fuzz PRIVATE ${OV_PROGRAM_PCH_HEADERS})
+    target_compile_options(ov_fuzz PRIVATE -Xclang -fno-pch-timestamp)
   endif()
-  get_filename_component(dir ${ARG_SOURCE} DIRECTORY)
-  if(NOT IS_ABSOLUTE "${dir}")
-    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
-  endif()
-  file(WRITE ${CMAKE_BINARY_DIR}/fuzzers/${exe}.corpus "${dir}/${ARG_NAME}_corpus\n")
-  add_dependencies(ov_fuzzers ${exe})
+  add_dependencies(ov_fuzzers ov_fuzz)
 endfunction()
