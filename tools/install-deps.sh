@@ -15,7 +15,21 @@ if [ "${#missing[@]}" -eq 0 ] && [ "${CI:-}" != true ]; then
 fi
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-$SUDO apt-get update -qq
+# Another apt (a second build, the system's daily update) may hold the package lists for a
+# while: wait for it instead of failing the run.
+lock_wait=(-o DPkg::Lock::Timeout=600)
+for attempt in $(seq 1 60); do
+  if $SUDO apt-get "${lock_wait[@]}" update -qq 2>"${TMPDIR:-/tmp}/ov-apt-update.$$"; then
+    break
+  fi
+  if [ "$attempt" -eq 60 ] || ! grep -q 'Could not get lock' "${TMPDIR:-/tmp}/ov-apt-update.$$"; then
+    cat "${TMPDIR:-/tmp}/ov-apt-update.$$" >&2
+    rm -f "${TMPDIR:-/tmp}/ov-apt-update.$$"
+    exit 1
+  fi
+  sleep 10
+done
+rm -f "${TMPDIR:-/tmp}/ov-apt-update.$$"
 # inn2 configures itself only on a host whose name has a domain (its Message-IDs need one);
 # elsewhere its setup stops half done. It then gets the domain "localdomain" and is configured
 # again. The tests' news server reads an inn.conf of its own.
@@ -24,5 +38,5 @@ repair_news_server() {
     echo 'domain: localdomain' | $SUDO tee -a /etc/news/inn.conf >/dev/null
   DEBIAN_FRONTEND=noninteractive $SUDO dpkg --configure -a
 }
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${pkgs[@]}" ||
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${pkgs[@]}" ||
   repair_news_server
