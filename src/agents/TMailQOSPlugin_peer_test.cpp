@@ -187,6 +187,10 @@ TEST_F(TMailQOSPluginPeerTest, Failures) {
     for (const uint8_t id : {12, 18, 19}) {
       EXPECT_EQ(Values(*agent, id), std::vector<float>({-10000.0f})) << static_cast<int>(id);
     }
+    // The mail went out before the logon failed, and stays: the agent could not fetch it. The
+    // mail server delivers it when it gets to it (late on a loaded machine), so it is waited for
+    // here; arriving after the next step emptied the box, it would be that step's mail.
+    EXPECT_TRUE(WaitUntil([&] { return CountMails() == 1; }, std::chrono::seconds(60)));
   }
   {
     SCOPED_TRACE("no account: the greeting only");
