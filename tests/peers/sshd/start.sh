@@ -21,21 +21,23 @@ key_types=(ed25519 ecdsa rsa dsa)
 # of their own (<work>/own-host-keys says so): the others get copies of keys made once into
 # the build's peer cache (<work>/cache names it), made in a folder of their own and renamed
 # into place whole, so that servers starting at once never see half a set.
-if [ -f "$work/own-host-keys" ] || [ ! -f "$work/cache" ]; then
+# Makes the keys of every type missing from <folder>.
+make_host_keys() {
+  local type key
   for type in "${key_types[@]}"; do
-    key="$work/ssh_host_${type}_key"
-    [ -f "$key" ] || ssh-keygen -q -t "$type" -N '' -C "orvanta test host" -f "$key" || exit 1
+    key="$1/ssh_host_${type}_key"
+    [ -f "$key" ] || ssh-keygen -q -t "$type" -N '' -C "orvanta test host" -f "$key" || return 1
   done
+}
+if [ -f "$work/own-host-keys" ] || [ ! -f "$work/cache" ]; then
+  make_host_keys "$work" || exit 1
 else
   cache=$(cat "$work/cache")
   keys="$cache/sshd-host-keys"
   if [ ! -d "$keys" ]; then
     mkdir -p "$cache" || exit 1
     fresh=$(mktemp -d "$keys.XXXXXX") || exit 1
-    for type in "${key_types[@]}"; do
-      ssh-keygen -q -t "$type" -N '' -C "orvanta test host" -f "$fresh/ssh_host_${type}_key" ||
-        { rm -rf "$fresh"; exit 1; }
-    done
+    make_host_keys "$fresh" || { rm -rf "$fresh"; exit 1; }
     chmod 0755 "$fresh"
     # Another server that got there first keeps its set.
     mv -T "$fresh" "$keys" 2>/dev/null || rm -rf "$fresh"
