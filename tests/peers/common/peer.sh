@@ -67,10 +67,12 @@ peer_wait_ports() {
   return 1
 }
 
-# True when a process listening on 127.0.0.1:<port> (TCP) is <pid> or runs under it.
+# True when a process listening on 127.0.0.1:<port> (TCP, or UDP when the third argument is
+# "udp") is <pid> or runs under it.
 peer_port_is_ours() {
-  local pid=$1 port=$2 owner p stat
-  for owner in $(ss -Hltnp "( sport = :$port )" 2>/dev/null | grep -o 'pid=[0-9]*'); do
+  local pid=$1 port=$2 kind=-ltnp owner p stat
+  [ "${3:-tcp}" = udp ] && kind=-lunp
+  for owner in $(ss -H "$kind" "( sport = :$port )" 2>/dev/null | grep -o 'pid=[0-9]*'); do
     p=${owner#pid=}
     while [ -n "$p" ] && [ "$p" -gt 1 ]; do
       [ "$p" = "$pid" ] && return 0

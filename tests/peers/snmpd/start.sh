@@ -94,6 +94,8 @@ for attempt in $(seq 1 10); do
   pid=$!
   for _ in $(seq 1 100); do
     if snmp_answers "$port"; then
+      # Two starts at once may choose one port: the answer counts only from our own agent.
+      peer_port_is_ours "$pid" "$port" udp || break
       echo "$pid" > "$work/snmpd.pid"
       echo "snmp $port" > "$work/port"
       exit 0
