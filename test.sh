@@ -13,17 +13,19 @@ set -euo pipefail
 cd "$(dirname "$0")"
 root="$(pwd)"
 jobs="$(nproc)"
-# The test phases wait on servers, ticks and browsers as well as compute. Under the address
-# sanitizer the processors are what runs out: on two of them the phase kept both busy with
-# four cases at once, and eight at once took as long, each case stretched. The optimized
-# pass waits far more than it computes: with four at once on two processors it opened with
-# minutes of the long end-to-end cases alone at a fifth of the processors, so it runs at least
-# eight at once. Not more than one per processor past that: sixteen at once on six processors,
-# with the ASan build behind them, saw three Wake-on-LAN cases' lab programs not start
-# within ten seconds. The builds, and the thread sanitizer's unit cases (no servers, all
-# computing), keep one per core.
-test_jobs=$((jobs > 4 ? jobs : 4))
-optimized_test_jobs=$((jobs > 8 ? jobs : 8))
+# The test phases wait on servers, ticks and browsers as well as compute, so each runs more
+# cases at once than there are processors. The optimized pass waits far more than it
+# computes: with four at once on two processors it opened with minutes of the long
+# end-to-end cases alone at a fifth of the processors, so it runs at least eight at once.
+# The address sanitizer's pass computes more: on two processors, four at once left them a
+# third idle once the thread sanitizer's build behind it was done (8m50s), six kept them
+# busy (7m36s). The thread sanitizer's cases wait more than they compute: two at once
+# kept two processors a third busy (2m59s), eight at once busy (1m23s). Not more than one
+# per processor past those: sixteen at once on six processors, with the ASan build behind
+# them, saw three Wake-on-LAN cases' lab programs not start within ten seconds. The builds
+# keep one per core.
+asan_test_jobs=$((jobs > 6 ? jobs : 6))
+waiting_test_jobs=$((jobs > 8 ? jobs : 8))
 # Let ccache share results between clones of the repository in other folders.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
 
@@ -121,7 +123,7 @@ wait_built() {
 }
 
 phase "tests (optimized; the address sanitizer build behind them)"
-(cd build/release && ctest -j "$optimized_test_jobs" -LE '^alone$' --output-on-failure \
+(cd build/release && ctest -j "$waiting_test_jobs" -LE '^alone$' --output-on-failure \
     --timeout 300) ||
   status=1
 phase_end
@@ -132,7 +134,7 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 phase "tests (address + undefined sanitizers; the thread sanitizer build behind them)"
-(cd build/asan && ctest -j "$test_jobs" -LE '^alone$' --output-on-failure --timeout 300) ||
+(cd build/asan && ctest -j "$asan_test_jobs" -LE '^alone$' --output-on-failure --timeout 300) ||
   status=1
 phase_end
 
@@ -148,7 +150,8 @@ if [ "${#tsan_targets[@]}" -gt 0 ]; then
   phase "tests (thread sanitizer: ${tsan_libs[*]})"
   # TSan cannot map its shadow memory under the kernel's large mmap randomisation.
   (cd build/tsan && TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R \
-      ctest -j "$jobs" -L "$(IFS='|'; echo "${tsan_libs[*]}")" -LE peer --output-on-failure \
+      ctest -j "$waiting_test_jobs" -L "$(IFS='|'; echo "${tsan_libs[*]}")" -LE peer \
+      --output-on-failure \
       --timeout 300) || status=1
   phase_end
 fi
