@@ -91,8 +91,10 @@ TEST_P(TIcmpApiPeerTest, ASlowResponderRaisesTheAverage) {
   ASSERT_TRUE(MakeApi()->Ping("10.77.2.2", 3, average, loss));
   EXPECT_EQ(loss, 0.0f);
   ASSERT_NE(average, TIcmpApi::kNoAverage);
-  // About 50 ms more; a busy machine may add to it.
-  EXPECT_GE(average, before + 50 - 1);
+  // Every answer waits the responder's 50 ms (less at most the millisecond the average drops);
+  // a busy machine may add to it. The round trip before is no floor: measured at another
+  // moment, a busy one, it can exceed this one's own.
+  EXPECT_GE(average, 50u - 1);
   EXPECT_LT(average, before + 50 + 1000);
   responder->Stop();
 }
