@@ -58,18 +58,24 @@ done
 PERSIST
 chmod 0755 "$work/values.sh"
 
+# The sets go through a plain pass script, run once for each request. Before each request
+# snmpd checks a persistent script with a PING it must answer at once; on a loaded machine
+# that answer came late, snmpd dropped the script and refused the set (noSuchName) without
+# handing it on. A plain pass script has no such check: snmpd waits for it to end.
 cat > "$work/sets.sh" <<SETS
 #!/bin/sh
-while read -r command; do
-  case "\$command" in
-    PING) echo PONG ;;
-    # snmpd sets only a variable that a get finds.
-    get) read -r oid; printf '%s\ninteger\n0\n' "\$oid" ;;
-    getnext) read -r oid; echo NONE ;;
-    set) read -r oid; read -r value; echo "\$oid \$value" >> "$work/sets"; echo DONE ;;
-    *) exit 0 ;;
-  esac
-done
+case "\$1" in
+  # snmpd sets only a variable that a get finds.
+  -g) printf '%s\ninteger\n0\n' "\$2" ;;
+  # "-s <oid> <type> <value>": recorded as a persistent script gets it, a text in quotes.
+  -s)
+    if [ "\$3" = string ]; then
+      echo "\$2 \$3 \"\$4\"" >> "$work/sets"
+    else
+      echo "\$2 \$3 \$4" >> "$work/sets"
+    fi ;;
+esac
+exit 0
 SETS
 chmod 0755 "$work/sets.sh"
 
@@ -78,7 +84,7 @@ rocommunity $readonly 127.0.0.1
 rwcommunity $readwrite 127.0.0.1
 pass .1.3.6.1.4.1.55555.1 /bin/sh $work/pass.sh
 pass_persist .1.3.6.1.4.1.55555.2 /bin/sh $work/values.sh
-pass_persist .1.3.6.1.4.1.55555.3 /bin/sh $work/sets.sh
+pass .1.3.6.1.4.1.55555.3 /bin/sh $work/sets.sh
 CONF
 
 # snmpd answers over UDP only: ask it for sysUpTime.0 until it does.
