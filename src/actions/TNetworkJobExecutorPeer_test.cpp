@@ -289,7 +289,9 @@ TEST_F(THttpRequestPeerTest, PostsTheNamedPairsAndGetsForEveryOtherType) {
   }
   // No path at all asks for the empty one; the job's port serves.
   EXPECT_EQ(Request("http://127.0.0.1", 1, "", m_peer->GetPort()), "0: GET request succeeded");
-  EXPECT_TRUE(Has(m_peer->GetRequests(), "GET / HTTP/1.1")) << m_peer->GetRequests();
+  // nginx logs a request after answering it: wait for all five lines.
+  const std::string requests = m_peer->GetRequests(5);
+  EXPECT_TRUE(Has(requests, "GET / HTTP/1.1")) << requests;
   // A refusal is no success.
   EXPECT_EQ(Request(Plain() + "/missing.html", 1), "0: Failed to do a GET request");
   EXPECT_EQ(Request("http://127.0.0.1:" + std::to_string(FindClosedLoopbackPort()) + "/hook", 2),
