@@ -32,6 +32,9 @@ class TSnmpdPeer : public TScriptedPeer {
   uint16_t GetPort() const { return TScriptedPeer::GetPort("snmp"); }
   // "127.0.0.1:<port>", what a manager opens.
   std::string GetAddress() const { return "127.0.0.1:" + std::to_string(GetPort()); }
+
+ private:
+  std::string m_readOnlyCommunity;
 };
 
 }  // namespace ov

@@ -27,35 +27,26 @@ exit 0
 PASS
 chmod 0755 "$work/pass.sh"
 
-# The test's values go through a persistent script: snmpd caches a plain pass script's answer
-# for 30 s, a persistent one is asked every time.
-cat > "$work/values.sh" <<PERSIST
+# The test's values go through a plain pass script too, run once for each request (see the
+# sets below for why not a persistent one). snmpd keeps the answer of the last command it ran
+# for 30 s and runs a script again only for another command: the test's SetValue therefore
+# asks for .1.3.6.1.4.1.55555.1.0 after writing a value.
+cat > "$work/values.sh" <<VALUES
 #!/bin/sh
-while read -r command; do
-  case "\$command" in
-    PING) echo PONG ;;
-    get)
-      # Shell built-ins only: snmpd waits for the answer, and a manager's try is short.
-      read -r oid
-      n=\${oid#.1.3.6.1.4.1.55555.2.}
-      n=\${n%.0}
-      file="$work/values/\$n"
-      case "\$n" in
-        ''|*[!0-9]*) file= ;;
-      esac
-      if [ -n "\$file" ] && [ -f "\$file" ] && { read -r type; read -r value; } < "\$file"; then
-        echo "\$oid"
-        echo "\$type"
-        echo "\$value"
-      else
-        echo NONE
-      fi ;;
-    getnext) read -r oid; echo NONE ;;
-    set) read -r oid; read -r value; echo not-writable ;;
-    *) exit 0 ;;
-  esac
-done
-PERSIST
+[ "\$1" = "-g" ] || exit 0
+n=\${2#.1.3.6.1.4.1.55555.2.}
+n=\${n%.0}
+case "\$n" in
+  ''|*[!0-9]*) exit 0 ;;
+esac
+file="$work/values/\$n"
+if [ -f "\$file" ] && { read -r type; read -r value; } < "\$file"; then
+  echo "\$2"
+  echo "\$type"
+  echo "\$value"
+fi
+exit 0
+VALUES
 chmod 0755 "$work/values.sh"
 
 # The sets go through a plain pass script, run once for each request. Before each request
@@ -83,7 +74,7 @@ cat > "$work/snmpd.conf" <<CONF
 rocommunity $readonly 127.0.0.1
 rwcommunity $readwrite 127.0.0.1
 pass .1.3.6.1.4.1.55555.1 /bin/sh $work/pass.sh
-pass_persist .1.3.6.1.4.1.55555.2 /bin/sh $work/values.sh
+pass .1.3.6.1.4.1.55555.2 /bin/sh $work/values.sh
 pass .1.3.6.1.4.1.55555.3 /bin/sh $work/sets.sh
 CONF
 
