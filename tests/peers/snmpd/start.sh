@@ -58,13 +58,11 @@ cat > "$work/sets.sh" <<SETS
 case "\$1" in
   # snmpd sets only a variable that a get finds.
   -g) printf '%s\ninteger\n0\n' "\$2" ;;
-  # "-s <oid> <type> <value>": recorded as a persistent script gets it, a text in quotes.
+  # "-s <oid> <type> <value>": recorded as a persistent script would get it, a text in quotes.
   -s)
-    if [ "\$3" = string ]; then
-      echo "\$2 \$3 \"\$4\"" >> "$work/sets"
-    else
-      echo "\$2 \$3 \$4" >> "$work/sets"
-    fi ;;
+    quote=
+    [ "\$3" = string ] && quote='"'
+    echo "\$2 \$3 \$quote\$4\$quote" >> "$work/sets" ;;
 esac
 exit 0
 SETS
