@@ -27,10 +27,13 @@ exit 0
 PASS
 chmod 0755 "$work/pass.sh"
 
-# The test's values go through a plain pass script too, run once for each request (see the
-# sets below for why not a persistent one). snmpd keeps the answer of the last command it ran
-# for 30 s and runs a script again only for another command: the test's SetValue therefore
-# asks for .1.3.6.1.4.1.55555.1.0 after writing a value.
+# The test's values and sets go through plain pass scripts, run once for each request and
+# waited for. A persistent script is checked with a PING before each request, which it must
+# answer at once; on a loaded machine a script just started answered late, and snmpd dropped
+# it and refused the request (noSuchName) without handing it on.
+# snmpd keeps the answer of the last command it ran for 30 s and runs a script again only for
+# another command (sets are always run): the test's SetValue therefore asks for
+# .1.3.6.1.4.1.55555.1.0 after writing a value.
 cat > "$work/values.sh" <<VALUES
 #!/bin/sh
 [ "\$1" = "-g" ] || exit 0
@@ -49,10 +52,6 @@ exit 0
 VALUES
 chmod 0755 "$work/values.sh"
 
-# The sets go through a plain pass script, run once for each request. Before each request
-# snmpd checks a persistent script with a PING it must answer at once; on a loaded machine
-# that answer came late, snmpd dropped the script and refused the set (noSuchName) without
-# handing it on. A plain pass script has no such check: snmpd waits for it to end.
 cat > "$work/sets.sh" <<SETS
 #!/bin/sh
 case "\$1" in
