@@ -244,12 +244,12 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
   // Adds an action list of that name, holding the action when one is given; gives its id.
   static uint32_t AddActionList(TTavrixCore& core, const char* name,
                                 const TRefPtr<TAlarmAction>& action = {}) {
-    TWriteGuard lists(core.GetActionListLock());
+    TWriteGuard lists(core.GetActionListStore().GetLock());
     EXPECT_TRUE(lists.Lock(TReadWriteLock::kInfinite));
     TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
     list->SetId(GetIdCounter().NextId());
     list->SetName(name);
-    core.AddActionList(list);
+    core.GetActionListStore().AddActionList(list);
     if (action) list->AddAction(action);
     return list->GetId();
   }
@@ -1115,14 +1115,14 @@ TEST_F(OrvantaAgentsEndToEndTest, ActionListPagesChangesSurviveARestart) {
     TCoreFactory parts;
     TTavrixCore core(parts);
     {
-      TWriteGuard lists(core.GetActionListLock());
+      TWriteGuard lists(core.GetActionListStore().GetLock());
       ASSERT_TRUE(lists.Lock(TReadWriteLock::kInfinite));
       for (const char* name : {"escalation", "pager"}) {
         TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
         list->SetId(GetIdCounter().NextId());
         list->SetName(name);
         list->SetDescription(TString(name) + " steps");
-        core.AddActionList(list);
+        core.GetActionListStore().AddActionList(list);
         (escalation == 0 ? escalation : pager) = list->GetId();
       }
       const std::pair<uint32_t, uint32_t> steps[] = {{TAlarmAction::kSendMail, 1},
@@ -1135,7 +1135,7 @@ TEST_F(OrvantaAgentsEndToEndTest, ActionListPagesChangesSurviveARestart) {
         action->SetType(type);
         action->SetPosition(position);
         action->SetExtraRecipients("ops@example.org");
-        core.FindActionList(escalation)->AddAction(action);
+        core.GetActionListStore().FindActionList(escalation)->AddAction(action);
         actionIds.push_back(action->GetId());
       }
     }
@@ -1203,18 +1203,19 @@ TEST_F(OrvantaAgentsEndToEndTest, ActionListPagesChangesSurviveARestart) {
   TTavrixCore core(parts);
   ASSERT_TRUE(core.Start());
   {
-    TReadGuard lists(core.GetActionListLock());
+    TReadGuard lists(core.GetActionListStore().GetLock());
     ASSERT_TRUE(lists.Lock(TReadWriteLock::kInfinite));
     std::vector<std::string> names;
-    for (int i = 0; i < core.GetActionListCount(); ++i) {
-      names.push_back(core.GetActionList(i)->GetName().Str());
+    for (int i = 0; i < core.GetActionListStore().GetActionListCount(); ++i) {
+      names.push_back(core.GetActionListStore().GetActionList(i)->GetName().Str());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"escalation", "night"}));
-    EXPECT_EQ(core.GetDefaultActionListId(), night);
-    ASSERT_NE(core.FindActionList(night), nullptr);
-    EXPECT_EQ(core.FindActionList(night)->GetDescription().Str(), "after hours");
-    EXPECT_EQ(core.FindActionList(night)->GetActionCount(), 0);
-    const TAlarmActionList* steps = core.FindActionList(escalation);
+    EXPECT_EQ(core.GetActionListStore().GetDefaultActionListId(), night);
+    ASSERT_NE(core.GetActionListStore().FindActionList(night), nullptr);
+    EXPECT_EQ(core.GetActionListStore().FindActionList(night)->GetDescription().Str(),
+              "after hours");
+    EXPECT_EQ(core.GetActionListStore().FindActionList(night)->GetActionCount(), 0);
+    const TAlarmActionList* steps = core.GetActionListStore().FindActionList(escalation);
     ASSERT_NE(steps, nullptr);
     ASSERT_EQ(steps->GetActionCount(), 4);
     const uint32_t types[] = {TAlarmAction::kSendMail, TAlarmAction::kSendSms,

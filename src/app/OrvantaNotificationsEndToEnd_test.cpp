@@ -119,9 +119,9 @@ class OrvantaNotificationsEndToEndTest : public ::testing::Test {
       action->SetType(TAlarmAction::kSendMail);
       action->SetMailToGroup(1);
       list->AddAction(action);
-      TWriteGuard lists(core.GetActionListLock());
+      TWriteGuard lists(core.GetActionListStore().GetLock());
       ASSERT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
-      core.AddActionList(list);
+      core.GetActionListStore().AddActionList(list);
       listIds.push_back(list->GetId());
     }
     {
@@ -244,9 +244,9 @@ TEST_F(OrvantaNotificationsEndToEndTest, AnAlarmCommandGetsTheErrorTextAsOneArgu
     action->SetExecuteParameters("%E 'last word'");
     list->AddAction(action);
     {
-      TWriteGuard lists(core.GetActionListLock());
+      TWriteGuard lists(core.GetActionListStore().GetLock());
       ASSERT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
-      core.AddActionList(list);
+      core.GetActionListStore().AddActionList(list);
     }
     TWriteGuard objects(core.GetObjectLock());
     ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));

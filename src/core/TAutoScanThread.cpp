@@ -110,7 +110,7 @@ bool TAutoScanThread::ShouldStop() const {
 std::shared_ptr<TAutoScanThread::THostScan> TAutoScanThread::StartHost(const TString& address) {
   TRefPtr<TTavrixObject> object(new TTavrixObject(&m_core));
   object->SetOperatorGroupId(m_core.GetDefaultOperatorGroupId());
-  object->SetActionListId(m_core.GetDefaultActionListId());
+  object->SetActionListId(m_core.GetActionListStore().GetDefaultActionListId());
   object->SetNetworkId(m_networkId);
   object->SetDestination(address);
   object->SetName(address);

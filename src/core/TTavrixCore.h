@@ -39,6 +39,7 @@
 #include "core/ITipList.h"
 #include "core/IUserModule.h"
 #include "core/IXmlCommandPort.h"
+#include "core/TActionListStore.h"
 #include "core/TAgentDueTimes.h"
 #include "core/TCLCmd.h"
 #include "core/TDependencyTree.h"
@@ -266,28 +267,16 @@ class TTavrixCore : public IAgentContext {
   // request and one system message with the outcome; nothing at all otherwise.
   void CheckVersionAtStart(bool settingsLoaded);
 
-  // ---- Action lists, reports and report templates (TTavrixCoreActions.cpp,
+  // ---- Action lists (TActionListStore), reports and report templates (TTavrixCoreActions.cpp,
   // TTavrixCoreReports.cpp) ----
   // The caller holds the action-lists lock (action lists) or the reports lock (reports and
   // templates): as a reader to find, as a writer to add or delete. A bare pointer is borrowed
   // (valid while the lock is held); a TRefPtr carries a reference for the caller.
-  // Appends the list keeping its id; the first list added to an empty list becomes the default.
-  void AddActionList(const TRefPtr<TAlarmActionList>& list);
-  // Appends a list read from the settings: its id kept, the stored default id left alone.
-  void AddLoadedActionList(const TRefPtr<TAlarmActionList>& list);
-  TAlarmActionList* FindActionList(uint32_t id) const;
-  int GetActionListCount() const { return m_actionLists.GetCount(); }
-  // Null out of range.
-  TAlarmActionList* GetActionList(int index) const;
-  // The default list; the first list when the default id is 0xFFFFFFFF or names no list;
-  // null when there are none.
-  TAlarmActionList* GetDefaultActionList() const;
+  TActionListStore& GetActionListStore() { return m_actionListStore; }
+  const TActionListStore& GetActionListStore() const { return m_actionListStore; }
   // Logs "Action list %s deleted", removes the list and repairs the references to it
   // (ValidateAlarmActions). Caller: action-lists and objects locks as a writer.
   void DeleteActionList(uint32_t id);
-  // TAVRIX_LIST_DEF.
-  uint32_t GetDefaultActionListId() const { return static_cast<uint32_t>(m_defaultActionListId); }
-  void SetDefaultActionListId(uint32_t id) { m_defaultActionListId = static_cast<int32_t>(id); }
   // Hands the job to the action thread's queue; when the queue refuses it (or there is no
   // action thread) logs "Can not add an alarm action" and the job is destroyed unrun.
   void QueueActionJob(std::unique_ptr<TActionJob> job);
@@ -367,7 +356,6 @@ class TTavrixCore : public IAgentContext {
   TReadWriteLock& GetObjectLock() { return m_listLocks.Get(TListLocks::kObjects); }
   TReadWriteLock& GetOperatorGroupLock() { return m_listLocks.Get(TListLocks::kOperatorGroups); }
   TReadWriteLock& GetOperatorLock() { return m_listLocks.Get(TListLocks::kOperators); }
-  TReadWriteLock& GetActionListLock() { return m_listLocks.Get(TListLocks::kActionLists); }
   TReadWriteLock& GetDependencyTreeLock() { return m_listLocks.Get(TListLocks::kDependencyTrees); }
   TReadWriteLock& GetSchedulerLock() { return m_listLocks.Get(TListLocks::kScheduler); }
   TReadWriteLock& GetReportLock() { return m_listLocks.Get(TListLocks::kReports); }
@@ -1029,7 +1017,6 @@ class TTavrixCore : public IAgentContext {
   std::atomic<bool> m_running{true};
   int32_t m_defaultReportTemplateId = -1;  // REPORTT_DID
   int32_t m_defaultNetworkId = -1;         // NW_DEF_ID
-  int32_t m_defaultActionListId = -1;      // TAVRIX_LIST_DEF
   int32_t m_defaultOperatorGroupId = -1;   // TAVRIX_OP_DEF
   std::unique_ptr<IActionThread> m_actionThread;
   std::atomic<int32_t> m_previousStartOffset{0};
@@ -1045,7 +1032,7 @@ class TTavrixCore : public IAgentContext {
   TString m_pageGateHost;           // PG_HOST
   // ---- Action lists, reports and report templates (TTavrixCoreActions.cpp,
   // TTavrixCoreReports.cpp) ----
-  TPtrArray<TRefPtr<TAlarmActionList>> m_actionLists;
+  TActionListStore m_actionListStore{m_listLocks};
   TPtrArray<TRefPtr<TReport>> m_reports;
   TPtrArray<TRefPtr<TReportTemplate>> m_reportTemplates;
   int64_t m_startTime = 0;

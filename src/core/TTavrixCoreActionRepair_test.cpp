@@ -25,7 +25,7 @@ class TTavrixCoreActionRepairTest : public ::testing::Test {
     TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
     list->SetId(GetIdCounter().NextId());
     list->SetName(name);
-    Core().AddActionList(list);
+    Core().GetActionListStore().AddActionList(list);
     return list;
   }
 
@@ -57,7 +57,7 @@ TEST_F(TTavrixCoreActionRepairTest, ObjectsAndAgentsNameOnlyExistingLists) {
   TRefPtr<TTavrixObject> fine =
       AddObject(second->GetId(), first->GetId(), {{first->GetId(), second->GetId()}});
   {
-    TWriteGuard lists(Core().GetActionListLock());
+    TWriteGuard lists(Core().GetActionListStore().GetLock());
     TWriteGuard objects(Core().GetObjectLock());
     ASSERT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));

@@ -1,50 +1,18 @@
-// The manager's action-list operations, the action-list repair and the action job queue.
+// The manager's action-list delete and repair (the lists are TActionListStore's) and the action
+// job queue.
 #include "core/TTavrixCore.h"
 
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
-#include "foundation/RecordList.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TWriteGuard.h"
 
 namespace ov {
 
-namespace {
-constexpr uint32_t kNoDefault = 0xFFFFFFFFu;
-}  // namespace
-
-void TTavrixCore::AddActionList(const TRefPtr<TAlarmActionList>& list) {
-  if (!list) return;
-  if (m_actionLists.GetCount() == 0) SetDefaultActionListId(list->GetId());
-  m_actionLists.Add(list);
-}
-
-void TTavrixCore::AddLoadedActionList(const TRefPtr<TAlarmActionList>& list) {
-  if (list) m_actionLists.Add(list);
-}
-
-TAlarmActionList* TTavrixCore::FindActionList(uint32_t id) const {
-  return FindById(m_actionLists, id);
-}
-
-TAlarmActionList* TTavrixCore::GetActionList(int index) const {
-  return RecordAt(m_actionLists, index);
-}
-
-TAlarmActionList* TTavrixCore::GetDefaultActionList() const {
-  const uint32_t id = GetDefaultActionListId();
-  if (id != kNoDefault) {
-    if (TAlarmActionList* list = FindActionList(id)) return list;
-  }
-  return GetActionList(0);
-}
-
 void TTavrixCore::DeleteActionList(uint32_t id) {
-  const int index = IndexOfId(m_actionLists, id);
-  if (index < 0) return;
-  LogSystemMessage(
-      TString::Formatted("Action list %s deleted", m_actionLists[index]->GetName().CStr()), 0);
-  m_actionLists.RemoveAt(index);
+  const TRefPtr<TAlarmActionList> list = m_actionListStore.RemoveActionList(id);
+  if (!list) return;
+  LogSystemMessage(TString::Formatted("Action list %s deleted", list->GetName().CStr()), 0);
   ValidateAlarmActions();
 }
 
@@ -59,17 +27,19 @@ void TTavrixCore::QueueActionJob(std::unique_ptr<TActionJob> job) {
 }
 
 void TTavrixCore::ValidateAlarmActions() {
-  if (m_actionLists.GetCount() == 0) {
+  if (m_actionListStore.GetActionListCount() == 0) {
     TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
     list->SetName("Default list");
     list->SetDescription("The default actionlist");
     list->SetId(GetIdCounter().NextId());
-    AddActionList(list);
+    m_actionListStore.AddActionList(list);
   }
   // A missing default (deleted while other lists remain) would leave the objects repaired to a
   // list that does not exist; they get the list that stands in for it.
-  const uint32_t defaultId = GetDefaultActionList()->GetId();
-  const auto missing = [this](uint32_t id) { return id != 0 && FindActionList(id) == nullptr; };
+  const uint32_t defaultId = m_actionListStore.GetDefaultActionList()->GetId();
+  const auto missing = [this](uint32_t id) {
+    return id != 0 && m_actionListStore.FindActionList(id) == nullptr;
+  };
   for (const TRefPtr<TTavrixObject>& object : GetObjects()) {
     if (object->GetActionListId() == 0 || missing(object->GetActionListId())) {
       object->SetActionListId(defaultId);

@@ -1,4 +1,4 @@
-// The manager's action-list operations, their repair and the action job queue.
+// The manager's action-list delete, the repair and the action job queue.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,82 +25,44 @@ class TTavrixCoreActionsTest : public ::testing::Test {
   // The system messages as "<group>: <text>".
   std::vector<std::string> Log() const { return m_model.MessagesWithGroups(); }
 
+  TActionListStore& Lists() { return m_core->GetActionListStore(); }
+
   TModelTestCore m_model;
   TTavrixCore* m_core = &m_model.Core();
   TCallRecorder& m_recorder = m_model.Recorder();
   TRecordingCoreFactory& m_factory = m_model.Factory();
 };
 
-TEST_F(TTavrixCoreActionsTest, FirstListAddedBecomesTheDefault) {
-  EXPECT_EQ(m_core->GetDefaultActionList(), nullptr);
-  m_core->AddActionList(List(40, "first"));
-  m_core->AddActionList(List(41, "second"));
-  EXPECT_EQ(m_core->GetDefaultActionListId(), 40u);
-  EXPECT_EQ(m_core->GetActionListCount(), 2);
-  EXPECT_EQ(m_core->FindActionList(41)->GetName(), "second");
-  EXPECT_EQ(m_core->FindActionList(42), nullptr);
-  EXPECT_EQ(m_core->GetActionList(1)->GetId(), 41u);
-  EXPECT_EQ(m_core->GetActionList(2), nullptr);
-}
-
-TEST_F(TTavrixCoreActionsTest, LoadedListsKeepTheStoredDefault) {
-  m_core->SetDefaultActionListId(51);
-  m_core->AddLoadedActionList(List(50, "a"));
-  m_core->AddLoadedActionList(List(51, "b"));
-  EXPECT_EQ(m_core->GetDefaultActionListId(), 51u);
-  EXPECT_EQ(m_core->GetDefaultActionList()->GetId(), 51u);
-}
-
-TEST_F(TTavrixCoreActionsTest, DefaultListFallsBackToTheFirst) {
-  static const struct {
-    uint32_t defaultId;
-    uint32_t expected;
-  } kCases[] = {
-      {0xFFFFFFFFu, 60},  // no default chosen
-      {99, 60},           // the default list is gone
-      {61, 61},
-      {0, 60},
-  };
-  m_core->AddLoadedActionList(List(60, "a"));
-  m_core->AddLoadedActionList(List(61, "b"));
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.defaultId);
-    m_core->SetDefaultActionListId(c.defaultId);
-    ASSERT_NE(m_core->GetDefaultActionList(), nullptr);
-    EXPECT_EQ(m_core->GetDefaultActionList()->GetId(), c.expected);
-  }
-}
-
 TEST_F(TTavrixCoreActionsTest, ValidationCreatesTheDefaultListOnlyWhenNoneExists) {
   m_core->ValidateAlarmActions();
-  ASSERT_EQ(m_core->GetActionListCount(), 1);
-  TAlarmActionList* list = m_core->GetActionList(0);
+  ASSERT_EQ(Lists().GetActionListCount(), 1);
+  TAlarmActionList* list = Lists().GetActionList(0);
   EXPECT_EQ(list->GetName(), "Default list");
   EXPECT_EQ(list->GetDescription(), "The default actionlist");
   EXPECT_NE(list->GetId(), 0u);
-  EXPECT_EQ(m_core->GetDefaultActionListId(), list->GetId());
+  EXPECT_EQ(Lists().GetDefaultActionListId(), list->GetId());
   m_core->ValidateAlarmActions();
-  EXPECT_EQ(m_core->GetActionListCount(), 1);
+  EXPECT_EQ(Lists().GetActionListCount(), 1);
 }
 
 TEST_F(TTavrixCoreActionsTest, DeleteLogsRemovesAndRepairs) {
-  m_core->AddActionList(List(70, "Night"));
-  m_core->AddActionList(List(71, "Day"));
+  Lists().AddActionList(List(70, "Night"));
+  Lists().AddActionList(List(71, "Day"));
   m_model.ClearMessages();
   m_core->DeleteActionList(99);
   EXPECT_TRUE(Log().empty());
-  EXPECT_EQ(m_core->GetActionListCount(), 2);
+  EXPECT_EQ(Lists().GetActionListCount(), 2);
 
   m_core->DeleteActionList(71);
   EXPECT_EQ(Log(), (std::vector<std::string>{"0: Action list Day deleted"}));
-  EXPECT_EQ(m_core->GetActionListCount(), 1);
-  EXPECT_EQ(m_core->FindActionList(71), nullptr);
+  EXPECT_EQ(Lists().GetActionListCount(), 1);
+  EXPECT_EQ(Lists().FindActionList(71), nullptr);
 
   // Deleting the last list makes the repair create a new default one.
   m_core->DeleteActionList(70);
-  ASSERT_EQ(m_core->GetActionListCount(), 1);
-  EXPECT_EQ(m_core->GetActionList(0)->GetName(), "Default list");
-  EXPECT_EQ(m_core->GetDefaultActionListId(), m_core->GetActionList(0)->GetId());
+  ASSERT_EQ(Lists().GetActionListCount(), 1);
+  EXPECT_EQ(Lists().GetActionList(0)->GetName(), "Default list");
+  EXPECT_EQ(Lists().GetDefaultActionListId(), Lists().GetActionList(0)->GetId());
 }
 
 // Counts its destruction, so a test sees who owns it.

@@ -68,9 +68,9 @@ void TTavrixCore::RunAlarmActions(TTavrixPlugin& agent) {
 
   // A list id that names a deleted list counts as none: the next candidate is tried.
   TRefPtr<TAlarmActionList> list;
-  if (agent.GetAlarmListId() != 0) list = FindActionList(agent.GetAlarmListId());
-  if (!list && object) list = FindActionList(object->GetActionListId());
-  if (!list) list = GetDefaultActionList();
+  if (agent.GetAlarmListId() != 0) list = m_actionListStore.FindActionList(agent.GetAlarmListId());
+  if (!list && object) list = m_actionListStore.FindActionList(object->GetActionListId());
+  if (!list) list = m_actionListStore.GetDefaultActionList();
   if (!list) {
     lists.Unlock();
     LogSystemMessage(TString::Formatted("Could not find any actionlist for object %s",
@@ -104,8 +104,10 @@ void TTavrixCore::RunRestartActions(TTavrixPlugin& agent) {
   lists.Lock(TReadWriteLock::kInfinite);
 
   TRefPtr<TAlarmActionList> list;
-  if (agent.GetRestartListId() != 0) list = FindActionList(agent.GetRestartListId());
-  if (!list && object) list = FindActionList(object->GetRestartListId());
+  if (agent.GetRestartListId() != 0) {
+    list = m_actionListStore.FindActionList(agent.GetRestartListId());
+  }
+  if (!list && object) list = m_actionListStore.FindActionList(object->GetRestartListId());
   if (!list) return;
   for (int i = 0; i < list->GetActionCount(); ++i) {
     const TRefPtr<TAlarmAction> action(list->GetActionAt(i));

@@ -76,7 +76,7 @@ bool TTavrixCore::ImportObjects(const char* text, bool allOrNothing, TString& re
       object->SetDestination(fields[1]);
       object->SetDescription(fields[2]);
       object->SetOperatorGroupId(GetDefaultOperatorGroupId());
-      object->SetActionListId(GetDefaultActionListId());
+      object->SetActionListId(m_actionListStore.GetDefaultActionListId());
       object->SetNetworkId(GetDefaultNetworkId());
       TString mac;
       if (LookUpHostMac(fields[1], mac)) object->SetMacAddress(mac);

@@ -45,7 +45,7 @@ class TTavrixCoreImportTest : public ::testing::Test {
     }
     m_defaultNetwork = network->GetId();
     Core().SetDefaultOperatorGroupId(kDefaultGroup);
-    Core().SetDefaultActionListId(kDefaultList);
+    Core().GetActionListStore().SetDefaultActionListId(kDefaultList);
     // Hosts on no real link: a stand-in answers for the addresses it knows.
     Core().SetHostMacLookup([this](const TString& address, TString& mac) {
       m_asked.push_back(address.Str());

@@ -279,7 +279,9 @@ std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
                    [this](bool on) { m_log.SetEventLogOn(on); }));
   s.push_back(Byte("SYS_LOG", [this] { return m_log.IsSysLogOn(); },
                    [this](bool on) { m_log.SetSysLogOn(on); }));
-  s.push_back(Long("TAVRIX_LIST_DEF", m_defaultActionListId));
+  s.push_back(LongThrough(
+      "TAVRIX_LIST_DEF", [this] { return m_actionListStore.GetDefaultActionListId(); },
+      [this](uint32_t id) { m_actionListStore.SetDefaultActionListId(id); }));
   s.push_back(Long("NW_DEF_ID", m_defaultNetworkId));
   s.push_back(Long("REPORTT_DID", m_defaultReportTemplateId));
   s.push_back(Long("TAVRIX_OP_DEF", m_defaultOperatorGroupId));
@@ -549,7 +551,9 @@ void TTavrixCore::CommitLoadedRecords(TSettingsLoad& load) {
     AddLoadedReportTemplate(reportTemplate);
   }
   for (const TRefPtr<TReport>& report : load.reports) AddReport(report, false);
-  for (const TRefPtr<TAlarmActionList>& list : load.actionLists) AddLoadedActionList(list);
+  for (const TRefPtr<TAlarmActionList>& list : load.actionLists) {
+    m_actionListStore.AddLoadedActionList(list);
+  }
   for (const TRefPtr<TDependencyTree>& tree : load.dependencyTrees) AddDependencyTree(tree.Get());
   for (const TRefPtr<TNetwork>& network : load.networks) AddLoadedNetwork(network.Get());
   for (const TRefPtr<TTavrixObject>& object : load.objects) AddLoadedObject(object.Get());
@@ -735,7 +739,7 @@ void TTavrixCore::WriteSettingsEntries(TDataFile& data) {
   writeKept(m_keptTaskManagerBlocks);
   // Each object takes its own lock (writer, no limit) while it writes its agents.
   for (const TRefPtr<TTavrixObject>& object : m_objects) (void)object->SaveSettings(data);
-  for (const TRefPtr<TAlarmActionList>& list : m_actionLists) list->Save(data);
+  m_actionListStore.SaveActionLists(data);
   for (; next < scalars.size(); ++next) WriteScalar(scalars[next], data);
 }
 

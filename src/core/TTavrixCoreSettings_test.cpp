@@ -910,8 +910,8 @@ TEST_F(TTavrixCoreSettingsTest, ActionListsReportsAndTemplatesComeBackWithTheSto
   {
     auto core = StartCore();
     // The validation made the default list and template, in memory only.
-    ASSERT_EQ(1, core->GetActionListCount());
-    EXPECT_EQ("Default list", core->GetActionList(0)->GetName().Str());
+    ASSERT_EQ(1, core->GetActionListStore().GetActionListCount());
+    EXPECT_EQ("Default list", core->GetActionListStore().GetActionList(0)->GetName().Str());
     ASSERT_EQ(1, core->GetReportTemplateCount());
     EXPECT_EQ("Default template", core->GetReportTemplate(0)->GetName().Str());
     firstTemplateId = core->GetDefaultReportTemplateId();
@@ -925,9 +925,9 @@ TEST_F(TTavrixCoreSettingsTest, ActionListsReportsAndTemplatesComeBackWithTheSto
     action->SetType(TAlarmAction::kSendSms);
     action->SetPosition(2);
     night->AddAction(action);
-    core->AddActionList(night);
+    core->GetActionListStore().AddActionList(night);
     nightId = night->GetId();
-    core->SetDefaultActionListId(nightId);
+    core->GetActionListStore().SetDefaultActionListId(nightId);
     core->AddReportTemplate(MakeRef<TReportTemplate>());
     TRefPtr<TReport> report = MakeRef<TReport>();
     report->SetName("Weekly");
@@ -956,11 +956,12 @@ TEST_F(TTavrixCoreSettingsTest, ActionListsReportsAndTemplatesComeBackWithTheSto
             blocks);
 
   auto core = StartCore();
-  ASSERT_EQ(2, core->GetActionListCount());
-  EXPECT_EQ(nightId, core->GetDefaultActionListId());
-  EXPECT_EQ(nightId, core->GetDefaultActionList()->GetId());
-  ASSERT_EQ(1, core->GetDefaultActionList()->GetActionCount());
-  EXPECT_EQ(TAlarmAction::kSendSms, core->GetDefaultActionList()->GetActionAt(0)->GetType());
+  ASSERT_EQ(2, core->GetActionListStore().GetActionListCount());
+  EXPECT_EQ(nightId, core->GetActionListStore().GetDefaultActionListId());
+  EXPECT_EQ(nightId, core->GetActionListStore().GetDefaultActionList()->GetId());
+  ASSERT_EQ(1, core->GetActionListStore().GetDefaultActionList()->GetActionCount());
+  EXPECT_EQ(TAlarmAction::kSendSms,
+            core->GetActionListStore().GetDefaultActionList()->GetActionAt(0)->GetType());
   ASSERT_EQ(2, core->GetReportTemplateCount());
   EXPECT_EQ(firstTemplateId, core->GetDefaultReportTemplateId());
   ASSERT_EQ(1, core->GetReportCount());

@@ -360,9 +360,10 @@ TEST_F(TTavrixCoreTest, ShutdownWaitsForRegisteredThreadsAndRefusesNewOnes) {
 
 TEST_F(TTavrixCoreTest, ShutdownWaitsForEveryLockHolder) {
   using LockOf = std::function<void(TTavrixCore&, std::function<void()>)>;
-  auto writer = [](TReadWriteLock& (TTavrixCore::*lock)()) -> LockOf {
+  // `lock` is a member of the manager or a callable that finds the lock from it.
+  auto writer = [](auto lock) -> LockOf {
     return [lock](TTavrixCore& core, std::function<void()> whileHeld) {
-      TWriteGuard guard((core.*lock)());
+      TWriteGuard guard(std::invoke(lock, core));
       ASSERT_TRUE(guard.Lock(TReadWriteLock::kInfinite));
       whileHeld();
     };
@@ -370,9 +371,13 @@ TEST_F(TTavrixCoreTest, ShutdownWaitsForEveryLockHolder) {
   static const char* const kNames[] = {"operators", "operator groups", "action lists", "objects",
                                        "scheduler", "reports", "log semaphore", "dependency trees"};
   const LockOf kLocks[] = {
-      writer(&TTavrixCore::GetOperatorLock),    writer(&TTavrixCore::GetOperatorGroupLock),
-      writer(&TTavrixCore::GetActionListLock),  writer(&TTavrixCore::GetObjectLock),
-      writer(&TTavrixCore::GetSchedulerLock),   writer(&TTavrixCore::GetReportLock),
+      writer(&TTavrixCore::GetOperatorLock),
+      writer(&TTavrixCore::GetOperatorGroupLock),
+      writer(
+          [](TTavrixCore& core) -> TReadWriteLock& { return core.GetActionListStore().GetLock(); }),
+      writer(&TTavrixCore::GetObjectLock),
+      writer(&TTavrixCore::GetSchedulerLock),
+      writer(&TTavrixCore::GetReportLock),
       [](TTavrixCore& core, std::function<void()> whileHeld) {
         core.GetLogSemaphore().Acquire();
         whileHeld();

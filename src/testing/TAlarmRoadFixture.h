@@ -85,9 +85,9 @@ class TAlarmRoadFixture : public TTestRoadFixture {
       action->SetExecute(spec.execute);
       list->AddAction(action);
     }
-    TWriteGuard lists(m_core->GetActionListLock());
+    TWriteGuard lists(m_core->GetActionListStore().GetLock());
     EXPECT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
-    m_core->AddActionList(list);
+    m_core->GetActionListStore().AddActionList(list);
     return list;
   }
 

@@ -251,8 +251,8 @@ void Write(TTavrixCore& core, const TJson& doc) {
         action->SetHost(TString(a.String("host")));
         list->AddAction(action);
       }
-      core.AddActionList(list);
-      if (l.Bool("default", false)) core.SetDefaultActionListId(list->GetId());
+      core.GetActionListStore().AddActionList(list);
+      if (l.Bool("default", false)) core.GetActionListStore().SetDefaultActionListId(list->GetId());
     }
   }
   for (const TJson& h : doc.Array("hosts")) {

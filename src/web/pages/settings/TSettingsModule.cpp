@@ -153,9 +153,9 @@ bool TSettingsModule::GetActionLists(TNameValueList& result, int sortColumn, TSt
       error = kLocked;
       return false;
     }
-    const uint32_t defaultId = m_core.GetDefaultActionListId();
-    for (int i = 0; i < m_core.GetActionListCount(); ++i) {
-      const TAlarmActionList* list = m_core.GetActionList(i);
+    const uint32_t defaultId = m_core.GetActionListStore().GetDefaultActionListId();
+    for (int i = 0; i < m_core.GetActionListStore().GetActionListCount(); ++i) {
+      const TAlarmActionList* list = m_core.GetActionListStore().GetActionList(i);
       if (list == nullptr) continue;
       TPropertyRecord record;
       record.AddValue("name", list->GetName());
@@ -172,19 +172,22 @@ bool TSettingsModule::GetActionLists(TNameValueList& result, int sortColumn, TSt
 bool TSettingsModule::GetActionList(uint32_t listId, TNameValueList& result, TString& error) {
   TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
   const TAlarmActionList* list = LockAndFind(
-      locks, [&] { return m_core.FindActionList(listId); }, kListDeleted, error);
+      locks, [&] { return m_core.GetActionListStore().FindActionList(listId); }, kListDeleted,
+      error);
   if (list == nullptr) return false;
   result.AddPair("id", static_cast<int>(list->GetId()));
   result.AddPair("name", list->GetName());
   result.AddPair("description", list->GetDescription());
-  result.AddPair("default", list->GetId() == m_core.GetDefaultActionListId() ? 1 : 0);
+  result.AddPair("default",
+                 list->GetId() == m_core.GetActionListStore().GetDefaultActionListId() ? 1 : 0);
   return true;
 }
 
 bool TSettingsModule::GetActionListView(uint32_t listId, TNameValueList& result, TString& error) {
   TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
   const TAlarmActionList* list = LockAndFind(
-      locks, [&] { return m_core.FindActionList(listId); }, kListDeleted, error);
+      locks, [&] { return m_core.GetActionListStore().FindActionList(listId); }, kListDeleted,
+      error);
   if (list == nullptr) return false;
   // The first reset in list order brings the alarm count back to the start.
   const TAlarmAction* resetAction = list->FindActionByType(TAlarmAction::kListReset);
@@ -223,7 +226,8 @@ bool TSettingsModule::GetActionListView(uint32_t listId, TNameValueList& result,
 uint32_t TSettingsModule::GetNextActionPosition(uint32_t listId, TString& error) {
   TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
   const TAlarmActionList* list = LockAndFind(
-      locks, [&] { return m_core.FindActionList(listId); }, kListDeleted, error);
+      locks, [&] { return m_core.GetActionListStore().FindActionList(listId); }, kListDeleted,
+      error);
   if (list == nullptr) return 0;
   uint32_t highest = 0;
   for (int i = 0; i < list->GetActionCount(); ++i) {
@@ -243,8 +247,8 @@ bool TSettingsModule::CreateActionList(uint32_t& listId, const TString& name,
       error = kLocked;
       return false;
     }
-    for (int i = 0; i < m_core.GetActionListCount(); ++i) {
-      const TAlarmActionList* other = m_core.GetActionList(i);
+    for (int i = 0; i < m_core.GetActionListStore().GetActionListCount(); ++i) {
+      const TAlarmActionList* other = m_core.GetActionListStore().GetActionList(i);
       if (other != nullptr && other->GetId() != listId && other->GetName() == name) {
         error = kNameTaken;
         return false;
@@ -252,7 +256,7 @@ bool TSettingsModule::CreateActionList(uint32_t& listId, const TString& name,
     }
     if (listId != 0) {
       // Another operator may have deleted the list after this form was opened.
-      TAlarmActionList* list = m_core.FindActionList(listId);
+      TAlarmActionList* list = m_core.GetActionListStore().FindActionList(listId);
       if (list == nullptr) {
         error = kListDeleted;
         return false;
@@ -264,10 +268,10 @@ bool TSettingsModule::CreateActionList(uint32_t& listId, const TString& name,
       list->SetId(GetIdCounter().NextId());
       list->SetName(name);
       list->SetDescription(description);
-      m_core.AddActionList(list);
+      m_core.GetActionListStore().AddActionList(list);
       listId = list->GetId();
     }
-    if (makeDefault) m_core.SetDefaultActionListId(listId);
+    if (makeDefault) m_core.GetActionListStore().SetDefaultActionListId(listId);
   }
   m_core.SaveSettings(false);
   return true;
@@ -276,18 +280,19 @@ bool TSettingsModule::CreateActionList(uint32_t& listId, const TString& name,
 bool TSettingsModule::MakeDefaultActionList(uint32_t listId, TString& error) {
   {
     TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite}});
-    if (LockAndFind(locks, [&] { return m_core.FindActionList(listId); }, kActionListDeleted,
-                    error) == nullptr) {
+    if (LockAndFind(
+            locks, [&] { return m_core.GetActionListStore().FindActionList(listId); },
+            kActionListDeleted, error) == nullptr) {
       return false;
     }
-    m_core.SetDefaultActionListId(listId);
+    m_core.GetActionListStore().SetDefaultActionListId(listId);
   }
   m_core.SaveSettings(false);
   return true;
 }
 
 bool TSettingsModule::CanDeleteActionList(uint32_t listId, TString& error) {
-  if (listId == m_core.GetDefaultActionListId()) {
+  if (listId == m_core.GetActionListStore().GetDefaultActionListId()) {
     error = kDefaultListKept;
     return false;
   }
@@ -304,11 +309,12 @@ bool TSettingsModule::DeleteActionList(uint32_t listId, TString& error) {
     }
     // The default's mark goes to the list that stands in for it, so the pages show a default
     // and the confirmation page keeps guarding it.
-    if (listId == m_core.GetDefaultActionListId() && m_core.FindActionList(listId) != nullptr) {
-      for (int i = 0; i < m_core.GetActionListCount(); ++i) {
-        const TAlarmActionList* other = m_core.GetActionList(i);
+    if (listId == m_core.GetActionListStore().GetDefaultActionListId() &&
+        m_core.GetActionListStore().FindActionList(listId) != nullptr) {
+      for (int i = 0; i < m_core.GetActionListStore().GetActionListCount(); ++i) {
+        const TAlarmActionList* other = m_core.GetActionListStore().GetActionList(i);
         if (other != nullptr && other->GetId() != listId) {
-          m_core.SetDefaultActionListId(other->GetId());
+          m_core.GetActionListStore().SetDefaultActionListId(other->GetId());
           break;
         }
       }
@@ -324,7 +330,8 @@ bool TSettingsModule::DeleteAction(uint32_t listId, uint32_t actionId, TString& 
   {
     TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite}});
     TAlarmActionList* list = LockAndFind(
-        locks, [&] { return m_core.FindActionList(listId); }, kActionListDeleted, error);
+        locks, [&] { return m_core.GetActionListStore().FindActionList(listId); },
+        kActionListDeleted, error);
     if (list == nullptr) return false;
     int index = -1;
     for (int i = 0; i < list->GetActionCount() && index < 0; ++i) {

@@ -23,7 +23,8 @@ bool TSettingsModule::GetAction(uint32_t listId, uint32_t actionId, TNameValueLi
                                 TString& error) {
   TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
   const TAlarmActionList* list = LockAndFind(
-      locks, [&] { return m_core.FindActionList(listId); }, kActionListDeleted, error);
+      locks, [&] { return m_core.GetActionListStore().FindActionList(listId); }, kActionListDeleted,
+      error);
   if (list == nullptr) return false;
   const TAlarmAction* action = list->FindAction(actionId);
   if (action == nullptr) {
@@ -81,7 +82,8 @@ bool TSettingsModule::StoreActionFields(uint32_t listId, uint32_t actionId, uint
   {
     TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite}});
     TAlarmActionList* list = LockAndFind(
-        locks, [&] { return m_core.FindActionList(listId); }, kListDeleted, error);
+        locks, [&] { return m_core.GetActionListStore().FindActionList(listId); }, kListDeleted,
+        error);
     if (list == nullptr) return false;
     TRefPtr<TAlarmAction> action;
     if (actionId != 0) {

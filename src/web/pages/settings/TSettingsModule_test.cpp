@@ -47,9 +47,9 @@ class TSettingsModuleTest : public ::testing::Test {
     list->SetId(id);
     list->SetName(name);
     list->SetDescription(description);
-    TWriteGuard lists(Core().GetActionListLock());
+    TWriteGuard lists(Core().GetActionListStore().GetLock());
     EXPECT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().AddActionList(list);
+    Core().GetActionListStore().AddActionList(list);
     return id;
   }
   void AddTree(uint32_t id, const char* name, const char* description) {
@@ -119,7 +119,7 @@ TEST_F(TSettingsModuleTest, OneActionListAndTheDefault) {
   AddList(9102, "<second>", "two & more");
   TString error;
   ASSERT_TRUE(m_module.MakeDefaultActionList(9102, error)) << error.Str();
-  EXPECT_EQ(Core().GetDefaultActionListId(), 9102u);
+  EXPECT_EQ(Core().GetActionListStore().GetDefaultActionListId(), 9102u);
   EXPECT_TRUE(Core().AreSettingsChanged());
 
   TNameValueList pairs;
@@ -141,7 +141,7 @@ TEST_F(TSettingsModuleTest, OneActionListAndTheDefault) {
   EXPECT_EQ(error.Str(), "Alarm action list has been deleted");
   EXPECT_FALSE(m_module.MakeDefaultActionList(4242, error));
   EXPECT_EQ(error.Str(), "Actionlist has been deleted");
-  EXPECT_EQ(Core().GetDefaultActionListId(), 9102u);
+  EXPECT_EQ(Core().GetActionListStore().GetDefaultActionListId(), 9102u);
 }
 
 TEST_F(TSettingsModuleTest, DependencyTrees) {
@@ -179,9 +179,9 @@ TRefPtr<TAlarmAction> MakeAction(uint32_t id, uint32_t type, uint32_t position,
 class TActionListOperationsTest : public TSettingsModuleTest {
  protected:
   void AddActions(uint32_t listId, std::initializer_list<TRefPtr<TAlarmAction>> actions) {
-    TWriteGuard lists(Core().GetActionListLock());
+    TWriteGuard lists(Core().GetActionListStore().GetLock());
     ASSERT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
-    TAlarmActionList* list = Core().FindActionList(listId);
+    TAlarmActionList* list = Core().GetActionListStore().FindActionList(listId);
     ASSERT_NE(list, nullptr);
     for (const TRefPtr<TAlarmAction>& action : actions) list->AddAction(action);
   }
@@ -261,13 +261,14 @@ TEST_F(TActionListOperationsTest, CreateAndRename) {
     if (!c.ok) {
       EXPECT_EQ(ListNames(), before);
       EXPECT_EQ(id, c.id);
-      EXPECT_EQ(Core().FindActionList(77777), nullptr);
+      EXPECT_EQ(Core().GetActionListStore().FindActionList(77777), nullptr);
     } else if (c.id == 0) {
       EXPECT_NE(id, 0u);
-      EXPECT_NE(Core().FindActionList(id), nullptr);
+      EXPECT_NE(Core().GetActionListStore().FindActionList(id), nullptr);
       EXPECT_EQ(ListNames().size(), before.size() + 1);
     } else {
-      EXPECT_EQ(Core().FindActionList(c.id)->GetDescription().Str(), "changed");
+      EXPECT_EQ(Core().GetActionListStore().FindActionList(c.id)->GetDescription().Str(),
+                "changed");
     }
   }
   // A rename keeps the id and the place.
@@ -275,7 +276,7 @@ TEST_F(TActionListOperationsTest, CreateAndRename) {
   TString error;
   ASSERT_TRUE(m_module.CreateActionList(id, "Text messages", "d", false, error));
   EXPECT_EQ(id, sms);
-  EXPECT_EQ(Core().FindActionList(sms)->GetName().Str(), "Text messages");
+  EXPECT_EQ(Core().GetActionListStore().FindActionList(sms)->GetName().Str(), "Text messages");
   EXPECT_TRUE(Core().AreSettingsChanged());
 }
 
@@ -286,19 +287,19 @@ TEST_F(TActionListOperationsTest, FirstListBecomesDefault) {
   TTavrixCore& core = model.Core();
   TSettingsModule module(core, kShortTimeoutMs);
   // A manager fresh from an empty root holds no list until it first validates.
-  ASSERT_EQ(core.GetActionListCount(), 0);
+  ASSERT_EQ(core.GetActionListStore().GetActionListCount(), 0);
   uint32_t first = 0;
   TString error;
   ASSERT_TRUE(module.CreateActionList(first, "first", "", false, error));
-  EXPECT_EQ(core.GetDefaultActionListId(), first);
+  EXPECT_EQ(core.GetActionListStore().GetDefaultActionListId(), first);
   uint32_t second = 0;
   ASSERT_TRUE(module.CreateActionList(second, "second", "", false, error));
-  const uint32_t before = core.GetDefaultActionListId();
+  const uint32_t before = core.GetActionListStore().GetDefaultActionListId();
   EXPECT_NE(before, second);
   ASSERT_TRUE(module.CreateActionList(second, "second", "", true, error));
-  EXPECT_EQ(core.GetDefaultActionListId(), second);
+  EXPECT_EQ(core.GetActionListStore().GetDefaultActionListId(), second);
   ASSERT_TRUE(module.CreateActionList(second, "second", "x", false, error));
-  EXPECT_EQ(core.GetDefaultActionListId(), second);
+  EXPECT_EQ(core.GetActionListStore().GetDefaultActionListId(), second);
 }
 
 TEST_F(TActionListOperationsTest, NextPosition) {
@@ -564,9 +565,9 @@ TEST_F(TActionListOperationsTest, DeleteTheDefaultList) {
 
   TString error;
   ASSERT_TRUE(m_module.DeleteActionList(third, error)) << error.Str();
-  EXPECT_EQ(Core().FindActionList(third), nullptr);
-  const uint32_t standIn = Core().GetActionList(0)->GetId();
-  EXPECT_EQ(Core().GetDefaultActionListId(), standIn);
+  EXPECT_EQ(Core().GetActionListStore().FindActionList(third), nullptr);
+  const uint32_t standIn = Core().GetActionListStore().GetActionList(0)->GetId();
+  EXPECT_EQ(Core().GetActionListStore().GetDefaultActionListId(), standIn);
   EXPECT_EQ(host->GetActionListId(), standIn);
   EXPECT_EQ(host->GetRestartListId(), 0u);
   EXPECT_EQ(agent->GetAlarmListId(), 0u);
@@ -578,10 +579,10 @@ TEST_F(TActionListOperationsTest, DeleteTheDefaultList) {
   EXPECT_FALSE(m_module.CanDeleteActionList(standIn, error));
 
   // Not the default: the default stays.
-  const uint32_t defaultId = Core().GetDefaultActionListId();
+  const uint32_t defaultId = Core().GetActionListStore().GetDefaultActionListId();
   const uint32_t other = defaultId == first ? second : first;
   ASSERT_TRUE(m_module.DeleteActionList(other, error));
-  EXPECT_EQ(Core().GetDefaultActionListId(), defaultId);
+  EXPECT_EQ(Core().GetActionListStore().GetDefaultActionListId(), defaultId);
   EXPECT_TRUE(Core().AreSettingsChanged());
 }
 
@@ -590,15 +591,15 @@ TEST_F(TSettingsModuleTest, LockHeldPastTheTimeOut) {
   AddList(9301, "one", "");
   AddList(9302, "two", "");
   {
-    TWriteGuard lists(Core().GetActionListLock());
+    TWriteGuard lists(Core().GetActionListStore().GetLock());
     ASSERT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
     TRefPtr<TAlarmAction> action = MakeRef<TAlarmAction>();
     action->SetId(93011);
     action->SetType(TAlarmAction::kSendMail);
-    Core().FindActionList(9301)->AddAction(action);
+    Core().GetActionListStore().FindActionList(9301)->AddAction(action);
   }
-  const uint32_t defaultId = Core().GetDefaultActionListId();
-  const int lists = Core().GetActionListCount();
+  const uint32_t defaultId = Core().GetActionListStore().GetDefaultActionListId();
+  const int lists = Core().GetActionListStore().GetActionListCount();
   const std::string locked =
       "This function is currently locked by another user. Try again in a few moments";
   static const struct {
@@ -661,19 +662,19 @@ TEST_F(TSettingsModuleTest, LockHeldPastTheTimeOut) {
     EXPECT_EQ(error.Str(), locked);
     EXPECT_EQ(result.GetRecords().GetCount(), 0);
     EXPECT_EQ(result.GetPairCount(), 0);
-    EXPECT_EQ(Core().GetDefaultActionListId(), defaultId);
-    EXPECT_EQ(Core().GetActionListCount(), lists);
-    EXPECT_EQ(Core().FindActionList(9301)->GetName().Str(), "one");
-    EXPECT_EQ(Core().FindActionList(9301)->GetActionCount(), 1);
+    EXPECT_EQ(Core().GetActionListStore().GetDefaultActionListId(), defaultId);
+    EXPECT_EQ(Core().GetActionListStore().GetActionListCount(), lists);
+    EXPECT_EQ(Core().GetActionListStore().FindActionList(9301)->GetName().Str(), "one");
+    EXPECT_EQ(Core().GetActionListStore().FindActionList(9301)->GetActionCount(), 1);
   }
   // The confirmation guard takes no lock.
   {
-    THeldLock held(Core().GetActionListLock());
+    THeldLock held(Core().GetActionListStore().GetLock());
     TString error;
     EXPECT_TRUE(m_module.CanDeleteActionList(9302, error) || defaultId == 9302);
   }
   // A reader beside another reader goes on.
-  THeldLock reader(Core().GetActionListLock(), THeldLock::TMode::kRead);
+  THeldLock reader(Core().GetActionListStore().GetLock(), THeldLock::TMode::kRead);
   TNameValueList result;
   TString error;
   EXPECT_TRUE(m_module.GetActionLists(result, 0, error));
@@ -831,7 +832,7 @@ TEST_F(TSettingsModuleTest, ManyThreadsReadAndChange) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(failures.load(), 0);
-  const uint32_t defaultId = Core().GetDefaultActionListId();
+  const uint32_t defaultId = Core().GetActionListStore().GetDefaultActionListId();
   EXPECT_TRUE(defaultId == 9401u || defaultId == 9402u);
 }
 
