@@ -84,9 +84,9 @@ struct TModel {
         above[n] = node->GetId();
       }
     }
-    TWriteGuard trees(core->GetDependencyTreeLock());
+    TWriteGuard trees(core->GetDependencyTreeStore().GetLock());
     trees.Lock(TReadWriteLock::kInfinite);
-    core->AddDependencyTree(tree.Get());
+    core->GetDependencyTreeStore().AddDependencyTree(tree.Get());
     treeId = tree->GetId();
   }
   ~TModel() {

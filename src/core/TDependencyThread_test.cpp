@@ -224,9 +224,9 @@ TEST_F(TDependencyThreadTest, ATestThatNeverReturnsIsGivenUpAfterADay) {
 TEST_F(TDependencyThreadTest, ManagerStartsOneThreadPerTreeAndStopsThemAtShutdown) {
   MakeTree({{{11, 0, 0}}});
   {
-    TWriteGuard trees(m_core->GetDependencyTreeLock());
+    TWriteGuard trees(m_core->GetDependencyTreeStore().GetLock());
     ASSERT_TRUE(trees.Lock(0));
-    m_core->AddDependencyTree(m_tree.Get());
+    m_core->GetDependencyTreeStore().AddDependencyTree(m_tree.Get());
   }
   m_core->StartDependencyThreads();
   const std::shared_ptr<TDependencyThread> first = m_tree->GetThread();
@@ -243,9 +243,9 @@ TEST_F(TDependencyThreadTest, ManagerStartsOneThreadPerTreeAndStopsThemAtShutdow
 TEST_F(TDependencyThreadTest, ThreadOfADeletedTreeEndsByItself) {
   MakeTree({{{11, 0, 0}}});
   {
-    TWriteGuard trees(m_core->GetDependencyTreeLock());
+    TWriteGuard trees(m_core->GetDependencyTreeStore().GetLock());
     ASSERT_TRUE(trees.Lock(0));
-    m_core->AddDependencyTree(m_tree.Get());
+    m_core->GetDependencyTreeStore().AddDependencyTree(m_tree.Get());
   }
   m_core->StartDependencyThreads();
   std::weak_ptr<TDependencyThread> thread = m_tree->GetThread();

@@ -43,6 +43,7 @@
 #include "core/TAgentDueTimes.h"
 #include "core/TCLCmd.h"
 #include "core/TDependencyTree.h"
+#include "core/TDependencyTreeStore.h"
 #include "core/TInitSettings.h"
 #include "core/TListLocks.h"
 #include "core/TLogFanOut.h"
@@ -356,7 +357,6 @@ class TTavrixCore : public IAgentContext {
   TReadWriteLock& GetObjectLock() { return m_listLocks.Get(TListLocks::kObjects); }
   TReadWriteLock& GetOperatorGroupLock() { return m_listLocks.Get(TListLocks::kOperatorGroups); }
   TReadWriteLock& GetOperatorLock() { return m_listLocks.Get(TListLocks::kOperators); }
-  TReadWriteLock& GetDependencyTreeLock() { return m_listLocks.Get(TListLocks::kDependencyTrees); }
   TReadWriteLock& GetSchedulerLock() { return m_listLocks.Get(TListLocks::kScheduler); }
   TReadWriteLock& GetReportLock() { return m_listLocks.Get(TListLocks::kReports); }
   // The set every TListLocks guard of this manager takes its locks from.
@@ -753,22 +753,11 @@ class TTavrixCore : public IAgentContext {
   // after a partial or failed load (the damaged file is kept before the next save).
   bool WereSettingsLoadedWhole() const { return m_settingsLoadedWhole; }
 
-  // ---- Dependency trees ----
-  // The tree list is guarded by GetDependencyTreeLock(): the caller holds it (reading to find,
-  // writing to add or delete). Trees are handed out with a reference, so a caller may keep
-  // one after the lock is released.
-  int GetDependencyTreeCount() const { return m_dependencyTrees.GetCount(); }
-  // Null when the index is out of range.
-  TRefPtr<TDependencyTree> GetDependencyTree(int index) const;
-  // Appends the tree (its id is kept), holding a reference.
-  void AddDependencyTree(TDependencyTree* tree);
-  TRefPtr<TDependencyTree> FindDependencyTree(uint32_t id) const;
-  // The first tree, in list order, that contains the agent; null when none does.
-  TRefPtr<TDependencyTree> FindDependencyTreeOfAgent(uint32_t agentId) const;
-  // True when a tree other than `skip` contains the agent.
-  bool IsAgentInOtherDependencyTree(uint32_t agentId, const TDependencyTree* skip) const;
-  // Writes the block of every tree in list order (the trees lock held).
-  void SaveDependencyTrees(TDataFile& file) const;
+  // ---- Dependency trees (TDependencyTreeStore, TTavrixCoreTrees.cpp) ----
+  // The tree list is guarded by the store's lock: the caller holds it (reading to find,
+  // writing to add or delete).
+  TDependencyTreeStore& GetDependencyTreeStore() { return m_dependencyTreeStore; }
+  const TDependencyTreeStore& GetDependencyTreeStore() const { return m_dependencyTreeStore; }
   // The trees lock and the objects lock held for writing. Clears the in-tree flag of every
   // agent of the tree (also of one that another tree holds too), logs "Dependency tree %s
   // deleted", asks the tree's thread to end and removes the tree. Nothing when no tree has
@@ -1047,8 +1036,7 @@ class TTavrixCore : public IAgentContext {
   std::unique_ptr<ITaskManager> m_taskManager;
   std::unique_ptr<ISnmpManager> m_snmpManager;
   std::unique_ptr<IPerfDataReader> m_perfDataReader;
-  // The dependency trees, guarded by m_dependencyTreeLock.
-  TPtrArray<TRefPtr<TDependencyTree>> m_dependencyTrees;
+  TDependencyTreeStore m_dependencyTreeStore{m_listLocks};
 
   // ---- Operators and operator groups (TTavrixCoreOperators.cpp) ----
   // The two steps of ValidateGroup: the default group (with the operators lock taken unless

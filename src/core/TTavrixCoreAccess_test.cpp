@@ -180,7 +180,7 @@ TEST_F(TTavrixCoreAccessTest, GroupRepairChangesTheTreeFlagUnderTheAgentLock) {
   {
     TWriteGuard groups(Core().GetOperatorGroupLock());
     TWriteGuard objects(Core().GetObjectLock());
-    TReadGuard trees(Core().GetDependencyTreeLock());
+    TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
     EXPECT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
     EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
     EXPECT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
@@ -205,15 +205,15 @@ TEST_F(TTavrixCoreAccessTest, ValidateGroupRepairsObjectsAndTreeFlags) {
     TRefPtr<TDependencyLevel> level = MakeRef<TDependencyLevel>();
     level->AddNode(MakeRef<TDependencyNode>(1, 0, m_redAgents[0]).Get());
     tree->AddLevel(level.Get());
-    TWriteGuard trees(Core().GetDependencyTreeLock());
+    TWriteGuard trees(Core().GetDependencyTreeStore().GetLock());
     ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().AddDependencyTree(tree.Get());
+    Core().GetDependencyTreeStore().AddDependencyTree(tree.Get());
   }
   Core().SetDefaultOperatorGroupId(m_blue);
   {
     TWriteGuard groups(Core().GetOperatorGroupLock());
     TWriteGuard objects(Core().GetObjectLock());
-    TReadGuard trees(Core().GetDependencyTreeLock());
+    TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
     ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
     ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));

@@ -128,7 +128,8 @@ void TTavrixCore::CollectRecipients(const TOperatorGroup& group, const TAlarmAct
 
 TString TTavrixCore::BuildDependencyTreeNote(uint32_t agentId) {
   TString note;
-  for (const TRefPtr<TDependencyTree>& tree : m_dependencyTrees) {
+  for (int t = 0; t < m_dependencyTreeStore.GetDependencyTreeCount(); ++t) {
+    const TRefPtr<TDependencyTree> tree = m_dependencyTreeStore.GetDependencyTree(t);
     TReadGuard treeLock(tree->GetLock());
     if (!treeLock.Lock(kLockTimeoutMs)) continue;
     TRefPtr<TDependencyNode> node = tree->FindNodeByAgent(agentId);

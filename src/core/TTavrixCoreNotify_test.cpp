@@ -372,9 +372,9 @@ TEST_F(TTavrixCoreNotifyTest, TreeNoteGoesToNoticesNotToCommands) {
     TRefPtr<TDependencyLevel> level = MakeRef<TDependencyLevel>();
     level->AddNode(MakeRef<TDependencyNode>(1, 0, m_agent->GetId()).Get());
     tree->AddLevel(level.Get());
-    TWriteGuard trees(m_core->GetDependencyTreeLock());
+    TWriteGuard trees(m_core->GetDependencyTreeStore().GetLock());
     ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    m_core->AddDependencyTree(tree.Get());
+    m_core->GetDependencyTreeStore().AddDependencyTree(tree.Get());
   }
   m_agent->SetInDependencyTree(true);
   const uint32_t group = AddGroup("ops", {AddOperator("alice", "a@x")});

@@ -278,7 +278,9 @@ void TTavrixCore::RepairObjectGroups() {
     // An agent marked as tested by a tree that no longer holds it would never be tested.
     for (int i = 0; i < object->GetAgentCount(); ++i) {
       TTavrixPlugin* agent = object->GetAgent(i);
-      if (!FindDependencyTreeOfAgent(agent->GetId())) agent->SetInDependencyTreeLocked(false);
+      if (!m_dependencyTreeStore.FindDependencyTreeOfAgent(agent->GetId())) {
+        agent->SetInDependencyTreeLocked(false);
+      }
     }
   }
 }

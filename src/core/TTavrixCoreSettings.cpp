@@ -554,7 +554,9 @@ void TTavrixCore::CommitLoadedRecords(TSettingsLoad& load) {
   for (const TRefPtr<TAlarmActionList>& list : load.actionLists) {
     m_actionListStore.AddLoadedActionList(list);
   }
-  for (const TRefPtr<TDependencyTree>& tree : load.dependencyTrees) AddDependencyTree(tree.Get());
+  for (const TRefPtr<TDependencyTree>& tree : load.dependencyTrees) {
+    m_dependencyTreeStore.AddDependencyTree(tree.Get());
+  }
   for (const TRefPtr<TNetwork>& network : load.networks) AddLoadedNetwork(network.Get());
   for (const TRefPtr<TTavrixObject>& object : load.objects) AddLoadedObject(object.Get());
   // The manager holds the objects now.
@@ -729,7 +731,7 @@ void TTavrixCore::WriteSettingsEntries(TDataFile& data) {
     if (!trees.Lock(kLockTimeoutMs)) {
       throw TException("Unable to lock the dependency trees", "TTavrixCoreSettings", __LINE__);
     }
-    SaveDependencyTrees(data);
+    m_dependencyTreeStore.SaveDependencyTrees(data);
   }
   if (m_odbcLog) m_odbcLog->SaveSettings(data);
   writeKept(m_keptOdbcLogBlocks);

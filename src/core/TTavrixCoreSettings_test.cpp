@@ -982,13 +982,13 @@ TEST_F(TTavrixCoreSettingsTest, DependencyTreesComeBackAndLoseTheNodesOfMissingA
     tree->SetTestTime(120);
     for (int i = 0; i < 3; ++i) tree->AddLevel(MakeRef<TDependencyLevel>().Get());
     tree->GetLevel(1)->AddNode(MakeRef<TDependencyNode>(tree->GetId() + 5000, 0, 4000000).Get());
-    core->AddDependencyTree(tree.Get());
+    core->GetDependencyTreeStore().AddDependencyTree(tree.Get());
     core->SaveSettings(false);
     ASSERT_TRUE(core->SaveSettings(true));
   }
   auto core = StartCore();
-  ASSERT_EQ(1, core->GetDependencyTreeCount());
-  TRefPtr<TDependencyTree> tree = core->GetDependencyTree(0);
+  ASSERT_EQ(1, core->GetDependencyTreeStore().GetDependencyTreeCount());
+  TRefPtr<TDependencyTree> tree = core->GetDependencyTreeStore().GetDependencyTree(0);
   EXPECT_EQ("Routers", tree->GetName().Str());
   EXPECT_EQ(120u, tree->GetTestTime());
   ASSERT_EQ(3, tree->GetLevelCount());

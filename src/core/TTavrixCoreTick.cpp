@@ -278,9 +278,9 @@ void TTavrixCore::StartDependencyThreads() {
   ReapEndedThreads(false);
   TListLocks trees(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
   if (!trees.Lock(kLockTimeoutMs)) return;
-  for (int i = 0; i < GetDependencyTreeCount(); ++i) {
+  for (int i = 0; i < m_dependencyTreeStore.GetDependencyTreeCount(); ++i) {
     if (!m_running.load()) return;
-    const TRefPtr<TDependencyTree> tree = GetDependencyTree(i);
+    const TRefPtr<TDependencyTree> tree = m_dependencyTreeStore.GetDependencyTree(i);
     if (!tree || tree->GetThread() || tree->IsThreadStopRequested()) continue;
     TThreadRegistry::TTicket ticket = RegisterThread();
     if (!ticket) return;
@@ -298,12 +298,12 @@ void TTavrixCore::StopDependencyThreads() {
     // the shutdown up anyway, so the stop keeps trying.
     TListLocks trees(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
     while (!trees.Lock(kLockTimeoutMs)) ReportStopPending(10000);
-    for (int i = 0; i < GetDependencyTreeCount(); ++i) {
-      const TRefPtr<TDependencyTree> tree = GetDependencyTree(i);
+    for (int i = 0; i < m_dependencyTreeStore.GetDependencyTreeCount(); ++i) {
+      const TRefPtr<TDependencyTree> tree = m_dependencyTreeStore.GetDependencyTree(i);
       if (tree && tree->GetThread()) tree->GetThread()->Stop();
     }
-    for (int i = 0; i < GetDependencyTreeCount(); ++i) {
-      const TRefPtr<TDependencyTree> tree = GetDependencyTree(i);
+    for (int i = 0; i < m_dependencyTreeStore.GetDependencyTreeCount(); ++i) {
+      const TRefPtr<TDependencyTree> tree = m_dependencyTreeStore.GetDependencyTree(i);
       if (!tree || !tree->GetThread()) continue;
       while (!tree->GetThread()->Join(std::chrono::milliseconds(100))) ReportStopPending(10000);
       tree->SetThread(nullptr);

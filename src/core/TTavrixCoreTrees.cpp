@@ -1,12 +1,11 @@
-// The manager's operations on its dependency trees.
+// The manager's dependency-tree delete and repairs (the trees are TDependencyTreeStore's) and
+// the check of scheduled agent tests.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 
 #include "core/TListLocks.h"
 #include "core/TTavrixCore.h"
-#include "foundation/RecordList.h"
-#include "foundation/TDataFile.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
 
@@ -23,41 +22,9 @@ uint32_t ReadEventId(const TString& text) {
 
 }  // namespace
 
-TRefPtr<TDependencyTree> TTavrixCore::GetDependencyTree(int index) const {
-  return RecordAt(m_dependencyTrees, index);
-}
-
-void TTavrixCore::AddDependencyTree(TDependencyTree* tree) {
-  if (tree != nullptr) m_dependencyTrees.Add(TRefPtr<TDependencyTree>(tree));
-}
-
-TRefPtr<TDependencyTree> TTavrixCore::FindDependencyTree(uint32_t id) const {
-  return FindById(m_dependencyTrees, id);
-}
-
-TRefPtr<TDependencyTree> TTavrixCore::FindDependencyTreeOfAgent(uint32_t agentId) const {
-  for (const TRefPtr<TDependencyTree>& tree : m_dependencyTrees) {
-    if (tree->ContainsAgent(agentId)) return tree;
-  }
-  return nullptr;
-}
-
-bool TTavrixCore::IsAgentInOtherDependencyTree(uint32_t agentId,
-                                               const TDependencyTree* skip) const {
-  for (const TRefPtr<TDependencyTree>& tree : m_dependencyTrees) {
-    if (tree.Get() != skip && tree->ContainsAgent(agentId)) return true;
-  }
-  return false;
-}
-
-void TTavrixCore::SaveDependencyTrees(TDataFile& file) const {
-  for (const TRefPtr<TDependencyTree>& tree : m_dependencyTrees) tree->Save(file);
-}
-
 void TTavrixCore::DeleteDependencyTree(uint32_t id) {
-  const int index = IndexOfId(m_dependencyTrees, id);
-  if (index < 0) return;
-  const TRefPtr<TDependencyTree> tree = m_dependencyTrees[index];
+  const TRefPtr<TDependencyTree> tree = m_dependencyTreeStore.FindDependencyTree(id);
+  if (!tree) return;
   for (int l = 0; l < tree->GetLevelCount(); ++l) {
     const TRefPtr<TDependencyLevel> level = tree->GetLevel(l);
     for (int n = 0; n < level->GetNodeCount(); ++n) {
@@ -70,12 +37,13 @@ void TTavrixCore::DeleteDependencyTree(uint32_t id) {
   LogSystemMessage(TString::Formatted("Dependency tree %s deleted", tree->GetName().CStr()), 0);
   // The thread ends after its current step and then lets its reference go.
   tree->RequestThreadStop();
-  m_dependencyTrees.RemoveAt(index);
+  m_dependencyTreeStore.RemoveDependencyTree(id);
 }
 
 void TTavrixCore::ValidateDependencyTrees() {
-  for (int t = 0; t < m_dependencyTrees.GetCount(); ++t) {
-    const TRefPtr<TDependencyTree> tree = m_dependencyTrees[t];
+  TDependencyTreeStore& trees = m_dependencyTreeStore;
+  for (int t = 0; t < trees.GetDependencyTreeCount(); ++t) {
+    const TRefPtr<TDependencyTree> tree = trees.GetDependencyTree(t);
     for (int l = 0; l < tree->GetLevelCount(); ++l) {
       const TRefPtr<TDependencyLevel> level = tree->GetLevel(l);
       for (int n = 0; n < level->GetNodeCount(); ++n) {
@@ -91,10 +59,11 @@ void TTavrixCore::ValidateDependencyTrees() {
         if (const TRefPtr<TTavrixObject> object = OwningObject(*agent)) {
           node->SetObjectId(object->GetId());
         }
-        for (int other = 0; other < m_dependencyTrees.GetCount(); ++other) {
-          if (other == t || !m_dependencyTrees[other]->RemoveAgent(agentId)) continue;
+        for (int other = 0; other < trees.GetDependencyTreeCount(); ++other) {
+          const TRefPtr<TDependencyTree> otherTree = trees.GetDependencyTree(other);
+          if (other == t || !otherTree->RemoveAgent(agentId)) continue;
           LogSystemMessage(TString::Formatted("Removed duplicate agent in dependency tree %s",
-                                              m_dependencyTrees[other]->GetName().CStr()),
+                                              otherTree->GetName().CStr()),
                            static_cast<uint32_t>(-1));
         }
       }

@@ -23,21 +23,6 @@
 namespace ov {
 namespace {
 
-// A tree of one level whose nodes test the given agents.
-TRefPtr<TDependencyTree> MakeTree(uint32_t id, const char* name,
-                                  const std::vector<uint32_t>& agentIds) {
-  TRefPtr<TDependencyTree> tree = MakeRef<TDependencyTree>();
-  tree->SetId(id);
-  tree->SetName(name);
-  TRefPtr<TDependencyLevel> level = MakeRef<TDependencyLevel>();
-  uint32_t nodeId = id * 100;
-  for (uint32_t agentId : agentIds) {
-    level->AddNode(MakeRef<TDependencyNode>(++nodeId, 0, agentId).Get());
-  }
-  tree->AddLevel(level.Get());
-  return tree;
-}
-
 // The manager works in its root folder, the current directory: every test gets a fresh one.
 class TTavrixCoreTreesTest : public ::testing::Test {
  protected:
@@ -74,7 +59,7 @@ class TTavrixCoreTreesTest : public ::testing::Test {
   // Runs `step` as its callers do: the trees lock, then the objects lock, writers.
   template <typename Step>
   void WithTreesAndObjects(Step step) {
-    TWriteGuard trees(m_core->GetDependencyTreeLock());
+    TWriteGuard trees(m_core->GetDependencyTreeStore().GetLock());
     TWriteGuard objects(m_core->GetObjectLock());
     ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
@@ -106,87 +91,13 @@ class TTavrixCoreTreesTest : public ::testing::Test {
   std::unique_ptr<TTavrixCore> m_core;
 };
 
-TEST_F(TTavrixCoreTreesTest, TreesAreKeptInOrderAndFoundById) {
-  TWriteGuard guard(m_core->GetDependencyTreeLock());
-  ASSERT_TRUE(guard.Lock(TTavrixCore::kLockTimeoutMs));
-  EXPECT_EQ(m_core->GetDependencyTreeCount(), 0);
-  m_core->AddDependencyTree(MakeTree(7, "first", {1}).Get());
-  m_core->AddDependencyTree(MakeTree(3, "second", {2}).Get());
-  m_core->AddDependencyTree(nullptr);
-
-  EXPECT_EQ(m_core->GetDependencyTreeCount(), 2);
-  EXPECT_EQ(m_core->GetDependencyTree(0)->GetName(), "first");
-  EXPECT_EQ(m_core->GetDependencyTree(1)->GetName(), "second");
-  EXPECT_FALSE(m_core->GetDependencyTree(2));
-  EXPECT_FALSE(m_core->GetDependencyTree(-1));
-  EXPECT_EQ(m_core->FindDependencyTree(3)->GetName(), "second");
-  EXPECT_FALSE(m_core->FindDependencyTree(4));
-}
-
-TEST_F(TTavrixCoreTreesTest, AnAgentInTwoTreesBelongsToTheFirstInListOrder) {
-  TRefPtr<TDependencyTree> first = MakeTree(10, "first", {1, 2});
-  TRefPtr<TDependencyTree> second = MakeTree(11, "second", {2, 3});
-  m_core->AddDependencyTree(first.Get());
-  m_core->AddDependencyTree(second.Get());
-
-  static const struct {
-    uint32_t agentId;
-    const char* tree;  // FindDependencyTreeOfAgent; null: none
-    bool otherThanFirst;
-    bool otherThanSecond;
-  } kCases[] = {
-      {1, "first", false, true},
-      {2, "first", true, true},
-      {3, "second", true, false},
-      {4, nullptr, false, false},
-      {0, nullptr, false, false},  // a removed agent's id is no agent
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.agentId);
-    TRefPtr<TDependencyTree> found = m_core->FindDependencyTreeOfAgent(c.agentId);
-    if (c.tree == nullptr) {
-      EXPECT_FALSE(found);
-    } else {
-      ASSERT_TRUE(found);
-      EXPECT_EQ(found->GetName(), c.tree);
-    }
-    EXPECT_EQ(m_core->IsAgentInOtherDependencyTree(c.agentId, first.Get()), c.otherThanFirst);
-    EXPECT_EQ(m_core->IsAgentInOtherDependencyTree(c.agentId, second.Get()), c.otherThanSecond);
-  }
-}
-
-TEST_F(TTavrixCoreTreesTest, SavedTreesLoadBackInListOrder) {
-  m_core->AddDependencyTree(MakeTree(20, "first", {1}).Get());
-  m_core->AddDependencyTree(MakeTree(21, "second", {2, 3}).Get());
-  const std::string path = m_root.File("trees.kvd");
-  {
-    TDataFile file;
-    file.Create(path.c_str());
-    m_core->SaveDependencyTrees(file);
-    file.Close();
-  }
-  TDataFile file;
-  file.Open(path.c_str());
-  std::vector<TRefPtr<TDependencyTree>> loaded;
-  for (TString name = file.GetNext(); !name.IsEmpty(); name = file.GetNext()) {
-    if (name != TDependencyTree::kBlockKey) continue;
-    loaded.push_back(MakeRef<TDependencyTree>());
-    loaded.back()->Load(file);
-  }
-  ASSERT_EQ(loaded.size(), 2u);
-  EXPECT_EQ(loaded[0]->GetId(), 20u);
-  EXPECT_EQ(loaded[1]->GetName(), "second");
-  EXPECT_EQ(loaded[1]->GetNodeCount(), 2);
-}
-
-
 TEST_F(TTavrixCoreTreesTest, DeleteClearsTheFlagOfEveryAgentEvenOneAnotherTreeHolds) {
   std::vector<uint32_t> ids;
   AddObject("host", 3, ids);
-  TRefPtr<TDependencyTree> doomed = MakeTree(30, "doomed", {ids[0], ids[1], 999999});
-  TRefPtr<TDependencyTree> other = MakeTree(31, "other", {ids[1], ids[2]});
-  m_core->AddDependencyTree(doomed.Get());
-  m_core->AddDependencyTree(other.Get());
+  TRefPtr<TDependencyTree> doomed = MakeTreeOfAgents(30, "doomed", {ids[0], ids[1], 999999});
+  TRefPtr<TDependencyTree> other = MakeTreeOfAgents(31, "other", {ids[1], ids[2]});
+  m_core->GetDependencyTreeStore().AddDependencyTree(doomed.Get());
+  m_core->GetDependencyTreeStore().AddDependencyTree(other.Get());
   for (uint32_t id : ids) Agent(id)->SetInDependencyTree(true);
   m_logs.clear();
 
@@ -198,15 +109,15 @@ TEST_F(TTavrixCoreTreesTest, DeleteClearsTheFlagOfEveryAgentEvenOneAnotherTreeHo
   EXPECT_EQ(m_logs, std::vector<std::string>{"0: Dependency tree doomed deleted"});
   EXPECT_TRUE(doomed->IsThreadStopRequested());
   EXPECT_FALSE(other->IsThreadStopRequested());
-  ASSERT_EQ(m_core->GetDependencyTreeCount(), 1);
-  EXPECT_EQ(m_core->GetDependencyTree(0), other);
+  ASSERT_EQ(m_core->GetDependencyTreeStore().GetDependencyTreeCount(), 1);
+  EXPECT_EQ(m_core->GetDependencyTreeStore().GetDependencyTree(0), other);
 }
 
 TEST_F(TTavrixCoreTreesTest, DeletingAnUnknownTreeChangesNothingAndLogsNothing) {
-  m_core->AddDependencyTree(MakeTree(40, "kept", {1}).Get());
+  m_core->GetDependencyTreeStore().AddDependencyTree(MakeTreeOfAgents(40, "kept", {1}).Get());
   m_logs.clear();
   WithTreesAndObjects([&] { m_core->DeleteDependencyTree(41); });
-  EXPECT_EQ(m_core->GetDependencyTreeCount(), 1);
+  EXPECT_EQ(m_core->GetDependencyTreeStore().GetDependencyTreeCount(), 1);
   EXPECT_TRUE(m_logs.empty());
 }
 
@@ -216,12 +127,12 @@ TEST_F(TTavrixCoreTreesTest, ValidationRepairsNodesFlagsAgentsAndKeepsEachAgentI
   const uint32_t gone = 888888;
   // The first tree holds ids[0] twice (both stay) and an agent that no longer exists; the
   // second and third share ids[1] with it; the third also holds ids[2] alone.
-  TRefPtr<TDependencyTree> first = MakeTree(50, "first", {ids[0], gone, ids[1], ids[0]});
-  TRefPtr<TDependencyTree> second = MakeTree(51, "second", {ids[1]});
-  TRefPtr<TDependencyTree> third = MakeTree(52, "third", {ids[2], ids[1]});
-  m_core->AddDependencyTree(first.Get());
-  m_core->AddDependencyTree(second.Get());
-  m_core->AddDependencyTree(third.Get());
+  TRefPtr<TDependencyTree> first = MakeTreeOfAgents(50, "first", {ids[0], gone, ids[1], ids[0]});
+  TRefPtr<TDependencyTree> second = MakeTreeOfAgents(51, "second", {ids[1]});
+  TRefPtr<TDependencyTree> third = MakeTreeOfAgents(52, "third", {ids[2], ids[1]});
+  m_core->GetDependencyTreeStore().AddDependencyTree(first.Get());
+  m_core->GetDependencyTreeStore().AddDependencyTree(second.Get());
+  m_core->GetDependencyTreeStore().AddDependencyTree(third.Get());
   m_logs.clear();
 
   WithTreesAndObjects([&] { m_core->ValidateDependencyTrees(); });
@@ -249,8 +160,8 @@ TEST_F(TTavrixCoreTreesTest, ValidationRepairsNodesFlagsAgentsAndKeepsEachAgentI
 TEST_F(TTavrixCoreTreesTest, RemovingAnAgentTakesItOutOfItsTree) {
   std::vector<uint32_t> ids;
   TRefPtr<TTavrixObject> object = AddObject("switch", 2, ids);
-  TRefPtr<TDependencyTree> tree = MakeTree(60, "tree", {ids[0], ids[1]});
-  m_core->AddDependencyTree(tree.Get());
+  TRefPtr<TDependencyTree> tree = MakeTreeOfAgents(60, "tree", {ids[0], ids[1]});
+  m_core->GetDependencyTreeStore().AddDependencyTree(tree.Get());
   EXPECT_TRUE(m_core->RemoveAgent(object->GetId(), ids[1]));
   EXPECT_EQ(tree->GetLevel(0)->GetNode(0)->GetAgentId(), ids[0]);
   EXPECT_EQ(tree->GetLevel(0)->GetNode(1)->GetAgentId(), 0u);
@@ -260,8 +171,8 @@ TEST_F(TTavrixCoreTreesTest, RemovingAnAgentTakesItOutOfItsTree) {
 TEST_F(TTavrixCoreTreesTest, RemovingATreeMemberThatIsAReportInputClearsBoth) {
   std::vector<uint32_t> ids;
   TRefPtr<TTavrixObject> object = AddObject("router", 3, ids);
-  TRefPtr<TDependencyTree> tree = MakeTree(61, "core", {ids[0], ids[1]});
-  m_core->AddDependencyTree(tree.Get());
+  TRefPtr<TDependencyTree> tree = MakeTreeOfAgents(61, "core", {ids[0], ids[1]});
+  m_core->GetDependencyTreeStore().AddDependencyTree(tree.Get());
   AddReportOf({ids[1], ids[2]});
   m_logs.clear();
 
@@ -278,12 +189,12 @@ TEST_F(TTavrixCoreTreesTest, RemovingATreeMemberThatIsAReportInputClearsBoth) {
 TEST_F(TTavrixCoreTreesTest, RemovingAnAgentWhileTheTreesAreBusyRemovesNothingAndSaysSo) {
   std::vector<uint32_t> ids;
   TRefPtr<TTavrixObject> object = AddObject("router", 2, ids);
-  TRefPtr<TDependencyTree> tree = MakeTree(62, "edge", {ids[0], ids[1]});
-  m_core->AddDependencyTree(tree.Get());
+  TRefPtr<TDependencyTree> tree = MakeTreeOfAgents(62, "edge", {ids[0], ids[1]});
+  m_core->GetDependencyTreeStore().AddDependencyTree(tree.Get());
   AddReportOf({ids[1]});
   m_logs.clear();
   {
-    THeldLock held(m_core->GetDependencyTreeLock());
+    THeldLock held(m_core->GetDependencyTreeStore().GetLock());
     EXPECT_FALSE(m_core->RemoveAgent(object->GetId(), ids[1]));
   }
   EXPECT_EQ(object->GetAgentCount(), 2);

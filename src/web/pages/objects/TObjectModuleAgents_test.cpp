@@ -313,9 +313,9 @@ TEST_F(TObjectModuleAgentsTest, DeleteLeavesNoTrace) {
   ASSERT_TRUE(m_module.DeleteAgent(alpha, id, error));
   EXPECT_FALSE(AgentById("alpha", id));
   {
-    TReadGuard trees(Core().GetDependencyTreeLock());
+    TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
     ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_FALSE(Core().FindDependencyTreeOfAgent(id));
+    EXPECT_FALSE(Core().GetDependencyTreeStore().FindDependencyTreeOfAgent(id));
   }
   EXPECT_EQ(graph->GetInputCount(), 0);
   EXPECT_FALSE(m_module.DeleteAgent(999999, id, error));

@@ -207,7 +207,7 @@ bool TObjectModule::CreateDependencyTree(const TNameValueList& form, uint32_t, T
     }
     TRefPtr<TDependencyTree> tree;
     if (treeId != 0) {
-      tree = m_core.FindDependencyTree(treeId);
+      tree = m_core.GetDependencyTreeStore().FindDependencyTree(treeId);
       if (!tree) {
         error = kTreeDeleted;
         return false;
@@ -240,7 +240,8 @@ bool TObjectModule::CreateDependencyTree(const TNameValueList& form, uint32_t, T
           error = kLocked;
           return false;
         }
-        if (agent->IsInDependencyTree() || m_core.FindDependencyTreeOfAgent(id)) {
+        if (agent->IsInDependencyTree() ||
+            m_core.GetDependencyTreeStore().FindDependencyTreeOfAgent(id)) {
           error = TString::Formatted(kAgentInTree, agent->GetName().CStr());
           return false;
         }
@@ -275,7 +276,7 @@ bool TObjectModule::CreateDependencyTree(const TNameValueList& form, uint32_t, T
         below->AddNode(node.Get());
       }
     }
-    if (newTree) m_core.AddDependencyTree(tree.Get());
+    if (newTree) m_core.GetDependencyTreeStore().AddDependencyTree(tree.Get());
     for (const TRefPtr<TTavrixPlugin>& agent : chosen) agent->SetInDependencyTreeLocked(true);
   }
   m_core.SaveSettings(false);

@@ -143,9 +143,10 @@ class TObjectModuleOperationsTest : public ::testing::Test {
     return static_cast<bool>(m_model.Object(object)->FindAgent(m_model.AgentId(agent)));
   }
   bool InTree(const char* agent) {
-    TReadGuard trees(Core().GetDependencyTreeLock());
+    TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
     EXPECT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    return static_cast<bool>(Core().FindDependencyTreeOfAgent(m_model.AgentId(agent)));
+    return static_cast<bool>(
+        Core().GetDependencyTreeStore().FindDependencyTreeOfAgent(m_model.AgentId(agent)));
   }
   bool Flagged(const char* agent) {
     TReadGuard own(m_model.Agent(agent)->GetLock());
@@ -153,9 +154,9 @@ class TObjectModuleOperationsTest : public ::testing::Test {
     return m_model.Agent(agent)->IsInDependencyTree();
   }
   int TreeCount() {
-    TReadGuard trees(Core().GetDependencyTreeLock());
+    TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
     EXPECT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    return Core().GetDependencyTreeCount();
+    return Core().GetDependencyTreeStore().GetDependencyTreeCount();
   }
   bool InReport(uint32_t agentId) {
     TReadGuard reports(Core().GetReportLock());
@@ -306,9 +307,9 @@ TEST_F(TObjectModuleOperationsTest, DeletedAgentsLeaveNoTreeOrReportGraphBehind)
   EXPECT_FALSE(InTree("a_ok"));
   EXPECT_FALSE(InReport(m_model.AgentId("a_ok")));
   EXPECT_FALSE(InReport(darkAgent));
-  TReadGuard trees(Core().GetDependencyTreeLock());
+  TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
   ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-  EXPECT_FALSE(Core().FindDependencyTreeOfAgent(darkAgent));
+  EXPECT_FALSE(Core().GetDependencyTreeStore().FindDependencyTreeOfAgent(darkAgent));
 }
 
 TEST_F(TObjectModuleOperationsTest, DeleteForAnUnknownOperatorFailsBeforeAnything) {
@@ -335,9 +336,9 @@ TEST_F(TObjectModuleOperationsTest, NewTreeGetsTheRootAndItsChildren) {
   ASSERT_EQ(TreeCount(), 1);
   TRefPtr<TDependencyTree> tree;
   {
-    TReadGuard trees(Core().GetDependencyTreeLock());
+    TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
     ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    tree = Core().GetDependencyTree(0);
+    tree = Core().GetDependencyTreeStore().GetDependencyTree(0);
   }
   EXPECT_EQ(tree->GetName().Str(), "Web tier");
   EXPECT_EQ(tree->GetLevelCount(), 5);
@@ -410,7 +411,7 @@ TEST_F(TObjectModuleOperationsTest, RefusedFormsLeaveTreesAndFlagsAsTheyWere) {
     EXPECT_FALSE(Flagged("d_ok"));
   }
   // A busy trees lock: the lock message, nothing made.
-  THeldLock held(Core().GetDependencyTreeLock());
+  THeldLock held(Core().GetDependencyTreeStore().GetLock());
   EXPECT_FALSE(m_module.CreateDependencyTree(Form("0", alpha, free1, "x", {}), 0, error));
   EXPECT_EQ(error.Str(), TObjectModule::kLocked);
   EXPECT_FALSE(Flagged("a_alarm"));

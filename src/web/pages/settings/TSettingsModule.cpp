@@ -357,8 +357,8 @@ bool TSettingsModule::GetDependencyTreeList(TNameValueList& result, int sortColu
       error = kLocked;
       return false;
     }
-    for (int i = 0; i < m_core.GetDependencyTreeCount(); ++i) {
-      const TRefPtr<TDependencyTree> tree = m_core.GetDependencyTree(i);
+    for (int i = 0; i < m_core.GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
+      const TRefPtr<TDependencyTree> tree = m_core.GetDependencyTreeStore().GetDependencyTree(i);
       if (!tree) continue;
       TPropertyRecord record;
       record.AddValue("name", tree->GetName());

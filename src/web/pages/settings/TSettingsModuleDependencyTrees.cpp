@@ -54,15 +54,16 @@ bool TSettingsModule::StoreDependencyTree(uint32_t& treeId, const TString& name,
       error = kLocked;
       return false;
     }
-    for (int i = 0; i < m_core.GetDependencyTreeCount(); ++i) {
-      const TRefPtr<TDependencyTree> other = m_core.GetDependencyTree(i);
+    for (int i = 0; i < m_core.GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
+      const TRefPtr<TDependencyTree> other = m_core.GetDependencyTreeStore().GetDependencyTree(i);
       if (other && other->GetId() != treeId && other->GetName() == name) {
         error = kTreeNameTaken;
         return false;
       }
     }
     if (treeId != 0) {
-      const TRefPtr<TDependencyTree> tree = m_core.FindDependencyTree(treeId);
+      const TRefPtr<TDependencyTree> tree =
+          m_core.GetDependencyTreeStore().FindDependencyTree(treeId);
       if (!tree) {
         error = kTreeDeleted;
         return false;
@@ -78,7 +79,7 @@ bool TSettingsModule::StoreDependencyTree(uint32_t& treeId, const TString& name,
       tree->SetId(GetIdCounter().NextId());
       tree->EnsureFiveLevels();
       apply(*tree);
-      m_core.AddDependencyTree(tree.Get());
+      m_core.GetDependencyTreeStore().AddDependencyTree(tree.Get());
       treeId = tree->GetId();
     }
   }
@@ -89,7 +90,8 @@ bool TSettingsModule::StoreDependencyTree(uint32_t& treeId, const TString& name,
 bool TSettingsModule::GetDependencyTree(uint32_t treeId, TNameValueList& result, TString& error) {
   TListLocks locks(m_core.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kRead}});
   const TRefPtr<TDependencyTree> tree = LockAndFind(
-      locks, [&] { return m_core.FindDependencyTree(treeId); }, kTreeDeleted, error);
+      locks, [&] { return m_core.GetDependencyTreeStore().FindDependencyTree(treeId); },
+      kTreeDeleted, error);
   if (!tree) return false;
   result.AddPair("id", static_cast<int>(tree->GetId()));
   result.AddPair("name", tree->GetName());
@@ -107,7 +109,8 @@ bool TSettingsModule::GetDependencyTreeView(uint32_t treeId, TPropertyRecord& re
   TListLocks locks(m_core.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kRead},
                                            {TListLocks::kObjects, TListLocks::kRead}});
   const TRefPtr<TDependencyTree> tree = LockAndFind(
-      locks, [&] { return m_core.FindDependencyTree(treeId); }, kTreeDeleted, error);
+      locks, [&] { return m_core.GetDependencyTreeStore().FindDependencyTree(treeId); },
+      kTreeDeleted, error);
   if (!tree) return false;
   const auto start = std::chrono::steady_clock::now();
   const auto recordHold = [&] {
@@ -210,7 +213,8 @@ bool TSettingsModule::AddDependencyNode(uint32_t treeId, int level, uint32_t par
     TListLocks locks(m_core.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite},
                                              {TListLocks::kObjects, TListLocks::kWrite}});
     const TRefPtr<TDependencyTree> tree = LockAndFind(
-        locks, [&] { return m_core.FindDependencyTree(treeId); }, kTreeDeleted, error);
+        locks, [&] { return m_core.GetDependencyTreeStore().FindDependencyTree(treeId); },
+        kTreeDeleted, error);
     if (!tree) return false;
     // An agent that some tree tests already stays where it is; nothing changes.
     TRefPtr<TTavrixPlugin> agent;
@@ -269,7 +273,8 @@ bool TSettingsModule::AddChildNode(uint32_t treeId, uint32_t parentId, TString& 
   {
     TListLocks locks(m_core.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
     const TRefPtr<TDependencyTree> tree = LockAndFind(
-        locks, [&] { return m_core.FindDependencyTree(treeId); }, kTreeDeleted, error);
+        locks, [&] { return m_core.GetDependencyTreeStore().FindDependencyTree(treeId); },
+        kTreeDeleted, error);
     if (!tree) return false;
     TWriteGuard own(tree->GetLock());
     if (!own.Lock(m_lockTimeoutMs)) {
@@ -298,7 +303,8 @@ bool TSettingsModule::AddChildNode(uint32_t treeId, uint32_t parentId, TString& 
 bool TSettingsModule::SetNodeHidden(uint32_t treeId, uint32_t nodeId, bool show, TString& error) {
   TListLocks locks(m_core.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kRead}});
   const TRefPtr<TDependencyTree> tree = LockAndFind(
-      locks, [&] { return m_core.FindDependencyTree(treeId); }, kTreeDeleted, error);
+      locks, [&] { return m_core.GetDependencyTreeStore().FindDependencyTree(treeId); },
+      kTreeDeleted, error);
   if (!tree) return false;
   // The hidden word is the page's alone, so the tree's own lock keeps two pages apart.
   TWriteGuard own(tree->GetLock());
@@ -320,7 +326,8 @@ bool TSettingsModule::DeleteNode(uint32_t treeId, uint32_t nodeId, TString& erro
     TListLocks locks(m_core.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite},
                                              {TListLocks::kObjects, TListLocks::kWrite}});
     const TRefPtr<TDependencyTree> tree = LockAndFind(
-        locks, [&] { return m_core.FindDependencyTree(treeId); }, kTreeDeleted, error);
+        locks, [&] { return m_core.GetDependencyTreeStore().FindDependencyTree(treeId); },
+        kTreeDeleted, error);
     if (!tree) return false;
     std::vector<uint32_t> agentIds;
     {
@@ -364,7 +371,7 @@ void TSettingsModule::DeleteNodeChildren(const TDependencyNode& parent, int leve
 
 void TSettingsModule::ClearAgentFlags(const std::vector<uint32_t>& agentIds) {
   for (const uint32_t agentId : agentIds) {
-    if (m_core.FindDependencyTreeOfAgent(agentId)) continue;
+    if (m_core.GetDependencyTreeStore().FindDependencyTreeOfAgent(agentId)) continue;
     if (const TRefPtr<TTavrixPlugin> agent = m_core.FindPlugin(agentId)) {
       agent->SetInDependencyTreeLocked(false);
     }

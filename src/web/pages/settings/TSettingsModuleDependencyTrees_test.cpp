@@ -62,9 +62,9 @@ class TDependencyTreeOperationsTest : public ::testing::Test {
     return below->GetNode(below->GetNodeCount() - 1)->GetId();
   }
   TRefPtr<TDependencyTree> Tree(uint32_t id) {
-    TReadGuard trees(Core().GetDependencyTreeLock());
+    TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
     EXPECT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    return Core().FindDependencyTree(id);
+    return Core().GetDependencyTreeStore().FindDependencyTree(id);
   }
   uint32_t NodeAgent(uint32_t treeId, uint32_t nodeId) {
     const TRefPtr<TDependencyNode> node = Tree(treeId)->FindNode(nodeId);
@@ -253,9 +253,9 @@ TEST_F(TDependencyTreeOperationsTest, FoldingAndTheActiveFlagAreNotStored) {
   m_object.Reset();
   TTavrixCore& core = m_model.MakeCore();
   ASSERT_TRUE(core.Start());
-  TReadGuard trees(core.GetDependencyTreeLock());
+  TReadGuard trees(core.GetDependencyTreeStore().GetLock());
   ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-  const TRefPtr<TDependencyTree> tree = core.FindDependencyTree(treeId);
+  const TRefPtr<TDependencyTree> tree = core.GetDependencyTreeStore().FindDependencyTree(treeId);
   ASSERT_TRUE(tree);
   EXPECT_TRUE(tree->IsActive());
   ASSERT_TRUE(tree->FindNode(root));
@@ -285,7 +285,7 @@ TEST_F(TDependencyTreeOperationsTest, TreesLockHeldPastTheTimeOut) {
          return m.SetNodeHidden(treeId, root, false, e);
        }},
   };
-  THeldLock held(Core().GetDependencyTreeLock());
+  THeldLock held(Core().GetDependencyTreeStore().GetLock());
   for (const auto& [label, call] : kCalls) {
     SCOPED_TRACE(label);
     TString error;

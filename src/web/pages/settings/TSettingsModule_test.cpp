@@ -57,9 +57,9 @@ class TSettingsModuleTest : public ::testing::Test {
     tree->SetId(id);
     tree->SetName(name);
     tree->SetDescription(description);
-    TWriteGuard trees(Core().GetDependencyTreeLock());
+    TWriteGuard trees(Core().GetDependencyTreeStore().GetLock());
     EXPECT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().AddDependencyTree(tree.Get());
+    Core().GetDependencyTreeStore().AddDependencyTree(tree.Get());
   }
   // The lists before the test's own (the manager may make a default one).
   int ListCount() {

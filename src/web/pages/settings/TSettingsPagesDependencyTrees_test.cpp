@@ -85,9 +85,9 @@ class TDependencyTreePagesTest : public ::testing::Test {
     EXPECT_TRUE(m_module.AddChildNode(treeId, parentId, error));
     TRefPtr<TDependencyTree> tree;
     {
-      TReadGuard trees(Core().GetDependencyTreeLock());
+      TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
       EXPECT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-      tree = Core().FindDependencyTree(treeId);
+      tree = Core().GetDependencyTreeStore().FindDependencyTree(treeId);
     }
     int levelIndex = -1;
     tree->FindNode(parentId, &levelIndex);
