@@ -99,9 +99,9 @@ int Run() {
   TRefPtr<TReport> report = MakeRef<TReport>();
   report->SetName("Month");
   {
-    TWriteGuard reports(core->GetReportLock());
+    TWriteGuard reports(core->GetReportStore().GetLock());
     reports.Lock(TTavrixCore::kLockTimeoutMs);
-    core->AddReportTemplate(look);
+    core->GetReportStore().AddReportTemplate(look);
   }
   report->SetTemplateId(look->GetId());
   for (int g = 0; g < kGraphs; ++g) {

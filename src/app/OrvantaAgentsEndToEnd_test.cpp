@@ -1588,11 +1588,11 @@ TEST_F(OrvantaAgentsEndToEndTest, AScheduledReportIsWrittenToItsOutputFolder) {
     report->AddItem(comment);
     report->AddItem(image);
     {
-      TWriteGuard reports(core.GetReportLock());
+      TWriteGuard reports(core.GetReportStore().GetLock());
       ASSERT_TRUE(reports.Lock(TReadWriteLock::kInfinite));
-      core.AddReportTemplate(look);
+      core.GetReportStore().AddReportTemplate(look);
       report->SetTemplateId(look->GetId());
-      core.AddReport(report, true);
+      core.GetReportStore().AddReport(report, true);
     }
     TRefPtr<TScheduledEvent> event = MakeRef<TScheduledEvent>(TTime(at));
     event->SetActionType(TAlarmAction::kCreateReport);

@@ -93,7 +93,7 @@ TRefPtr<TReportTemplate> AddDailyLook(TTavrixCore& core) {
   look->SetHeader("Daily");
   look->SetLogo("logo.png");
   look->SetLogoPosition(1);
-  core.AddReportTemplate(look);
+  core.GetReportStore().AddReportTemplate(look);
   return look;
 }
 
@@ -126,7 +126,7 @@ TEST(TAppReportMailTest, AScheduledRunMailsItsPageWithTheChartsInline) {
 
   TRefPtr<TReport> report = MakeRef<TReport>();
   {
-    TWriteGuard reports(core.GetReportLock());
+    TWriteGuard reports(core.GetReportStore().GetLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
     const TRefPtr<TReportTemplate> look = AddDailyLook(core);
     report->SetName("Links");
@@ -143,7 +143,7 @@ TEST(TAppReportMailTest, AScheduledRunMailsItsPageWithTheChartsInline) {
       graph->AddInput(input);
       report->AddItem(graph);
     }
-    core.AddReport(report, true);
+    core.GetReportStore().AddReport(report, true);
   }
   ASSERT_TRUE(core.StartWebServer());
   auto* actions = dynamic_cast<TTavrixActionThread*>(core.GetActionThread());
@@ -217,7 +217,7 @@ TEST(TAppReportMailTest, AScheduledRunUploadsItsFilesByFtp) {
 
   TRefPtr<TReport> report = MakeRef<TReport>();
   {
-    TWriteGuard reports(core.GetReportLock());
+    TWriteGuard reports(core.GetReportStore().GetLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
     const TRefPtr<TReportTemplate> look = AddDailyLook(core);
     report->SetName("Uploaded");
@@ -236,7 +236,7 @@ TEST(TAppReportMailTest, AScheduledRunUploadsItsFilesByFtp) {
     image->SetImage("pic.png");
     image->SetPlacement(1);
     report->AddItem(image);
-    core.AddReport(report, true);
+    core.GetReportStore().AddReport(report, true);
   }
   ASSERT_TRUE(core.StartWebServer());
   auto* actions = dynamic_cast<TTavrixActionThread*>(core.GetActionThread());

@@ -95,14 +95,14 @@ TEST(TAppReportsTest, AnOperatorsRunLeavesItsPageInThatOperatorsAreaOnly) {
     graph->AddInput(input);
     TRefPtr<TReportImage> image = MakeRef<TReportImage>();
     image->SetImage("pic.png");
-    TWriteGuard reports(core.GetReportLock());
+    TWriteGuard reports(core.GetReportStore().GetLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    core.AddReportTemplate(look);
+    core.GetReportStore().AddReportTemplate(look);
     report->SetName("First");
     report->SetTemplateId(look->GetId());
     report->AddItem(graph);
     report->AddItem(image);
-    core.AddReport(report, true);
+    core.GetReportStore().AddReport(report, true);
   }
 
   ASSERT_TRUE(core.StartWebServer());

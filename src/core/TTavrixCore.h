@@ -53,6 +53,7 @@
 #include "core/TOperatorGroup.h"
 #include "core/TReportRunList.h"
 #include "core/TReportRunSettings.h"
+#include "core/TReportStore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "core/TTestWorkers.h"
@@ -268,11 +269,10 @@ class TTavrixCore : public IAgentContext {
   // request and one system message with the outcome; nothing at all otherwise.
   void CheckVersionAtStart(bool settingsLoaded);
 
-  // ---- Action lists (TActionListStore), reports and report templates (TTavrixCoreActions.cpp,
-  // TTavrixCoreReports.cpp) ----
+  // ---- Action lists (TActionListStore), reports and report templates (TReportStore); what
+  // changes other lists too (TTavrixCoreActions.cpp, TTavrixCoreReports.cpp) ----
   // The caller holds the action-lists lock (action lists) or the reports lock (reports and
-  // templates): as a reader to find, as a writer to add or delete. A bare pointer is borrowed
-  // (valid while the lock is held); a TRefPtr carries a reference for the caller.
+  // templates): as a reader to find, as a writer to add or delete.
   TActionListStore& GetActionListStore() { return m_actionListStore; }
   const TActionListStore& GetActionListStore() const { return m_actionListStore; }
   // Logs "Action list %s deleted", removes the list and repairs the references to it
@@ -282,42 +282,11 @@ class TTavrixCore : public IAgentContext {
   // action thread) logs "Can not add an alarm action" and the job is destroyed unrun.
   void QueueActionJob(std::unique_ptr<TActionJob> job);
 
-  // Gives the report a new id when asked and appends it; true.
-  bool AddReport(const TRefPtr<TReport>& report, bool assignNewId);
-  TRefPtr<TReport> FindReport(uint32_t id) const;
-  // Null out of range.
-  TRefPtr<TReport> GetReport(int index) const;
-  int GetReportCount() const { return m_reports.GetCount(); }
-  // Removes the report only.
-  void DeleteReport(uint32_t id);
-  // Appends every report with a graph input of the agent, each once.
-  void GetReportsUsingAgent(uint32_t agentId, TPtrArray<TRefPtr<TReport>>& reports) const;
-  // Removes every graph input of the agent from every report.
-  void RemoveAgentFromReports(uint32_t agentId);
-  // Gives the template a new id and appends it; the first one becomes the default. True.
-  bool AddReportTemplate(const TRefPtr<TReportTemplate>& reportTemplate);
-  // Appends a template read from the settings: its id kept, the stored default id left alone.
-  void AddLoadedReportTemplate(const TRefPtr<TReportTemplate>& reportTemplate);
-  TRefPtr<TReportTemplate> FindReportTemplate(uint32_t id) const;
-  // Null out of range.
-  TRefPtr<TReportTemplate> GetReportTemplate(int index) const;
-  int GetReportTemplateCount() const { return m_reportTemplates.GetCount(); }
+  TReportStore& GetReportStore() { return m_reportStore; }
+  const TReportStore& GetReportStore() const { return m_reportStore; }
   // Removes the template, then runs ValidateReportTemplates (a default template exists again,
-  // reports of a missing template get the default).
+  // reports of a missing template get the default). Caller: reports lock as a writer.
   void DeleteReportTemplate(uint32_t id);
-  // The default template; the first one when the default id names none; null when there are
-  // none.
-  TRefPtr<TReportTemplate> GetDefaultReportTemplate() const;
-  // REPORTT_DID.
-  uint32_t GetDefaultReportTemplateId() const {
-    return static_cast<uint32_t>(m_defaultReportTemplateId);
-  }
-  void SetDefaultReportTemplateId(uint32_t id) {
-    m_defaultReportTemplateId = static_cast<int32_t>(id);
-  }
-  // The colours of the template's reports: its own scheme (scheme id 99) or the built-in one of
-  // its scheme id; false when there is no such scheme.
-  static bool GetReportColors(const TReportTemplate& reportTemplate, TReportColorScheme& colors);
 
   // Repairs after start-up and deletes: a default action list exists; objects and agents name
   // only existing lists (an object without one gets GetDefaultActionList's). Caller: action-lists and objects locks as a writer; takes each
@@ -358,7 +327,6 @@ class TTavrixCore : public IAgentContext {
   TReadWriteLock& GetOperatorGroupLock() { return m_listLocks.Get(TListLocks::kOperatorGroups); }
   TReadWriteLock& GetOperatorLock() { return m_listLocks.Get(TListLocks::kOperators); }
   TReadWriteLock& GetSchedulerLock() { return m_listLocks.Get(TListLocks::kScheduler); }
-  TReadWriteLock& GetReportLock() { return m_listLocks.Get(TListLocks::kReports); }
   // The set every TListLocks guard of this manager takes its locks from.
   TListLocks::TSet& GetListLocks() { return m_listLocks; }
   platform::Semaphore& GetLogSemaphore() { return m_log.GetSemaphore(); }
@@ -1004,7 +972,6 @@ class TTavrixCore : public IAgentContext {
   // TListLocks only.
   TListLocks::TSet m_listLocks{m_log.GetSemaphore()};
   std::atomic<bool> m_running{true};
-  int32_t m_defaultReportTemplateId = -1;  // REPORTT_DID
   int32_t m_defaultNetworkId = -1;         // NW_DEF_ID
   int32_t m_defaultOperatorGroupId = -1;   // TAVRIX_OP_DEF
   std::unique_ptr<IActionThread> m_actionThread;
@@ -1019,11 +986,9 @@ class TTavrixCore : public IAgentContext {
   uint32_t m_pageGateMethod = 2;  // PG_METHOD
   TString m_pageGatePollDirectory;  // PG_POLLDIR
   TString m_pageGateHost;           // PG_HOST
-  // ---- Action lists, reports and report templates (TTavrixCoreActions.cpp,
-  // TTavrixCoreReports.cpp) ----
+  // ---- Action lists, reports and report templates: after m_listLocks, whose locks they use ----
   TActionListStore m_actionListStore{m_listLocks};
-  TPtrArray<TRefPtr<TReport>> m_reports;
-  TPtrArray<TRefPtr<TReportTemplate>> m_reportTemplates;
+  TReportStore m_reportStore{m_listLocks};
   int64_t m_startTime = 0;
   std::unique_ptr<IHttpServer> m_webServer;
   // Guards m_webServer between its creation and deletion and the calls of self-ending threads.
@@ -1100,8 +1065,6 @@ class TTavrixCore : public IAgentContext {
   // Clears the running flag of the run of that name; false when there is none.
   bool CancelReportRun(const TString& name);
   TReportRunList& GetReportRuns() { return m_reportRuns; }
-  // The built-in colour scheme 1, 2 or 3; null for any other id.
-  static const TReportColorScheme* FindReportColorScheme(uint32_t id);
   // The page templates of report runs: an operator's run, and the others.
   static constexpr const char* kOperatorReportTemplate = "report_interndata.itp";
   static constexpr const char* kFinishedReportTemplate = "report_finished.xsi";

@@ -132,15 +132,15 @@ TEST_F(TTavrixCoreActionRepairTest, ReportInputsFollowTheirAgentsObject) {
   graph->AddInput(known);
   graph->AddInput(unknown);
   report->AddItem(graph);
-  Core().AddReport(report, true);
+  Core().GetReportStore().AddReport(report, true);
   {
-    TWriteGuard reports(Core().GetReportLock());
+    TWriteGuard reports(Core().GetReportStore().GetLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
     Core().ValidateReportTemplates();
   }
   EXPECT_EQ(known->GetObjectId(), object->GetId());
   EXPECT_EQ(unknown->GetObjectId(), 54321u);
-  EXPECT_EQ(report->GetTemplateId(), Core().GetDefaultReportTemplateId());
+  EXPECT_EQ(report->GetTemplateId(), Core().GetReportStore().GetDefaultReportTemplateId());
 }
 
 }  // namespace

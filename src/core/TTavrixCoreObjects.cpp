@@ -91,7 +91,7 @@ void TTavrixCore::RemoveObject(uint32_t id) {
       TListLocks reports(m_listLocks, {{TListLocks::kReports, TListLocks::kWrite}});
       if (reports.Lock(kLockTimeoutMs)) {
         for (int i = 0; i < object->GetAgentCount(); ++i) {
-          RemoveAgentFromReports(object->GetAgent(i)->GetId());
+          m_reportStore.RemoveAgentFromReports(object->GetAgent(i)->GetId());
         }
       }
     }
@@ -158,7 +158,7 @@ bool TTavrixCore::RemoveAgent(uint32_t objectId, uint32_t agentId) {
   }
   if (!object->RemoveAgent(agentId)) return false;
   own.Unlock();
-  RemoveAgentFromReports(agentId);
+  m_reportStore.RemoveAgentFromReports(agentId);
   // The validation logs, and the log semaphore comes before the reports lock.
   locks.Unlock(TListLocks::kReports);
   ValidateDependencyTrees();

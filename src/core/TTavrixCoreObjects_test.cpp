@@ -76,17 +76,17 @@ class TTavrixCoreObjectsTest : public ::testing::Test {
   // A report with one graph whose inputs show the agents.
   void AddReportOf(std::initializer_list<uint32_t> agentIds) {
     TRefPtr<TReport> report = MakeReportOfAgents(agentIds);
-    TWriteGuard reports(Core().GetReportLock());
+    TWriteGuard reports(Core().GetReportStore().GetLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().AddReport(report, true);
+    Core().GetReportStore().AddReport(report, true);
   }
 
   // The number of reports with a graph input of the agent.
   int ReportsUsing(uint32_t agentId) {
-    TReadGuard reports(Core().GetReportLock());
+    TReadGuard reports(Core().GetReportStore().GetLock());
     EXPECT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
     TPtrArray<TRefPtr<TReport>> found;
-    Core().GetReportsUsingAgent(agentId, found);
+    Core().GetReportStore().GetReportsUsingAgent(agentId, found);
     return found.GetCount();
   }
 

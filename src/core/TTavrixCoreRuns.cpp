@@ -1,6 +1,4 @@
-// The manager's report runs: starting one on a report thread, cancelling it, and the built-in
-// colour schemes of report graphs.
-#include <array>
+// The manager's report runs: starting one on a report thread and cancelling it.
 #include <exception>
 
 #include "core/TCoreFactory.h"
@@ -83,7 +81,9 @@ void TTavrixCore::GenerateReport(uint32_t reportId, const TReportRunSettings& se
       {
         TListLocks reports(m_listLocks, {{TListLocks::kReports, TListLocks::kRead}});
         reports.Lock(TReadWriteLock::kInfinite);
-        if (TRefPtr<TReport> report = FindReport(reportId)) copy = report->Clone(true);
+        if (TRefPtr<TReport> report = m_reportStore.FindReport(reportId)) {
+          copy = report->Clone(true);
+        }
       }
       if (copy) {
         TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
@@ -112,20 +112,6 @@ bool TTavrixCore::CancelReportRun(const TString& name) {
   if (!run) return false;
   run->Cancel();
   return true;
-}
-
-const TReportColorScheme* TTavrixCore::FindReportColorScheme(uint32_t id) {
-  static const std::array<TReportColorScheme, 3> kSchemes = [] {
-    std::array<TReportColorScheme, 3> schemes;
-    for (uint32_t n = 0; n < schemes.size(); ++n) {
-      TReportColorScheme::BuiltIn(TReportColorScheme::kFirstBuiltIn + n, schemes[n]);
-    }
-    return schemes;
-  }();
-  for (const TReportColorScheme& scheme : kSchemes) {
-    if (scheme.GetId() == id) return &scheme;
-  }
-  return nullptr;
 }
 
 }  // namespace ov

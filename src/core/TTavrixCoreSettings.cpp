@@ -283,7 +283,9 @@ std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
       "TAVRIX_LIST_DEF", [this] { return m_actionListStore.GetDefaultActionListId(); },
       [this](uint32_t id) { m_actionListStore.SetDefaultActionListId(id); }));
   s.push_back(Long("NW_DEF_ID", m_defaultNetworkId));
-  s.push_back(Long("REPORTT_DID", m_defaultReportTemplateId));
+  s.push_back(LongThrough(
+      "REPORTT_DID", [this] { return m_reportStore.GetDefaultReportTemplateId(); },
+      [this](uint32_t id) { m_reportStore.SetDefaultReportTemplateId(id); }));
   s.push_back(Long("TAVRIX_OP_DEF", m_defaultOperatorGroupId));
   s.push_back(FixedText(
       "MISC_ERROR_F", [this] { return GetAlarmText(); },
@@ -548,9 +550,9 @@ void TTavrixCore::CommitLoadedRecords(TSettingsLoad& load) {
   }
   // The stored default ids (TAVRIX_LIST_DEF, REPORTT_DID) stay as read.
   for (const TRefPtr<TReportTemplate>& reportTemplate : load.reportTemplates) {
-    AddLoadedReportTemplate(reportTemplate);
+    m_reportStore.AddLoadedReportTemplate(reportTemplate);
   }
-  for (const TRefPtr<TReport>& report : load.reports) AddReport(report, false);
+  for (const TRefPtr<TReport>& report : load.reports) m_reportStore.AddReport(report, false);
   for (const TRefPtr<TAlarmActionList>& list : load.actionLists) {
     m_actionListStore.AddLoadedActionList(list);
   }
@@ -718,10 +720,7 @@ void TTavrixCore::WriteSettingsEntries(TDataFile& data) {
   if (m_scheduler) (void)m_scheduler->Save(data);
   writeKept(m_keptSchedulerBlocks);
   for (const TRefPtr<TOperator>& op : m_operators) (void)op->SaveSettings(data);
-  for (const TRefPtr<TReportTemplate>& reportTemplate : m_reportTemplates) {
-    reportTemplate->Save(data);
-  }
-  for (const TRefPtr<TReport>& report : m_reports) report->Save(data);
+  m_reportStore.SaveReports(data);
   for (const TRefPtr<TNetwork>& network : m_networks) (void)network->SaveSettings(data);
   for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) (void)group->SaveSettings(data);
   {

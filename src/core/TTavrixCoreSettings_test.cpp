@@ -912,10 +912,10 @@ TEST_F(TTavrixCoreSettingsTest, ActionListsReportsAndTemplatesComeBackWithTheSto
     // The validation made the default list and template, in memory only.
     ASSERT_EQ(1, core->GetActionListStore().GetActionListCount());
     EXPECT_EQ("Default list", core->GetActionListStore().GetActionList(0)->GetName().Str());
-    ASSERT_EQ(1, core->GetReportTemplateCount());
-    EXPECT_EQ("Default template", core->GetReportTemplate(0)->GetName().Str());
-    firstTemplateId = core->GetDefaultReportTemplateId();
-    EXPECT_EQ(core->GetReportTemplate(0)->GetId(), firstTemplateId);
+    ASSERT_EQ(1, core->GetReportStore().GetReportTemplateCount());
+    EXPECT_EQ("Default template", core->GetReportStore().GetReportTemplate(0)->GetName().Str());
+    firstTemplateId = core->GetReportStore().GetDefaultReportTemplateId();
+    EXPECT_EQ(core->GetReportStore().GetReportTemplate(0)->GetId(), firstTemplateId);
 
     TRefPtr<TAlarmActionList> night = MakeRef<TAlarmActionList>();
     night->SetId(GetIdCounter().NextId());
@@ -928,7 +928,7 @@ TEST_F(TTavrixCoreSettingsTest, ActionListsReportsAndTemplatesComeBackWithTheSto
     core->GetActionListStore().AddActionList(night);
     nightId = night->GetId();
     core->GetActionListStore().SetDefaultActionListId(nightId);
-    core->AddReportTemplate(MakeRef<TReportTemplate>());
+    core->GetReportStore().AddReportTemplate(MakeRef<TReportTemplate>());
     TRefPtr<TReport> report = MakeRef<TReport>();
     report->SetName("Weekly");
     report->SetTemplateId(firstTemplateId);
@@ -937,7 +937,7 @@ TEST_F(TTavrixCoreSettingsTest, ActionListsReportsAndTemplatesComeBackWithTheSto
     input->SetAgentId(77);
     graph->AddInput(input);
     report->AddItem(graph);
-    core->AddReport(report, true);
+    core->GetReportStore().AddReport(report, true);
     reportId = report->GetId();
     core->SaveSettings(false);
     ASSERT_TRUE(core->SaveSettings(true));
@@ -962,10 +962,10 @@ TEST_F(TTavrixCoreSettingsTest, ActionListsReportsAndTemplatesComeBackWithTheSto
   ASSERT_EQ(1, core->GetActionListStore().GetDefaultActionList()->GetActionCount());
   EXPECT_EQ(TAlarmAction::kSendSms,
             core->GetActionListStore().GetDefaultActionList()->GetActionAt(0)->GetType());
-  ASSERT_EQ(2, core->GetReportTemplateCount());
-  EXPECT_EQ(firstTemplateId, core->GetDefaultReportTemplateId());
-  ASSERT_EQ(1, core->GetReportCount());
-  TRefPtr<TReport> report = core->FindReport(reportId);
+  ASSERT_EQ(2, core->GetReportStore().GetReportTemplateCount());
+  EXPECT_EQ(firstTemplateId, core->GetReportStore().GetDefaultReportTemplateId());
+  ASSERT_EQ(1, core->GetReportStore().GetReportCount());
+  TRefPtr<TReport> report = core->GetReportStore().FindReport(reportId);
   ASSERT_TRUE(report);
   EXPECT_EQ(firstTemplateId, report->GetTemplateId());
   ASSERT_EQ(1, report->GetGraphCount());

@@ -69,17 +69,17 @@ class TTavrixCoreTreesTest : public ::testing::Test {
   // A report with one graph whose inputs show the agents.
   void AddReportOf(std::initializer_list<uint32_t> agentIds) {
     TRefPtr<TReport> report = MakeReportOfAgents(agentIds);
-    TWriteGuard reports(m_core->GetReportLock());
+    TWriteGuard reports(m_core->GetReportStore().GetLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    m_core->AddReport(report, true);
+    m_core->GetReportStore().AddReport(report, true);
   }
 
   // The number of reports with a graph input of the agent.
   int ReportsUsing(uint32_t agentId) {
-    TReadGuard reports(m_core->GetReportLock());
+    TReadGuard reports(m_core->GetReportStore().GetLock());
     EXPECT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
     TPtrArray<TRefPtr<TReport>> found;
-    m_core->GetReportsUsingAgent(agentId, found);
+    m_core->GetReportStore().GetReportsUsingAgent(agentId, found);
     return found.GetCount();
   }
 

@@ -222,15 +222,15 @@ int CReportThread::Build() {
   {
     TListLocks reports(m_core.GetListLocks(), {{TListLocks::kReports, TListLocks::kRead}});
     if (reports.Lock(kTemplateLockTimeoutMs)) {
-      m_template = m_core.FindReportTemplate(m_report->GetTemplateId());
+      m_template = m_core.GetReportStore().FindReportTemplate(m_report->GetTemplateId());
     }
   }
   if (!m_template) {
     m_core.LogSystemMessage(kNoTemplateText, 0);
     return kBuildFailed;
   }
-  if (const TReportColorScheme* scheme = TTavrixCore::FindReportColorScheme(
-          m_template->GetSchemeId())) {
+  if (const TReportColorScheme* scheme =
+          TReportStore::FindReportColorScheme(m_template->GetSchemeId())) {
     m_scheme = *scheme;
   } else if (m_template->GetSchemeId() == TReportColorScheme::kOwnScheme) {
     m_scheme = m_template->GetScheme();

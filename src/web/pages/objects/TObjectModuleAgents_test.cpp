@@ -298,9 +298,9 @@ TEST_F(TObjectModuleAgentsTest, DeleteLeavesNoTrace) {
   graph->AddInput(input);
   report->AddItem(graph);
   {
-    TWriteGuard reports(Core().GetReportLock());
+    TWriteGuard reports(Core().GetReportStore().GetLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    ASSERT_TRUE(Core().AddReport(report, true));
+    ASSERT_TRUE(Core().GetReportStore().AddReport(report, true));
   }
   TNameValueList tree;
   tree.AddPair("lstTree", "0");

@@ -221,8 +221,8 @@ int TObjectModule::GetObject(TNameValueList& result, uint32_t objectId, TString&
   // Without the reports' lock the page shows the object without its reports.
   model.Add(TListLocks::kReports, TListLocks::kRead);
   if (!model.Lock(m_lockTimeoutMs)) return 0;
-  for (int r = 0; r < m_core.GetReportCount(); ++r) {
-    const TRefPtr<TReport> report = m_core.GetReport(r);
+  for (int r = 0; r < m_core.GetReportStore().GetReportCount(); ++r) {
+    const TRefPtr<TReport> report = m_core.GetReportStore().GetReport(r);
     bool charts = false;
     for (int g = 0; g < report->GetGraphCount() && !charts; ++g) {
       const TRefPtr<TReportGraph> graph = report->GetGraph(g);

@@ -55,9 +55,9 @@ class TObjectModuleObjectsTest : public ::testing::Test {
       graph->AddInput(input);
       report->AddItem(graph);
     }
-    TWriteGuard reports(Core().GetReportLock());
+    TWriteGuard reports(Core().GetReportStore().GetLock());
     EXPECT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(Core().AddReport(report, true));
+    EXPECT_TRUE(Core().GetReportStore().AddReport(report, true));
     return report->GetId();
   }
 
@@ -200,7 +200,7 @@ TEST_F(TObjectModuleObjectsTest, GetObjectWithReportsAndWithoutThemWhenTheirLock
   EXPECT_EQ(TObjectTestModel::Column(result, "report_id"), (Names{std::to_string(charts)}));
 
   {
-    THeldLock held(Core().GetReportLock());
+    THeldLock held(Core().GetReportStore().GetLock());
     TNameValueList busy;
     ASSERT_EQ(m_module.GetObject(busy, alpha->GetId(), error), 0);
     EXPECT_EQ(busy.GetRecords().GetCount(), 0);

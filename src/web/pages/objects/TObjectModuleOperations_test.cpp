@@ -159,10 +159,10 @@ class TObjectModuleOperationsTest : public ::testing::Test {
     return Core().GetDependencyTreeStore().GetDependencyTreeCount();
   }
   bool InReport(uint32_t agentId) {
-    TReadGuard reports(Core().GetReportLock());
+    TReadGuard reports(Core().GetReportStore().GetLock());
     EXPECT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    for (int r = 0; r < Core().GetReportCount(); ++r) {
-      const TRefPtr<TReport> report = Core().GetReport(r);
+    for (int r = 0; r < Core().GetReportStore().GetReportCount(); ++r) {
+      const TRefPtr<TReport> report = Core().GetReportStore().GetReport(r);
       for (int i = 0; i < report->GetItemCount(); ++i) {
         const auto* graph = dynamic_cast<const TReportGraph*>(report->GetItem(i).Get());
         if (graph == nullptr) continue;
@@ -184,9 +184,9 @@ class TObjectModuleOperationsTest : public ::testing::Test {
     graph->AddInput(input);
     report->AddItem(graph);
     {
-      TWriteGuard reports(Core().GetReportLock());
+      TWriteGuard reports(Core().GetReportStore().GetLock());
       ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-      ASSERT_TRUE(Core().AddReport(report, true));
+      ASSERT_TRUE(Core().GetReportStore().AddReport(report, true));
     }
     TString error;
     ASSERT_TRUE(m_module.CreateDependencyTree(Form("0", Id(object), m_model.AgentId(agent), "t",

@@ -178,9 +178,9 @@ TEST_F(TObjectPagesObjectsTest, InfoPageOfAHostWithAgentsAndReports) {
     input->SetAgentId(m_model.AgentId("a_ok"));
     graph->AddInput(input);
     report->AddItem(graph);
-    TWriteGuard reports(m_model.Core().GetReportLock());
+    TWriteGuard reports(m_model.Core().GetReportStore().GetLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    ASSERT_TRUE(m_model.Core().AddReport(report, true));
+    ASSERT_TRUE(m_model.Core().GetReportStore().AddReport(report, true));
   }
   const std::string url = "object.info.xsi?objectid=" + Id("alpha");
   TPage page = m_capture.Get(url, m_admin);
