@@ -62,7 +62,7 @@ class TCommandExecutorPeerTest : public ::testing::Test {
     job.user = TString(user);
     job.password = TString(password);
     job.telnet = telnet ? 1 : 0;
-    TCommandExecutor(*m_core, m_reaper).ExecuteRemoteCommandJob(job);
+    TCommandExecutor(m_core->GetActionContext(), m_reaper).ExecuteRemoteCommandJob(job);
   }
   Lines Messages() const {
     std::lock_guard<std::mutex> hold(m_mutex);

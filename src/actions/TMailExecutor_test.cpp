@@ -45,7 +45,7 @@ class TMailExecutorTest : public TActionThreadCore {
     return job;
   }
 
-  void Run(const TMailJob& job) { TMailExecutor(*m_core).Execute(job); }
+  void Run(const TMailJob& job) { TMailExecutor(Context()).Execute(job); }
 
   static constexpr uint16_t kSmtpPort = 25;
   TNetworkLab m_lab;

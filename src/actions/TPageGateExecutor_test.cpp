@@ -46,7 +46,7 @@ class TPageGateExecutorTest : public TActionThreadCore {
     for (const std::string& recipient : recipients) job->recipients.Add(TString(recipient));
     return job;
   }
-  void Run(const TPageGateJob& job) { TPageGateExecutor(*m_core).Execute(job); }
+  void Run(const TPageGateJob& job) { TPageGateExecutor(Context()).Execute(job); }
 
   // The poll folder's files, name and bytes, by name.
   std::vector<std::pair<std::string, std::string>> PollFiles() const {
@@ -175,7 +175,7 @@ TEST_F(TPageGateMailTest, OneAcceptedRecipientIsEnoughForTheMail) {
     job->pageGateHost = "127.0.0.1";
     job->recipients.Add(TString("a@pager.test"));
     job->recipients.Add(TString("b@pager.test"));
-    TPageGateExecutor(*m_core).Execute(*job);
+    TPageGateExecutor(Context()).Execute(*job);
     const Lines all = Messages();
     EXPECT_EQ(Lines(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.messages);
     before = all.size();
@@ -197,7 +197,7 @@ TEST_F(TPageGateMailTest, NoServerIsLogged) {
   job->text = "Host down";
   job->pageGateHost = "127.0.0.2";
   job->recipients.Add(TString("a@pager.test"));
-  TPageGateExecutor(*m_core).Execute(*job);
+  TPageGateExecutor(Context()).Execute(*job);
   EXPECT_EQ(Messages(), Lines{"6: Failed to connect to PageGate email service"});
 }
 

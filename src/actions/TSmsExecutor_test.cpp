@@ -47,7 +47,7 @@ class TSmsExecutorTest : public TActionThreadCore {
     for (const std::string& number : numbers) job->numbers.Add(TString(number));
     return job;
   }
-  void Run(const TSmsJob& job) { TSmsExecutor(*m_core, m_timeouts).Execute(job); }
+  void Run(const TSmsJob& job) { TSmsExecutor(Context(), m_timeouts).Execute(job); }
 
   TFakeClock m_clock;
   TTavrixSMSThread::TTimeouts m_timeouts;
