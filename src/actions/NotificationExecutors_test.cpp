@@ -11,7 +11,6 @@
 #include "actions/TMailJob.h"
 #include "actions/TPageGateJob.h"
 #include "actions/TSmsJob.h"
-#include "core/TTavrixCore.h"
 #include "testing/TActionThreadCore.h"
 #include "testing/WaitUntil.h"
 

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "actions/CommandExecutors.h"
-#include "core/TTavrixCore.h"
 #include "platform/ChildProcess.h"
 #include "platform/DetachedProcess.h"
 #include "testing/TActionThreadCore.h"

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "actions/CommandExecutors.h"
-#include "core/TTavrixCore.h"
 #include "platform/EventStore.h"
 #include "testing/TActionThreadCore.h"
 #include "testing/TNetworkLab.h"

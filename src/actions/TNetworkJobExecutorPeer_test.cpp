@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/TMailPart.h"
-#include "core/TTavrixCore.h"
 #include "testing/TActionThreadCore.h"
 #include "testing/TNetworkLab.h"
 #include "testing/TNginxPeer.h"

@@ -9,7 +9,6 @@
 #include "actions/NetworkExecutors.h"
 #include "actions/TFTPTransferThread.h"
 #include "actions/TWakeonlanThread.h"
-#include "core/TTavrixCore.h"
 #include "testing/TActionThreadCore.h"
 #include "testing/TNginxPeer.h"
 #include "testing/WaitUntil.h"
