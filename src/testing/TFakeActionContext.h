@@ -49,6 +49,7 @@ class TFakeActionContext : public IActionContext {
   void SetPageGateMethod(uint32_t method) { m_pageGateMethod.store(method); }
   void SetPageGatePollDirectory(const TString& value) { Set(m_pageGatePollDirectory, value); }
   void SetPageGateHost(const TString& value) { Set(m_pageGateHost, value); }
+  void SetInitSettings(const TInitSettings& settings) { m_settings = settings; }
   TInitSettings& GetSettings() { return m_settings; }
   // The folder MakeRootPath answers in, with its trailing '/' (the current folder until set).
   void SetRootFolder(const std::string& folder) { m_rootFolder = folder; }
