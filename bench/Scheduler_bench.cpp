@@ -43,7 +43,7 @@ struct TSchedulerLoad {
     // Wednesday 2024-03-06 10:15:30.
     clock.Set(static_cast<std::time_t>(Local(2024, 3, 6, 10, 15).GetValue() + 30));
     core->SetClock(clock);
-    scheduler = std::make_unique<TScheduler>(*core);
+    scheduler = std::make_unique<TScheduler>(core->GetActionContext());
     for (int o = 0; o < kObjects; ++o) {
       TRefPtr<TTavrixObject> object(new TTavrixObject());
       object->SetId(static_cast<uint32_t>(o + 1));

@@ -8,9 +8,9 @@
 namespace ov {
 
 class TTavrixActionThread;
-class TTavrixCore;
+class IActionContext;
 
 // REQUIRES: before the thread starts.
-void RegisterCommandExecutors(TTavrixActionThread& thread, TTavrixCore& core);
+void RegisterCommandExecutors(TTavrixActionThread& thread, IActionContext& context);
 
 }  // namespace ov

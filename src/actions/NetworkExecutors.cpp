@@ -7,25 +7,24 @@
 
 namespace ov {
 
-void RegisterNetworkExecutors(TTavrixActionThread& thread, TTavrixCore& core) {
+void RegisterNetworkExecutors(TTavrixActionThread& thread, IActionContext& context) {
   thread.RegisterExecutor<TWakeOnLanJob>(
-      TWakeOnLanJob::kType, std::function<void(TWakeOnLanJob&)>([&core](TWakeOnLanJob& job) {
-        TNetworkJobExecutor(core).ExecuteWakeOnLanJob(job);
+      TWakeOnLanJob::kType, std::function<void(TWakeOnLanJob&)>([&context](TWakeOnLanJob& job) {
+        TNetworkJobExecutor(context).ExecuteWakeOnLanJob(job);
       }));
   thread.RegisterExecutor<TFtpTransferJob>(
       TFtpTransferJob::kType,
-      std::function<void(TFtpTransferJob&)>([&core](TFtpTransferJob& job) {
-        TNetworkJobExecutor(core).ExecuteFtpTransferJob(job);
+      std::function<void(TFtpTransferJob&)>([&context](TFtpTransferJob& job) {
+        TNetworkJobExecutor(context).ExecuteFtpTransferJob(job);
       }));
   thread.RegisterExecutor<TSnmpSetJob>(
-      TSnmpSetJob::kType, std::function<void(TSnmpSetJob&)>([&core](TSnmpSetJob& job) {
-        TNetworkJobExecutor(core).ExecuteSnmpSetJob(job);
+      TSnmpSetJob::kType, std::function<void(TSnmpSetJob&)>([&context](TSnmpSetJob& job) {
+        TNetworkJobExecutor(context).ExecuteSnmpSetJob(job);
       }));
   thread.RegisterExecutor<THttpRequestJob>(
       THttpRequestJob::kType,
-      std::function<void(THttpRequestJob&)>([&core](THttpRequestJob& job) {
-        TNetworkJobExecutor(core).ExecuteHttpJob(job);
-      }));
+      std::function<void(THttpRequestJob&)>(
+          [&context](THttpRequestJob& job) { TNetworkJobExecutor(context).ExecuteHttpJob(job); }));
 }
 
 }  // namespace ov

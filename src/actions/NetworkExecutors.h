@@ -7,9 +7,9 @@
 namespace ov {
 
 class TTavrixActionThread;
-class TTavrixCore;
+class IActionContext;
 
 // REQUIRES: before the thread starts.
-void RegisterNetworkExecutors(TTavrixActionThread& thread, TTavrixCore& core);
+void RegisterNetworkExecutors(TTavrixActionThread& thread, IActionContext& context);
 
 }  // namespace ov

@@ -12,16 +12,16 @@
 
 namespace ov {
 
-void RegisterNotificationExecutors(TTavrixActionThread& thread, TTavrixCore& core) {
+void RegisterNotificationExecutors(TTavrixActionThread& thread, IActionContext& context) {
   thread.RegisterExecutor<TMailJob>(
       TMailJob::kType, std::function<void(TMailJob&)>(
-                           [&core](TMailJob& job) { TMailExecutor(core).Execute(job); }));
+                           [&context](TMailJob& job) { TMailExecutor(context).Execute(job); }));
   thread.RegisterExecutor<TSmsJob>(
-      TSmsJob::kType,
-      std::function<void(TSmsJob&)>([&core](TSmsJob& job) { TSmsExecutor(core).Execute(job); }));
+      TSmsJob::kType, std::function<void(TSmsJob&)>(
+                          [&context](TSmsJob& job) { TSmsExecutor(context).Execute(job); }));
   thread.RegisterExecutor<TPageGateJob>(
-      TPageGateJob::kType, std::function<void(TPageGateJob&)>([&core](TPageGateJob& job) {
-        TPageGateExecutor(core).Execute(job);
+      TPageGateJob::kType, std::function<void(TPageGateJob&)>([&context](TPageGateJob& job) {
+        TPageGateExecutor(context).Execute(job);
       }));
 }
 

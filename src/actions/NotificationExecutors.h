@@ -6,9 +6,9 @@
 namespace ov {
 
 class TTavrixActionThread;
-class TTavrixCore;
+class IActionContext;
 
 // REQUIRES: before the thread starts.
-void RegisterNotificationExecutors(TTavrixActionThread& thread, TTavrixCore& core);
+void RegisterNotificationExecutors(TTavrixActionThread& thread, IActionContext& context);
 
 }  // namespace ov

@@ -11,7 +11,6 @@
 #include "actions/TMailJob.h"
 #include "actions/TPageGateJob.h"
 #include "actions/TSmsJob.h"
-#include "core/TTavrixCore.h"
 #include "testing/TActionThreadCore.h"
 #include "testing/WaitUntil.h"
 
@@ -28,7 +27,7 @@ TEST_F(NotificationExecutorsTest, MailSmsAndPageGateJobsReachTheirExecutors) {
   std::ofstream(m_root.File("init.cfg")) << "com1=" << m_root.File("no-such-port") << "\n";
   m_factory.recordJobs = false;
   MakeCore(false);
-  RegisterNotificationExecutors(Thread(), *m_core);
+  RegisterNotificationExecutors(Thread(), Context());
   m_core->SetPrimarySmtpServer("");
   m_core->SetSecondarySmtpServer("");
   m_core->SetGsmPort("COM1");

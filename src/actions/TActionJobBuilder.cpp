@@ -15,7 +15,7 @@
 #include "actions/TSnmpSetJob.h"
 #include "actions/TWakeOnLanJob.h"
 #include "actions/TWindowsCommandJob.h"
-#include "core/TTavrixCore.h"
+#include "core/IActionContext.h"
 
 namespace ov {
 
@@ -48,19 +48,19 @@ void TActionJobBuilder::QueueMailJob(const TPtrArray<TMailRecipient>& recipients
   auto job = MakeMailJob(FlattenAddresses(recipients), subject, body, logGroupId);
   job->contentType = contentType;
   job->attachments = attachments;
-  m_core.QueueActionJob(std::move(job));
+  m_context.QueueActionJob(std::move(job));
 }
 
 void TActionJobBuilder::QueueOperatorMailJob(const TPtrArray<TMailRecipient>& recipients,
                                              const TString& subject, const TString& text,
                                              uint32_t logGroupId) {
-  m_core.QueueActionJob(MakeMailJob(FlattenAddresses(recipients), subject, text, logGroupId));
+  m_context.QueueActionJob(MakeMailJob(FlattenAddresses(recipients), subject, text, logGroupId));
 }
 
 void TActionJobBuilder::QueueMailToAddresses(const TPtrArray<TString>& addresses,
                                              const TString& subject, const TString& body,
                                              uint32_t logGroupId) {
-  m_core.QueueActionJob(MakeMailJob(addresses, subject, body, logGroupId));
+  m_context.QueueActionJob(MakeMailJob(addresses, subject, body, logGroupId));
 }
 
 void TActionJobBuilder::QueueSmsJob(const TPtrArray<TMailRecipient>& recipients,
@@ -73,9 +73,9 @@ void TActionJobBuilder::QueueSmsToNumbers(const TPtrArray<TString>& numbers, con
   auto job = std::make_unique<TSmsJob>(logGroupId);
   job->text = text;
   // The PIN as configured now: the job does not follow a later change.
-  job->pin = m_core.GetGsmPin();
+  job->pin = m_context.GetGsmPin();
   job->numbers = numbers;
-  m_core.QueueActionJob(std::move(job));
+  m_context.QueueActionJob(std::move(job));
 }
 
 void TActionJobBuilder::QueuePageGateJob(const TPtrArray<TMailRecipient>& recipients,
@@ -91,7 +91,7 @@ void TActionJobBuilder::QueuePageGateToRecipients(const TPtrArray<TString>& reci
   job->text = text;
   job->pageGateHost = pageGateHost;
   job->recipients = recipients;
-  m_core.QueueActionJob(std::move(job));
+  m_context.QueueActionJob(std::move(job));
 }
 
 void TActionJobBuilder::QueueWindowsCommandJob(const TString& command,
@@ -100,7 +100,7 @@ void TActionJobBuilder::QueueWindowsCommandJob(const TString& command,
   auto job = std::make_unique<TWindowsCommandJob>(logGroupId);
   job->command = command;
   job->arguments = arguments;
-  m_core.QueueActionJob(std::move(job));
+  m_context.QueueActionJob(std::move(job));
 }
 
 void TActionJobBuilder::QueueRemoteCommandJob(const TString& command, const TString& host,
@@ -115,7 +115,7 @@ void TActionJobBuilder::QueueRemoteCommandJob(const TString& command, const TStr
   job->user = userName;
   job->password = password;
   job->telnet = telnet ? 1 : 0;
-  m_core.QueueActionJob(std::move(job));
+  m_context.QueueActionJob(std::move(job));
 }
 
 void TActionJobBuilder::QueueServiceControlJob(uint32_t type, const TString& host,
@@ -123,7 +123,7 @@ void TActionJobBuilder::QueueServiceControlJob(uint32_t type, const TString& hos
   auto job = std::make_unique<TServiceControlJob>(static_cast<int32_t>(type), logGroupId);
   job->host = host;
   job->serviceName = serviceName;
-  m_core.QueueActionJob(std::move(job));
+  m_context.QueueActionJob(std::move(job));
 }
 
 void TActionJobBuilder::QueueClearEventLogJob(const TString& logName, const TString& host,
@@ -132,7 +132,7 @@ void TActionJobBuilder::QueueClearEventLogJob(const TString& logName, const TStr
   job->host = host;
   job->logName = logName;
   job->backupFileName = backupFileName;
-  m_core.QueueActionJob(std::move(job));
+  m_context.QueueActionJob(std::move(job));
 }
 
 void TActionJobBuilder::QueueNetSendJob(const TString& host, const TString& messageName,
@@ -141,7 +141,7 @@ void TActionJobBuilder::QueueNetSendJob(const TString& host, const TString& mess
   job->server = host;
   job->recipientName = messageName;
   job->message = text;
-  m_core.QueueActionJob(std::move(job));
+  m_context.QueueActionJob(std::move(job));
 }
 
 void TActionJobBuilder::QueueWakeOnLanJob(const TString& macAddress, const TString& requester,
@@ -152,7 +152,7 @@ void TActionJobBuilder::QueueWakeOnLanJob(const TString& macAddress, const TStri
   job->macAddress = macAddress;
   job->delaySeconds = delaySeconds;
   job->packetCount = packetCount;
-  m_core.QueueActionJob(std::move(job));
+  m_context.QueueActionJob(std::move(job));
 }
 
 void TActionJobBuilder::QueueFtpTransferJob(const TString& host, const TString& userName,
@@ -164,7 +164,7 @@ void TActionJobBuilder::QueueFtpTransferJob(const TString& host, const TString& 
   job->password = password;
   job->files = files;
   job->port = port;
-  m_core.QueueActionJob(std::move(job));
+  m_context.QueueActionJob(std::move(job));
 }
 
 void TActionJobBuilder::QueueSnmpSetJob(const TString& host, const TString& community,
@@ -176,7 +176,7 @@ void TActionJobBuilder::QueueSnmpSetJob(const TString& host, const TString& comm
   job->oid = oid;
   job->value = value;
   job->syntax = syntax;
-  m_core.QueueActionJob(std::move(job));
+  m_context.QueueActionJob(std::move(job));
 }
 
 void TActionJobBuilder::QueueHttpJob(const TString& url, bool ssl, uint32_t requestType,
@@ -193,7 +193,7 @@ void TActionJobBuilder::QueueHttpJob(const TString& url, bool ssl, uint32_t requ
   job->proxyHost = proxyHost;
   job->password = password;
   job->https = ssl ? 1 : 0;
-  m_core.QueueActionJob(std::move(job));
+  m_context.QueueActionJob(std::move(job));
 }
 
 }  // namespace ov

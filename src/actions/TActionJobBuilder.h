@@ -9,7 +9,7 @@
 
 namespace ov {
 
-class TTavrixCore;
+class IActionContext;
 
 class TActionJobBuilder final : public IActionJobBuilder {
  public:
@@ -18,7 +18,7 @@ class TActionJobBuilder final : public IActionJobBuilder {
   static constexpr uint32_t kTelnetPort = 23;
 
   // REQUIRES: the manager outlives the builder's use.
-  explicit TActionJobBuilder(TTavrixCore& core) : m_core(core) {}
+  explicit TActionJobBuilder(IActionContext& context) : m_context(context) {}
 
   void QueueMailJob(const TPtrArray<TMailRecipient>& recipients, const TString& subject,
                     const TString& body, const TPtrArray<TRefPtr<TMailPart>>& attachments,
@@ -57,7 +57,7 @@ class TActionJobBuilder final : public IActionJobBuilder {
                     const TString& proxyHost, uint32_t proxyPort) override;
 
  private:
-  TTavrixCore& m_core;
+  IActionContext& m_context;
 };
 
 }  // namespace ov

@@ -9,7 +9,6 @@
 #include "actions/TWakeOnLanJob.h"
 #include "core/TMailPart.h"
 #include "core/TMailRecipient.h"
-#include "core/TTavrixCore.h"
 #include "testing/TActionThreadCore.h"
 
 namespace ov {

@@ -94,14 +94,14 @@ TEST_F(TActionRoadTest, AnAlarmStepRunsAsTheJobsTheBuildersWereAskedFor) {
   EXPECT_NE(asked[1].find(" notify <-m> <host1 is down> <--quiet>"), std::string::npos) << asked[1];
 
   // The same step on a new manager with the real builders and action thread.
-  m_factory.makeActionThread = [this](TTavrixCore& core) {
-    auto thread = std::make_unique<TTavrixActionThread>(core);
+  m_factory.makeActionThread = [this](auto& core) {
+    auto thread = std::make_unique<TTavrixActionThread>(core.GetActionContext());
     thread->SetPause(std::chrono::milliseconds(1));
     m_executors.RegisterAll(*thread);
     return thread;
   };
   ResetModel();
-  m_builder = std::make_unique<TActionJobBuilder>(*m_core);
+  m_builder = std::make_unique<TActionJobBuilder>(m_core->GetActionContext());
   m_factory.jobBuilder = m_builder.get();
   ASSERT_EQ(m_core->GetActionThread()->Start(), 0);
   const uint32_t secondGroup = PrepareStep();

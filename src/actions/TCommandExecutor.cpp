@@ -5,11 +5,27 @@
 #include <vector>
 
 #include "clients/ssh/TSshClient.h"
+#include "core/IActionContext.h"
 #include "core/ITelnetSession.h"
 #include "core/TInitSettings.h"
-#include "core/TTavrixCore.h"
 
 namespace ov {
+
+namespace {
+
+// The client's own lines (a host key refused, output cut) go to the system log under group 0.
+class TActionSshClient final : public TSshClient {
+ public:
+  TActionSshClient(const char* appName, IActionContext& context)
+      : TSshClient(appName), m_context(context) {}
+
+  void Log(const std::string& text) const override { m_context.LogSystemMessage(TString(text), 0); }
+
+ private:
+  IActionContext& m_context;
+};
+
+}  // namespace
 
 void TCommandExecutor::ExecuteWindowsCommandJob(const TWindowsCommandJob& job) {
   // The program and each argument as they are: a placeholder value with blanks, quotes or
@@ -19,14 +35,14 @@ void TCommandExecutor::ExecuteWindowsCommandJob(const TWindowsCommandJob& job) {
   argv.push_back(job.command.Str());
   for (const TString& argument : job.arguments) argv.push_back(argument.Str());
   if (platform::Error error = m_reaper.StartDetached(argv)) {
-    m_core.LogSystemMessage(TString::Formatted("Error executing windows command %s, %s",
-                                               job.command.CStr(),
-                                               std::string(error.Reason()).c_str()),
-                            job.GetLogGroupId());
+    m_context.LogSystemMessage(
+        TString::Formatted("Error executing windows command %s, %s", job.command.CStr(),
+                           std::string(error.Reason()).c_str()),
+        job.GetLogGroupId());
     return;
   }
-  m_core.LogSystemMessage(TString::Formatted("Executed windows command %s", job.command.CStr()),
-                          job.GetLogGroupId());
+  m_context.LogSystemMessage(TString::Formatted("Executed windows command %s", job.command.CStr()),
+                             job.GetLogGroupId());
 }
 
 void TCommandExecutor::ExecuteRemoteCommandJob(const TRemoteCommandJob& job) {
@@ -38,16 +54,15 @@ void TCommandExecutor::ExecuteRemoteCommandJob(const TRemoteCommandJob& job) {
 }
 
 void TCommandExecutor::RunOverSsh(const TRemoteCommandJob& job) {
-  TSshClient client(kSshAppName);
-  const TInitSettings& settings = m_core.GetInitSettings();
+  TActionSshClient client(kSshAppName, m_context);
+  const TInitSettings& settings = m_context.GetInitSettings();
   client.m_nMaxOutput = static_cast<int32_t>(settings.GetSshMaxOutput());
   client.m_bLegacyAlgorithms = settings.AreSshLegacyAlgorithmsOn();
   // The same trust store as the SSH2 agents: a host key that changed refuses the command.
-  client.m_sKnownHostsPath = m_core.MakeRootPath(kKnownHostsFile).Str();
-  client.m_pContext = &m_core;
+  client.m_sKnownHostsPath = m_context.MakeRootPath(kKnownHostsFile).Str();
   const bool done = client.Execute(job.host.Str(), job.port, job.user.Str(), job.password.Str(),
                                    job.commandLine.Str());
-  m_core.LogSystemMessage(
+  m_context.LogSystemMessage(
       TString::Formatted(done ? "Executed command %s via SSH2 on machine %s"
                               : "Error executing command %s via SSH2 on machine %s",
                          job.commandLine.CStr(), job.host.CStr()),
@@ -56,7 +71,7 @@ void TCommandExecutor::RunOverSsh(const TRemoteCommandJob& job) {
 
 void TCommandExecutor::RunOverTelnet(const TRemoteCommandJob& job) {
   // The manager's session comes with its prompt settings in place.
-  std::unique_ptr<ITelnetSession> session = m_core.CreateTelnetSession();
+  std::unique_ptr<ITelnetSession> session = m_context.CreateTelnetSession();
   const int result = session ? session->Execute(job.host, job.port, job.commandLine, job.user,
                                                 job.password)
                              : ITelnetSession::kSocketFailed;
@@ -69,7 +84,7 @@ void TCommandExecutor::RunOverTelnet(const TRemoteCommandJob& job) {
     case ITelnetSession::kReceiveFailed: reason = "receive error"; break;
     default: return;
   }
-  m_core.LogSystemMessage(
+  m_context.LogSystemMessage(
       TString::Formatted("Error executing command %s via Telnet on machine %s, %s",
                          job.commandLine.CStr(), job.host.CStr(), reason),
       job.GetLogGroupId());

@@ -11,7 +11,7 @@
 
 namespace ov {
 
-class TTavrixCore;
+class IActionContext;
 
 class TCommandExecutor {
  public:
@@ -19,8 +19,8 @@ class TCommandExecutor {
   // Trusted SSH host keys, in the root folder (shared with the SSH2 agents).
   static constexpr const char* kKnownHostsFile = "ssh_known_hosts";
 
-  TCommandExecutor(TTavrixCore& core, platform::ChildReaper& reaper)
-      : m_core(core), m_reaper(reaper) {}
+  TCommandExecutor(IActionContext& context, platform::ChildReaper& reaper)
+      : m_context(context), m_reaper(reaper) {}
 
   void ExecuteWindowsCommandJob(const TWindowsCommandJob& job);
   void ExecuteRemoteCommandJob(const TRemoteCommandJob& job);
@@ -29,7 +29,7 @@ class TCommandExecutor {
   void RunOverSsh(const TRemoteCommandJob& job);
   void RunOverTelnet(const TRemoteCommandJob& job);
 
-  TTavrixCore& m_core;
+  IActionContext& m_context;
   platform::ChildReaper& m_reaper;
 };
 

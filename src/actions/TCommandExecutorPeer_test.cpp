@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,11 +13,9 @@
 #include "clients/TTelnetSession.h"
 #include "clients/ssh/TSshKnownHosts.h"
 #include "clients/ssh/Wire.h"
-#include "core/TTavrixCore.h"
 #include "platform/DetachedProcess.h"
-#include "testing/TCallRecorder.h"
+#include "testing/TFakeActionContext.h"
 #include "testing/TNginxPeer.h"
-#include "testing/TRecordingCoreFactory.h"
 #include "testing/TScriptServer.h"
 #include "testing/TSshdPeer.h"
 #include "testing/TTelnetdPeer.h"
@@ -33,25 +30,18 @@ using Lines = std::vector<std::string>;
 
 constexpr uint32_t kGroup = 6;
 
-// The recording parts, but the real Telnet session.
-class TTelnetFactory : public TRecordingCoreFactory {
- public:
-  using TRecordingCoreFactory::TRecordingCoreFactory;
-  std::unique_ptr<ITelnetSession> CreateTelnetSession() override {
-    return std::make_unique<TTelnetSession>();
-  }
-};
-
+// The executor on a fake context whose root folder is the test's and whose Telnet sessions are
+// real ones with the manager's default prompts.
 class TCommandExecutorPeerTest : public ::testing::Test {
  protected:
-  TCommandExecutorPeerTest() : m_root(true), m_factory(m_recorder) {
-    m_core = std::make_unique<TTavrixCore>(m_factory);
-    m_core->SetLogObserver([this](const TString& text, uint32_t group) {
-      std::lock_guard<std::mutex> hold(m_mutex);
-      m_messages.push_back(std::to_string(group) + ": " + text.Str());
+  TCommandExecutorPeerTest() : m_root(true) {
+    m_context.SetRootFolder(m_root.Path() + "/");
+    m_context.SetTelnetSessionMaker([] {
+      auto session = std::make_unique<TTelnetSession>();
+      session->SetPrompts("login", "password", ">,$", "exit,quit");
+      return session;
     });
   }
-  ~TCommandExecutorPeerTest() override { m_core->Shutdown(); }
 
   void Run(const std::string& command, const std::string& host, uint32_t port,
            const std::string& user, const std::string& password, bool telnet) {
@@ -62,24 +52,17 @@ class TCommandExecutorPeerTest : public ::testing::Test {
     job.user = TString(user);
     job.password = TString(password);
     job.telnet = telnet ? 1 : 0;
-    TCommandExecutor(*m_core, m_reaper).ExecuteRemoteCommandJob(job);
+    TCommandExecutor(m_context, m_reaper).ExecuteRemoteCommandJob(job);
   }
-  Lines Messages() const {
-    std::lock_guard<std::mutex> hold(m_mutex);
-    return m_messages;
-  }
+  Lines Messages() const { return m_context.GetLogLines(); }
   bool Logged(const std::string& line) const {
     const Lines all = Messages();
     return std::find(all.begin(), all.end(), line) != all.end();
   }
 
   TTempDir m_root;
-  TCallRecorder m_recorder;
-  TTelnetFactory m_factory;
+  TFakeActionContext m_context;
   platform::ChildReaper m_reaper;
-  mutable std::mutex m_mutex;
-  Lines m_messages;
-  std::unique_ptr<TTavrixCore> m_core;
 };
 
 TEST_F(TCommandExecutorPeerTest, Ssh2RunsTheCommandAndLogsEachFailure) {

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "actions/CommandExecutors.h"
-#include "core/TTavrixCore.h"
 #include "platform/ChildProcess.h"
 #include "platform/DetachedProcess.h"
 #include "testing/TActionThreadCore.h"
@@ -77,7 +76,7 @@ class TCommandExecutorTest : public TActionThreadCore {
     return job;
   }
   void Run(const TWindowsCommandJob& job) {
-    TCommandExecutor(*m_core, m_reaper).ExecuteWindowsCommandJob(job);
+    TCommandExecutor(Context(), m_reaper).ExecuteWindowsCommandJob(job);
   }
 
   // The lines of the jobs' group only (the manager's own start and stop lines left out).
@@ -154,7 +153,7 @@ TEST_F(TCommandExecutorTest, TheActionThreadRunsCommandJobsThroughTheRegisteredE
   m_core.reset();
   m_factory.recordJobs = false;
   MakeCore(false);
-  RegisterCommandExecutors(Thread(), *m_core);
+  RegisterCommandExecutors(Thread(), Context());
   StartThread();
   m_core->QueueActionJob(Job(m_script, {"from the queue"}));
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(m_root.File("argv")); }, kWait));

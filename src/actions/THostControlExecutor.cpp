@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "clients/TTavrixServiceCtrl.h"
-#include "core/TTavrixCore.h"
+#include "core/IActionContext.h"
 #include "core/TTavrixEventLog.h"
 #include "foundation/TException.h"
 #include "platform/NetMessage.h"
@@ -62,7 +62,7 @@ void THostControlExecutor::ExecuteServiceControlJob(const TServiceControlJob& jo
   const char* service = job.serviceName.CStr();
   const char* host = job.host.CStr();
   try {
-    TTavrixServiceCtrl control(job.host, m_core.GetClock());
+    TTavrixServiceCtrl control(job.host, m_context.GetClock());
     control.OpenManager();
     switch (job.GetType()) {
       case 7: control.StopService(job.serviceName); break;
@@ -76,27 +76,27 @@ void THostControlExecutor::ExecuteServiceControlJob(const TServiceControlJob& jo
         control.StartService(job.serviceName);
         break;
     }
-    m_core.LogSystemMessage(TString::Formatted(texts->done, service, host), group);
+    m_context.LogSystemMessage(TString::Formatted(texts->done, service, host), group);
   } catch (const TException& e) {
-    m_core.LogSystemMessage(
+    m_context.LogSystemMessage(
         TString::Formatted(texts->failedWithText, service, host, e.GetText().CStr()), group);
   } catch (...) {
-    m_core.LogSystemMessage(TString::Formatted(texts->failed, service, host), group);
+    m_context.LogSystemMessage(TString::Formatted(texts->failed, service, host), group);
   }
 }
 
 void THostControlExecutor::ExecuteClearEventLogJob(const TClearEventLogJob& job) {
-  TTavrixEventLog log(m_core.MakeRootPath(kEventStoreFolder));
+  TTavrixEventLog log(m_context.MakeRootPath(kEventStoreFolder));
   try {
     log.Open(job.host, job.logName);
     log.Clear(job.backupFileName);
-    m_core.LogSystemMessage(TString::Formatted("Cleared event log %s on host %s",
-                                               job.logName.CStr(), job.host.CStr()),
-                            job.GetLogGroupId());
+    m_context.LogSystemMessage(
+        TString::Formatted("Cleared event log %s on host %s", job.logName.CStr(), job.host.CStr()),
+        job.GetLogGroupId());
   } catch (const TException& e) {
     // The store's error text already names the failing call and the system's reason.
-    m_core.LogSystemMessage(
-        FillText(m_core.GetLanguageString(kEventLogErrorText), e.GetText(), TString()),
+    m_context.LogSystemMessage(
+        FillText(m_context.GetLanguageString(kEventLogErrorText), e.GetText(), TString()),
         job.GetLogGroupId());
   }
   log.Close();
@@ -136,7 +136,7 @@ void THostControlExecutor::ExecuteNetSendJob(const TNetSendJob& job) {
   const uint32_t result = platform::NetMessageBufferSend(
       platform::Utf8ToUtf16(NetSendServerName(job.server).Str()),
       platform::Utf8ToUtf16(job.recipientName.Str()), platform::Utf8ToUtf16(job.message.Str()));
-  m_core.LogSystemMessage(NetSendResultText(result, job.recipientName), job.GetLogGroupId());
+  m_context.LogSystemMessage(NetSendResultText(result, job.recipientName), job.GetLogGroupId());
 }
 
 }  // namespace ov

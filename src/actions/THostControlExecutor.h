@@ -16,7 +16,7 @@
 
 namespace ov {
 
-class TTavrixCore;
+class IActionContext;
 
 class THostControlExecutor {
  public:
@@ -25,7 +25,7 @@ class THostControlExecutor {
   // "Cannot read the event log: %s" style text: the error text, then the system's.
   static constexpr uint32_t kEventLogErrorText = 49;
 
-  explicit THostControlExecutor(TTavrixCore& core) : m_core(core) {}
+  explicit THostControlExecutor(IActionContext& context) : m_context(context) {}
 
   void ExecuteServiceControlJob(const TServiceControlJob& job);
   void ExecuteClearEventLogJob(const TClearEventLogJob& job);
@@ -38,7 +38,7 @@ class THostControlExecutor {
   static TString NetSendResultText(uint32_t result, const TString& recipient);
 
  private:
-  TTavrixCore& m_core;
+  IActionContext& m_context;
 };
 
 }  // namespace ov

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "actions/CommandExecutors.h"
-#include "core/TTavrixCore.h"
 #include "platform/EventStore.h"
 #include "testing/TActionThreadCore.h"
 #include "testing/TNetworkLab.h"
@@ -44,7 +43,7 @@ class THostControlExecutorTest : public TActionThreadCore {
     TServiceControlJob job(type, kGroup);
     job.serviceName = TString(service);
     job.host = TString(host);
-    THostControlExecutor(*m_core).ExecuteServiceControlJob(job);
+    THostControlExecutor(Context()).ExecuteServiceControlJob(job);
   }
   void Clear(const std::string& log, const std::string& backup,
              const std::string& host = "localhost") {
@@ -52,7 +51,7 @@ class THostControlExecutorTest : public TActionThreadCore {
     job.logName = TString(log);
     job.backupFileName = TString(backup);
     job.host = TString(host);
-    THostControlExecutor(*m_core).ExecuteClearEventLogJob(job);
+    THostControlExecutor(Context()).ExecuteClearEventLogJob(job);
   }
   std::string LastMessage() const {
     const Lines all = Messages();
@@ -234,7 +233,7 @@ TEST_F(THostControlExecutorTest, OtherHostsAndNetSendAreNotSupportedHere) {
   send.server = "fileserver";
   send.recipientName = "operator";
   send.message = "disk full";
-  THostControlExecutor(*m_core).ExecuteNetSendJob(send);
+  THostControlExecutor(Context()).ExecuteNetSendJob(send);
   EXPECT_EQ(LastMessage(),
             "3: Cannot send net message to operator, net send is not supported on this platform");
 }
@@ -279,7 +278,7 @@ TEST_F(THostControlExecutorTest, TheActionThreadRunsEachKindThroughTheRegistered
   m_core.reset();
   m_factory.recordJobs = false;
   MakeCore(false);
-  RegisterCommandExecutors(Thread(), *m_core);
+  RegisterCommandExecutors(Thread(), Context());
   StartThread();
   auto control = std::make_unique<TServiceControlJob>(7, kGroup);
   control->host = "localhost";

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "clients/TSmtpClient.h"
-#include "core/TTavrixCore.h"
+#include "core/IActionContext.h"
 
 namespace ov {
 
@@ -31,20 +31,21 @@ void TMailExecutor::Execute(const TMailJob& job) {
       if (!SendTo(job, subject, address)) return;
     }
   } catch (...) {
-    m_core.LogSystemMessage("Unidentified error occured when sending a mail", job.GetLogGroupId());
+    m_context.LogSystemMessage("Unidentified error occured when sending a mail",
+                               job.GetLogGroupId());
   }
 }
 
 bool TMailExecutor::SendTo(const TMailJob& job, const TString& subject, const TString& address) {
   // Copies per address: a settings page may change them while a long job runs.
-  const TString primary = m_core.GetPrimarySmtpServer();
-  const TString secondary = m_core.GetSecondarySmtpServer();
-  const TString returnAddress = m_core.GetMailReturnAddress();
+  const TString primary = m_context.GetPrimarySmtpServer();
+  const TString secondary = m_context.GetSecondarySmtpServer();
+  const TString returnAddress = m_context.GetMailReturnAddress();
   const uint32_t group = job.GetLogGroupId();
 
   if (primary.IsEmpty() && secondary.IsEmpty()) {
-    m_core.LogSystemMessage("Mail cannot be sent, no SMTP server for outgoing mail specifed.",
-                            kNoGroup);
+    m_context.LogSystemMessage("Mail cannot be sent, no SMTP server for outgoing mail specifed.",
+                               kNoGroup);
     return false;
   }
   if (address.IsEmpty()) return true;
@@ -61,7 +62,7 @@ bool TMailExecutor::SendTo(const TMailJob& job, const TString& subject, const TS
     client.reset();
   }
   if (!client) {
-    m_core.LogSystemMessage(
+    m_context.LogSystemMessage(
         TString::Formatted("Cant send e-mail to operator %s, Cannot connect to default e-mail "
                            "server %s or secondary e-mail server %s",
                            address.CStr(), primary.CStr(), secondary.CStr()),
@@ -71,7 +72,7 @@ bool TMailExecutor::SendTo(const TMailJob& job, const TString& subject, const TS
 
   bool sent = false;
   if (!client->MailFrom(returnAddress)) {
-    m_core.LogSystemMessage(
+    m_context.LogSystemMessage(
         returnAddress.IsEmpty()
             ? TString::Formatted("Cant send e-mail to operator %s, From e-mail address is empty",
                                  address.CStr())
@@ -82,20 +83,20 @@ bool TMailExecutor::SendTo(const TMailJob& job, const TString& subject, const TS
   } else if (!client->RcptTo(address)) {
     // The client also refuses an address holding CR, LF, NUL, "<" or ">" before it goes out:
     // it would add commands to the dialogue.
-    m_core.LogSystemMessage(
+    m_context.LogSystemMessage(
         TString::Formatted(
             "Cant send e-mail to operator, destination e-mail address not accepted %s",
             address.CStr()),
         group);
   } else if (!client->SendData(subject, job.body)) {
-    m_core.LogSystemMessage(
+    m_context.LogSystemMessage(
         "Cant send e-mail to operator, data (body) not accepted by e-mail server", group);
   } else {
     sent = true;
   }
   client->Quit();
   if (sent) {
-    m_core.LogSystemMessage(
+    m_context.LogSystemMessage(
         TString::Formatted("E-mail (%s) sent to operator %s", subject.CStr(), address.CStr()),
         group);
   }

@@ -12,13 +12,13 @@
 
 namespace ov {
 
-class TTavrixCore;
+class IActionContext;
 
 class TMailExecutor {
  public:
   static constexpr const char* kHeloName = "OVT";
 
-  explicit TMailExecutor(TTavrixCore& core) : m_core(core) {}
+  explicit TMailExecutor(IActionContext& context) : m_context(context) {}
 
   // Never throws: an error ends the job with "Unidentified error occured when sending a mail".
   void Execute(const TMailJob& job);
@@ -31,7 +31,7 @@ class TMailExecutor {
   // False when the job must end (no server at all).
   bool SendTo(const TMailJob& job, const TString& subject, const TString& address);
 
-  TTavrixCore& m_core;
+  IActionContext& m_context;
 };
 
 }  // namespace ov

@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/TTavrixCore.h"
-#include "testing/TActionThreadCore.h"
+#include "testing/TFakeActionContext.h"
 #include "testing/TNetworkLab.h"
 #include "testing/TSmtpPeer.h"
 
@@ -20,8 +19,9 @@ constexpr uint32_t kGroup = 5;
 constexpr const char* kReturn = "ovt@orvanta.test";
 
 // The executor against a private exim on port 25 of a private network: "127.0.0.1" reaches it,
-// "127.0.0.2" reaches nothing.
-class TMailExecutorTest : public TActionThreadCore {
+// "127.0.0.2" reaches nothing. The executor reads its servers from a fake context, which keeps
+// the lines it logs.
+class TMailExecutorTest : public ::testing::Test {
  protected:
   void StartPeer(TSmtpPeer::TOptions options = TSmtpPeer::TOptions::Maildir()) {
     ASSERT_TRUE(m_lab.Ok()) << m_lab.Error();
@@ -29,10 +29,9 @@ class TMailExecutorTest : public TActionThreadCore {
     options.port = kSmtpPort;
     m_peer = std::make_unique<TSmtpPeer>(options);
     ASSERT_TRUE(m_peer->IsRunning()) << m_peer->GetStartError();
-    MakeCore(false);
-    m_core->SetPrimarySmtpServer("127.0.0.1");
-    m_core->SetSecondarySmtpServer("");
-    m_core->SetMailReturnAddress(kReturn);
+    m_context.SetPrimarySmtpServer("127.0.0.1");
+    m_context.SetSecondarySmtpServer("");
+    m_context.SetMailReturnAddress(kReturn);
   }
 
   static std::unique_ptr<TMailJob> Job(const std::vector<std::string>& addresses,
@@ -45,9 +44,12 @@ class TMailExecutorTest : public TActionThreadCore {
     return job;
   }
 
-  void Run(const TMailJob& job) { TMailExecutor(*m_core).Execute(job); }
+  void Run(const TMailJob& job) { TMailExecutor(m_context).Execute(job); }
+  // The system messages as "<group>: <text>", in the order logged.
+  Lines Messages() const { return m_context.GetLogLines(); }
 
   static constexpr uint16_t kSmtpPort = 25;
+  TFakeActionContext m_context;
   TNetworkLab m_lab;
   std::unique_ptr<TSmtpPeer> m_peer;
 };
@@ -111,8 +113,8 @@ TEST_F(TMailExecutorTest, ServerSettingsDecideTheRoute) {
   size_t messagesBefore = 0;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    m_core->SetPrimarySmtpServer(c.primary);
-    m_core->SetSecondarySmtpServer(c.secondary);
+    m_context.SetPrimarySmtpServer(c.primary);
+    m_context.SetSecondarySmtpServer(c.secondary);
     Run(*Job({"a@orvanta.test", "", "b@orvanta.test"}));
     const Lines all = Messages();
     EXPECT_EQ(Lines(all.begin() + static_cast<std::ptrdiff_t>(messagesBefore), all.end()),
@@ -126,7 +128,7 @@ TEST_F(TMailExecutorTest, ServerSettingsDecideTheRoute) {
 
 TEST_F(TMailExecutorTest, AJobWithoutAddressesLogsNothingEvenWithoutServers) {
   StartPeer();
-  m_core->SetPrimarySmtpServer("");
+  m_context.SetPrimarySmtpServer("");
   Run(*Job({}));
   EXPECT_EQ(Messages(), Lines{});
 }
@@ -135,9 +137,9 @@ TEST_F(TMailExecutorTest, RefusedSendersAreNamedInTheirMessage) {
   TSmtpPeer::TOptions options;
   options.refuseNullSender = true;
   StartPeer(options);
-  m_core->SetMailReturnAddress("");
+  m_context.SetMailReturnAddress("");
   Run(*Job({"a@orvanta.test"}));
-  m_core->SetMailReturnAddress("bad\r\nRCPT TO:<x@orvanta.test>");
+  m_context.SetMailReturnAddress("bad\r\nRCPT TO:<x@orvanta.test>");
   Run(*Job({"b@orvanta.test"}));
   EXPECT_EQ(Messages(),
             (Lines{"5: Cant send e-mail to operator a@orvanta.test, From e-mail address is empty",

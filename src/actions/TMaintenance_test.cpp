@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "actions/CalendarTestBase.h"
-#include "core/TTavrixCore.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TNameValueList.h"
@@ -251,7 +250,7 @@ TEST_P(TMaintenanceTest, ObjectNamesComeEscapedFromTheObjectModule) {
 TEST_P(TMaintenanceTest, TemplateValuesInTheirOrder) {
   TModelTestCore model(TModelTestCore::TOptions{true, true, false});
   model.Factory().objectNamesById = {{7, "Mail <server>"}, {8, "Router"}};
-  TTavrixCore& core = model.Core();
+  auto& core = model.Core();
   model.Clock().Set(static_cast<std::time_t>(Local(2024, 6, 10, 12).GetValue()));
   const TTime now(std::chrono::system_clock::to_time_t(core.GetClock().SystemNow()));
 

@@ -7,7 +7,8 @@
 #include "actions/TWakeonlanThread.h"
 #include "clients/TSnmpManager.h"
 #include "clients/TWinHttpClient.h"
-#include "core/TTavrixCore.h"
+#include "core/IActionContext.h"
+#include "core/TInitSettings.h"
 #include "foundation/LineBreaks.h"
 
 namespace ov {
@@ -48,52 +49,53 @@ void TNetworkJobExecutor::ExecuteWakeOnLanJob(const TWakeOnLanJob& job) {
   const TString failed = TString::Formatted("Failed to send wake up signal to machine %s (MAC %s)",
                                             job.machineName.CStr(), job.macAddress.CStr());
   // No ticket once the manager stops: a thread started now could outlive it.
-  TThreadRegistry::TTicket ticket = m_core.RegisterThread();
+  TThreadRegistry::TTicket ticket = m_context.RegisterThread();
   if (!ticket) {
-    m_core.LogSystemMessage(failed, job.GetLogGroupId());
+    m_context.LogSystemMessage(failed, job.GetLogGroupId());
     return;
   }
-  TTavrixCore& core = m_core;
-  auto* thread = new TWakeonlanThread(std::move(ticket), [&core] { return core.IsRunning(); });
+  IActionContext& context = m_context;
+  auto* thread =
+      new TWakeonlanThread(std::move(ticket), [&context] { return context.IsRunning(); });
   thread->m_delaySeconds = job.delaySeconds;
   thread->m_packetCount = job.packetCount;
   thread->m_macAddress = job.macAddress;
   if (thread->Start() != 0) {
     delete thread;
-    m_core.LogSystemMessage(failed, job.GetLogGroupId());
+    m_context.LogSystemMessage(failed, job.GetLogGroupId());
     return;
   }
   // The packets go out afterwards; the line only says the thread is on its way.
-  m_core.LogSystemMessage(TString::Formatted("Wake up signal sent to machine %s (MAC %s)",
-                                             job.machineName.CStr(), job.macAddress.CStr()),
-                          job.GetLogGroupId());
+  m_context.LogSystemMessage(TString::Formatted("Wake up signal sent to machine %s (MAC %s)",
+                                                job.machineName.CStr(), job.macAddress.CStr()),
+                             job.GetLogGroupId());
 }
 
 // ---- FTP transfer ---------------------------------------------------------------------------
 
 void TNetworkJobExecutor::ExecuteFtpTransferJob(const TFtpTransferJob& job) {
-  TThreadRegistry::TTicket ticket = m_core.RegisterThread();
+  TThreadRegistry::TTicket ticket = m_context.RegisterThread();
   if (!ticket) {
-    m_core.LogSystemMessage(
+    m_context.LogSystemMessage(
         TString::Formatted("Failed to transfer FTP files to/from host %s", job.host.CStr()),
         job.GetLogGroupId());
     return;
   }
-  TTavrixCore& core = m_core;
+  IActionContext& context = m_context;
   auto* thread = new TFTPTransferThread(
-      std::move(ticket), [&core] { return core.IsRunning(); },
-      [&core](const TString& text) { core.LogSystemMessage(text, 0); });
+      std::move(ticket), [&context] { return context.IsRunning(); },
+      [&context](const TString& text) { context.LogSystemMessage(text, 0); });
   thread->m_host = job.host;
   thread->m_user = job.user;
   thread->m_password = job.password;
   thread->m_port = job.port;
-  m_core.LogSystemMessage(
+  m_context.LogSystemMessage(
       TString::Formatted("Starting file transfer to host %s via FTP", job.host.CStr()),
       job.GetLogGroupId());
   for (int i = 0; i < job.files.GetCount(); ++i) thread->AddFile(job.files[i]);
   if (thread->Start() != 0) {
     delete thread;
-    m_core.LogSystemMessage(
+    m_context.LogSystemMessage(
         TString::Formatted("Failed to transfer FTP files to/from host %s", job.host.CStr()),
         job.GetLogGroupId());
   }
@@ -176,17 +178,17 @@ void TNetworkJobExecutor::ExecuteHttpJob(const THttpRequestJob& job) {
     if (!ParseHttpTarget(job.url, job.https != 0, job.port, target) ||
         HasLineBreakOrNul(target.path.View()) || HasLineBreakOrNul(user.View()) ||
         HasLineBreakOrNul(password.View()) || HasLineBreakOrNul(job.proxyHost.View())) {
-      m_core.LogSystemMessage(failed, 0);
+      m_context.LogSystemMessage(failed, 0);
       return;
     }
     TWinHttpClient client;
-    client.SetCaFile(m_core.GetInitSettings().GetHttpCaFile());
-    client.SetRootFolder(m_core.MakeRootPath());
+    client.SetCaFile(m_context.GetInitSettings().GetHttpCaFile());
+    client.SetRootFolder(m_context.MakeRootPath());
     // The alarm road has encoded the values it placed into the address.
     client.SetPathEncoded(true);
     if (!client.Open(job.proxyHost, job.proxyHost.IsEmpty() ? 0 : job.proxyPort) ||
         !client.Connect(target.host, target.port, user, password)) {
-      m_core.LogSystemMessage(failed, 0);
+      m_context.LogSystemMessage(failed, 0);
       return;
     }
     const bool sent = client.SendRequest(post ? TWinHttpClient::kVerbPost : 1, target.path,
@@ -195,12 +197,12 @@ void TNetworkJobExecutor::ExecuteHttpJob(const THttpRequestJob& job) {
     // A refusal (401, 404, 500 ...) is an answer, but the request did not do its work.
     const int status = client.GetStatusCode();
     if (sent && status >= 100 && status < 400) {
-      m_core.LogSystemMessage(TString::Formatted("%s request succeeded", method), 0);
+      m_context.LogSystemMessage(TString::Formatted("%s request succeeded", method), 0);
     } else {
-      m_core.LogSystemMessage(failed, 0);
+      m_context.LogSystemMessage(failed, 0);
     }
   } catch (...) {
-    m_core.LogSystemMessage(
+    m_context.LogSystemMessage(
         TString::Formatted("Unidentified error occured during %s request", method), 0);
   }
 }
@@ -225,7 +227,7 @@ bool TNetworkJobExecutor::ParseSetNumber(std::string_view text, int32_t& number)
 void TNetworkJobExecutor::ExecuteSnmpSetJob(const TSnmpSetJob& job) {
   TSnmpManager manager;
   if (!manager.Open(job.host, job.community)) {
-    m_core.LogSystemMessage(
+    m_context.LogSystemMessage(
         TString::Formatted("Cannot open SNMP service, Address %s, Community %s, OID %s",
                            job.host.CStr(), kHiddenCommunity, job.oid.CStr()),
         job.GetLogGroupId());
@@ -244,7 +246,7 @@ void TNetworkJobExecutor::ExecuteSnmpSetJob(const TSnmpSetJob& job) {
   }
   manager.Close();
   if (!done) {
-    m_core.LogSystemMessage(
+    m_context.LogSystemMessage(
         TString::Formatted("SNMP Set operation failed, Address %s, Community %s, OID %s",
                            job.host.CStr(), kHiddenCommunity, job.oid.CStr()),
         job.GetLogGroupId());

@@ -16,7 +16,7 @@
 
 namespace ov {
 
-class TTavrixCore;
+class IActionContext;
 
 class TNetworkJobExecutor {
  public:
@@ -28,7 +28,7 @@ class TNetworkJobExecutor {
     bool secure = false;
   };
 
-  explicit TNetworkJobExecutor(TTavrixCore& core) : m_core(core) {}
+  explicit TNetworkJobExecutor(IActionContext& context) : m_context(context) {}
 
   void ExecuteWakeOnLanJob(const TWakeOnLanJob& job);
   void ExecuteFtpTransferJob(const TFtpTransferJob& job);
@@ -47,7 +47,7 @@ class TNetworkJobExecutor {
   static bool ParseSetNumber(std::string_view text, int32_t& number);
 
  private:
-  TTavrixCore& m_core;
+  IActionContext& m_context;
 };
 
 }  // namespace ov

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/TMailPart.h"
-#include "core/TTavrixCore.h"
 #include "testing/TActionThreadCore.h"
 #include "testing/TNetworkLab.h"
 #include "testing/TNginxPeer.h"
@@ -105,7 +104,7 @@ class TWakeOnLanPeerTest : public TNetworkJobExecutorPeerTest {
     job.macAddress = mac;
     job.packetCount = packets;
     job.delaySeconds = delay;
-    TNetworkJobExecutor(*m_core).ExecuteWakeOnLanJob(job);
+    TNetworkJobExecutor(Context()).ExecuteWakeOnLanJob(job);
   }
 
   TNetworkLab m_lab;
@@ -184,7 +183,7 @@ class TFtpTransferPeerTest : public TNetworkJobExecutorPeerTest {
     job.port = m_peer->GetPort();
     for (const TRefPtr<TMailPart>& part : parts) job.files.Add(part);
     const std::size_t before = MessagesWith("0: F").size();
-    TNetworkJobExecutor(*m_core).ExecuteFtpTransferJob(job);
+    TNetworkJobExecutor(Context()).ExecuteFtpTransferJob(job);
     if (!WaitUntil([&] { return MessagesWith("0: F").size() > before; }, kWait)) return "";
     return MessagesWith("0: F").back();
   }
@@ -267,7 +266,7 @@ class THttpRequestPeerTest : public TNetworkJobExecutorPeerTest {
     job.user = TString(user);
     job.password = TString(password);
     const std::size_t before = Messages().size();
-    TNetworkJobExecutor(*m_core).ExecuteHttpJob(job);
+    TNetworkJobExecutor(Context()).ExecuteHttpJob(job);
     const std::vector<std::string> messages = Messages();
     return messages.size() == before + 1 ? messages.back() : "(no single line)";
   }
@@ -344,7 +343,7 @@ class TSnmpSetPeerTest : public TNetworkJobExecutorPeerTest {
     job.oid = TString(TSnmpdPeer::SetOid(n));
     job.syntax = syntax;
     job.value = TString(value);
-    TNetworkJobExecutor(*m_core).ExecuteSnmpSetJob(job);
+    TNetworkJobExecutor(Context()).ExecuteSnmpSetJob(job);
   }
   std::string Failure(int n) const {
     return "7: SNMP Set operation failed, Address " + m_peer->GetAddress() +

@@ -9,7 +9,6 @@
 #include "actions/NetworkExecutors.h"
 #include "actions/TFTPTransferThread.h"
 #include "actions/TWakeonlanThread.h"
-#include "core/TTavrixCore.h"
 #include "testing/TActionThreadCore.h"
 #include "testing/TNginxPeer.h"
 #include "testing/WaitUntil.h"
@@ -182,10 +181,10 @@ TEST_F(TNetworkJobExecutorCoreTest, NoThreadStartsOnceTheManagerStops) {
   TWakeOnLanJob wake(4);
   wake.machineName = "10.0.0.9";
   wake.macAddress = "00:11:22:33:44:55";
-  TNetworkJobExecutor(*m_core).ExecuteWakeOnLanJob(wake);
+  TNetworkJobExecutor(Context()).ExecuteWakeOnLanJob(wake);
   TFtpTransferJob ftp(4);
   ftp.host = "127.0.0.1/dir";
-  TNetworkJobExecutor(*m_core).ExecuteFtpTransferJob(ftp);
+  TNetworkJobExecutor(Context()).ExecuteFtpTransferJob(ftp);
   EXPECT_EQ(MessagesWith("machine"),
             Lines{"4: Failed to send wake up signal to machine 10.0.0.9 (MAC 00:11:22:33:44:55)"});
   EXPECT_EQ(MessagesWith("FTP"), Lines{"4: Failed to transfer FTP files to/from host 127.0.0.1/dir"});
@@ -194,7 +193,7 @@ TEST_F(TNetworkJobExecutorCoreTest, NoThreadStartsOnceTheManagerStops) {
 TEST_F(TNetworkJobExecutorCoreTest, TheActionThreadRunsEachKindThroughTheRegisteredExecutors) {
   m_factory.recordJobs = false;
   MakeCore(false);
-  RegisterNetworkExecutors(Thread(), *m_core);
+  RegisterNetworkExecutors(Thread(), Context());
   StartThread();
   const uint16_t closed = FindClosedLoopbackPort();
   auto http = std::make_unique<THttpRequestJob>(6);

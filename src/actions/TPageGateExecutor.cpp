@@ -8,7 +8,7 @@
 #include <ctime>
 
 #include "clients/TSmtpClient.h"
-#include "core/TTavrixCore.h"
+#include "core/IActionContext.h"
 #include "foundation/LineBreaks.h"
 #include "platform/FileSystem.h"
 
@@ -25,7 +25,7 @@ std::string TPageGateExecutor::PollFileContent(const TString& recipient, const T
 }
 
 void TPageGateExecutor::Execute(const TPageGateJob& job) {
-  switch (m_core.GetPageGateMethod()) {
+  switch (m_context.GetPageGateMethod()) {
     case kMethodPollFolder:
       WritePollFiles(job);
       break;
@@ -39,12 +39,13 @@ void TPageGateExecutor::Execute(const TPageGateJob& job) {
 
 void TPageGateExecutor::WritePollFiles(const TPageGateJob& job) {
   const uint32_t group = job.GetLogGroupId();
-  std::string folder = m_core.GetPageGatePollDirectory().Str();
+  std::string folder = m_context.GetPageGatePollDirectory().Str();
   // An unset folder would put the files at the root of the file system.
   if (folder.empty()) {
-    m_core.LogSystemMessage(TString::Formatted("Failed to create file in PageGate poll directory, %s",
-                                               std::strerror(ENOENT)),
-                            group);
+    m_context.LogSystemMessage(
+        TString::Formatted("Failed to create file in PageGate poll directory, %s",
+                           std::strerror(ENOENT)),
+        group);
     return;
   }
   if (folder.back() != '/') folder += '/';
@@ -52,24 +53,24 @@ void TPageGateExecutor::WritePollFiles(const TPageGateJob& job) {
     // The id is the file's first line: a line break in it would add lines the paging server
     // reads as sender or text.
     if (HasLineBreakOrNul(recipient.View())) {
-      m_core.LogSystemMessage("Invalid PageGate recipient id, no poll file written", group);
+      m_context.LogSystemMessage("Invalid PageGate recipient id, no poll file written", group);
       continue;
     }
     int error = 0;
     if (!WritePollFile(folder, PollFileContent(recipient, job.text), error)) {
-      m_core.LogSystemMessage(TString::Formatted(
-                                  "Failed to create file in PageGate poll directory, %s",
-                                  std::strerror(error)),
-                              group);
+      m_context.LogSystemMessage(
+          TString::Formatted("Failed to create file in PageGate poll directory, %s",
+                             std::strerror(error)),
+          group);
       return;
     }
-    m_core.LogSystemMessage("Message sent via GetAscii interface to PageGate", group);
+    m_context.LogSystemMessage("Message sent via GetAscii interface to PageGate", group);
   }
 }
 
 bool TPageGateExecutor::WritePollFile(const std::string& folder, const std::string& content,
                                       int& error) {
-  const platform::Clock& clock = m_core.GetClock();
+  const platform::Clock& clock = m_context.GetClock();
   platform::FileSystem& files = platform::FileSystem::Real();
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     const auto now = clock.SystemNow();
@@ -111,9 +112,9 @@ void TPageGateExecutor::SendMail(const TPageGateJob& job) {
   bool dataSent = false;
   const bool connected = client.Connect(job.pageGateHost, "OVT");
   if (!connected) {
-    m_core.LogSystemMessage("Failed to connect to PageGate email service", group);
+    m_context.LogSystemMessage("Failed to connect to PageGate email service", group);
   } else if (!client.MailFrom(job.senderAddress)) {
-    m_core.LogSystemMessage(
+    m_context.LogSystemMessage(
         "Failed to send mail to PageGate email service. From email address not accepted", group);
   } else {
     // One accepted recipient is enough for the message to go out: a refusal of the last one
@@ -123,7 +124,7 @@ void TPageGateExecutor::SendMail(const TPageGateJob& job) {
       if (client.RcptTo(recipient)) {
         accepted = true;
       } else {
-        m_core.LogSystemMessage(
+        m_context.LogSystemMessage(
             TString::Formatted(
                 "Failed to send mail to PageGate email service. Recipient %s not accepted",
                 recipient.CStr()),
@@ -133,7 +134,7 @@ void TPageGateExecutor::SendMail(const TPageGateJob& job) {
     if (accepted) {
       dataSent = client.SendData(kSenderName, job.text);
       if (!dataSent) {
-        m_core.LogSystemMessage(
+        m_context.LogSystemMessage(
             "Failed to send mail to PageGate email service. Data (body) not accepted by e-mail "
             "server",
             group);
@@ -141,7 +142,7 @@ void TPageGateExecutor::SendMail(const TPageGateJob& job) {
     }
   }
   if (connected) client.Quit();
-  if (dataSent) m_core.LogSystemMessage("Email sent to PageGate email service", group);
+  if (dataSent) m_context.LogSystemMessage("Email sent to PageGate email service", group);
 }
 
 }  // namespace ov

@@ -11,7 +11,7 @@
 
 namespace ov {
 
-class TTavrixCore;
+class IActionContext;
 
 class TPageGateExecutor {
  public:
@@ -21,7 +21,7 @@ class TPageGateExecutor {
   // How many seconds a poll file waits for a free name before it gives up.
   static constexpr int kNameAttempts = 60;
 
-  explicit TPageGateExecutor(TTavrixCore& core) : m_core(core) {}
+  explicit TPageGateExecutor(IActionContext& context) : m_context(context) {}
 
   void Execute(const TPageGateJob& job);
 
@@ -37,7 +37,7 @@ class TPageGateExecutor {
   bool WritePollFile(const std::string& folder, const std::string& content, int& error);
   void SendMail(const TPageGateJob& job);
 
-  TTavrixCore& m_core;
+  IActionContext& m_context;
 };
 
 }  // namespace ov

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/TTavrixCore.h"
-#include "testing/TActionThreadCore.h"
+#include "testing/TFakeActionContext.h"
 #include "testing/TFakeClock.h"
 #include "testing/TNetworkLab.h"
 #include "testing/TSmtpPeer.h"
+#include "testing/TTempDir.h"
 #include "testing/TTimeZoneGuard.h"
 
 namespace ov {
@@ -26,16 +26,25 @@ constexpr uint32_t kGroup = 6;
 // 2023-11-14 22:13:20 UTC.
 constexpr std::time_t kNow = 1700000000;
 
-class TPageGateExecutorTest : public TActionThreadCore {
+// The executor reads its settings and clock from a fake context, which keeps the lines it logs.
+class TPageGateTestBase : public ::testing::Test {
+ protected:
+  // The system messages as "<group>: <text>", in the order logged.
+  Lines Messages() const { return m_context.GetLogLines(); }
+
+  TTempDir m_root;
+  TFakeActionContext m_context;
+};
+
+class TPageGateExecutorTest : public TPageGateTestBase {
  protected:
   TPageGateExecutorTest() : m_clock(kNow) {}
 
   void MakePollCore() {
-    MakeCore(false);
-    m_core->SetClock(m_clock);
-    m_core->SetPageGateMethod(TPageGateExecutor::kMethodPollFolder);
+    m_context.SetClock(m_clock);
+    m_context.SetPageGateMethod(TPageGateExecutor::kMethodPollFolder);
     std::filesystem::create_directory(m_root.File("poll"));
-    m_core->SetPageGatePollDirectory(TString(m_root.File("poll")));
+    m_context.SetPageGatePollDirectory(TString(m_root.File("poll")));
   }
 
   static std::unique_ptr<TPageGateJob> Job(const std::vector<std::string>& recipients,
@@ -46,7 +55,7 @@ class TPageGateExecutorTest : public TActionThreadCore {
     for (const std::string& recipient : recipients) job->recipients.Add(TString(recipient));
     return job;
   }
-  void Run(const TPageGateJob& job) { TPageGateExecutor(*m_core).Execute(job); }
+  void Run(const TPageGateJob& job) { TPageGateExecutor(m_context).Execute(job); }
 
   // The poll folder's files, name and bytes, by name.
   std::vector<std::pair<std::string, std::string>> PollFiles() const {
@@ -88,9 +97,9 @@ TEST_F(TPageGateExecutorTest, RecipientsOfOneSecondGetFilesASecondApart) {
 
 TEST_F(TPageGateExecutorTest, AFolderWithoutSlashGetsOne) {
   MakePollCore();
-  m_core->SetPageGatePollDirectory(TString(m_root.File("poll") + "/"));
+  m_context.SetPageGatePollDirectory(TString(m_root.File("poll") + "/"));
   Run(*Job({"a"}));
-  m_core->SetPageGatePollDirectory(TString(m_root.File("poll")));
+  m_context.SetPageGatePollDirectory(TString(m_root.File("poll")));
   Run(*Job({"b"}));
   ASSERT_EQ(PollFiles().size(), 2u);
   EXPECT_EQ(PollFiles()[1].first, "221321.asc");
@@ -98,7 +107,7 @@ TEST_F(TPageGateExecutorTest, AFolderWithoutSlashGetsOne) {
 
 TEST_F(TPageGateExecutorTest, AnEmptyFolderWritesNothing) {
   MakePollCore();
-  m_core->SetPageGatePollDirectory("");
+  m_context.SetPageGatePollDirectory("");
   Run(*Job({"a"}));
   EXPECT_EQ(Messages(), Lines{"6: Failed to create file in PageGate poll directory, No such "
                               "file or directory"});
@@ -107,7 +116,7 @@ TEST_F(TPageGateExecutorTest, AnEmptyFolderWritesNothing) {
 
 TEST_F(TPageGateExecutorTest, AMissingFolderEndsTheJob) {
   MakePollCore();
-  m_core->SetPageGatePollDirectory(TString(m_root.File("gone")));
+  m_context.SetPageGatePollDirectory(TString(m_root.File("gone")));
   Run(*Job({"a", "b"}));
   EXPECT_EQ(Messages(), Lines{"6: Failed to create file in PageGate poll directory, No such "
                               "file or directory"});
@@ -124,14 +133,14 @@ TEST_F(TPageGateExecutorTest, ARecipientWithALineBreakGetsNoFile) {
 
 TEST_F(TPageGateExecutorTest, OtherMethodsDoNothing) {
   MakePollCore();
-  m_core->SetPageGateMethod(3);
+  m_context.SetPageGateMethod(3);
   Run(*Job({"a"}));
   EXPECT_TRUE(PollFiles().empty());
   EXPECT_EQ(Messages(), Lines{});
 }
 
 // Method 2 against a private exim on port 25 of a private network.
-class TPageGateMailTest : public TActionThreadCore {
+class TPageGateMailTest : public TPageGateTestBase {
  protected:
   void StartPeer(const std::vector<std::string>& refused) {
     ASSERT_TRUE(m_lab.Ok()) << m_lab.Error();
@@ -140,8 +149,7 @@ class TPageGateMailTest : public TActionThreadCore {
     options.refusedRecipients = refused;
     m_peer = std::make_unique<TSmtpPeer>(options);
     ASSERT_TRUE(m_peer->IsRunning()) << m_peer->GetStartError();
-    MakeCore(false);
-    m_core->SetPageGateMethod(TPageGateExecutor::kMethodMail);
+    m_context.SetPageGateMethod(TPageGateExecutor::kMethodMail);
   }
 
   TNetworkLab m_lab;
@@ -175,7 +183,7 @@ TEST_F(TPageGateMailTest, OneAcceptedRecipientIsEnoughForTheMail) {
     job->pageGateHost = "127.0.0.1";
     job->recipients.Add(TString("a@pager.test"));
     job->recipients.Add(TString("b@pager.test"));
-    TPageGateExecutor(*m_core).Execute(*job);
+    TPageGateExecutor(m_context).Execute(*job);
     const Lines all = Messages();
     EXPECT_EQ(Lines(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()), c.messages);
     before = all.size();
@@ -184,10 +192,7 @@ TEST_F(TPageGateMailTest, OneAcceptedRecipientIsEnoughForTheMail) {
     EXPECT_NE(mail.find(std::string("for ") + c.delivered + ";"), std::string::npos) << mail;
     EXPECT_NE(mail.find("Subject: Orvanta"), std::string::npos) << mail;
     EXPECT_NE(mail.find("Host down"), std::string::npos) << mail;
-    m_core->Shutdown();
-    m_core.reset();
     m_peer.reset();
-    before = Messages().size();
   }
 }
 
@@ -197,7 +202,7 @@ TEST_F(TPageGateMailTest, NoServerIsLogged) {
   job->text = "Host down";
   job->pageGateHost = "127.0.0.2";
   job->recipients.Add(TString("a@pager.test"));
-  TPageGateExecutor(*m_core).Execute(*job);
+  TPageGateExecutor(m_context).Execute(*job);
   EXPECT_EQ(Messages(), Lines{"6: Failed to connect to PageGate email service"});
 }
 

@@ -1,16 +1,21 @@
 #include "actions/TScheduler.h"
 
+#include <chrono>
+
 #include "actions/DecimalText.h"
 #include "actions/RecordLists.h"
 #include "actions/TScheduleRule.h"
-#include "core/TTavrixCore.h"
+#include "core/IActionContext.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TDataFile.h"
 
 namespace ov {
 
 TTime TScheduler::Now() const {
-  return m_core != nullptr ? TTime(m_core->NowSeconds()) : TTime();
+  if (m_context == nullptr) return TTime();
+  return TTime(std::chrono::duration_cast<std::chrono::seconds>(
+                   m_context->GetClock().SystemNow().time_since_epoch())
+                   .count());
 }
 
 // ---- Records ----
@@ -76,14 +81,14 @@ TSchedule* TScheduler::CopySchedule(const TSchedule& source) {
 // ---- Clean-ups of deleted references ----
 
 void TScheduler::ValidateReferences() {
-  if (m_core == nullptr) return;
+  if (m_context == nullptr) return;
   TPtrArray<std::uint32_t> objectIds;
-  m_core->GetObjectIds(objectIds);
+  m_context->GetObjectIds(objectIds);
   RemoveDeletedObjects(objectIds);
   TPtrArray<std::uint32_t> operatorIds;
-  m_core->GetOperatorIds(operatorIds);
+  m_context->GetOperatorIds(operatorIds);
   TPtrArray<std::uint32_t> groupIds;
-  m_core->GetOperatorGroupIds(groupIds);
+  m_context->GetOperatorGroupIds(groupIds);
   RemoveDeletedOperators(operatorIds);
   for (const TRefPtr<TScheduledEvent>& event : m_events) {
     event->RemoveInvalidReferences(operatorIds, groupIds);

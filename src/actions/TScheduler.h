@@ -29,10 +29,10 @@ class TScheduler : public IScheduler {
   static constexpr const char* kSchedulerName = "OVT scheduler";
 
   TScheduler() = default;
-  explicit TScheduler(TTavrixCore& core) : m_core(&core) {}
+  explicit TScheduler(IActionContext& context) : m_context(&context) {}
 
   // ---- IScheduler ----
-  void SetCore(TTavrixCore* core) override { m_core = core; }
+  void SetContext(IActionContext* context) override { m_context = context; }
   void Run(const TPtrArray<TRefPtr<TTavrixObject>>& objects) override;
   bool IsObjectInMaintenance(const TTavrixObject& object) const override;
   bool IsOperatorOnDuty(std::uint32_t operatorId) const override;
@@ -120,7 +120,7 @@ class TScheduler : public IScheduler {
   void RemoveExpiredSchedules(const TTime& now);
   void SwitchMaintenance(const TPtrArray<TRefPtr<TTavrixObject>>& objects, const TTime& now);
 
-  TTavrixCore* m_core = nullptr;
+  IActionContext* m_context = nullptr;
   TPtrArray<TRefPtr<TSchedule>> m_schedules;
   TPtrArray<TRefPtr<TScheduledEvent>> m_events;
   TPtrArray<TRefPtr<TMaintenance>> m_windows;

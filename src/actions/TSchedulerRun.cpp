@@ -5,14 +5,13 @@
 
 #include "actions/DecimalText.h"
 #include "actions/TScheduler.h"
+#include "core/IActionContext.h"
 #include "core/IActionJobBuilder.h"
 #include "core/NotificationText.h"
-#include "core/TCoreFactory.h"
 #include "core/TListLocks.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
 #include "core/TReportRunSettings.h"
-#include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TException.h"
 #include "model/TAlarmAction.h"
@@ -102,7 +101,7 @@ bool TScheduler::IsMaintenanceActive(const TMaintenance& window, const TTime& no
 }
 
 void TScheduler::Run(const TPtrArray<TRefPtr<TTavrixObject>>& objects) {
-  if (m_core == nullptr) return;
+  if (m_context == nullptr) return;
   RunEvents();
   StartQueuedReport();
   const TTime now = Now();
@@ -132,10 +131,10 @@ void TScheduler::RunEvents() {
     try {
       Execute(*event);
     } catch (const TException& error) {
-      m_core->LogSystemMessage(
+      m_context->LogSystemMessage(
           TString::Formatted("Failed to execute scheduled event. %s", error.what()), 0);
     } catch (...) {
-      m_core->LogSystemMessage("Failed to execute scheduled event. Unknown error", 0);
+      m_context->LogSystemMessage("Failed to execute scheduled event. Unknown error", 0);
     }
     now = Now();
     event->SetLastRun(now);
@@ -148,17 +147,19 @@ void TScheduler::CollectRecipients(std::uint32_t kind, const TString& operatorPa
                                    TPtrArray<TString>& entries) const {
   // Taken inside the scheduler lock, against the global order: each wait has its time-out
   // and a missed one releases both, so a conflict costs this event its recipients.
-  TListLocks locks(m_core->GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
-                                            {TListLocks::kOperatorGroups, TListLocks::kRead}});
+  TListLocks locks(m_context->GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
+                                               {TListLocks::kOperatorGroups, TListLocks::kRead}});
   if (!locks.Lock(m_lockTimeoutMs)) return;
   const std::uint32_t operatorId = ReadDecimal(operatorParam.View());
   if (!operatorParam.IsEmpty()) {
-    if (const TOperator* op = m_core->FindOperator(operatorId)) AppendEntries(*op, kind, entries);
+    if (const TOperator* op = m_context->FindOperator(operatorId))
+      AppendEntries(*op, kind, entries);
   }
   if (!groupParam.IsEmpty()) {
-    if (const TOperatorGroup* group = m_core->FindOperatorGroup(ReadDecimal(groupParam.View()))) {
+    if (const TOperatorGroup* group =
+            m_context->FindOperatorGroup(ReadDecimal(groupParam.View()))) {
       for (const std::uint32_t memberId : group->GetOperatorIds()) {
-        const TOperator* op = m_core->FindOperator(memberId);
+        const TOperator* op = m_context->FindOperator(memberId);
         if (op != nullptr && op->GetId() != operatorId) AppendEntries(*op, kind, entries);
       }
     }
@@ -179,7 +180,7 @@ void TScheduler::Execute(const TScheduledEvent& event) {
       return;
     }
     case TAlarmAction::kTriggerAgent:
-      (void)m_core->TriggerAgentTest(Number(event, 0), Number(event, 1));
+      (void)m_context->TriggerAgentTest(Number(event, 0), Number(event, 1));
       return;
     case TAlarmAction::kRefreshUptime: {
       TTime start(0);
@@ -188,7 +189,7 @@ void TScheduler::Execute(const TScheduledEvent& event) {
       if (m_uptimeRefresh) {
         (void)m_uptimeRefresh(start.GetValue(), end.GetValue());
       } else {
-        (void)m_core->StartUptimeRefresh(start.GetValue(), end.GetValue());
+        (void)m_context->StartUptimeRefresh(start.GetValue(), end.GetValue());
       }
       return;
     }
@@ -211,7 +212,7 @@ void TScheduler::Execute(const TScheduledEvent& event) {
       // Reboot host, list reset, FTP transfer, SNMP set and unknown types: only marked as run.
       return;
   }
-  IActionJobBuilder* jobs = m_core->GetFactory().GetActionJobBuilder();
+  IActionJobBuilder* jobs = m_context->GetActionJobBuilder();
   if (jobs == nullptr) throw TException("no action thread to queue the job to", __FILE__, __LINE__);
   switch (type) {
     case TAlarmAction::kSendMail: {
@@ -229,7 +230,7 @@ void TScheduler::Execute(const TScheduledEvent& event) {
     case TAlarmAction::kPageGate: {
       TPtrArray<TString> ids;
       CollectRecipients(type, p(1), p(0), p(2), ids);
-      jobs->QueuePageGateToRecipients(ids, m_core->GetPageGateHost(), p(3), 0);
+      jobs->QueuePageGateToRecipients(ids, m_context->GetPageGateHost(), p(3), 0);
       break;
     }
     case TAlarmAction::kWindowsCommand: {
@@ -265,7 +266,7 @@ void TScheduler::Execute(const TScheduledEvent& event) {
 void TScheduler::StartQueuedReport() {
   if (m_reportQueue.GetCount() == 0) return;
   // A scheduled run still going keeps the queue waiting, so the reports run one after another.
-  if (m_core->GetReportRuns().Find(TReportRunSettings::kSystemRequester)) return;
+  if (m_context->IsReportRunning(TReportRunSettings::kSystemRequester)) return;
   const TReportRunRequest& request = m_reportQueue.GetAt(0);
   TReportRunSettings settings;
   settings.users = request.recipients;
@@ -278,7 +279,7 @@ void TScheduler::StartQueuedReport() {
   settings.ftpPassword = request.ftpPassword;
   settings.ftpPort = request.ftpPort;
   try {
-    m_core->GenerateReport(request.reportId, settings);
+    m_context->GenerateReport(request.reportId, settings);
   } catch (...) {
     // A start that fails costs only this request.
   }

@@ -38,14 +38,14 @@ std::string Stamp(const TTime& time) { return time.FormatIsoDateTime().Str(); }
 class TSchedulerRunTest : public TAlarmRoadFixture {
  protected:
   explicit TSchedulerRunTest(bool realActionThread = false) : m_executors(m_recorder) {
-    m_factory.makeScheduler = [](TTavrixCore& core) {
-      auto scheduler = std::make_unique<TScheduler>(core);
+    m_factory.makeScheduler = [](auto& core) {
+      auto scheduler = std::make_unique<TScheduler>(core.GetActionContext());
       scheduler->SetLockTimeout(200);
       return scheduler;
     };
     if (realActionThread) {
-      m_factory.makeActionThread = [this](TTavrixCore& core) {
-        auto thread = std::make_unique<TTavrixActionThread>(core);
+      m_factory.makeActionThread = [this](auto& core) {
+        auto thread = std::make_unique<TTavrixActionThread>(core.GetActionContext());
         thread->SetPause(std::chrono::milliseconds(1));
         m_executors.RegisterAll(*thread);
         return thread;
@@ -53,7 +53,7 @@ class TSchedulerRunTest : public TAlarmRoadFixture {
     }
     ResetModel();
     if (realActionThread) {
-      m_builder = std::make_unique<TActionJobBuilder>(*m_core);
+      m_builder = std::make_unique<TActionJobBuilder>(m_core->GetActionContext());
       m_factory.jobBuilder = m_builder.get();
       EXPECT_EQ(m_core->GetActionThread()->Start(), 0);
     }

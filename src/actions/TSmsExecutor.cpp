@@ -1,6 +1,6 @@
 #include "actions/TSmsExecutor.h"
 
-#include "core/TTavrixCore.h"
+#include "core/IActionContext.h"
 
 namespace ov {
 
@@ -15,20 +15,20 @@ void TSmsExecutor::Execute(const TSmsJob& job) {
       TString normalised;
       int result = -1;
       if (TTavrixSMSThread::NormaliseNumber(number, normalised)) {
-        TTavrixSMSThread sms(m_core, m_timeouts);
-        sms.SetPortName(m_core.GetGsmPort());
+        TTavrixSMSThread sms(m_context, m_timeouts);
+        sms.SetPortName(m_context.GetGsmPort());
         sms.SetText(text);
         sms.SetPhoneNumber(normalised);
         sms.SetPin(job.pin);
         result = sms.Run();
       }
-      m_core.LogSystemMessage(result == 0
-                                  ? TString::Formatted("SMS sent to %s", number.CStr())
-                                  : TString::Formatted("Cannot send SMS to %s", number.CStr()),
-                              group);
+      m_context.LogSystemMessage(result == 0
+                                     ? TString::Formatted("SMS sent to %s", number.CStr())
+                                     : TString::Formatted("Cannot send SMS to %s", number.CStr()),
+                                 group);
     }
   } catch (...) {
-    m_core.LogSystemMessage("Unidentified error occured when sending SMS", group);
+    m_context.LogSystemMessage("Unidentified error occured when sending SMS", group);
   }
 }
 

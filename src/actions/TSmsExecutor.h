@@ -9,19 +9,19 @@
 
 namespace ov {
 
-class TTavrixCore;
+class IActionContext;
 
 class TSmsExecutor {
  public:
-  explicit TSmsExecutor(TTavrixCore& core,
+  explicit TSmsExecutor(IActionContext& context,
                         const TTavrixSMSThread::TTimeouts& timeouts = TTavrixSMSThread::TTimeouts())
-      : m_core(core), m_timeouts(timeouts) {}
+      : m_context(context), m_timeouts(timeouts) {}
 
   // Never throws: an error ends the job with "Unidentified error occured when sending SMS".
   void Execute(const TSmsJob& job);
 
  private:
-  TTavrixCore& m_core;
+  IActionContext& m_context;
   TTavrixSMSThread::TTimeouts m_timeouts;
 };
 

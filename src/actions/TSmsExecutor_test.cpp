@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "core/TTavrixCore.h"
-#include "testing/TActionThreadCore.h"
+#include "core/TInitSettings.h"
+#include "testing/TFakeActionContext.h"
 #include "testing/TFakeClock.h"
 #include "testing/TGsmPeer.h"
+#include "testing/TTempDir.h"
 
 namespace ov {
 namespace {
@@ -21,19 +22,20 @@ using Lines = std::vector<std::string>;
 constexpr uint32_t kGroup = 5;
 
 // The executor against the phone simulator on a socat pseudo-terminal named by init.cfg's
-// com1. The silence that ends a reply is shortened; the PIN wait runs on a fake clock.
-class TSmsExecutorTest : public TActionThreadCore {
+// com1. The silence that ends a reply is shortened; the PIN wait runs on a fake clock. The
+// executor reads its port and clock from a fake context, which keeps the lines it logs.
+class TSmsExecutorTest : public ::testing::Test {
  protected:
   void StartPhone(const TGsmPeer::TOptions& options = {}) {
     m_phone = std::make_unique<TGsmPeer>(options);
     ASSERT_TRUE(m_phone->IsRunning()) << m_phone->GetStartError();
-    MakeCoreWithDevice(m_phone->GetDevice());
+    UseDevice(m_phone->GetDevice());
   }
-  void MakeCoreWithDevice(const std::string& device) {
+  void UseDevice(const std::string& device) {
     std::ofstream(m_root.File("init.cfg")) << "com1=" << device << "\n";
-    MakeCore(false);
-    m_core->SetClock(m_clock);
-    m_core->SetGsmPort("COM1");
+    m_context.SetInitSettings(TInitSettings::Load(TString(m_root.File("init.cfg"))));
+    m_context.SetClock(m_clock);
+    m_context.SetGsmPort("COM1");
     m_timeouts.readPerByte = std::chrono::milliseconds(0);
     m_timeouts.readConstant = std::chrono::milliseconds(300);
   }
@@ -47,9 +49,13 @@ class TSmsExecutorTest : public TActionThreadCore {
     for (const std::string& number : numbers) job->numbers.Add(TString(number));
     return job;
   }
-  void Run(const TSmsJob& job) { TSmsExecutor(*m_core, m_timeouts).Execute(job); }
+  void Run(const TSmsJob& job) { TSmsExecutor(m_context, m_timeouts).Execute(job); }
+  // The system messages as "<group>: <text>", in the order logged.
+  Lines Messages() const { return m_context.GetLogLines(); }
 
+  TTempDir m_root;
   TFakeClock m_clock;
+  TFakeActionContext m_context;
   TTavrixSMSThread::TTimeouts m_timeouts;
   std::unique_ptr<TGsmPeer> m_phone;
 };
@@ -128,7 +134,7 @@ TEST_F(TSmsExecutorTest, NumbersAreCleanedRefusedOrSkipped) {
 }
 
 TEST_F(TSmsExecutorTest, AMissingDeviceGivesTheOpenMessage) {
-  MakeCoreWithDevice(m_root.File("no-such-port"));
+  UseDevice(m_root.File("no-such-port"));
   Run(*Job({"+4917", "+4918"}));
   EXPECT_EQ(Messages(),
             (Lines{"0: Cannot open serial port COM1 when sending SMS, error code 2 (No such file "

@@ -3,8 +3,8 @@
 #include <chrono>
 
 #include "actions/RecordLists.h"
+#include "core/IActionContext.h"
 #include "core/TSemaphoreGuard.h"
-#include "core/TTavrixCore.h"
 #include "foundation/TDataFile.h"
 #include "platform/Clock.h"
 
@@ -18,8 +18,8 @@ TTime TimeOf(const platform::Clock& clock) {
 
 }  // namespace
 
-TTaskManager::TTaskManager(TTavrixCore& core)
-    : m_now([&core] { return TimeOf(core.GetClock()); }) {}
+TTaskManager::TTaskManager(IActionContext& context)
+    : m_now([&context] { return TimeOf(context.GetClock()); }) {}
 
 TTaskManager::TTaskManager(const platform::Clock& clock)
     : m_now([&clock] { return TimeOf(clock); }) {}

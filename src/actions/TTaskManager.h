@@ -17,7 +17,7 @@
 
 namespace ov {
 
-class TTavrixCore;
+class IActionContext;
 
 namespace platform {
 class Clock;
@@ -27,7 +27,7 @@ class TTaskManager : public ITaskManager {
  public:
   // Every "now" (the time limit of a list made while loading) from the manager's clock, read
   // at the time, so a clock the manager is given later counts.
-  explicit TTaskManager(TTavrixCore& core);
+  explicit TTaskManager(IActionContext& context);
   explicit TTaskManager(const platform::Clock& clock);
   TTaskManager(const TTaskManager&) = delete;
   TTaskManager& operator=(const TTaskManager&) = delete;

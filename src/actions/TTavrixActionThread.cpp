@@ -2,15 +2,15 @@
 
 #include <thread>
 
+#include "core/IActionContext.h"
 #include "core/TSemaphoreGuard.h"
-#include "core/TTavrixCore.h"
 #include "foundation/CaughtException.h"
 #include "foundation/TString.h"
 
 namespace ov {
 
-TTavrixActionThread::TTavrixActionThread(TTavrixCore& core)
-    : IActionThread("action"), m_core(core) {}
+TTavrixActionThread::TTavrixActionThread(IActionContext& context)
+    : IActionThread("action"), m_context(context) {}
 
 TTavrixActionThread::~TTavrixActionThread() {
   // The manager joins the thread at shutdown; this covers one that is destroyed otherwise.
@@ -50,7 +50,7 @@ std::unique_ptr<TActionJob> TTavrixActionThread::TakeJob() {
 void TTavrixActionThread::Run() {
   // After the running flag is cleared the queue is still worked until it is empty: the jobs
   // queued by the last alarms and by the shutdown itself still run.
-  while (m_core.IsRunning() || m_queueLength.load() != 0) {
+  while (m_context.IsRunning() || m_queueLength.load() != 0) {
     if (std::unique_ptr<TActionJob> job = TakeJob()) {
       Dispatch(*job);
       job.reset();
@@ -64,7 +64,7 @@ void TTavrixActionThread::Dispatch(TActionJob& job) {
   if (!IsExecutableType(type)) return;
   const auto found = m_executors.find(type);
   if (found == m_executors.end()) {
-    m_core.LogSystemMessage(
+    m_context.LogSystemMessage(
         TString::Formatted("Action of type %d not carried out, this server has no executor for it",
                            type),
         job.GetLogGroupId());
@@ -78,12 +78,12 @@ void TTavrixActionThread::Dispatch(TActionJob& job) {
     const uint32_t group = job.GetLogGroupId();
     LogCaughtException(
         TString::Formatted("the action thread (action type %d)", type).CStr(),
-        [this, group](const TString& line) { m_core.LogSystemMessage(line, group); });
+        [this, group](const TString& line) { m_context.LogSystemMessage(line, group); });
   }
 }
 
 void TTavrixActionThread::DropMismatchedJob(const TActionJob& job) {
-  m_core.LogSystemMessage(
+  m_context.LogSystemMessage(
       TString::Formatted("Action of type %d not carried out, its job is of another kind",
                          job.GetType()),
       job.GetLogGroupId());

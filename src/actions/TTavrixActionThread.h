@@ -1,9 +1,9 @@
 // TTavrixActionThread: the one thread that carries out action jobs, one at a time, in the
 // order they were queued, at least a pause apart. Producers on any thread hand jobs to AddJob
-// (through TTavrixCore::QueueActionJob); the thread dispatches each to the executor registered
-// for its type, destroys it, and keeps working its queue after the manager's running flag was
-// cleared until the queue is empty. Owned by the manager; AddJob is thread-safe, the executors
-// and the time settings are set before the thread starts.
+// (through IActionContext::QueueActionJob); the thread dispatches each to the executor
+// registered for its type, destroys it, and keeps working its queue after the manager's running
+// flag was cleared until the queue is empty. Owned by the manager; AddJob is thread-safe, the
+// executors and the time settings are set before the thread starts.
 #pragma once
 
 #include <atomic>
@@ -22,7 +22,7 @@
 
 namespace ov {
 
-class TTavrixCore;
+class IActionContext;
 
 class TTavrixActionThread final : public IActionThread {
  public:
@@ -33,7 +33,7 @@ class TTavrixActionThread final : public IActionThread {
 
   using TExecutor = std::function<void(TActionJob&)>;
 
-  explicit TTavrixActionThread(TTavrixCore& core);
+  explicit TTavrixActionThread(IActionContext& context);
   // Joins the thread when it was started; jobs still queued are destroyed unrun.
   ~TTavrixActionThread() override;
 
@@ -80,7 +80,7 @@ class TTavrixActionThread final : public IActionThread {
   void Dispatch(TActionJob& job);
   void DropMismatchedJob(const TActionJob& job);
 
-  TTavrixCore& m_core;
+  IActionContext& m_context;
   std::map<int32_t, TExecutor> m_executors;
   std::chrono::milliseconds m_queueWait{kQueueWait};
   std::chrono::milliseconds m_pause{kPause};

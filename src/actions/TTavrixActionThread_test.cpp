@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "actions/TWindowsCommandJob.h"
-#include "core/TTavrixCore.h"
 #include "platform/Event.h"
 #include "testing/TActionThreadCore.h"
 #include "testing/WaitUntil.h"

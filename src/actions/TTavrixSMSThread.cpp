@@ -6,7 +6,8 @@
 #include <cstring>
 #include <thread>
 
-#include "core/TTavrixCore.h"
+#include "core/IActionContext.h"
+#include "core/TInitSettings.h"
 #include "foundation/Escaping.h"
 #include "platform/WaitSet.h"
 
@@ -48,10 +49,10 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t at) {
 
 }  // namespace
 
-TTavrixSMSThread::TTavrixSMSThread(TTavrixCore& core, const TTimeouts& timeouts)
-    : m_core(core), m_timeouts(timeouts) {}
+TTavrixSMSThread::TTavrixSMSThread(IActionContext& context, const TTimeouts& timeouts)
+    : m_context(context), m_timeouts(timeouts) {}
 
-void TTavrixSMSThread::Log(const TString& text) { m_core.LogSystemMessage(text, 0); }
+void TTavrixSMSThread::Log(const TString& text) { m_context.LogSystemMessage(text, 0); }
 
 TString TTavrixSMSThread::PrepareText(const TString& text) {
   const std::string_view in = text.View();
@@ -107,7 +108,7 @@ bool TTavrixSMSThread::OpenPort() {
     if (*end != '\0') n = 0;
   }
   const TString device = n >= 1 && n <= TInitSettings::kComPortCount
-                             ? m_core.GetInitSettings().GetComPortDevice(n)
+                             ? m_context.GetInitSettings().GetComPortDevice(n)
                              : TString();
   int code = ENOENT;
   if (!device.IsEmpty()) {
@@ -217,7 +218,7 @@ int TTavrixSMSThread::Run() {
     ReadReply("OK", reply);
     // The phone needs the time to log in to the network. On the manager's clock, so that a
     // test need not wait it out.
-    m_core.GetClock().Sleep(m_timeouts.pinWait);
+    m_context.GetClock().Sleep(m_timeouts.pinWait);
   }
   WriteCommand("ATZ\r\n");
   WriteCommand("ATE0\r\n");

@@ -13,7 +13,7 @@
 
 namespace ov {
 
-class TTavrixCore;
+class IActionContext;
 
 class TTavrixSMSThread {
  public:
@@ -34,7 +34,7 @@ class TTavrixSMSThread {
   static constexpr std::size_t kReadSize = 4096;
   static constexpr int kWriteAttempts = 3;
 
-  TTavrixSMSThread(TTavrixCore& core, const TTimeouts& timeouts);
+  TTavrixSMSThread(IActionContext& context, const TTimeouts& timeouts);
   ~TTavrixSMSThread() { m_port.Close(); }
   TTavrixSMSThread(const TTavrixSMSThread&) = delete;
   TTavrixSMSThread& operator=(const TTavrixSMSThread&) = delete;
@@ -71,7 +71,7 @@ class TTavrixSMSThread {
   bool ReadOnce(std::string& received);
   void Log(const TString& text);
 
-  TTavrixCore& m_core;
+  IActionContext& m_context;
   TTimeouts m_timeouts;
   platform::SerialPort m_port;
   TString m_portName;

@@ -188,13 +188,13 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
         return std::make_unique<TStatisticsDatabase>(core);
       }
       std::unique_ptr<IScheduler> CreateScheduler(TTavrixCore& core) override {
-        return std::make_unique<TScheduler>(core);
+        return std::make_unique<TScheduler>(core.GetActionContext());
       }
     } storing;
     class TSchedulingParts : public TCoreFactory {
      public:
       std::unique_ptr<IScheduler> CreateScheduler(TTavrixCore& core) override {
-        return std::make_unique<TScheduler>(core);
+        return std::make_unique<TScheduler>(core.GetActionContext());
       }
     } parts;
     TTavrixCore core(m_storeStatus ? static_cast<TCoreFactory&>(storing) : parts);
@@ -1510,7 +1510,7 @@ TEST_F(OrvantaAgentsEndToEndTest, AScheduledReportIsWrittenToItsOutputFolder) {
         return std::make_unique<TStatisticsDatabase>(core);
       }
       std::unique_ptr<IScheduler> CreateScheduler(TTavrixCore& core) override {
-        return std::make_unique<TScheduler>(core);
+        return std::make_unique<TScheduler>(core.GetActionContext());
       }
     } parts;
     // The collections take each value at its own time, as the agents' tests would.

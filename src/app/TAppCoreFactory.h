@@ -59,11 +59,11 @@ class TAppCoreFactory : public TCoreFactory {
   }
   // Schedules, scheduled events and maintenance windows; the manager runs its pass on the tick.
   std::unique_ptr<IScheduler> CreateScheduler(TTavrixCore& core) override {
-    return std::make_unique<TScheduler>(core);
+    return std::make_unique<TScheduler>(core.GetActionContext());
   }
   // The operators' task lists, loaded and written with the settings.
   std::unique_ptr<ITaskManager> CreateTaskManager(TTavrixCore& core) override {
-    return std::make_unique<TTaskManager>(core);
+    return std::make_unique<TTaskManager>(core.GetActionContext());
   }
   std::unique_ptr<IStatisticsThread> CreateStatisticsThread(TTavrixCore& core) override {
     return std::make_unique<CStatisticsThread>(core);
@@ -121,11 +121,12 @@ class TAppCoreFactory : public TCoreFactory {
   // The action thread, with the executors that are built registered in its dispatch table;
   // the job builders queue into the manager it is made for.
   std::unique_ptr<IActionThread> CreateActionThread(TTavrixCore& core) override {
-    m_jobBuilder = std::make_unique<TActionJobBuilder>(core);
-    auto thread = std::make_unique<TTavrixActionThread>(core);
-    RegisterNotificationExecutors(*thread, core);
-    RegisterCommandExecutors(*thread, core);
-    RegisterNetworkExecutors(*thread, core);
+    IActionContext& context = core.GetActionContext();
+    m_jobBuilder = std::make_unique<TActionJobBuilder>(context);
+    auto thread = std::make_unique<TTavrixActionThread>(context);
+    RegisterNotificationExecutors(*thread, context);
+    RegisterCommandExecutors(*thread, context);
+    RegisterNetworkExecutors(*thread, context);
     return thread;
   }
   IActionJobBuilder* GetActionJobBuilder() override { return m_jobBuilder.get(); }

@@ -1,5 +1,5 @@
 // The manager's view of the scheduler: operator schedules, scheduled events and maintenance
-// windows. Built with the manager, which gives it its back pointer; guarded by the manager's
+// windows. Built with the manager, which gives it its action context; guarded by the manager's
 // scheduler lock, which every caller holds (reading or writing as each operation says).
 #pragma once
 
@@ -11,8 +11,8 @@
 
 namespace ov {
 
+class IActionContext;
 class TDataFile;
-class TTavrixCore;
 class TTavrixObject;
 
 class IScheduler {
@@ -23,7 +23,7 @@ class IScheduler {
 
   virtual ~IScheduler() = default;
 
-  virtual void SetCore(TTavrixCore* core) = 0;
+  virtual void SetContext(IActionContext* context) = 0;
 
   // One pass at the current time (scheduler lock held for writing): runs the due events and
   // enters and leaves the maintenance windows of the given objects.

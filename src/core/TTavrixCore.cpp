@@ -103,7 +103,7 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
   m_statisticsThread = m_factory.CreateStatisticsThread(*this);
 
   // 7. Defaults of the settings that are not plain member initialisers.
-  if (m_scheduler) m_scheduler->SetCore(this);
+  if (m_scheduler) m_scheduler->SetContext(&m_actionContext);
   m_factory.EnumerateComPorts(m_comPorts, m_initSettings);
   m_gsmPort = "COM1";
   m_alarmText = kDefaultAlarmText;

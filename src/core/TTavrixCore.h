@@ -42,6 +42,7 @@
 #include "core/TActionListStore.h"
 #include "core/TAgentDueTimes.h"
 #include "core/TCLCmd.h"
+#include "core/TCoreActionContext.h"
 #include "core/TDependencyTree.h"
 #include "core/TDependencyTreeStore.h"
 #include "core/TInitSettings.h"
@@ -320,6 +321,8 @@ class TTavrixCore : public IAgentContext {
 
   // The parts of the other subsystems; null for a part the factory does not make.
   TCoreFactory& GetFactory() const { return m_factory; }
+  // What the action library reaches of the manager; valid from construction on.
+  IActionContext& GetActionContext() { return m_actionContext; }
   // The list locks, for tests that hold one from another thread; the manager's own code takes
   // them through TListLocks, in the order it keeps: operators, operator groups, action lists,
   // dependency trees, objects, scheduler, (log semaphore,) reports.
@@ -900,6 +903,8 @@ class TTavrixCore : public IAgentContext {
 
   TCoreFactory& m_factory;
   IServiceStatus* m_service;
+  // Before the parts the factory makes: they get it in the constructor's body.
+  TCoreActionContext m_actionContext{*this};
   // Read once, before any member that names a file in it; "" when it could not be read.
   const std::string m_rootFolder;
   TLanguage m_language;

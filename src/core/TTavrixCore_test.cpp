@@ -109,7 +109,7 @@ TEST_F(TTavrixCoreTest, ConstructionBuildsMembersInOrderAndLeavesThreadsSuspende
       "report module: create",
       "action thread: create",
       "statistics thread: create",
-      "scheduler: set core",
+      "scheduler: set context",
       "com ports: enumerate",
       "statistics database: open " + Root() + "statistics/",
   };

@@ -40,12 +40,12 @@ class TRealActionThreadFactory : public TRecordingCoreFactory {
   std::function<void(TTavrixActionThread&)> setUpThread;
 
   std::unique_ptr<IActionThread> CreateActionThread(TTavrixCore& core) override {
-    auto thread = std::make_unique<TTavrixActionThread>(core);
+    auto thread = std::make_unique<TTavrixActionThread>(core.GetActionContext());
     thread->SetPause(pause);
     thread->SetQueueWait(queueWait);
     if (recordJobs) m_executors.RegisterAll(*thread);
     if (setUpThread) setUpThread(*thread);
-    m_builder = std::make_unique<TActionJobBuilder>(core);
+    m_builder = std::make_unique<TActionJobBuilder>(core.GetActionContext());
     jobBuilder = m_builder.get();
     return thread;
   }
@@ -86,6 +86,8 @@ class TActionThreadCore : public ::testing::Test {
     return *static_cast<TTavrixActionThread*>(m_core->GetActionThread());
   }
   IActionJobBuilder& Builder() { return *m_factory.GetActionJobBuilder(); }
+  // What the action library reaches of the manager. REQUIRES: after MakeCore.
+  IActionContext& Context() { return m_core->GetActionContext(); }
 
   // The system messages as "<group>: <text>", in the order logged.
   std::vector<std::string> Messages() const {

@@ -306,8 +306,8 @@ class TFakeScheduler : public IScheduler {
                  const std::vector<uint32_t>& onDuty)
       : m_log(recorder, "scheduler"), m_events(events), m_onDuty(onDuty) {}
 
-  void SetCore(TTavrixCore* core) override {
-    m_log.Record(core != nullptr ? "set core" : "set core null");
+  void SetContext(IActionContext* context) override {
+    m_log.Record(context != nullptr ? "set context" : "set context null");
   }
   void Run(const TPtrArray<TRefPtr<TTavrixObject>>&) override { m_log.Record("run"); }
   // As the real scheduler: the flag its maintenance windows set on the object.

@@ -1,0 +1,89 @@
+#include "core/TCoreActionContext.h"
+
+#include <utility>
+
+#include "core/ITelnetSession.h"
+#include "core/TCoreFactory.h"
+#include "core/TReportRunSettings.h"
+#include "core/TTavrixCore.h"
+#include "model/TActionJob.h"
+
+namespace ov {
+
+// The one place that knows where each value the action library reads is kept.
+
+void TCoreActionContext::LogSystemMessage(const TString& text, uint32_t operatorGroupId) {
+  m_core.LogSystemMessage(text, operatorGroupId);
+}
+
+void TCoreActionContext::QueueActionJob(std::unique_ptr<TActionJob> job) {
+  m_core.QueueActionJob(std::move(job));
+}
+
+IActionJobBuilder* TCoreActionContext::GetActionJobBuilder() {
+  return m_core.GetFactory().GetActionJobBuilder();
+}
+
+// ---- Settings ----
+
+TString TCoreActionContext::GetPrimarySmtpServer() const { return m_core.GetPrimarySmtpServer(); }
+TString TCoreActionContext::GetSecondarySmtpServer() const {
+  return m_core.GetSecondarySmtpServer();
+}
+TString TCoreActionContext::GetMailReturnAddress() const { return m_core.GetMailReturnAddress(); }
+TString TCoreActionContext::GetGsmPort() const { return m_core.GetGsmPort(); }
+TString TCoreActionContext::GetGsmPin() const { return m_core.GetGsmPin(); }
+uint32_t TCoreActionContext::GetPageGateMethod() const { return m_core.GetPageGateMethod(); }
+TString TCoreActionContext::GetPageGatePollDirectory() const {
+  return m_core.GetPageGatePollDirectory();
+}
+TString TCoreActionContext::GetPageGateHost() const { return m_core.GetPageGateHost(); }
+const TInitSettings& TCoreActionContext::GetInitSettings() const {
+  return m_core.GetInitSettings();
+}
+TString TCoreActionContext::MakeRootPath(const char* name) const {
+  return m_core.MakeRootPath(name);
+}
+const char* TCoreActionContext::GetLanguageString(uint32_t number) const {
+  return m_core.GetLanguageString(number);
+}
+
+// ---- Clock, threads, services ----
+
+const platform::Clock& TCoreActionContext::GetClock() const { return m_core.GetClock(); }
+bool TCoreActionContext::IsRunning() const { return m_core.IsRunning(); }
+TThreadRegistry::TTicket TCoreActionContext::RegisterThread() { return m_core.RegisterThread(); }
+std::unique_ptr<ITelnetSession> TCoreActionContext::CreateTelnetSession() {
+  return m_core.CreateTelnetSession();
+}
+
+// ---- The scheduler's model ----
+
+TListLocks::TSet& TCoreActionContext::GetListLocks() { return m_core.GetListLocks(); }
+const TOperator* TCoreActionContext::FindOperator(uint32_t id) const {
+  return m_core.FindOperator(id);
+}
+const TOperatorGroup* TCoreActionContext::FindOperatorGroup(uint32_t id) const {
+  return m_core.FindOperatorGroup(id);
+}
+void TCoreActionContext::GetObjectIds(TPtrArray<uint32_t>& ids) const { m_core.GetObjectIds(ids); }
+void TCoreActionContext::GetOperatorIds(TPtrArray<uint32_t>& ids) const {
+  m_core.GetOperatorIds(ids);
+}
+void TCoreActionContext::GetOperatorGroupIds(TPtrArray<uint32_t>& ids) const {
+  m_core.GetOperatorGroupIds(ids);
+}
+bool TCoreActionContext::TriggerAgentTest(uint32_t objectId, uint32_t agentId) {
+  return m_core.TriggerAgentTest(objectId, agentId);
+}
+bool TCoreActionContext::StartUptimeRefresh(int64_t periodStart, int64_t periodEnd) {
+  return m_core.StartUptimeRefresh(periodStart, periodEnd);
+}
+bool TCoreActionContext::IsReportRunning(const TString& requester) const {
+  return static_cast<bool>(m_core.GetReportRuns().Find(requester));
+}
+void TCoreActionContext::GenerateReport(uint32_t reportId, const TReportRunSettings& settings) {
+  m_core.GenerateReport(reportId, settings);
+}
+
+}  // namespace ov
