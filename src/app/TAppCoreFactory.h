@@ -41,7 +41,7 @@ namespace ov {
 class TAppCoreFactory : public TCoreFactory {
  public:
   std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore& core) override {
-    return std::make_unique<TStatisticsDatabase>(core);
+    return std::make_unique<TStatisticsDatabase>(core.GetStatisticsContext());
   }
   // The charts' font; the manager owns and loads it, the agents' renderers borrow it.
   std::unique_ptr<IBitmapFont> CreateBitmapFont(TTavrixCore&) override {
@@ -66,11 +66,11 @@ class TAppCoreFactory : public TCoreFactory {
     return std::make_unique<TTaskManager>(core);
   }
   std::unique_ptr<IStatisticsThread> CreateStatisticsThread(TTavrixCore& core) override {
-    return std::make_unique<CStatisticsThread>(core);
+    return std::make_unique<CStatisticsThread>(core.GetStatisticsContext());
   }
   // One per report run; GenerateReport fills and starts it.
   std::unique_ptr<IReportThread> CreateReportThread(TTavrixCore& core) override {
-    return std::make_unique<CReportThread>(core);
+    return std::make_unique<CReportThread>(core.GetStatisticsContext());
   }
   // The MIB tree with its import thread (started by the manager's Resume).
   std::unique_ptr<IMibTree> CreateMibTree(TTavrixCore& core) override {

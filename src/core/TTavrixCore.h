@@ -41,6 +41,7 @@
 #include "core/IXmlCommandPort.h"
 #include "core/TAgentDueTimes.h"
 #include "core/TCLCmd.h"
+#include "core/TCoreStatisticsContext.h"
 #include "core/TDependencyTree.h"
 #include "core/TInitSettings.h"
 #include "core/TListLocks.h"
@@ -361,6 +362,8 @@ class TTavrixCore : public IAgentContext {
 
   // The parts of the other subsystems; null for a part the factory does not make.
   TCoreFactory& GetFactory() const { return m_factory; }
+  // What the statistics subsystem is handed in place of the manager.
+  IStatisticsContext& GetStatisticsContext() { return m_statisticsContext; }
   // The list locks, for tests that hold one from another thread; the manager's own code takes
   // them through TListLocks, in the order it keeps: operators, operator groups, action lists,
   // dependency trees, objects, scheduler, (log semaphore,) reports.
@@ -958,6 +961,8 @@ class TTavrixCore : public IAgentContext {
   // Read once, before any member that names a file in it; "" when it could not be read.
   const std::string m_rootFolder;
   TLanguage m_language;
+  // Before every part it is handed to, so it goes after them.
+  TCoreStatisticsContext m_statisticsContext{*this};
 
   // Members in the order they are built (and destroyed in reverse). The model lists and the
   // record operations on them are added with the model records; the log destinations with

@@ -58,7 +58,7 @@ class CReportBuildTest : public ::testing::Test {
     object->AddAgent(agent.Get());
     agent->SetOwner(object.Get());
     TWriteGuard objects(Core().GetObjectLock());
-    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    ASSERT_TRUE(objects.Lock(IStatisticsContext::kLockTimeoutMs));
     Core().AddLoadedObject(object.Get());
     m_objects.push_back(object);
   }
@@ -84,7 +84,7 @@ class CReportBuildTest : public ::testing::Test {
     made->SetLogo(logo);
     made->SetLogoPosition(logoPosition);
     TWriteGuard reports(Core().GetReportLock());
-    EXPECT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
+    EXPECT_TRUE(reports.Lock(IStatisticsContext::kLockTimeoutMs));
     Core().AddReportTemplate(made);
     return made->GetId();
   }
@@ -119,7 +119,7 @@ class CReportBuildTest : public ::testing::Test {
 
   std::unique_ptr<CReportThread> Thread(const TRefPtr<TReport>& report,
                                         const TReportRunSettings& settings) {
-    auto thread = std::make_unique<CReportThread>(Core());
+    auto thread = std::make_unique<CReportThread>(Core().GetStatisticsContext());
     thread->SetSettings(settings);
     thread->SetReport(report, kNow);
     return thread;

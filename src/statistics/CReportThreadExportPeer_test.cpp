@@ -60,7 +60,7 @@ class CReportExportPeerTest : public ::testing::Test {
     object->AddAgent(agent.Get());
     agent->SetOwner(object.Get());
     TWriteGuard objects(m_test.Core().GetObjectLock());
-    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    ASSERT_TRUE(objects.Lock(IStatisticsContext::kLockTimeoutMs));
     m_test.Core().AddLoadedObject(object.Get());
     m_objects.push_back(object);
   }
@@ -98,7 +98,7 @@ class CReportExportPeerTest : public ::testing::Test {
     report->SetName("Links");
     {
       TWriteGuard reports(m_test.Core().GetReportLock());
-      ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
+      ASSERT_TRUE(reports.Lock(IStatisticsContext::kLockTimeoutMs));
       m_test.Core().AddReportTemplate(look);
     }
     report->SetTemplateId(look->GetId());
@@ -111,7 +111,7 @@ class CReportExportPeerTest : public ::testing::Test {
     settings.odbcDatabase = "OVNAMED";
     settings.odbcUser = "ov";
     settings.odbcPassword = TString(password);
-    CReportThread thread(m_test.Core());
+    CReportThread thread(m_test.Core().GetStatisticsContext());
     thread.SetSettings(settings);
     thread.SetReport(report, TStatisticsTestCore::kStart);
     thread.BeginExport();

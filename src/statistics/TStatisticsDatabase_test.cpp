@@ -20,7 +20,7 @@ int CollectionCount(TStatisticsDatabase& database) {
 
 TEST(TStatisticsDatabaseTest, CollectionsComeFromTheCurrentRecordManagerAfterOpen) {
   TStatisticsTestCore test;
-  TStatisticsDatabase database(test.Core());
+  TStatisticsDatabase database(test.Core().GetStatisticsContext());
   EXPECT_EQ(database.GetCollection(1, 2), nullptr);
   TRefPtr<TStatisticsRecordManager> current;
   ASSERT_TRUE(database.GetCurrentRecordManager(current));

@@ -35,7 +35,7 @@ int SamplesOnDisk(TStatisticsTestCore& test, uint32_t agentId, uint8_t type) {
 
 TEST(CStatisticsThreadTest, TheFirstFlushComes900SecondsAfterTheStart) {
   TStatisticsTestCore test;
-  CStatisticsThread thread(test.Core());
+  CStatisticsThread thread(test.Core().GetStatisticsContext());
   thread.StartCounting();
   test.Clock().Advance(899);
   EXPECT_FALSE(thread.CheckOnce());
@@ -51,7 +51,7 @@ TEST(CStatisticsThreadTest, TheFirstFlushComes900SecondsAfterTheStart) {
 TEST(CStatisticsThreadTest, TheThreadFlushesWhileTheManagerRuns) {
   TStatisticsTestCore test;
   test.MakeCollection(5, 2, true, true)->StoreValue(kT0, 1.0f);
-  CStatisticsThread thread(test.Core());
+  CStatisticsThread thread(test.Core().GetStatisticsContext());
   thread.SetPause(std::chrono::milliseconds(1));
   ASSERT_EQ(thread.Start(), 0);
   // The thread counts from its start; a forced flush comes at its next check.
@@ -189,7 +189,7 @@ TEST(TStatisticsFlushTest, AFailedWriteAtEachPointKeepsTheRecordsForTheNextFlush
       series.push_back(test.MakeCollection(100 + i, 2, true, true));
       series.back()->StoreValue(kT0, 1.0f);
     }
-    CStatisticsThread thread(test.Core());
+    CStatisticsThread thread(test.Core().GetStatisticsContext());
     thread.StartCounting();
     test.Clock().Advance(900);
     ASSERT_TRUE(thread.CheckOnce());
