@@ -74,7 +74,7 @@ class TAppCoreFactory : public TCoreFactory {
   }
   // The MIB tree with its import thread (started by the manager's Resume).
   std::unique_ptr<IMibTree> CreateMibTree(TTavrixCore& core) override {
-    return std::make_unique<TCoreMibTree>(core);
+    return std::make_unique<TCoreMibTree>(core.GetClientContext());
   }
   // The manager's long-lived SNMP manager: its trap collector, on init.cfg's port, logging to
   // the system log.
@@ -137,7 +137,7 @@ class TAppCoreFactory : public TCoreFactory {
   }
   // The port other servers of this kind fetch the objects through.
   std::unique_ptr<IXmlCommandPort> CreateXmlCommandPort(TTavrixCore& core) override {
-    return std::make_unique<TXmlCommandPort>(core);
+    return std::make_unique<TXmlCommandPort>(core.GetClientContext());
   }
   // The receiver of the devices' syslog datagrams, bounded by init.cfg's syslog_max_messages.
   std::unique_ptr<ISyslogServer> CreateSyslogServer(TTavrixCore& core) override {

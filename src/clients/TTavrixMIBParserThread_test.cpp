@@ -73,7 +73,7 @@ class TTavrixMIBParserThreadTest : public ::testing::Test {
     return fs::exists(fs::symlink_status(m_root.File("mib_parser/" + name)));
   }
   void Start() {
-    m_thread = std::make_unique<TTavrixMIBParserThread>(*m_core, *m_tree);
+    m_thread = std::make_unique<TTavrixMIBParserThread>(m_core->GetClientContext(), *m_tree);
     ASSERT_EQ(m_thread->Start(), 0);
   }
   // Waits for the thread's next look at the folder.

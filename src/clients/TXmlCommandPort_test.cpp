@@ -141,7 +141,7 @@ class TXmlCommandPortTest : public ::testing::Test {
   }
 
   void Open() {
-    m_port = std::make_unique<TCountingPort>(Core());
+    m_port = std::make_unique<TCountingPort>(Core().GetClientContext());
     ASSERT_TRUE(m_port->Create(0u)) << m_port->GetErrorText().Str();
     ASSERT_TRUE(m_port->Listen()) << m_port->GetErrorText().Str();
     m_portNumber = m_port->GetLocalPort();
@@ -311,7 +311,7 @@ TEST_F(TXmlCommandPortTest, KeysOtherThanTwelveDigitsAreRefused) {
     TXmlCommandPort::TKey key{};
     EXPECT_EQ(c.valid, TXmlCommandPort::ParseKey(TString(c.setting), key));
     Core().SetXmlCommandPortKey(c.setting);
-    TXmlCommandPort port(Core());
+    TXmlCommandPort port(Core().GetClientContext());
     EXPECT_EQ(c.valid, port.Create(0u));
     if (!c.valid) {
       EXPECT_EQ("no valid message key", port.GetErrorText().Str());
@@ -363,7 +363,7 @@ TEST(TXmlCommandPortRequestTest, RequestsAreReadFromTheirWords) {
 class TPortParts : public TCoreFactory {
  public:
   std::unique_ptr<IXmlCommandPort> CreateXmlCommandPort(TTavrixCore& core) override {
-    return std::make_unique<TXmlCommandPort>(core);
+    return std::make_unique<TXmlCommandPort>(core.GetClientContext());
   }
 };
 
