@@ -185,7 +185,7 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
     class TStoringParts : public TCoreFactory {
      public:
       std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore& core) override {
-        return std::make_unique<TStatisticsDatabase>(core);
+        return std::make_unique<TStatisticsDatabase>(core.GetStatisticsContext());
       }
       std::unique_ptr<IScheduler> CreateScheduler(TTavrixCore& core) override {
         return std::make_unique<TScheduler>(core.GetActionContext());
@@ -789,7 +789,7 @@ TEST_F(OrvantaAgentsEndToEndTest, StatusSamplesOfTwoRunsAreReadBackFromTheStatis
   class TFactory : public TCoreFactory {
    public:
     std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore& core) override {
-      return std::make_unique<TStatisticsDatabase>(core);
+      return std::make_unique<TStatisticsDatabase>(core.GetStatisticsContext());
     }
   } parts;
   TTavrixCore core(parts);
@@ -1507,7 +1507,7 @@ TEST_F(OrvantaAgentsEndToEndTest, AScheduledReportIsWrittenToItsOutputFolder) {
     class TParts : public TCoreFactory {
      public:
       std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore& core) override {
-        return std::make_unique<TStatisticsDatabase>(core);
+        return std::make_unique<TStatisticsDatabase>(core.GetStatisticsContext());
       }
       std::unique_ptr<IScheduler> CreateScheduler(TTavrixCore& core) override {
         return std::make_unique<TScheduler>(core.GetActionContext());

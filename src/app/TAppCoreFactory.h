@@ -41,7 +41,7 @@ namespace ov {
 class TAppCoreFactory : public TCoreFactory {
  public:
   std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore& core) override {
-    return std::make_unique<TStatisticsDatabase>(core);
+    return std::make_unique<TStatisticsDatabase>(core.GetStatisticsContext());
   }
   // The charts' font; the manager owns and loads it, the agents' renderers borrow it.
   std::unique_ptr<IBitmapFont> CreateBitmapFont(TTavrixCore&) override {
@@ -66,15 +66,15 @@ class TAppCoreFactory : public TCoreFactory {
     return std::make_unique<TTaskManager>(core.GetActionContext());
   }
   std::unique_ptr<IStatisticsThread> CreateStatisticsThread(TTavrixCore& core) override {
-    return std::make_unique<CStatisticsThread>(core);
+    return std::make_unique<CStatisticsThread>(core.GetStatisticsContext());
   }
   // One per report run; GenerateReport fills and starts it.
   std::unique_ptr<IReportThread> CreateReportThread(TTavrixCore& core) override {
-    return std::make_unique<CReportThread>(core);
+    return std::make_unique<CReportThread>(core.GetStatisticsContext());
   }
   // The MIB tree with its import thread (started by the manager's Resume).
   std::unique_ptr<IMibTree> CreateMibTree(TTavrixCore& core) override {
-    return std::make_unique<TCoreMibTree>(core);
+    return std::make_unique<TCoreMibTree>(core.GetClientContext());
   }
   // The manager's long-lived SNMP manager: its trap collector, on init.cfg's port, logging to
   // the system log.
@@ -138,7 +138,7 @@ class TAppCoreFactory : public TCoreFactory {
   }
   // The port other servers of this kind fetch the objects through.
   std::unique_ptr<IXmlCommandPort> CreateXmlCommandPort(TTavrixCore& core) override {
-    return std::make_unique<TXmlCommandPort>(core);
+    return std::make_unique<TXmlCommandPort>(core.GetClientContext());
   }
   // The receiver of the devices' syslog datagrams, bounded by init.cfg's syslog_max_messages.
   std::unique_ptr<ISyslogServer> CreateSyslogServer(TTavrixCore& core) override {

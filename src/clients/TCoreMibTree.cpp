@@ -5,9 +5,9 @@
 
 namespace ov {
 
-TCoreMibTree::TCoreMibTree(TTavrixCore& core)
+TCoreMibTree::TCoreMibTree(IClientContext& context)
     : m_tree(MakeRef<TMibTree>()),
-      m_thread(std::make_unique<TTavrixMIBParserThread>(core, *m_tree)) {}
+      m_thread(std::make_unique<TTavrixMIBParserThread>(context, *m_tree)) {}
 
 TCoreMibTree::~TCoreMibTree() { StopImportThread(); }
 

@@ -13,12 +13,12 @@
 
 namespace ov {
 
-class TTavrixCore;
+class IClientContext;
 
 class TCoreMibTree : public IMibTree {
  public:
-  // REQUIRES: the manager outlives this object (it owns it).
-  explicit TCoreMibTree(TTavrixCore& core);
+  // REQUIRES: the context outlives this object (the manager owns both).
+  explicit TCoreMibTree(IClientContext& context);
   ~TCoreMibTree() override;
 
   void StartImportThread() override;

@@ -5,9 +5,11 @@
 #include <optional>
 
 #include "clients/TMibParser.h"
-#include "core/TTavrixCore.h"
+#include "core/IClientContext.h"
+#include "core/TInitSettings.h"
 #include "foundation/TException.h"
 #include "foundation/TFile.h"
+#include "platform/Clock.h"
 
 namespace ov {
 
@@ -18,8 +20,8 @@ constexpr int kMaxNameSuffix = 1000;
 
 }  // namespace
 
-TTavrixMIBParserThread::TTavrixMIBParserThread(TTavrixCore& core, TMibTree& tree)
-    : platform::Thread("MIB parser"), m_core(core), m_tree(tree) {
+TTavrixMIBParserThread::TTavrixMIBParserThread(IClientContext& context, TMibTree& tree)
+    : platform::Thread("MIB parser"), m_context(context), m_tree(tree) {
   // Parsing a large folder is long work that nobody waits for.
   SetNiceness(kNiceness);
 }
@@ -32,23 +34,23 @@ void TTavrixMIBParserThread::Stop() {
 }
 
 bool TTavrixMIBParserThread::StopRequested() const {
-  return m_stop.IsSet() || !m_core.IsRunning();
+  return m_stop.IsSet() || !m_context.IsRunning();
 }
 
-void TTavrixMIBParserThread::Log(const TString& text) { m_core.LogSystemMessage(text, 0); }
+void TTavrixMIBParserThread::Log(const TString& text) { m_context.LogSystemMessage(text, 0); }
 
 void TTavrixMIBParserThread::Run() {
-  const TString folder = m_core.MakeRootPath(kQueueFolder);
+  const TString folder = m_context.MakeRootPath(kQueueFolder);
   std::optional<platform::Clock::SteadyTime> lastPass;
   while (!StopRequested()) {
-    const platform::Clock::SteadyTime now = m_core.GetClock().SteadyNow();
+    const platform::Clock::SteadyTime now = m_context.GetClock().SteadyNow();
     if (!lastPass || now - *lastPass >= kPassInterval) {
       lastPass = now;
       try {
         TPtrArray<TString> files;
         if (TFile::FindFiles(folder.CStr(), "*.mib", &files, true)) ProcessQueue(files);
       } catch (...) {
-        m_core.LogCaughtException("the MIB parser thread");
+        m_context.LogCaughtException("the MIB parser thread");
       }
       ++m_passes;
     }
@@ -62,12 +64,12 @@ void TTavrixMIBParserThread::ProcessQueue(const TPtrArray<TString>& files) {
     Log(TString::Formatted("MIB parser started , %d MIB files in queue.", files.GetCount()));
   }
   try {
-    definitions.ParseFolder(m_core.MakeRootPath(kQueueFolder), [this] { return StopRequested(); });
+    definitions.ParseFolder(m_context.MakeRootPath(kQueueFolder), [this] { return StopRequested(); });
   } catch (...) {
     Log("Failed while preprocessing MIB files");
     return;
   }
-  const TString treeFile = m_core.MakeRootPath(kTreeFile);
+  const TString treeFile = m_context.MakeRootPath(kTreeFile);
   for (const TString& path : files) {
     if (StopRequested()) return;
     TMibParser objects;
@@ -94,7 +96,7 @@ void TTavrixMIBParserThread::ProcessQueue(const TPtrArray<TString>& files) {
       continue;
     }
     try {
-      m_tree.MibTreeSave(treeFile, m_core.GetInitSettings().GetFileKey());
+      m_tree.MibTreeSave(treeFile, m_context.GetInitSettings().GetFileKey());
     } catch (const TException&) {
       Log(TString::Formatted("Cannot save file %s, make sure the file is not write protected.",
                              treeFile.CStr()));
@@ -120,7 +122,7 @@ void TTavrixMIBParserThread::MarkFileDone(const TString& path, bool success) {
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return;
   const std::string base = text.substr(0, dot);
   const std::time_t now =
-      std::chrono::system_clock::to_time_t(m_core.GetClock().SystemNow());
+      std::chrono::system_clock::to_time_t(m_context.GetClock().SystemNow());
   std::tm local{};
   localtime_r(&now, &local);
   const TString stamp = TString::Formatted("_%d%d%d%02d%02d%02d", local.tm_year + 1900,

@@ -18,7 +18,7 @@
 
 namespace ov {
 
-class TTavrixCore;
+class IClientContext;
 
 class TTavrixMIBParserThread : public platform::Thread {
  public:
@@ -28,8 +28,8 @@ class TTavrixMIBParserThread : public platform::Thread {
   static constexpr std::chrono::seconds kPassInterval{61};
   static constexpr int kNiceness = 10;
 
-  // REQUIRES: core and tree outlive the thread.
-  TTavrixMIBParserThread(TTavrixCore& core, TMibTree& tree);
+  // REQUIRES: context and tree outlive the thread.
+  TTavrixMIBParserThread(IClientContext& context, TMibTree& tree);
   ~TTavrixMIBParserThread() override;
 
   // Asks the thread to end (it looks between files and between passes) and waits for it.
@@ -52,7 +52,7 @@ class TTavrixMIBParserThread : public platform::Thread {
   bool StopRequested() const;
   void Log(const TString& text);
 
-  TTavrixCore& m_core;
+  IClientContext& m_context;
   TMibTree& m_tree;
   platform::Event m_stop{platform::Event::Mode::kManualReset};
   std::atomic<int> m_passes{0};

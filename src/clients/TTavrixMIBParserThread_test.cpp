@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "clients/TMibTree.h"
-#include "core/TTavrixCore.h"
 #include "testing/TCallRecorder.h"
+#include "testing/TFakeClientContext.h"
 #include "testing/TFakeClock.h"
-#include "testing/TRecordingCoreFactory.h"
 #include "testing/TTempDir.h"
 #include "testing/TTimeZoneGuard.h"
 #include "testing/WaitUntil.h"
@@ -44,36 +43,32 @@ constexpr const char* kIfMib =
 // Its only object hangs below a name nobody defines.
 constexpr const char* kBrokenMib = "lost OBJECT-TYPE SYNTAX INTEGER ::= { nowhere 1 }\n";
 
-// A manager on a fake clock in a fresh root folder, and the thread under test with a tree of
-// its own. Local time is UTC, so the stamps are fixed.
+// A client context on a fake clock in a fresh root folder, and the thread under test with a
+// tree of its own. Local time is UTC, so the stamps are fixed.
 class TTavrixMIBParserThreadTest : public ::testing::Test {
  protected:
-  TTavrixMIBParserThreadTest()
-      : m_zone("UTC0"), m_root(true), m_clock(kImportTime), m_factory(m_recorder) {
-    m_core = std::make_unique<TTavrixCore>(m_factory);
-    m_core->SetClock(m_clock);
-    m_core->SetLogObserver([this](const TString& text, uint32_t group) {
+  TTavrixMIBParserThreadTest() : m_zone("UTC0"), m_root(true), m_clock(kImportTime) {
+    m_context.SetRootFolder(m_root.Path() + "/");
+    m_context.SetClock(m_clock);
+    m_context.SetLogObserver([this](const TString& text, uint32_t group) {
       m_recorder.Record("log " + std::to_string(group) + ": " + text.Str());
     });
     fs::create_directory(m_root.File("mib_parser"));
     m_recorder.Clear();
   }
-  ~TTavrixMIBParserThreadTest() override {
-    m_thread.reset();
-    m_core->Shutdown();
-  }
+  ~TTavrixMIBParserThreadTest() override { m_thread.reset(); }
 
   void Drop(const std::string& name, const char* text) {
     std::ofstream(m_root.File("mib_parser/" + name)) << text;
   }
   std::string Queued(const std::string& name) const {
-    return m_core->MakeRootPath(("mib_parser/" + name).c_str()).Str();
+    return m_context.MakeRootPath(("mib_parser/" + name).c_str()).Str();
   }
   bool Exists(const std::string& name) const {
     return fs::exists(fs::symlink_status(m_root.File("mib_parser/" + name)));
   }
   void Start() {
-    m_thread = std::make_unique<TTavrixMIBParserThread>(*m_core, *m_tree);
+    m_thread = std::make_unique<TTavrixMIBParserThread>(m_context, *m_tree);
     ASSERT_EQ(m_thread->Start(), 0);
   }
   // Waits for the thread's next look at the folder.
@@ -86,8 +81,7 @@ class TTavrixMIBParserThreadTest : public ::testing::Test {
   TTempDir m_root;
   TFakeClock m_clock;
   TCallRecorder m_recorder;
-  TRecordingCoreFactory m_factory;
-  std::unique_ptr<TTavrixCore> m_core;
+  TFakeClientContext m_context;
   TRefPtr<TMibTree> m_tree = MakeRef<TMibTree>();
   std::unique_ptr<TTavrixMIBParserThread> m_thread;
 };

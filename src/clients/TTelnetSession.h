@@ -30,8 +30,8 @@ class TTelnetSession : public ITelnetSession {
   ~TTelnetSession() override;
 
   // Empties the four lists, then fills the login, password and command prompts from the
-  // manager's comma-separated texts and takes its exit commands.
-  void SetPrompts(const TTavrixCore& settings) override;
+  // context's comma-separated texts and takes its exit commands.
+  void SetPrompts(const IClientContext& context) override;
   // The same from the texts themselves; exit commands separated by "," or ";" (none: "exit").
   void SetPrompts(const TString& loginPrompts, const TString& passwordPrompts,
                   const TString& commandPrompts, const TString& exitCommands);

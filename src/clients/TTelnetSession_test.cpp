@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "testing/TFakeClientContext.h"
 #include "testing/TScriptServer.h"
 
 namespace ov {
@@ -116,6 +117,19 @@ TEST(TTelnetSessionTest, EmptyExitCommandsSendExit) {
   session.SetPrompts(" login , ", "password", ">,$", " ; , ");
   EXPECT_EQ(session.Execute("127.0.0.1", server.Port(), "id", "u", "p"), ITelnetSession::kOk);
   EXPECT_EQ(session.GetOutput(), "uid=0\r\n$\r\n");
+  EXPECT_TRUE(server.Finish());
+}
+
+TEST(TTelnetSessionTest, ThePromptsAndExitCommandsComeFromTheContext) {
+  S server({S::Send("Benutzer:"), S::Expect("u\r\n"), S::Send("Kennwort:"), S::Expect("p\r\n"),
+            S::Send("# "), S::Expect("id\r\n"), S::Send("id\r\nuid=0\r\n# "),
+            S::Expect("logout\r\n")});
+  TFakeClientContext context;
+  context.SetTelnetPrompts("benutzer", "kennwort", "#", "logout");
+  TTelnetSession session;
+  session.SetPrompts(context);
+  EXPECT_EQ(session.Execute("127.0.0.1", server.Port(), "id", "u", "p"), ITelnetSession::kOk);
+  EXPECT_EQ(session.GetOutput(), "uid=0\r\n#\r\n");
   EXPECT_TRUE(server.Finish());
 }
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/IClientContext.h"
 #include "core/TListLocks.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
-#include "core/TTavrixCore.h"
 
 namespace ov {
 namespace {
@@ -22,11 +22,11 @@ std::size_t Padded(std::size_t length) { return (length + kBlock - 1) / kBlock *
 
 }  // namespace
 
-TXmlCommandPort::TXmlCommandPort(TTavrixCore& core) : m_core(core) {}
+TXmlCommandPort::TXmlCommandPort(IClientContext& context) : m_context(context) {}
 
-TXmlCommandPort::TXmlCommandPort(TTavrixCore& core, const TKey& key, int handle,
+TXmlCommandPort::TXmlCommandPort(IClientContext& context, const TKey& key, int handle,
                                  const TString& peerAddress, uint16_t port)
-    : TListenSocket(handle, peerAddress, port), m_core(core), m_key(key) {}
+    : TListenSocket(handle, peerAddress, port), m_context(context), m_key(key) {}
 
 TXmlCommandPort::~TXmlCommandPort() {
   // The serving thread calls this object's CreateConnection: it ends before the members go.
@@ -45,7 +45,7 @@ bool TXmlCommandPort::ParseKey(const TString& setting, TKey& key) {
 
 bool TXmlCommandPort::Create(uint32_t port) {
   m_errorText = "";
-  if (!ParseKey(m_core.GetXmlCommandPortKey(), m_key)) {
+  if (!ParseKey(m_context.GetXmlCommandPortKey(), m_key)) {
     m_errorText = "no valid message key";
     return false;
   }
@@ -59,7 +59,7 @@ bool TXmlCommandPort::Create(uint32_t port) {
   }
   GetAllowedHosts().DeleteData();
   TPtrArray<TString> hosts;
-  m_core.GetXmlCommandPortHosts().MakeTokenList(&hosts, ",");
+  m_context.GetXmlCommandPortHosts().MakeTokenList(&hosts, ",");
   for (TString host : hosts) {
     host.Trim();
     if (!host.IsEmpty()) GetAllowedHosts().Add(host);
@@ -75,7 +75,7 @@ bool TXmlCommandPort::Create(uint32_t port) {
 }
 
 bool TXmlCommandPort::Listen() {
-  m_ticket = m_core.RegisterThread();
+  m_ticket = m_context.RegisterThread();
   if (!m_ticket) {
     m_errorText = "shutting down";
     return false;
@@ -100,7 +100,7 @@ void TXmlCommandPort::ServeThread() {
 
 TRefPtr<TListenSocket> TXmlCommandPort::CreateConnection(int handle, const TString& peerAddress,
                                                          uint16_t port) {
-  return TRefPtr<TListenSocket>(new TXmlCommandPort(m_core, m_key, handle, peerAddress, port));
+  return TRefPtr<TListenSocket>(new TXmlCommandPort(m_context, m_key, handle, peerAddress, port));
 }
 
 void TXmlCommandPort::OnError(int error) {
@@ -192,9 +192,9 @@ bool TXmlCommandPort::HandleRequest(const char* bytes, int count) {
 void TXmlCommandPort::Logon(const TRequest& request) {
   bool found = false;
   if (!request.userName.IsEmpty() && !request.password.IsEmpty()) {
-    TListLocks operators(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
-    if (!operators.Lock(TTavrixCore::kLockTimeoutMs)) return;
-    found = m_core.FindOperatorByLogin(request.userName.CStr(), request.password.CStr()) !=
+    TListLocks operators(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
+    if (!operators.Lock(IClientContext::kLockTimeoutMs)) return;
+    found = m_context.FindOperatorByLogin(request.userName.CStr(), request.password.CStr()) !=
             nullptr;
   }
   if (found) {
@@ -206,7 +206,7 @@ void TXmlCommandPort::Logon(const TRequest& request) {
   }
   // The address only: the name and above all the password stay out of the log.
   ++m_failedLogons;
-  m_core.LogSystemMessage(
+  m_context.LogSystemMessage(
       TString::Formatted("XML server: invalid log-on from %s", GetPeerAddress().CStr()), 0);
   SendReply(MakeReply("ERROR", "Invalid username or password."));
   // Guessing passwords costs a new connection every few tries.
@@ -222,23 +222,23 @@ bool TXmlCommandPort::SendReply(const TString& text) {
 void TXmlCommandPort::SendInfo(const TString& userName, const TString& password) {
   std::vector<uint32_t> groupIds;
   {
-    TListLocks locks(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
+    TListLocks locks(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
                                              {TListLocks::kOperatorGroups, TListLocks::kRead}});
-    if (!locks.Lock(TTavrixCore::kLockTimeoutMs)) return;
-    const TOperator* op = m_core.FindOperatorByLogin(userName.CStr(), password.CStr());
+    if (!locks.Lock(IClientContext::kLockTimeoutMs)) return;
+    const TOperator* op = m_context.FindOperatorByLogin(userName.CStr(), password.CStr());
     if (op == nullptr) {
       locks.Unlock();
       SendReply(MakeReply("ERROR", "Invalid username or password."));
       return;
     }
-    for (int i = 0; i < m_core.GetOperatorGroupCount(); ++i) {
-      const TOperatorGroup* group = m_core.GetOperatorGroup(i);
+    for (int i = 0; i < m_context.GetOperatorGroupCount(); ++i) {
+      const TOperatorGroup* group = m_context.GetOperatorGroup(i);
       if (group->ContainsOperator(op->GetId())) groupIds.push_back(group->GetId());
     }
   }
   TString xml;
   for (uint32_t id : groupIds) {
-    if (!m_core.GetObjectsXml(xml, id)) return;
+    if (!m_context.GetObjectsXml(xml, id)) return;
   }
   if (!xml.IsEmpty()) SendReply(xml);
 }

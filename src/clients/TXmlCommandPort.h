@@ -19,7 +19,7 @@
 
 namespace ov {
 
-class TTavrixCore;
+class IClientContext;
 
 class TXmlCommandPort : public TListenSocket, public IXmlCommandPort {
  public:
@@ -38,11 +38,12 @@ class TXmlCommandPort : public TListenSocket, public IXmlCommandPort {
     TString password;  // log-on only
   };
 
-  // The listener of the manager; the key and the allowed hosts are read from it at Create.
-  explicit TXmlCommandPort(TTavrixCore& core);
+  // The listener of the manager; the key and the allowed hosts are read from its context at
+  // Create.
+  explicit TXmlCommandPort(IClientContext& context);
   // An accepted connection (port in network byte order).
-  TXmlCommandPort(TTavrixCore& core, const TKey& key, int handle, const TString& peerAddress,
-                  uint16_t port);
+  TXmlCommandPort(IClientContext& context, const TKey& key, int handle,
+                  const TString& peerAddress, uint16_t port);
   ~TXmlCommandPort() override;
 
   // ---- IXmlCommandPort ----
@@ -88,7 +89,7 @@ class TXmlCommandPort : public TListenSocket, public IXmlCommandPort {
  private:
   void Logon(const TRequest& request);
 
-  TTavrixCore& m_core;
+  IClientContext& m_context;
   TKey m_key{};
   TString m_errorText;
   // Taken by Listen, held by the serving thread while it runs.

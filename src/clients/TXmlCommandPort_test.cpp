@@ -20,6 +20,7 @@
 #include "core/TTavrixCore.h"
 #include "foundation/TWriteGuard.h"
 #include "testing/LoopbackSockets.h"
+#include "testing/TFakeClientContext.h"
 #include "testing/TModelTestCore.h"
 #include "testing/TTempDir.h"
 #include "testing/WaitUntil.h"
@@ -112,36 +113,27 @@ class TCountingPort : public TXmlCommandPort {
   std::atomic<int> m_created{0};
 };
 
+// The port on a fake context: alice in two groups, each group with an object list of its own.
 class TXmlCommandPortTest : public ::testing::Test {
  protected:
+  static constexpr const char* kPortElement = "<WEB_SERVER_PORT>8099</WEB_SERVER_PORT>";
+
   void SetUp() override {
-    std::ofstream(m_model.Root().File("init.cfg")) << "webserver_port=8099\n";
-    m_model.MakeCore();
-    Core().SetXmlCommandPortKey(kKeyText);
-    m_alice = AddOperator("alice", "wonderland");
-    m_first = AddGroup("first", {m_alice});
-    m_second = AddGroup("second", {m_alice});
-    TRefPtr<TTavrixObject> host = m_model.AddObject("<a&b>");
-    host->SetOperatorGroupId(m_first);
-    TRefPtr<TTavrixObject> other = m_model.AddObject("other");
-    other->SetOperatorGroupId(m_second);
+    m_context.SetXmlCommandPortKey(kKeyText);
+    m_alice = m_context.AddOperator("alice", "wonderland");
+    m_first = m_context.AddOperatorGroup("first", {m_alice});
+    m_second = m_context.AddOperatorGroup("second", {m_alice});
+    m_context.SetObjectsXml(m_first, TString(kPortElement) + "<OBJECT><NAME>first</NAME></OBJECT>");
+    m_context.SetObjectsXml(m_second,
+                            TString(kPortElement) + "<OBJECT><NAME>other</NAME></OBJECT>");
   }
   void TearDown() override {
     if (m_port) m_port->Close();
     m_port.reset();
   }
 
-  TTavrixCore& Core() { return m_model.Core(); }
-
-  uint32_t AddOperator(const char* login, const char* password) {
-    return m_model.AddOperator(login, password);
-  }
-  uint32_t AddGroup(const char* name, std::initializer_list<uint32_t> members) {
-    return m_model.AddOperatorGroup(name, members);
-  }
-
   void Open() {
-    m_port = std::make_unique<TCountingPort>(Core());
+    m_port = std::make_unique<TCountingPort>(*m_portContext);
     ASSERT_TRUE(m_port->Create(0u)) << m_port->GetErrorText().Str();
     ASSERT_TRUE(m_port->Listen()) << m_port->GetErrorText().Str();
     m_portNumber = m_port->GetLocalPort();
@@ -150,12 +142,37 @@ class TXmlCommandPortTest : public ::testing::Test {
     return std::make_unique<TTestClient>(ConnectToLoopback(m_portNumber));
   }
 
-  TModelTestCore m_model{TModelTestCore::TOptions{.makeCore = false}};
+  TFakeClientContext m_context;
+  // The context the port is made with: the fake, or a manager's.
+  IClientContext* m_portContext = &m_context;
   uint32_t m_alice = 0;
   uint32_t m_first = 0;
   uint32_t m_second = 0;
   std::unique_ptr<TCountingPort> m_port;
   uint16_t m_portNumber = 0;
+};
+
+// The port on a manager with the same operators and groups and an object in each group: the
+// object lists as the manager makes them.
+class TXmlCommandPortModelTest : public TXmlCommandPortTest {
+ protected:
+  void SetUp() override {
+    std::ofstream(m_model.Root().File("init.cfg")) << "webserver_port=8099\n";
+    m_model.MakeCore();
+    Core().SetXmlCommandPortKey(kKeyText);
+    m_alice = m_model.AddOperator("alice", "wonderland");
+    m_first = m_model.AddOperatorGroup("first", {m_alice});
+    m_second = m_model.AddOperatorGroup("second", {m_alice});
+    TRefPtr<TTavrixObject> host = m_model.AddObject("<a&b>");
+    host->SetOperatorGroupId(m_first);
+    TRefPtr<TTavrixObject> other = m_model.AddObject("other");
+    other->SetOperatorGroupId(m_second);
+    m_portContext = &Core().GetClientContext();
+  }
+
+  TTavrixCore& Core() { return m_model.Core(); }
+
+  TModelTestCore m_model{TModelTestCore::TOptions{.makeCore = false}};
 };
 
 TEST_F(TXmlCommandPortTest, LogonStatusAndObjectsOnOneConnectionThenGoneAfterSilence) {
@@ -233,7 +250,7 @@ TEST_F(TXmlCommandPortTest, AMessageOfMoreThan1024BytesIsIgnored) {
   EXPECT_EQ(kNoLogon, client->Ask("<STATUS>?</STATUS>"));
 }
 
-TEST_F(TXmlCommandPortTest, AnOperatorInTwoGroupsGetsBothListsWithTheirWebServerPort) {
+TEST_F(TXmlCommandPortModelTest, AnOperatorInTwoGroupsGetsBothListsWithTheirWebServerPort) {
   Open();
   auto client = Connect();
   ASSERT_EQ(kOk, client->Ask(Logon("alice", "wonderland")));
@@ -252,7 +269,7 @@ TEST_F(TXmlCommandPortTest, AnOperatorInTwoGroupsGetsBothListsWithTheirWebServer
 }
 
 TEST_F(TXmlCommandPortTest, AnOperatorInNoGroupGetsNoAnswer) {
-  AddOperator("carol", "secret");
+  m_context.AddOperator("carol", "secret");
   Open();
   auto client = Connect();
   ASSERT_EQ(kOk, client->Ask(Logon("carol", "secret")));
@@ -262,7 +279,7 @@ TEST_F(TXmlCommandPortTest, AnOperatorInNoGroupGetsNoAnswer) {
 
 TEST_F(TXmlCommandPortTest, TheThirdFailedLogonClosesTheConnection) {
   Open();
-  m_model.ClearMessages();
+  m_context.ClearLog();
   auto client = Connect();
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -271,7 +288,7 @@ TEST_F(TXmlCommandPortTest, TheThirdFailedLogonClosesTheConnection) {
   client->ReceiveRaw(2s);
   EXPECT_TRUE(client->SawClose());
   int lines = 0;
-  for (const std::string& message : m_model.Messages()) {
+  for (const std::string& message : m_context.GetLogLines()) {
     if (message.find("127.0.0.1") != std::string::npos) ++lines;
     EXPECT_EQ(std::string::npos, message.find("guess")) << message;
   }
@@ -288,7 +305,7 @@ TEST_F(TXmlCommandPortTest, TheHostListAdmitsOnlyTheAddressesItNames) {
   EXPECT_EQ(1, m_port->m_created.load());
   m_port->Close();
 
-  Core().SetXmlCommandPortHosts(" 127.0.0.1 ,192.0.2.7");
+  m_context.SetXmlCommandPortHosts(" 127.0.0.1 ,192.0.2.7");
   Open();
   TTestClient refused(ConnectToLoopbackFrom(m_portNumber, "127.0.0.2"));
   ASSERT_TRUE(refused.IsConnected());
@@ -310,8 +327,8 @@ TEST_F(TXmlCommandPortTest, KeysOtherThanTwelveDigitsAreRefused) {
     SCOPED_TRACE(c.setting);
     TXmlCommandPort::TKey key{};
     EXPECT_EQ(c.valid, TXmlCommandPort::ParseKey(TString(c.setting), key));
-    Core().SetXmlCommandPortKey(c.setting);
-    TXmlCommandPort port(Core());
+    m_context.SetXmlCommandPortKey(c.setting);
+    TXmlCommandPort port(m_context);
     EXPECT_EQ(c.valid, port.Create(0u));
     if (!c.valid) {
       EXPECT_EQ("no valid message key", port.GetErrorText().Str());
@@ -363,7 +380,7 @@ TEST(TXmlCommandPortRequestTest, RequestsAreReadFromTheirWords) {
 class TPortParts : public TCoreFactory {
  public:
   std::unique_ptr<IXmlCommandPort> CreateXmlCommandPort(TTavrixCore& core) override {
-    return std::make_unique<TXmlCommandPort>(core);
+    return std::make_unique<TXmlCommandPort>(core.GetClientContext());
   }
 };
 

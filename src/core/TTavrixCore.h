@@ -43,6 +43,8 @@
 #include "core/TAgentDueTimes.h"
 #include "core/TCLCmd.h"
 #include "core/TCoreActionContext.h"
+#include "core/TCoreClientContext.h"
+#include "core/TCoreStatisticsContext.h"
 #include "core/TDependencyTree.h"
 #include "core/TDependencyTreeStore.h"
 #include "core/TInitSettings.h"
@@ -323,6 +325,10 @@ class TTavrixCore : public IAgentContext {
   TCoreFactory& GetFactory() const { return m_factory; }
   // What the action library reaches of the manager; valid from construction on.
   IActionContext& GetActionContext() { return m_actionContext; }
+  // What the statistics subsystem is handed in place of the manager.
+  IStatisticsContext& GetStatisticsContext() { return m_statisticsContext; }
+  // What the protocol clients and listeners are handed in place of the manager.
+  IClientContext& GetClientContext() { return m_clientContext; }
   // The list locks, for tests that hold one from another thread; the manager's own code takes
   // them through TListLocks, in the order it keeps: operators, operator groups, action lists,
   // dependency trees, objects, scheduler, (log semaphore,) reports.
@@ -908,6 +914,9 @@ class TTavrixCore : public IAgentContext {
   // Read once, before any member that names a file in it; "" when it could not be read.
   const std::string m_rootFolder;
   TLanguage m_language;
+  // Before every part they are handed to, so they go after them.
+  TCoreStatisticsContext m_statisticsContext{*this};
+  TCoreClientContext m_clientContext{*this};
 
   // Members in the order they are built (and destroyed in reverse). The model lists and the
   // record operations on them are added with the model records; the log destinations with

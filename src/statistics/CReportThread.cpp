@@ -2,12 +2,13 @@
 
 #include <exception>
 
-#include "core/TTavrixCore.h"
+#include "core/IStatisticsContext.h"
+#include "core/TReportRunList.h"
 
 namespace ov {
 
-CReportThread::CReportThread(TTavrixCore& core, TSteps steps)
-    : IReportThread("report thread"), m_core(core), m_steps(std::move(steps)) {}
+CReportThread::CReportThread(IStatisticsContext& context, TSteps steps)
+    : IReportThread("report thread"), m_context(context), m_steps(std::move(steps)) {}
 
 CReportThread::~CReportThread() {
   // A thread that was started and is not the one deleting itself ends before its members go.
@@ -40,7 +41,7 @@ bool CReportThread::IsRunning() const { return !m_run || m_run->IsRunning(); }
 
 int CReportThread::ReadStatistics(const TPtrArray<IStatisticsDatabase::TRangeRequest>& requests,
                                   const IStatisticsDatabase::TRangeBlockCollector& collector) {
-  IStatisticsDatabase* database = m_core.GetStatisticsDatabase();
+  IStatisticsDatabase* database = m_context.GetStatisticsDatabase();
   if (database == nullptr) return IStatisticsDatabase::kReadFailed;
   return database->ReadRange(requests, collector, &m_progress);
 }
@@ -110,17 +111,17 @@ void CReportThread::Run() {
     }
     // Through the manager: it may have deleted the web server while this run went on.
     if (result == kBuildLocked) {
-      m_core.AddUserPage(kLockedNotice, kLockedNoticePage, m_settings.requester,
+      m_context.AddUserPage(kLockedNotice, kLockedNoticePage, m_settings.requester,
                          kLockedNoticeTitle);
     }
   } catch (...) {
-    m_core.LogSystemMessage(kUnhandledErrorText, 0);
+    m_context.LogSystemMessage(kUnhandledErrorText, 0);
   }
   // The requester may start the next run from here on.
   if (m_run) {
-    m_core.GetReportRuns().Remove(*m_run);
+    m_context.GetReportRuns().Remove(*m_run);
   } else {
-    m_core.GetReportRuns().Remove(m_settings.requester);
+    m_context.GetReportRuns().Remove(m_settings.requester);
   }
 }
 

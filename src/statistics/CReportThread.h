@@ -25,7 +25,7 @@
 
 namespace ov {
 
-class TTavrixCore;
+class IStatisticsContext;
 class TTavrixPlugin;
 
 class CReportThread : public IReportThread {
@@ -72,7 +72,7 @@ class CReportThread : public IReportThread {
     std::function<void(CReportThread&)> endExport;
   };
 
-  explicit CReportThread(TTavrixCore& core, TSteps steps = TSteps());
+  explicit CReportThread(IStatisticsContext& context, TSteps steps = TSteps());
   ~CReportThread() override;
 
   void SetSettings(const TReportRunSettings& settings) override;
@@ -84,7 +84,7 @@ class CReportThread : public IReportThread {
   const TReportRunSettings& GetSettings() const { return m_settings; }
   const TRefPtr<TReport>& GetReport() const { return m_report; }
   int64_t GetReportTime() const { return m_reportTime; }
-  TTavrixCore& GetCore() { return m_core; }
+  IStatisticsContext& GetContext() { return m_context; }
   // An operator's own run: a requester that is neither empty nor the scheduler's.
   bool IsNamedRun() const;
   // False once the run was cancelled (by its operator, or because the manager stops).
@@ -158,7 +158,7 @@ class CReportThread : public IReportThread {
   void Run() override;
 
  private:
-  TTavrixCore& m_core;
+  IStatisticsContext& m_context;
   const TSteps m_steps;
   TReportRunSettings m_settings;
   TRefPtr<TReport> m_report;

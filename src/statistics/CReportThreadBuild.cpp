@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/IStatisticsContext.h"
 #include "core/TListLocks.h"
 #include "core/TStatisticsParameter.h"
-#include "core/TTavrixCore.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TTime.h"
 #include "statistics/CReportThread.h"
@@ -57,9 +57,9 @@ void CReportThread::AddDataRequest(std::vector<TDataRequest>& requests, uint32_t
   request.range.periodStart = from;
   request.range.periodEnd = to;
   {
-    TListLocks objects(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-    if (objects.Lock(TTavrixCore::kLockTimeoutMs)) {
-      request.agent = m_core.FindPlugin(agentId);
+    TListLocks objects(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+    if (objects.Lock(IStatisticsContext::kLockTimeoutMs)) {
+      request.agent = m_context.FindPlugin(agentId);
       if (request.agent) {
         const TStatisticsParameter* parameter =
             parameterType <= 0xFF
@@ -87,7 +87,7 @@ void CReportThread::SetupGraph(const TReportGraph& graph, int64_t periodStart,
   renderer.SetDrawAverage((flags & 0x02) != 0);
   renderer.SetDrawMinimum((flags & 0x04) != 0);
   renderer.SetDrawMaximum((flags & 0x08) != 0);
-  renderer.SetFont(dynamic_cast<const TBitmapFont*>(m_core.GetBitmapFont()));
+  renderer.SetFont(dynamic_cast<const TBitmapFont*>(m_context.GetBitmapFont()));
   if (parameter != nullptr) {
     renderer.SetValueMin(parameter->GetValueMin());
     renderer.SetValueMax(parameter->GetValueMax());
@@ -214,34 +214,34 @@ bool CReportThread::OnRangeData(const IStatisticsDatabase::TRangeBlock& block) {
 }
 
 int CReportThread::Build() {
-  if (!m_report || m_core.GetStatisticsDatabase() == nullptr) return kBuildFailed;
+  if (!m_report || m_context.GetStatisticsDatabase() == nullptr) return kBuildFailed;
   const bool named = IsNamedRun();
   const bool exporting = m_settings.exportData;
   for (const TString& user : m_settings.users) m_recipients.Add(TMailRecipient("", user));
 
   {
-    TListLocks reports(m_core.GetListLocks(), {{TListLocks::kReports, TListLocks::kRead}});
+    TListLocks reports(m_context.GetListLocks(), {{TListLocks::kReports, TListLocks::kRead}});
     if (reports.Lock(kTemplateLockTimeoutMs)) {
-      m_template = m_core.GetReportStore().FindReportTemplate(m_report->GetTemplateId());
+      m_template = m_context.FindReportTemplate(m_report->GetTemplateId());
     }
   }
   if (!m_template) {
-    m_core.LogSystemMessage(kNoTemplateText, 0);
+    m_context.LogSystemMessage(kNoTemplateText, 0);
     return kBuildFailed;
   }
-  if (const TReportColorScheme* scheme =
-          TReportStore::FindReportColorScheme(m_template->GetSchemeId())) {
+  if (const TReportColorScheme* scheme = m_context.FindReportColorScheme(
+          m_template->GetSchemeId())) {
     m_scheme = *scheme;
   } else if (m_template->GetSchemeId() == TReportColorScheme::kOwnScheme) {
     m_scheme = m_template->GetScheme();
   } else {
-    m_core.LogSystemMessage(kNoColorsText, 0);
+    m_context.LogSystemMessage(kNoColorsText, 0);
     return kBuildFailed;
   }
 
   if (!exporting) AddHeadingVariables();
 
-  IStatisticsDatabase& database = *m_core.GetStatisticsDatabase();
+  IStatisticsDatabase& database = *m_context.GetStatisticsDatabase();
   const TTime reference(m_reportTime);
   for (int i = 0; i < m_report->GetItemCount(); ++i) {
     if (!IsRunning()) return kBuildFailed;

@@ -58,7 +58,7 @@ class CReportBuildTest : public ::testing::Test {
     object->AddAgent(agent.Get());
     agent->SetOwner(object.Get());
     TWriteGuard objects(Core().GetObjectLock());
-    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    ASSERT_TRUE(objects.Lock(IStatisticsContext::kLockTimeoutMs));
     Core().AddLoadedObject(object.Get());
     m_objects.push_back(object);
   }
@@ -83,9 +83,9 @@ class CReportBuildTest : public ::testing::Test {
     made->SetFooter("Foot");
     made->SetLogo(logo);
     made->SetLogoPosition(logoPosition);
-    TWriteGuard reports(Core().GetReportStore().GetLock());
-    EXPECT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().GetReportStore().AddReportTemplate(made);
+    TWriteGuard reports(Core().GetReportLock());
+    EXPECT_TRUE(reports.Lock(IStatisticsContext::kLockTimeoutMs));
+    Core().AddReportTemplate(made);
     return made->GetId();
   }
 
@@ -119,7 +119,7 @@ class CReportBuildTest : public ::testing::Test {
 
   std::unique_ptr<CReportThread> Thread(const TRefPtr<TReport>& report,
                                         const TReportRunSettings& settings) {
-    auto thread = std::make_unique<CReportThread>(Core());
+    auto thread = std::make_unique<CReportThread>(Core().GetStatisticsContext());
     thread->SetSettings(settings);
     thread->SetReport(report, kNow);
     return thread;
@@ -387,7 +387,7 @@ TEST_F(CReportBuildTest, PageVariablesOfGraphsACommentAndAnImageInBothLists) {
     EXPECT_EQ(ValueOf(g0, "input_2_available"), "1");
     EXPECT_EQ(ValueOf(g0, "summary_uptime_2"), "100.00%<br>(8.26% of period)");
     EXPECT_EQ(ValueOf(g0, "input_color_1"),
-              "#" + TReportStore::FindReportColorScheme(1)->GetColor(3).ToHex().Str());
+              "#" + TTavrixCore::FindReportColorScheme(1)->GetColor(3).ToHex().Str());
     EXPECT_EQ(ValueOf(g0, "input_name_1"), "input &lt;501&gt;");
     // Legend without the per-input summary: colour and name only.
     const TTemplateLoopRow& g1 = loop->GetRow(1);

@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "core/IActionJobBuilder.h"
-#include "core/TCoreFactory.h"
+#include "core/IStatisticsContext.h"
 #include "core/TListLocks.h"
-#include "core/TStatisticsParameter.h"
-#include "core/TTavrixCore.h"
-#include "core/TTavrixLogODBC.h"
 #include "core/TNetwork.h"
+#include "core/TStatisticsParameter.h"
+#include "core/TTavrixLogODBC.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/FileNames.h"
@@ -74,23 +73,23 @@ const char* MarkerText(float value) {
 }  // namespace
 
 void CReportThread::Deliver() {
-  m_core.RenderTemplate(m_settings.templateText, m_mailList, m_mailText);
-  m_core.RenderTemplate(m_settings.templateText, m_fileList, m_fileText);
+  m_context.RenderTemplate(m_settings.templateText, m_mailList, m_mailText);
+  m_context.RenderTemplate(m_settings.templateText, m_fileList, m_fileText);
 
   if (IsNamedRun()) {
     if (CheckRunName()) {
-      m_core.StoreUserFile(TString::Formatted("/usr/%s/reports/immediate/report_graph_data.ihtm",
+      m_context.StoreUserFile(TString::Formatted("/usr/%s/reports/immediate/report_graph_data.ihtm",
                                               m_settings.requester.CStr()),
                            BytesOf(m_mailText));
     }
     return;
   }
 
-  IActionJobBuilder* jobs = m_core.GetFactory().GetActionJobBuilder();
+  IActionJobBuilder* jobs = m_context.GetActionJobBuilder();
   if (m_recipients.GetCount() > 0 && jobs != nullptr) {
     const TString subject =
-        m_core.IsServiceProviderOn()
-            ? TString::Formatted("%s report", m_core.GetServiceProviderName().CStr())
+        m_context.IsServiceProviderOn()
+            ? TString::Formatted("%s report", m_context.GetServiceProviderName().CStr())
             : TString("Orvanta report");
     jobs->QueueMailJob(m_recipients, subject, m_mailText, m_mailParts, "text/html", 0);
   }
@@ -129,10 +128,10 @@ void CReportThread::StoreInOutputDirectory() {
       WriteWholeFile(prefix + name, part->GetData().data(), part->GetData().size(), "w+b");
     }
   } catch (const TException& e) {
-    m_core.LogSystemMessage(
+    m_context.LogSystemMessage(
         TString::Formatted("Failed to store report in specified directory. %s", e.what()), 0);
   } catch (...) {
-    m_core.LogSystemMessage("Failed to store report in specified directory", 0);
+    m_context.LogSystemMessage("Failed to store report in specified directory", 0);
   }
 }
 
@@ -141,12 +140,12 @@ void CReportThread::StoreInOutputDirectory() {
 TString CReportThread::ExportPath(bool info) const {
   const TString name = SafeBaseName(m_settings.exportFileName.View());
   if (name.IsEmpty()) return TString();
-  return m_core.MakeRootPath("reports/export/") + (info ? "info_" + name : name);
+  return m_context.MakeRootPath("reports/export/") + (info ? "info_" + name : name);
 }
 
 void CReportThread::RealBeginExport() {
   m_exportStopped = false;
-  m_core.LogSystemMessage(m_report ? TString::Formatted("Start export of report %s",
+  m_context.LogSystemMessage(m_report ? TString::Formatted("Start export of report %s",
                                                         m_report->GetName().CStr())
                                    : TString("Start of report export"),
                           0);
@@ -157,7 +156,7 @@ void CReportThread::RealBeginExport() {
       m_settings.odbcPassword.View());
   if (!m_odbc || m_odbc->Open(connect, std::chrono::seconds(15))) {
     m_odbc.reset();
-    m_core.LogSystemMessage("Failed to initialize odbc connection for data export", 0);
+    m_context.LogSystemMessage("Failed to initialize odbc connection for data export", 0);
     return;
   }
   // The name enters the statement's text: only an identifier may (as the ODBC log does).
@@ -183,7 +182,7 @@ void CReportThread::RealEndExport() {
     m_odbc->Close();
     m_odbc.reset();
   }
-  m_core.LogSystemMessage(m_report ? TString::Formatted("Export of report %s done",
+  m_context.LogSystemMessage(m_report ? TString::Formatted("Export of report %s done",
                                                         m_report->GetName().CStr())
                                    : TString("Report export finished"),
                           0);
@@ -196,12 +195,12 @@ void CReportThread::ExportInfo(const TExportEntry& entry) {
   TRefPtr<TTavrixObject> object;
   TRefPtr<TNetwork> network;
   {
-    TListLocks objects(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-    if (objects.Lock(TTavrixCore::kLockTimeoutMs)) {
-      agent = m_core.FindPlugin(entry.agentId);
+    TListLocks objects(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+    if (objects.Lock(IStatisticsContext::kLockTimeoutMs)) {
+      agent = m_context.FindPlugin(entry.agentId);
       if (agent && agent->GetOwner() != nullptr) {
-        object = TRefPtr<TTavrixObject>(m_core.FindObject(agent->GetOwner()->GetOwnerId()));
-        if (object) network = m_core.FindNetwork(object->GetNetworkId());
+        object = TRefPtr<TTavrixObject>(m_context.FindObject(agent->GetOwner()->GetOwnerId()));
+        if (object) network = m_context.FindNetwork(object->GetNetworkId());
       }
     }
   }
@@ -212,7 +211,7 @@ void CReportThread::ExportInfo(const TExportEntry& entry) {
   bool haveAgent = false;
   if (agent) {
     TReadGuard agentLock(agent->GetLock());
-    if (agentLock.Lock(TTavrixCore::kLockTimeoutMs)) {
+    if (agentLock.Lock(IStatisticsContext::kLockTimeoutMs)) {
       haveAgent = true;
       agentName = agent->GetName();
       if (const TStatisticsParameter* parameter =
@@ -227,7 +226,7 @@ void CReportThread::ExportInfo(const TExportEntry& entry) {
   }
   if (haveAgent && object) {
     TReadGuard objectLock(object->GetLock());
-    if (objectLock.Lock(TTavrixCore::kLockTimeoutMs)) {
+    if (objectLock.Lock(IStatisticsContext::kLockTimeoutMs)) {
       haveObject = true;
       objectName = object->GetName();
       if (network) networkName = network->GetName();
@@ -236,7 +235,7 @@ void CReportThread::ExportInfo(const TExportEntry& entry) {
 
   const TString path = ExportPath(true);
   if (!path.IsEmpty()) {
-    TFile::MakeDirectory(m_core.MakeRootPath("reports/export").CStr());
+    TFile::MakeDirectory(m_context.MakeRootPath("reports/export").CStr());
     const TString line =
         haveAgent ? TString::Formatted("%u%c%u%c%u%c%s%c%s%c%s%c%s%c%s", entry.agentId, s,
                                        entry.parameterType, s, entry.itemIndex, s, unit.CStr(),
@@ -266,13 +265,13 @@ bool CReportThread::ExportSample(const TDataRequest& request, uint32_t graphPosi
   if (m_exportStopped) return false;
   const TString path = ExportPath(false);
   if (!path.IsEmpty()) {
-    TFile::MakeDirectory(m_core.MakeRootPath("reports/export").CStr());
+    TFile::MakeDirectory(m_context.MakeRootPath("reports/export").CStr());
     const char s = m_settings.separator;
     const TString line = TString::Formatted(
         "%u%c%u%c%u%c%s%c%s%c%s%c", agentId, s, type, s,
         graphPosition, s, time.CStr(), s, value.CStr(), s, markerText, s);
     if (!AppendExportLine(path, line)) {
-      m_core.LogSystemMessage(
+      m_context.LogSystemMessage(
           TString::Formatted("Unable to open file %s, export of report cancelled", path.CStr()),
           0);
       m_exportStopped = true;

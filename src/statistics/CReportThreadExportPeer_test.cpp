@@ -60,7 +60,7 @@ class CReportExportPeerTest : public ::testing::Test {
     object->AddAgent(agent.Get());
     agent->SetOwner(object.Get());
     TWriteGuard objects(m_test.Core().GetObjectLock());
-    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    ASSERT_TRUE(objects.Lock(IStatisticsContext::kLockTimeoutMs));
     m_test.Core().AddLoadedObject(object.Get());
     m_objects.push_back(object);
   }
@@ -97,9 +97,9 @@ class CReportExportPeerTest : public ::testing::Test {
     TRefPtr<TReport> report = MakeRef<TReport>();
     report->SetName("Links");
     {
-      TWriteGuard reports(m_test.Core().GetReportStore().GetLock());
-      ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-      m_test.Core().GetReportStore().AddReportTemplate(look);
+      TWriteGuard reports(m_test.Core().GetReportLock());
+      ASSERT_TRUE(reports.Lock(IStatisticsContext::kLockTimeoutMs));
+      m_test.Core().AddReportTemplate(look);
     }
     report->SetTemplateId(look->GetId());
     report->AddItem(graph);
@@ -111,7 +111,7 @@ class CReportExportPeerTest : public ::testing::Test {
     settings.odbcDatabase = "OVNAMED";
     settings.odbcUser = "ov";
     settings.odbcPassword = TString(password);
-    CReportThread thread(m_test.Core());
+    CReportThread thread(m_test.Core().GetStatisticsContext());
     thread.SetSettings(settings);
     thread.SetReport(report, TStatisticsTestCore::kStart);
     thread.BeginExport();

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/IStatisticsContext.h"
 #include "core/TStatisticsParameter.h"
-#include "core/TTavrixCore.h"
 #include "foundation/Escaping.h"
 #include "foundation/FileNames.h"
 #include "foundation/TTemplateVariable.h"
@@ -56,7 +56,7 @@ bool CReportThread::CheckRunName() {
     const std::string& name = m_settings.requester.Str();
     m_runNameOk = IsSafeWebName(name) && name.find('\\') == std::string::npos;
     if (!m_runNameOk) {
-      m_core.LogSystemMessage(
+      m_context.LogSystemMessage(
           TString::Formatted("Invalid report run name %s", m_settings.requester.CStr()), 0);
     }
   }
@@ -82,7 +82,7 @@ bool CReportThread::LoadImageFile(const char* folder, const TString& fileName,
   // symbolic link out of it, no device.
   const TString base = SafeBaseName(fileName.View());
   std::error_code error;
-  const std::string root = m_core.MakeRootPath().Str();
+  const std::string root = m_context.MakeRootPath().Str();
   const fs::path dir = fs::canonical(fs::path(root) / folder, error);
   bool ok = !error && !base.IsEmpty() && base == fileName && IsSafeWebName(base.View());
   fs::path resolved;
@@ -104,7 +104,7 @@ bool CReportThread::LoadImageFile(const char* folder, const TString& fileName,
   }
   if (!ok) {
     data.clear();
-    m_core.LogSystemMessage(kLoadFailedText, 0);
+    m_context.LogSystemMessage(kLoadFailedText, 0);
   }
   return ok;
 }
@@ -117,7 +117,7 @@ void CReportThread::AttachImage(const char* folder, const char* webFolder,
     // Published only after the same checks: the store serves the disk file as it is.
     if (!LoadImageFile(folder, fileName, data, tooLarge)) return;
     if (!CheckRunName()) return;
-    m_core.PublishDiskFile(TString::Formatted("%s/%s", webFolder, fileName.CStr()),
+    m_context.PublishDiskFile(TString::Formatted("%s/%s", webFolder, fileName.CStr()),
                            TString(folder) + fileName);
     return;
   }
@@ -138,7 +138,7 @@ void CReportThread::AddGraphVariables(TReportPageItem& item, const TString& name
   const TString fileName = name + ".png";
   if (named) {
     if (!png.empty() && CheckRunName()) {
-      m_core.StoreUserFile(UserReportFolder(m_settings.requester) + fileName, png);
+      m_context.StoreUserFile(UserReportFolder(m_settings.requester) + fileName, png);
     }
   } else {
     m_mailParts.Add(
@@ -162,7 +162,7 @@ void CReportThread::AddGraphVariables(TReportPageItem& item, const TString& name
   row.AddValue("graph_header",
                TReportGraph::ExpandPeriod(graph.GetHeading(), item.periodText).View());
   TString inputType;
-  if (IStatisticsDatabase* database = m_core.GetStatisticsDatabase()) {
+  if (IStatisticsDatabase* database = m_context.GetStatisticsDatabase()) {
     const TStatisticsParameter* parameter =
         graph.GetDataType() <= 0xFF
             ? database->FindParameterType(static_cast<uint8_t>(graph.GetDataType()))

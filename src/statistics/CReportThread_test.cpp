@@ -57,7 +57,7 @@ class CReportThreadTest : public ::testing::Test {
     object->SetActive(true);
     object->AddAgent(agent.Get());
     TWriteGuard objects(Core().GetObjectLock());
-    EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    EXPECT_TRUE(objects.Lock(IStatisticsContext::kLockTimeoutMs));
     Core().AddLoadedObject(object.Get());
     m_objects.push_back(object);
     return agent;
@@ -110,16 +110,16 @@ class CReportThreadTest : public ::testing::Test {
       steps.endExport = [this](CReportThread& t) {
         Recorder().Record("end export " + t.GetSettings().requester.Str());
       };
-      return std::make_unique<CReportThread>(core, steps);
+      return std::make_unique<CReportThread>(core.GetStatisticsContext(), steps);
     };
   }
 
   uint32_t AddReport() {
     TRefPtr<TReport> report = MakeRef<TReport>();
     report->SetName("Weekly");
-    TWriteGuard reports(Core().GetReportStore().GetLock());
-    EXPECT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(Core().GetReportStore().AddReport(report, true));
+    TWriteGuard reports(Core().GetReportLock());
+    EXPECT_TRUE(reports.Lock(IStatisticsContext::kLockTimeoutMs));
+    EXPECT_TRUE(Core().AddReport(report, true));
     return report->GetId();
   }
 
@@ -151,7 +151,7 @@ class CReportThreadTest : public ::testing::Test {
 
 TEST_F(CReportThreadTest, AvailabilityRecordsTakeTheirAgentsSamplesFromTheDatabase) {
   WriteHistory();
-  CReportThread thread(Core());
+  CReportThread thread(Core().GetStatisticsContext());
   const TRefPtr<TReportAvailability> a = thread.GetAvailability(kAgentA);
   const TRefPtr<TReportAvailability> b = thread.GetAvailability(kAgentB);
   EXPECT_EQ(thread.GetAvailability(kAgentA), a);
@@ -193,7 +193,7 @@ TEST_F(CReportThreadTest, AvailabilityRecordsTakeTheirAgentsSamplesFromTheDataba
 
 TEST_F(CReportThreadTest, TheUptimeRefreshStoresTheSummaryOfTheStoredHistory) {
   WriteHistory();
-  CReportThread thread(Core());
+  CReportThread thread(Core().GetStatisticsContext());
   for (const uint32_t agent : {kAgentA, kAgentB}) thread.GetAvailability(agent);
   ASSERT_EQ(thread.ReadAvailability(StatusRequests({kAgentA, kAgentB})),
             IStatisticsDatabase::kReadOk);

@@ -13,13 +13,13 @@
 
 namespace ov {
 
-class TTavrixCore;
+class IStatisticsContext;
 
 class CStatisticsThread : public IStatisticsThread {
  public:
   static constexpr int64_t kFlushPeriod = 900;
 
-  explicit CStatisticsThread(TTavrixCore& core);
+  explicit CStatisticsThread(IStatisticsContext& context);
   ~CStatisticsThread() override;
 
   void ForceFlush() override { m_lastFlush.fetch_sub(kFlushPeriod); }
@@ -37,7 +37,7 @@ class CStatisticsThread : public IStatisticsThread {
   void Run() override;
 
  private:
-  TTavrixCore& m_core;
+  IStatisticsContext& m_context;
   TString m_folder;
   std::atomic<int64_t> m_lastFlush{0};
   std::chrono::milliseconds m_pause{1000};

@@ -20,7 +20,7 @@ class StatisticsTestRoadTest : public TTestRoadFixture {
  protected:
   StatisticsTestRoadTest() {
     m_factory.makeStatisticsDatabase = [](TTavrixCore& core) {
-      return std::make_unique<TStatisticsDatabase>(core);
+      return std::make_unique<TStatisticsDatabase>(core.GetStatisticsContext());
     };
     MakeCore();
     m_t0 = m_clock.Now();
@@ -44,7 +44,7 @@ class StatisticsTestRoadTest : public TTestRoadFixture {
     m_object->SetId(4710);
     m_object->AddAgent(agent.Get());  // binds the statistics and stores the first status
     TWriteGuard objects(m_core->GetObjectLock());
-    EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
+    EXPECT_TRUE(objects.Lock(IStatisticsContext::kLockTimeoutMs));
     m_core->AddLoadedObject(m_object.Get());
     return agent;
   }

@@ -8,8 +8,7 @@
 #include <thread>
 
 #include "core/IPerfDataReader.h"
-#include "core/TCoreFactory.h"
-#include "core/TTavrixCore.h"
+#include "core/IStatisticsContext.h"
 #include "foundation/CaughtException.h"
 #include "foundation/TFile.h"
 #include "foundation/TReadGuard.h"
@@ -51,11 +50,11 @@ constexpr int64_t kRateSpan = 3600;
 
 }  // namespace
 
-TStatisticsDatabase::TStatisticsDatabase(TTavrixCore& core)
-    : m_core(core), m_fileSystem(core.GetFactory().GetFileSystem()) {
-  m_freeSpace = [&core](uint64_t& bytes) { return core.GetFreeDiskSpace(bytes); };
-  m_availableMemory = [&core](double& megabytes) {
-    IPerfDataReader* reader = core.GetPerfDataReader();
+TStatisticsDatabase::TStatisticsDatabase(IStatisticsContext& context)
+    : m_context(context), m_fileSystem(context.GetFileSystem()) {
+  m_freeSpace = [&context](uint64_t& bytes) { return context.GetFreeDiskSpace(bytes); };
+  m_availableMemory = [&context](double& megabytes) {
+    IPerfDataReader* reader = context.GetPerfDataReader();
     std::string host;
     if (reader == nullptr || platform::GetComputerName(host) || host.empty()) return false;
     return reader->GetCounterValue(megabytes, TString(host), "Memory", "Available MBytes", "");
@@ -64,11 +63,11 @@ TStatisticsDatabase::TStatisticsDatabase(TTavrixCore& core)
 
 TStatisticsDatabase::~TStatisticsDatabase() = default;
 
-int64_t TStatisticsDatabase::NowSeconds() const { return m_core.NowSeconds(); }
+int64_t TStatisticsDatabase::NowSeconds() const { return m_context.NowSeconds(); }
 
-bool TStatisticsDatabase::IsStatisticsDisabled() const { return m_core.IsStatisticsDisabled(); }
+bool TStatisticsDatabase::IsStatisticsDisabled() const { return m_context.IsStatisticsDisabled(); }
 
-void TStatisticsDatabase::BuildParameterCatalogue() { m_catalogue.Build(m_core.GetLanguage()); }
+void TStatisticsDatabase::BuildParameterCatalogue() { m_catalogue.Build(m_context.GetLanguage()); }
 
 TString TStatisticsDatabase::CurrentDataFileName(const TString& folder) {
   return TString::Formatted("%s%s.%s", WithSlash(folder).CStr(), kCurrentName, kDataExtension);
@@ -143,7 +142,7 @@ bool TStatisticsDatabase::GetSizeReport(TString& text) {
   return true;
 }
 
-void TStatisticsDatabase::Log(const TString& text) const { m_core.LogSystemMessage(text, 0); }
+void TStatisticsDatabase::Log(const TString& text) const { m_context.LogSystemMessage(text, 0); }
 
 TStatisticsRecordManager::TEnvironment TStatisticsDatabase::Environment() const {
   TStatisticsRecordManager::TEnvironment environment;
@@ -251,7 +250,7 @@ bool TStatisticsDatabase::Flush(const TString& folder) {
   try {
     return WriteOut(folder);
   } catch (...) {
-    m_core.LogCaughtException("the statistics flush");
+    m_context.LogCaughtException("the statistics flush");
     return false;
   }
 }
@@ -280,7 +279,7 @@ bool TStatisticsDatabase::CheckResources() {
           "until less than 10 mb free memory is available then records will be purged\n",
           static_cast<int>(freeMiB));
       m_lowDiskAlert.store(true);
-      m_core.MailSystemAdministrators(subject, text);
+      m_context.MailSystemAdministrators(subject, text);
       Log(text);
     }
   } catch (...) {
@@ -429,8 +428,8 @@ bool TStatisticsDatabase::ReloadAndRecreate() {
     m_rebuilding.store(false);
     return false;
   }
-  if (!m_core.IsTestingDisabled() && !m_core.AreActionsDisabled() &&
-      !m_core.IsStatisticsDisabled()) {
+  if (!m_context.IsTestingDisabled() && !m_context.AreActionsDisabled() &&
+      !m_context.IsStatisticsDisabled()) {
     m_rebuilding.store(false);
     return false;
   }

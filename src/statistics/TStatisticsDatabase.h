@@ -20,7 +20,7 @@
 
 namespace ov {
 
-class TTavrixCore;
+class IStatisticsContext;
 
 class TStatisticsDatabase : public IStatisticsDatabase {
  public:
@@ -32,7 +32,7 @@ class TStatisticsDatabase : public IStatisticsDatabase {
     uint32_t bytes = 0;
   };
 
-  explicit TStatisticsDatabase(TTavrixCore& core);
+  explicit TStatisticsDatabase(IStatisticsContext& context);
   ~TStatisticsDatabase() override;
   TStatisticsDatabase(const TStatisticsDatabase&) = delete;
   TStatisticsDatabase& operator=(const TStatisticsDatabase&) = delete;
@@ -138,7 +138,7 @@ class TStatisticsDatabase : public IStatisticsDatabase {
   void RotateCurrent(const TString& folder, const TString& dataFileName,
                      const TString& indexFileName);
 
-  TTavrixCore& m_core;
+  IStatisticsContext& m_context;
   platform::FileSystem& m_fileSystem;
   std::function<bool(uint64_t&)> m_freeSpace;
   std::function<bool(double&)> m_availableMemory;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "statistics/TStatisticsTestCore.h"
+#include "testing/TFakeStatisticsContext.h"
+#include "testing/TTempDir.h"
 
 namespace ov {
 namespace {
@@ -19,14 +21,17 @@ int CollectionCount(TStatisticsDatabase& database) {
 }
 
 TEST(TStatisticsDatabaseTest, CollectionsComeFromTheCurrentRecordManagerAfterOpen) {
-  TStatisticsTestCore test;
-  TStatisticsDatabase database(test.Core());
+  // No manager: the database needs no more than its context.
+  TTempDir root;
+  TFakeStatisticsContext context;
+  context.SetRootFolder(root.Path() + "/");
+  TStatisticsDatabase database(context);
   EXPECT_EQ(database.GetCollection(1, 2), nullptr);
   TRefPtr<TStatisticsRecordManager> current;
   ASSERT_TRUE(database.GetCurrentRecordManager(current));
   EXPECT_FALSE(current);
 
-  const std::string folder = test.Root().File("empty/");
+  const std::string folder = root.File("empty/");
   ASSERT_TRUE(database.Open(folder.c_str()));
   ASSERT_TRUE(database.GetCurrentRecordManager(current));
   ASSERT_TRUE(current);

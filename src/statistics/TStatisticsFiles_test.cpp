@@ -319,7 +319,7 @@ TEST(TStatisticsFilesTest, AClosedCurrentPairIsRenamedAtStart) {
   WriteBytes(folder + "20230101_000000_1.kvr", kDataFile);
   WriteBytes(folder + "20230101_000000_1.kvi", closedIndex);
 
-  TStatisticsDatabase database(test.Core());
+  TStatisticsDatabase database(test.Core().GetStatisticsContext());
   ASSERT_TRUE(database.Open(folder.c_str()));
   const std::vector<TString> archived = database.GetArchivedDataFileNames();
   ASSERT_EQ(archived.size(), 2u);
@@ -338,7 +338,7 @@ TEST(TStatisticsFilesTest, AnOpenCurrentPairIsLoadedWithItsCollections) {
   TStatisticsTestCore test;
   StoreFixtureSamples(test);
   ASSERT_TRUE(test.Database().WriteOut(test.Folder().c_str()));
-  TStatisticsDatabase database(test.Core());
+  TStatisticsDatabase database(test.Core().GetStatisticsContext());
   ASSERT_TRUE(database.Open(test.Folder().c_str()));
   TRefPtr<TStatisticsRecordManager> current;
   ASSERT_TRUE(database.GetCurrentRecordManager(current));

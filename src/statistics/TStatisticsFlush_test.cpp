@@ -9,6 +9,9 @@
 #include "statistics/CStatisticsThread.h"
 #include "statistics/TStatisticsTestCore.h"
 #include "testing/TFailingFileSystem.h"
+#include "testing/TFakeClock.h"
+#include "testing/TFakeStatisticsContext.h"
+#include "testing/TTempDir.h"
 
 namespace ov {
 namespace {
@@ -33,9 +36,43 @@ int SamplesOnDisk(TStatisticsTestCore& test, uint32_t agentId, uint8_t type) {
   return count;
 }
 
+// The statistics thread and its database on a fake context in a fresh root folder: what the
+// thread needs of the program, without a manager.
+class TFakeContextRoad {
+ public:
+  TFakeContextRoad() {
+    m_context.SetRootFolder(m_root.Path() + "/");
+    m_context.SetClock(m_clock);
+    EXPECT_TRUE(m_context.LoadLanguage(std::string(OV_BINARY_DIR) + "/bin/resource.lng"));
+    m_database.BuildParameterCatalogue();
+    std::filesystem::create_directories(m_context.GetStatisticsFolder().Str());
+    EXPECT_TRUE(m_database.Open(m_context.GetStatisticsFolder()));
+    m_context.SetStatisticsDatabase(&m_database);
+  }
+
+  TFakeStatisticsContext& Context() { return m_context; }
+  TFakeClock& Clock() { return m_clock; }
+  std::string Folder() { return m_context.GetStatisticsFolder().Str(); }
+  TRefPtr<TStatisticsCollection> MakeStatusCollection(uint32_t agentId) {
+    TRefPtr<IStatisticsCollection> made = m_database.GetCollection(agentId, 2);
+    TRefPtr<TStatisticsCollection> collection(static_cast<TStatisticsCollection*>(made.Get()));
+    if (collection) {
+      collection->SetStorageOpen(true);
+      collection->SetStatusSeries(true);
+    }
+    return collection;
+  }
+
+ private:
+  TTempDir m_root;
+  TFakeClock m_clock{kT0};
+  TFakeStatisticsContext m_context;
+  TStatisticsDatabase m_database{m_context};
+};
+
 TEST(CStatisticsThreadTest, TheFirstFlushComes900SecondsAfterTheStart) {
-  TStatisticsTestCore test;
-  CStatisticsThread thread(test.Core());
+  TFakeContextRoad test;
+  CStatisticsThread thread(test.Context());
   thread.StartCounting();
   test.Clock().Advance(899);
   EXPECT_FALSE(thread.CheckOnce());
@@ -49,9 +86,9 @@ TEST(CStatisticsThreadTest, TheFirstFlushComes900SecondsAfterTheStart) {
 }
 
 TEST(CStatisticsThreadTest, TheThreadFlushesWhileTheManagerRuns) {
-  TStatisticsTestCore test;
-  test.MakeCollection(5, 2, true, true)->StoreValue(kT0, 1.0f);
-  CStatisticsThread thread(test.Core());
+  TFakeContextRoad test;
+  test.MakeStatusCollection(5)->StoreValue(kT0, 1.0f);
+  CStatisticsThread thread(test.Context());
   thread.SetPause(std::chrono::milliseconds(1));
   ASSERT_EQ(thread.Start(), 0);
   // The thread counts from its start; a forced flush comes at its next check.
@@ -61,11 +98,10 @@ TEST(CStatisticsThreadTest, TheThreadFlushesWhileTheManagerRuns) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_TRUE(std::filesystem::exists(data));
-  // The manager's stop ends the loop; the thread is joined before the manager goes, as the
-  // manager's own shutdown does with the thread it owns.
-  test.Core().Shutdown();
+  // The manager's stop (its running flag cleared) ends the loop.
+  test.Context().SetRunning(false);
   EXPECT_TRUE(thread.Join(std::chrono::milliseconds(10000)));
-  test.Model().DestroyCore();
+  EXPECT_TRUE(test.Context().GetLogLines().empty());
 }
 
 TEST(TStatisticsFlushTest, LowDiskSpaceMailsOnceAndKeepsTheRecords) {
@@ -189,7 +225,7 @@ TEST(TStatisticsFlushTest, AFailedWriteAtEachPointKeepsTheRecordsForTheNextFlush
       series.push_back(test.MakeCollection(100 + i, 2, true, true));
       series.back()->StoreValue(kT0, 1.0f);
     }
-    CStatisticsThread thread(test.Core());
+    CStatisticsThread thread(test.Core().GetStatisticsContext());
     thread.StartCounting();
     test.Clock().Advance(900);
     ASSERT_TRUE(thread.CheckOnce());

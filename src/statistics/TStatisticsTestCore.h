@@ -61,7 +61,7 @@ class TStatisticsTestCore {
     out << in.rdbuf();
     out.close();
     m_model.Factory().makeStatisticsDatabase = [](TTavrixCore& core) {
-      return std::make_unique<TStatisticsDatabase>(core);
+      return std::make_unique<TStatisticsDatabase>(core.GetStatisticsContext());
     };
     m_model.Factory().jobBuilder = &m_jobs;
     m_model.Factory().fileSystem = fileSystem;
