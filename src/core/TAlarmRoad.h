@@ -5,7 +5,9 @@
 // manager's one TListLocks::TSet. Callable from any thread under the locks each operation names.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/TListLocks.h"
 #include "core/TMailPart.h"
@@ -145,6 +147,13 @@ class TAlarmRoad {
   void QueueSnmpSet(TActionRun& run);
   void QueueHttpRequest(TActionRun& run);
 
+  // One expansion of NotificationBuilder, and the value of the placeholder at text[at]
+  // appended to out: the length of the placeholder, 0 when there is none.
+  struct TExpansion;
+  size_t InsertPlaceholder(TExpansion& expansion, const std::string& text, size_t at,
+                           std::string& out);
+  // The value of %T, %C, %P, %O, %N, %D and %A.
+  static TString ShortValue(const TExpansion& expansion, char kind);
   // The operators on duty now, one line each with phone and cellular numbers.
   TString BuildOnDutyText(bool operatorsLockHeld);
   // Appends the operator (login name, trimmed addresses of the channel) when it has any.

@@ -48,6 +48,63 @@ const char* StatusText(uint32_t status) {
   }
 }
 
+// The template as an HTML body, its CR LF line breaks as <br>.
+std::string WrapAsHtmlBody(const std::string& text) {
+  std::string converted;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      converted += "<br>";
+      ++i;
+    } else {
+      converted += text[i];
+    }
+  }
+  return "<html><body>" + converted + "</body></html>";
+}
+
+// A value as it goes into the text: HTML-escaped in an HTML body, then encoded for its use.
+// markup: text the builder made for an HTML body; urlEncode: the column of the value.
+void InsertValue(std::string& out, const TString& value, bool html,
+                 TNotificationInput::TEncoding encoding, bool markup, bool urlEncode) {
+  TString safe = html && !markup ? HtmlEscapeLines(value.View()) : value;
+  switch (encoding) {
+    case TNotificationInput::TEncoding::kUrl:
+      if (urlEncode) safe = UrlEncodeReserved(safe);
+      break;
+    case TNotificationInput::TEncoding::kShellQuote:
+      safe = QuoteForShell(safe);
+      break;
+    case TNotificationInput::TEncoding::kPlain:
+      break;
+  }
+  out += safe.Str();
+}
+
+// %L: one line per recipient, its name and its addresses.
+TString FormatDistributionList(const TPtrArray<TMailRecipient>* recipients) {
+  TString list;
+  if (recipients == nullptr) return list;
+  for (const TMailRecipient& recipient : *recipients) {
+    list += recipient.GetName() + " (";
+    for (int a = 0; a < recipient.GetAddresses().GetCount(); ++a) {
+      if (a > 0) list += ", ";
+      list += recipient.GetAddresses()[a];
+    }
+    list += ")\n";
+  }
+  return list;
+}
+
+// %E2: the latest error's message; %E: the same after the time it was logged.
+TString FormatLatestError(const TAgentLogEntry* lastError, bool latest) {
+  if (lastError == nullptr) return TString();
+  if (latest) return lastError->GetMessage() + "\n";
+  const std::tm at = LocalTime(lastError->GetTime());
+  return TString::Formatted("%02d-%02d-%02d %02d:%02d", at.tm_year + 1900, at.tm_mon + 1,
+                            at.tm_mday, at.tm_hour, at.tm_min) +
+         "\n" + lastError->GetMessage() + "\n";
+}
+
 }  // namespace
 
 // ---- Recipients ----
@@ -186,162 +243,147 @@ TString TAlarmRoad::BuildOnDutyText(bool operatorsLockHeld) {
   return text;
 }
 
-bool TAlarmRoad::NotificationBuilder(TTavrixPlugin* agent, const TString& templateText,
-                                     const TNotificationInput& input, TString& output) {
-  if (agent == nullptr) return false;
-  const TRefPtr<TTavrixObject> object = TTavrixCore::OwningObject(*agent);
+// One expansion of a template for an agent: what its placeholders read, each looked up once.
+struct TAlarmRoad::TExpansion {
+  TExpansion(TTavrixPlugin& expandedAgent, const TNotificationInput& expandedInput)
+      : agent(expandedAgent), input(expandedInput) {}
 
-  const std::tm now = LocalTime(m_core.NowSeconds());
-  const TString timeText = TString::Formatted("%d/%d/%d %02d:%02d", now.tm_year + 1900,
-                                              now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min);
-
-  std::string text = templateText.Str();
-  const bool html = input.attachments != nullptr &&
-                    (templateText.Find("%G") >= 0 || input.attachments->GetCount() > 0);
-  if (html) {
-    std::string converted;
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-        converted += "<br>";
-        ++i;
-      } else {
-        converted += text[i];
-      }
-    }
-    text = "<html><body>" + converted + "</body></html>";
-  }
-
-  const bool removeLong = input.subject || input.shortForm;
-  const TString longRemoved = input.shortForm ? kRemoved : "";
-  const int errorCount = agent->GetErrorLogCount();
-  const TAgentLogEntry* lastError =
-      errorCount > 0 ? agent->GetErrorLogEntry(errorCount - 1) : nullptr;
+  TTavrixPlugin& agent;
+  const TNotificationInput& input;
+  TRefPtr<TTavrixObject> object;
+  TString timeText;
+  bool html = false;
+  bool removeLong = false;
+  TString longRemoved;
+  const TAgentLogEntry* lastError = nullptr;
   bool onDutyDone = false;
   TString onDuty;
   bool chartsDone = false;
   TString charts;
+};
 
-  // A value as it goes into the text: HTML-escaped in an HTML body, then encoded for its use.
-  // markup: text this builder made for an HTML body; urlEncode: the column of the value.
-  const auto insert = [&](std::string& out, const TString& value, bool markup, bool urlEncode) {
-    TString safe = html && !markup ? HtmlEscapeLines(value.View()) : value;
-    switch (input.encoding) {
-      case TNotificationInput::TEncoding::kUrl:
-        if (urlEncode) safe = UrlEncodeReserved(safe);
-        break;
-      case TNotificationInput::TEncoding::kShellQuote:
-        safe = QuoteForShell(safe);
-        break;
-      case TNotificationInput::TEncoding::kPlain:
-        break;
-    }
-    out += safe.Str();
-  };
+bool TAlarmRoad::NotificationBuilder(TTavrixPlugin* agent, const TString& templateText,
+                                     const TNotificationInput& input, TString& output) {
+  if (agent == nullptr) return false;
+  TExpansion expansion(*agent, input);
+  expansion.object = TTavrixCore::OwningObject(*agent);
+
+  const std::tm now = LocalTime(m_core.NowSeconds());
+  expansion.timeText = TString::Formatted("%d/%d/%d %02d:%02d", now.tm_year + 1900, now.tm_mon + 1,
+                                          now.tm_mday, now.tm_hour, now.tm_min);
+
+  std::string text = templateText.Str();
+  expansion.html = input.attachments != nullptr &&
+                   (templateText.Find("%G") >= 0 || input.attachments->GetCount() > 0);
+  if (expansion.html) text = WrapAsHtmlBody(text);
+
+  expansion.removeLong = input.subject || input.shortForm;
+  expansion.longRemoved = input.shortForm ? kRemoved : "";
+  const int errorCount = agent->GetErrorLogCount();
+  expansion.lastError = errorCount > 0 ? agent->GetErrorLogEntry(errorCount - 1) : nullptr;
 
   // One pass from the left: an inserted value is never searched again, so text from outside
   // (an error message, an object name) cannot call for more values or break out of its
-  // quoting. %E2 is matched before %E.
+  // quoting.
   std::string out;
   out.reserve(text.size() + 256);
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%' || i + 1 >= text.size()) {
+    const size_t length =
+        text[i] == '%' && i + 1 < text.size() ? InsertPlaceholder(expansion, text, i, out) : 0;
+    if (length == 0) {
       out += text[i];
       continue;
-    }
-    const char kind = text[i + 1];
-    size_t length = 2;
-    switch (kind) {
-      case 'T':
-        insert(out, timeText, false, true);
-        break;
-      case 'G':
-        if (removeLong) {
-          insert(out, longRemoved, false, false);
-        } else if (input.attachments == nullptr) {
-          insert(out, "<br>", true, false);
-        } else {
-          if (!chartsDone) {
-            charts = AppendChartParts(*agent, *input.attachments);
-            chartsDone = true;
-          }
-          insert(out, charts, true, false);
-        }
-        break;
-      case 'I':
-        insert(out, removeLong ? longRemoved : input.customerText, false, !removeLong);
-        break;
-      case 'C':
-        insert(out, input.subject ? TString() : agent->GetResultText(), false, true);
-        break;
-      case 'P':
-        insert(out, input.operatorText, false, true);
-        break;
-      case 'O':
-        insert(out, object ? object->GetName() : TString(), false, true);
-        break;
-      case 'N':
-        insert(out, input.networkName, false, true);
-        break;
-      case 'S':
-        insert(out, removeLong ? longRemoved : (object ? object->GetDescription() : TString()),
-               false, !removeLong);
-        break;
-      case 'D':
-        insert(out, object ? object->GetDestination() : TString(), false, true);
-        break;
-      case 'A':
-        insert(out, agent->GetName(), false, true);
-        break;
-      case 'L': {
-        TString list;
-        if (!removeLong && input.recipients != nullptr) {
-          for (const TMailRecipient& recipient : *input.recipients) {
-            list += recipient.GetName() + " (";
-            for (int a = 0; a < recipient.GetAddresses().GetCount(); ++a) {
-              if (a > 0) list += ", ";
-              list += recipient.GetAddresses()[a];
-            }
-            list += ")\n";
-          }
-        }
-        insert(out, removeLong ? longRemoved : list, false, false);
-        break;
-      }
-      case 'X':
-        insert(out, removeLong ? longRemoved : input.treeNote, false, !removeLong);
-        break;
-      case 'U':
-        if (!removeLong && !onDutyDone) {
-          onDuty = BuildOnDutyText(input.operatorsLockHeld);
-          onDutyDone = true;
-        }
-        insert(out, removeLong ? longRemoved : onDuty, false, !removeLong);
-        break;
-      case 'E': {
-        const bool latest = i + 2 < text.size() && text[i + 2] == '2';
-        if (latest) length = 3;
-        TString value;
-        if (removeLong) {
-          value = longRemoved;
-        } else if (lastError != nullptr && latest) {
-          value = lastError->GetMessage() + "\n";
-        } else if (lastError != nullptr) {
-          const std::tm at = LocalTime(lastError->GetTime());
-          value = TString::Formatted("%02d-%02d-%02d %02d:%02d", at.tm_year + 1900, at.tm_mon + 1,
-                                     at.tm_mday, at.tm_hour, at.tm_min) +
-                  "\n" + lastError->GetMessage() + "\n";
-        }
-        insert(out, value, false, !removeLong);
-        break;
-      }
-      default:
-        out += text[i];
-        continue;
     }
     i += length - 1;
   }
   output = TString(std::move(out));
-  return html;
+  return expansion.html;
+}
+
+TString TAlarmRoad::ShortValue(const TExpansion& expansion, char kind) {
+  const TRefPtr<TTavrixObject>& object = expansion.object;
+  switch (kind) {
+    case 'T':
+      return expansion.timeText;
+    case 'C':
+      return expansion.input.subject ? TString() : expansion.agent.GetResultText();
+    case 'P':
+      return expansion.input.operatorText;
+    case 'O':
+      return object ? object->GetName() : TString();
+    case 'N':
+      return expansion.input.networkName;
+    case 'D':
+      return object ? object->GetDestination() : TString();
+    default:
+      return expansion.agent.GetName();
+  }
+}
+
+size_t TAlarmRoad::InsertPlaceholder(TExpansion& expansion, const std::string& text, size_t at,
+                                     std::string& out) {
+  const TNotificationInput& input = expansion.input;
+  const bool removeLong = expansion.removeLong;
+  const auto insert = [&](const TString& value, bool markup, bool urlEncode) {
+    InsertValue(out, value, expansion.html, input.encoding, markup, urlEncode);
+  };
+  // A long value: "[removed]" in the short form, nothing in a subject.
+  const auto insertLong = [&](const TString& value) {
+    insert(removeLong ? expansion.longRemoved : value, false, !removeLong);
+  };
+  const char kind = text[at + 1];
+  switch (kind) {
+    case 'T':
+    case 'C':
+    case 'P':
+    case 'O':
+    case 'N':
+    case 'D':
+    case 'A':
+      insert(ShortValue(expansion, kind), false, true);
+      return 2;
+    case 'G':
+      if (removeLong) {
+        insert(expansion.longRemoved, false, false);
+      } else if (input.attachments == nullptr) {
+        insert("<br>", true, false);
+      } else {
+        if (!expansion.chartsDone) {
+          expansion.charts = AppendChartParts(expansion.agent, *input.attachments);
+          expansion.chartsDone = true;
+        }
+        insert(expansion.charts, true, false);
+      }
+      return 2;
+    case 'I':
+      insertLong(input.customerText);
+      return 2;
+    case 'S':
+      insertLong(expansion.object ? expansion.object->GetDescription() : TString());
+      return 2;
+    case 'L':
+      insert(removeLong ? expansion.longRemoved : FormatDistributionList(input.recipients), false,
+             false);
+      return 2;
+    case 'X':
+      insertLong(input.treeNote);
+      return 2;
+    case 'U':
+      if (!removeLong && !expansion.onDutyDone) {
+        expansion.onDuty = BuildOnDutyText(input.operatorsLockHeld);
+        expansion.onDutyDone = true;
+      }
+      insertLong(expansion.onDuty);
+      return 2;
+    case 'E': {
+      // %E2 is matched before %E.
+      const bool latest = at + 2 < text.size() && text[at + 2] == '2';
+      insertLong(removeLong ? TString() : FormatLatestError(expansion.lastError, latest));
+      return latest ? 3 : 2;
+    }
+    default:
+      return 0;
+  }
 }
 
 TString TAlarmRoad::AppendChartParts(TTavrixPlugin& agent, TMailPartArray& attachments) {
