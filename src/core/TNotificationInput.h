@@ -1,4 +1,4 @@
-// TNotificationInput: what TTavrixCore::NotificationBuilder needs besides the agent and the
+// TNotificationInput: what TAlarmRoad::NotificationBuilder needs besides the agent and the
 // template: the switches of the text and the values its caller looked up. A plain value,
 // filled by one thread for one call.
 #pragma once

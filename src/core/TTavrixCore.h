@@ -41,6 +41,7 @@
 #include "core/IXmlCommandPort.h"
 #include "core/TActionListStore.h"
 #include "core/TAgentDueTimes.h"
+#include "core/TAlarmRoad.h"
 #include "core/TCLCmd.h"
 #include "core/TCoreActionContext.h"
 #include "core/TCoreClientContext.h"
@@ -557,85 +558,21 @@ class TTavrixCore : public IAgentContext {
     m_agentStateObserver = std::move(observer);
   }
 
-  // ---- The alarm road: escalation, action runner, notification texts and acknowledgement
-  // (TTavrixCoreAlarms.cpp, TTavrixCoreNotify.cpp, TTavrixCoreAcknowledge.cpp) ----
-  // The alarm step: the actions at the agent's alarm level of its alarm list (else its
-  // object's, else the default list), then the level moves on (to 1 after a list reset).
-  // REQUIRES: the agent's write lock held; takes the action-lists lock (writer, no limit).
-  void RunAlarmActions(TTavrixPlugin& agent);
-  // The restart step: every action of the agent's (else its object's) restart list but list
-  // resets. REQUIRES: as RunAlarmActions.
-  void RunRestartActions(TTavrixPlugin& agent);
-  // One action of an alarm (alarm true) or restart list becomes one job for the action thread.
-  // REQUIRES: the agent's write lock and the action-lists lock held.
-  void ExecuteAlarmAction(TTavrixPlugin& agent, TAlarmAction& action, bool alarm);
-  // Recipient channels of CollectRecipients and GetOperatorAddresses.
-  static constexpr uint32_t kChannelMail = 1;
-  static constexpr uint32_t kChannelSms = 2;
-  static constexpr uint32_t kChannelPageGate = 3;
-  // The recipients of a notifying action out of the group: operators on duty (onDuty) or all
-  // of them (wholeGroup), substitutes in their place, the extra recipient; when nobody results
-  // the manager, or the whole group when the manager does not exist. REQUIRES: the operators
-  // and operator-groups locks held; takes the scheduler lock (reader, 9000 ms) once for onDuty.
-  void CollectRecipients(const TOperatorGroup& group, const TAlarmAction& action,
-                         TPtrArray<TMailRecipient>& recipients, bool onDuty, bool wholeGroup,
-                         bool extraRecipient, uint32_t channel);
-  // Appends the operator's addresses of the channel: mail addresses, SMS numbers, or the one
-  // PageGate id (also when empty).
-  static void GetOperatorAddresses(const TOperator& op, uint32_t channel,
-                                   TPtrArray<TString>& addresses);
-  // The text of %X: per dependency tree holding the agent, its name and the chain of agents
-  // from the root down to the agent with their states. REQUIRES: the dependency-trees and
-  // objects locks held (reader).
-  TString BuildDependencyTreeNote(uint32_t agentId);
-  // Expands the template for the agent into output (nothing at all without an agent): %T time,
-  // %G charts, %I customer, %C result, %P operator, %O object, %N network, %S description,
-  // %D address, %A agent, %L distribution list, %X tree note, %U operators on duty, %E2 latest
-  // error, %E latest error with time. Values are inserted once and never expanded again, made
-  // safe by the input's encoding; in an HTML body every value is HTML-escaped with <br> for
-  // its line breaks. True when the text was wrapped as an HTML body.
-  // REQUIRES: the agent's lock held; takes the scheduler lock (reader, 9000 ms) and, unless
-  // the input says the caller holds it, the operators lock (reader, 9000 ms).
-  bool NotificationBuilder(TTavrixPlugin* agent, const TString& templateText,
-                           const TNotificationInput& input, TString& output);
-  // The acknowledge notices: every operator of the agent's acknowledge group (else the
-  // object's group) but the acknowledging one gets the message by each chosen channel
-  // (kAcknowledgeMail, kAcknowledgeSms, kAcknowledgePageGate), one job per operator and channel.
-  // Takes the operators, operator-groups and action-lists locks (writers, 9000 ms each);
-  // "Failed to access all required locks, DispatchMessage failed" when one is not had.
-  // REQUIRES: the objects lock (reader) and the agent's lock held; none of those three.
-  void DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent, const TString& message,
-                       const TString& userName, uint32_t channels);
-  static constexpr uint32_t kAcknowledgeMail = 0x01;
-  static constexpr uint32_t kAcknowledgeSms = 0x02;
-  static constexpr uint32_t kAcknowledgePageGate = 0x04;
-  // The acknowledgement of an operator: under the objects lock, the object's lock (readers)
-  // and the agent's lock (writer), 9000 ms each, ends the agent's alarm (inactive, Ok, counts
-  // 0, level 1, last alarm time 0), logs "Alarm for agent %s acknowledged by user %s" and sends
-  // the notices, and marks the settings as changed so that the agent stays off after a
-  // restart. False with the reason in `error` (the lock text, "Object has been deleted",
-  // "Agent has been deleted") when a lock is not had or the object or agent does not exist.
+  // The alarm road (TAlarmRoad): escalation, action runner, notification texts and
+  // acknowledgement. The entry points below stay here for the callers outside.
+  TAlarmRoad& GetAlarmRoad() { return m_alarmRoad; }
+  // The acknowledgement of an operator and the text its form shows (TAlarmRoad).
   bool AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TString& userName,
-                        const TString& message, uint32_t channels, TString& error);
+                        const TString& message, uint32_t channels, TString& error) {
+    return m_alarmRoad.AcknowledgeAlarm(objectId, agentId, userName, message, channels, error);
+  }
+  TString BuildAcknowledgeText(TTavrixPlugin& agent, const TString& userName) {
+    return m_alarmRoad.BuildAcknowledgeText(agent, userName);
+  }
   static constexpr const char* kLockedText =
       "This function is currently locked by another user. Try again in a few moments";
-  // The text the acknowledge form shows: MISC_ACK_F expanded as a subject in short form with
-  // the operator's login as %P. REQUIRES: the agent's lock held, the operators lock not held.
-  TString BuildAcknowledgeText(TTavrixPlugin& agent, const TString& userName);
-
- private:
-  // AgentStateChanged's work for an active agent.
-  void RunAlarmRoad(TTavrixPlugin& agent, uint32_t previousStatus);
   // The agent's owning object; null for an agent outside the model (probes, tests).
   static TRefPtr<TTavrixObject> OwningObject(const TTavrixPlugin& agent);
-  // The operators on duty now, one line each with phone and cellular numbers.
-  TString BuildOnDutyText(bool operatorsLockHeld);
-  // Appends the operator (login name, trimmed addresses of the channel) when it has any.
-  static bool AddOperatorRecipient(const TOperator& op, uint32_t channel,
-                                   TPtrArray<TMailRecipient>& recipients);
-  // The agent's charts (one PNG per displayed statistics value, 747 x 120, axis labels) as
-  // inline parts appended to attachments; returns their image tags.
-  TString AppendChartParts(TTavrixPlugin& agent, TMailPartArray& attachments);
 
  public:
 
@@ -985,6 +922,8 @@ class TTavrixCore : public IAgentContext {
   // The seven list locks, ranked in the global order with the log semaphore; taken through
   // TListLocks only.
   TListLocks::TSet m_listLocks{m_log.GetSemaphore()};
+  // The alarm road; it keeps references to the lock set and the factory only.
+  TAlarmRoad m_alarmRoad{*this, m_listLocks, m_factory};
   std::atomic<bool> m_running{true};
   int32_t m_defaultNetworkId = -1;         // NW_DEF_ID
   int32_t m_defaultOperatorGroupId = -1;   // TAVRIX_OP_DEF

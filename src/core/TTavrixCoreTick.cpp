@@ -336,4 +336,19 @@ void TTavrixCore::ReapEndedThreads(bool wait) {
   for (std::shared_ptr<platform::Thread>& thread : running) m_endedThreads.push_back(thread);
 }
 
+// ---- The alarm road's entry after a regular test ----
+
+TRefPtr<TTavrixObject> TTavrixCore::OwningObject(const TTavrixPlugin& agent) {
+  // An agent knows its owner only as IAgentOwner; in the model every owner is an object, and
+  // a probe's owner (auto-scan, tests) is none.
+  return TRefPtr<TTavrixObject>(dynamic_cast<TTavrixObject*>(agent.GetOwner()));
+}
+
+void TTavrixCore::AgentStateChanged(TTavrixPlugin& agent, uint32_t previousStatus) {
+  const TRefPtr<TTavrixPlugin> hold(&agent);
+  if (agent.IsActive()) m_alarmRoad.Run(agent, previousStatus);
+  // The observer sees the state the road leaves (a recovery ends Ok).
+  if (m_agentStateObserver) m_agentStateObserver(agent, previousStatus);
+}
+
 }  // namespace ov

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TAlarmRoad.h"
 #include "core/TLogEntry.h"
 #include "core/TNetwork.h"
 #include "core/TOperator.h"
@@ -38,6 +39,9 @@ class TAlarmRoadFixture : public TTestRoadFixture {
     m_factory.jobBuilder = &m_jobs;
     BuildModel();
   }
+
+  // The manager's alarm road.
+  TAlarmRoad& Road() { return m_core->GetAlarmRoad(); }
 
   // A new manager with a new model and an empty recorder.
   void ResetModel() {

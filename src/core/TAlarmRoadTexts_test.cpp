@@ -27,7 +27,7 @@ using Lines = std::vector<std::string>;
 using Encoding = TNotificationInput::TEncoding;
 
 // Local time is UTC here, so the clock's 1700000000 reads 2023/11/14 22:13.
-class TTavrixCoreNotifyTest : public TAlarmRoadFixture {
+class TAlarmRoadTextsTest : public TAlarmRoadFixture {
  protected:
   static void SetUpTestSuite() {
     setenv("TZ", "UTC", 1);
@@ -39,7 +39,7 @@ class TTavrixCoreNotifyTest : public TAlarmRoadFixture {
     TWriteGuard lock(m_agent->GetLock());
     EXPECT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
     TString out;
-    const bool wrapped = m_core->NotificationBuilder(m_agent.Get(), templateText, input, out);
+    const bool wrapped = Road().NotificationBuilder(m_agent.Get(), templateText, input, out);
     if (html != nullptr) *html = wrapped;
     return out.Str();
   }
@@ -59,13 +59,13 @@ class TTavrixCoreNotifyTest : public TAlarmRoadFixture {
     EXPECT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
     EXPECT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
     TPtrArray<TMailRecipient> recipients;
-    m_core->CollectRecipients(*m_core->FindOperatorGroup(groupId), action, recipients, onDuty,
-                              wholeGroup, !action.GetExtraRecipients().IsEmpty(), channel);
+    Road().CollectRecipients(*m_core->FindOperatorGroup(groupId), action, recipients, onDuty,
+                             wholeGroup, !action.GetExtraRecipients().IsEmpty(), channel);
     return TRecordingJobBuilder::FormatRecipients(recipients);
   }
 };
 
-TEST_F(TTavrixCoreNotifyTest, Recipients) {
+TEST_F(TAlarmRoadTextsTest, Recipients) {
   const uint32_t alice = AddOperator("alice", "a@x; a2@x", "111", "pg-a");
   const uint32_t bob = AddOperator("bob", "b@x", "222", "");
   const uint32_t carol = AddOperator("carol", "", "", "pg-c");
@@ -121,7 +121,7 @@ TEST_F(TTavrixCoreNotifyTest, Recipients) {
   }
 }
 
-TEST_F(TTavrixCoreNotifyTest, Placeholders) {
+TEST_F(TAlarmRoadTextsTest, Placeholders) {
   SetError("Connection refused");
   {
     TWriteGuard lock(m_agent->GetLock());
@@ -192,21 +192,21 @@ TEST_F(TTavrixCoreNotifyTest, Placeholders) {
   }
 }
 
-TEST_F(TTavrixCoreNotifyTest, InsertedValuesAreNeverExpandedAgain) {
+TEST_F(TAlarmRoadTextsTest, InsertedValuesAreNeverExpandedAgain) {
   m_agent->SetName("%A");
   SetError("%U %O");
   m_object->SetName("%E");
   EXPECT_EQ(Expand("%A/%O/%E2", TNotificationInput()), "%A/%E/%U %O\n");
 }
 
-TEST_F(TTavrixCoreNotifyTest, NoErrorNoAgent) {
+TEST_F(TAlarmRoadTextsTest, NoErrorNoAgent) {
   EXPECT_EQ(Expand("[%E][%E2]", TNotificationInput()), "[][]");
   TString out = "untouched";
-  m_core->NotificationBuilder(nullptr, "%O", TNotificationInput(), out);
+  Road().NotificationBuilder(nullptr, "%O", TNotificationInput(), out);
   EXPECT_EQ(out.Str(), "untouched");
 }
 
-TEST_F(TTavrixCoreNotifyTest, OperatorsOnDuty) {
+TEST_F(TAlarmRoadTextsTest, OperatorsOnDuty) {
   const uint32_t alice = AddOperator("alice", "a@x");
   const uint32_t bob = AddOperator("bob", "b@x");
   AddOperator("carol", "c@x");
@@ -220,7 +220,7 @@ TEST_F(TTavrixCoreNotifyTest, OperatorsOnDuty) {
   EXPECT_EQ(Expand("%U", TNotificationInput()), "Alice A Phone: 555-1 Cell: 555-2\nBob B\n");
 }
 
-TEST_F(TTavrixCoreNotifyTest, HtmlBodyEscapesValues) {
+TEST_F(TAlarmRoadTextsTest, HtmlBodyEscapesValues) {
   m_object->SetName("<b>&\nx");
   TMailPartArray attachments;
   TNotificationInput input;
@@ -249,7 +249,7 @@ TEST_F(TTavrixCoreNotifyTest, HtmlBodyEscapesValues) {
 
 // ---- The actions ----
 
-TEST_F(TTavrixCoreNotifyTest, MailActionToTheGroup) {
+TEST_F(TAlarmRoadTextsTest, MailActionToTheGroup) {
   const uint32_t alice = AddOperator("alice", "a@x");
   const uint32_t group = AddGroup("ops", {alice});
   m_object->SetOperatorGroupId(group);
@@ -263,7 +263,7 @@ TEST_F(TTavrixCoreNotifyTest, MailActionToTheGroup) {
                   "Down: host1 refused\n alice (a@x)\n"});
 }
 
-TEST_F(TTavrixCoreNotifyTest, MailWithChartPlaceholderIsHtml) {
+TEST_F(TAlarmRoadTextsTest, MailWithChartPlaceholderIsHtml) {
   m_factory.graphRendererMissing = true;  // no chart is drawn: still HTML
   const uint32_t alice = AddOperator("alice", "a@x");
   m_object->SetOperatorGroupId(AddGroup("ops", {alice}));
@@ -276,7 +276,7 @@ TEST_F(TTavrixCoreNotifyTest, MailWithChartPlaceholderIsHtml) {
                   "<html><body>Object &lt;b&gt;&amp;<br>x<br><br></body></html>"});
 }
 
-TEST_F(TTavrixCoreNotifyTest, MailWithChartsCarriesThemAsInlineParts) {
+TEST_F(TAlarmRoadTextsTest, MailWithChartsCarriesThemAsInlineParts) {
   const uint32_t alice = AddOperator("alice", "a@x");
   m_object->SetOperatorGroupId(AddGroup("ops", {alice}));
   AddSingleAction(TAlarmAction::kSendMail);
@@ -289,7 +289,7 @@ TEST_F(TTavrixCoreNotifyTest, MailWithChartsCarriesThemAsInlineParts) {
             std::string::npos);
 }
 
-TEST_F(TTavrixCoreNotifyTest, MissingGroupMessages) {
+TEST_F(TAlarmRoadTextsTest, MissingGroupMessages) {
   static const struct {
     uint32_t type;
     const char* message;
@@ -313,7 +313,7 @@ TEST_F(TTavrixCoreNotifyTest, MissingGroupMessages) {
   }
 }
 
-TEST_F(TTavrixCoreNotifyTest, JobsOfTheOtherTypes) {
+TEST_F(TAlarmRoadTextsTest, JobsOfTheOtherTypes) {
   const uint32_t alice = AddOperator("alice", "a@x", "0170", "pg-a");
   const uint32_t group = AddGroup("ops", {alice});
   m_object->SetMacAddress("00:11:22:33:44:55");
@@ -365,7 +365,7 @@ TEST_F(TTavrixCoreNotifyTest, JobsOfTheOtherTypes) {
 }
 
 // The tree note reaches the notices; a command line leaves %X empty.
-TEST_F(TTavrixCoreNotifyTest, TreeNoteGoesToNoticesNotToCommands) {
+TEST_F(TAlarmRoadTextsTest, TreeNoteGoesToNoticesNotToCommands) {
   {
     TRefPtr<TDependencyTree> tree = MakeRef<TDependencyTree>();
     tree->SetName("core tree");
@@ -394,7 +394,7 @@ TEST_F(TTavrixCoreNotifyTest, TreeNoteGoesToNoticesNotToCommands) {
 }
 
 // An error text from the tested host reaches a command as one literal argument.
-TEST_F(TTavrixCoreNotifyTest, ErrorTextIsOneCommandArgument) {
+TEST_F(TAlarmRoadTextsTest, ErrorTextIsOneCommandArgument) {
   const char* hostile = "'; touch /tmp/x; ' $(id) `id`";
   const TRefPtr<TAlarmAction> command = AddSingleAction(TAlarmAction::kWindowsCommand);
   command->SetExecute("/usr/local/bin/notify");
@@ -407,7 +407,7 @@ TEST_F(TTavrixCoreNotifyTest, ErrorTextIsOneCommandArgument) {
 }
 
 // ... and a remote command as one single-quoted word, as a POSIX shell reads it.
-TEST_F(TTavrixCoreNotifyTest, ErrorTextIsOneQuotedWordOfARemoteCommand) {
+TEST_F(TAlarmRoadTextsTest, ErrorTextIsOneQuotedWordOfARemoteCommand) {
   const std::string hostile = "'; touch /tmp/x; ' $(id)";
   const TRefPtr<TAlarmAction> remote = AddSingleAction(TAlarmAction::kRemoteCommand);
   remote->SetExecute("printf '%s|' %E2 %O");
@@ -426,7 +426,7 @@ TEST_F(TTavrixCoreNotifyTest, ErrorTextIsOneQuotedWordOfARemoteCommand) {
   EXPECT_EQ(output, hostile + "\n|host1|");
 }
 
-TEST_F(TTavrixCoreNotifyTest, HttpRequestUrl) {
+TEST_F(TAlarmRoadTextsTest, HttpRequestUrl) {
   const uint32_t alice = AddOperator("alice", "a@x");
   const uint32_t group = AddGroup("ops", {alice});
   m_object->SetName("a b/c");

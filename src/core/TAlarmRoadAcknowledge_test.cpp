@@ -13,11 +13,11 @@ namespace ov {
 namespace {
 
 using Lines = std::vector<std::string>;
-constexpr uint32_t kMailAndSms = TTavrixCore::kAcknowledgeMail | TTavrixCore::kAcknowledgeSms;
+constexpr uint32_t kMailAndSms = TAlarmRoad::kAcknowledgeMail | TAlarmRoad::kAcknowledgeSms;
 
-class TTavrixCoreAcknowledgeTest : public TAlarmRoadFixture {
+class TAlarmRoadAcknowledgeTest : public TAlarmRoadFixture {
  protected:
-  TTavrixCoreAcknowledgeTest() {
+  TAlarmRoadAcknowledgeTest() {
     m_alice = AddOperator("alice", "a@x", "111", "pg-a");
     m_bob = AddOperator("bob", "b@x; b2@x", "222", "pg-b");
     m_carol = AddOperator("carol", "", "333", "");
@@ -30,13 +30,13 @@ class TTavrixCoreAcknowledgeTest : public TAlarmRoadFixture {
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
     TWriteGuard agent(m_agent->GetLock());
     ASSERT_TRUE(agent.Lock(TTavrixCore::kLockTimeoutMs));
-    m_core->DispatchMessage(*m_object, *m_agent, "seen, on it", user, channels);
+    Road().DispatchMessage(*m_object, *m_agent, "seen, on it", user, channels);
   }
 
   uint32_t m_alice = 0, m_bob = 0, m_carol = 0, m_group = 0;
 };
 
-TEST_F(TTavrixCoreAcknowledgeTest, NoticesGoToTheOthers) {
+TEST_F(TAlarmRoadAcknowledgeTest, NoticesGoToTheOthers) {
   const std::string subject = " | OVT - Acknowledge alarm - host1 - agent1 | seen, on it";
   static const struct {
     const char* name;
@@ -49,8 +49,8 @@ TEST_F(TTavrixCoreAcknowledgeTest, NoticesGoToTheOthers) {
       {"acknowledge group, mail and SMS, by alice", true, false, "alice", kMailAndSms, 3},
       {"object group when the agent has none", false, true, "alice", kMailAndSms, 3},
       {"no group at all: nothing", false, false, "alice", kMailAndSms, 0},
-      {"unknown user: everybody", true, false, "mallory", TTavrixCore::kAcknowledgeMail, 2},
-      {"PageGate only", true, false, "bob", TTavrixCore::kAcknowledgePageGate, 1},
+      {"unknown user: everybody", true, false, "mallory", TAlarmRoad::kAcknowledgeMail, 2},
+      {"PageGate only", true, false, "bob", TAlarmRoad::kAcknowledgePageGate, 1},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -71,11 +71,11 @@ TEST_F(TTavrixCoreAcknowledgeTest, NoticesGoToTheOthers) {
             (Lines{"opmail 0 to [bob: b@x, b2@x]" + subject, "sms 0 to [bob: 222] | seen, on it",
                    "sms 0 to [carol: 333] | seen, on it"}));
   m_recorder.Clear();
-  Dispatch("bob", TTavrixCore::kAcknowledgePageGate);
+  Dispatch("bob", TAlarmRoad::kAcknowledgePageGate);
   EXPECT_EQ(Jobs(), Lines{"pagegate 0  to [alice: pg-a] | seen, on it"});
 }
 
-TEST_F(TTavrixCoreAcknowledgeTest, LockTimeOutSendsNothing) {
+TEST_F(TAlarmRoadAcknowledgeTest, LockTimeOutSendsNothing) {
   m_agent->SetAcknowledgeGroupId(m_group);
   // The operators lock is busy (here: held by this very thread, which the lock refuses at
   // once instead of letting the test wait out its time-out).
@@ -86,7 +86,7 @@ TEST_F(TTavrixCoreAcknowledgeTest, LockTimeOutSendsNothing) {
             Lines{"log 0: Failed to access all required locks, DispatchMessage failed"});
 }
 
-TEST_F(TTavrixCoreAcknowledgeTest, AcknowledgeEndsTheAlarmAndTellsTheGroup) {
+TEST_F(TAlarmRoadAcknowledgeTest, AcknowledgeEndsTheAlarmAndTellsTheGroup) {
   m_object->SetOperatorGroupId(m_group);
   AddList({{1, TAlarmAction::kWindowsCommand, "p1"}});
   m_clock.Set(1700000000);
@@ -96,8 +96,8 @@ TEST_F(TTavrixCoreAcknowledgeTest, AcknowledgeEndsTheAlarmAndTellsTheGroup) {
 
   TString error;
   const auto started = std::chrono::steady_clock::now();
-  ASSERT_TRUE(m_core->AcknowledgeAlarm(m_object->GetId(), m_agent->GetId(), "bob", "ok, mine",
-                                       TTavrixCore::kAcknowledgeMail, error));
+  ASSERT_TRUE(Road().AcknowledgeAlarm(m_object->GetId(), m_agent->GetId(), "bob", "ok, mine",
+                                      TAlarmRoad::kAcknowledgeMail, error));
   // No lock is ever waited out on the way (each would take 9 s).
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
   EXPECT_FALSE(m_agent->IsActive());
@@ -112,16 +112,16 @@ TEST_F(TTavrixCoreAcknowledgeTest, AcknowledgeEndsTheAlarmAndTellsTheGroup) {
                    "opmail " + std::to_string(m_group) +
                        " to [alice: a@x] | OVT - Acknowledge alarm - host1 - agent1 | ok, mine"}));
   EXPECT_TRUE(m_core->AreSettingsChanged());
-  EXPECT_FALSE(m_core->AcknowledgeAlarm(m_object->GetId(), 999, "bob", "x", 1, error));
+  EXPECT_FALSE(Road().AcknowledgeAlarm(m_object->GetId(), 999, "bob", "x", 1, error));
   EXPECT_EQ(error.Str(), "Agent has been deleted");
-  EXPECT_FALSE(m_core->AcknowledgeAlarm(999999, m_agent->GetId(), "bob", "x", 1, error));
+  EXPECT_FALSE(Road().AcknowledgeAlarm(999999, m_agent->GetId(), "bob", "x", 1, error));
   EXPECT_EQ(error.Str(), "Object has been deleted");
 }
 
-TEST_F(TTavrixCoreAcknowledgeTest, AcknowledgeFormText) {
+TEST_F(TAlarmRoadAcknowledgeTest, AcknowledgeFormText) {
   TWriteGuard agent(m_agent->GetLock());
   ASSERT_TRUE(agent.Lock(TTavrixCore::kLockTimeoutMs));
-  EXPECT_EQ(m_core->BuildAcknowledgeText(*m_agent, "alice").Str(),
+  EXPECT_EQ(Road().BuildAcknowledgeText(*m_agent, "alice").Str(),
             "Operator: alice has acknowledged alarm for Agent: agent1 on Object: host1 "
             "(10.0.0.5)\n\n");
 }

@@ -1,6 +1,7 @@
-// The manager's alarm acknowledgement: ending an agent's alarm on an operator's word and
+// The alarm road's acknowledgement: ending an agent's alarm on an operator's word and
 // telling the rest of the responsible group.
 #include "core/IActionJobBuilder.h"
+#include "core/TAlarmRoad.h"
 #include "core/TCoreFactory.h"
 #include "core/TListLocks.h"
 #include "core/TNetwork.h"
@@ -15,37 +16,37 @@
 
 namespace ov {
 
-void TTavrixCore::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
-                                  const TString& message, const TString& userName,
-                                  uint32_t channels) {
+void TAlarmRoad::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
+                                 const TString& message, const TString& userName,
+                                 uint32_t channels) {
   const TRefPtr<TTavrixObject> holdObject(&object);
   const TRefPtr<TTavrixPlugin> holdAgent(&agent);
 
   // The caller holds the objects lock: the network is looked up without taking it again.
   TNotificationInput input;
-  if (const TRefPtr<TNetwork> network = FindNetwork(object.GetNetworkId())) {
+  if (const TRefPtr<TNetwork> network = m_core.FindNetwork(object.GetNetworkId())) {
     input.customerText = network->GetCustomerName();
     input.networkName = network->GetName();
   }
 
-  TListLocks lists(m_listLocks, {{TListLocks::kOperators, TListLocks::kWrite},
-                                 {TListLocks::kOperatorGroups, TListLocks::kWrite},
-                                 {TListLocks::kActionLists, TListLocks::kWrite}});
-  if (!lists.Lock(kLockTimeoutMs)) {
-    LogSystemMessage("Failed to access all required locks, DispatchMessage failed", 0);
+  TListLocks lists(m_locks, {{TListLocks::kOperators, TListLocks::kWrite},
+                             {TListLocks::kOperatorGroups, TListLocks::kWrite},
+                             {TListLocks::kActionLists, TListLocks::kWrite}});
+  if (!lists.Lock(TTavrixCore::kLockTimeoutMs)) {
+    m_core.LogSystemMessage("Failed to access all required locks, DispatchMessage failed", 0);
     return;
   }
 
-  const uint32_t groupId =
-      agent.GetAcknowledgeGroupId() != 0 ? agent.GetAcknowledgeGroupId() : object.GetOperatorGroupId();
+  const uint32_t groupId = agent.GetAcknowledgeGroupId() != 0 ? agent.GetAcknowledgeGroupId()
+                                                              : object.GetOperatorGroupId();
   if (groupId == 0) return;
-  const TOperator* acknowledging = FindOperatorByName(userName.CStr());
+  const TOperator* acknowledging = m_core.FindOperatorByName(userName.CStr());
   const uint32_t acknowledgingId = acknowledging != nullptr ? acknowledging->GetId() : 0;
-  const TOperatorGroup* group = FindOperatorGroup(groupId);
+  const TOperatorGroup* group = m_core.FindOperatorGroup(groupId);
   if (group == nullptr) return;
   IActionJobBuilder* jobs = m_factory.GetActionJobBuilder();
   if (jobs == nullptr) {
-    LogSystemMessage("Can not add an alarm action", object.GetOperatorGroupId());
+    m_core.LogSystemMessage("Can not add an alarm action", object.GetOperatorGroupId());
     return;
   }
 
@@ -56,7 +57,7 @@ void TTavrixCore::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
   const uint32_t logGroup = object.GetOperatorGroupId();
   for (const uint32_t operatorId : group->GetOperatorIds()) {
     if (operatorId == acknowledgingId) continue;
-    const TOperator* op = FindOperator(operatorId);
+    const TOperator* op = m_core.FindOperator(operatorId);
     if (op == nullptr) continue;
     // One notice per operator and channel, for this operator alone.
     if ((channels & kAcknowledgeMail) != 0 && !op->GetEmail().IsEmpty()) {
@@ -64,7 +65,7 @@ void TTavrixCore::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
       if (AddOperatorRecipient(*op, kChannelMail, recipients)) {
         input.recipients = &recipients;
         TString subject;
-        NotificationBuilder(&agent, GetAcknowledgeSubject(), input, subject);
+        NotificationBuilder(&agent, m_core.GetAcknowledgeSubject(), input, subject);
         input.recipients = nullptr;
         jobs->QueueOperatorMailJob(recipients, subject, message, logGroup);
       }
@@ -78,26 +79,26 @@ void TTavrixCore::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
     if ((channels & kAcknowledgePageGate) != 0 && !op->GetPageGateId().IsEmpty()) {
       TPtrArray<TMailRecipient> recipients;
       AddOperatorRecipient(*op, kChannelPageGate, recipients);
-      jobs->QueuePageGateJob(recipients, GetPageGateHost(), message, logGroup);
+      jobs->QueuePageGateJob(recipients, m_core.GetPageGateHost(), message, logGroup);
     }
   }
 }
 
-bool TTavrixCore::AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TString& userName,
-                                   const TString& message, uint32_t channels, TString& error) {
-  TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
-  if (!objects.Lock(kLockTimeoutMs)) {
-    error = kLockedText;
+bool TAlarmRoad::AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TString& userName,
+                                  const TString& message, uint32_t channels, TString& error) {
+  TListLocks objects(m_locks, {{TListLocks::kObjects, TListLocks::kRead}});
+  if (!objects.Lock(TTavrixCore::kLockTimeoutMs)) {
+    error = TTavrixCore::kLockedText;
     return false;
   }
-  const TRefPtr<TTavrixObject> object(FindObject(objectId));
+  const TRefPtr<TTavrixObject> object(m_core.FindObject(objectId));
   if (!object) {
     error = "Object has been deleted";
     return false;
   }
   TReadGuard objectLock(object->GetLock());
-  if (!objectLock.Lock(kLockTimeoutMs)) {
-    error = kLockedText;
+  if (!objectLock.Lock(TTavrixCore::kLockTimeoutMs)) {
+    error = TTavrixCore::kLockedText;
     return false;
   }
   const TRefPtr<TTavrixPlugin> agent = object->FindAgent(agentId);
@@ -106,8 +107,8 @@ bool TTavrixCore::AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TS
     return false;
   }
   TWriteGuard agentLock(agent->GetLock());
-  if (!agentLock.Lock(kLockTimeoutMs)) {
-    error = kLockedText;
+  if (!agentLock.Lock(TTavrixCore::kLockTimeoutMs)) {
+    error = TTavrixCore::kLockedText;
     return false;
   }
 
@@ -118,23 +119,23 @@ bool TTavrixCore::AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TS
   alarm.SetAlarmCount(0);
   alarm.ResetAlarmLevel();
   alarm.SetLastAlarmTime(0);
-  LogSystemMessage(TString::Formatted("Alarm for agent %s acknowledged by user %s",
-                                      agent->GetName().CStr(), userName.CStr()),
-                   object->GetOperatorGroupId());
+  m_core.LogSystemMessage(TString::Formatted("Alarm for agent %s acknowledged by user %s",
+                                             agent->GetName().CStr(), userName.CStr()),
+                          object->GetOperatorGroupId());
   DispatchMessage(*object, *agent, message, userName, channels);
   // Without the mark the switched-off agent would be active again after a restart and alarm
   // once more.
-  SaveSettings(false);
+  m_core.SaveSettings(false);
   return true;
 }
 
-TString TTavrixCore::BuildAcknowledgeText(TTavrixPlugin& agent, const TString& userName) {
+TString TAlarmRoad::BuildAcknowledgeText(TTavrixPlugin& agent, const TString& userName) {
   TNotificationInput input;
   input.subject = true;
   input.shortForm = true;
   input.operatorText = userName;
   TString text;
-  NotificationBuilder(&agent, GetAcknowledgeText(), input, text);
+  NotificationBuilder(&agent, m_core.GetAcknowledgeText(), input, text);
   return text;
 }
 

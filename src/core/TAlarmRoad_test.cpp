@@ -19,7 +19,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-class TTavrixCoreAlarmsTest : public TAlarmRoadFixture {};
+class TAlarmRoadTest : public TAlarmRoadFixture {};
 
 // The command names of the queued command jobs, in order.
 Lines CommandNames(const Lines& calls) {
@@ -35,7 +35,7 @@ Lines CommandNames(const Lines& calls) {
   return names;
 }
 
-TEST_F(TTavrixCoreAlarmsTest, EscalationThroughTheListPositions) {
+TEST_F(TAlarmRoadTest, EscalationThroughTheListPositions) {
   using A = TAlarmRoadFixture::TActionSpec;
   static const struct {
     const char* name;
@@ -79,7 +79,7 @@ TEST_F(TTavrixCoreAlarmsTest, EscalationThroughTheListPositions) {
   }
 }
 
-TEST_F(TTavrixCoreAlarmsTest, ListChoiceAgentThenObjectThenDefault) {
+TEST_F(TAlarmRoadTest, ListChoiceAgentThenObjectThenDefault) {
   const auto first = AddList({{1, TAlarmAction::kWindowsCommand, "default"}});
   const auto objects = AddList({{1, TAlarmAction::kWindowsCommand, "object"}});
   const auto own = AddList({{1, TAlarmAction::kWindowsCommand, "agent"}});
@@ -109,7 +109,7 @@ TEST_F(TTavrixCoreAlarmsTest, ListChoiceAgentThenObjectThenDefault) {
   }
 }
 
-TEST_F(TTavrixCoreAlarmsTest, RecoveryRunsTheRestartListAndStartsOver) {
+TEST_F(TAlarmRoadTest, RecoveryRunsTheRestartListAndStartsOver) {
   const auto alarms = AddList({{1, TAlarmAction::kWindowsCommand, "alarm1"},
                                {2, TAlarmAction::kWindowsCommand, "alarm2"}});
   const auto restart = AddList({{5, TAlarmAction::kWindowsCommand, "restart-a"},
@@ -133,7 +133,7 @@ TEST_F(TTavrixCoreAlarmsTest, RecoveryRunsTheRestartListAndStartsOver) {
   EXPECT_EQ(AgentMessages(), (Lines{"Agent ok"}));
 }
 
-TEST_F(TTavrixCoreAlarmsTest, RecoveryWithoutRestartListOnlyLogs) {
+TEST_F(TAlarmRoadTest, RecoveryWithoutRestartListOnlyLogs) {
   Outcome(TTavrixPlugin::kStatusAlarm);
   m_recorder.Clear();
   Outcome(TTavrixPlugin::kStatusFailed);
@@ -142,7 +142,7 @@ TEST_F(TTavrixCoreAlarmsTest, RecoveryWithoutRestartListOnlyLogs) {
   EXPECT_EQ(AgentMessages(), (Lines{"Agent ok"}));
 }
 
-TEST_F(TTavrixCoreAlarmsTest, EnteringAlarmLogsTheLatestErrorOnlyWhenThereIsOne) {
+TEST_F(TAlarmRoadTest, EnteringAlarmLogsTheLatestErrorOnlyWhenThereIsOne) {
   AddList({{1, TAlarmAction::kWindowsCommand, "p1"}});
   Outcome(TTavrixPlugin::kStatusAlarm);
   EXPECT_TRUE(AgentMessages().empty());
@@ -162,7 +162,7 @@ TEST_F(TTavrixCoreAlarmsTest, EnteringAlarmLogsTheLatestErrorOnlyWhenThereIsOne)
   EXPECT_EQ(m_agent->GetAlarmState().GetLastAlarmTime(), static_cast<uint32_t>(m_clock.Now()));
 }
 
-TEST_F(TTavrixCoreAlarmsTest, OkAfterFailedClearsTheCounts) {
+TEST_F(TAlarmRoadTest, OkAfterFailedClearsTheCounts) {
   m_agent->GetAlarmState().SetFailures(3);
   m_agent->GetAlarmState().RaiseAlarmLevel();
   m_agent->SetStatus(TTavrixPlugin::kStatusFailed);
@@ -171,7 +171,7 @@ TEST_F(TTavrixCoreAlarmsTest, OkAfterFailedClearsTheCounts) {
   EXPECT_EQ(m_agent->GetAlarmState().GetAlarmLevel(), 1u);
 }
 
-TEST_F(TTavrixCoreAlarmsTest, InactiveAgentGetsNoAlarmHandling) {
+TEST_F(TAlarmRoadTest, InactiveAgentGetsNoAlarmHandling) {
   AddList({{1, TAlarmAction::kWindowsCommand, "p1"}});
   m_agent->SetActive(false);
   Outcome(TTavrixPlugin::kStatusAlarm);
@@ -180,7 +180,7 @@ TEST_F(TTavrixCoreAlarmsTest, InactiveAgentGetsNoAlarmHandling) {
   EXPECT_EQ(m_agent->GetAlarmState().GetAlarmLevel(), 1u);
 }
 
-TEST_F(TTavrixCoreAlarmsTest, DisabledActionsQueueNothingWhileTheLevelMovesOn) {
+TEST_F(TAlarmRoadTest, DisabledActionsQueueNothingWhileTheLevelMovesOn) {
   AddList({{1, TAlarmAction::kWindowsCommand, "p1"}, {2, TAlarmAction::kSendMail, ""}});
   m_core->DisableActions();
   m_recorder.Clear();
@@ -194,7 +194,7 @@ TEST_F(TTavrixCoreAlarmsTest, DisabledActionsQueueNothingWhileTheLevelMovesOn) {
 
 // The whole road on real test threads: the agent fails, reaches its alarm generation, the
 // first position's action is queued; a good test brings the restart action and Ok.
-TEST_F(TTavrixCoreAlarmsTest, TestThreadsDriveTheAlarmRoad) {
+TEST_F(TAlarmRoadTest, TestThreadsDriveTheAlarmRoad) {
   const auto alarms = AddList({{1, TAlarmAction::kWindowsCommand, "alarm"}});
   const auto restart = AddList({{1, TAlarmAction::kWindowsCommand, "restart"}});
   m_agent->SetAlarmListId(alarms->GetId());
