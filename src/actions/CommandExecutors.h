@@ -7,8 +7,8 @@
 
 namespace ov {
 
-class TTavrixActionThread;
 class IActionContext;
+class TTavrixActionThread;
 
 // REQUIRES: before the thread starts.
 void RegisterCommandExecutors(TTavrixActionThread& thread, IActionContext& context);

@@ -6,8 +6,8 @@
 
 namespace ov {
 
-class TTavrixActionThread;
 class IActionContext;
+class TTavrixActionThread;
 
 // REQUIRES: before the thread starts.
 void RegisterNetworkExecutors(TTavrixActionThread& thread, IActionContext& context);

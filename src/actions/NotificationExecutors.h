@@ -5,8 +5,8 @@
 
 namespace ov {
 
-class TTavrixActionThread;
 class IActionContext;
+class TTavrixActionThread;
 
 // REQUIRES: before the thread starts.
 void RegisterNotificationExecutors(TTavrixActionThread& thread, IActionContext& context);

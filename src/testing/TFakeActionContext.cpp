@@ -1,6 +1,7 @@
 #include "testing/TFakeActionContext.h"
 
-#include <exception>
+#include <string>
+#include <utility>
 
 #include "core/TReportRunSettings.h"
 
@@ -19,15 +20,6 @@ std::vector<std::unique_ptr<TActionJob>> TFakeActionContext::TakeQueuedJobs() {
 std::vector<std::string> TFakeActionContext::GetRequests() const {
   std::lock_guard<std::mutex> hold(m_mutex);
   return m_requests;
-}
-
-bool TFakeActionContext::LoadLanguage(const std::string& path) {
-  try {
-    m_language.Load(path.c_str());
-  } catch (const std::exception&) {
-    return false;
-  }
-  return m_language.SelectLanguage("ENG");
 }
 
 void TFakeActionContext::SetReportRunning(const TString& requester, bool running) {

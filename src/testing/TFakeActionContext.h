@@ -53,9 +53,6 @@ class TFakeActionContext : public IActionContext {
   TInitSettings& GetSettings() { return m_settings; }
   // The folder MakeRootPath answers in, with its trailing '/' (the current folder until set).
   void SetRootFolder(const std::string& folder) { m_rootFolder = folder; }
-  // Loads the texts of a language file (the shipped resource.lng); false when it cannot be
-  // read. Until then every text is "Resource string not found".
-  bool LoadLanguage(const std::string& path);
 
   // ---- Clock, threads, services ----
   // Not owned; the real clock until set.
@@ -97,6 +94,7 @@ class TFakeActionContext : public IActionContext {
   TString MakeRootPath(const char* name = nullptr) const override {
     return TString(m_rootFolder + (name ? name : ""));
   }
+  // No language file: every text is "Resource string not found".
   const char* GetLanguageString(uint32_t number) const override {
     return m_language.GetString(number);
   }
