@@ -188,7 +188,7 @@ void TScheduler::Execute(const TScheduledEvent& event) {
       if (m_uptimeRefresh) {
         (void)m_uptimeRefresh(start.GetValue(), end.GetValue());
       } else {
-        (void)m_core->StartUptimeRefresh(start.GetValue(), end.GetValue());
+        (void)m_core->GetReportRuns().StartUptimeRefresh(start.GetValue(), end.GetValue());
       }
       return;
     }
@@ -265,7 +265,7 @@ void TScheduler::Execute(const TScheduledEvent& event) {
 void TScheduler::StartQueuedReport() {
   if (m_reportQueue.GetCount() == 0) return;
   // A scheduled run still going keeps the queue waiting, so the reports run one after another.
-  if (m_core->GetReportRuns().Find(TReportRunSettings::kSystemRequester)) return;
+  if (m_core->GetReportRuns().GetRunList().Find(TReportRunSettings::kSystemRequester)) return;
   const TReportRunRequest& request = m_reportQueue.GetAt(0);
   TReportRunSettings settings;
   settings.users = request.recipients;
@@ -278,7 +278,7 @@ void TScheduler::StartQueuedReport() {
   settings.ftpPassword = request.ftpPassword;
   settings.ftpPort = request.ftpPort;
   try {
-    m_core->GenerateReport(request.reportId, settings);
+    m_core->GetReportRuns().GenerateReport(request.reportId, settings);
   } catch (...) {
     // A start that fails costs only this request.
   }

@@ -118,9 +118,9 @@ void CReportThread::Run() {
   }
   // The requester may start the next run from here on.
   if (m_run) {
-    m_core.GetReportRuns().Remove(*m_run);
+    m_core.GetReportRuns().GetRunList().Remove(*m_run);
   } else {
-    m_core.GetReportRuns().Remove(m_settings.requester);
+    m_core.GetReportRuns().GetRunList().Remove(m_settings.requester);
   }
 }
 
