@@ -121,7 +121,8 @@ TEST(TAppReportsTest, AnOperatorsRunLeavesItsPageInThatOperatorsAreaOnly) {
     core.GetReportRuns().GenerateReport(report->GetId(), settings, kNow);
     ASSERT_TRUE(WaitUntil(
         [&] {
-          return core.GetReportRuns().GetRunList().GetCount() == 0 && core.GetRegisteredThreadCount() == 0;
+          return core.GetReportRuns().GetRunList().GetCount() == 0 &&
+                 core.GetRegisteredThreadCount() == 0;
         },
         30s));
   };

@@ -164,7 +164,8 @@ class TAutoScanThreadTest : public TTestRoadFixture {
 
   bool Scan(const char* prefix, int first, int last, const char* filter) {
     TString error;
-    const bool started = m_core->GetAutoScan().Start(prefix, m_networkId, filter, first, last, error);
+    const bool started =
+        m_core->GetAutoScan().Start(prefix, m_networkId, filter, first, last, error);
     EXPECT_TRUE(started) << error.Str();
     EXPECT_EQ(m_core->GetAutoScan().GetTarget(), prefix);
     return started && WaitFor([this] { return !m_core->GetAutoScan().IsRunning(); });
@@ -291,7 +292,8 @@ TEST_F(TAutoScanThreadTest, CancelEndsTheScanWithoutAddingItsHosts) {
   EXPECT_FALSE(m_core->GetAutoScan().Cancel());
 
   TString error;
-  ASSERT_TRUE(m_core->GetAutoScan().Start("127.0.0.", m_networkId, "TScanProbeGatePlugin", 1, 2, error));
+  ASSERT_TRUE(
+      m_core->GetAutoScan().Start("127.0.0.", m_networkId, "TScanProbeGatePlugin", 1, 2, error));
   ASSERT_TRUE(gate->WaitForArrivals(2, milliseconds(20000)));
   EXPECT_TRUE(m_core->GetAutoScan().IsRunning());
   EXPECT_TRUE(m_core->GetAutoScan().Cancel());
@@ -355,7 +357,8 @@ TEST_F(TAutoScanThreadTest, TheTimeLimitStopsStartingAndCollectingHosts) {
 
   // 40 hosts: 30 scans start at once, the other 10 wait for a free place.
   TString error;
-  ASSERT_TRUE(m_core->GetAutoScan().Start("127.0.1.", m_networkId, "TScanProbeGatePlugin", 1, 40, error));
+  ASSERT_TRUE(
+      m_core->GetAutoScan().Start("127.0.1.", m_networkId, "TScanProbeGatePlugin", 1, 40, error));
   ASSERT_TRUE(gate->WaitForArrivals(TAutoScanThread::kMaxHostThreads, milliseconds(20000)));
   m_clock.Advance(TAutoScanThread::kMaxScanSeconds - 1);
   std::this_thread::sleep_for(milliseconds(300));
@@ -380,8 +383,8 @@ TEST_F(TAutoScanThreadTest, HostNumbersOutsideAByteAreRefused) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.first) + "-" + std::to_string(c.last));
     TString error;
-    const bool started =
-        m_core->GetAutoScan().Start("10.99.0.", m_networkId, "TScanProbeManualPlugin", c.first, c.last, error);
+    const bool started = m_core->GetAutoScan().Start(
+        "10.99.0.", m_networkId, "TScanProbeManualPlugin", c.first, c.last, error);
     EXPECT_EQ(started, c.ok);
     if (!c.ok) {
       EXPECT_EQ(error, "Host numbers must lie between 0 and 255");

@@ -151,7 +151,8 @@ bool TObjectImport::ImportObjectsFromFile(const TString& fileName, TString& mess
   const TString name = SafeBaseName(fileName.View());
   if (name.IsEmpty()) return false;
   std::vector<uint8_t> bytes;
-  if (m_core.GetFactory().GetFileSystem().ReadFile(m_core.MakeRootPath(name.CStr()).Str(), bytes)) return false;
+  const TString path = m_core.MakeRootPath(name.CStr());
+  if (m_core.GetFactory().GetFileSystem().ReadFile(path.Str(), bytes)) return false;
   const std::string content(bytes.begin(), bytes.end());
   // The command imports what it can: lines with errors are reported, the good ones added.
   ImportObjects(content.c_str(), false, message);

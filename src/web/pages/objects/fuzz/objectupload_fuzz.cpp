@@ -33,7 +33,8 @@ ov::TTavrixCore& Core() {
     char folder[] = "/tmp/ov_fuzz_upload.XXXXXX";
     if (::mkdtemp(folder) != nullptr) std::filesystem::current_path(folder);
     auto* made = new ov::TTavrixCore(*factory);
-    made->GetObjectImport().SetHostMacLookup([](const ov::TString&, ov::TString&) { return false; });
+    made->GetObjectImport().SetHostMacLookup(
+        [](const ov::TString&, ov::TString&) { return false; });
     return made;
   }();
   return *core;
