@@ -153,7 +153,7 @@ TEST(TAppReportMailTest, AScheduledRunMailsItsPageWithTheChartsInline) {
   TReportRunSettings settings;
   settings.requester = TReportRunSettings::kSystemRequester;
   settings.users.Add(TString("boss@orvanta.test"));
-  core.GenerateReport(report->GetId(), settings, kNow);
+  core.GetReportRuns().GenerateReport(report->GetId(), settings, kNow);
   ASSERT_TRUE(smtp.WaitForMails(1, 60s));
   const std::string mail = smtp.DeliveredMails()[0];
   EXPECT_NE(mail.find("Subject: Orvanta report"), std::string::npos) << mail;
@@ -249,7 +249,7 @@ TEST(TAppReportMailTest, AScheduledRunUploadsItsFilesByFtp) {
   settings.ftpUser = TString(ftp.GetUser());
   settings.ftpPassword = TString(ftp.GetPassword());
   settings.ftpPort = ftp.GetPort();
-  core.GenerateReport(report->GetId(), settings, kNow);
+  core.GetReportRuns().GenerateReport(report->GetId(), settings, kNow);
   const auto arrived = [&](const char* name) {
     return std::filesystem::exists(folder + "/" + name);
   };

@@ -118,10 +118,11 @@ TEST(TAppReportsTest, AnOperatorsRunLeavesItsPageInThatOperatorsAreaOnly) {
     report->SetName(name);
     TReportRunSettings settings;
     settings.requester = "alice";
-    core.GenerateReport(report->GetId(), settings, kNow);
+    core.GetReportRuns().GenerateReport(report->GetId(), settings, kNow);
     ASSERT_TRUE(WaitUntil(
         [&] {
-          return core.GetReportRuns().GetCount() == 0 && core.GetRegisteredThreadCount() == 0;
+          return core.GetReportRuns().GetRunList().GetCount() == 0 &&
+                 core.GetRegisteredThreadCount() == 0;
         },
         30s));
   };

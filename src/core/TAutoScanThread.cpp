@@ -60,9 +60,9 @@ bool TAutoScanThread::StartNetworkScan(TTavrixCore& core, const TString& prefix,
   thread->m_firstHost = firstHost;
   thread->m_lastHost = lastHost;
   // The flag is up before the thread runs, so the scan cannot end before it is raised.
-  core.SetAutoScanRunning(true);
+  core.GetAutoScan().SetRunning(true);
   if (thread->Resume() != 0) {
-    core.SetAutoScanRunning(false);
+    core.GetAutoScan().SetRunning(false);
     delete thread;
     return false;
   }
@@ -90,7 +90,7 @@ void TAutoScanThread::Run() {
     }
   } catch (...) {
     m_core.LogCaughtException("the auto-scan thread");
-    if (m_networkScan) m_core.SetAutoScanRunning(false);
+    if (m_networkScan) m_core.GetAutoScan().SetRunning(false);
     if (m_object) m_object->SetAutoScanRunning(false);
   }
   if (m_host) {
@@ -102,7 +102,7 @@ void TAutoScanThread::Run() {
 }
 
 bool TAutoScanThread::ShouldStop() const {
-  return m_core.IsAutoScanCancelled() || !m_core.IsRunning();
+  return m_core.GetAutoScan().IsCancelled() || !m_core.IsRunning();
 }
 
 // ---- Network scan ----
@@ -147,7 +147,7 @@ void TAutoScanThread::CollectHost(THostScan& host) {
     object.SetName(TString(name));
   }
   platform::MacAddress mac{};
-  if (!platform::LookUpMacAddress(address.Str(), mac, TTavrixCore::kMacLookupTimeout)) {
+  if (!platform::LookUpMacAddress(address.Str(), mac, TAutoScan::kMacLookupTimeout)) {
     object.SetMacAddress(TString(platform::MacAddressText(mac)));
   }
 
@@ -160,7 +160,7 @@ void TAutoScanThread::CollectHost(THostScan& host) {
         m_networkId = m_core.GetDefaultNetworkId();
         object.SetNetworkId(m_networkId);
       }
-      m_core.AppendAutoScanLog(Escaped(object.GetName()) + " detected<br>");
+      m_core.GetAutoScan().AppendLog(Escaped(object.GetName()) + " detected<br>");
       m_core.AddNewObject(&object);
       added = true;
     }
@@ -178,7 +178,7 @@ void TAutoScanThread::ScanNetwork() {
   }
   const float step = hosts.GetCount() > 0 ? 100.0f / static_cast<float>(hosts.GetCount()) : 0;
 
-  m_core.ClearAutoScanLog();
+  m_core.GetAutoScan().ClearLog();
   TPtrArray<TString> existing;
   m_core.GetObjectAddresses(existing);
 
@@ -191,15 +191,15 @@ void TAutoScanThread::ScanNetwork() {
       bool known = false;
       for (const TString& other : existing) known = known || other == address;
       if (known) {
-        m_core.AppendAutoScanLog(Escaped(address) + " already in list<br>");
-        m_core.AddAutoScanProgress(step);
+        m_core.GetAutoScan().AppendLog(Escaped(address) + " already in list<br>");
+        m_core.GetAutoScan().AddProgress(step);
         continue;
       }
       std::shared_ptr<THostScan> host = StartHost(address);
       if (host) {
         running.push_back(std::move(host));
       } else {
-        m_core.AddAutoScanProgress(step);
+        m_core.GetAutoScan().AddProgress(step);
       }
       continue;
     }
@@ -210,7 +210,7 @@ void TAutoScanThread::ScanNetwork() {
       std::shared_ptr<THostScan> host = std::move(running[i]);
       running.erase(running.begin() + static_cast<std::ptrdiff_t>(i));
       CollectHost(*host);
-      m_core.AddAutoScanProgress(step);
+      m_core.GetAutoScan().AddProgress(step);
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -230,8 +230,8 @@ void TAutoScanThread::ScanNetwork() {
 
   // Marked before the flag drops, so whoever sees the scan ended sees its changes marked.
   m_core.SaveSettings(false);
-  m_core.SetAutoScanProgress(100.0f);
-  m_core.SetAutoScanRunning(false);
+  m_core.GetAutoScan().SetProgress(100.0f);
+  m_core.GetAutoScan().SetRunning(false);
 }
 
 // ---- Object scan ----

@@ -164,10 +164,11 @@ class TAutoScanThreadTest : public TTestRoadFixture {
 
   bool Scan(const char* prefix, int first, int last, const char* filter) {
     TString error;
-    const bool started = m_core->StartAutoScan(prefix, m_networkId, filter, first, last, error);
+    const bool started =
+        m_core->GetAutoScan().Start(prefix, m_networkId, filter, first, last, error);
     EXPECT_TRUE(started) << error.Str();
-    EXPECT_EQ(m_core->GetAutoScanTarget(), prefix);
-    return started && WaitFor([this] { return !m_core->IsAutoScanRunning(); });
+    EXPECT_EQ(m_core->GetAutoScan().GetTarget(), prefix);
+    return started && WaitFor([this] { return !m_core->GetAutoScan().IsRunning(); });
   }
 
   // The probes' ports on the listener, and the local host as an object of the model holding
@@ -237,9 +238,9 @@ TEST_F(TAutoScanThreadTest, ScanOfThreeLoopbackHostsAddsTheAnsweringOnes) {
   TScanProbeBPlugin::s_port = b3.Port();
 
   ASSERT_TRUE(Scan("127.0.0.", 1, 3, kProbes));
-  EXPECT_FLOAT_EQ(m_core->GetAutoScanProgress(), 100.0f);
+  EXPECT_FLOAT_EQ(m_core->GetAutoScan().GetProgress(), 100.0f);
   EXPECT_TRUE(m_core->AreSettingsChanged());
-  const TString log = m_core->GetAutoScanLog();
+  const TString log = m_core->GetAutoScan().GetLog();
   EXPECT_NE(log.Find("localhost detected<br>"), -1) << log.Str();
   EXPECT_NE(log.Find("three.lab detected<br>"), -1) << log.Str();
   EXPECT_EQ(log.GetLength(), TString("localhost detected<br>three.lab detected<br>").GetLength());
@@ -254,7 +255,7 @@ TEST_F(TAutoScanThreadTest, ScanOfThreeLoopbackHostsAddsTheAnsweringOnes) {
 
   // A second scan knows both; 127.0.0.2 still answers nothing and writes no line.
   ASSERT_TRUE(Scan("127.0.0.", 1, 3, kProbes));
-  EXPECT_EQ(m_core->GetAutoScanLog(),
+  EXPECT_EQ(m_core->GetAutoScan().GetLog(),
             "127.0.0.1 already in list<br>127.0.0.3 already in list<br>");
   EXPECT_EQ(Objects().size(), 2u);
 }
@@ -288,21 +289,22 @@ TEST_F(TAutoScanThreadTest, CancelEndsTheScanWithoutAddingItsHosts) {
   auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
   gate->Close();
   TScanProbeGatePlugin::s_gate = gate;
-  EXPECT_FALSE(m_core->CancelAutoScan());
+  EXPECT_FALSE(m_core->GetAutoScan().Cancel());
 
   TString error;
-  ASSERT_TRUE(m_core->StartAutoScan("127.0.0.", m_networkId, "TScanProbeGatePlugin", 1, 2, error));
+  ASSERT_TRUE(
+      m_core->GetAutoScan().Start("127.0.0.", m_networkId, "TScanProbeGatePlugin", 1, 2, error));
   ASSERT_TRUE(gate->WaitForArrivals(2, milliseconds(20000)));
-  EXPECT_TRUE(m_core->IsAutoScanRunning());
-  EXPECT_TRUE(m_core->CancelAutoScan());
-  ASSERT_TRUE(WaitFor([this] { return !m_core->IsAutoScanRunning(); }));
-  EXPECT_FALSE(m_core->IsAutoScanCancelled());
-  EXPECT_FLOAT_EQ(m_core->GetAutoScanProgress(), 100.0f);
+  EXPECT_TRUE(m_core->GetAutoScan().IsRunning());
+  EXPECT_TRUE(m_core->GetAutoScan().Cancel());
+  ASSERT_TRUE(WaitFor([this] { return !m_core->GetAutoScan().IsRunning(); }));
+  EXPECT_FALSE(m_core->GetAutoScan().IsCancelled());
+  EXPECT_FLOAT_EQ(m_core->GetAutoScan().GetProgress(), 100.0f);
   // The host scans finish on their own; their objects never join the model.
   gate->Open();
   EXPECT_TRUE(WaitFor([this] { return m_core->GetRegisteredThreadCount() == m_baseThreads; }));
   EXPECT_TRUE(Objects().empty());
-  EXPECT_EQ(m_core->GetAutoScanLog(), "");
+  EXPECT_EQ(m_core->GetAutoScan().GetLog(), "");
 }
 
 // A scan marks the settings when it ends; the stop waits for it before its last write, so
@@ -355,18 +357,19 @@ TEST_F(TAutoScanThreadTest, TheTimeLimitStopsStartingAndCollectingHosts) {
 
   // 40 hosts: 30 scans start at once, the other 10 wait for a free place.
   TString error;
-  ASSERT_TRUE(m_core->StartAutoScan("127.0.1.", m_networkId, "TScanProbeGatePlugin", 1, 40, error));
+  ASSERT_TRUE(
+      m_core->GetAutoScan().Start("127.0.1.", m_networkId, "TScanProbeGatePlugin", 1, 40, error));
   ASSERT_TRUE(gate->WaitForArrivals(TAutoScanThread::kMaxHostThreads, milliseconds(20000)));
   m_clock.Advance(TAutoScanThread::kMaxScanSeconds - 1);
   std::this_thread::sleep_for(milliseconds(300));
-  EXPECT_TRUE(m_core->IsAutoScanRunning());
+  EXPECT_TRUE(m_core->GetAutoScan().IsRunning());
   m_clock.Advance(1);
   // Past the limit the scan waits for its running hosts only.
   std::this_thread::sleep_for(milliseconds(300));
-  EXPECT_TRUE(m_core->IsAutoScanRunning());
+  EXPECT_TRUE(m_core->GetAutoScan().IsRunning());
   gate->Open();
-  ASSERT_TRUE(WaitFor([this] { return !m_core->IsAutoScanRunning(); }));
-  EXPECT_FLOAT_EQ(m_core->GetAutoScanProgress(), 100.0f);
+  ASSERT_TRUE(WaitFor([this] { return !m_core->GetAutoScan().IsRunning(); }));
+  EXPECT_FLOAT_EQ(m_core->GetAutoScan().GetProgress(), 100.0f);
   EXPECT_FALSE(gate->WaitForArrivals(TAutoScanThread::kMaxHostThreads + 1, milliseconds(500)));
   EXPECT_TRUE(Objects().empty());
 }
@@ -380,16 +383,16 @@ TEST_F(TAutoScanThreadTest, HostNumbersOutsideAByteAreRefused) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.first) + "-" + std::to_string(c.last));
     TString error;
-    const bool started =
-        m_core->StartAutoScan("10.99.0.", m_networkId, "TScanProbeManualPlugin", c.first, c.last, error);
+    const bool started = m_core->GetAutoScan().Start(
+        "10.99.0.", m_networkId, "TScanProbeManualPlugin", c.first, c.last, error);
     EXPECT_EQ(started, c.ok);
     if (!c.ok) {
       EXPECT_EQ(error, "Host numbers must lie between 0 and 255");
-      EXPECT_FALSE(m_core->IsAutoScanRunning());
+      EXPECT_FALSE(m_core->GetAutoScan().IsRunning());
     }
-    ASSERT_TRUE(WaitFor([this] { return !m_core->IsAutoScanRunning(); }));
+    ASSERT_TRUE(WaitFor([this] { return !m_core->GetAutoScan().IsRunning(); }));
     if (c.ok) {
-      EXPECT_FLOAT_EQ(m_core->GetAutoScanProgress(), 100.0f);
+      EXPECT_FLOAT_EQ(m_core->GetAutoScan().GetProgress(), 100.0f);
     }
   }
   EXPECT_TRUE(Objects().empty());
@@ -420,8 +423,8 @@ TEST_F(TAutoScanThreadTest, FoundHostOfADeletedNetworkJoinsTheDefaultNetwork) {
   m_core->SetDefaultNetworkId(m_networkId);
   const uint32_t gone = m_networkId + 1000;
   TString error;
-  ASSERT_TRUE(m_core->StartAutoScan("127.0.0.", gone, "TScanProbeAPlugin", 1, 1, error));
-  ASSERT_TRUE(WaitFor([this] { return !m_core->IsAutoScanRunning(); }));
+  ASSERT_TRUE(m_core->GetAutoScan().Start("127.0.0.", gone, "TScanProbeAPlugin", 1, 1, error));
+  ASSERT_TRUE(WaitFor([this] { return !m_core->GetAutoScan().IsRunning(); }));
   EXPECT_EQ(FindFound("127.0.0.1").networkId, m_networkId);
 }
 

@@ -407,7 +407,7 @@ class TImportObjectCommand : public TCLCommand {
       return;
     }
     TString message;
-    if (!m_core.ImportObjectsFromFile(args[0], message)) {
+    if (!m_core.GetObjectImport().ImportObjectsFromFile(args[0], message)) {
       output = TString("<b>Cannot open file ") + Escaped(args[0]) + "</b>";
       return;
     }
@@ -494,7 +494,7 @@ class TUpdateUptimeCommand : public TCLCommand {
   void Execute(const TPtrArray<TString>&, TString, TString& output, const TString&,
                int) override {
     const int64_t now = m_core.NowSeconds();
-    const int updated = m_core.UpdateAgentUptime(now - 604800, now);
+    const int updated = m_core.GetReportRuns().UpdateAgentUptime(now - 604800, now);
     output += TString::Formatted("Done - %d agents updated<br>", updated);
   }
 

@@ -136,7 +136,7 @@ TEST_F(TCLCmdTest, PipelinesAndTheirResultLines) {
 }
 
 TEST_F(TCLCmdTest, ImportObjectReadsAFileOfTheRootFolder) {
-  m_core->SetHostMacLookup([](const TString&, TString&) { return false; });
+  m_core->GetObjectImport().SetHostMacLookup([](const TString&, TString&) { return false; });
   {
     std::ofstream out(m_core->MakeRootPath("hosts.txt").Str(), std::ios::binary);
     out << "web2;10.0.0.77;imported\r\nbroken\r\n";

@@ -77,13 +77,13 @@ bool TCoreActionContext::TriggerAgentTest(uint32_t objectId, uint32_t agentId) {
   return m_core.TriggerAgentTest(objectId, agentId);
 }
 bool TCoreActionContext::StartUptimeRefresh(int64_t periodStart, int64_t periodEnd) {
-  return m_core.StartUptimeRefresh(periodStart, periodEnd);
+  return m_core.GetReportRuns().StartUptimeRefresh(periodStart, periodEnd);
 }
 bool TCoreActionContext::IsReportRunning(const TString& requester) const {
-  return static_cast<bool>(m_core.GetReportRuns().Find(requester));
+  return static_cast<bool>(m_core.GetReportRuns().GetRunList().Find(requester));
 }
 void TCoreActionContext::GenerateReport(uint32_t reportId, const TReportRunSettings& settings) {
-  m_core.GenerateReport(reportId, settings);
+  m_core.GetReportRuns().GenerateReport(reportId, settings);
 }
 
 }  // namespace ov

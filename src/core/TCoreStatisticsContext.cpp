@@ -87,7 +87,9 @@ void TCoreStatisticsContext::RenderTemplate(const TString& text, const TTemplate
   m_core.RenderTemplate(text, params, output);
 }
 
-TReportRunList& TCoreStatisticsContext::GetReportRuns() { return m_core.GetReportRuns(); }
+TReportRunList& TCoreStatisticsContext::GetReportRuns() {
+  return m_core.GetReportRuns().GetRunList();
+}
 
 TListLocks::TSet& TCoreStatisticsContext::GetListLocks() { return m_core.GetListLocks(); }
 

@@ -1,6 +1,6 @@
 // TReportRunSettings: everything a report run is asked to do besides the report itself: who
 // asked, for which users, where copies, exports and transfers go. Handed by value to
-// TTavrixCore::GenerateReport and from there to the report thread. Empty texts leave the
+// TReportRuns::GenerateReport and from there to the report thread. Empty texts leave the
 // corresponding delivery out.
 #pragma once
 

@@ -360,6 +360,13 @@ bool TTavrixCore::StoreUserFile(const TString& path, const std::vector<uint8_t>&
   return m_webServer && m_webServer->StoreUserFile(path, data);
 }
 
+bool TTavrixCore::GetWebTemplateText(const char* name, TString& text) {
+  // The scheduler's runs start on the tick thread, which the shutdown ends only after it
+  // deleted the web server.
+  std::lock_guard<std::mutex> hold(m_webServerMutex);
+  return m_webServer && m_webServer->GetTemplateText(name, text);
+}
+
 bool TTavrixCore::PublishDiskFile(const TString& webPath, const TString& diskPath) {
   std::lock_guard<std::mutex> hold(m_webServerMutex);
   return m_webServer && m_webServer->PublishDiskFile(webPath, diskPath);
@@ -541,7 +548,7 @@ void TTavrixCore::Shutdown() {
   // runs stop at their next check, so the wait for them below is short.
   m_running.store(false);
   m_threads.Close();
-  m_reportRuns.CancelAll();
+  m_reportRuns.GetRunList().CancelAll();
 
   PassLockBarrier();
 
@@ -582,7 +589,7 @@ void TTavrixCore::Shutdown() {
   // The last write of the settings: every server and thread that changes the model has
   // stopped (the scans too: what they added is marked when they end), and the model is still
   // whole.
-  StopAutoScans();
+  m_autoScan.CancelAndWait([this] { ReportStopPending(10000); });
   SaveSettingsAtStop();
 
   // 11. The objects are emptied agent by agent; a test still running keeps its agent alive

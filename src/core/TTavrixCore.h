@@ -42,6 +42,7 @@
 #include "core/TActionListStore.h"
 #include "core/TAgentDueTimes.h"
 #include "core/TAlarmRoad.h"
+#include "core/TAutoScan.h"
 #include "core/TCLCmd.h"
 #include "core/TCoreActionContext.h"
 #include "core/TCoreClientContext.h"
@@ -53,11 +54,13 @@
 #include "core/TLogFanOut.h"
 #include "core/TNetwork.h"
 #include "core/TNotificationInput.h"
+#include "core/TObjectImport.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
 #include "core/TReportRunList.h"
 #include "core/TReportRunSettings.h"
 #include "core/TReportStore.h"
+#include "core/TReportRuns.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "core/TTestWorkers.h"
@@ -378,6 +381,8 @@ class TTavrixCore : public IAgentContext {
   // includes.
   bool StoreUserFile(const TString& path, const std::vector<uint8_t>& data);
   bool PublishDiskFile(const TString& webPath, const TString& diskPath);
+  // A page template's text (false without a server or without that template).
+  bool GetWebTemplateText(const char* name, TString& text);
   void RenderTemplate(const TString& text, const TTemplateParams& params, TString& output);
 
   // ---- Operators and operator groups (TTavrixCoreOperators.cpp) ----
@@ -819,9 +824,6 @@ class TTavrixCore : public IAgentContext {
   void ValidateModelAtStart();
   // The stop's last write, between stopping the servers and emptying the model.
   void SaveSettingsAtStop();
-  // For the stop: cancels a network scan and waits until it and every object scan have
-  // ended, as they mark the settings when they end. REQUIRES: the manager no longer runs.
-  void StopAutoScans();
 
   std::atomic<uint64_t> m_settingsChangeCount{0};
   // One write of settings.kvd or its copies at a time: the file work runs outside the list
@@ -894,10 +896,6 @@ class TTavrixCore : public IAgentContext {
   std::atomic<int64_t> m_lastBackup{0};        // MISC_BKLAST
   std::atomic<bool> m_backupsOn{true};         // MISC_BKUSE
   std::atomic<uint32_t> m_backupIntervalHours{168};  // MISC_BKINTVL
-  TString m_autoScanResult;
-  TString m_autoScanTarget;
-  std::atomic<bool> m_autoScanRunning{false};
-  std::atomic<bool> m_autoScanCancel{false};
   std::unique_ptr<IUserModule> m_userModule;
   std::unique_ptr<IOperatorModule> m_operatorModule;
   std::unique_ptr<IObjectModule> m_objectModule;
@@ -1005,57 +1003,19 @@ class TTavrixCore : public IAgentContext {
   // Shared with the agents, which may outlive the manager.
   TRefPtr<TAgentDueTimes> m_dueTimes{new TAgentDueTimes()};
 
-  // ---- Report runs, uptime refresh and object import (TTavrixCoreRuns.cpp,
-  // TTavrixCoreUptime.cpp, TTavrixCoreImport.cpp) ----
+  // ---- Report runs, uptime refresh and object import (TReportRuns, TObjectImport) ----
  public:
-  // Starts a report run: registers it under the requester's name (also the scheduler's
-  // "$$tavrix") in the same step that checks for one, labels the inputs of a private copy of
-  // the report from the live model and starts a report thread with it. Does nothing when a run
-  // of that name is registered or no report thread can be made. The report time is now when
-  // absent. REQUIRES: the caller holds no list lock but the scheduler lock.
-  void GenerateReport(uint32_t reportId, const TReportRunSettings& settings,
-                      std::optional<int64_t> reportTime = std::nullopt);
-  // Clears the running flag of the run of that name; false when there is none.
-  bool CancelReportRun(const TString& name);
-  TReportRunList& GetReportRuns() { return m_reportRuns; }
-  // The page templates of report runs: an operator's run, and the others.
-  static constexpr const char* kOperatorReportTemplate = "report_interndata.itp";
-  static constexpr const char* kFinishedReportTemplate = "report_finished.xsi";
+  // The report runs and the uptime refresh.
+  TReportRuns& GetReportRuns() { return m_reportRuns; }
 
-  // Starts a worker thread that refreshes the uptime statistics of every agent for the period
-  // (seconds since 1970); false when it cannot be started.
-  bool StartUptimeRefresh(int64_t periodStart, int64_t periodEnd);
-  // The worker's body, on the calling thread: zeroes the summaries of the agents of active
-  // objects, reads the status samples of the active ones and stores each computed summary
-  // that has a share. Failures are logged. REQUIRES: the caller holds no list lock.
-  void RefreshUptimeStatistics(int64_t periodStart, int64_t periodEnd);
-
-  // Creates an object per line of the text (name, address, description and optionally the
-  // name of an object whose agents, group, action list and network it copies; fields split at
-  // any run of ";", ":", "," and tab) and adds them all at once under the objects lock. True
-  // when objects were added (result: the success or partial-success sentence; the settings are
-  // marked as changed); false with the failure sentence otherwise, also when the objects lock
-  // is not had in time (nothing added, nothing marked). With allOrNothing no object is added
-  // when a line had an error. Asks each host's MAC address on the way (a network query per
-  // line). REQUIRES: the caller holds no list lock.
-  bool ImportObjects(const char* text, bool allOrNothing, TString& result);
-  // Why an import added nothing although its lines were good.
-  static constexpr const char* kImportLockedReason =
-      "the object list is locked by another user, try again";
-  // Tests: the wait for the objects lock before an import adds its objects (9000 ms), and a
-  // stand-in for the MAC look-up of the hosts (false: no answer).
-  void SetImportLockTimeout(uint32_t timeoutMs) { m_importLockTimeoutMs.store(timeoutMs); }
-  void SetHostMacLookup(std::function<bool(const TString&, TString&)> lookup) {
-    m_hostMacLookup = std::move(lookup);
-  }
+  // The object import of the pages and the command interface.
+  TObjectImport& GetObjectImport() { return m_objectImport; }
 
  private:
-  bool LookUpHostMac(const TString& address, TString& mac);
+  TReportRuns m_reportRuns{*this, m_factory, m_listLocks, m_threads};
+  TObjectImport m_objectImport{*this, m_listLocks};
 
-  TReportRunList m_reportRuns;
-  std::atomic<uint32_t> m_reportRunCount{0};
-
-  // ---- Command interface and auto-scan (TTavrixCoreCommands.cpp, TTavrixCoreScan.cpp) ----
+  // ---- Command interface and auto-scan (TTavrixCoreCommands.cpp, TAutoScan) ----
  public:
   // The administrators' command interpreter of the debug page.
   TCLCmd& GetCommandInterface() { return *m_commandInterface; }
@@ -1070,45 +1030,15 @@ class TTavrixCore : public IAgentContext {
   bool TakeSyslogMessages(
       const TString& selection, const TString& sender,
       TPtrArray<std::shared_ptr<const ISyslogServer::TMessage>>& messages) override;
-  // Imports the objects of a text file in the root folder (the name is reduced to its base
-  // name); false when the file cannot be read. message: the import's own answer.
-  bool ImportObjectsFromFile(const TString& fileName, TString& message);
-  // Refreshes the uptime statistics of the agents of active objects for the period; the
-  // number of agents that got figures (RefreshUptimeStatistics, then a count). REQUIRES: the
-  // caller holds no list lock.
-  int UpdateAgentUptime(int64_t periodStart, int64_t periodEnd);
 
-  // A network scan of prefix + first ... prefix + last (host numbers 0 to 255; a first above
-  // the last tries none). False with the reason in error when it cannot start. The caller
-  // tests IsAutoScanRunning first.
-  bool StartAutoScan(const TString& prefix, uint32_t networkId, const TString& classFilter,
-                     int32_t firstHost, int32_t lastHost, TString& error);
-  bool IsAutoScanRunning() const { return m_autoScanRunning.load(); }
-  // Sets the running flag and clears the cancel flag.
-  void SetAutoScanRunning(bool running);
-  // The cancel request: true (and the scan ends at its next check) when a scan runs.
-  bool CancelAutoScan();
-  bool IsAutoScanCancelled() const { return m_autoScanCancel.load(); }
-  // Percent done of the running (or last) scan.
-  float GetAutoScanProgress() const { return m_autoScanProgress.load(); }
-  void SetAutoScanProgress(float percent) { m_autoScanProgress.store(percent); }
-  void AddAutoScanProgress(float percent);
-  // The scan's HTML result lines (every value in them escaped) and its address prefix.
-  TString GetAutoScanLog() const;
-  void AppendAutoScanLog(const TString& html);
-  void ClearAutoScanLog();
-  TString GetAutoScanTarget() const;
-  // How long the scan waits for a found host's MAC address.
-  static constexpr std::chrono::milliseconds kMacLookupTimeout{3000};
+  // The network scan's state and start.
+  TAutoScan& GetAutoScan() { return m_autoScan; }
 
  private:
-  mutable std::mutex m_autoScanMutex;  // m_autoScanResult, m_autoScanTarget
-  std::atomic<float> m_autoScanProgress{0.0f};
+  TAutoScan m_autoScan{*this, m_listLocks};
   // Guards m_syslogServer between UpdateSyslogServer and the readers of its messages.
   std::mutex m_syslogServerMutex;
   std::unique_ptr<TCLCmd> m_commandInterface = std::make_unique<TCLCmd>(*this);
-  std::atomic<uint32_t> m_importLockTimeoutMs{kLockTimeoutMs};
-  std::function<bool(const TString&, TString&)> m_hostMacLookup;
 };
 
 }  // namespace ov

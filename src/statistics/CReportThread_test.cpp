@@ -134,7 +134,7 @@ class CReportThreadTest : public ::testing::Test {
   bool RunsEnded() {
     return WaitUntil(
         [&] {
-          return Core().GetReportRuns().GetCount() == 0 &&
+          return Core().GetReportRuns().GetRunList().GetCount() == 0 &&
                  Core().GetRegisteredThreadCount() == 0;
         },
         10s);
@@ -197,7 +197,7 @@ TEST_F(CReportThreadTest, TheUptimeRefreshStoresTheSummaryOfTheStoredHistory) {
   for (const uint32_t agent : {kAgentA, kAgentB}) thread.GetAvailability(agent);
   ASSERT_EQ(thread.ReadAvailability(StatusRequests({kAgentA, kAgentB})),
             IStatisticsDatabase::kReadOk);
-  Core().RefreshUptimeStatistics(kT0, kT0 + kDay);
+  Core().GetReportRuns().RefreshUptimeStatistics(kT0, kT0 + kDay);
   for (size_t n = 0; n < 2; ++n) {
     SCOPED_TRACE(n);
     TRefPtr<TTavrixPlugin> agent(m_objects[n]->GetAgent(0));
@@ -247,7 +247,7 @@ TEST_F(CReportThreadTest, TheBuildsResultDecidesTheNoticeAndTheRunAlwaysEnds) {
       if (result == 2) throw std::runtime_error("broken chart");
       return result;
     });
-    Core().GenerateReport(reportId, Settings(c.requester, c.exportData));
+    Core().GetReportRuns().GenerateReport(reportId, Settings(c.requester, c.exportData));
     ASSERT_TRUE(RunsEnded());
     std::vector<std::string> steps = Recorder().GetCallsStartingWith("build ");
     for (const std::string& call : Recorder().GetCallsStartingWith("begin export")) {
@@ -276,7 +276,7 @@ TEST_F(CReportThreadTest, ARunWithoutItsReportEndsAtOnceWithoutANotice) {
     ++builds;
     return 1;
   });
-  Core().GenerateReport(999999, Settings("alice"));
+  Core().GetReportRuns().GenerateReport(999999, Settings("alice"));
   ASSERT_TRUE(RunsEnded());
   EXPECT_EQ(m_made.load(), 1);
   EXPECT_EQ(builds.load(), 0);
@@ -292,13 +292,13 @@ TEST_F(CReportThreadTest, ASecondStartOfTheSameNameWaitsForTheFirstToEnd) {
     while (!release.load() && t.IsRunning()) std::this_thread::sleep_for(1ms);
     return 0;
   });
-  Core().GenerateReport(reportId, Settings("alice"));
+  Core().GetReportRuns().GenerateReport(reportId, Settings("alice"));
   ASSERT_TRUE(WaitUntil([&] { return building.load() == 1; }, 10s));
-  Core().GenerateReport(reportId, Settings("alice"));
+  Core().GetReportRuns().GenerateReport(reportId, Settings("alice"));
   EXPECT_EQ(m_made.load(), 1);
   release = true;
   ASSERT_TRUE(RunsEnded());
-  Core().GenerateReport(reportId, Settings("alice"));
+  Core().GetReportRuns().GenerateReport(reportId, Settings("alice"));
   ASSERT_TRUE(RunsEnded());
   EXPECT_EQ(m_made.load(), 2);
   EXPECT_EQ(building.load(), 2);
@@ -320,7 +320,7 @@ TEST_F(CReportThreadTest, TheProgressReachesAHundredThroughTheReadsCounters) {
     EXPECT_EQ(t.FindAvailability(kAgentA)->GetSampleCount(), 9);
     return 0;
   });
-  Core().GenerateReport(reportId, Settings("alice"));
+  Core().GetReportRuns().GenerateReport(reportId, Settings("alice"));
   ASSERT_TRUE(RunsEnded());
   EXPECT_EQ(seen, (std::vector<uint32_t>{33, 100}));
 }
@@ -340,10 +340,10 @@ TEST_F(CReportThreadTest, StoppingTheManagerEndsRunsInASlowBuild) {
     return CReportThread::kBuildFailed;
   });
   for (const char* name : {"alice", "bob", "$$tavrix"}) {
-    Core().GenerateReport(reportId, Settings(name));
+    Core().GetReportRuns().GenerateReport(reportId, Settings(name));
   }
   ASSERT_TRUE(WaitUntil([&] { return building.load() == 3; }, 10s));
-  TRefPtr<TReportRun> alice = Core().GetReportRuns().Find("alice");
+  TRefPtr<TReportRun> alice = Core().GetReportRuns().GetRunList().Find("alice");
   ASSERT_TRUE(alice);
   const auto before = std::chrono::steady_clock::now();
   Core().Shutdown();
@@ -351,7 +351,7 @@ TEST_F(CReportThreadTest, StoppingTheManagerEndsRunsInASlowBuild) {
   EXPECT_EQ(stopped.load(), 3);
   EXPECT_FALSE(alice->IsRunning());
   EXPECT_EQ(Core().GetRegisteredThreadCount(), 0);
-  EXPECT_EQ(Core().GetReportRuns().GetCount(), 0);
+  EXPECT_EQ(Core().GetReportRuns().GetRunList().GetCount(), 0);
 }
 
 }  // namespace

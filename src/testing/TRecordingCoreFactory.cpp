@@ -828,7 +828,7 @@ class TFakeReportThread : public IReportThread {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     m_log.Record(m_run->IsRunning() ? "finished" : "cancelled");
-    m_core.GetReportRuns().Remove(m_run->GetName());
+    m_core.GetReportRuns().GetRunList().Remove(m_run->GetName());
     m_log.Record("done");
   }
 

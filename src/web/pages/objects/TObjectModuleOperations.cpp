@@ -141,7 +141,7 @@ bool TObjectModule::DeleteObjectsAndAgents(const TString& objectIds, const TStri
 
 bool TObjectModule::ImportObjects(const TString& text, TString& error) {
   TString report;
-  const bool added = m_core.ImportObjects(text.CStr(), false, report);
+  const bool added = m_core.GetObjectImport().ImportObjects(text.CStr(), false, report);
   error = report;
   return added;
 }
@@ -178,8 +178,8 @@ bool TObjectModule::TestAgentNow(uint32_t objectId, uint32_t agentId, TString& e
 }
 
 bool TObjectModule::CancelAutoscan() {
-  if (!m_core.IsAutoScanRunning()) return false;
-  m_core.CancelAutoScan();
+  if (!m_core.GetAutoScan().IsRunning()) return false;
+  m_core.GetAutoScan().Cancel();
   return true;
 }
 

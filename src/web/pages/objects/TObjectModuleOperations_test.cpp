@@ -435,11 +435,11 @@ TEST_F(TObjectModuleOperationsTest, SwitchesAreOnlySetAndCancelNeedsARunningScan
             (std::vector<bool>{true, true, true, true}));
 
   EXPECT_FALSE(m_module.CancelAutoscan());
-  EXPECT_FALSE(Core().IsAutoScanCancelled());
-  Core().SetAutoScanRunning(true);
+  EXPECT_FALSE(Core().GetAutoScan().IsCancelled());
+  Core().GetAutoScan().SetRunning(true);
   EXPECT_TRUE(m_module.CancelAutoscan());
-  EXPECT_TRUE(Core().IsAutoScanCancelled());
-  Core().SetAutoScanRunning(false);
+  EXPECT_TRUE(Core().GetAutoScan().IsCancelled());
+  Core().GetAutoScan().SetRunning(false);
 }
 
 TEST(TObjectModuleTestNowTest, AgentIsDueAtTheNextTickOnTheFakeClock) {

@@ -33,7 +33,8 @@ ov::TTavrixCore& Core() {
     char folder[] = "/tmp/ov_fuzz_upload.XXXXXX";
     if (::mkdtemp(folder) != nullptr) std::filesystem::current_path(folder);
     auto* made = new ov::TTavrixCore(*factory);
-    made->SetHostMacLookup([](const ov::TString&, ov::TString&) { return false; });
+    made->GetObjectImport().SetHostMacLookup(
+        [](const ov::TString&, ov::TString&) { return false; });
     return made;
   }();
   return *core;
@@ -58,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (text.size() > ov::TObjectPages::kMaxImportSize) std::abort();
   ov::TTavrixCore& core = Core();
   ov::TString report;
-  if (!core.ImportObjects(text.c_str(), false, report) || report.IsEmpty()) {
+  if (!core.GetObjectImport().ImportObjects(text.c_str(), false, report) || report.IsEmpty()) {
     if (report.IsEmpty()) std::abort();
     return 0;
   }

@@ -1,5 +1,5 @@
 // Report runs: the single registration per requester, the report copy with its input labels,
-// the page template, cancelling, and the built-in colour schemes.
+// the page template and cancelling.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,16 +23,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class TTavrixCoreRunsTest : public ::testing::Test {
+class TReportRunsTest : public ::testing::Test {
  protected:
-  TTavrixCoreRunsTest() { Core().SetClock(m_clock); }
-  ~TTavrixCoreRunsTest() override {
+  TReportRunsTest() { Core().SetClock(m_clock); }
+  ~TReportRunsTest() override {
     Factory().holdReportThreads = false;
     // Every started report thread has removed its run before the manager goes.
     EXPECT_TRUE(WaitUntil([&] { return Core().GetRegisteredThreadCount() == 0; }, 10s));
   }
 
   TTavrixCore& Core() { return m_model.Core(); }
+  TReportRuns& Runs() { return Core().GetReportRuns(); }
   TCallRecorder& Recorder() { return m_model.Recorder(); }
   TRecordingCoreFactory& Factory() {
     return static_cast<TRecordingCoreFactory&>(Core().GetFactory());
@@ -74,9 +75,9 @@ class TTavrixCoreRunsTest : public ::testing::Test {
       graph->AddInput(input);
     }
     report->AddItem(graph);
-    TWriteGuard reports(Core().GetReportStore().GetLock());
+    TWriteGuard reports(Core().GetReportLock());
     EXPECT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().GetReportStore().AddReport(report, true);
+    Core().AddReport(report, true);
     return report;
   }
 
@@ -84,32 +85,32 @@ class TTavrixCoreRunsTest : public ::testing::Test {
   TModelTestCore m_model;
 };
 
-TEST_F(TTavrixCoreRunsTest, ASecondRequestOfTheSameRequesterDoesNothingWhileTheFirstRuns) {
+TEST_F(TReportRunsTest, ASecondRequestOfTheSameRequesterDoesNothingWhileTheFirstRuns) {
   Factory().holdReportThreads = true;
-  Core().GenerateReport(0, Settings("alice"));
+  Runs().GenerateReport(0, Settings("alice"));
   ASSERT_TRUE(Recorder().WaitFor("report thread: start", 1, 10s));
-  TRefPtr<TReportRun> run = Core().GetReportRuns().Find("alice");
+  TRefPtr<TReportRun> run = Runs().GetRunList().Find("alice");
   ASSERT_TRUE(run);
   EXPECT_EQ(run->GetId(), 1u);
 
-  Core().GenerateReport(0, Settings("alice"));
+  Runs().GenerateReport(0, Settings("alice"));
   EXPECT_EQ(Created(), 1);
-  EXPECT_EQ(Core().GetReportRuns().GetCount(), 1);
+  EXPECT_EQ(Runs().GetRunList().GetCount(), 1);
 
   // Another operator runs at the same time.
-  Core().GenerateReport(0, Settings("bob"));
+  Runs().GenerateReport(0, Settings("bob"));
   EXPECT_EQ(Created(), 2);
-  EXPECT_TRUE(Core().GetReportRuns().Find("bob"));
+  EXPECT_TRUE(Runs().GetRunList().Find("bob"));
 
   Factory().holdReportThreads = false;
   ASSERT_TRUE(Recorder().WaitFor("report thread: done", 2, 10s));
-  EXPECT_EQ(Core().GetReportRuns().GetCount(), 0);
+  EXPECT_EQ(Runs().GetRunList().GetCount(), 0);
   // Once the run has ended the requester may start the next one.
-  Core().GenerateReport(0, Settings("alice"));
+  Runs().GenerateReport(0, Settings("alice"));
   EXPECT_EQ(Created(), 3);
 }
 
-TEST_F(TTavrixCoreRunsTest, ASecondRequestDuringTheFirstOnesRegistrationStartsNothing) {
+TEST_F(TReportRunsTest, ASecondRequestDuringTheFirstOnesRegistrationStartsNothing) {
   std::mutex mutex;
   std::condition_variable changed;
   bool inHook = false;
@@ -117,13 +118,13 @@ TEST_F(TTavrixCoreRunsTest, ASecondRequestDuringTheFirstOnesRegistrationStartsNo
   // The first run stays registered until the end, so the second request cannot slip in
   // after it has finished.
   Factory().holdReportThreads = true;
-  Core().GetReportRuns().SetRegisterHook([&](const TString&) {
+  Runs().GetRunList().SetRegisterHook([&](const TString&) {
     std::unique_lock<std::mutex> hold(mutex);
     inHook = true;
     changed.notify_all();
     changed.wait(hold, [&] { return release; });
   });
-  std::thread first([&] { Core().GenerateReport(0, Settings("alice")); });
+  std::thread first([&] { Runs().GenerateReport(0, Settings("alice")); });
   {
     std::unique_lock<std::mutex> hold(mutex);
     ASSERT_TRUE(changed.wait_for(hold, 10s, [&] { return inHook; }));
@@ -131,7 +132,7 @@ TEST_F(TTavrixCoreRunsTest, ASecondRequestDuringTheFirstOnesRegistrationStartsNo
   // The first request has checked and not yet registered: the second one must not get through.
   std::atomic<bool> secondDone{false};
   std::thread second([&] {
-    Core().GenerateReport(0, Settings("alice"));
+    Runs().GenerateReport(0, Settings("alice"));
     secondDone = true;
   });
   EXPECT_EQ(Created(), 0);
@@ -146,42 +147,42 @@ TEST_F(TTavrixCoreRunsTest, ASecondRequestDuringTheFirstOnesRegistrationStartsNo
   EXPECT_EQ(Created(), 1);
   Factory().holdReportThreads = false;
   ASSERT_TRUE(Recorder().WaitFor("report thread: done", 1, 10s));
-  Core().GetReportRuns().SetRegisterHook(nullptr);
+  Runs().GetRunList().SetRegisterHook(nullptr);
 }
 
-TEST_F(TTavrixCoreRunsTest, ScheduledRunsAreRegisteredAndCanBeCancelled) {
+TEST_F(TReportRunsTest, ScheduledRunsAreRegisteredAndCanBeCancelled) {
   Factory().holdReportThreads = true;
   TReportRunSettings settings = Settings(TReportRunSettings::kSystemRequester);
   settings.exportData = true;
-  Core().GenerateReport(0, settings);
+  Runs().GenerateReport(0, settings);
   ASSERT_TRUE(Recorder().WaitFor("report thread: start", 1, 10s));
   uint32_t status = 7;
-  TRefPtr<TReportRun> run = Core().GetReportRuns().Find("$$tavrix", status);
+  TRefPtr<TReportRun> run = Runs().GetRunList().Find("$$tavrix", status);
   ASSERT_TRUE(run);
   EXPECT_EQ(status, 0u);
   EXPECT_TRUE(run->IsExport());
   // The scheduler's check finds it, so the next scheduled report waits.
-  Core().GenerateReport(0, Settings(TReportRunSettings::kSystemRequester));
+  Runs().GenerateReport(0, Settings(TReportRunSettings::kSystemRequester));
   EXPECT_EQ(Created(), 1);
 
-  EXPECT_FALSE(Core().CancelReportRun("nobody"));
-  EXPECT_TRUE(Core().CancelReportRun("$$tavrix"));
+  EXPECT_FALSE(Runs().CancelReportRun("nobody"));
+  EXPECT_TRUE(Runs().CancelReportRun("$$tavrix"));
   EXPECT_FALSE(run->IsRunning());
   ASSERT_TRUE(Recorder().WaitFor("report thread: cancelled", 1, 10s));
   ASSERT_TRUE(Recorder().WaitFor("report thread: done", 1, 10s));
-  EXPECT_FALSE(Core().GetReportRuns().Find("$$tavrix"));
+  EXPECT_FALSE(Runs().GetRunList().Find("$$tavrix"));
 }
 
-TEST_F(TTavrixCoreRunsTest, NoThreadNoRegistration) {
+TEST_F(TReportRunsTest, NoThreadNoRegistration) {
   Factory().reportThreadMissing = true;
-  Core().GenerateReport(0, Settings("alice"));
-  EXPECT_EQ(Core().GetReportRuns().GetCount(), 0);
+  Runs().GenerateReport(0, Settings("alice"));
+  EXPECT_EQ(Runs().GetRunList().GetCount(), 0);
   Factory().reportThreadMissing = false;
-  Core().GenerateReport(0, Settings("alice"));
+  Runs().GenerateReport(0, Settings("alice"));
   EXPECT_EQ(Created(), 1);
 }
 
-TEST_F(TTavrixCoreRunsTest, TheCopyIsLabelledFromTheModelAndTheOriginalStaysAsItWas) {
+TEST_F(TReportRunsTest, TheCopyIsLabelledFromTheModelAndTheOriginalStaysAsItWas) {
   TRefPtr<TTavrixObject> web = AddObject("web1", {"ping", "http"});
   const uint32_t ping = web->GetAgent(0)->GetId();
   const uint32_t http = web->GetAgent(1)->GetId();
@@ -191,7 +192,7 @@ TEST_F(TTavrixCoreRunsTest, TheCopyIsLabelledFromTheModelAndTheOriginalStaysAsIt
                  {web->GetId(), 999999, IStatisticsDatabase::kStatusType, "gone agent"},
                  {999998, ping, IStatisticsDatabase::kStatusType, "gone object"},
                  {web->GetId(), http, 300, "wide type"}});
-  Core().GenerateReport(report->GetId(), Settings("alice"));
+  Runs().GenerateReport(report->GetId(), Settings("alice"));
   const std::vector<std::string> reports = ThreadCalls("report ");
   ASSERT_EQ(reports.size(), 1u);
   const std::string prefix = "report thread: report Weekly #";
@@ -208,14 +209,14 @@ TEST_F(TTavrixCoreRunsTest, TheCopyIsLabelledFromTheModelAndTheOriginalStaysAsIt
   EXPECT_EQ(original->GetName(), "old a");
 }
 
-TEST_F(TTavrixCoreRunsTest, AnUnknownReportGivesTheThreadNoCopyAndTheTimeIsTheGivenOne) {
-  Core().GenerateReport(424242, Settings("alice"), 1234567);
+TEST_F(TReportRunsTest, AnUnknownReportGivesTheThreadNoCopyAndTheTimeIsTheGivenOne) {
+  Runs().GenerateReport(424242, Settings("alice"), 1234567);
   const std::vector<std::string> reports = ThreadCalls("report ");
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0], "report thread: report none at 1234567");
 }
 
-TEST_F(TTavrixCoreRunsTest, ThePageTemplateAndTheSettingsGoToTheThread) {
+TEST_F(TReportRunsTest, ThePageTemplateAndTheSettingsGoToTheThread) {
   Factory().webTemplates["report_interndata.itp"] = "operator page";
   Factory().webTemplates["report_finished.xsi"] = "finished page";
   ASSERT_TRUE(Core().StartWebServer());
@@ -239,9 +240,9 @@ TEST_F(TTavrixCoreRunsTest, ThePageTemplateAndTheSettingsGoToTheThread) {
     settings.separator = ',';
     settings.ftpHost = "ftp.example";
     settings.ftpPort = 2121;
-    Core().GenerateReport(0, settings);
+    Runs().GenerateReport(0, settings);
     ASSERT_TRUE(Recorder().WaitFor("report thread: start", 1, 10s));
-    EXPECT_TRUE(Core().GetReportRuns().Find(c.requester));
+    EXPECT_TRUE(Runs().GetRunList().Find(c.requester));
     const std::vector<std::string> given = ThreadCalls("settings");
     ASSERT_EQ(given.size(), 1u);
     EXPECT_EQ(given[0], "report thread: settings '" + std::string(c.requester) +
@@ -253,11 +254,11 @@ TEST_F(TTavrixCoreRunsTest, ThePageTemplateAndTheSettingsGoToTheThread) {
   }
 }
 
-TEST_F(TTavrixCoreRunsTest, AfterShutdownBeganNoRunStarts) {
+TEST_F(TReportRunsTest, AfterShutdownBeganNoRunStarts) {
   Core().Shutdown();
-  Core().GenerateReport(0, Settings("alice"));
+  Runs().GenerateReport(0, Settings("alice"));
   EXPECT_EQ(Created(), 0);
-  EXPECT_EQ(Core().GetReportRuns().GetCount(), 0);
+  EXPECT_EQ(Runs().GetRunList().GetCount(), 0);
 }
 
 }  // namespace

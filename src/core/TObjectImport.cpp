@@ -1,10 +1,14 @@
 // The object import: many monitored objects at once from delimited text, one per line.
+#include "core/TObjectImport.h"
+
 #include <exception>
+#include <string>
 #include <vector>
 
-#include "core/TListLocks.h"
+#include "core/TCoreFactory.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
+#include "foundation/FileNames.h"
 #include "foundation/TReadGuard.h"
 #include "platform/MacAddress.h"
 
@@ -40,7 +44,10 @@ class TPreparedObjects {
 
 }  // namespace
 
-bool TTavrixCore::LookUpHostMac(const TString& address, TString& mac) {
+TObjectImport::TObjectImport(TTavrixCore& core, TListLocks::TSet& locks)
+    : m_core(core), m_listLocks(locks), m_lockTimeoutMs(TTavrixCore::kLockTimeoutMs) {}
+
+bool TObjectImport::LookUpHostMac(const TString& address, TString& mac) {
   if (m_hostMacLookup) return m_hostMacLookup(address, mac);
   platform::MacAddress bytes{};
   if (platform::LookUpMacAddress(address.Str(), bytes)) return false;
@@ -48,7 +55,7 @@ bool TTavrixCore::LookUpHostMac(const TString& address, TString& mac) {
   return true;
 }
 
-bool TTavrixCore::ImportObjects(const char* text, bool allOrNothing, TString& result) {
+bool TObjectImport::ImportObjects(const char* text, bool allOrNothing, TString& result) {
   try {
     TPtrArray<TString> lines;
     TString(text != nullptr ? text : "").MakeTokenList(&lines, kLineSeparators);
@@ -71,24 +78,24 @@ bool TTavrixCore::ImportObjects(const char* text, bool allOrNothing, TString& re
       }
       for (TString& field : fields) field.Trim();
 
-      TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>(this);
+      TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>(&m_core);
       object->SetName(fields[0]);
       object->SetDestination(fields[1]);
       object->SetDescription(fields[2]);
-      object->SetOperatorGroupId(GetDefaultOperatorGroupId());
-      object->SetActionListId(m_actionListStore.GetDefaultActionListId());
-      object->SetNetworkId(GetDefaultNetworkId());
+      object->SetOperatorGroupId(m_core.GetDefaultOperatorGroupId());
+      object->SetActionListId(m_core.GetActionListStore().GetDefaultActionListId());
+      object->SetNetworkId(m_core.GetDefaultNetworkId());
       TString mac;
       if (LookUpHostMac(fields[1], mac)) object->SetMacAddress(mac);
 
       if (fields.GetCount() == 4) {
-        TRefPtr<TTavrixObject> model = FindObjectByName(fields[3]);
+        TRefPtr<TTavrixObject> model = m_core.FindObjectByName(fields[3]);
         if (!model) {
           ++templateErrors;
           continue;
         }
         TReadGuard modelLock(model->GetLock());
-        if (!modelLock.Lock(kLockTimeoutMs)) {
+        if (!modelLock.Lock(TTavrixCore::kLockTimeoutMs)) {
           ++templateErrors;
           continue;
         }
@@ -106,12 +113,12 @@ bool TTavrixCore::ImportObjects(const char* text, bool allOrNothing, TString& re
     const bool errors = formatErrors != 0 || templateErrors != 0;
     if (objectCount > 0 && !(allOrNothing && errors)) {
       TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kWrite}});
-      if (!objects.Lock(m_importLockTimeoutMs.load())) {
+      if (!objects.Lock(m_lockTimeoutMs.load())) {
         // Nothing was added, so nothing is reported as added and nothing is marked.
         result = TString::Formatted("%s (%s)", kNothingAdded, kImportLockedReason);
         return false;
       }
-      for (const TRefPtr<TTavrixObject>& object : prepared.Get()) AddNewObject(object.Get());
+      for (const TRefPtr<TTavrixObject>& object : prepared.Get()) m_core.AddNewObject(object.Get());
       prepared.SetAdded();
     }
 
@@ -130,12 +137,26 @@ bool TTavrixCore::ImportObjects(const char* text, bool allOrNothing, TString& re
           formatErrors);
       return false;
     }
-    SaveSettings(false);
+    m_core.SaveSettings(false);
     return true;
   } catch (const std::exception&) {
     result = "An error occured during import";
     return false;
   }
+}
+
+
+bool TObjectImport::ImportObjectsFromFile(const TString& fileName, TString& message) {
+  // The name comes from an operator's command line: only a file of the root folder is read.
+  const TString name = SafeBaseName(fileName.View());
+  if (name.IsEmpty()) return false;
+  std::vector<uint8_t> bytes;
+  const TString path = m_core.MakeRootPath(name.CStr());
+  if (m_core.GetFactory().GetFileSystem().ReadFile(path.Str(), bytes)) return false;
+  const std::string content(bytes.begin(), bytes.end());
+  // The command imports what it can: lines with errors are reported, the good ones added.
+  ImportObjects(content.c_str(), false, message);
+  return true;
 }
 
 }  // namespace ov

@@ -34,9 +34,9 @@ std::string Fixture(const char* name) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class TTavrixCoreImportTest : public ::testing::Test {
+class TObjectImportTest : public ::testing::Test {
  protected:
-  TTavrixCoreImportTest() {
+  TObjectImportTest() {
     TRefPtr<TNetwork> network = MakeRef<TNetwork>();
     {
       TWriteGuard objects(Core().GetObjectLock());
@@ -47,7 +47,7 @@ class TTavrixCoreImportTest : public ::testing::Test {
     Core().SetDefaultOperatorGroupId(kDefaultGroup);
     Core().GetActionListStore().SetDefaultActionListId(kDefaultList);
     // Hosts on no real link: a stand-in answers for the addresses it knows.
-    Core().SetHostMacLookup([this](const TString& address, TString& mac) {
+    Import().SetHostMacLookup([this](const TString& address, TString& mac) {
       m_asked.push_back(address.Str());
       const auto found = m_macs.find(address.Str());
       if (found == m_macs.end()) return false;
@@ -57,6 +57,7 @@ class TTavrixCoreImportTest : public ::testing::Test {
   }
 
   TTavrixCore& Core() { return m_model.Core(); }
+  TObjectImport& Import() { return Core().GetObjectImport(); }
 
   // An object with agents "agent 0" ... in the group, action list and network given.
   TRefPtr<TTavrixObject> AddObject(const char* name, int agents, uint32_t group, uint32_t list,
@@ -96,7 +97,7 @@ class TTavrixCoreImportTest : public ::testing::Test {
   }
 
   bool Import(const std::string& text, TString& result, bool allOrNothing = false) {
-    return Core().ImportObjects(text.c_str(), allOrNothing, result);
+    return Import().ImportObjects(text.c_str(), allOrNothing, result);
   }
 
   TModelTestCore m_model;
@@ -105,7 +106,7 @@ class TTavrixCoreImportTest : public ::testing::Test {
   std::vector<std::string> m_asked;
 };
 
-TEST_F(TTavrixCoreImportTest, LinesWithSemicolonsGetTheDefaultsAndTheMacAddress) {
+TEST_F(TObjectImportTest, LinesWithSemicolonsGetTheDefaultsAndTheMacAddress) {
   TString result;
   EXPECT_TRUE(Import(Fixture("semicolons.txt"), result));
   EXPECT_EQ(result, "The operation was successful, 2 objects contaning 0 agents added");
@@ -116,7 +117,7 @@ TEST_F(TTavrixCoreImportTest, LinesWithSemicolonsGetTheDefaultsAndTheMacAddress)
   EXPECT_TRUE(Core().AreSettingsChanged());
 }
 
-TEST_F(TTavrixCoreImportTest, ATemplateObjectGivesFreshAgentsAndItsSettings) {
+TEST_F(TObjectImportTest, ATemplateObjectGivesFreshAgentsAndItsSettings) {
   TRefPtr<TTavrixObject> model = AddObject("model", 3, 3, 4, 8);
   TString result;
   EXPECT_TRUE(Import(Fixture("commas.txt"), result));
@@ -137,7 +138,7 @@ TEST_F(TTavrixCoreImportTest, ATemplateObjectGivesFreshAgentsAndItsSettings) {
   }
 }
 
-TEST_F(TTavrixCoreImportTest, CrLfAndBlankLinesImportAsLf) {
+TEST_F(TObjectImportTest, CrLfAndBlankLinesImportAsLf) {
   TString result;
   EXPECT_TRUE(Import(Fixture("crlf.txt"), result));
   EXPECT_EQ(result, "The operation was successful, 2 objects contaning 0 agents added");
@@ -145,7 +146,7 @@ TEST_F(TTavrixCoreImportTest, CrLfAndBlankLinesImportAsLf) {
                                                  "db2|10.0.0.10|Replica|5|9|default||0"}));
 }
 
-TEST_F(TTavrixCoreImportTest, ColonsOfIpv6AddressesSplitFields) {
+TEST_F(TObjectImportTest, ColonsOfIpv6AddressesSplitFields) {
   TString result;
   // "fe80:1" makes four fields, the description taken as a template that does not exist;
   // "fd00:77:0:1" makes six, a format error.
@@ -156,7 +157,7 @@ TEST_F(TTavrixCoreImportTest, ColonsOfIpv6AddressesSplitFields) {
   EXPECT_EQ(Objects(), (std::vector<std::string>{"four1|10.0.0.11|IPv4 host|5|9|default||0"}));
 }
 
-TEST_F(TTavrixCoreImportTest, ATemplateInANetworkThatIsGoneAndAMissingDefaultNetwork) {
+TEST_F(TObjectImportTest, ATemplateInANetworkThatIsGoneAndAMissingDefaultNetwork) {
   AddObject("lost", 1, 3, 4, 4242);  // network 4242 no longer exists
   {
     TWriteGuard objects(Core().GetObjectLock());
@@ -173,7 +174,7 @@ TEST_F(TTavrixCoreImportTest, ATemplateInANetworkThatIsGoneAndAMissingDefaultNet
   EXPECT_EQ(objects[2], "free1|10.0.0.13|Default network|5|9|default||0");
 }
 
-TEST_F(TTavrixCoreImportTest, ResultSentences) {
+TEST_F(TObjectImportTest, ResultSentences) {
   AddObject("model", 2, 3, 4, 8);
   static const struct {
     const char* name;
@@ -216,11 +217,11 @@ TEST_F(TTavrixCoreImportTest, ResultSentences) {
     while (Core().GetObjectCount() > 1) Core().RemoveObject(Core().GetObject(1)->GetId());
   }
   TString result;
-  EXPECT_FALSE(Core().ImportObjects(nullptr, false, result));
+  EXPECT_FALSE(Import().ImportObjects(nullptr, false, result));
   EXPECT_EQ(result, "The operation failed, no objects was added");
 }
 
-TEST_F(TTavrixCoreImportTest, TheSameTextTwiceAddsASecondSet) {
+TEST_F(TObjectImportTest, TheSameTextTwiceAddsASecondSet) {
   TString result;
   ASSERT_TRUE(Import("web1;10.0.0.5;Web\n", result));
   ASSERT_TRUE(Import("web1;10.0.0.5;Web\n", result));
@@ -231,9 +232,9 @@ TEST_F(TTavrixCoreImportTest, TheSameTextTwiceAddsASecondSet) {
   EXPECT_NE(Core().GetObject(0)->GetId(), Core().GetObject(1)->GetId());
 }
 
-TEST_F(TTavrixCoreImportTest, TheObjectsLockHeldPastItsTimeOutAddsAndMarksNothing) {
+TEST_F(TObjectImportTest, TheObjectsLockHeldPastItsTimeOutAddsAndMarksNothing) {
   AddObject("model", 2, 3, 4, 8);
-  Core().SetImportLockTimeout(50);
+  Import().SetImportLockTimeout(50);
   TString result;
   {
     // Read by someone else: name look-ups go on, adding waits.
@@ -251,15 +252,15 @@ TEST_F(TTavrixCoreImportTest, TheObjectsLockHeldPastItsTimeOutAddsAndMarksNothin
 
 // A host in a network namespace of its own, behind a veth pair with a known MAC address: the
 // import asks the kernel, as it does for real hosts.
-TEST(TTavrixCoreImportLabTest, TheMacAddressOfAHostOnTheLink) {
+TEST(TObjectImportLabTest, TheMacAddressOfAHostOnTheLink) {
   TNetworkLab lab;
   ASSERT_TRUE(lab.Ok()) << lab.Error();
   ASSERT_TRUE(lab.AddHost("10.77.0.1", "02:00:5e:10:00:01")) << lab.Error();
   ASSERT_TRUE(lab.Run({"ip", "route", "add", "10.77.0.3/32", "dev", "lab0"})) << lab.Error();
   TModelTestCore model;
   TString result;
-  ASSERT_TRUE(model.Core().ImportObjects("lab1;10.77.0.1;Lab host\nlab3;10.77.0.3;Silent host\n",
-                                         false, result));
+  ASSERT_TRUE(model.Core().GetObjectImport().ImportObjects(
+      "lab1;10.77.0.1;Lab host\nlab3;10.77.0.3;Silent host\n", false, result));
   EXPECT_EQ(result, "The operation was successful, 2 objects contaning 0 agents added");
   TReadGuard objects(model.Core().GetObjectLock());
   ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));

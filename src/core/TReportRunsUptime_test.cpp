@@ -24,11 +24,12 @@ constexpr int64_t kFrom = 1793491200;      // 2026-11-01 00:00:00
 constexpr int64_t kTo = 1796083199;        // 2026-11-30 23:59:59
 constexpr int64_t kNow = 1796083200 + 86400 * 13;
 
-class TTavrixCoreUptimeTest : public ::testing::Test {
+class TReportRunsUptimeTest : public ::testing::Test {
  protected:
-  TTavrixCoreUptimeTest() { Core().SetClock(m_clock); }
+  TReportRunsUptimeTest() { Core().SetClock(m_clock); }
 
   TTavrixCore& Core() { return m_model.Core(); }
+  TReportRuns& Runs() { return Core().GetReportRuns(); }
   TRecordingCoreFactory& Factory() {
     return static_cast<TRecordingCoreFactory&>(Core().GetFactory());
   }
@@ -69,7 +70,7 @@ class TTavrixCoreUptimeTest : public ::testing::Test {
   TModelTestCore m_model;
 };
 
-TEST_F(TTavrixCoreUptimeTest, SummariesFromTheStoredSamplesOfTheActiveAgents) {
+TEST_F(TReportRunsUptimeTest, SummariesFromTheStoredSamplesOfTheActiveAgents) {
   TRefPtr<TTavrixObject> web = AddObject("web", 4);
   TRefPtr<TTavrixObject> off = AddObject("off", 1);
   off->SetActive(false);
@@ -86,7 +87,7 @@ TEST_F(TTavrixCoreUptimeTest, SummariesFromTheStoredSamplesOfTheActiveAgents) {
   Store(*off->GetAgent(0), {{0, 1}, {3600, 1}});
 
   m_model.Recorder().Clear();
-  Core().RefreshUptimeStatistics(kFrom, kTo);
+  Runs().RefreshUptimeStatistics(kFrom, kTo);
 
   // Only the active agents of active objects are read.
   EXPECT_EQ(m_model.Recorder().GetCallsStartingWith("statistics database: read range"),
@@ -113,7 +114,7 @@ TEST_F(TTavrixCoreUptimeTest, SummariesFromTheStoredSamplesOfTheActiveAgents) {
   EXPECT_TRUE(m_model.Messages().empty());
 }
 
-TEST_F(TTavrixCoreUptimeTest, ADatabaseFailureIsLoggedAndLeavesTheZeros) {
+TEST_F(TReportRunsUptimeTest, ADatabaseFailureIsLoggedAndLeavesTheZeros) {
   static const struct {
     int result;
     const char* message;
@@ -131,33 +132,33 @@ TEST_F(TTavrixCoreUptimeTest, ADatabaseFailureIsLoggedAndLeavesTheZeros) {
     agent.SetUptimeStatistics(kOld);
     m_model.ClearMessages();
     Factory().statisticsReadResult = c.result;
-    Core().RefreshUptimeStatistics(kFrom, kTo);
+    Runs().RefreshUptimeStatistics(kFrom, kTo);
     EXPECT_EQ(m_model.Messages(), std::vector<std::string>{c.message});
     EXPECT_EQ(Uptime(agent), kZero);
   }
   Factory().statisticsReadResult = 0;
-  Core().RefreshUptimeStatistics(kFrom, kTo);
+  Runs().RefreshUptimeStatistics(kFrom, kTo);
   EXPECT_FLOAT_EQ(Uptime(agent).values[0], 100.0f);
 }
 
-TEST_F(TTavrixCoreUptimeTest, TheWorkerThreadRefreshesAndEnds) {
+TEST_F(TReportRunsUptimeTest, TheWorkerThreadRefreshesAndEnds) {
   TRefPtr<TTavrixObject> web = AddObject("web", 1);
   TTavrixPlugin& agent = *web->GetAgent(0);
   Store(agent, {{0, 1}, {3600, 3}});
-  ASSERT_TRUE(Core().StartUptimeRefresh(kFrom, kTo));
+  ASSERT_TRUE(Runs().StartUptimeRefresh(kFrom, kTo));
   (void)WaitUntil([&] { return Core().GetRegisteredThreadCount() == 0; }, 10s);
   ASSERT_EQ(Core().GetRegisteredThreadCount(), 0);
   EXPECT_FLOAT_EQ(Uptime(agent).values[0], 100.0f);
   // Once the shutdown has begun no refresh starts.
   Core().Shutdown();
-  EXPECT_FALSE(Core().StartUptimeRefresh(kFrom, kTo));
+  EXPECT_FALSE(Runs().StartUptimeRefresh(kFrom, kTo));
 }
 
-TEST_F(TTavrixCoreUptimeTest, TheObjectsLockHeldLogsAndChangesNothing) {
+TEST_F(TReportRunsUptimeTest, TheObjectsLockHeldLogsAndChangesNothing) {
   TRefPtr<TTavrixObject> web = AddObject("web", 1);
   {
     THeldLock held(Core().GetObjectLock());
-    Core().RefreshUptimeStatistics(kFrom, kTo);
+    Runs().RefreshUptimeStatistics(kFrom, kTo);
   }
   EXPECT_EQ(m_model.Messages(),
             std::vector<std::string>{"Cannot update agent uptime statistics, resources locked"});
