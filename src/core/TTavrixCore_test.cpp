@@ -377,7 +377,7 @@ TEST_F(TTavrixCoreTest, ShutdownWaitsForEveryLockHolder) {
           [](TTavrixCore& core) -> TReadWriteLock& { return core.GetActionListStore().GetLock(); }),
       writer(&TTavrixCore::GetObjectLock),
       writer(&TTavrixCore::GetSchedulerLock),
-      writer(&TTavrixCore::GetReportLock),
+      writer([](TTavrixCore& core) -> TReadWriteLock& { return core.GetReportStore().GetLock(); }),
       [](TTavrixCore& core, std::function<void()> whileHeld) {
         core.GetLogSemaphore().Acquire();
         whileHeld();
