@@ -4,19 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/Semaphore.h"
+#include "testing/ModelRecords.h"
 
 namespace ov {
 namespace {
 
 class TActionListStoreTest : public ::testing::Test {
  protected:
-  TRefPtr<TAlarmActionList> List(uint32_t id, const char* name) {
-    TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
-    list->SetId(id);
-    list->SetName(name);
-    return list;
-  }
-
   platform::Semaphore m_logSemaphore{1, 1};
   TListLocks::TSet m_locks{m_logSemaphore};
   TActionListStore m_store{m_locks};
@@ -24,8 +18,8 @@ class TActionListStoreTest : public ::testing::Test {
 
 TEST_F(TActionListStoreTest, FirstListAddedBecomesTheDefault) {
   EXPECT_EQ(m_store.GetDefaultActionList(), nullptr);
-  m_store.AddActionList(List(40, "first"));
-  m_store.AddActionList(List(41, "second"));
+  m_store.AddActionList(MakeActionList(40, "first"));
+  m_store.AddActionList(MakeActionList(41, "second"));
   EXPECT_EQ(m_store.GetDefaultActionListId(), 40u);
   EXPECT_EQ(m_store.GetActionListCount(), 2);
   EXPECT_EQ(m_store.FindActionList(41)->GetName(), "second");
@@ -36,8 +30,8 @@ TEST_F(TActionListStoreTest, FirstListAddedBecomesTheDefault) {
 
 TEST_F(TActionListStoreTest, LoadedListsKeepTheStoredDefault) {
   m_store.SetDefaultActionListId(51);
-  m_store.AddLoadedActionList(List(50, "a"));
-  m_store.AddLoadedActionList(List(51, "b"));
+  m_store.AddLoadedActionList(MakeActionList(50, "a"));
+  m_store.AddLoadedActionList(MakeActionList(51, "b"));
   EXPECT_EQ(m_store.GetDefaultActionListId(), 51u);
   EXPECT_EQ(m_store.GetDefaultActionList()->GetId(), 51u);
 }
@@ -52,8 +46,8 @@ TEST_F(TActionListStoreTest, DefaultListFallsBackToTheFirst) {
       {61, 61},
       {0, 60},
   };
-  m_store.AddLoadedActionList(List(60, "a"));
-  m_store.AddLoadedActionList(List(61, "b"));
+  m_store.AddLoadedActionList(MakeActionList(60, "a"));
+  m_store.AddLoadedActionList(MakeActionList(61, "b"));
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.defaultId);
     m_store.SetDefaultActionListId(c.defaultId);
@@ -63,8 +57,8 @@ TEST_F(TActionListStoreTest, DefaultListFallsBackToTheFirst) {
 }
 
 TEST_F(TActionListStoreTest, RemoveHandsBackTheListItTookOut) {
-  m_store.AddActionList(List(80, "a"));
-  m_store.AddActionList(List(81, "b"));
+  m_store.AddActionList(MakeActionList(80, "a"));
+  m_store.AddActionList(MakeActionList(81, "b"));
   EXPECT_FALSE(m_store.RemoveActionList(99));
   EXPECT_EQ(m_store.GetActionListCount(), 2);
   const TRefPtr<TAlarmActionList> removed = m_store.RemoveActionList(80);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/TTavrixCore.h"
+#include "testing/ModelRecords.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TModelTestCore.h"
 #include "testing/TRecordingCoreFactory.h"
@@ -16,12 +17,6 @@ namespace {
 
 class TTavrixCoreActionsTest : public ::testing::Test {
  protected:
-  TRefPtr<TAlarmActionList> List(uint32_t id, const char* name) {
-    TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
-    list->SetId(id);
-    list->SetName(name);
-    return list;
-  }
   // The system messages as "<group>: <text>".
   std::vector<std::string> Log() const { return m_model.MessagesWithGroups(); }
 
@@ -46,8 +41,8 @@ TEST_F(TTavrixCoreActionsTest, ValidationCreatesTheDefaultListOnlyWhenNoneExists
 }
 
 TEST_F(TTavrixCoreActionsTest, DeleteLogsRemovesAndRepairs) {
-  Lists().AddActionList(List(70, "Night"));
-  Lists().AddActionList(List(71, "Day"));
+  Lists().AddActionList(MakeActionList(70, "Night"));
+  Lists().AddActionList(MakeActionList(71, "Day"));
   m_model.ClearMessages();
   m_core->DeleteActionList(99);
   EXPECT_TRUE(Log().empty());

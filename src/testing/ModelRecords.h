@@ -8,11 +8,20 @@
 #include "core/TDependencyTree.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TRefPtr.h"
+#include "model/TAlarmActionList.h"
 #include "model/TReport.h"
 #include "model/TReportGraph.h"
 #include "model/TReportInput.h"
 
 namespace ov {
+
+// An empty action list with that id and name.
+inline TRefPtr<TAlarmActionList> MakeActionList(uint32_t id, const char* name) {
+  TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
+  list->SetId(id);
+  list->SetName(name);
+  return list;
+}
 
 // A report with one graph whose inputs show the agents, with fresh ids from the counter.
 inline TRefPtr<TReport> MakeReportOfAgents(std::initializer_list<uint32_t> agentIds) {
