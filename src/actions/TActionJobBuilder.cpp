@@ -73,7 +73,7 @@ void TActionJobBuilder::QueueSmsToNumbers(const TPtrArray<TString>& numbers, con
   auto job = std::make_unique<TSmsJob>(logGroupId);
   job->text = text;
   // The PIN as configured now: the job does not follow a later change.
-  job->pin = m_core.GetGsmPin();
+  job->pin = m_core.GetProgramSettings().GetGsmPin();
   job->numbers = numbers;
   m_core.QueueActionJob(std::move(job));
 }

@@ -37,9 +37,9 @@ void TMailExecutor::Execute(const TMailJob& job) {
 
 bool TMailExecutor::SendTo(const TMailJob& job, const TString& subject, const TString& address) {
   // Copies per address: a settings page may change them while a long job runs.
-  const TString primary = m_core.GetPrimarySmtpServer();
-  const TString secondary = m_core.GetSecondarySmtpServer();
-  const TString returnAddress = m_core.GetMailReturnAddress();
+  const TString primary = m_core.GetProgramSettings().GetPrimarySmtpServer();
+  const TString secondary = m_core.GetProgramSettings().GetSecondarySmtpServer();
+  const TString returnAddress = m_core.GetProgramSettings().GetMailReturnAddress();
   const uint32_t group = job.GetLogGroupId();
 
   if (primary.IsEmpty() && secondary.IsEmpty()) {

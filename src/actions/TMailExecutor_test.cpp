@@ -30,9 +30,9 @@ class TMailExecutorTest : public TActionThreadCore {
     m_peer = std::make_unique<TSmtpPeer>(options);
     ASSERT_TRUE(m_peer->IsRunning()) << m_peer->GetStartError();
     MakeCore(false);
-    m_core->SetPrimarySmtpServer("127.0.0.1");
-    m_core->SetSecondarySmtpServer("");
-    m_core->SetMailReturnAddress(kReturn);
+    m_core->GetProgramSettings().SetPrimarySmtpServer("127.0.0.1");
+    m_core->GetProgramSettings().SetSecondarySmtpServer("");
+    m_core->GetProgramSettings().SetMailReturnAddress(kReturn);
   }
 
   static std::unique_ptr<TMailJob> Job(const std::vector<std::string>& addresses,
@@ -111,8 +111,8 @@ TEST_F(TMailExecutorTest, ServerSettingsDecideTheRoute) {
   size_t messagesBefore = 0;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    m_core->SetPrimarySmtpServer(c.primary);
-    m_core->SetSecondarySmtpServer(c.secondary);
+    m_core->GetProgramSettings().SetPrimarySmtpServer(c.primary);
+    m_core->GetProgramSettings().SetSecondarySmtpServer(c.secondary);
     Run(*Job({"a@orvanta.test", "", "b@orvanta.test"}));
     const Lines all = Messages();
     EXPECT_EQ(Lines(all.begin() + static_cast<std::ptrdiff_t>(messagesBefore), all.end()),
@@ -126,7 +126,7 @@ TEST_F(TMailExecutorTest, ServerSettingsDecideTheRoute) {
 
 TEST_F(TMailExecutorTest, AJobWithoutAddressesLogsNothingEvenWithoutServers) {
   StartPeer();
-  m_core->SetPrimarySmtpServer("");
+  m_core->GetProgramSettings().SetPrimarySmtpServer("");
   Run(*Job({}));
   EXPECT_EQ(Messages(), Lines{});
 }
@@ -135,9 +135,9 @@ TEST_F(TMailExecutorTest, RefusedSendersAreNamedInTheirMessage) {
   TSmtpPeer::TOptions options;
   options.refuseNullSender = true;
   StartPeer(options);
-  m_core->SetMailReturnAddress("");
+  m_core->GetProgramSettings().SetMailReturnAddress("");
   Run(*Job({"a@orvanta.test"}));
-  m_core->SetMailReturnAddress("bad\r\nRCPT TO:<x@orvanta.test>");
+  m_core->GetProgramSettings().SetMailReturnAddress("bad\r\nRCPT TO:<x@orvanta.test>");
   Run(*Job({"b@orvanta.test"}));
   EXPECT_EQ(Messages(),
             (Lines{"5: Cant send e-mail to operator a@orvanta.test, From e-mail address is empty",

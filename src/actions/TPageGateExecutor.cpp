@@ -25,7 +25,7 @@ std::string TPageGateExecutor::PollFileContent(const TString& recipient, const T
 }
 
 void TPageGateExecutor::Execute(const TPageGateJob& job) {
-  switch (m_core.GetPageGateMethod()) {
+  switch (m_core.GetProgramSettings().GetPageGateMethod()) {
     case kMethodPollFolder:
       WritePollFiles(job);
       break;
@@ -39,7 +39,7 @@ void TPageGateExecutor::Execute(const TPageGateJob& job) {
 
 void TPageGateExecutor::WritePollFiles(const TPageGateJob& job) {
   const uint32_t group = job.GetLogGroupId();
-  std::string folder = m_core.GetPageGatePollDirectory().Str();
+  std::string folder = m_core.GetProgramSettings().GetPageGatePollDirectory().Str();
   // An unset folder would put the files at the root of the file system.
   if (folder.empty()) {
     m_core.LogSystemMessage(TString::Formatted("Failed to create file in PageGate poll directory, %s",

@@ -33,9 +33,9 @@ class TPageGateExecutorTest : public TActionThreadCore {
   void MakePollCore() {
     MakeCore(false);
     m_core->SetClock(m_clock);
-    m_core->SetPageGateMethod(TPageGateExecutor::kMethodPollFolder);
+    m_core->GetProgramSettings().SetPageGateMethod(TPageGateExecutor::kMethodPollFolder);
     std::filesystem::create_directory(m_root.File("poll"));
-    m_core->SetPageGatePollDirectory(TString(m_root.File("poll")));
+    m_core->GetProgramSettings().SetPageGatePollDirectory(TString(m_root.File("poll")));
   }
 
   static std::unique_ptr<TPageGateJob> Job(const std::vector<std::string>& recipients,
@@ -88,9 +88,9 @@ TEST_F(TPageGateExecutorTest, RecipientsOfOneSecondGetFilesASecondApart) {
 
 TEST_F(TPageGateExecutorTest, AFolderWithoutSlashGetsOne) {
   MakePollCore();
-  m_core->SetPageGatePollDirectory(TString(m_root.File("poll") + "/"));
+  m_core->GetProgramSettings().SetPageGatePollDirectory(TString(m_root.File("poll") + "/"));
   Run(*Job({"a"}));
-  m_core->SetPageGatePollDirectory(TString(m_root.File("poll")));
+  m_core->GetProgramSettings().SetPageGatePollDirectory(TString(m_root.File("poll")));
   Run(*Job({"b"}));
   ASSERT_EQ(PollFiles().size(), 2u);
   EXPECT_EQ(PollFiles()[1].first, "221321.asc");
@@ -98,7 +98,7 @@ TEST_F(TPageGateExecutorTest, AFolderWithoutSlashGetsOne) {
 
 TEST_F(TPageGateExecutorTest, AnEmptyFolderWritesNothing) {
   MakePollCore();
-  m_core->SetPageGatePollDirectory("");
+  m_core->GetProgramSettings().SetPageGatePollDirectory("");
   Run(*Job({"a"}));
   EXPECT_EQ(Messages(), Lines{"6: Failed to create file in PageGate poll directory, No such "
                               "file or directory"});
@@ -107,7 +107,7 @@ TEST_F(TPageGateExecutorTest, AnEmptyFolderWritesNothing) {
 
 TEST_F(TPageGateExecutorTest, AMissingFolderEndsTheJob) {
   MakePollCore();
-  m_core->SetPageGatePollDirectory(TString(m_root.File("gone")));
+  m_core->GetProgramSettings().SetPageGatePollDirectory(TString(m_root.File("gone")));
   Run(*Job({"a", "b"}));
   EXPECT_EQ(Messages(), Lines{"6: Failed to create file in PageGate poll directory, No such "
                               "file or directory"});
@@ -124,7 +124,7 @@ TEST_F(TPageGateExecutorTest, ARecipientWithALineBreakGetsNoFile) {
 
 TEST_F(TPageGateExecutorTest, OtherMethodsDoNothing) {
   MakePollCore();
-  m_core->SetPageGateMethod(3);
+  m_core->GetProgramSettings().SetPageGateMethod(3);
   Run(*Job({"a"}));
   EXPECT_TRUE(PollFiles().empty());
   EXPECT_EQ(Messages(), Lines{});
@@ -141,7 +141,7 @@ class TPageGateMailTest : public TActionThreadCore {
     m_peer = std::make_unique<TSmtpPeer>(options);
     ASSERT_TRUE(m_peer->IsRunning()) << m_peer->GetStartError();
     MakeCore(false);
-    m_core->SetPageGateMethod(TPageGateExecutor::kMethodMail);
+    m_core->GetProgramSettings().SetPageGateMethod(TPageGateExecutor::kMethodMail);
   }
 
   TNetworkLab m_lab;

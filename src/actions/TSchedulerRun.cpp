@@ -229,7 +229,7 @@ void TScheduler::Execute(const TScheduledEvent& event) {
     case TAlarmAction::kPageGate: {
       TPtrArray<TString> ids;
       CollectRecipients(type, p(1), p(0), p(2), ids);
-      jobs->QueuePageGateToRecipients(ids, m_core->GetPageGateHost(), p(3), 0);
+      jobs->QueuePageGateToRecipients(ids, m_core->GetProgramSettings().GetPageGateHost(), p(3), 0);
       break;
     }
     case TAlarmAction::kWindowsCommand: {

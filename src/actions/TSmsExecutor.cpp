@@ -16,7 +16,7 @@ void TSmsExecutor::Execute(const TSmsJob& job) {
       int result = -1;
       if (TTavrixSMSThread::NormaliseNumber(number, normalised)) {
         TTavrixSMSThread sms(m_core, m_timeouts);
-        sms.SetPortName(m_core.GetGsmPort());
+        sms.SetPortName(m_core.GetProgramSettings().GetGsmPort());
         sms.SetText(text);
         sms.SetPhoneNumber(normalised);
         sms.SetPin(job.pin);

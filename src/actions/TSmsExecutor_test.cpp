@@ -33,7 +33,7 @@ class TSmsExecutorTest : public TActionThreadCore {
     std::ofstream(m_root.File("init.cfg")) << "com1=" << device << "\n";
     MakeCore(false);
     m_core->SetClock(m_clock);
-    m_core->SetGsmPort("COM1");
+    m_core->GetProgramSettings().SetGsmPort("COM1");
     m_timeouts.readPerByte = std::chrono::milliseconds(0);
     m_timeouts.readConstant = std::chrono::milliseconds(300);
   }

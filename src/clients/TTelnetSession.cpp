@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/TTavrixCore.h"
+#include "core/TProgramSettings.h"
 #include "foundation/AsciiCase.h"
 #include "foundation/LineBreaks.h"
 
@@ -27,7 +27,7 @@ TTelnetSession::TTelnetSession() = default;
 
 TTelnetSession::~TTelnetSession() { m_socket.Close(); }
 
-void TTelnetSession::SetPrompts(const TTavrixCore& settings) {
+void TTelnetSession::SetPrompts(const TProgramSettings& settings) {
   SetPrompts(settings.GetTelnetLoginPrompts(), settings.GetTelnetPasswordPrompts(),
              settings.GetTelnetCommandPrompts(), settings.GetTelnetExitCommands());
 }

@@ -31,7 +31,7 @@ class TTelnetSession : public ITelnetSession {
 
   // Empties the four lists, then fills the login, password and command prompts from the
   // manager's comma-separated texts and takes its exit commands.
-  void SetPrompts(const TTavrixCore& settings) override;
+  void SetPrompts(const TProgramSettings& settings) override;
   // The same from the texts themselves; exit commands separated by "," or ";" (none: "exit").
   void SetPrompts(const TString& loginPrompts, const TString& passwordPrompts,
                   const TString& commandPrompts, const TString& exitCommands);

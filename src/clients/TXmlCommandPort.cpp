@@ -59,7 +59,7 @@ bool TXmlCommandPort::Create(uint32_t port) {
   }
   GetAllowedHosts().DeleteData();
   TPtrArray<TString> hosts;
-  m_core.GetXmlCommandPortHosts().MakeTokenList(&hosts, ",");
+  m_core.GetProgramSettings().GetXmlCommandPortHosts().MakeTokenList(&hosts, ",");
   for (TString host : hosts) {
     host.Trim();
     if (!host.IsEmpty()) GetAllowedHosts().Add(host);

@@ -117,7 +117,7 @@ class TXmlCommandPortTest : public ::testing::Test {
   void SetUp() override {
     std::ofstream(m_model.Root().File("init.cfg")) << "webserver_port=8099\n";
     m_model.MakeCore();
-    Core().SetXmlCommandPortKey(kKeyText);
+    Core().GetProgramSettings().SetXmlCommandPortKey(kKeyText);
     m_alice = AddOperator("alice", "wonderland");
     m_first = AddGroup("first", {m_alice});
     m_second = AddGroup("second", {m_alice});
@@ -288,7 +288,7 @@ TEST_F(TXmlCommandPortTest, TheHostListAdmitsOnlyTheAddressesItNames) {
   EXPECT_EQ(1, m_port->m_created.load());
   m_port->Close();
 
-  Core().SetXmlCommandPortHosts(" 127.0.0.1 ,192.0.2.7");
+  Core().GetProgramSettings().SetXmlCommandPortHosts(" 127.0.0.1 ,192.0.2.7");
   Open();
   TTestClient refused(ConnectToLoopbackFrom(m_portNumber, "127.0.0.2"));
   ASSERT_TRUE(refused.IsConnected());
@@ -310,7 +310,7 @@ TEST_F(TXmlCommandPortTest, KeysOtherThanTwelveDigitsAreRefused) {
     SCOPED_TRACE(c.setting);
     TXmlCommandPort::TKey key{};
     EXPECT_EQ(c.valid, TXmlCommandPort::ParseKey(TString(c.setting), key));
-    Core().SetXmlCommandPortKey(c.setting);
+    Core().GetProgramSettings().SetXmlCommandPortKey(c.setting);
     TXmlCommandPort port(Core());
     EXPECT_EQ(c.valid, port.Create(0u));
     if (!c.valid) {
@@ -382,18 +382,18 @@ TEST(TXmlCommandPortCoreTest, WithoutAMessageKeyThePortStaysClosed) {
   const int probe = ListenOnLoopback(1, port);
   ASSERT_GE(probe, 0);
   ::close(probe);
-  core.SetXmlCommandPortSettings(true, port);
+  core.GetProgramSettings().SetXmlCommandPortSettings(true, port);
   core.UpdateXmlServer();
   EXPECT_FALSE(core.GetXmlCommandPort()->IsOpen());
-  EXPECT_FALSE(core.IsXmlCommandPortOn());
+  EXPECT_FALSE(core.GetProgramSettings().IsXmlCommandPortOn());
   {
     std::lock_guard<std::mutex> hold(mutex);
     EXPECT_NE(std::find(messages.begin(), messages.end(),
                         "Can not start XML server, no valid message key"),
               messages.end());
   }
-  core.SetXmlCommandPortKey(kKeyText);
-  core.SetXmlCommandPortSettings(true, port);
+  core.GetProgramSettings().SetXmlCommandPortKey(kKeyText);
+  core.GetProgramSettings().SetXmlCommandPortSettings(true, port);
   core.UpdateXmlServer();
   EXPECT_TRUE(core.GetXmlCommandPort()->IsOpen());
   core.Shutdown();

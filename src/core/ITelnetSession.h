@@ -9,7 +9,7 @@
 
 namespace ov {
 
-class TTavrixCore;
+class TProgramSettings;
 
 class ITelnetSession {
  public:
@@ -22,9 +22,9 @@ class ITelnetSession {
 
   virtual ~ITelnetSession() = default;
 
-  // Fills the login, password and command prompt lists from the manager's comma-separated
+  // Fills the login, password and command prompt lists from the program's comma-separated
   // prompt settings.
-  virtual void SetPrompts(const TTavrixCore& settings) = 0;
+  virtual void SetPrompts(const TProgramSettings& settings) = 0;
   virtual int Execute(const TString& host, uint32_t port, const TString& command,
                       const TString& userName, const TString& password) = 0;
   // The text of the last command.

@@ -64,7 +64,7 @@ void TTavrixCore::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
       if (AddOperatorRecipient(*op, kChannelMail, recipients)) {
         input.recipients = &recipients;
         TString subject;
-        NotificationBuilder(&agent, GetAcknowledgeSubject(), input, subject);
+        NotificationBuilder(&agent, m_programSettings.GetAcknowledgeSubject(), input, subject);
         input.recipients = nullptr;
         jobs->QueueOperatorMailJob(recipients, subject, message, logGroup);
       }
@@ -78,7 +78,7 @@ void TTavrixCore::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
     if ((channels & kAcknowledgePageGate) != 0 && !op->GetPageGateId().IsEmpty()) {
       TPtrArray<TMailRecipient> recipients;
       AddOperatorRecipient(*op, kChannelPageGate, recipients);
-      jobs->QueuePageGateJob(recipients, GetPageGateHost(), message, logGroup);
+      jobs->QueuePageGateJob(recipients, m_programSettings.GetPageGateHost(), message, logGroup);
     }
   }
 }
@@ -134,7 +134,7 @@ TString TTavrixCore::BuildAcknowledgeText(TTavrixPlugin& agent, const TString& u
   input.shortForm = true;
   input.operatorText = userName;
   TString text;
-  NotificationBuilder(&agent, GetAcknowledgeText(), input, text);
+  NotificationBuilder(&agent, m_programSettings.GetAcknowledgeText(), input, text);
   return text;
 }
 

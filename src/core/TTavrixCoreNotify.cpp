@@ -412,9 +412,13 @@ void TTavrixCore::ExecuteAlarmAction(TTavrixPlugin& agent, TAlarmAction& action,
   }
 
   TString message = alarm ? agent.GetAlarmMessage() : agent.GetRestartMessage();
-  if (message.IsEmpty()) message = alarm ? GetAlarmText() : GetRestartText();
+  if (message.IsEmpty()) {
+    message = alarm ? m_programSettings.GetAlarmText() : m_programSettings.GetRestartText();
+  }
   TString subject = alarm ? agent.GetAlarmSubject() : agent.GetRestartSubject();
-  if (subject.IsEmpty()) subject = alarm ? GetAlarmSubject() : GetRestartSubject();
+  if (subject.IsEmpty()) {
+    subject = alarm ? m_programSettings.GetAlarmSubject() : m_programSettings.GetRestartSubject();
+  }
 
   // The group step of the notifying actions: recipients out of the object's operator group.
   // For mail, SMS and PageGate the locks stay held until the job is queued (the texts read
@@ -480,7 +484,7 @@ void TTavrixCore::ExecuteAlarmAction(TTavrixPlugin& agent, TAlarmAction& action,
       input.shortForm = action.GetShortMessage() != 0;
       TString text;
       NotificationBuilder(&agent, message, input, text);
-      jobs->QueuePageGateJob(recipients, GetPageGateHost(), text, groupId);
+      jobs->QueuePageGateJob(recipients, m_programSettings.GetPageGateHost(), text, groupId);
       break;
     }
     case TAlarmAction::kWindowsCommand: {

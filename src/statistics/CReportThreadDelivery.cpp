@@ -89,8 +89,9 @@ void CReportThread::Deliver() {
   IActionJobBuilder* jobs = m_core.GetFactory().GetActionJobBuilder();
   if (m_recipients.GetCount() > 0 && jobs != nullptr) {
     const TString subject =
-        m_core.IsServiceProviderOn()
-            ? TString::Formatted("%s report", m_core.GetServiceProviderName().CStr())
+        m_core.GetProgramSettings().IsServiceProviderOn()
+            ? TString::Formatted("%s report",
+                                 m_core.GetProgramSettings().GetServiceProviderName().CStr())
             : TString("Orvanta report");
     jobs->QueueMailJob(m_recipients, subject, m_mailText, m_mailParts, "text/html", 0);
   }
