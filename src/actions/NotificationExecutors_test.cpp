@@ -28,12 +28,12 @@ TEST_F(NotificationExecutorsTest, MailSmsAndPageGateJobsReachTheirExecutors) {
   m_factory.recordJobs = false;
   MakeCore(false);
   RegisterNotificationExecutors(Thread(), Context());
-  m_core->SetPrimarySmtpServer("");
-  m_core->SetSecondarySmtpServer("");
-  m_core->SetGsmPort("COM1");
-  m_core->SetPageGateMethod(1);
+  m_core->GetProgramSettings().SetPrimarySmtpServer("");
+  m_core->GetProgramSettings().SetSecondarySmtpServer("");
+  m_core->GetProgramSettings().SetGsmPort("COM1");
+  m_core->GetProgramSettings().SetPageGateMethod(1);
   std::filesystem::create_directory(m_root.File("poll"));
-  m_core->SetPageGatePollDirectory(TString(m_root.File("poll")));
+  m_core->GetProgramSettings().SetPageGatePollDirectory(TString(m_root.File("poll")));
   StartThread();
 
   auto mail = std::make_unique<TMailJob>(3);

@@ -47,8 +47,8 @@ class TActionJobBuilderTest : public TActionThreadCore {};
 // still waits, then run in queue order.
 TEST_F(TActionJobBuilderTest, EachBuilderFillsItsJob) {
   MakeCore(false);
-  m_core->SetGsmPin("1234");
-  m_core->SetPageGateHost("pg.example");
+  m_core->GetProgramSettings().SetGsmPin("1234");
+  m_core->GetProgramSettings().SetPageGateHost("pg.example");
   IActionJobBuilder& jobs = Builder();
   const struct {
     const char* name;
@@ -66,7 +66,9 @@ TEST_F(TActionJobBuilderTest, EachBuilderFillsItsJob) {
        [&] { jobs.QueueOperatorMailJob(TwoRecipients("a@x", "b@x", "c@x"), "S", "T", 6); },
        "mail 6  parts: to a@x, b@x, c@x | S | T"},
       {"mail to plain addresses",
-       [&] { jobs.QueueMailToAddresses(Texts({"x@y", "z@y"}), "S", "B", 7); },
+       [&] {
+         jobs.QueueMailToAddresses(Texts({"x@y", "z@y"}), "S", "B", 7);
+       },
        "mail 7  parts: to x@y, z@y | S | B"},
       {"SMS to recipients, with the PIN of now",
        [&] { jobs.QueueSmsJob(TwoRecipients("+1", "+2", "+3"), "down", 8); },
@@ -78,12 +80,14 @@ TEST_F(TActionJobBuilderTest, EachBuilderFillsItsJob) {
        "pagegate 10 gate to id1, id2, id3 | msg"},
       {"PageGate to plain ids with PG_HOST",
        [&] {
-         jobs.QueuePageGateToRecipients(Texts({"r1", "r2"}), m_core->GetPageGateHost(), "msg",
-                                        11);
+         jobs.QueuePageGateToRecipients(Texts({"r1", "r2"}),
+                                        m_core->GetProgramSettings().GetPageGateHost(), "msg", 11);
        },
        "pagegate 11 pg.example to r1, r2 | msg"},
       {"a command keeps an argument with blanks and quotes as one",
-       [&] { jobs.QueueWindowsCommandJob("notify", Texts({"-v", "a \"b\" 'c' d"}), 12); },
+       [&] {
+         jobs.QueueWindowsCommandJob("notify", Texts({"-v", "a \"b\" 'c' d"}), 12);
+       },
        "command 12 notify <-v> <a \"b\" 'c' d>"},
       {"SSH2 port 0 gives 22",
        [&] { jobs.QueueRemoteCommandJob("uptime", "h", 0, "u", "p", false, 13); },
@@ -103,8 +107,7 @@ TEST_F(TActionJobBuilderTest, EachBuilderFillsItsJob) {
       {"service restart",
        [&] { jobs.QueueServiceControlJob(IActionJobBuilder::kServiceRestart, "h", "svc", 14); },
        "service 14 15 h svc"},
-      {"clear event log",
-       [&] { jobs.QueueClearEventLogJob("System", "h", "backup.evt", 15); },
+      {"clear event log", [&] { jobs.QueueClearEventLogJob("System", "h", "backup.evt", 15); },
        "clearlog 15 System h backup.evt"},
       {"net send", [&] { jobs.QueueNetSendJob("srv", "user", "hello", 16); },
        "netsend 16 srv user | hello"},
@@ -118,17 +121,14 @@ TEST_F(TActionJobBuilderTest, EachBuilderFillsItsJob) {
       {"SNMP set", [&] { jobs.QueueSnmpSetJob("h", "public", "1.3.6.1.2", "42", 1, 18); },
        "snmpset 18 h public 1.3.6.1.2 42 1"},
       {"HTTP request: group 0",
-       [&] {
-         jobs.QueueHttpJob("http://h/x", false, 2, "a=b", "u", "p", 8080, "proxy", 3128);
-       },
+       [&] { jobs.QueueHttpJob("http://h/x", false, 2, "a=b", "u", "p", 8080, "proxy", 3128); },
        "http 0 http://h/x plain 2 u/p 8080 proxy:3128 | a=b"},
-      {"HTTPS request",
-       [&] { jobs.QueueHttpJob("https://h/", true, 1, "", "", "", 0, "", 0); },
+      {"HTTPS request", [&] { jobs.QueueHttpJob("https://h/", true, 1, "", "", "", 0, "", 0); },
        "http 0 https://h/ tls 1 / 0 :0 | "},
   };
   for (const auto& c : kCases) c.build();
   // A later PIN reaches only the jobs built after it.
-  m_core->SetGsmPin("9999");
+  m_core->GetProgramSettings().SetGsmPin("9999");
   jobs.QueueSmsToNumbers(Texts({"+5"}), "later", 9);
   StartThread();
   const size_t count = sizeof(kCases) / sizeof(kCases[0]);
@@ -151,22 +151,22 @@ TEST_F(TActionJobBuilderTest, AWakeOnLanJobNoBuilderFilledHasItsOwnDefaults) {
 
 TEST_F(TActionJobBuilderTest, TheSettingsGettersReturnWhatWasSet) {
   MakeCore(false);
-  m_core->SetPrimarySmtpServer("smtp1");
-  m_core->SetSecondarySmtpServer("smtp2");
-  m_core->SetMailReturnAddress("ovt@example");
-  m_core->SetGsmPort("COM3");
-  m_core->SetGsmPin("0000");
-  m_core->SetPageGateMethod(1);
-  m_core->SetPageGatePollDirectory("/var/spool/pg/");
-  m_core->SetPageGateHost("pg");
-  EXPECT_EQ(m_core->GetPrimarySmtpServer(), "smtp1");
-  EXPECT_EQ(m_core->GetSecondarySmtpServer(), "smtp2");
-  EXPECT_EQ(m_core->GetMailReturnAddress(), "ovt@example");
-  EXPECT_EQ(m_core->GetGsmPort(), "COM3");
-  EXPECT_EQ(m_core->GetGsmPin(), "0000");
-  EXPECT_EQ(m_core->GetPageGateMethod(), 1u);
-  EXPECT_EQ(m_core->GetPageGatePollDirectory(), "/var/spool/pg/");
-  EXPECT_EQ(m_core->GetPageGateHost(), "pg");
+  m_core->GetProgramSettings().SetPrimarySmtpServer("smtp1");
+  m_core->GetProgramSettings().SetSecondarySmtpServer("smtp2");
+  m_core->GetProgramSettings().SetMailReturnAddress("ovt@example");
+  m_core->GetProgramSettings().SetGsmPort("COM3");
+  m_core->GetProgramSettings().SetGsmPin("0000");
+  m_core->GetProgramSettings().SetPageGateMethod(1);
+  m_core->GetProgramSettings().SetPageGatePollDirectory("/var/spool/pg/");
+  m_core->GetProgramSettings().SetPageGateHost("pg");
+  EXPECT_EQ(m_core->GetProgramSettings().GetPrimarySmtpServer(), "smtp1");
+  EXPECT_EQ(m_core->GetProgramSettings().GetSecondarySmtpServer(), "smtp2");
+  EXPECT_EQ(m_core->GetProgramSettings().GetMailReturnAddress(), "ovt@example");
+  EXPECT_EQ(m_core->GetProgramSettings().GetGsmPort(), "COM3");
+  EXPECT_EQ(m_core->GetProgramSettings().GetGsmPin(), "0000");
+  EXPECT_EQ(m_core->GetProgramSettings().GetPageGateMethod(), 1u);
+  EXPECT_EQ(m_core->GetProgramSettings().GetPageGatePollDirectory(), "/var/spool/pg/");
+  EXPECT_EQ(m_core->GetProgramSettings().GetPageGateHost(), "pg");
 }
 
 }  // namespace

@@ -161,7 +161,7 @@ TEST_F(TSchedulerRunTest, EachActionTypeMakesItsJob) {
   const uint32_t group = AddGroup("ops", {alice, bob});
   const std::string a = std::to_string(alice);
   const std::string g = std::to_string(group);
-  m_core->SetPageGateHost("pager.example.org");
+  m_core->GetProgramSettings().SetPageGateHost("pager.example.org");
   static const std::string kNone;
   const struct {
     std::uint32_t type;

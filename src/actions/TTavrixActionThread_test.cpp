@@ -238,7 +238,7 @@ TEST_F(TTavrixActionThreadTest, NoLogLineCarriesAPasswordOrThePin) {
     thread.RegisterExecutor(19, [](TActionJob&) { throw std::runtime_error("refused"); });
   };
   MakeCore();
-  m_core->SetGsmPin("9731");
+  m_core->GetProgramSettings().SetGsmPin("9731");
   Builder().QueueSmsToNumbers(Numbers(), "down", 3);
   Builder().QueueRemoteCommandJob("reboot", "host", 0, "root", "Pw-remote-1", false, 3);
   Builder().QueueHttpJob("http://h/", false, 2, "a=b", "u", "Pw-http-2", 0, "", 0);

@@ -116,7 +116,7 @@ TEST_F(TTavrixTestPluginTest, Declaration) {
 
 TEST_F(TTavrixTestPluginTest, AgainstTheOwnCommandPort) {
   TModelTestCore model;
-  model.Core().SetXmlCommandPortKey(kKey);
+  model.Core().GetProgramSettings().SetXmlCommandPortKey(kKey);
   const uint32_t op = model.AddOperator("watcher", "s3cret");
   model.AddOperatorGroup("watchers", {op});
   TXmlCommandPort port(model.Core());

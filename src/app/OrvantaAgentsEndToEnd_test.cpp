@@ -1037,9 +1037,9 @@ TEST_F(OrvantaAgentsEndToEndTest, TheXmlPortAnswersAndATakenSyslogPortIsLogged) 
         core.AddNewObject(object.Get());
       }
     }
-    core.SetXmlCommandPortKey(kKey);
-    core.SetXmlCommandPortSettings(true, xmlPort);
-    core.SetSyslogServerSettings(true, syslogPort, 600);
+    core.GetProgramSettings().SetXmlCommandPortKey(kKey);
+    core.GetProgramSettings().SetXmlCommandPortSettings(true, xmlPort);
+    core.GetProgramSettings().SetSyslogServerSettings(true, syslogPort, 600);
     core.SaveSettings(false);
     ASSERT_TRUE(core.SaveSettings(true));
     core.Shutdown();
@@ -2156,9 +2156,9 @@ TEST_F(OrvantaAgentsEndToEndTest, APeerServerAgentWatchesAnotherServer) {
       object->AddAgent(agent.Get());
       core.AddNewObject(object.Get());
     }
-    core.SetXmlCommandPortKey(kKey);
-    core.SetXmlCommandPortSettings(true, xmlPort);
-    core.SetSyslogServerSettings(true, FreeUdpPort(), 600);
+    core.GetProgramSettings().SetXmlCommandPortKey(kKey);
+    core.GetProgramSettings().SetXmlCommandPortSettings(true, xmlPort);
+    core.GetProgramSettings().SetSyslogServerSettings(true, FreeUdpPort(), 600);
     core.SaveSettings(false);
     ASSERT_TRUE(core.SaveSettings(true));
     core.Shutdown();

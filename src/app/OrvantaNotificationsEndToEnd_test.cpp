@@ -91,8 +91,8 @@ class OrvantaNotificationsEndToEndTest : public ::testing::Test {
   void WriteSettings() {
     TCoreFactory parts;
     TTavrixCore core(parts);
-    core.SetPrimarySmtpServer("127.0.0.1");
-    core.SetMailReturnAddress("orvanta@orvanta.test");
+    core.GetProgramSettings().SetPrimarySmtpServer("127.0.0.1");
+    core.GetProgramSettings().SetMailReturnAddress("orvanta@orvanta.test");
     TRefPtr<TOperator> op = MakeRef<TOperator>();
     op->SetUserName("ops");
     op->SetEmail(kOperatorMail);

@@ -98,7 +98,7 @@ TEST(TAppCoreFactoryTest, DumpSyslogShowsAReceivedMessage) {
   ASSERT_TRUE(probe.Bind(0));
   const uint16_t port = probe.GetLocalPort();
   probe.Close();
-  core.SetSyslogServerSettings(true, port, 600);
+  core.GetProgramSettings().SetSyslogServerSettings(true, port, 600);
   core.UpdateSyslogServer();
 
   TSocket sender;

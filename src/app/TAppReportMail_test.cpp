@@ -118,9 +118,9 @@ TEST(TAppReportMailTest, AScheduledRunMailsItsPageWithTheChartsInline) {
   TAppCoreFactory factory;
   TTavrixCore core(factory);
   core.SetClock(clock);
-  core.SetPrimarySmtpServer("127.0.0.1");
-  core.SetSecondarySmtpServer("");
-  core.SetMailReturnAddress("orvanta@orvanta.test");
+  core.GetProgramSettings().SetPrimarySmtpServer("127.0.0.1");
+  core.GetProgramSettings().SetSecondarySmtpServer("");
+  core.GetProgramSettings().SetMailReturnAddress("orvanta@orvanta.test");
   core.GetBitmapFont()->Load("font.kfv");
   ASSERT_NO_FATAL_FAILURE(StoreYesterdaysTestTimes(core, clock));
 

@@ -71,11 +71,13 @@ void TAppWebServer::LogSystemMessage(const TString& text, int32_t operatorGroupI
   m_core.LogSystemMessage(text, static_cast<uint32_t>(operatorGroupId));
 }
 
-TString TAppWebServer::GetLoginText() { return m_core.GetLoginText(); }
+TString TAppWebServer::GetLoginText() { return m_core.GetProgramSettings().GetLoginText(); }
 
-TString TAppWebServer::GetIpFilter() { return m_core.GetIpFilter(); }
+TString TAppWebServer::GetIpFilter() { return m_core.GetProgramSettings().GetIpFilter(); }
 
-uint32_t TAppWebServer::GetPageRefreshDelay() { return m_core.GetPageRefreshDelay(); }
+uint32_t TAppWebServer::GetPageRefreshDelay() {
+  return m_core.GetProgramSettings().GetPageRefreshDelay();
+}
 
 void TAppWebServer::FillSetupGuide(TTemplateParams& variables, std::string_view url,
                                    const THttpSession& session) {

@@ -159,7 +159,7 @@ class TXmlCommandPortModelTest : public TXmlCommandPortTest {
   void SetUp() override {
     std::ofstream(m_model.Root().File("init.cfg")) << "webserver_port=8099\n";
     m_model.MakeCore();
-    Core().SetXmlCommandPortKey(kKeyText);
+    Core().GetProgramSettings().SetXmlCommandPortKey(kKeyText);
     m_alice = m_model.AddOperator("alice", "wonderland");
     m_first = m_model.AddOperatorGroup("first", {m_alice});
     m_second = m_model.AddOperatorGroup("second", {m_alice});
@@ -399,18 +399,18 @@ TEST(TXmlCommandPortCoreTest, WithoutAMessageKeyThePortStaysClosed) {
   const int probe = ListenOnLoopback(1, port);
   ASSERT_GE(probe, 0);
   ::close(probe);
-  core.SetXmlCommandPortSettings(true, port);
+  core.GetProgramSettings().SetXmlCommandPortSettings(true, port);
   core.UpdateXmlServer();
   EXPECT_FALSE(core.GetXmlCommandPort()->IsOpen());
-  EXPECT_FALSE(core.IsXmlCommandPortOn());
+  EXPECT_FALSE(core.GetProgramSettings().IsXmlCommandPortOn());
   {
     std::lock_guard<std::mutex> hold(mutex);
     EXPECT_NE(std::find(messages.begin(), messages.end(),
                         "Can not start XML server, no valid message key"),
               messages.end());
   }
-  core.SetXmlCommandPortKey(kKeyText);
-  core.SetXmlCommandPortSettings(true, port);
+  core.GetProgramSettings().SetXmlCommandPortKey(kKeyText);
+  core.GetProgramSettings().SetXmlCommandPortSettings(true, port);
   core.UpdateXmlServer();
   EXPECT_TRUE(core.GetXmlCommandPort()->IsOpen());
   core.Shutdown();

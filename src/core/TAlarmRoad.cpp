@@ -227,11 +227,11 @@ void TAlarmRoad::ExecuteAlarmAction(TTavrixPlugin& agent, TAlarmAction& action, 
   LookUpTextValues(run, *kind);
   run.message = alarm ? agent.GetAlarmMessage() : agent.GetRestartMessage();
   if (run.message.IsEmpty()) {
-    run.message = alarm ? m_core.GetAlarmText() : m_core.GetRestartText();
+    run.message = alarm ? m_core.GetProgramSettings().GetAlarmText() : m_core.GetProgramSettings().GetRestartText();
   }
   run.subject = alarm ? agent.GetAlarmSubject() : agent.GetRestartSubject();
   if (run.subject.IsEmpty()) {
-    run.subject = alarm ? m_core.GetAlarmSubject() : m_core.GetRestartSubject();
+    run.subject = alarm ? m_core.GetProgramSettings().GetAlarmSubject() : m_core.GetProgramSettings().GetRestartSubject();
   }
   run.input.recipients = &run.recipients;
   (this->*kind->queue)(run);
@@ -312,7 +312,7 @@ void TAlarmRoad::QueuePageGate(TActionRun& run) {
   run.input.shortForm = run.action.GetShortMessage() != 0;
   TString text;
   NotificationBuilder(&run.agent, run.message, run.input, text);
-  run.jobs.QueuePageGateJob(run.recipients, m_core.GetPageGateHost(), text, run.groupId);
+  run.jobs.QueuePageGateJob(run.recipients, m_core.GetProgramSettings().GetPageGateHost(), text, run.groupId);
 }
 
 void TAlarmRoad::QueueCommand(TActionRun& run) {

@@ -65,7 +65,7 @@ void TAlarmRoad::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
       if (AddOperatorRecipient(*op, kChannelMail, recipients)) {
         input.recipients = &recipients;
         TString subject;
-        NotificationBuilder(&agent, m_core.GetAcknowledgeSubject(), input, subject);
+        NotificationBuilder(&agent, m_core.GetProgramSettings().GetAcknowledgeSubject(), input, subject);
         input.recipients = nullptr;
         jobs->QueueOperatorMailJob(recipients, subject, message, logGroup);
       }
@@ -79,7 +79,7 @@ void TAlarmRoad::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
     if ((channels & kAcknowledgePageGate) != 0 && !op->GetPageGateId().IsEmpty()) {
       TPtrArray<TMailRecipient> recipients;
       AddOperatorRecipient(*op, kChannelPageGate, recipients);
-      jobs->QueuePageGateJob(recipients, m_core.GetPageGateHost(), message, logGroup);
+      jobs->QueuePageGateJob(recipients, m_core.GetProgramSettings().GetPageGateHost(), message, logGroup);
     }
   }
 }
@@ -135,7 +135,7 @@ TString TAlarmRoad::BuildAcknowledgeText(TTavrixPlugin& agent, const TString& us
   input.shortForm = true;
   input.operatorText = userName;
   TString text;
-  NotificationBuilder(&agent, m_core.GetAcknowledgeText(), input, text);
+  NotificationBuilder(&agent, m_core.GetProgramSettings().GetAcknowledgeText(), input, text);
   return text;
 }
 

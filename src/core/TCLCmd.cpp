@@ -429,7 +429,7 @@ class TDumpSyslogCommand : public TCLCommand {
                int) override {
     int maximum = 0;
     if (args.GetCount() == 1) maximum = std::max(0, std::atoi(args[0].CStr()));
-    if (!m_core.IsSyslogServerOn()) {
+    if (!m_core.GetProgramSettings().IsSyslogServerOn()) {
       output = "Syslog server is not started, aborting";
       return;
     }

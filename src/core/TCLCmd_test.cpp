@@ -176,7 +176,7 @@ TEST_F(TCLCmdTest, DumpSyslogListsTheReceivedMessagesEscaped) {
     message.priority = 5;
     m_factory.syslogMessages.push_back(message);
   }
-  m_core->SetSyslogServerSettings(true, 5514, 600);
+  m_core->GetProgramSettings().SetSyslogServerSettings(true, 5514, 600);
   EXPECT_EQ(Output("dump-syslog"), Lines{"Internal error, aborting"});
   m_core->UpdateSyslogServer();
 

@@ -32,10 +32,10 @@ bool TCoreStatisticsContext::IsStatisticsDisabled() const {
 
 const TLanguage& TCoreStatisticsContext::GetLanguage() const { return m_core.GetLanguage(); }
 
-bool TCoreStatisticsContext::IsServiceProviderOn() const { return m_core.IsServiceProviderOn(); }
+bool TCoreStatisticsContext::IsServiceProviderOn() const { return m_core.GetProgramSettings().IsServiceProviderOn(); }
 
 TString TCoreStatisticsContext::GetServiceProviderName() const {
-  return m_core.GetServiceProviderName();
+  return m_core.GetProgramSettings().GetServiceProviderName();
 }
 
 TString TCoreStatisticsContext::MakeRootPath(const char* name) const {

@@ -88,9 +88,9 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
 
   // 5. The times the periodic work counts from.
   const int64_t now = NowSeconds();
-  m_lastServiceProviderReport = now;
+  m_programSettings.SetLastServiceProviderReport(now);
   m_lastSettingsChange = now;
-  m_lastBackup = now;
+  m_programSettings.SetLastBackup(now);
 
   // 6. The threads (suspended) and the page modules.
   m_tickThread = std::make_unique<CTavrixThread>(*this);
@@ -105,13 +105,6 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
   // 7. Defaults of the settings that are not plain member initialisers.
   if (m_scheduler) m_scheduler->SetContext(&m_actionContext);
   m_factory.EnumerateComPorts(m_comPorts, m_initSettings);
-  m_gsmPort = "COM1";
-  m_alarmText = kDefaultAlarmText;
-  m_restartText = kDefaultRestartText;
-  m_acknowledgeText = kDefaultAcknowledgeText;
-  m_alarmSubject = kDefaultAlarmSubject;
-  m_restartSubject = kDefaultRestartSubject;
-  m_acknowledgeSubject = kDefaultAcknowledgeSubject;
   m_startTime = now;
 
   // 8. The statistics database; the server runs without statistics when it cannot open.
@@ -125,12 +118,6 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
 
   // 9. The data folders (existing ones are fine, failures show up when they are used).
   CreateFolders();
-
-  m_telnetLoginPrompt = "login";
-  m_telnetPasswordPrompt = "password";
-  m_telnetCommandPrompts = ">,$";
-  m_telnetExitCommands = "exit,quit";
-  m_clientFilter = "0.0.0.0 - 255.255.255.255";
 }
 
 TTavrixCore::~TTavrixCore() { Shutdown(); }
@@ -220,17 +207,6 @@ void TTavrixCore::GetLogEntries(TXmlSystemLog::TEntryList& list, uint32_t operat
   m_log.CopyRecentEntries(&list, static_cast<int32_t>(operatorId), groupIds, kind);
 }
 
-void TTavrixCore::SetSyslogServerSettings(bool on, uint32_t port, uint32_t timeToLive) {
-  m_syslogServerOn.store(on);
-  m_syslogServerPort.store(port);
-  m_syslogServerTimeToLive.store(timeToLive);
-}
-
-void TTavrixCore::SetXmlCommandPortSettings(bool on, uint32_t port) {
-  m_xmlCommandPortOn.store(on);
-  m_xmlCommandPortNumber.store(port);
-}
-
 void TTavrixCore::StopSyslogServer() {
   m_syslogServer->SignalStop();
   // Deleting the thread object joins a thread that took longer than this.
@@ -239,22 +215,23 @@ void TTavrixCore::StopSyslogServer() {
 }
 
 void TTavrixCore::UpdateSyslogServer() {
-  if (m_syslogServerOn.load() && m_syslogServerPort.load() == 0) {
+  TProgramSettings& settings = m_programSettings;
+  if (settings.IsSyslogServerOn() && settings.GetSyslogServerPort() == 0) {
     // Port 0 would bind a port nobody chose (an empty field is stored as 0): the receiver
     // stays shut and its switch goes off.
-    m_syslogServerOn.store(false);
+    settings.SetSyslogServerOn(false);
     LogSystemMessage("Can not start syslog server, invalid port 0", 0);
   }
   std::lock_guard<std::mutex> hold(m_syslogServerMutex);
-  if (!m_syslogServerOn.load()) {
+  if (!settings.IsSyslogServerOn()) {
     if (m_syslogServer) StopSyslogServer();
     return;
   }
-  if (m_syslogServerPort.load() == 0) {
+  if (settings.GetSyslogServerPort() == 0) {
     if (m_syslogServer) StopSyslogServer();
     return;
   }
-  if (m_syslogServer && m_syslogServer->GetPort() != m_syslogServerPort.load()) {
+  if (m_syslogServer && m_syslogServer->GetPort() != settings.GetSyslogServerPort()) {
     StopSyslogServer();
   }
   bool created = false;
@@ -264,14 +241,15 @@ void TTavrixCore::UpdateSyslogServer() {
     created = true;
   }
   // A kept thread gets the settings too, so a changed time-to-live reaches it.
-  m_syslogServer->SetPort(m_syslogServerPort.load());
-  m_syslogServer->SetTimeToLive(m_syslogServerTimeToLive.load());
+  m_syslogServer->SetPort(settings.GetSyslogServerPort());
+  m_syslogServer->SetTimeToLive(settings.GetSyslogServerTimeToLive());
   if (created) ResumeThread(m_syslogServer.get(), "syslog server");
 }
 
 void TTavrixCore::UpdateXmlServer() {
+  TProgramSettings& settings = m_programSettings;
   if (!m_xmlCommandPort) return;  // no XML command port in this build
-  if (!m_xmlCommandPortOn.load()) {
+  if (!settings.IsXmlCommandPortOn()) {
     if (m_xmlCommandPort->IsOpen()) {
       m_xmlCommandPort->Close();
       LogSystemMessage("XML server closed", 0);
@@ -279,18 +257,18 @@ void TTavrixCore::UpdateXmlServer() {
     return;
   }
   if (m_xmlCommandPort->IsOpen()) return;
-  const uint32_t port = m_xmlCommandPortNumber.load();
+  const uint32_t port = settings.GetXmlCommandPortNumber();
   if (port == 0) {
     // Port 0 would bind a port nobody chose (an empty field is stored as 0).
     LogSystemMessage("Can not start XML server, invalid port 0", 0);
-    m_xmlCommandPortOn.store(false);
+    settings.SetXmlCommandPortOn(false);
     return;
   }
   if (!m_xmlCommandPort->Create(port)) {
     const TString error = m_xmlCommandPort->GetErrorText();
     LogSystemMessage(TString::Formatted("Can not start XML server, %s", error.CStr()), 0);
     m_xmlCommandPort->Close();
-    m_xmlCommandPortOn.store(false);
+    settings.SetXmlCommandPortOn(false);
     return;
   }
   if (!m_xmlCommandPort->Listen()) {
@@ -298,7 +276,7 @@ void TTavrixCore::UpdateXmlServer() {
     LogSystemMessage(error, 0);
     LogSystemMessage(TString::Formatted("Can not start XML server, %s", error.CStr()), 0);
     m_xmlCommandPort->Close();
-    m_xmlCommandPortOn.store(false);
+    settings.SetXmlCommandPortOn(false);
     return;
   }
   LogSystemMessage(TString::Formatted("Started XML server on port %d", static_cast<int>(port)), 0);
@@ -503,7 +481,8 @@ bool TTavrixCore::CheckForNewVersion(TString& message, TString& note, TString& d
         }
         return client;
       },
-      m_initSettings.GetUpdateHost(), GetProxyAddress(), GetProxyPort());
+      m_initSettings.GetUpdateHost(), m_programSettings.GetProxyAddress(),
+      m_programSettings.GetProxyPort());
   return check.CheckForNewVersion(message, note, downloadLink, releaseNoteLink, failed);
 }
 

@@ -57,6 +57,7 @@
 #include "core/TObjectImport.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
+#include "core/TProgramSettings.h"
 #include "core/TReportRunList.h"
 #include "core/TReportRunSettings.h"
 #include "core/TReportStore.h"
@@ -168,22 +169,13 @@ class TTavrixCore : public IAgentContext {
   // kind or none).
   TTavrixSyslogClient* GetSyslogClient();
 
-  // SRVSYSLOG_FL, SRVSYSLOG_PR, SRVSYSLOG_TTL; SRVXML_FLAG, SRVXML_PORT. They take effect with
-  // UpdateSyslogServer and UpdateXmlServer.
-  bool IsSyslogServerOn() const { return m_syslogServerOn.load(); }
-  void SetSyslogServerSettings(bool on, uint32_t port, uint32_t timeToLive);
-  uint32_t GetSyslogServerPort() const { return m_syslogServerPort.load(); }
-  uint32_t GetSyslogServerTimeToLive() const { return m_syslogServerTimeToLive.load(); }
-  bool IsXmlCommandPortOn() const { return m_xmlCommandPortOn.load(); }
-  uint32_t GetXmlCommandPortNumber() const { return m_xmlCommandPortNumber.load(); }
-  void SetXmlCommandPortSettings(bool on, uint32_t port);
-  // SRVXML_KEY: the message key both servers share (12 decimal digits; a secret, never
-  // logged or shown). SRVXML_HOSTS: the addresses the XML command port admits, dotted IPv4
-  // addresses separated by commas (empty: every address). Both are read when the port opens.
-  TString GetXmlCommandPortKey() const override;
-  void SetXmlCommandPortKey(const TString& key);
-  TString GetXmlCommandPortHosts() const;
-  void SetXmlCommandPortHosts(const TString& hosts);
+  // The program's setting values (SMTP, GSM, PageGate, proxy, message texts, Telnet prompts,
+  // new-agent defaults, web texts, syslog server and XML command port, backups). The syslog
+  // and XML port settings take effect with UpdateSyslogServer and UpdateXmlServer.
+  TProgramSettings& GetProgramSettings() { return m_programSettings; }
+  const TProgramSettings& GetProgramSettings() const { return m_programSettings; }
+  // SRVXML_KEY (a secret, never logged or shown), for the peer-server agents.
+  TString GetXmlCommandPortKey() const override { return m_programSettings.GetXmlCommandPortKey(); }
 
   // Threads that end on their own take a ticket here before they start and keep it until
   // they no longer touch the manager; an empty ticket means shutdown has begun and the thread
@@ -214,55 +206,16 @@ class TTavrixCore : public IAgentContext {
   bool AreThreadsSuspended() const { return m_threadsSuspended.load(); }
   int64_t GetStartTime() const { return m_startTime; }
 
-  // The settings the action jobs' builders and executors read on their own threads while a
-  // settings page may change them: MISC_SMTP_DEF, MISC_SMTP_2, MISC_MAIL_RET, MISC_GSMPORTS,
-  // MISC_GSMPIN, PG_METHOD (1 poll directory, 2 mail), PG_POLLDIR, PG_HOST. Copies taken under
-  // the settings texts' mutex (as the Telnet texts); the settings load goes through them too.
-  TString GetPrimarySmtpServer() const;
-  void SetPrimarySmtpServer(const TString& server);
-  TString GetSecondarySmtpServer() const;
-  void SetSecondarySmtpServer(const TString& server);
-  TString GetMailReturnAddress() const;
-  void SetMailReturnAddress(const TString& address);
-  TString GetGsmPort() const;
-  void SetGsmPort(const TString& port);
-  TString GetGsmPin() const;
-  void SetGsmPin(const TString& pin);
-  uint32_t GetPageGateMethod() const;
-  void SetPageGateMethod(uint32_t method);
-  TString GetPageGatePollDirectory() const;
-  void SetPageGatePollDirectory(const TString& folder);
-  TString GetPageGateHost() const;
-  void SetPageGateHost(const TString& host);
-  // DEF_PROXYA under the same mutex; DEF_PROXYP.
-  TString GetProxyAddress() const;
-  void SetProxyAddress(const TString& address);
-  uint32_t GetProxyPort() const { return m_proxyPort.load(); }
-  void SetProxyPort(uint32_t port) { m_proxyPort.store(port); }
-  // The default message texts and subjects of alarm, restart and acknowledge mails
-  // (MISC_ERROR_F, MISC_RESTART_F, MISC_ACK_F, MISC_ERROR_HF, MISC_RESTART_HF, MISC_ACK_HF):
-  // the alarm road reads them on its own threads, under the same mutex.
-  TString GetAlarmText() const;
-  void SetAlarmText(const TString& text);
-  TString GetRestartText() const;
-  void SetRestartText(const TString& text);
-  TString GetAcknowledgeText() const;
-  void SetAcknowledgeText(const TString& text);
-  TString GetAlarmSubject() const;
-  void SetAlarmSubject(const TString& text);
-  TString GetRestartSubject() const;
-  void SetRestartSubject(const TString& text);
-  TString GetAcknowledgeSubject() const;
-  void SetAcknowledgeSubject(const TString& text);
-  void SetServiceProviderContact(const TString& contact) { m_serviceProviderContact = contact; }
-
   // MISC_TI_DEF, MISC_AD_DEF, MISC_AG_DEF: the defaults of a new agent.
-  uint32_t GetDefaultTestInterval() const override { return m_defaultTestInterval.load(); }
-  uint32_t GetDefaultAlarmDelay() const override { return m_defaultAlarmDelay.load(); }
-  uint32_t GetDefaultAlarmGeneration() const override { return m_defaultAlarmGeneration.load(); }
-  void SetDefaultTestInterval(uint32_t seconds) { m_defaultTestInterval.store(seconds); }
-  void SetDefaultAlarmDelay(uint32_t seconds) { m_defaultAlarmDelay.store(seconds); }
-  void SetDefaultAlarmGeneration(uint32_t count) { m_defaultAlarmGeneration.store(count); }
+  uint32_t GetDefaultTestInterval() const override {
+    return m_programSettings.GetDefaultTestInterval();
+  }
+  uint32_t GetDefaultAlarmDelay() const override {
+    return m_programSettings.GetDefaultAlarmDelay();
+  }
+  uint32_t GetDefaultAlarmGeneration() const override {
+    return m_programSettings.GetDefaultAlarmGeneration();
+  }
   // Seconds (0 to 19, never the previous value) by which an added agent's first test is put
   // off, so that agents loaded together are not all tested in the same tick. Thread-safe.
   int32_t NextStartOffset() override;
@@ -303,19 +256,6 @@ class TTavrixCore : public IAgentContext {
   // the first when the default is gone); graph inputs carry their agent's object id. Caller: reports lock as a writer; takes the objects lock as a
   // reader (9000 ms) for the inputs.
   void ValidateReportTemplates();
-
-  // The Telnet sessions' texts (MISC_TNETLP, MISC_TNETPP, MISC_TNETCP: comma-separated
-  // prompts; MISC_TNETES: exit commands separated by "," or ";"). Copies taken under a small
-  // mutex of their own, so a session on a test thread reads them while the settings page
-  // changes them, without a list lock.
-  TString GetTelnetLoginPrompts() const;
-  TString GetTelnetPasswordPrompts() const;
-  TString GetTelnetCommandPrompts() const;
-  TString GetTelnetExitCommands() const;
-  void SetTelnetLoginPrompts(const TString& prompts);
-  void SetTelnetPasswordPrompts(const TString& prompts);
-  void SetTelnetCommandPrompts(const TString& prompts);
-  void SetTelnetExitCommands(const TString& commands);
 
   // The user-visible texts (resource.lng in the root folder, language "ENG"); read-only once
   // the manager is built.
@@ -541,14 +481,6 @@ class TTavrixCore : public IAgentContext {
   // Switched on by init.cfg: service_provider_report=1 and service_provider_recipient=<mail>.
   void ServiceProviderReport();
   static constexpr int64_t kServiceProviderReportInterval = 604800;
-  // TAVRIX_SPN, TAVRIX_SPT.
-  void SetServiceProviderName(const TString& name) { m_serviceProviderCompany = name; }
-  TString GetServiceProviderName() const { return m_serviceProviderCompany; }
-  // A service-provider installation: its reports carry the company's name.
-  bool IsServiceProviderOn() const { return m_serviceProviderOn; }
-  void SetServiceProviderOn(bool on) { m_serviceProviderOn = on; }
-  int64_t GetLastServiceProviderReport() const { return m_lastServiceProviderReport; }
-  void SetLastServiceProviderReport(int64_t time) { m_lastServiceProviderReport = time; }
   // One mail job to every system administrator (rights bit 0x40000) at their mail
   // addresses. Takes the operators lock itself.
   void MailSystemAdministrators(const TString& subject, const TString& text);
@@ -652,12 +584,6 @@ class TTavrixCore : public IAgentContext {
     return std::chrono::microseconds(m_lastSaveLockHold.load());
   }
   int64_t GetLastSettingsChange() const { return m_lastSettingsChange.load(); }
-  int64_t GetLastBackup() const { return m_lastBackup.load(); }
-  bool AreBackupsOn() const { return m_backupsOn.load(); }
-  uint32_t GetBackupInterval() const { return m_backupIntervalHours.load(); }
-  // MISC_BKUSE, MISC_BKINTVL, MISC_BKLAST (the settings pages; callers mark the settings).
-  void SetBackupSettings(bool on, uint32_t intervalHours);
-  void SetLastBackup(int64_t time) { m_lastBackup.store(time); }
   // The seconds after the last change at which the tick writes the settings.
   static constexpr int64_t kSettingsSaveDelay = 300;
   // The file names in the root folder.
@@ -755,33 +681,10 @@ class TTavrixCore : public IAgentContext {
   // Takes the objects lock and each object's lock (readers, 9000 ms) itself.
   void MarkStatisticsRestart();
 
-  // ---- Settings the web server reads (TTavrixCoreWeb.cpp) ----
-  // Copies taken under a lock of their own, so the connection threads may read them while a
-  // settings page changes them.
-  TString GetLoginText() const;  // MISC_LOGINTXT: the notice of the login page
-  void SetLoginText(const TString& text);
-  TString GetIpFilter() const;   // MISC_IPFILTER: the web client filter's address ranges
-  void SetIpFilter(const TString& filter);
-  // MISC_HTTPREFR: the page refresh delay in seconds.
-  uint32_t GetPageRefreshDelay() const { return m_pageRefresh.load(); }
-  void SetPageRefreshDelay(uint32_t seconds) { m_pageRefresh.store(seconds); }
-
-  // Default message texts of the alarm road, used when the settings hold none.
   // The version the start message names, and the number of the start message in the
   // language texts.
   static constexpr const char* kProgramVersion = "2.1";
   static constexpr uint32_t kStartMessageText = 129;
-
-  static constexpr const char* kDefaultAlarmText =
-      "Object: %O (%D)\nAgent: %A\n\nLast error message:\n%E\n\n%X\nDistribution list:\n%L\n";
-  static constexpr const char* kDefaultRestartText =
-      "Object: %O (%D)\nAgent: %A\n\nThe agent has restarted and is now in ok status\n\n%C\n\n"
-      "Distribution list:\n%L\n";
-  static constexpr const char* kDefaultAcknowledgeText =
-      "Operator: %P has acknowledged alarm for Agent: %A on Object: %O (%D)\n\n";
-  static constexpr const char* kDefaultAlarmSubject = "OVT - Alarm - %O - %A";
-  static constexpr const char* kDefaultRestartSubject = "OVT - Restart - %O - %A";
-  static constexpr const char* kDefaultAcknowledgeSubject = "OVT - Acknowledge alarm - %O - %A";
 
  private:
   // Waits for a thread to end in steps of 100 ms; after each step that timed out it sleeps
@@ -862,40 +765,16 @@ class TTavrixCore : public IAgentContext {
   // the log fan-out; the tick thread with the test road.
   std::unique_ptr<IStatisticsThread> m_statisticsThread;
   std::unique_ptr<ISetupGuide> m_setupGuide;
-  bool m_serviceProviderOn = false;
-  TString m_serviceProviderRecipient;
-  TString m_serviceProviderCompany;  // TAVRIX_SPN
-  TString m_serviceProviderContact;  // TAVRIX_SPP
-  int64_t m_lastServiceProviderReport = 0;  // TAVRIX_SPT
+  TProgramSettings m_programSettings;
   std::atomic<bool> m_threadsSuspended{true};
   std::atomic<bool> m_testingDisabled{false};     // TAVRIX_TFL
   std::atomic<bool> m_actionsDisabled{false};     // TAVRIX_AFL
   std::atomic<bool> m_statisticsDisabled{false};  // TAVRIX_SFL
-  TString m_proxyAddress;                         // DEF_PROXYA
-  std::atomic<uint32_t> m_proxyPort{0};           // DEF_PROXYP
   std::unique_ptr<IStatisticsDatabase> m_statisticsDatabase;
   std::unique_ptr<ITipList> m_tipList;
   TInitSettings m_initSettings;
-  TString m_clientFilter;  // MISC_IPFILTER
   std::unique_ptr<IScheduler> m_scheduler;
   TPtrArray<uint32_t> m_comPorts;
-  TString m_gsmPort;         // MISC_GSMPORTS
-  TString m_gsmPin;          // MISC_GSMPIN
-  TString m_alarmText;       // MISC_ERROR_F
-  TString m_restartText;     // MISC_RESTART_F
-  TString m_acknowledgeText;     // MISC_ACK_F
-  TString m_alarmSubject;        // MISC_ERROR_HF
-  TString m_restartSubject;      // MISC_RESTART_HF
-  TString m_acknowledgeSubject;  // MISC_ACK_HF
-  TString m_loginPageText;       // MISC_LOGINTXT
-  TString m_telnetLoginPrompt;     // MISC_TNETLP
-  TString m_telnetPasswordPrompt;  // MISC_TNETPP
-  TString m_telnetCommandPrompts;  // MISC_TNETCP
-  TString m_telnetExitCommands;    // MISC_TNETES
-  bool m_storeStatistics = true;   // MISC_STATSAVE
-  std::atomic<int64_t> m_lastBackup{0};        // MISC_BKLAST
-  std::atomic<bool> m_backupsOn{true};         // MISC_BKUSE
-  std::atomic<uint32_t> m_backupIntervalHours{168};  // MISC_BKINTVL
   std::unique_ptr<IUserModule> m_userModule;
   std::unique_ptr<IOperatorModule> m_operatorModule;
   std::unique_ptr<IObjectModule> m_objectModule;
@@ -907,15 +786,8 @@ class TTavrixCore : public IAgentContext {
   std::unique_ptr<IOdbcLogDestination> m_odbcLog;
   std::unique_ptr<ISyslogDestination> m_syslogClient;
   TLogFanOut m_log{MakeRootPath("logs/")};
-  std::atomic<bool> m_syslogServerOn{false};    // SRVSYSLOG_FL
-  std::atomic<bool> m_xmlCommandPortOn{false};  // SRVXML_FLAG
   std::unique_ptr<ISyslogServer> m_syslogServer;
   std::unique_ptr<IXmlCommandPort> m_xmlCommandPort;
-  uint32_t m_telnetPort = 23;         // SRVTL_PORT
-  uint32_t m_smtpPort = 25;           // SRVSMTP_PORT
-  std::atomic<uint32_t> m_syslogServerPort{514};         // SRVSYSLOG_PR
-  std::atomic<uint32_t> m_syslogServerTimeToLive{600};   // SRVSYSLOG_TTL
-  std::atomic<uint32_t> m_xmlCommandPortNumber{8081};    // SRVXML_PORT
   std::unique_ptr<platform::Thread> m_tickThread;
   // The seven list locks, ranked in the global order with the log semaphore; taken through
   // TListLocks only.
@@ -927,16 +799,6 @@ class TTavrixCore : public IAgentContext {
   int32_t m_defaultOperatorGroupId = -1;   // TAVRIX_OP_DEF
   std::unique_ptr<IActionThread> m_actionThread;
   std::atomic<int32_t> m_previousStartOffset{0};
-  std::atomic<uint32_t> m_pageRefresh{20};  // MISC_HTTPREFR
-  std::atomic<uint32_t> m_defaultTestInterval{60};    // MISC_TI_DEF
-  std::atomic<uint32_t> m_defaultAlarmDelay{600};     // MISC_AD_DEF
-  std::atomic<uint32_t> m_defaultAlarmGeneration{5};  // MISC_AG_DEF
-  TString m_primarySmtpServer;    // MISC_SMTP_DEF
-  TString m_secondarySmtpServer;  // MISC_SMTP_2
-  TString m_mailReturnAddress;    // MISC_MAIL_RET
-  uint32_t m_pageGateMethod = 2;  // PG_METHOD
-  TString m_pageGatePollDirectory;  // PG_POLLDIR
-  TString m_pageGateHost;           // PG_HOST
   // ---- Action lists, reports and report templates: after m_listLocks, whose locks they use ----
   TActionListStore m_actionListStore{m_listLocks};
   TReportStore m_reportStore{m_listLocks};
@@ -979,16 +841,6 @@ class TTavrixCore : public IAgentContext {
   TPtrArray<TRefPtr<TNetwork>> m_networks;
   // Deleted objects that still hold their agents (objects lock).
   TPtrArray<TRefPtr<TTavrixObject>> m_removedObjects;
-
-  // Guards the web server's texts (see GetLoginText).
-  mutable std::mutex m_webSettingsMutex;
-  // Guards the XML command port's key and host list (see GetXmlCommandPortKey).
-  mutable std::mutex m_xmlCommandPortMutex;
-  TString m_xmlCommandPortKey;    // SRVXML_KEY
-  TString m_xmlCommandPortHosts;  // SRVXML_HOSTS
-  // Guards the four Telnet texts (see GetTelnetLoginPrompts) and the action settings (see
-  // GetPrimarySmtpServer).
-  mutable std::mutex m_settingsTextMutex;
 
   std::function<void(const TString&, uint32_t)> m_logObserver;
   std::mutex m_logOnceMutex;  // m_loggedOnce

@@ -93,8 +93,10 @@ void TTavrixCore::MailSystemAdministrators(const TString& subject, const TString
 void TTavrixCore::ServiceProviderReport() {
   if (!m_initSettings.IsServiceProviderReportOn()) return;
   const int64_t now = NowSeconds();
-  if (now - m_lastServiceProviderReport <= kServiceProviderReportInterval) return;
-  m_lastServiceProviderReport = now;
+  if (now - m_programSettings.GetLastServiceProviderReport() <= kServiceProviderReportInterval) {
+    return;
+  }
+  m_programSettings.SetLastServiceProviderReport(now);
 
   const TString& recipientAddress = m_initSettings.GetServiceProviderRecipient();
   if (recipientAddress.IsEmpty()) {
@@ -130,8 +132,9 @@ void TTavrixCore::ServiceProviderReport() {
   const TString body = TString::Formatted(
       "Stats for this installation (%s)\nName %s\nContact person %s\nObjects %d\nAgents %d\n"
       "Operators %d\nRecord manager bytes per hour %d\nUptime %s\nEnd of transmission *blip*\n",
-      computer.c_str(), m_serviceProviderCompany.CStr(), m_serviceProviderContact.CStr(),
-      objectCount, agentCount, operatorCount, static_cast<int>(bytesPerHour), uptime.CStr());
+      computer.c_str(), m_programSettings.GetServiceProviderName().CStr(),
+      m_programSettings.GetServiceProviderContact().CStr(), objectCount, agentCount, operatorCount,
+      static_cast<int>(bytesPerHour), uptime.CStr());
   TPtrArray<TMailRecipient> recipients;
   recipients.Add(TMailRecipient("OVT - Service provider report", recipientAddress));
   if (IActionJobBuilder* jobs = m_factory.GetActionJobBuilder()) {

@@ -34,10 +34,10 @@ class TTavrixCoreAdminTest : public TTestRoadFixture {
 
 TEST_F(TTavrixCoreAdminTest, WeeklyReportOnlyAfterMoreThanAWeek) {
   WriteInitFile("service_provider_report=1\nservice_provider_recipient=sp@example.org\n");
-  m_core->SetServiceProviderName("Acme");
-  m_core->SetServiceProviderContact("Jo");
+  m_core->GetProgramSettings().SetServiceProviderName("Acme");
+  m_core->GetProgramSettings().SetServiceProviderContact("Jo");
   // A stored time of 0: the first tick sends at once.
-  m_core->SetLastServiceProviderReport(0);
+  m_core->GetProgramSettings().SetLastServiceProviderReport(0);
   m_core->ServiceProviderReport();
   ASSERT_EQ(Calls("opmail ").size(), 1u);
   std::string computer;
@@ -50,7 +50,7 @@ TEST_F(TTavrixCoreAdminTest, WeeklyReportOnlyAfterMoreThanAWeek) {
                       "Contact person Jo\nObjects 0\nAgents 0\nOperators "),
             std::string::npos);
   EXPECT_NE(mail.find("End of transmission *blip*\n"), std::string::npos);
-  EXPECT_EQ(m_core->GetLastServiceProviderReport(), m_clock.Now());
+  EXPECT_EQ(m_core->GetProgramSettings().GetLastServiceProviderReport(), m_clock.Now());
 
   m_clock.Advance(TTavrixCore::kServiceProviderReportInterval);
   m_core->ServiceProviderReport();
@@ -61,13 +61,13 @@ TEST_F(TTavrixCoreAdminTest, WeeklyReportOnlyAfterMoreThanAWeek) {
 }
 
 TEST_F(TTavrixCoreAdminTest, WeeklyReportNeedsTheSwitchAndARecipient) {
-  m_core->SetLastServiceProviderReport(0);
+  m_core->GetProgramSettings().SetLastServiceProviderReport(0);
   m_core->ServiceProviderReport();
   EXPECT_TRUE(Calls("opmail ").empty());
-  EXPECT_EQ(m_core->GetLastServiceProviderReport(), 0);
+  EXPECT_EQ(m_core->GetProgramSettings().GetLastServiceProviderReport(), 0);
 
   WriteInitFile("service_provider_report=on\n");
-  m_core->SetLastServiceProviderReport(0);
+  m_core->GetProgramSettings().SetLastServiceProviderReport(0);
   m_core->ServiceProviderReport();
   m_core->ServiceProviderReport();
   EXPECT_TRUE(Calls("opmail ").empty());

@@ -274,16 +274,16 @@ TEST_F(TTavrixCoreLogTest, XmlServerFollowsItsSetting) {
     m_factory.xmlPortCreateSucceeds = c.createSucceeds;
     m_factory.xmlPortListenSucceeds = c.listenSucceeds;
     auto core = MakeCore();
-    core->SetXmlCommandPortSettings(true, 9081);
+    core->GetProgramSettings().SetXmlCommandPortSettings(true, 9081);
     m_recorder.Clear();
     core->UpdateXmlServer();
     EXPECT_EQ(m_recorder.GetCalls(), c.expected);
-    EXPECT_EQ(core->IsXmlCommandPortOn(), c.onAfter);
+    EXPECT_EQ(core->GetProgramSettings().IsXmlCommandPortOn(), c.onAfter);
     if (c.onAfter) {
       m_recorder.Clear();
       core->UpdateXmlServer();  // already open: nothing
       EXPECT_TRUE(m_recorder.GetCalls().empty());
-      core->SetXmlCommandPortSettings(false, 9081);
+      core->GetProgramSettings().SetXmlCommandPortSettings(false, 9081);
       core->UpdateXmlServer();
       EXPECT_EQ(m_recorder.GetCalls(), (Calls{"xml port: close", "log: XML server closed"}));
     }
@@ -295,7 +295,7 @@ TEST_F(TTavrixCoreLogTest, SyslogServerFollowsItsSetting) {
   core->UpdateSyslogServer();  // off and none running: nothing
   EXPECT_TRUE(m_recorder.GetCallsStartingWith("syslog server").empty());
 
-  core->SetSyslogServerSettings(true, 5514, 600);
+  core->GetProgramSettings().SetSyslogServerSettings(true, 5514, 600);
   core->UpdateSyslogServer();
   EXPECT_TRUE(m_recorder.WaitFor("syslog server: run", 1, std::chrono::seconds(10)));
   EXPECT_EQ(m_recorder.GetCallsStartingWith("syslog server"),
@@ -304,14 +304,14 @@ TEST_F(TTavrixCoreLogTest, SyslogServerFollowsItsSetting) {
 
   // Unchanged port: the running thread is kept and only gets the settings again.
   m_recorder.Clear();
-  core->SetSyslogServerSettings(true, 5514, 300);
+  core->GetProgramSettings().SetSyslogServerSettings(true, 5514, 300);
   core->UpdateSyslogServer();
   EXPECT_EQ(m_recorder.GetCallsStartingWith("syslog server"),
             (Calls{"syslog server: port 5514", "syslog server: time to live 300"}));
 
   // A new port replaces the thread.
   m_recorder.Clear();
-  core->SetSyslogServerSettings(true, 6514, 300);
+  core->GetProgramSettings().SetSyslogServerSettings(true, 6514, 300);
   core->UpdateSyslogServer();
   EXPECT_TRUE(m_recorder.WaitFor("syslog server: run", 1, std::chrono::seconds(10)));
   EXPECT_EQ(
@@ -320,7 +320,7 @@ TEST_F(TTavrixCoreLogTest, SyslogServerFollowsItsSetting) {
              "syslog server: port 6514", "syslog server: time to live 300", "syslog server: run"}));
 
   m_recorder.Clear();
-  core->SetSyslogServerSettings(false, 6514, 300);
+  core->GetProgramSettings().SetSyslogServerSettings(false, 6514, 300);
   core->UpdateSyslogServer();
   EXPECT_EQ(m_recorder.GetCallsStartingWith("syslog server"),
             (Calls{"syslog server: signal stop", "syslog server: destroy"}));
@@ -329,7 +329,7 @@ TEST_F(TTavrixCoreLogTest, SyslogServerFollowsItsSetting) {
 TEST_F(TTavrixCoreLogTest, NoSyslogServerInThisBuild) {
   m_factory.withSyslogServer = false;
   auto core = MakeCore();
-  core->SetSyslogServerSettings(true, 514, 600);
+  core->GetProgramSettings().SetSyslogServerSettings(true, 514, 600);
   core->UpdateSyslogServer();
   EXPECT_TRUE(m_recorder.GetCallsStartingWith("syslog server").empty());
   EXPECT_TRUE(m_recorder.GetCallsStartingWith("log:").empty());

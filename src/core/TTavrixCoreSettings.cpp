@@ -147,11 +147,6 @@ namespace {
 
 using Scalar = TTavrixCore::TSettingsScalar;
 
-Scalar Text(const char* key, TString& member) {
-  return {key, Scalar::Kind::kText, [&member] { return Scalar::Value{member, 0}; },
-          [&member](const Scalar::Value& v, bool) { member = v.text; }};
-}
-
 // A text that gets its read value fixed up (trimmed, or a default in place of an empty one),
 // reached through its accessors.
 Scalar FixedText(const char* key, std::function<TString()> get,
@@ -189,21 +184,18 @@ Scalar LongThrough(const char* key, std::function<uint32_t()> get,
           [set = std::move(set)](const Scalar::Value& v, bool) { set(v.number); }};
 }
 
-template <class T>
-Scalar Long(const char* key, std::atomic<T>& member) {
-  return {key, Scalar::Kind::kLong,
-          [&member] { return Scalar::Value{TString(), static_cast<uint32_t>(member.load())}; },
-          [&member](const Scalar::Value& v, bool) { member.store(static_cast<T>(v.number)); }};
+// A time of the file's 32-bit seconds reached through its accessors.
+Scalar TimeThrough(const char* key, std::function<int64_t()> get,
+                   std::function<void(int64_t)> set) {
+  return LongThrough(
+      key, [get = std::move(get)] { return static_cast<uint32_t>(get()); },
+      [set = std::move(set)](uint32_t seconds) { set(static_cast<int64_t>(seconds)); });
 }
 
 Scalar Byte(const char* key, std::function<bool()> get, std::function<void(bool)> set) {
   return {key, Scalar::Kind::kByte,
           [get = std::move(get)] { return Scalar::Value{TString(), get() ? 1u : 0u}; },
           [set = std::move(set)](const Scalar::Value& v, bool) { set(v.number != 0); }};
-}
-
-Scalar Byte(const char* key, bool& member) {
-  return Byte(key, [&member] { return member; }, [&member](bool on) { member = on; });
 }
 
 Scalar Byte(const char* key, std::atomic<bool>& member) {
@@ -267,10 +259,13 @@ std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
   // In the order of the file; the reader matches by name.
   std::vector<TSettingsScalar> s;
   s.reserve(68);
+  TProgramSettings& p = m_programSettings;
   s.push_back(FixedText(
-      "DEF_PROXYA", [this] { return GetProxyAddress(); },
-      [this](const TString& text) { SetProxyAddress(text); }, false, nullptr));
-  s.push_back(Long("DEF_PROXYP", m_proxyPort));
+      "DEF_PROXYA", [&p] { return p.GetProxyAddress(); },
+      [&p](const TString& text) { p.SetProxyAddress(text); }, false, nullptr));
+  s.push_back(LongThrough(
+      "DEF_PROXYP", [&p] { return p.GetProxyPort(); },
+      [&p](uint32_t port) { p.SetProxyPort(port); }));
   s.push_back(Byte("ODBC_LOG", [this] { return m_log.IsOdbcLogOn(); },
                    [this](bool on) { m_log.SetOdbcLogOn(on); }));
   s.push_back(Byte("FILE_LOG", [this] { return m_log.IsFileLogOn(); },
@@ -288,104 +283,140 @@ std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
       [this](uint32_t id) { m_reportStore.SetDefaultReportTemplateId(id); }));
   s.push_back(Long("TAVRIX_OP_DEF", m_defaultOperatorGroupId));
   s.push_back(FixedText(
-      "MISC_ERROR_F", [this] { return GetAlarmText(); },
-      [this](const TString& text) { SetAlarmText(text); }, true, kDefaultAlarmText));
+      "MISC_ERROR_F", [&p] { return p.GetAlarmText(); },
+      [&p](const TString& text) { p.SetAlarmText(text); }, true,
+      TProgramSettings::kDefaultAlarmText));
   s.push_back(FixedText(
-      "MISC_RESTART_F", [this] { return GetRestartText(); },
-      [this](const TString& text) { SetRestartText(text); }, true, kDefaultRestartText));
+      "MISC_RESTART_F", [&p] { return p.GetRestartText(); },
+      [&p](const TString& text) { p.SetRestartText(text); }, true,
+      TProgramSettings::kDefaultRestartText));
   s.push_back(FixedText(
-      "MISC_ACK_F", [this] { return GetAcknowledgeText(); },
-      [this](const TString& text) { SetAcknowledgeText(text); }, true, kDefaultAcknowledgeText));
+      "MISC_ACK_F", [&p] { return p.GetAcknowledgeText(); },
+      [&p](const TString& text) { p.SetAcknowledgeText(text); }, true,
+      TProgramSettings::kDefaultAcknowledgeText));
   s.push_back(FixedText(
-      "MISC_ERROR_HF", [this] { return GetAlarmSubject(); },
-      [this](const TString& text) { SetAlarmSubject(text); }, true, kDefaultAlarmSubject));
+      "MISC_ERROR_HF", [&p] { return p.GetAlarmSubject(); },
+      [&p](const TString& text) { p.SetAlarmSubject(text); }, true,
+      TProgramSettings::kDefaultAlarmSubject));
   s.push_back(FixedText(
-      "MISC_RESTART_HF", [this] { return GetRestartSubject(); },
-      [this](const TString& text) { SetRestartSubject(text); }, true, kDefaultRestartSubject));
+      "MISC_RESTART_HF", [&p] { return p.GetRestartSubject(); },
+      [&p](const TString& text) { p.SetRestartSubject(text); }, true,
+      TProgramSettings::kDefaultRestartSubject));
   s.push_back(FixedText(
-      "MISC_ACK_HF", [this] { return GetAcknowledgeSubject(); },
-      [this](const TString& text) { SetAcknowledgeSubject(text); }, true, kDefaultAcknowledgeSubject));
+      "MISC_ACK_HF", [&p] { return p.GetAcknowledgeSubject(); },
+      [&p](const TString& text) { p.SetAcknowledgeSubject(text); }, true,
+      TProgramSettings::kDefaultAcknowledgeSubject));
   // The web server's connection threads read these two while a save or a load runs: they go
   // through their accessors, under the web settings' mutex.
   s.push_back(FixedText(
-      "MISC_LOGINTXT", [this] { return GetLoginText(); },
-      [this](const TString& text) { SetLoginText(text); }, true, nullptr));
+      "MISC_LOGINTXT", [&p] { return p.GetLoginText(); },
+      [&p](const TString& text) { p.SetLoginText(text); }, true, nullptr));
   // Telnet sessions read these four from test threads: through their accessors.
   s.push_back(FixedText(
-      "MISC_TNETLP", [this] { return GetTelnetLoginPrompts(); },
-      [this](const TString& text) { SetTelnetLoginPrompts(text); }, false, "login"));
+      "MISC_TNETLP", [&p] { return p.GetTelnetLoginPrompts(); },
+      [&p](const TString& text) { p.SetTelnetLoginPrompts(text); }, false, "login"));
   s.push_back(FixedText(
-      "MISC_TNETPP", [this] { return GetTelnetPasswordPrompts(); },
-      [this](const TString& text) { SetTelnetPasswordPrompts(text); }, false, "password"));
+      "MISC_TNETPP", [&p] { return p.GetTelnetPasswordPrompts(); },
+      [&p](const TString& text) { p.SetTelnetPasswordPrompts(text); }, false, "password"));
   s.push_back(FixedText(
-      "MISC_TNETCP", [this] { return GetTelnetCommandPrompts(); },
-      [this](const TString& text) { SetTelnetCommandPrompts(text); }, false, ">,$"));
+      "MISC_TNETCP", [&p] { return p.GetTelnetCommandPrompts(); },
+      [&p](const TString& text) { p.SetTelnetCommandPrompts(text); }, false, ">,$"));
   s.push_back(FixedText(
-      "MISC_TNETES", [this] { return GetTelnetExitCommands(); },
-      [this](const TString& text) { SetTelnetExitCommands(text); }, false, "exit,quit"));
-  s.push_back(Long("MISC_BKLAST", m_lastBackup));
-  s.push_back(Byte("MISC_BKUSE", m_backupsOn));
-  s.push_back(Long("MISC_BKINTVL", m_backupIntervalHours));
-  s.push_back(Long("SRVTL_PORT", m_telnetPort));
-  s.push_back(Long("SRVXML_PORT", m_xmlCommandPortNumber));
-  s.push_back(Byte("SRVXML_FLAG", m_xmlCommandPortOn));
-  s.push_back(Long("SRVSMTP_PORT", m_smtpPort));
-  s.push_back(Byte("SRVSYSLOG_FL", m_syslogServerOn));
-  s.push_back(Long("SRVSYSLOG_PR", m_syslogServerPort));
-  s.push_back(Long("SRVSYSLOG_TTL", m_syslogServerTimeToLive));
-  s.push_back(Text("TAVRIX_SPN", m_serviceProviderCompany));
-  s.push_back(Text("TAVRIX_SPP", m_serviceProviderContact));
-  s.push_back(Long(kLastLeadingScalar, m_lastServiceProviderReport));
-  s.push_back(Byte("MISC_STATSAVE", m_storeStatistics));
+      "MISC_TNETES", [&p] { return p.GetTelnetExitCommands(); },
+      [&p](const TString& text) { p.SetTelnetExitCommands(text); }, false, "exit,quit"));
+  s.push_back(TimeThrough(
+      "MISC_BKLAST", [&p] { return p.GetLastBackup(); },
+      [&p](int64_t time) { p.SetLastBackup(time); }));
+  s.push_back(Byte(
+      "MISC_BKUSE", [&p] { return p.AreBackupsOn(); }, [&p](bool on) { p.SetBackupsOn(on); }));
+  s.push_back(LongThrough(
+      "MISC_BKINTVL", [&p] { return p.GetBackupInterval(); },
+      [&p](uint32_t hours) { p.SetBackupInterval(hours); }));
+  s.push_back(LongThrough(
+      "SRVTL_PORT", [&p] { return p.GetTelnetServerPort(); },
+      [&p](uint32_t port) { p.SetTelnetServerPort(port); }));
+  s.push_back(LongThrough(
+      "SRVXML_PORT", [&p] { return p.GetXmlCommandPortNumber(); },
+      [&p](uint32_t port) { p.SetXmlCommandPortNumber(port); }));
+  s.push_back(Byte(
+      "SRVXML_FLAG", [&p] { return p.IsXmlCommandPortOn(); },
+      [&p](bool on) { p.SetXmlCommandPortOn(on); }));
+  s.push_back(LongThrough(
+      "SRVSMTP_PORT", [&p] { return p.GetSmtpServerPort(); },
+      [&p](uint32_t port) { p.SetSmtpServerPort(port); }));
+  s.push_back(Byte(
+      "SRVSYSLOG_FL", [&p] { return p.IsSyslogServerOn(); },
+      [&p](bool on) { p.SetSyslogServerOn(on); }));
+  s.push_back(LongThrough(
+      "SRVSYSLOG_PR", [&p] { return p.GetSyslogServerPort(); },
+      [&p](uint32_t port) { p.SetSyslogServerPort(port); }));
+  s.push_back(LongThrough(
+      "SRVSYSLOG_TTL", [&p] { return p.GetSyslogServerTimeToLive(); },
+      [&p](uint32_t seconds) { p.SetSyslogServerTimeToLive(seconds); }));
   s.push_back(FixedText(
-      "MISC_IPFILTER", [this] { return GetIpFilter(); },
-      [this](const TString& text) { SetIpFilter(text); }, false, nullptr));
-  s.push_back(Long("MISC_HTTPREFR", m_pageRefresh));
+      "TAVRIX_SPN", [&p] { return p.GetServiceProviderName(); },
+      [&p](const TString& text) { p.SetServiceProviderName(text); }, false, nullptr));
+  s.push_back(FixedText(
+      "TAVRIX_SPP", [&p] { return p.GetServiceProviderContact(); },
+      [&p](const TString& text) { p.SetServiceProviderContact(text); }, false, nullptr));
+  s.push_back(TimeThrough(
+      kLastLeadingScalar, [&p] { return p.GetLastServiceProviderReport(); },
+      [&p](int64_t time) { p.SetLastServiceProviderReport(time); }));
+  s.push_back(Byte(
+      "MISC_STATSAVE", [&p] { return p.IsStatisticsSaveOn(); },
+      [&p](bool on) { p.SetStatisticsSaveOn(on); }));
+  s.push_back(FixedText(
+      "MISC_IPFILTER", [&p] { return p.GetIpFilter(); },
+      [&p](const TString& text) { p.SetIpFilter(text); }, false, nullptr));
+  s.push_back(LongThrough(
+      "MISC_HTTPREFR", [&p] { return p.GetPageRefreshDelay(); },
+      [&p](uint32_t seconds) { p.SetPageRefreshDelay(seconds); }));
   // The action thread and the job builders read the action settings while a save or a load
   // runs: through their accessors.
   s.push_back(FixedText(
-      "MISC_GSMPORTS", [this] { return GetGsmPort(); },
-      [this](const TString& text) { SetGsmPort(text); }, false, nullptr));
+      "MISC_GSMPORTS", [&p] { return p.GetGsmPort(); },
+      [&p](const TString& text) { p.SetGsmPort(text); }, false, nullptr));
   s.push_back(FixedText(
-      "MISC_GSMPIN", [this] { return GetGsmPin(); },
-      [this](const TString& text) { SetGsmPin(text); }, false, nullptr));
-  s.push_back(Long("MISC_TI_DEF", m_defaultTestInterval));
-  s.push_back(Long("MISC_AD_DEF", m_defaultAlarmDelay));
-  s.push_back(Long("MISC_AG_DEF", m_defaultAlarmGeneration));
-  s.push_back(FixedText(
-      "MISC_SMTP_DEF", [this] { return GetPrimarySmtpServer(); },
-      [this](const TString& text) { SetPrimarySmtpServer(text); }, false, nullptr));
-  s.push_back(FixedText(
-      "MISC_SMTP_2", [this] { return GetSecondarySmtpServer(); },
-      [this](const TString& text) { SetSecondarySmtpServer(text); }, false, nullptr));
-  s.push_back(FixedText(
-      "MISC_MAIL_RET", [this] { return GetMailReturnAddress(); },
-      [this](const TString& text) { SetMailReturnAddress(text); }, false, nullptr));
+      "MISC_GSMPIN", [&p] { return p.GetGsmPin(); },
+      [&p](const TString& text) { p.SetGsmPin(text); }, false, nullptr));
   s.push_back(LongThrough(
-      "PG_METHOD", [this] { return GetPageGateMethod(); },
-      [this](uint32_t method) { SetPageGateMethod(method); }));
+      "MISC_TI_DEF", [&p] { return p.GetDefaultTestInterval(); },
+      [&p](uint32_t seconds) { p.SetDefaultTestInterval(seconds); }));
+  s.push_back(LongThrough(
+      "MISC_AD_DEF", [&p] { return p.GetDefaultAlarmDelay(); },
+      [&p](uint32_t seconds) { p.SetDefaultAlarmDelay(seconds); }));
+  s.push_back(LongThrough(
+      "MISC_AG_DEF", [&p] { return p.GetDefaultAlarmGeneration(); },
+      [&p](uint32_t count) { p.SetDefaultAlarmGeneration(count); }));
   s.push_back(FixedText(
-      "PG_POLLDIR", [this] { return GetPageGatePollDirectory(); },
-      [this](const TString& text) { SetPageGatePollDirectory(text); }, false, nullptr));
+      "MISC_SMTP_DEF", [&p] { return p.GetPrimarySmtpServer(); },
+      [&p](const TString& text) { p.SetPrimarySmtpServer(text); }, false, nullptr));
   s.push_back(FixedText(
-      "PG_HOST", [this] { return GetPageGateHost(); },
-      [this](const TString& text) { SetPageGateHost(text); }, false, nullptr));
+      "MISC_SMTP_2", [&p] { return p.GetSecondarySmtpServer(); },
+      [&p](const TString& text) { p.SetSecondarySmtpServer(text); }, false, nullptr));
+  s.push_back(FixedText(
+      "MISC_MAIL_RET", [&p] { return p.GetMailReturnAddress(); },
+      [&p](const TString& text) { p.SetMailReturnAddress(text); }, false, nullptr));
+  s.push_back(LongThrough(
+      "PG_METHOD", [&p] { return p.GetPageGateMethod(); },
+      [&p](uint32_t method) { p.SetPageGateMethod(method); }));
+  s.push_back(FixedText(
+      "PG_POLLDIR", [&p] { return p.GetPageGatePollDirectory(); },
+      [&p](const TString& text) { p.SetPageGatePollDirectory(text); }, false, nullptr));
+  s.push_back(FixedText(
+      "PG_HOST", [&p] { return p.GetPageGateHost(); },
+      [&p](const TString& text) { p.SetPageGateHost(text); }, false, nullptr));
   s.push_back(Byte("TAVRIX_TFL", m_testingDisabled));
   s.push_back(Byte("TAVRIX_AFL", m_actionsDisabled));
   s.push_back(Byte("TAVRIX_SFL", m_statisticsDisabled));
   // The XML command port reads these two when it opens: through their accessors.
   s.push_back(FixedText(
-      "SRVXML_KEY", [this] { return GetXmlCommandPortKey(); },
-      [this](const TString& text) { SetXmlCommandPortKey(text); }, true, nullptr));
+      "SRVXML_KEY", [&p] { return p.GetXmlCommandPortKey(); },
+      [&p](const TString& text) { p.SetXmlCommandPortKey(text); }, true, nullptr));
   s.push_back(FixedText(
-      "SRVXML_HOSTS", [this] { return GetXmlCommandPortHosts(); },
-      [this](const TString& text) { SetXmlCommandPortHosts(text); }, true, nullptr));
+      "SRVXML_HOSTS", [&p] { return p.GetXmlCommandPortHosts(); },
+      [&p](const TString& text) { p.SetXmlCommandPortHosts(text); }, true, nullptr));
   return s;
-}
-
-void TTavrixCore::SetBackupSettings(bool on, uint32_t intervalHours) {
-  m_backupsOn.store(on);
-  m_backupIntervalHours.store(intervalHours);
 }
 
 void TTavrixCore::LogLanguageText(uint32_t number, const TString& first, const TString& second) {
@@ -683,11 +714,11 @@ void TTavrixCore::SaveSettingsIfDue() {
 }
 
 void TTavrixCore::BackupSettingsIfDue() {
-  if (!m_backupsOn.load() || !m_running.load()) return;
-  const int64_t hours = (NowSeconds() - m_lastBackup.load()) / 3600;
+  if (!m_programSettings.AreBackupsOn() || !m_running.load()) return;
+  const int64_t hours = (NowSeconds() - m_programSettings.GetLastBackup()) / 3600;
   // A last backup an hour or more ahead (a clock set back) must not stop the backups: one is
   // made at once, which also stamps the time anew.
-  if (hours < 0 || hours > static_cast<int64_t>(m_backupIntervalHours.load())) {
+  if (hours < 0 || hours > static_cast<int64_t>(m_programSettings.GetBackupInterval())) {
     CopySettingsFile(MakeRootPath(kSettingsBackupName), true, true);
   }
 }
@@ -994,7 +1025,7 @@ bool TTavrixCore::SaveSettings(bool now) {
 bool TTavrixCore::CopySettingsFile(const TString& target, bool lock, bool stamp) {
   // 1. Before anything else, so a failed copy waits a whole interval for its next try.
   const int64_t now = NowSeconds();
-  if (stamp) m_lastBackup.store(now);
+  if (stamp) m_programSettings.SetLastBackup(now);
   // Not beside a save, which writes settings.bak.new too.
   std::lock_guard writing(m_settingsWriteMutex);
   TListLocks lists = SettingsListReaders(m_listLocks);

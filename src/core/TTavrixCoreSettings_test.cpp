@@ -152,8 +152,8 @@ class TTavrixCoreSettingsTest : public ::testing::Test {
   // Writes a settings file with the given proxy address and port and returns its bytes.
   Bytes SaveModel(const char* proxy, uint32_t port) {
     auto core = MakeCore();
-    core->SetProxyAddress(proxy);
-    core->SetProxyPort(port);
+    core->GetProgramSettings().SetProxyAddress(proxy);
+    core->GetProgramSettings().SetProxyPort(port);
     core->SaveSettings(false);
     EXPECT_TRUE(core->SaveSettings(true));
     return ReadBytes(File("settings.kvd"));
@@ -182,8 +182,8 @@ class TTavrixCoreSettingsTest : public ::testing::Test {
 TEST_F(TTavrixCoreSettingsTest, NoFileStartsWithDefaultsAndWritesNothing) {
   auto core = StartCore();
   EXPECT_TRUE(core->WereSettingsLoadedWhole());
-  EXPECT_EQ("login", core->GetTelnetLoginPrompts().Str());
-  EXPECT_EQ(TString(), core->GetProxyAddress());
+  EXPECT_EQ("login", core->GetProgramSettings().GetTelnetLoginPrompts().Str());
+  EXPECT_EQ(TString(), core->GetProgramSettings().GetProxyAddress());
   EXPECT_FALSE(core->AreSettingsChanged());
   EXPECT_FALSE(Logged("Cannot read the settings file"));
   // The validation made the default group with its administrator, in memory only.
@@ -251,11 +251,11 @@ TEST_F(TTavrixCoreSettingsTest, SaveWithNothingMarkedWritesNothing) {
 TEST_F(TTavrixCoreSettingsTest, ValuesComeBackWithTheLoadFixUps) {
   {
     auto core = MakeCore();
-    core->SetProxyAddress("proxy.example");
-    core->SetProxyPort(3128);
-    core->SetBackupSettings(false, 12);
-    core->SetServiceProviderContact("Contact");
-    core->SetSyslogServerSettings(true, 1514, 77);
+    core->GetProgramSettings().SetProxyAddress("proxy.example");
+    core->GetProgramSettings().SetProxyPort(3128);
+    core->GetProgramSettings().SetBackupSettings(false, 12);
+    core->GetProgramSettings().SetServiceProviderContact("Contact");
+    core->GetProgramSettings().SetSyslogServerSettings(true, 1514, 77);
     core->GetLog().SetSysLogOn(true);
     ASSERT_NE(core->GetOdbcLog(), nullptr);
     core->GetOdbcLog()->SetDataSource("Server");
@@ -267,11 +267,11 @@ TEST_F(TTavrixCoreSettingsTest, ValuesComeBackWithTheLoadFixUps) {
   }
   auto core = MakeCore();
   ASSERT_TRUE(core->Start());
-  EXPECT_EQ("proxy.example", core->GetProxyAddress().Str());
-  EXPECT_EQ(3128u, core->GetProxyPort());
-  EXPECT_FALSE(core->AreBackupsOn());
-  EXPECT_EQ(12u, core->GetBackupInterval());
-  EXPECT_TRUE(core->IsSyslogServerOn());
+  EXPECT_EQ("proxy.example", core->GetProgramSettings().GetProxyAddress().Str());
+  EXPECT_EQ(3128u, core->GetProgramSettings().GetProxyPort());
+  EXPECT_FALSE(core->GetProgramSettings().AreBackupsOn());
+  EXPECT_EQ(12u, core->GetProgramSettings().GetBackupInterval());
+  EXPECT_TRUE(core->GetProgramSettings().IsSyslogServerOn());
   EXPECT_TRUE(core->GetLog().IsSysLogOn());
   ASSERT_NE(core->GetOdbcLog(), nullptr);
   EXPECT_EQ("DSN=Server;UID={admin};PWD={pw}", core->GetOdbcLog()->GetConnectString().Str());
@@ -426,9 +426,9 @@ TEST_F(TTavrixCoreSettingsTest, WebTextsAreSavedWhileTheWebServerUsesThem) {
   std::atomic<int> changes{0};
   std::thread pages([&] {
     for (int i = 0; !stop.load(); ++i) {
-      core->SetLoginText(TString::Formatted("notice %d", i));
-      core->SetIpFilter(TString::Formatted("192.0.2.%d", i % 250));
-      (void)core->GetLoginText();
+      core->GetProgramSettings().SetLoginText(TString::Formatted("notice %d", i));
+      core->GetProgramSettings().SetIpFilter(TString::Formatted("192.0.2.%d", i % 250));
+      (void)core->GetProgramSettings().GetLoginText();
       ++changes;
     }
   });
@@ -439,14 +439,14 @@ TEST_F(TTavrixCoreSettingsTest, WebTextsAreSavedWhileTheWebServerUsesThem) {
   }
   stop = true;
   pages.join();
-  core->SetLoginText("Welcome");
-  core->SetIpFilter("127.0.0.1");
+  core->GetProgramSettings().SetLoginText("Welcome");
+  core->GetProgramSettings().SetIpFilter("127.0.0.1");
   core->SaveSettings(false);
   ASSERT_TRUE(core->SaveSettings(true));
   core.reset();
   core = StartCore();
-  EXPECT_EQ(core->GetLoginText().Str(), "Welcome");
-  EXPECT_EQ(core->GetIpFilter().Str(), "127.0.0.1");
+  EXPECT_EQ(core->GetProgramSettings().GetLoginText().Str(), "Welcome");
+  EXPECT_EQ(core->GetProgramSettings().GetIpFilter().Str(), "127.0.0.1");
 }
 
 // An agent class that counts its living instances.
@@ -511,7 +511,7 @@ TEST_F(TTavrixCoreSettingsTest, StoredTextsAreTrimmedOrDefaulted) {
   }
   auto core = StartCore();
   EXPECT_TRUE(core->WereSettingsLoadedWhole());
-  EXPECT_EQ("login", core->GetTelnetLoginPrompts().Str());
+  EXPECT_EQ("login", core->GetProgramSettings().GetTelnetLoginPrompts().Str());
   // Saved and read back: the fixed-up values are what the next file holds.
   core->SaveSettings(false);
   ASSERT_TRUE(core->SaveSettings(true));
@@ -528,25 +528,25 @@ TEST_F(TTavrixCoreSettingsTest, StoredTextsAreTrimmedOrDefaulted) {
   }
   EXPECT_EQ("exit,quit", texts["MISC_TNETES"]);
   EXPECT_EQ("welcome", texts["MISC_LOGINTXT"]);
-  EXPECT_EQ(TTavrixCore::kDefaultAlarmText, texts["MISC_ERROR_F"]);
+  EXPECT_EQ(TProgramSettings::kDefaultAlarmText, texts["MISC_ERROR_F"]);
   EXPECT_EQ("subject", texts["MISC_ACK_HF"]);
 }
 
 TEST_F(TTavrixCoreSettingsTest, TelnetTextsSetByTheirSettersAreSavedAndReadBack) {
   {
     auto core = MakeCore();
-    core->SetTelnetLoginPrompts("user name,login");
-    core->SetTelnetPasswordPrompts("passphrase");
-    core->SetTelnetCommandPrompts("#,%");
-    core->SetTelnetExitCommands("logout;exit");
+    core->GetProgramSettings().SetTelnetLoginPrompts("user name,login");
+    core->GetProgramSettings().SetTelnetPasswordPrompts("passphrase");
+    core->GetProgramSettings().SetTelnetCommandPrompts("#,%");
+    core->GetProgramSettings().SetTelnetExitCommands("logout;exit");
     core->SaveSettings(false);
     ASSERT_TRUE(core->SaveSettings(true));
   }
   auto core = StartCore();
-  EXPECT_EQ("user name,login", core->GetTelnetLoginPrompts().Str());
-  EXPECT_EQ("passphrase", core->GetTelnetPasswordPrompts().Str());
-  EXPECT_EQ("#,%", core->GetTelnetCommandPrompts().Str());
-  EXPECT_EQ("logout;exit", core->GetTelnetExitCommands().Str());
+  EXPECT_EQ("user name,login", core->GetProgramSettings().GetTelnetLoginPrompts().Str());
+  EXPECT_EQ("passphrase", core->GetProgramSettings().GetTelnetPasswordPrompts().Str());
+  EXPECT_EQ("#,%", core->GetProgramSettings().GetTelnetCommandPrompts().Str());
+  EXPECT_EQ("logout;exit", core->GetProgramSettings().GetTelnetExitCommands().Str());
 }
 
 TEST_F(TTavrixCoreSettingsTest, OlderFileNamesAreMovedOnlyWhenTheNewOnesAreMissing) {
@@ -555,7 +555,7 @@ TEST_F(TTavrixCoreSettingsTest, OlderFileNamesAreMovedOnlyWhenTheNewOnesAreMissi
   std::filesystem::rename(File("settings.bak"), File("tavrixdb.bak"));
   {
     auto core = StartCore();
-    EXPECT_EQ("old name", core->GetProxyAddress().Str());
+    EXPECT_EQ("old name", core->GetProgramSettings().GetProxyAddress().Str());
   }
   EXPECT_TRUE(Exists("settings.kvd"));
   EXPECT_TRUE(Exists("settings.bak"));
@@ -567,7 +567,7 @@ TEST_F(TTavrixCoreSettingsTest, OlderFileNamesAreMovedOnlyWhenTheNewOnesAreMissi
   std::filesystem::rename(File("settings.kvd"), File("tavrixdb.kvd"));
   WriteBytes(File("settings.kvd"), current);
   auto core = StartCore();
-  EXPECT_EQ("old name", core->GetProxyAddress().Str());
+  EXPECT_EQ("old name", core->GetProgramSettings().GetProxyAddress().Str());
   EXPECT_TRUE(Exists("tavrixdb.kvd"));
 }
 
@@ -578,11 +578,11 @@ TEST_F(TTavrixCoreSettingsTest, DamagedFileFallsBackToTheBackupAndIsKeptBeforeTh
   WriteBytes(File("settings.kvd"), damaged);
 
   auto core = StartCore();
-  EXPECT_EQ("good", core->GetProxyAddress().Str());
+  EXPECT_EQ("good", core->GetProgramSettings().GetProxyAddress().Str());
   EXPECT_FALSE(core->WereSettingsLoadedWhole());
   EXPECT_TRUE(Logged("Cannot read the settings file " + File("settings.kvd")));
 
-  core->SetProxyAddress("after");
+  core->GetProgramSettings().SetProxyAddress("after");
   core->SaveSettings(false);
   ASSERT_TRUE(core->SaveSettings(true));
   const std::string kept =
@@ -620,16 +620,16 @@ TEST_F(TTavrixCoreSettingsTest, BreakPartWayUsesAWholeBackupElseThePartRead) {
   WriteBrokenFile(File("settings.kvd"), "partial");
   {
     auto core = StartCore();
-    EXPECT_EQ("backup", core->GetProxyAddress().Str());
-    EXPECT_EQ(7u, core->GetProxyPort());
+    EXPECT_EQ("backup", core->GetProgramSettings().GetProxyAddress().Str());
+    EXPECT_EQ(7u, core->GetProgramSettings().GetProxyPort());
     EXPECT_TRUE(Logged("Cannot read the settings file " + File("settings.kvd")));
   }
   std::filesystem::remove(File("settings.bak"));
   m_log.clear();
   auto core = StartCore();
   // Without a backup the entries before the break stay, the rest keeps its defaults.
-  EXPECT_EQ("partial", core->GetProxyAddress().Str());
-  EXPECT_EQ(0u, core->GetProxyPort());
+  EXPECT_EQ("partial", core->GetProgramSettings().GetProxyAddress().Str());
+  EXPECT_EQ(0u, core->GetProgramSettings().GetProxyPort());
   EXPECT_FALSE(core->WereSettingsLoadedWhole());
   EXPECT_TRUE(Logged("Cannot read the settings file " + File("settings.kvd")));
 }
@@ -640,7 +640,7 @@ TEST_F(TTavrixCoreSettingsTest, FailedWriteKeepsTheFileAndTheMark) {
   m_fileSystem.failPath = File("settings.new");
   auto core = MakeCore();
   ASSERT_TRUE(core->Start());
-  core->SetProxyAddress("lost for now");
+  core->GetProgramSettings().SetProxyAddress("lost for now");
   core->SaveSettings(false);
   static const int kFailures[] = {1, 5, 20, 40};
   for (int failure : kFailures) {
@@ -658,7 +658,7 @@ TEST_F(TTavrixCoreSettingsTest, FailedWriteKeepsTheFileAndTheMark) {
   EXPECT_TRUE(core->SaveSettings(true));
   EXPECT_FALSE(core->AreSettingsChanged());
   core.reset();
-  EXPECT_EQ("lost for now", StartCore()->GetProxyAddress().Str());
+  EXPECT_EQ("lost for now", StartCore()->GetProgramSettings().GetProxyAddress().Str());
 }
 
 // The backup is written beside the settings file: when its write fails, the save still puts
@@ -729,19 +729,19 @@ TEST_F(TTavrixCoreSettingsTest, PeriodicBackupAfterMoreWholeHoursThanTheInterval
     SCOPED_TRACE(std::to_string(c.interval) + " " + std::to_string(c.ago));
     std::filesystem::remove_all(File("kvdbackup"));
     std::filesystem::remove(File("settings.bak"));
-    core->SetBackupSettings(true, c.interval);
-    core->SetLastBackup(m_clock.Now() - c.ago);
+    core->GetProgramSettings().SetBackupSettings(true, c.interval);
+    core->GetProgramSettings().SetLastBackup(m_clock.Now() - c.ago);
     core->BackupSettingsIfDue();
     EXPECT_EQ(c.made, Exists(dated.c_str()));
     EXPECT_EQ(c.made, Exists("settings.bak"));
     if (c.made) {
-      EXPECT_EQ(m_clock.Now(), core->GetLastBackup());
+      EXPECT_EQ(m_clock.Now(), core->GetProgramSettings().GetLastBackup());
       EXPECT_EQ(ReadBytes(File("settings.kvd")), ReadBytes(File(dated.c_str())));
       EXPECT_EQ(0600u, Mode(File(dated.c_str())));
     }
   }
-  core->SetBackupSettings(false, 1);
-  core->SetLastBackup(m_clock.Now() - 100 * 3600);
+  core->GetProgramSettings().SetBackupSettings(false, 1);
+  core->GetProgramSettings().SetLastBackup(m_clock.Now() - 100 * 3600);
   std::filesystem::remove_all(File("kvdbackup"));
   core->BackupSettingsIfDue();
   EXPECT_FALSE(Exists(dated.c_str()));
@@ -753,13 +753,13 @@ TEST_F(TTavrixCoreSettingsTest, AnEmptySettingsFileGivesNoCopies) {
   EXPECT_TRUE(core->CopySettingsFile(core->MakeRootPath("settings.bak"), true, true));
   EXPECT_FALSE(Exists("settings.bak"));
   EXPECT_FALSE(Exists("kvdbackup"));
-  EXPECT_EQ(m_clock.Now(), core->GetLastBackup());
+  EXPECT_EQ(m_clock.Now(), core->GetProgramSettings().GetLastBackup());
 }
 
 TEST_F(TTavrixCoreSettingsTest, AChangeJustBeforeTheStopIsWrittenByTheStop) {
   {
     auto core = StartCore();
-    core->SetProxyAddress("changed before the stop");
+    core->GetProgramSettings().SetProxyAddress("changed before the stop");
     AddObjects(*core, "added", 3, 2);
     core->SaveSettings(false);
     m_clock.Advance(10);
@@ -767,7 +767,7 @@ TEST_F(TTavrixCoreSettingsTest, AChangeJustBeforeTheStopIsWrittenByTheStop) {
     EXPECT_FALSE(core->AreSettingsChanged());
   }
   auto core = StartCore();
-  EXPECT_EQ("changed before the stop", core->GetProxyAddress().Str());
+  EXPECT_EQ("changed before the stop", core->GetProgramSettings().GetProxyAddress().Str());
   EXPECT_TRUE(ObjectsAre(*core, "added", 3, 2));
 }
 
@@ -777,8 +777,8 @@ TEST_F(TTavrixCoreSettingsTest, AChangeJustBeforeTheStopIsWrittenByTheStop) {
 TEST_F(TTavrixCoreSettingsTest, AKilledSaveLeavesTheOldOrTheNewModel) {
   {
     auto core = MakeCore();
-    core->SetProxyAddress("old model");
-    core->SetProxyPort(1);
+    core->GetProgramSettings().SetProxyAddress("old model");
+    core->GetProgramSettings().SetProxyPort(1);
     AddObjects(*core, "old", 100, 3);
     core->SaveSettings(false);
     ASSERT_TRUE(core->SaveSettings(true));
@@ -789,9 +789,9 @@ TEST_F(TTavrixCoreSettingsTest, AKilledSaveLeavesTheOldOrTheNewModel) {
 
   const auto saveNewModel = [&] {
     auto core = MakeCore();
-    core->SetProxyAddress(TString("new model ") + bigText.c_str());
-    core->SetProxyPort(2);
-    core->SetServiceProviderContact(bigText.c_str());
+    core->GetProgramSettings().SetProxyAddress(TString("new model ") + bigText.c_str());
+    core->GetProgramSettings().SetProxyPort(2);
+    core->GetProgramSettings().SetServiceProviderContact(bigText.c_str());
     AddObjects(*core, "new", 200, 5);
     core->SaveSettings(false);
     core->SaveSettings(true);
@@ -828,12 +828,12 @@ TEST_F(TTavrixCoreSettingsTest, AKilledSaveLeavesTheOldOrTheNewModel) {
     m_log.clear();
     auto core = StartCore();
     EXPECT_TRUE(core->WereSettingsLoadedWhole());
-    const std::string proxy = core->GetProxyAddress().Str();
-    if (core->GetProxyPort() == 1) {
+    const std::string proxy = core->GetProgramSettings().GetProxyAddress().Str();
+    if (core->GetProgramSettings().GetProxyPort() == 1) {
       EXPECT_EQ("old model", proxy);
       EXPECT_TRUE(ObjectsAre(*core, "old", 100, 3));
     } else {
-      EXPECT_EQ(2u, core->GetProxyPort());
+      EXPECT_EQ(2u, core->GetProgramSettings().GetProxyPort());
       EXPECT_EQ("new model " + bigText, proxy);
       EXPECT_TRUE(ObjectsAre(*core, "new", 200, 5));
     }
@@ -1111,7 +1111,7 @@ TEST_F(TTavrixCoreSettingsTest, ASmallModelIsWrittenWithTheBytesOfTheStoredFile)
     auto core = StartCore();
     ASSERT_TRUE(core->WereSettingsLoadedWhole());
     ASSERT_EQ(5, core->GetObjectCount());
-    ASSERT_EQ(kStoredLastBackup, core->GetLastBackup());
+    ASSERT_EQ(kStoredLastBackup, core->GetProgramSettings().GetLastBackup());
     core->SaveSettings(false);
     ASSERT_TRUE(core->SaveSettings(true));
   }

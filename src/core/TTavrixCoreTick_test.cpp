@@ -210,7 +210,7 @@ TEST_F(TTavrixCoreTickTest, DisabledTestingStillSchedulesSavesAndBacksUp) {
   AddObject({agent.Get()});
   m_core->DisableTesting();
   m_core->SaveSettings(false);
-  m_core->SetLastBackup(m_clock.Now() - 169 * 3600 - 1);
+  m_core->GetProgramSettings().SetLastBackup(m_clock.Now() - 169 * 3600 - 1);
   m_clock.Advance(301);
   m_recorder.Clear();
   TickAndWait({agent.Get()});
@@ -220,7 +220,7 @@ TEST_F(TTavrixCoreTickTest, DisabledTestingStillSchedulesSavesAndBacksUp) {
   EXPECT_TRUE(std::filesystem::exists(m_root.File("settings.kvd")));
   EXPECT_TRUE(std::filesystem::exists(m_root.File("settings.bak")));
   EXPECT_FALSE(m_core->AreSettingsChanged());
-  EXPECT_EQ(m_core->GetLastBackup(), m_clock.Now());
+  EXPECT_EQ(m_core->GetProgramSettings().GetLastBackup(), m_clock.Now());
 }
 
 TEST_F(TTavrixCoreTickTest, ADayOldTestIsReplacedAndTheOldThreadWritesNothingBack) {

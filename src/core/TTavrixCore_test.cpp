@@ -129,20 +129,20 @@ TEST_F(TTavrixCoreTest, ConstructionBuildsMembersInOrderAndLeavesThreadsSuspende
 
 TEST_F(TTavrixCoreTest, ConstructionSetsTheDefaults) {
   auto core = MakeCore();
-  EXPECT_EQ(core->GetProxyAddress(), "");
-  EXPECT_EQ(core->GetProxyPort(), 0u);
-  EXPECT_EQ(core->GetTelnetLoginPrompts(), "login");
-  EXPECT_EQ(core->GetTelnetPasswordPrompts(), "password");
-  EXPECT_EQ(core->GetTelnetCommandPrompts(), ">,$");
-  EXPECT_EQ(core->GetTelnetExitCommands(), "exit,quit");
+  EXPECT_EQ(core->GetProgramSettings().GetProxyAddress(), "");
+  EXPECT_EQ(core->GetProgramSettings().GetProxyPort(), 0u);
+  EXPECT_EQ(core->GetProgramSettings().GetTelnetLoginPrompts(), "login");
+  EXPECT_EQ(core->GetProgramSettings().GetTelnetPasswordPrompts(), "password");
+  EXPECT_EQ(core->GetProgramSettings().GetTelnetCommandPrompts(), ">,$");
+  EXPECT_EQ(core->GetProgramSettings().GetTelnetExitCommands(), "exit,quit");
   const int64_t now = static_cast<int64_t>(std::time(nullptr));
   EXPECT_LE(core->GetStartTime(), now);
   EXPECT_GE(core->GetStartTime(), now - 5);
 
-  core->SetProxyAddress("proxy.example");
-  core->SetProxyPort(3128);
-  EXPECT_EQ(core->GetProxyAddress(), "proxy.example");
-  EXPECT_EQ(core->GetProxyPort(), 3128u);
+  core->GetProgramSettings().SetProxyAddress("proxy.example");
+  core->GetProgramSettings().SetProxyPort(3128);
+  EXPECT_EQ(core->GetProgramSettings().GetProxyAddress(), "proxy.example");
+  EXPECT_EQ(core->GetProgramSettings().GetProxyPort(), 3128u);
 }
 
 TEST_F(TTavrixCoreTest, StatisticsDatabaseThatCannotOpenStillGivesAManager) {
@@ -257,10 +257,10 @@ TEST_F(TTavrixCoreTest, ShutdownStopsARunningSyslogServerWhateverItsSwitchSaysNo
     m_recorder.Clear();
     auto core = MakeCore();
     core->Resume();
-    core->SetSyslogServerSettings(true, 5514, 600);
+    core->GetProgramSettings().SetSyslogServerSettings(true, 5514, 600);
     core->UpdateSyslogServer();
     ASSERT_TRUE(m_recorder.WaitFor("syslog server: run", 1, milliseconds(5000)));
-    core->SetSyslogServerSettings(on, 5514, 600);
+    core->GetProgramSettings().SetSyslogServerSettings(on, 5514, 600);
     m_recorder.Clear();
     core->Shutdown();
 

@@ -314,7 +314,8 @@ void Write(TTavrixCore& core, const TJson& doc) {
       if (!core.TestObject(object.Get(), agent.Get())) throw std::runtime_error("agent not added");
     }
   }
-  if (doc.Find("smtp") != nullptr) core.SetPrimarySmtpServer(TString(doc.String("smtp")));
+  if (doc.Find("smtp") != nullptr)
+    core.GetProgramSettings().SetPrimarySmtpServer(TString(doc.String("smtp")));
   for (const std::string& name : quickLogins) {
     TString key;
     if (!core.MakeOperatorQuickLoginKey(operators[name], key)) {

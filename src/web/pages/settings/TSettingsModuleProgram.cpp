@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/TListLocks.h"
+#include "core/TProgramSettings.h"
 #include "core/TTavrixLogODBC.h"
 #include "core/TTavrixSyslogClient.h"
 #include "platform/Resolver.h"
@@ -70,35 +71,36 @@ bool TSettingsModule::GetSystemSettings(TNameValueList& result) {
   TTavrixLogODBC* odbc = m_core.GetOdbcLog();
   TTavrixSyslogClient* syslog = m_core.GetSyslogClient();
   TLogFanOut& log = m_core.GetLog();
-  result.AddPair("http_refresh", Number(m_core.GetPageRefreshDelay()));
+  const TProgramSettings& program = m_core.GetProgramSettings();
+  result.AddPair("http_refresh", Number(program.GetPageRefreshDelay()));
   result.AddPair("sys_comports", comPorts);
-  result.AddPair("sys_comportsused", m_core.GetGsmPort());
-  result.AddPair("sys_useautotavrixbackups", Flag(m_core.AreBackupsOn()));
-  result.AddPair("sys_autotavrixbackupinterval", BackupChoice(m_core.GetBackupInterval()));
-  result.AddPair("sys_loginnotice", m_core.GetLoginText());
-  result.AddPair("sys_telnetlogin", m_core.GetTelnetLoginPrompts());
-  result.AddPair("sys_telnetpass", m_core.GetTelnetPasswordPrompts());
-  result.AddPair("sys_telnetprompt", m_core.GetTelnetCommandPrompts());
-  result.AddPair("sys_defaultsmtpserver", m_core.GetPrimarySmtpServer());
-  result.AddPair("sys_defaultsmtpserver2", m_core.GetSecondarySmtpServer());
-  result.AddPair("sys_defaultreturnaddress", m_core.GetMailReturnAddress());
-  result.AddPair("sys_defaulttestinterval", Number(m_core.GetDefaultTestInterval()));
-  result.AddPair("sys_defaultalarmdelay", Number(m_core.GetDefaultAlarmDelay()));
-  result.AddPair("sys_defaultalarmgeneration", Number(m_core.GetDefaultAlarmGeneration()));
-  result.AddPair("sys_defaulterrorformat", m_core.GetAlarmText());
-  result.AddPair("sys_defaultrestartformat", m_core.GetRestartText());
-  result.AddPair("sys_defaultackformat", m_core.GetAcknowledgeText());
-  result.AddPair("sys_defaulterrorheader", m_core.GetAlarmSubject());
-  result.AddPair("sys_defaultrestartheader", m_core.GetRestartSubject());
-  result.AddPair("sys_defaultackheader", m_core.GetAcknowledgeSubject());
-  result.AddPair("sys_iprangefilter", m_core.GetIpFilter());
-  result.AddPair("sys_xmlserverport", Number(m_core.GetXmlCommandPortNumber()));
-  result.AddPair("sys_xmlserveruse", Flag(m_core.IsXmlCommandPortOn()));
-  result.AddPair("sys_defaultproxy", m_core.GetProxyAddress());
-  result.AddPair("sys_defaultproxyport", Number(m_core.GetProxyPort()));
-  result.AddPair("sys_syslogserverport", Number(m_core.GetSyslogServerPort()));
-  result.AddPair("sys_syslogserverttl", Number(m_core.GetSyslogServerTimeToLive()));
-  result.AddPair("sys_usesyslogserver", Flag(m_core.IsSyslogServerOn()));
+  result.AddPair("sys_comportsused", program.GetGsmPort());
+  result.AddPair("sys_useautotavrixbackups", Flag(program.AreBackupsOn()));
+  result.AddPair("sys_autotavrixbackupinterval", BackupChoice(program.GetBackupInterval()));
+  result.AddPair("sys_loginnotice", program.GetLoginText());
+  result.AddPair("sys_telnetlogin", program.GetTelnetLoginPrompts());
+  result.AddPair("sys_telnetpass", program.GetTelnetPasswordPrompts());
+  result.AddPair("sys_telnetprompt", program.GetTelnetCommandPrompts());
+  result.AddPair("sys_defaultsmtpserver", program.GetPrimarySmtpServer());
+  result.AddPair("sys_defaultsmtpserver2", program.GetSecondarySmtpServer());
+  result.AddPair("sys_defaultreturnaddress", program.GetMailReturnAddress());
+  result.AddPair("sys_defaulttestinterval", Number(program.GetDefaultTestInterval()));
+  result.AddPair("sys_defaultalarmdelay", Number(program.GetDefaultAlarmDelay()));
+  result.AddPair("sys_defaultalarmgeneration", Number(program.GetDefaultAlarmGeneration()));
+  result.AddPair("sys_defaulterrorformat", program.GetAlarmText());
+  result.AddPair("sys_defaultrestartformat", program.GetRestartText());
+  result.AddPair("sys_defaultackformat", program.GetAcknowledgeText());
+  result.AddPair("sys_defaulterrorheader", program.GetAlarmSubject());
+  result.AddPair("sys_defaultrestartheader", program.GetRestartSubject());
+  result.AddPair("sys_defaultackheader", program.GetAcknowledgeSubject());
+  result.AddPair("sys_iprangefilter", program.GetIpFilter());
+  result.AddPair("sys_xmlserverport", Number(program.GetXmlCommandPortNumber()));
+  result.AddPair("sys_xmlserveruse", Flag(program.IsXmlCommandPortOn()));
+  result.AddPair("sys_defaultproxy", program.GetProxyAddress());
+  result.AddPair("sys_defaultproxyport", Number(program.GetProxyPort()));
+  result.AddPair("sys_syslogserverport", Number(program.GetSyslogServerPort()));
+  result.AddPair("sys_syslogserverttl", Number(program.GetSyslogServerTimeToLive()));
+  result.AddPair("sys_usesyslogserver", Flag(program.IsSyslogServerOn()));
   result.AddPair("sys_eventlog", Flag(log.IsEventLogOn()));
   result.AddPair("sys_odbclog", Flag(log.IsOdbcLogOn()));
   result.AddPair("sys_odbcdsn", odbc != nullptr ? odbc->GetDataSource() : TString());
@@ -107,14 +109,14 @@ bool TSettingsModule::GetSystemSettings(TNameValueList& result) {
   result.AddPair("sys_syslog", Flag(log.IsSysLogOn()));
   result.AddPair("sys_syslogdest", syslog != nullptr ? syslog->GetHost() : TString());
   result.AddPair("sys_syslogport", Number(syslog != nullptr ? syslog->GetPort() : 0));
-  result.AddPair("sys_pgmethod", Number(m_core.GetPageGateMethod()));
-  result.AddPair("sys_pgpolldir", m_core.GetPageGatePollDirectory());
-  result.AddPair("sys_pghost", m_core.GetPageGateHost());
+  result.AddPair("sys_pgmethod", Number(program.GetPageGateMethod()));
+  result.AddPair("sys_pgpolldir", program.GetPageGatePollDirectory());
+  result.AddPair("sys_pghost", program.GetPageGateHost());
   // The secrets never leave the manager: the page learns only whether one is stored.
-  result.AddPair("sys_gsmpinset", Flag(!m_core.GetGsmPin().IsEmpty()));
+  result.AddPair("sys_gsmpinset", Flag(!program.GetGsmPin().IsEmpty()));
   result.AddPair("sys_odbcpasswordset", Flag(odbc != nullptr && odbc->HasPassword()));
-  result.AddPair("sys_xmlserverkeyset", Flag(!m_core.GetXmlCommandPortKey().IsEmpty()));
-  result.AddPair("sys_xmlserverhosts", m_core.GetXmlCommandPortHosts());
+  result.AddPair("sys_xmlserverkeyset", Flag(!program.GetXmlCommandPortKey().IsEmpty()));
+  result.AddPair("sys_xmlserverhosts", program.GetXmlCommandPortHosts());
   return true;
 }
 
@@ -146,58 +148,59 @@ bool TSettingsModule::StoreSystemSettings(const TString& refresh, const TString&
       error = kLocked;
       return false;
     }
+    TProgramSettings& program = m_core.GetProgramSettings();
     TString text;
     uint32_t number = 0;
     if (!refresh.IsEmpty()) {
       const int seconds = TNameValue("", refresh).GetInt();
-      m_core.SetPageRefreshDelay(seconds < 0 ? 0 : static_cast<uint32_t>(seconds));
+      program.SetPageRefreshDelay(seconds < 0 ? 0 : static_cast<uint32_t>(seconds));
     }
     TString port = gsmPort;
     port.Trim();
-    m_core.SetGsmPort(port);
-    if (NewSecret(form, "txtGSMPIN", text)) m_core.SetGsmPin(text);
-    if (Trimmed(form, "txtDefaultSMTP", text)) m_core.SetPrimarySmtpServer(text);
-    if (Trimmed(form, "txtDefaultSMTP2", text)) m_core.SetSecondarySmtpServer(text);
-    uint32_t hours = m_core.GetBackupInterval();
+    program.SetGsmPort(port);
+    if (NewSecret(form, "txtGSMPIN", text)) program.SetGsmPin(text);
+    if (Trimmed(form, "txtDefaultSMTP", text)) program.SetPrimarySmtpServer(text);
+    if (Trimmed(form, "txtDefaultSMTP2", text)) program.SetSecondarySmtpServer(text);
+    uint32_t hours = program.GetBackupInterval();
     if (const TNameValue* choice = Find(form, "lstTavrixBackupInterval")) {
       hours = BackupHours(choice->GetInt());
     }
-    m_core.SetBackupSettings(Find(form, "chkTavrixBackups") != nullptr, hours);
-    if (Trimmed(form, "txtDefaultMailReturn", text)) m_core.SetMailReturnAddress(text);
-    if (Trimmed(form, "txtLoginNotice", text)) m_core.SetLoginText(text);
-    if (Trimmed(form, "txtTelnetLogin", text)) m_core.SetTelnetLoginPrompts(text);
-    if (Trimmed(form, "txtTelnetPass", text)) m_core.SetTelnetPasswordPrompts(text);
-    if (Trimmed(form, "txtTelnetPrompt", text)) m_core.SetTelnetCommandPrompts(text);
-    if (Trimmed(form, "txtAlarmMessage", text)) m_core.SetAlarmText(text);
-    if (Trimmed(form, "txtRestartMessage", text)) m_core.SetRestartText(text);
-    if (Trimmed(form, "txtAckMessage", text)) m_core.SetAcknowledgeText(text);
-    if (Trimmed(form, "txtAlarmSubject", text)) m_core.SetAlarmSubject(text);
-    if (Trimmed(form, "txtRestartSubject", text)) m_core.SetRestartSubject(text);
-    if (Trimmed(form, "txtAckSubject", text)) m_core.SetAcknowledgeSubject(text);
+    program.SetBackupSettings(Find(form, "chkTavrixBackups") != nullptr, hours);
+    if (Trimmed(form, "txtDefaultMailReturn", text)) program.SetMailReturnAddress(text);
+    if (Trimmed(form, "txtLoginNotice", text)) program.SetLoginText(text);
+    if (Trimmed(form, "txtTelnetLogin", text)) program.SetTelnetLoginPrompts(text);
+    if (Trimmed(form, "txtTelnetPass", text)) program.SetTelnetPasswordPrompts(text);
+    if (Trimmed(form, "txtTelnetPrompt", text)) program.SetTelnetCommandPrompts(text);
+    if (Trimmed(form, "txtAlarmMessage", text)) program.SetAlarmText(text);
+    if (Trimmed(form, "txtRestartMessage", text)) program.SetRestartText(text);
+    if (Trimmed(form, "txtAckMessage", text)) program.SetAcknowledgeText(text);
+    if (Trimmed(form, "txtAlarmSubject", text)) program.SetAlarmSubject(text);
+    if (Trimmed(form, "txtRestartSubject", text)) program.SetRestartSubject(text);
+    if (Trimmed(form, "txtAckSubject", text)) program.SetAcknowledgeSubject(text);
 
-    uint32_t syslogPort = m_core.GetSyslogServerPort();
-    uint32_t timeToLive = m_core.GetSyslogServerTimeToLive();
+    uint32_t syslogPort = program.GetSyslogServerPort();
+    uint32_t timeToLive = program.GetSyslogServerTimeToLive();
     NumberOf(form, "txtSyslogServerPort", syslogPort);
     NumberOf(form, "txtSyslogServerPTTL", timeToLive);
-    m_core.SetSyslogServerSettings(Find(form, "chkSyslogServer") != nullptr, syslogPort,
-                                   timeToLive);
-    uint32_t xmlPort = m_core.GetXmlCommandPortNumber();
+    program.SetSyslogServerSettings(Find(form, "chkSyslogServer") != nullptr, syslogPort,
+                                    timeToLive);
+    uint32_t xmlPort = program.GetXmlCommandPortNumber();
     NumberOf(form, "txtXMLServerPort", xmlPort);
-    m_core.SetXmlCommandPortSettings(Find(form, "chkXMLServer") != nullptr, xmlPort);
+    program.SetXmlCommandPortSettings(Find(form, "chkXMLServer") != nullptr, xmlPort);
     // The key and the host list only in their checked forms (the page refuses others).
     if (NewSecret(form, "txtXMLServerKey", text) && IsXmlServerKey(text.View())) {
-      m_core.SetXmlCommandPortKey(text);
+      program.SetXmlCommandPortKey(text);
     }
     if (Trimmed(form, "txtXMLServerHosts", text)) {
       TString hosts;
-      if (NormalizeXmlServerHosts(text.View(), hosts)) m_core.SetXmlCommandPortHosts(hosts);
+      if (NormalizeXmlServerHosts(text.View(), hosts)) program.SetXmlCommandPortHosts(hosts);
     }
 
-    if (NumberOf(form, "txtTestInterval", number)) m_core.SetDefaultTestInterval(number);
-    if (NumberOf(form, "txtAlarmDelay", number)) m_core.SetDefaultAlarmDelay(number);
-    if (NumberOf(form, "txtAlarmGeneration", number)) m_core.SetDefaultAlarmGeneration(number);
-    if (Trimmed(form, "txtDefaultProxy", text)) m_core.SetProxyAddress(text);
-    if (NumberOf(form, "txtDefaultProxyPort", number)) m_core.SetProxyPort(number);
+    if (NumberOf(form, "txtTestInterval", number)) program.SetDefaultTestInterval(number);
+    if (NumberOf(form, "txtAlarmDelay", number)) program.SetDefaultAlarmDelay(number);
+    if (NumberOf(form, "txtAlarmGeneration", number)) program.SetDefaultAlarmGeneration(number);
+    if (Trimmed(form, "txtDefaultProxy", text)) program.SetProxyAddress(text);
+    if (NumberOf(form, "txtDefaultProxyPort", number)) program.SetProxyPort(number);
 
     TLogFanOut& log = m_core.GetLog();
     log.SetEventLogOn(eventLogOn);
@@ -216,15 +219,15 @@ bool TSettingsModule::StoreSystemSettings(const TString& refresh, const TString&
       if (NumberOf(form, "txtSyslogPort", number)) syslog->SetPort(number);
     }
 
-    if (Trimmed(form, "txtPGPollDir", text)) m_core.SetPageGatePollDirectory(text);
-    if (Trimmed(form, "txtPGHost", text)) m_core.SetPageGateHost(text);
-    if (NumberOf(form, "lstPGIntegration", number)) m_core.SetPageGateMethod(number);
+    if (Trimmed(form, "txtPGPollDir", text)) program.SetPageGatePollDirectory(text);
+    if (Trimmed(form, "txtPGHost", text)) program.SetPageGateHost(text);
+    if (NumberOf(form, "lstPGIntegration", number)) program.SetPageGateMethod(number);
     if (const TNameValue* ranges = Find(form, "txtIPRange")) {
       // A list that does not check never replaces the stored one: the empty text it gives
       // would admit every client. An empty field on purpose still means all.
       TString rangeError;
       const TString normal = ValidateIpRangeList(ranges->GetValue().View(), rangeError);
-      if (rangeError.IsEmpty()) m_core.SetIpFilter(normal);
+      if (rangeError.IsEmpty()) program.SetIpFilter(normal);
     }
   }
 

@@ -182,7 +182,7 @@ TEST_F(TProgramSettingsPagesTest, ChecksRefuseTheFormWithTheLastFailingMessage) 
 // Values that reach SMTP and other protocol lines refuse CR and LF, and the server any NUL;
 // nothing is stored.
 TEST_F(TProgramSettingsPagesTest, LineBreaksInProtocolValuesAreRefused) {
-  Core().SetLoginText("kept");
+  Core().GetProgramSettings().SetLoginText("kept");
   for (const char* field : {"txtDefaultSMTP", "txtDefaultSMTP2", "txtDefaultMailReturn",
                             "txtAlarmSubject", "txtRestartSubject", "txtAckSubject",
                             "txtDefaultProxy", "txtSyslogDest", "txtPGHost"}) {
@@ -196,12 +196,12 @@ TEST_F(TProgramSettingsPagesTest, LineBreaksInProtocolValuesAreRefused) {
       } else {
         EXPECT_EQ(page.Variable("settings_error"), "Invalid character entered");
       }
-      EXPECT_EQ(Core().GetLoginText(), "kept");
+      EXPECT_EQ(Core().GetProgramSettings().GetLoginText(), "kept");
     }
   }
   // Line breaks in the message texts are their normal form.
   Store("lstRefresh=20&txtAlarmMessage=one%0D%0Atwo");
-  EXPECT_EQ(Core().GetAlarmText(), "one\r\ntwo");
+  EXPECT_EQ(Core().GetProgramSettings().GetAlarmText(), "one\r\ntwo");
 }
 
 // A whole form reaches the manager, its log targets and its syslog client.
@@ -219,36 +219,36 @@ TEST_F(TProgramSettingsPagesTest, StoreWritesEverySetting) {
       "&lstPGIntegration=1&txtIPRange=10.0.0.1-10.0.0.9,192.168.0.1+-+192.168.0.2"
       "&txtXMLServerKey=123456789012&txtXMLServerHosts=+10.0.0.1+,10.0.0.2");
   TTavrixCore& core = Core();
-  EXPECT_EQ(core.GetPageRefreshDelay(), 45u);
-  EXPECT_EQ(core.GetGsmPort(), "COM3");
-  EXPECT_EQ(core.GetGsmPin(), "1234");
-  EXPECT_EQ(core.GetPrimarySmtpServer(), "smtp1");
-  EXPECT_EQ(core.GetSecondarySmtpServer(), "smtp2");
-  EXPECT_TRUE(core.AreBackupsOn());
-  EXPECT_EQ(core.GetBackupInterval(), 5208u);
-  EXPECT_EQ(core.GetMailReturnAddress(), "ret@example");
-  EXPECT_EQ(core.GetLoginText(), "hello");
-  EXPECT_EQ(core.GetTelnetLoginPrompts(), "user");
-  EXPECT_EQ(core.GetTelnetPasswordPrompts(), "pass");
-  EXPECT_EQ(core.GetTelnetCommandPrompts(), "#");
-  EXPECT_EQ(core.GetAlarmText(), "am");
-  EXPECT_EQ(core.GetRestartText(), "rm");
-  EXPECT_EQ(core.GetAcknowledgeText(), "km");
-  EXPECT_EQ(core.GetAlarmSubject(), "as");
-  EXPECT_EQ(core.GetRestartSubject(), "rs");
-  EXPECT_EQ(core.GetAcknowledgeSubject(), "ks");
-  EXPECT_EQ(core.GetSyslogServerPort(), 10514u);
-  EXPECT_EQ(core.GetSyslogServerTimeToLive(), 120u);
-  EXPECT_FALSE(core.IsSyslogServerOn());
-  EXPECT_EQ(core.GetXmlCommandPortNumber(), 18081u);
-  EXPECT_FALSE(core.IsXmlCommandPortOn());
+  EXPECT_EQ(core.GetProgramSettings().GetPageRefreshDelay(), 45u);
+  EXPECT_EQ(core.GetProgramSettings().GetGsmPort(), "COM3");
+  EXPECT_EQ(core.GetProgramSettings().GetGsmPin(), "1234");
+  EXPECT_EQ(core.GetProgramSettings().GetPrimarySmtpServer(), "smtp1");
+  EXPECT_EQ(core.GetProgramSettings().GetSecondarySmtpServer(), "smtp2");
+  EXPECT_TRUE(core.GetProgramSettings().AreBackupsOn());
+  EXPECT_EQ(core.GetProgramSettings().GetBackupInterval(), 5208u);
+  EXPECT_EQ(core.GetProgramSettings().GetMailReturnAddress(), "ret@example");
+  EXPECT_EQ(core.GetProgramSettings().GetLoginText(), "hello");
+  EXPECT_EQ(core.GetProgramSettings().GetTelnetLoginPrompts(), "user");
+  EXPECT_EQ(core.GetProgramSettings().GetTelnetPasswordPrompts(), "pass");
+  EXPECT_EQ(core.GetProgramSettings().GetTelnetCommandPrompts(), "#");
+  EXPECT_EQ(core.GetProgramSettings().GetAlarmText(), "am");
+  EXPECT_EQ(core.GetProgramSettings().GetRestartText(), "rm");
+  EXPECT_EQ(core.GetProgramSettings().GetAcknowledgeText(), "km");
+  EXPECT_EQ(core.GetProgramSettings().GetAlarmSubject(), "as");
+  EXPECT_EQ(core.GetProgramSettings().GetRestartSubject(), "rs");
+  EXPECT_EQ(core.GetProgramSettings().GetAcknowledgeSubject(), "ks");
+  EXPECT_EQ(core.GetProgramSettings().GetSyslogServerPort(), 10514u);
+  EXPECT_EQ(core.GetProgramSettings().GetSyslogServerTimeToLive(), 120u);
+  EXPECT_FALSE(core.GetProgramSettings().IsSyslogServerOn());
+  EXPECT_EQ(core.GetProgramSettings().GetXmlCommandPortNumber(), 18081u);
+  EXPECT_FALSE(core.GetProgramSettings().IsXmlCommandPortOn());
   EXPECT_EQ(core.GetXmlCommandPortKey(), "123456789012");
-  EXPECT_EQ(core.GetXmlCommandPortHosts(), "10.0.0.1,10.0.0.2");
+  EXPECT_EQ(core.GetProgramSettings().GetXmlCommandPortHosts(), "10.0.0.1,10.0.0.2");
   EXPECT_EQ(core.GetDefaultTestInterval(), 30u);
   EXPECT_EQ(core.GetDefaultAlarmDelay(), 90u);
   EXPECT_EQ(core.GetDefaultAlarmGeneration(), 3u);
-  EXPECT_EQ(core.GetProxyAddress(), "proxy");
-  EXPECT_EQ(core.GetProxyPort(), 3128u);
+  EXPECT_EQ(core.GetProgramSettings().GetProxyAddress(), "proxy");
+  EXPECT_EQ(core.GetProgramSettings().GetProxyPort(), 3128u);
   ASSERT_NE(core.GetOdbcLog(), nullptr);
   EXPECT_EQ(core.GetOdbcLog()->GetDataSource(), "dsn");
   EXPECT_EQ(core.GetOdbcLog()->GetDatabase(), "db");
@@ -260,10 +260,11 @@ TEST_F(TProgramSettingsPagesTest, StoreWritesEverySetting) {
   ASSERT_NE(core.GetSyslogClient(), nullptr);
   EXPECT_EQ(core.GetSyslogClient()->GetHost(), "127.0.0.1");
   EXPECT_EQ(core.GetSyslogClient()->GetPort(), 1514u);
-  EXPECT_EQ(core.GetPageGatePollDirectory(), "/var/pg");
-  EXPECT_EQ(core.GetPageGateHost(), "pg");
-  EXPECT_EQ(core.GetPageGateMethod(), 1u);
-  EXPECT_EQ(core.GetIpFilter(), "10.0.0.1 - 10.0.0.9, 192.168.0.1 - 192.168.0.2");
+  EXPECT_EQ(core.GetProgramSettings().GetPageGatePollDirectory(), "/var/pg");
+  EXPECT_EQ(core.GetProgramSettings().GetPageGateHost(), "pg");
+  EXPECT_EQ(core.GetProgramSettings().GetPageGateMethod(), 1u);
+  EXPECT_EQ(core.GetProgramSettings().GetIpFilter(),
+            "10.0.0.1 - 10.0.0.9, 192.168.0.1 - 192.168.0.2");
   EXPECT_TRUE(core.AreSettingsChanged());
 }
 
@@ -281,10 +282,10 @@ TEST_F(TProgramSettingsPagesTest, BackupChoicesAndTheirMarks) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.choice);
     Store(std::string("lstRefresh=20&lstTavrixBackupInterval=") + c.choice);
-    EXPECT_EQ(Core().GetBackupInterval(), c.hours);
+    EXPECT_EQ(Core().GetProgramSettings().GetBackupInterval(), c.hours);
     EXPECT_EQ(Get(kPage).Variable(c.marked), "selected");
   }
-  Core().SetBackupSettings(true, 48);
+  Core().GetProgramSettings().SetBackupSettings(true, 48);
   EXPECT_EQ(Get(kPage).Variable("BACKUP_INTERVAL_3_SELECTED"), "selected");
   // A refused form keeps the posted choice; one out of range marks the first.
   const TPageCapture::TPage page = Post("lstRefresh=20&lstTavrixBackupInterval=9&txtAlarmDelay=1");
@@ -294,19 +295,19 @@ TEST_F(TProgramSettingsPagesTest, BackupChoicesAndTheirMarks) {
 
 // Check boxes are on when posted and off when absent: a form without any turns all six off.
 TEST_F(TProgramSettingsPagesTest, AbsentCheckBoxesTurnTheirSwitchesOff) {
-  Core().SetBackupSettings(true, 168);
+  Core().GetProgramSettings().SetBackupSettings(true, 168);
   Core().GetLog().SetEventLogOn(true);
   Core().GetLog().SetOdbcLogOn(true);
   Core().GetLog().SetSysLogOn(true);
-  Core().SetSyslogServerSettings(true, 10514, 600);
-  Core().SetXmlCommandPortSettings(true, 18081);
+  Core().GetProgramSettings().SetSyslogServerSettings(true, 10514, 600);
+  Core().GetProgramSettings().SetXmlCommandPortSettings(true, 18081);
   Store("lstRefresh=20");
-  EXPECT_FALSE(Core().AreBackupsOn());
+  EXPECT_FALSE(Core().GetProgramSettings().AreBackupsOn());
   EXPECT_FALSE(Core().GetLog().IsEventLogOn());
   EXPECT_FALSE(Core().GetLog().IsOdbcLogOn());
   EXPECT_FALSE(Core().GetLog().IsSysLogOn());
-  EXPECT_FALSE(Core().IsSyslogServerOn());
-  EXPECT_FALSE(Core().IsXmlCommandPortOn());
+  EXPECT_FALSE(Core().GetProgramSettings().IsSyslogServerOn());
+  EXPECT_FALSE(Core().GetProgramSettings().IsXmlCommandPortOn());
 }
 
 // The secrets: an empty field or the mask keeps them, anything else replaces them, and
@@ -327,7 +328,7 @@ TEST_F(TProgramSettingsPagesTest, SecretsAreKeptAndNeverShown) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.posted);
     Store(std::string("lstRefresh=20") + c.posted);
-    EXPECT_EQ(Core().GetGsmPin(), c.pin);
+    EXPECT_EQ(Core().GetProgramSettings().GetGsmPin(), c.pin);
     EXPECT_EQ(Core().GetXmlCommandPortKey(), c.key);
     EXPECT_TRUE(Core().GetOdbcLog()->HasPassword());
   }
@@ -393,7 +394,7 @@ TEST_F(TProgramSettingsPagesTest, RefusedFormKeepsWhatWasPosted) {
   EXPECT_EQ(page.Variable("alarm_delay"), "5");
   EXPECT_EQ(page.Variable("test_interval"), "15");
   EXPECT_EQ(Loop(page, "lCOMPort", "comselected"), (std::vector<std::string>{"", "selected"}));
-  EXPECT_FALSE(Core().IsXmlCommandPortOn());
+  EXPECT_FALSE(Core().GetProgramSettings().IsXmlCommandPortOn());
   EXPECT_EQ(Core().GetDefaultTestInterval(), 60u);
 }
 
@@ -459,14 +460,14 @@ TEST_F(TProgramSettingsPagesTest, LockHeldElsewhere) {
 // A range list that fails the check never replaces the stored one, even when the store is
 // asked directly; an empty list on purpose admits all.
 TEST_F(TProgramSettingsPagesTest, InvalidRangeListNeverReplacesTheFilter) {
-  Core().SetIpFilter("10.0.0.1 - 10.0.0.2");
+  Core().GetProgramSettings().SetIpFilter("10.0.0.1 - 10.0.0.2");
   TNameValueList form;
   form.AddPair("txtIPRange", "not a range");
   TString error;
   ASSERT_TRUE(m_module->StoreSystemSettings("20", "COM1", form, true, error));
-  EXPECT_EQ(Core().GetIpFilter(), "10.0.0.1 - 10.0.0.2");
+  EXPECT_EQ(Core().GetProgramSettings().GetIpFilter(), "10.0.0.1 - 10.0.0.2");
   Store("lstRefresh=20&txtIPRange=");
-  EXPECT_EQ(Core().GetIpFilter(), "");
+  EXPECT_EQ(Core().GetProgramSettings().GetIpFilter(), "");
 }
 
 // The ODBC switch stored on twice prepares the table once; a failing preparation switches
@@ -512,8 +513,8 @@ TEST_F(TProgramSettingsPagesTest, EventLogSwitchFollowsItsStore) {
 TEST_F(TProgramSettingsPagesTest, PortZeroKeepsTheListenersShut) {
   Store("lstRefresh=20&chkXMLServer=on&txtXMLServerPort=&chkSyslogServer=on"
         "&txtSyslogServerPort=0&txtXMLServerKey=123456789012");
-  EXPECT_FALSE(Core().IsXmlCommandPortOn());
-  EXPECT_FALSE(Core().IsSyslogServerOn());
+  EXPECT_FALSE(Core().GetProgramSettings().IsXmlCommandPortOn());
+  EXPECT_FALSE(Core().GetProgramSettings().IsSyslogServerOn());
   EXPECT_EQ(m_model.CountMessage("Can not start XML server, invalid port 0"), 1);
   EXPECT_EQ(m_model.CountMessage("Can not start syslog server, invalid port 0"), 1);
   const TPageCapture::TPage page = Get(kPage);
@@ -524,7 +525,7 @@ TEST_F(TProgramSettingsPagesTest, PortZeroKeepsTheListenersShut) {
 // While a store waits for the syslog receiver to stop, the objects lock is free for readers.
 TEST_F(TProgramSettingsPagesTest, ReceiverStopDoesNotHoldTheObjectsLock) {
   Store("lstRefresh=20&chkSyslogServer=on&txtSyslogServerPort=10514");
-  ASSERT_TRUE(Core().IsSyslogServerOn());
+  ASSERT_TRUE(Core().GetProgramSettings().IsSyslogServerOn());
   m_model.Factory().holdSyslogServerStop = true;
   m_model.Recorder().Clear();
   std::thread store([&] { Store("lstRefresh=20"); });
@@ -536,7 +537,7 @@ TEST_F(TProgramSettingsPagesTest, ReceiverStopDoesNotHoldTheObjectsLock) {
   }
   m_model.Factory().holdSyslogServerStop = false;
   store.join();
-  EXPECT_FALSE(Core().IsSyslogServerOn());
+  EXPECT_FALSE(Core().GetProgramSettings().IsSyslogServerOn());
 }
 
 TEST(XmlServerFieldsTest, LineBreaksAndNul) {
