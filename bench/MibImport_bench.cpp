@@ -71,7 +71,7 @@ int main() {
     }
   });
   TRefPtr<TMibTree> tree = MakeRef<TMibTree>();
-  TTavrixMIBParserThread thread(core, *tree);
+  TTavrixMIBParserThread thread(core.GetClientContext(), *tree);
   TPtrArray<TString> files;
   TFile::FindFiles((root / "mib_parser").c_str(), "*.mib", &files, true);
 

@@ -42,7 +42,7 @@ constexpr int kSamples = kDays * kPerDay;
 class TFactory : public TCoreFactory {
  public:
   std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore& core) override {
-    return std::make_unique<TStatisticsDatabase>(core);
+    return std::make_unique<TStatisticsDatabase>(core.GetStatisticsContext());
   }
 };
 
@@ -127,7 +127,7 @@ int Run() {
   settings.requester = TReportRunSettings::kSystemRequester;
   settings.templateText = "<TMPL_LOOP NAME=lGraph><TMPL_VAR NAME=graph_image_id></TMPL_LOOP>";
   const long before = PeakKiB();
-  auto build = std::make_unique<CReportThread>(*core);
+  auto build = std::make_unique<CReportThread>(core->GetStatisticsContext());
   build->SetSettings(settings);
   build->SetReport(report, kFirst + kDays * 86400 + 3600);
   const auto buildStart = std::chrono::steady_clock::now();
@@ -177,7 +177,7 @@ int Run() {
   settings.exportFileName = "bench.txt";
   settings.odbcDataSource = "Default";
   settings.odbcDatabase = "OVT";
-  auto exporter = std::make_unique<CReportThread>(*core);
+  auto exporter = std::make_unique<CReportThread>(core->GetStatisticsContext());
   exporter->SetSettings(settings);
   exporter->SetReport(report, kFirst + kDays * 86400 + 3600);
   const auto exportStart = std::chrono::steady_clock::now();

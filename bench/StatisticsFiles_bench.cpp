@@ -27,7 +27,7 @@ constexpr uint32_t kStart = 1700000000;
 class TFactory : public TCoreFactory {
  public:
   std::unique_ptr<IStatisticsDatabase> CreateStatisticsDatabase(TTavrixCore& core) override {
-    return std::make_unique<TStatisticsDatabase>(core);
+    return std::make_unique<TStatisticsDatabase>(core.GetStatisticsContext());
   }
 };
 

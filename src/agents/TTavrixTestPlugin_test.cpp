@@ -119,7 +119,7 @@ TEST_F(TTavrixTestPluginTest, AgainstTheOwnCommandPort) {
   model.Core().GetProgramSettings().SetXmlCommandPortKey(kKey);
   const uint32_t op = model.AddOperator("watcher", "s3cret");
   model.AddOperatorGroup("watchers", {op});
-  TXmlCommandPort port(model.Core());
+  TXmlCommandPort port(model.Core().GetClientContext());
   ASSERT_TRUE(port.Create(0u)) << port.GetErrorText().Str();
   ASSERT_TRUE(port.Listen()) << port.GetErrorText().Str();
   const uint16_t number = port.GetLocalPort();

@@ -54,13 +54,7 @@ class TFakeContextRoad {
   TFakeClock& Clock() { return m_clock; }
   std::string Folder() { return m_context.GetStatisticsFolder().Str(); }
   TRefPtr<TStatisticsCollection> MakeStatusCollection(uint32_t agentId) {
-    TRefPtr<IStatisticsCollection> made = m_database.GetCollection(agentId, 2);
-    TRefPtr<TStatisticsCollection> collection(static_cast<TStatisticsCollection*>(made.Get()));
-    if (collection) {
-      collection->SetStorageOpen(true);
-      collection->SetStatusSeries(true);
-    }
-    return collection;
+    return MakeCollectionOf(m_database, agentId, 2, true, true);
   }
 
  private:

@@ -36,6 +36,19 @@ inline std::vector<TSample> SamplesOf(const TStatisticsCollection& collection, b
   return result;
 }
 
+// A collection of the database with storage and pass-through as given.
+inline TRefPtr<TStatisticsCollection> MakeCollectionOf(TStatisticsDatabase& database,
+                                                       uint32_t agentId, uint8_t type,
+                                                       bool storage, bool passThrough) {
+  TRefPtr<IStatisticsCollection> made = database.GetCollection(agentId, type);
+  TRefPtr<TStatisticsCollection> collection(static_cast<TStatisticsCollection*>(made.Get()));
+  if (collection) {
+    collection->SetStorageOpen(storage);
+    collection->SetStatusSeries(passThrough);
+  }
+  return collection;
+}
+
 inline void ExpectSamples(const std::vector<TSample>& got, const std::vector<TSample>& want) {
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < got.size(); ++i) {
@@ -93,13 +106,7 @@ class TStatisticsTestCore {
   // A collection of the database with storage and pass-through as given.
   TRefPtr<TStatisticsCollection> MakeCollection(uint32_t agentId, uint8_t type, bool storage,
                                                 bool passThrough = false) {
-    TRefPtr<IStatisticsCollection> made = Database().GetCollection(agentId, type);
-    TRefPtr<TStatisticsCollection> collection(static_cast<TStatisticsCollection*>(made.Get()));
-    if (collection) {
-      collection->SetStorageOpen(storage);
-      collection->SetStatusSeries(passThrough);
-    }
-    return collection;
+    return MakeCollectionOf(Database(), agentId, type, storage, passThrough);
   }
 
  private:

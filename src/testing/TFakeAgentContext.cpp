@@ -6,13 +6,17 @@
 
 namespace ov {
 
-bool TFakeAgentContext::LoadLanguage(const std::string& path) {
+bool LoadTestLanguage(TLanguage& language, const std::string& path) {
   try {
-    m_language.Load(path.c_str());
+    language.Load(path.c_str());
   } catch (const std::exception&) {
     return false;
   }
-  return m_language.SelectLanguage("ENG");
+  return language.SelectLanguage("ENG");
+}
+
+bool TFakeAgentContext::LoadLanguage(const std::string& path) {
+  return LoadTestLanguage(m_language, path);
 }
 
 std::vector<std::string> TFakeAgentContext::GetLogLines() const {

@@ -25,6 +25,10 @@
 
 namespace ov {
 
+// Loads the English texts of a language file (the shipped resource.lng) into `language`;
+// false when it cannot be read. For the fake contexts.
+bool LoadTestLanguage(TLanguage& language, const std::string& path);
+
 class TFakeAgentContext : public IAgentContext {
  public:
   TFakeAgentContext() = default;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <exception>
 
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/CaughtException.h"
 #include "foundation/TTemplateParams.h"
+#include "testing/TFakeAgentContext.h"
 #include "model/TReportTemplate.h"
 
 namespace ov {
@@ -16,12 +16,7 @@ namespace ov {
 TFakeStatisticsContext::TFakeStatisticsContext() = default;
 
 bool TFakeStatisticsContext::LoadLanguage(const std::string& path) {
-  try {
-    m_language.Load(path.c_str());
-  } catch (const std::exception&) {
-    return false;
-  }
-  return m_language.SelectLanguage("ENG");
+  return LoadTestLanguage(m_language, path);
 }
 
 void TFakeStatisticsContext::SetServiceProvider(bool on, const TString& name) {
