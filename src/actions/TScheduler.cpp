@@ -81,9 +81,9 @@ void TScheduler::ValidateReferences() {
   m_core->GetObjectIds(objectIds);
   RemoveDeletedObjects(objectIds);
   TPtrArray<std::uint32_t> operatorIds;
-  m_core->GetOperatorIds(operatorIds);
+  m_core->GetOperatorStore().GetOperatorIds(operatorIds);
   TPtrArray<std::uint32_t> groupIds;
-  m_core->GetOperatorGroupIds(groupIds);
+  m_core->GetOperatorStore().GetOperatorGroupIds(groupIds);
   RemoveDeletedOperators(operatorIds);
   for (const TRefPtr<TScheduledEvent>& event : m_events) {
     event->RemoveInvalidReferences(operatorIds, groupIds);

@@ -151,14 +151,15 @@ void TScheduler::CollectRecipients(std::uint32_t kind, const TString& operatorPa
   TListLocks locks(m_core->GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
                                             {TListLocks::kOperatorGroups, TListLocks::kRead}});
   if (!locks.Lock(m_lockTimeoutMs)) return;
+  const TOperatorStore& store = m_core->GetOperatorStore();
   const std::uint32_t operatorId = ReadDecimal(operatorParam.View());
   if (!operatorParam.IsEmpty()) {
-    if (const TOperator* op = m_core->FindOperator(operatorId)) AppendEntries(*op, kind, entries);
+    if (const TOperator* op = store.FindOperator(operatorId)) AppendEntries(*op, kind, entries);
   }
   if (!groupParam.IsEmpty()) {
-    if (const TOperatorGroup* group = m_core->FindOperatorGroup(ReadDecimal(groupParam.View()))) {
+    if (const TOperatorGroup* group = store.FindOperatorGroup(ReadDecimal(groupParam.View()))) {
       for (const std::uint32_t memberId : group->GetOperatorIds()) {
-        const TOperator* op = m_core->FindOperator(memberId);
+        const TOperator* op = store.FindOperator(memberId);
         if (op != nullptr && op->GetId() != operatorId) AppendEntries(*op, kind, entries);
       }
     }

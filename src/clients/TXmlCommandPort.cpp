@@ -194,8 +194,8 @@ void TXmlCommandPort::Logon(const TRequest& request) {
   if (!request.userName.IsEmpty() && !request.password.IsEmpty()) {
     TListLocks operators(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
     if (!operators.Lock(TTavrixCore::kLockTimeoutMs)) return;
-    found = m_core.FindOperatorByLogin(request.userName.CStr(), request.password.CStr()) !=
-            nullptr;
+    found = m_core.GetOperatorStore().FindOperatorByLogin(request.userName.CStr(),
+                                                          request.password.CStr()) != nullptr;
   }
   if (found) {
     m_loggedOn = true;
@@ -225,14 +225,15 @@ void TXmlCommandPort::SendInfo(const TString& userName, const TString& password)
     TListLocks locks(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
                                              {TListLocks::kOperatorGroups, TListLocks::kRead}});
     if (!locks.Lock(TTavrixCore::kLockTimeoutMs)) return;
-    const TOperator* op = m_core.FindOperatorByLogin(userName.CStr(), password.CStr());
+    const TOperator* op =
+        m_core.GetOperatorStore().FindOperatorByLogin(userName.CStr(), password.CStr());
     if (op == nullptr) {
       locks.Unlock();
       SendReply(MakeReply("ERROR", "Invalid username or password."));
       return;
     }
-    for (int i = 0; i < m_core.GetOperatorGroupCount(); ++i) {
-      const TOperatorGroup* group = m_core.GetOperatorGroup(i);
+    for (int i = 0; i < m_core.GetOperatorStore().GetOperatorGroupCount(); ++i) {
+      const TOperatorGroup* group = m_core.GetOperatorStore().GetOperatorGroup(i);
       if (group->ContainsOperator(op->GetId())) groupIds.push_back(group->GetId());
     }
   }

@@ -39,9 +39,9 @@ void TTavrixCore::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
   const uint32_t groupId =
       agent.GetAcknowledgeGroupId() != 0 ? agent.GetAcknowledgeGroupId() : object.GetOperatorGroupId();
   if (groupId == 0) return;
-  const TOperator* acknowledging = FindOperatorByName(userName.CStr());
+  const TOperator* acknowledging = m_operatorStore.FindOperatorByName(userName.CStr());
   const uint32_t acknowledgingId = acknowledging != nullptr ? acknowledging->GetId() : 0;
-  const TOperatorGroup* group = FindOperatorGroup(groupId);
+  const TOperatorGroup* group = m_operatorStore.FindOperatorGroup(groupId);
   if (group == nullptr) return;
   IActionJobBuilder* jobs = m_factory.GetActionJobBuilder();
   if (jobs == nullptr) {
@@ -56,7 +56,7 @@ void TTavrixCore::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
   const uint32_t logGroup = object.GetOperatorGroupId();
   for (const uint32_t operatorId : group->GetOperatorIds()) {
     if (operatorId == acknowledgingId) continue;
-    const TOperator* op = FindOperator(operatorId);
+    const TOperator* op = m_operatorStore.FindOperator(operatorId);
     if (op == nullptr) continue;
     // One notice per operator and channel, for this operator alone.
     if ((channels & kAcknowledgeMail) != 0 && !op->GetEmail().IsEmpty()) {

@@ -75,7 +75,7 @@ bool TTavrixCore::ImportObjects(const char* text, bool allOrNothing, TString& re
       object->SetName(fields[0]);
       object->SetDestination(fields[1]);
       object->SetDescription(fields[2]);
-      object->SetOperatorGroupId(GetDefaultOperatorGroupId());
+      object->SetOperatorGroupId(m_operatorStore.GetDefaultOperatorGroupId());
       object->SetActionListId(GetDefaultActionListId());
       object->SetNetworkId(GetDefaultNetworkId());
       TString mac;

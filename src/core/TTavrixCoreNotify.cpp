@@ -98,12 +98,12 @@ void TTavrixCore::CollectRecipients(const TOperatorGroup& group, const TAlarmAct
   TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kRead}});
   const bool schedule = onDuty && scheduler.Lock(kLockTimeoutMs) && m_scheduler;
   for (const uint32_t operatorId : group.GetOperatorIds()) {
-    const TOperator* op = FindOperator(operatorId);
+    const TOperator* op = m_operatorStore.FindOperator(operatorId);
     if (op == nullptr) continue;
     const bool selected = wholeGroup || (schedule && m_scheduler->IsOperatorOnDuty(op->GetId()));
     // A substitute takes the operator's place with the duty decision made for the operator.
     if (op->GetSubstituteId() != 0) {
-      op = FindOperator(op->GetSubstituteId());
+      op = m_operatorStore.FindOperator(op->GetSubstituteId());
       if (op == nullptr) continue;
     }
     if (selected) AddOperatorRecipient(*op, channel, recipients);
@@ -113,12 +113,12 @@ void TTavrixCore::CollectRecipients(const TOperatorGroup& group, const TAlarmAct
     recipients.Add(TMailRecipient("Extra recipient", action.GetExtraRecipients()));
   }
   if (recipients.GetCount() != 0) return;
-  if (const TOperator* manager = FindOperator(group.GetLeaderId())) {
+  if (const TOperator* manager = m_operatorStore.FindOperator(group.GetLeaderId())) {
     AddOperatorRecipient(*manager, channel, recipients);
     return;
   }
   for (const uint32_t operatorId : group.GetOperatorIds()) {
-    if (const TOperator* op = FindOperator(operatorId)) {
+    if (const TOperator* op = m_operatorStore.FindOperator(operatorId)) {
       AddOperatorRecipient(*op, channel, recipients);
     }
   }
@@ -173,7 +173,8 @@ TString TTavrixCore::BuildOnDutyText(bool operatorsLockHeld) {
   if (!operatorsLockHeld) locks.Add(TListLocks::kOperators, TListLocks::kRead);
   if (!locks.Lock(kLockTimeoutMs) || !m_scheduler) return TString();
   TString text;
-  for (const TRefPtr<TOperator>& op : m_operators) {
+  for (int i = 0; i < m_operatorStore.GetOperatorCount(); ++i) {
+    const TOperator* op = m_operatorStore.GetOperator(i);
     if (!m_scheduler->IsOperatorOnDuty(op->GetId())) continue;
     TString name, phone, cellular, address1, address2, other;
     op->GetInfo(name, phone, cellular, address1, address2, other);
@@ -425,7 +426,7 @@ void TTavrixCore::ExecuteAlarmAction(TTavrixPlugin& agent, TAlarmAction& action,
   enum class TGroupStep { kListed, kNoLocks, kNoGroup };
   const auto groupStep = [&](uint32_t channel, bool wholeGroup, const char* missingGroup) {
     if (!operatorLocks.Lock(kLockTimeoutMs)) return TGroupStep::kNoLocks;
-    const TOperatorGroup* group = FindOperatorGroup(groupId);
+    const TOperatorGroup* group = m_operatorStore.FindOperatorGroup(groupId);
     if (group == nullptr) {
       operatorLocks.Unlock();
       LogSystemMessage(TString::Formatted(missingGroup, agent.GetName().CStr(),

@@ -282,7 +282,9 @@ std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
   s.push_back(Long("TAVRIX_LIST_DEF", m_defaultActionListId));
   s.push_back(Long("NW_DEF_ID", m_defaultNetworkId));
   s.push_back(Long("REPORTT_DID", m_defaultReportTemplateId));
-  s.push_back(Long("TAVRIX_OP_DEF", m_defaultOperatorGroupId));
+  s.push_back(LongThrough(
+      "TAVRIX_OP_DEF", [this] { return m_operatorStore.GetDefaultOperatorGroupId(); },
+      [this](uint32_t id) { m_operatorStore.SetDefaultOperatorGroupId(id); }));
   s.push_back(FixedText(
       "MISC_ERROR_F", [this] { return GetAlarmText(); },
       [this](const TString& text) { SetAlarmText(text); }, true, kDefaultAlarmText));
@@ -540,9 +542,9 @@ void TTavrixCore::ReadComponentBlocks(TDataFile& data, const TString& path) {
 
 void TTavrixCore::CommitLoadedRecords(TSettingsLoad& load) {
   m_settingsVersion = load.version;
-  for (const TRefPtr<TOperator>& op : load.operators) AddLoadedOperator(op.Get());
+  for (const TRefPtr<TOperator>& op : load.operators) m_operatorStore.AddLoadedOperator(op.Get());
   for (const TRefPtr<TOperatorGroup>& group : load.operatorGroups) {
-    AddLoadedOperatorGroup(group.Get());
+    m_operatorStore.AddLoadedOperatorGroup(group.Get());
   }
   // The stored default ids (TAVRIX_LIST_DEF, REPORTT_DID) stay as read.
   for (const TRefPtr<TReportTemplate>& reportTemplate : load.reportTemplates) {
@@ -711,13 +713,17 @@ void TTavrixCore::WriteSettingsEntries(TDataFile& data) {
   };
   if (m_scheduler) (void)m_scheduler->Save(data);
   writeKept(m_keptSchedulerBlocks);
-  for (const TRefPtr<TOperator>& op : m_operators) (void)op->SaveSettings(data);
+  for (int i = 0; i < m_operatorStore.GetOperatorCount(); ++i) {
+    (void)m_operatorStore.GetOperator(i)->SaveSettings(data);
+  }
   for (const TRefPtr<TReportTemplate>& reportTemplate : m_reportTemplates) {
     reportTemplate->Save(data);
   }
   for (const TRefPtr<TReport>& report : m_reports) report->Save(data);
   for (const TRefPtr<TNetwork>& network : m_networks) (void)network->SaveSettings(data);
-  for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) (void)group->SaveSettings(data);
+  for (int i = 0; i < m_operatorStore.GetOperatorGroupCount(); ++i) {
+    (void)m_operatorStore.GetOperatorGroup(i)->SaveSettings(data);
+  }
   {
     // The trees lock stands outside the order of the unlimited waits: taken with a time-out,
     // and a save that cannot have it fails and is retried (the settings stay marked).
@@ -1079,7 +1085,7 @@ void TTavrixCore::ValidateModelAtStart() {
   // 14. Operators: the rights of a file of version 1.0.
   {
     TListLocks operators(m_listLocks, {{TListLocks::kOperators, TListLocks::kWrite}});
-    if (operators.Lock(kLockTimeoutMs)) UpgradeOperatorRights(m_settingsVersion);
+    if (operators.Lock(kLockTimeoutMs)) m_operatorStore.UpgradeOperatorRights(m_settingsVersion);
   }
 }
 

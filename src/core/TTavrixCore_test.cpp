@@ -360,9 +360,10 @@ TEST_F(TTavrixCoreTest, ShutdownWaitsForRegisteredThreadsAndRefusesNewOnes) {
 
 TEST_F(TTavrixCoreTest, ShutdownWaitsForEveryLockHolder) {
   using LockOf = std::function<void(TTavrixCore&, std::function<void()>)>;
-  auto writer = [](TReadWriteLock& (TTavrixCore::*lock)()) -> LockOf {
+  using LockGetter = std::function<TReadWriteLock&(TTavrixCore&)>;
+  auto writer = [](LockGetter lock) -> LockOf {
     return [lock](TTavrixCore& core, std::function<void()> whileHeld) {
-      TWriteGuard guard((core.*lock)());
+      TWriteGuard guard(lock(core));
       ASSERT_TRUE(guard.Lock(TReadWriteLock::kInfinite));
       whileHeld();
     };
@@ -370,7 +371,12 @@ TEST_F(TTavrixCoreTest, ShutdownWaitsForEveryLockHolder) {
   static const char* const kNames[] = {"operators", "operator groups", "action lists", "objects",
                                        "scheduler", "reports", "log semaphore", "dependency trees"};
   const LockOf kLocks[] = {
-      writer(&TTavrixCore::GetOperatorLock),    writer(&TTavrixCore::GetOperatorGroupLock),
+      writer([](TTavrixCore& core) -> TReadWriteLock& {
+        return core.GetOperatorStore().GetOperatorLock();
+      }),
+      writer([](TTavrixCore& core) -> TReadWriteLock& {
+        return core.GetOperatorStore().GetOperatorGroupLock();
+      }),
       writer(&TTavrixCore::GetActionListLock),  writer(&TTavrixCore::GetObjectLock),
       writer(&TTavrixCore::GetSchedulerLock),   writer(&TTavrixCore::GetReportLock),
       [](TTavrixCore& core, std::function<void()> whileHeld) {

@@ -39,7 +39,7 @@ bool TOperatorModule::Login(const TString& name, const TString& password, TLogin
       error = kLocked;
       return false;
     }
-    if (const TOperator* op = m_core.FindOperatorByName(name)) {
+    if (const TOperator* op = m_core.GetOperatorStore().FindOperatorByName(name)) {
       found = true;
       stored = op->GetPasswordHash();
       info.m_rights = op->GetRights();
@@ -65,7 +65,7 @@ uint32_t TOperatorModule::GetOperatorRights(const TString& name, TString& error,
     error = kLocked;
     return 0;
   }
-  const TOperator* op = m_core.FindOperatorByName(name);
+  const TOperator* op = m_core.GetOperatorStore().FindOperatorByName(name);
   if (op == nullptr) {
     error = kOperatorDeleted;
     return 0;
@@ -75,7 +75,8 @@ uint32_t TOperatorModule::GetOperatorRights(const TString& name, TString& error,
 
 bool TOperatorModule::OperatorExists(const TString& name) {
   TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
-  return guard.Lock(m_lockTimeoutMs) && m_core.FindOperatorByName(name) != nullptr;
+  return guard.Lock(m_lockTimeoutMs) &&
+         m_core.GetOperatorStore().FindOperatorByName(name) != nullptr;
 }
 
 bool TOperatorModule::CheckQuickLoginKey(const TString& name, const TString& key) {
@@ -84,7 +85,7 @@ bool TOperatorModule::CheckQuickLoginKey(const TString& name, const TString& key
   {
     TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
     if (!guard.Lock(m_lockTimeoutMs)) return false;
-    const TOperator* op = m_core.FindOperatorByName(name);
+    const TOperator* op = m_core.GetOperatorStore().FindOperatorByName(name);
     if (op != nullptr && op->HasQuickLoginKey()) {
       copy = *op;
       found = true;
@@ -103,7 +104,7 @@ bool TOperatorModule::OperatorHasRight(uint32_t operatorId, uint32_t rights, TSt
     error = kLocked;
     return false;
   }
-  const TOperator* op = m_core.FindOperator(operatorId);
+  const TOperator* op = m_core.GetOperatorStore().FindOperator(operatorId);
   return op != nullptr && (op->GetRights() & rights) != 0;
 }
 
@@ -114,7 +115,7 @@ bool TOperatorModule::OperatorHasRightByName(const TString& login, uint32_t righ
     error = kLocked;
     return false;
   }
-  const TOperator* op = m_core.FindOperatorByName(login);
+  const TOperator* op = m_core.GetOperatorStore().FindOperatorByName(login);
   return op != nullptr && (op->GetRights() & rights) != 0;
 }
 
@@ -124,7 +125,7 @@ int64_t TOperatorModule::GetOperatorIdByName(const TString& login, TString& erro
     error = kLocked;
     return -1;
   }
-  const TOperator* op = m_core.FindOperatorByName(login);
+  const TOperator* op = m_core.GetOperatorStore().FindOperatorByName(login);
   return op != nullptr ? static_cast<int64_t>(op->GetId()) : -1;
 }
 
@@ -134,7 +135,7 @@ bool TOperatorModule::GetGroup(uint32_t groupId, TNameValueList& result, TString
     error = kLocked;
     return false;
   }
-  const TOperatorGroup* group = m_core.FindOperatorGroup(groupId);
+  const TOperatorGroup* group = m_core.GetOperatorStore().FindOperatorGroup(groupId);
   if (group == nullptr) {
     error = "Group not found";
     return false;
@@ -142,7 +143,8 @@ bool TOperatorModule::GetGroup(uint32_t groupId, TNameValueList& result, TString
   result.AddPair("groupname", group->GetName());
   result.AddPair("groupdescription", group->GetDescription());
   result.AddPair("groupid", TString::Formatted("%u", group->GetId()));
-  result.AddPair("default", groupId == m_core.GetDefaultOperatorGroupId() ? "1" : "0");
+  result.AddPair("default",
+                 groupId == m_core.GetOperatorStore().GetDefaultOperatorGroupId() ? "1" : "0");
   result.AddPair("leaderid", TString::Formatted("%u", group->GetLeaderId()));
   for (int i = 0; i < group->GetOperatorIds().GetCount(); ++i) {
     result.AddPair("operatorid", TString::Formatted("%u", group->GetOperatorIds().GetAt(i)));
