@@ -82,6 +82,28 @@ bool TOperatorStore::MakeOperatorQuickLoginKey(uint32_t operatorId, TString& key
   return true;
 }
 
+template <typename Find>
+TOperatorStore::TCopy TOperatorStore::CopyFound(uint32_t timeoutMs, TOperator& copy, Find find) {
+  TListLocks operators(m_locks, {{TListLocks::kOperators, TListLocks::kRead}});
+  if (!operators.Lock(timeoutMs)) return TCopy::kLocked;
+  const TOperator* op = find(*this);
+  if (op == nullptr) return TCopy::kNotFound;
+  copy = *op;
+  return TCopy::kCopied;
+}
+
+TOperatorStore::TCopy TOperatorStore::CopyOperatorByName(const char* login, uint32_t timeoutMs,
+                                                         TOperator& copy) {
+  return CopyFound(timeoutMs, copy,
+                   [login](const TOperatorStore& store) { return store.FindOperatorByName(login); });
+}
+
+TOperatorStore::TCopy TOperatorStore::CopyOperator(uint32_t id, uint32_t timeoutMs,
+                                                   TOperator& copy) {
+  return CopyFound(timeoutMs, copy,
+                   [id](const TOperatorStore& store) { return store.FindOperator(id); });
+}
+
 void TOperatorStore::UpgradeOperatorRights(const TString& settingsVersion) {
   if (settingsVersion != "1.0") return;
   for (const TRefPtr<TOperator>& op : m_operators) {

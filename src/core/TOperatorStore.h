@@ -63,6 +63,12 @@ class TOperatorStore {
   // 9000 ms) and marks the settings as changed; key gets the key, the only time it can be
   // shown. False (key empty) for an unknown operator or a lock not had.
   bool MakeOperatorQuickLoginKey(uint32_t operatorId, TString& key);
+  // A copy of the operator with that login (or id), taken under the operators lock as a
+  // reader, which this takes itself within timeoutMs (TReadWriteLock::kInfinite: no limit),
+  // for callers that only read its fields. REQUIRES: the operators lock not held.
+  enum class TCopy : uint8_t { kCopied, kNotFound, kLocked };
+  TCopy CopyOperatorByName(const char* login, uint32_t timeoutMs, TOperator& copy);
+  TCopy CopyOperator(uint32_t id, uint32_t timeoutMs, TOperator& copy);
   // With the settings version "1.0": rewrites every operator's rights mask to the current
   // set of bits. REQUIRES: the operators lock held as a writer.
   void UpgradeOperatorRights(const TString& settingsVersion);
@@ -98,6 +104,10 @@ class TOperatorStore {
 
  private:
   static constexpr uint32_t kLockTimeoutMs = 9000;
+
+  // The copy of what find(this) returns, under the operators lock (reader, timeoutMs).
+  template <typename Find>
+  TCopy CopyFound(uint32_t timeoutMs, TOperator& copy, Find find);
 
   TListLocks::TSet& m_locks;
   TSettingsChanged m_settingsChanged;

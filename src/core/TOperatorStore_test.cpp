@@ -2,10 +2,12 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/TOperatorStore.h"
 #include "core/TPasswordHash.h"
 #include "foundation/DataFileEntries.h"
+#include "foundation/TWriteGuard.h"
 #include "platform/Semaphore.h"
 #include "testing/TBlockFile.h"
 #include "testing/TTempDir.h"
@@ -205,6 +207,48 @@ TEST_F(TOperatorStoreTest, QuickLoginKeyIsMadeForTheOperatorAndMarksTheSettings)
   EXPECT_NE(second, key);
   EXPECT_TRUE(wall->CheckQuickLoginKey(second.CStr()));
   EXPECT_FALSE(wall->CheckQuickLoginKey(key.CStr()));
+}
+
+// The copies for callers that only read: one per find, and the lock not had within the
+// time-out says so rather than "not found".
+TEST_F(TOperatorStoreTest, CopiesAnOperatorUnderItsLock) {
+  TOperator* kari = AddOperator("Kari", "Secret", 0x20);
+  static const struct {
+    const char* name;
+    const char* login;  // null: by id
+    uint32_t id;
+    TOperatorStore::TCopy result;
+  } kCases[] = {
+      {"by name", "Kari", 0, TOperatorStore::TCopy::kCopied},
+      {"other case", "kari", 0, TOperatorStore::TCopy::kNotFound},
+      {"by id", nullptr, 1, TOperatorStore::TCopy::kCopied},
+      {"unknown id", nullptr, 0, TOperatorStore::TCopy::kNotFound},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TOperator copy;
+    const uint32_t id = c.id == 0 ? 0 : kari->GetId();
+    const TOperatorStore::TCopy result =
+        c.login != nullptr ? Store().CopyOperatorByName(c.login, 1000, copy)
+                           : Store().CopyOperator(id, 1000, copy);
+    EXPECT_EQ(result, c.result);
+    if (result == TOperatorStore::TCopy::kCopied) {
+      EXPECT_EQ(copy.GetId(), kari->GetId());
+      EXPECT_EQ(copy.GetRights(), 0x20u);
+      EXPECT_TRUE(copy.CheckPassword("Secret"));
+    }
+  }
+
+  TWriteGuard held(Store().GetOperatorLock());
+  ASSERT_TRUE(held.Lock(1000));
+  TOperatorStore::TCopy result = TOperatorStore::TCopy::kCopied;
+  // Another thread, so that the lock is not taken twice by one thread.
+  std::thread reader([&] {
+    TOperator copy;
+    result = Store().CopyOperatorByName("Kari", 10, copy);
+  });
+  reader.join();
+  EXPECT_EQ(result, TOperatorStore::TCopy::kLocked);
 }
 
 }  // namespace
