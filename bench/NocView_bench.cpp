@@ -51,13 +51,13 @@ struct TModel : TObjectModelBench {
       return std::make_unique<TCaptureWebServer>(capture->Server());
     };
     core->StartWebServer();
-    TWriteGuard operators(core->GetOperatorLock());
+    TWriteGuard operators(core->GetOperatorStore().GetOperatorLock());
     operators.Lock(TReadWriteLock::kInfinite);
     for (int i = 0; i < kOperators; ++i) {
       const std::string name = "op" + std::to_string(i);
       TRefPtr<TOperator> op = MakeRef<TOperator>();
       op->SetUserName(name.c_str());
-      core->AddOperator(op.Get());
+      core->GetOperatorStore().AddOperator(op.Get());
       capture->AddOperator(name, "pw", 0);
       loggedIn += capture->LogIn(name, "pw").empty() ? 0 : 1;
     }

@@ -371,7 +371,7 @@ TEST_F(TSchedulerDayTest, RecipientsAreEmptyWhileTheOperatorLockIsHeld) {
   const uint32_t alice = AddOperator("alice", "a@x");
   AddEvent(1, Local(2024, 5, 1, 10, 15), {"", std::to_string(alice), "", "Body"});
   {
-    THeldLock held(m_core->GetOperatorLock());
+    THeldLock held(m_core->GetOperatorStore().GetOperatorLock());
     Simulate(Local(2024, 5, 1, 10, 15), Local(2024, 5, 1, 10, 15));
   }
   EXPECT_EQ(RanJobs(1), Lines{"mail 0  parts: to  | OVT scheduler | Body"});

@@ -1009,18 +1009,18 @@ TEST_F(OrvantaAgentsEndToEndTest, TheXmlPortAnswersAndATakenSyslogPortIsLogged) 
     TTavrixCore core(parts);
     uint32_t groupId = 0;
     {
-      TWriteGuard operators(core.GetOperatorLock());
+      TWriteGuard operators(core.GetOperatorStore().GetOperatorLock());
       ASSERT_TRUE(operators.Lock(TReadWriteLock::kInfinite));
-      TWriteGuard groups(core.GetOperatorGroupLock());
+      TWriteGuard groups(core.GetOperatorStore().GetOperatorGroupLock());
       ASSERT_TRUE(groups.Lock(TReadWriteLock::kInfinite));
       const TRefPtr<TOperator> op = MakeRef<TOperator>();
       op->SetUserName("peer");
       op->SetPassword("peer-secret");
-      ASSERT_TRUE(core.AddOperator(op.Get()));
+      ASSERT_TRUE(core.GetOperatorStore().AddOperator(op.Get()));
       const TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
       group->SetName("peers");
       group->AddOperatorId(op->GetId());
-      ASSERT_TRUE(core.AddOperatorGroup(group.Get()));
+      ASSERT_TRUE(core.GetOperatorStore().AddOperatorGroup(group.Get()));
       groupId = group->GetId();
     }
     {
@@ -2128,12 +2128,12 @@ TEST_F(OrvantaAgentsEndToEndTest, APeerServerAgentWatchesAnotherServer) {
     TCoreFactory parts;
     TTavrixCore core(parts);
     if (!watcher) {
-      TWriteGuard operators(core.GetOperatorLock());
+      TWriteGuard operators(core.GetOperatorStore().GetOperatorLock());
       ASSERT_TRUE(operators.Lock(TReadWriteLock::kInfinite));
       const TRefPtr<TOperator> op = MakeRef<TOperator>();
       op->SetUserName("peer");
       op->SetPassword("peer-secret");
-      ASSERT_TRUE(core.AddOperator(op.Get()));
+      ASSERT_TRUE(core.GetOperatorStore().AddOperator(op.Get()));
     } else {
       TWriteGuard objects(core.GetObjectLock());
       ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));

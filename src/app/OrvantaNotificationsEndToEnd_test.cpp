@@ -97,17 +97,17 @@ class OrvantaNotificationsEndToEndTest : public ::testing::Test {
     op->SetUserName("ops");
     op->SetEmail(kOperatorMail);
     {
-      TWriteGuard operators(core.GetOperatorLock());
+      TWriteGuard operators(core.GetOperatorStore().GetOperatorLock());
       ASSERT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
-      ASSERT_TRUE(core.AddOperator(op.Get()));
+      ASSERT_TRUE(core.GetOperatorStore().AddOperator(op.Get()));
     }
     TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
     group->SetName("ops");
     group->AddOperatorId(op->GetId());
     {
-      TWriteGuard groups(core.GetOperatorGroupLock());
+      TWriteGuard groups(core.GetOperatorStore().GetOperatorGroupLock());
       ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-      ASSERT_TRUE(core.AddOperatorGroup(group.Get()));
+      ASSERT_TRUE(core.GetOperatorStore().AddOperatorGroup(group.Get()));
     }
     std::vector<uint32_t> listIds;
     for (uint32_t id : {1u, 2u}) {

@@ -78,7 +78,7 @@ TEST(TAppReportsTest, AnOperatorsRunLeavesItsPageInThatOperatorsAreaOnly) {
     op->SetUserName(login);
     op->SetPassword("Secret1");
     op->SetRights(0x40);
-    ASSERT_TRUE(core.AddOperator(op.Get()));
+    ASSERT_TRUE(core.GetOperatorStore().AddOperator(op.Get()));
   }
   TRefPtr<TReport> report = MakeRef<TReport>();
   {

@@ -62,7 +62,7 @@ TEST(TAppWebServerTest, AUserPageGoesIntoThatOperatorsLiveSessionOnly) {
     op->SetUserName(login);
     op->SetPassword("Secret1");
     op->SetRights(0x40);
-    ASSERT_TRUE(core.AddOperator(op.Get()));
+    ASSERT_TRUE(core.GetOperatorStore().AddOperator(op.Get()));
   }
   TOperatorModule operators(core);
   TAppWebServer web(core, &operators);

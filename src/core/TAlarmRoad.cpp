@@ -259,7 +259,7 @@ void TAlarmRoad::LookUpTextValues(TActionRun& run, const TActionKind& kind) {
 TAlarmRoad::TGroupStep TAlarmRoad::ListGroup(TActionRun& run, uint32_t channel, bool wholeGroup,
                                              const char* missingGroup) {
   if (!run.operatorLocks.Lock(TTavrixCore::kLockTimeoutMs)) return TGroupStep::kNoLocks;
-  const TOperatorGroup* group = m_core.FindOperatorGroup(run.groupId);
+  const TOperatorGroup* group = m_core.GetOperatorStore().FindOperatorGroup(run.groupId);
   if (group == nullptr) {
     run.operatorLocks.Unlock();
     m_core.LogSystemMessage(

@@ -40,9 +40,9 @@ void TAlarmRoad::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
   const uint32_t groupId = agent.GetAcknowledgeGroupId() != 0 ? agent.GetAcknowledgeGroupId()
                                                               : object.GetOperatorGroupId();
   if (groupId == 0) return;
-  const TOperator* acknowledging = m_core.FindOperatorByName(userName.CStr());
+  const TOperator* acknowledging = m_core.GetOperatorStore().FindOperatorByName(userName.CStr());
   const uint32_t acknowledgingId = acknowledging != nullptr ? acknowledging->GetId() : 0;
-  const TOperatorGroup* group = m_core.FindOperatorGroup(groupId);
+  const TOperatorGroup* group = m_core.GetOperatorStore().FindOperatorGroup(groupId);
   if (group == nullptr) return;
   IActionJobBuilder* jobs = m_factory.GetActionJobBuilder();
   if (jobs == nullptr) {
@@ -57,7 +57,7 @@ void TAlarmRoad::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
   const uint32_t logGroup = object.GetOperatorGroupId();
   for (const uint32_t operatorId : group->GetOperatorIds()) {
     if (operatorId == acknowledgingId) continue;
-    const TOperator* op = m_core.FindOperator(operatorId);
+    const TOperator* op = m_core.GetOperatorStore().FindOperator(operatorId);
     if (op == nullptr) continue;
     // One notice per operator and channel, for this operator alone.
     if ((channels & kAcknowledgeMail) != 0 && !op->GetEmail().IsEmpty()) {

@@ -79,7 +79,7 @@ TEST_F(TAlarmRoadAcknowledgeTest, LockTimeOutSendsNothing) {
   m_agent->SetAcknowledgeGroupId(m_group);
   // The operators lock is busy (here: held by this very thread, which the lock refuses at
   // once instead of letting the test wait out its time-out).
-  TWriteGuard operators(m_core->GetOperatorLock());
+  TWriteGuard operators(m_core->GetOperatorStore().GetOperatorLock());
   ASSERT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
   Dispatch("alice", kMailAndSms);
   EXPECT_EQ(Jobs(),

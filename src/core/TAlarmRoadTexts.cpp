@@ -152,12 +152,12 @@ void TAlarmRoad::CollectRecipients(const TOperatorGroup& group, const TAlarmActi
   const bool schedule =
       onDuty && scheduler.Lock(TTavrixCore::kLockTimeoutMs) && dutySchedule != nullptr;
   for (const uint32_t operatorId : group.GetOperatorIds()) {
-    const TOperator* op = m_core.FindOperator(operatorId);
+    const TOperator* op = m_core.GetOperatorStore().FindOperator(operatorId);
     if (op == nullptr) continue;
     const bool selected = wholeGroup || (schedule && dutySchedule->IsOperatorOnDuty(op->GetId()));
     // A substitute takes the operator's place with the duty decision made for the operator.
     if (op->GetSubstituteId() != 0) {
-      op = m_core.FindOperator(op->GetSubstituteId());
+      op = m_core.GetOperatorStore().FindOperator(op->GetSubstituteId());
       if (op == nullptr) continue;
     }
     if (selected) AddOperatorRecipient(*op, channel, recipients);
@@ -167,12 +167,12 @@ void TAlarmRoad::CollectRecipients(const TOperatorGroup& group, const TAlarmActi
     recipients.Add(TMailRecipient("Extra recipient", action.GetExtraRecipients()));
   }
   if (recipients.GetCount() != 0) return;
-  if (const TOperator* manager = m_core.FindOperator(group.GetLeaderId())) {
+  if (const TOperator* manager = m_core.GetOperatorStore().FindOperator(group.GetLeaderId())) {
     AddOperatorRecipient(*manager, channel, recipients);
     return;
   }
   for (const uint32_t operatorId : group.GetOperatorIds()) {
-    if (const TOperator* op = m_core.FindOperator(operatorId)) {
+    if (const TOperator* op = m_core.GetOperatorStore().FindOperator(operatorId)) {
       AddOperatorRecipient(*op, channel, recipients);
     }
   }
@@ -230,8 +230,8 @@ TString TAlarmRoad::BuildOnDutyText(bool operatorsLockHeld) {
   IScheduler* dutySchedule = m_core.GetScheduler();
   if (!locks.Lock(TTavrixCore::kLockTimeoutMs) || dutySchedule == nullptr) return TString();
   TString text;
-  for (int i = 0; i < m_core.GetOperatorCount(); ++i) {
-    const TOperator* op = m_core.GetOperator(i);
+  for (int i = 0; i < m_core.GetOperatorStore().GetOperatorCount(); ++i) {
+    const TOperator* op = m_core.GetOperatorStore().GetOperator(i);
     if (!dutySchedule->IsOperatorOnDuty(op->GetId())) continue;
     TString name, phone, cellular, address1, address2, other;
     op->GetInfo(name, phone, cellular, address1, address2, other);

@@ -54,12 +54,12 @@ class TAlarmRoadTextsTest : public TAlarmRoadFixture {
   // The recipients CollectRecipients gives for the group and flags.
   std::string Recipients(uint32_t groupId, const TAlarmAction& action, bool onDuty,
                          bool wholeGroup, uint32_t channel) {
-    TReadGuard operators(m_core->GetOperatorLock());
-    TReadGuard groups(m_core->GetOperatorGroupLock());
+    TReadGuard operators(m_core->GetOperatorStore().GetOperatorLock());
+    TReadGuard groups(m_core->GetOperatorStore().GetOperatorGroupLock());
     EXPECT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
     EXPECT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
     TPtrArray<TMailRecipient> recipients;
-    Road().CollectRecipients(*m_core->FindOperatorGroup(groupId), action, recipients, onDuty,
+    Road().CollectRecipients(*m_core->GetOperatorStore().FindOperatorGroup(groupId), action, recipients, onDuty,
                              wholeGroup, !action.GetExtraRecipients().IsEmpty(), channel);
     return TRecordingJobBuilder::FormatRecipients(recipients);
   }
@@ -110,10 +110,12 @@ TEST_F(TAlarmRoadTextsTest, Recipients) {
     m_factory.operatorsOnDuty.clear();
     for (const int index : c.onDutyOperators) m_factory.operatorsOnDuty.push_back(operators[index]);
     {
-      TWriteGuard lock(m_core->GetOperatorLock());
+      TWriteGuard lock(m_core->GetOperatorStore().GetOperatorLock());
       ASSERT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
-      m_core->FindOperator(alice)->SetSubstituteId(
-          c.substituteOfAlice < 0 ? 0 : c.substituteOfAlice == 9 ? 999 : operators[c.substituteOfAlice]);
+      const uint32_t substitute = c.substituteOfAlice < 0 ? 0
+                                  : c.substituteOfAlice == 9 ? 999
+                                  : operators[c.substituteOfAlice];
+      m_core->GetOperatorStore().FindOperator(alice)->SetSubstituteId(substitute);
     }
     TAlarmAction action;
     action.SetExtraRecipients(c.extra);
@@ -211,10 +213,11 @@ TEST_F(TAlarmRoadTextsTest, OperatorsOnDuty) {
   const uint32_t bob = AddOperator("bob", "b@x");
   AddOperator("carol", "c@x");
   {
-    TWriteGuard lock(m_core->GetOperatorLock());
+    TOperatorStore& store = m_core->GetOperatorStore();
+    TWriteGuard lock(store.GetOperatorLock());
     ASSERT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
-    m_core->FindOperator(alice)->SetInfo("Alice A", "555-1", "555-2", "", "", "");
-    m_core->FindOperator(bob)->SetInfo("Bob B", "", "", "", "", "");
+    store.FindOperator(alice)->SetInfo("Alice A", "555-1", "555-2", "", "", "");
+    store.FindOperator(bob)->SetInfo("Bob B", "", "", "", "", "");
   }
   m_factory.operatorsOnDuty = {alice, bob};
   EXPECT_EQ(Expand("%U", TNotificationInput()), "Alice A Phone: 555-1 Cell: 555-2\nBob B\n");

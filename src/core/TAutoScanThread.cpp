@@ -109,7 +109,7 @@ bool TAutoScanThread::ShouldStop() const {
 
 std::shared_ptr<TAutoScanThread::THostScan> TAutoScanThread::StartHost(const TString& address) {
   TRefPtr<TTavrixObject> object(new TTavrixObject(&m_core));
-  object->SetOperatorGroupId(m_core.GetDefaultOperatorGroupId());
+  object->SetOperatorGroupId(m_core.GetOperatorStore().GetDefaultOperatorGroupId());
   object->SetActionListId(m_core.GetActionListStore().GetDefaultActionListId());
   object->SetNetworkId(m_networkId);
   object->SetDestination(address);

@@ -61,17 +61,17 @@ std::unique_ptr<ITelnetSession> TCoreActionContext::CreateTelnetSession() {
 
 TListLocks::TSet& TCoreActionContext::GetListLocks() { return m_core.GetListLocks(); }
 const TOperator* TCoreActionContext::FindOperator(uint32_t id) const {
-  return m_core.FindOperator(id);
+  return m_core.GetOperatorStore().FindOperator(id);
 }
 const TOperatorGroup* TCoreActionContext::FindOperatorGroup(uint32_t id) const {
-  return m_core.FindOperatorGroup(id);
+  return m_core.GetOperatorStore().FindOperatorGroup(id);
 }
 void TCoreActionContext::GetObjectIds(TPtrArray<uint32_t>& ids) const { m_core.GetObjectIds(ids); }
 void TCoreActionContext::GetOperatorIds(TPtrArray<uint32_t>& ids) const {
-  m_core.GetOperatorIds(ids);
+  m_core.GetOperatorStore().GetOperatorIds(ids);
 }
 void TCoreActionContext::GetOperatorGroupIds(TPtrArray<uint32_t>& ids) const {
-  m_core.GetOperatorGroupIds(ids);
+  m_core.GetOperatorStore().GetOperatorGroupIds(ids);
 }
 bool TCoreActionContext::TriggerAgentTest(uint32_t objectId, uint32_t agentId) {
   return m_core.TriggerAgentTest(objectId, agentId);

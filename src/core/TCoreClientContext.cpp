@@ -52,13 +52,13 @@ TListLocks::TSet& TCoreClientContext::GetListLocks() { return m_core.GetListLock
 
 const TOperator* TCoreClientContext::FindOperatorByLogin(const char* login,
                                                          const char* password) const {
-  return m_core.FindOperatorByLogin(login, password);
+  return m_core.GetOperatorStore().FindOperatorByLogin(login, password);
 }
 
-int TCoreClientContext::GetOperatorGroupCount() const { return m_core.GetOperatorGroupCount(); }
+int TCoreClientContext::GetOperatorGroupCount() const { return m_core.GetOperatorStore().GetOperatorGroupCount(); }
 
 const TOperatorGroup* TCoreClientContext::GetOperatorGroup(int index) const {
-  return m_core.GetOperatorGroup(index);
+  return m_core.GetOperatorStore().GetOperatorGroup(index);
 }
 
 bool TCoreClientContext::GetObjectsXml(TString& xml, uint32_t operatorGroupId) {

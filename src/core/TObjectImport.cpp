@@ -82,7 +82,7 @@ bool TObjectImport::ImportObjects(const char* text, bool allOrNothing, TString& 
       object->SetName(fields[0]);
       object->SetDestination(fields[1]);
       object->SetDescription(fields[2]);
-      object->SetOperatorGroupId(m_core.GetDefaultOperatorGroupId());
+      object->SetOperatorGroupId(m_core.GetOperatorStore().GetDefaultOperatorGroupId());
       object->SetActionListId(m_core.GetActionListStore().GetDefaultActionListId());
       object->SetNetworkId(m_core.GetDefaultNetworkId());
       TString mac;

@@ -44,7 +44,7 @@ class TObjectImportTest : public ::testing::Test {
       Core().AddNetwork(network.Get());
     }
     m_defaultNetwork = network->GetId();
-    Core().SetDefaultOperatorGroupId(kDefaultGroup);
+    Core().GetOperatorStore().SetDefaultOperatorGroupId(kDefaultGroup);
     Core().GetActionListStore().SetDefaultActionListId(kDefaultList);
     // Hosts on no real link: a stand-in answers for the addresses it knows.
     Import().SetHostMacLookup([this](const TString& address, TString& mac) {

@@ -201,7 +201,7 @@ void TTavrixCore::GetLogEntries(TXmlSystemLog::TEntryList& list, uint32_t operat
   if (!groups.Lock(kLockTimeoutMs)) return;
   // The ids of the groups whose members include the operator, in list order.
   TPtrArray<uint32_t> ids;
-  GetOperatorGroupIdsOfOperator(ids, operatorId);
+  m_operatorStore.GetOperatorGroupIdsOfOperator(ids, operatorId);
   std::vector<int32_t> groupIds;
   for (uint32_t id : ids) groupIds.push_back(static_cast<int32_t>(id));
   m_log.CopyRecentEntries(&list, static_cast<int32_t>(operatorId), groupIds, kind);
@@ -595,7 +595,7 @@ void TTavrixCore::Shutdown() {
     m_actionThread.reset();
   }
 
-  ClearOperatorLists();
+  m_operatorStore.ClearOperatorLists();
 
   m_userModule.reset();
   m_operatorModule.reset();

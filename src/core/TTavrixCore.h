@@ -58,6 +58,7 @@
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
 #include "core/TProgramSettings.h"
+#include "core/TOperatorStore.h"
 #include "core/TReportRunList.h"
 #include "core/TReportRunSettings.h"
 #include "core/TReportStore.h"
@@ -275,10 +276,9 @@ class TTavrixCore : public IAgentContext {
   IClientContext& GetClientContext() { return m_clientContext; }
   // The list locks, for tests that hold one from another thread; the manager's own code takes
   // them through TListLocks, in the order it keeps: operators, operator groups, action lists,
-  // dependency trees, objects, scheduler, (log semaphore,) reports.
+  // dependency trees, objects, scheduler, (log semaphore,) reports. The operator store hands
+  // out the first two.
   TReadWriteLock& GetObjectLock() { return m_listLocks.Get(TListLocks::kObjects); }
-  TReadWriteLock& GetOperatorGroupLock() { return m_listLocks.Get(TListLocks::kOperatorGroups); }
-  TReadWriteLock& GetOperatorLock() { return m_listLocks.Get(TListLocks::kOperators); }
   TReadWriteLock& GetSchedulerLock() { return m_listLocks.Get(TListLocks::kScheduler); }
   // The set every TListLocks guard of this manager takes its locks from.
   TListLocks::TSet& GetListLocks() { return m_listLocks; }
@@ -325,55 +325,13 @@ class TTavrixCore : public IAgentContext {
   bool GetWebTemplateText(const char* name, TString& text);
   void RenderTemplate(const TString& text, const TTemplateParams& params, TString& output);
 
-  // ---- Operators and operator groups (TTavrixCoreOperators.cpp) ----
-  // Unless an operation says it takes its locks itself, the caller holds the operators lock
-  // (operator operations) or the operator-groups lock (group operations): as a reader to find,
-  // as a writer to add or delete. Pointers returned are borrowed: valid while the caller holds
-  // that lock. Logins and names are compared exactly, case-sensitively; finds return the
-  // first match in list order.
-  // A new operator: false when an operator with the same login exists; otherwise it gets a
-  // new id and is appended (reference taken).
-  bool AddOperator(TOperator* op);
-  // An operator read from the settings file, appended with its stored id.
-  void AddLoadedOperator(TOperator* op);
-  TOperator* FindOperator(uint32_t id) const;
-  TOperator* FindOperatorByName(const char* login) const;
-  // The operator with that login whose password is `password` (checked against its hash).
-  TOperator* FindOperatorByLogin(const char* login, const char* password) const;
-  int GetOperatorCount() const { return m_operators.GetCount(); }
-  // REQUIRES: 0 <= index < GetOperatorCount().
-  TOperator* GetOperator(int index) const { return m_operators[index].Get(); }
-  void GetOperatorIds(TPtrArray<uint32_t>& ids) const;
-  // Operators whose rights have at least one bit of the mask.
-  int CountOperatorsWithRights(uint32_t mask) const;
+  // ---- Operators and operator groups (TOperatorStore; TTavrixCoreOperators.cpp) ----
+  // The two lists and the default group id, with the operations on those alone.
+  TOperatorStore& GetOperatorStore() { return m_operatorStore; }
   // REQUIRES: the operators and the operator-groups lock held as a writer, the objects and
   // dependency-trees locks not held. Removes the operator from the list, from every group and
   // from the scheduler's schedules and events, then validates the groups.
   void DeleteOperator(uint32_t id);
-  // Quick-login key: makes a new access key for the operator (operators lock as a writer,
-  // 9000 ms) and marks the settings as changed; key gets the key, the only time it can be
-  // shown. False (key empty) for an unknown operator or a lock not had.
-  bool MakeOperatorQuickLoginKey(uint32_t operatorId, TString& key);
-
-  // A new group: gets a new id and is appended (reference taken).
-  bool AddOperatorGroup(TOperatorGroup* group);
-  // A group read from the settings file, appended with its stored id.
-  void AddLoadedOperatorGroup(TOperatorGroup* group);
-  TOperatorGroup* FindOperatorGroup(uint32_t id) const;
-  TOperatorGroup* FindOperatorGroupByName(const char* name) const;
-  int GetOperatorGroupCount() const { return m_operatorGroups.GetCount(); }
-  // REQUIRES: 0 <= index < GetOperatorGroupCount().
-  TOperatorGroup* GetOperatorGroup(int index) const { return m_operatorGroups[index].Get(); }
-  void GetOperatorGroupIds(TPtrArray<uint32_t>& ids) const;
-  // Appends the id of every group that holds the operator.
-  void GetOperatorGroupIdsOfOperator(TPtrArray<uint32_t>& ids, uint32_t operatorId) const;
-  // The n-th group (from 0, in list order) that holds the operator; null after the last.
-  TOperatorGroup* GetOperatorGroupOfOperator(uint32_t operatorId, int n) const;
-  // TAVRIX_OP_DEF (0xFFFFFFFF while there is none).
-  void SetDefaultOperatorGroupId(uint32_t id) { m_defaultOperatorGroupId = static_cast<int32_t>(id); }
-  uint32_t GetDefaultOperatorGroupId() const {
-    return static_cast<uint32_t>(m_defaultOperatorGroupId);
-  }
   // REQUIRES: the operator-groups lock held as a writer, the objects and dependency-trees
   // locks not held. Removes the group, clears it from the scheduler's events and validates
   // the groups (a new default group and administrator when the default group went).
@@ -387,9 +345,6 @@ class TTavrixCore : public IAgentContext {
   // lock held, the operators lock not held (start-up). Makes sure the default group exists
   // and that every object names an existing group.
   void ValidateGroup();
-  // With the settings version "1.0": rewrites every operator's rights mask to the current
-  // set of bits. REQUIRES: the operators lock held as a writer.
-  void UpgradeOperatorRights(const TString& settingsVersion);
   // ---- Access questions of the web server; each takes its own locks (readers, 9000 ms
   // each, one after the other: objects, operators, operator groups) and answers false when
   // one is not had. REQUIRES: the caller holds none of those locks.
@@ -796,7 +751,6 @@ class TTavrixCore : public IAgentContext {
   TAlarmRoad m_alarmRoad{*this, m_listLocks, m_factory};
   std::atomic<bool> m_running{true};
   int32_t m_defaultNetworkId = -1;         // NW_DEF_ID
-  int32_t m_defaultOperatorGroupId = -1;   // TAVRIX_OP_DEF
   std::unique_ptr<IActionThread> m_actionThread;
   std::atomic<int32_t> m_previousStartOffset{0};
   // ---- Action lists, reports and report templates: after m_listLocks, whose locks they use ----
@@ -826,11 +780,9 @@ class TTavrixCore : public IAgentContext {
   // the second.
   void ValidateGroupAfterDelete(bool operatorsLockHeld);
   void CreateDefaultAdministratorWith(bool operatorsLockHeld);
-  // Shutdown: both lists emptied (every other thread has ended).
-  void ClearOperatorLists();
-  // Guarded by the operators lock and the operator-groups lock.
-  TPtrArray<TRefPtr<TOperator>> m_operators;
-  TPtrArray<TRefPtr<TOperatorGroup>> m_operatorGroups;
+  // The operators, the groups and the default group id; a change it makes under its own
+  // locks marks the settings.
+  TOperatorStore m_operatorStore{m_listLocks, [this] { SaveSettings(false); }};
 
   // ---- Networks and objects (TTavrixCoreObjects.cpp) ----
   // Empties the object and network lists at shutdown, agent by agent.

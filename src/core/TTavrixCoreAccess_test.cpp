@@ -167,7 +167,7 @@ TEST_F(TTavrixCoreAccessTest, GroupRepairChangesTheTreeFlagUnderTheAgentLock) {
   const TRefPtr<TTavrixPlugin> agent = Agent(m_orphanAgents[0]);
   ASSERT_TRUE(agent);
   agent->SetInDependencyTree(true);
-  Core().SetDefaultOperatorGroupId(m_blue);
+  Core().GetOperatorStore().SetDefaultOperatorGroupId(m_blue);
   std::atomic<bool> stop{false};
   std::atomic<int> reads{0};
   std::thread reader([&] {
@@ -178,7 +178,7 @@ TEST_F(TTavrixCoreAccessTest, GroupRepairChangesTheTreeFlagUnderTheAgentLock) {
   });
   while (reads.load() == 0) std::this_thread::yield();
   {
-    TWriteGuard groups(Core().GetOperatorGroupLock());
+    TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
     TWriteGuard objects(Core().GetObjectLock());
     TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
     EXPECT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
@@ -209,9 +209,9 @@ TEST_F(TTavrixCoreAccessTest, ValidateGroupRepairsObjectsAndTreeFlags) {
     ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
     Core().GetDependencyTreeStore().AddDependencyTree(tree.Get());
   }
-  Core().SetDefaultOperatorGroupId(m_blue);
+  Core().GetOperatorStore().SetDefaultOperatorGroupId(m_blue);
   {
-    TWriteGuard groups(Core().GetOperatorGroupLock());
+    TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
     TWriteGuard objects(Core().GetObjectLock());
     TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
     ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
@@ -227,13 +227,13 @@ TEST_F(TTavrixCoreAccessTest, ValidateGroupRepairsObjectsAndTreeFlags) {
   EXPECT_TRUE(treeAgent->IsInDependencyTree());
   EXPECT_TRUE(Core().UserMayAccessAgent(m_orphanAgents[0], "cid"));
   // The default group existed: nothing was created.
-  EXPECT_EQ(Core().GetOperatorGroupCount(), 2);
+  EXPECT_EQ(Core().GetOperatorStore().GetOperatorGroupCount(), 2);
 }
 
 TEST_F(TTavrixCoreAccessTest, DeletedGroupsObjectsMoveToTheDefaultGroup) {
-  Core().SetDefaultOperatorGroupId(m_blue);
+  Core().GetOperatorStore().SetDefaultOperatorGroupId(m_blue);
   {
-    TWriteGuard groups(Core().GetOperatorGroupLock());
+    TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
     ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
     Core().DeleteOperatorGroup(m_red);
   }
@@ -259,8 +259,8 @@ TEST_F(TTavrixCoreAccessTest, QuestionsRunWhileOperatorsAndGroupsChange) {
   for (int round = 0; round < 20; ++round) {
     const uint32_t temp = AddOperator(("temp" + std::to_string(round)).c_str());
     const uint32_t group = AddGroup("Temp", {temp, m_ann});
-    TWriteGuard operators(Core().GetOperatorLock());
-    TWriteGuard groups(Core().GetOperatorGroupLock());
+    TWriteGuard operators(Core().GetOperatorStore().GetOperatorLock());
+    TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
     ASSERT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
     ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
     Core().DeleteOperator(temp);
@@ -273,7 +273,7 @@ TEST_F(TTavrixCoreAccessTest, QuestionsRunWhileOperatorsAndGroupsChange) {
 }
 
 TEST_F(TTavrixCoreAccessTest, LockNotHadAnswersFalse) {
-  TWriteGuard groups(Core().GetOperatorGroupLock());
+  TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
   ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
   // Asked from another thread, so the held lock is waited for (and not had) there.
   bool allowed = true;

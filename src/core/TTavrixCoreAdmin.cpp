@@ -71,8 +71,8 @@ void TTavrixCore::MailSystemAdministrators(const TString& subject, const TString
   {
     TListLocks operators(m_listLocks, {{TListLocks::kOperators, TListLocks::kRead}});
     operators.Lock(TReadWriteLock::kInfinite);
-    for (int i = 0; i < GetOperatorCount(); ++i) {
-      const TOperator* op = GetOperator(i);
+    for (int i = 0; i < m_operatorStore.GetOperatorCount(); ++i) {
+      const TOperator* op = m_operatorStore.GetOperator(i);
       if ((op->GetRights() & TOperator::kRightSysadmin) == 0) continue;
       TMailRecipient recipient;
       recipient.SetName(op->GetUserName());
@@ -120,7 +120,7 @@ void TTavrixCore::ServiceProviderReport() {
       TReadGuard own(object->GetLock());
       if (own.Lock(kLockTimeoutMs)) agentCount += object->GetAgentCount();
     }
-    operatorCount = GetOperatorCount();
+    operatorCount = m_operatorStore.GetOperatorCount();
   }
   const uint32_t bytesPerHour =
       m_statisticsDatabase ? m_statisticsDatabase->GetBytesPerHour() : 0;

@@ -77,7 +77,7 @@ TEST_F(TTavrixCoreAdminTest, WeeklyReportNeedsTheSwitchAndARecipient) {
 
 TEST_F(TTavrixCoreAdminTest, MailGoesToEverySystemAdministrator) {
   {
-    TWriteGuard operators(m_core->GetOperatorLock());
+    TWriteGuard operators(m_core->GetOperatorStore().GetOperatorLock());
     ASSERT_TRUE(operators.Lock(0));
     static const struct {
       const char* name;
@@ -93,7 +93,7 @@ TEST_F(TTavrixCoreAdminTest, MailGoesToEverySystemAdministrator) {
       op->SetUserName(o.name);
       op->SetRights(o.rights);
       op->SetEmail(o.email);
-      ASSERT_TRUE(m_core->AddOperator(op.Get()));
+      ASSERT_TRUE(m_core->GetOperatorStore().AddOperator(op.Get()));
     }
   }
   m_core->MailSystemAdministrators("Orvanta - Low disk space alert", "disk");

@@ -217,7 +217,7 @@ TEST_F(TTavrixCoreLogTest, RecentEntriesOfTheOperatorsGroups) {
     TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
     group->SetId(id);
     if (id != 6) group->AddOperatorId(17);
-    core->AddLoadedOperatorGroup(group.Get());
+    core->GetOperatorStore().AddLoadedOperatorGroup(group.Get());
   }
   core->LogSystemMessage("group 0", 0);
   core->LogSystemMessage("group 5", 5);

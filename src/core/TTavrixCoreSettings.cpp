@@ -281,7 +281,9 @@ std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
   s.push_back(LongThrough(
       "REPORTT_DID", [this] { return m_reportStore.GetDefaultReportTemplateId(); },
       [this](uint32_t id) { m_reportStore.SetDefaultReportTemplateId(id); }));
-  s.push_back(Long("TAVRIX_OP_DEF", m_defaultOperatorGroupId));
+  s.push_back(LongThrough(
+      "TAVRIX_OP_DEF", [this] { return m_operatorStore.GetDefaultOperatorGroupId(); },
+      [this](uint32_t id) { m_operatorStore.SetDefaultOperatorGroupId(id); }));
   s.push_back(FixedText(
       "MISC_ERROR_F", [&p] { return p.GetAlarmText(); },
       [&p](const TString& text) { p.SetAlarmText(text); }, true,
@@ -575,9 +577,9 @@ void TTavrixCore::ReadComponentBlocks(TDataFile& data, const TString& path) {
 
 void TTavrixCore::CommitLoadedRecords(TSettingsLoad& load) {
   m_settingsVersion = load.version;
-  for (const TRefPtr<TOperator>& op : load.operators) AddLoadedOperator(op.Get());
+  for (const TRefPtr<TOperator>& op : load.operators) m_operatorStore.AddLoadedOperator(op.Get());
   for (const TRefPtr<TOperatorGroup>& group : load.operatorGroups) {
-    AddLoadedOperatorGroup(group.Get());
+    m_operatorStore.AddLoadedOperatorGroup(group.Get());
   }
   // The stored default ids (TAVRIX_LIST_DEF, REPORTT_DID) stay as read.
   for (const TRefPtr<TReportTemplate>& reportTemplate : load.reportTemplates) {
@@ -750,10 +752,14 @@ void TTavrixCore::WriteSettingsEntries(TDataFile& data) {
   };
   if (m_scheduler) (void)m_scheduler->Save(data);
   writeKept(m_keptSchedulerBlocks);
-  for (const TRefPtr<TOperator>& op : m_operators) (void)op->SaveSettings(data);
+  for (int i = 0; i < m_operatorStore.GetOperatorCount(); ++i) {
+    (void)m_operatorStore.GetOperator(i)->SaveSettings(data);
+  }
   m_reportStore.SaveReports(data);
   for (const TRefPtr<TNetwork>& network : m_networks) (void)network->SaveSettings(data);
-  for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) (void)group->SaveSettings(data);
+  for (int i = 0; i < m_operatorStore.GetOperatorGroupCount(); ++i) {
+    (void)m_operatorStore.GetOperatorGroup(i)->SaveSettings(data);
+  }
   {
     // The trees lock stands outside the order of the unlimited waits: taken with a time-out,
     // and a save that cannot have it fails and is retried (the settings stay marked).
@@ -1115,7 +1121,7 @@ void TTavrixCore::ValidateModelAtStart() {
   // 14. Operators: the rights of a file of version 1.0.
   {
     TListLocks operators(m_listLocks, {{TListLocks::kOperators, TListLocks::kWrite}});
-    if (operators.Lock(kLockTimeoutMs)) UpgradeOperatorRights(m_settingsVersion);
+    if (operators.Lock(kLockTimeoutMs)) m_operatorStore.UpgradeOperatorRights(m_settingsVersion);
   }
 }
 

@@ -187,10 +187,11 @@ TEST_F(TTavrixCoreSettingsTest, NoFileStartsWithDefaultsAndWritesNothing) {
   EXPECT_FALSE(core->AreSettingsChanged());
   EXPECT_FALSE(Logged("Cannot read the settings file"));
   // The validation made the default group with its administrator, in memory only.
-  ASSERT_EQ(1, core->GetOperatorGroupCount());
-  EXPECT_EQ("Admin", core->GetOperatorGroup(0)->GetName().Str());
-  EXPECT_EQ(core->GetOperatorGroup(0)->GetId(), core->GetDefaultOperatorGroupId());
-  EXPECT_EQ(1, core->GetOperatorCount());
+  ASSERT_EQ(1, core->GetOperatorStore().GetOperatorGroupCount());
+  EXPECT_EQ("Admin", core->GetOperatorStore().GetOperatorGroup(0)->GetName().Str());
+  EXPECT_EQ(core->GetOperatorStore().GetOperatorGroup(0)->GetId(),
+            core->GetOperatorStore().GetDefaultOperatorGroupId());
+  EXPECT_EQ(1, core->GetOperatorStore().GetOperatorCount());
   ASSERT_EQ(1, core->GetNetworkCount());
   EXPECT_EQ("Default network", core->GetNetwork(0)->GetName().Str());
   EXPECT_EQ(core->GetNetwork(0)->GetId(), core->GetDefaultNetworkId());
@@ -846,22 +847,22 @@ TEST_F(TTavrixCoreSettingsTest, OperatorsAndGroupsComeBackWithTheirIds) {
   uint32_t operatorId = 0;
   {
     auto core = StartCore();
-    ASSERT_EQ(1, core->GetOperatorCount());
-    EXPECT_EQ("first", core->GetOperator(0)->GetUserName().Str());
-    groupId = core->GetOperatorGroup(0)->GetId();
-    operatorId = core->GetOperator(0)->GetId();
+    ASSERT_EQ(1, core->GetOperatorStore().GetOperatorCount());
+    EXPECT_EQ("first", core->GetOperatorStore().GetOperator(0)->GetUserName().Str());
+    groupId = core->GetOperatorStore().GetOperatorGroup(0)->GetId();
+    operatorId = core->GetOperatorStore().GetOperator(0)->GetId();
     core->SaveSettings(false);
     ASSERT_TRUE(core->SaveSettings(true));
   }
   EXPECT_FALSE(Exists("jelm.dat"));
   auto core = StartCore();
-  ASSERT_EQ(1, core->GetOperatorGroupCount());
-  ASSERT_EQ(1, core->GetOperatorCount());
-  EXPECT_EQ(groupId, core->GetOperatorGroup(0)->GetId());
-  EXPECT_EQ(groupId, core->GetDefaultOperatorGroupId());
-  EXPECT_EQ(operatorId, core->GetOperator(0)->GetId());
-  EXPECT_EQ("first", core->GetOperator(0)->GetUserName().Str());
-  EXPECT_TRUE(core->GetOperatorGroup(0)->ContainsOperator(operatorId));
+  ASSERT_EQ(1, core->GetOperatorStore().GetOperatorGroupCount());
+  ASSERT_EQ(1, core->GetOperatorStore().GetOperatorCount());
+  EXPECT_EQ(groupId, core->GetOperatorStore().GetOperatorGroup(0)->GetId());
+  EXPECT_EQ(groupId, core->GetOperatorStore().GetDefaultOperatorGroupId());
+  EXPECT_EQ(operatorId, core->GetOperatorStore().GetOperator(0)->GetId());
+  EXPECT_EQ("first", core->GetOperatorStore().GetOperator(0)->GetUserName().Str());
+  EXPECT_TRUE(core->GetOperatorStore().GetOperatorGroup(0)->ContainsOperator(operatorId));
 }
 
 // A file of version 1.0 with one operator per rights mask.
@@ -898,8 +899,8 @@ TEST_F(TTavrixCoreSettingsTest, RightsOfAVersionOneFileAreUpgraded) {
     std::filesystem::remove(File("settings.bak"));
     WriteVersionFile(File("settings.kvd"), c.version, {c.stored});
     auto core = StartCore();
-    ASSERT_LE(1, core->GetOperatorCount());
-    EXPECT_EQ(c.loaded, core->GetOperator(0)->GetRights());
+    ASSERT_LE(1, core->GetOperatorStore().GetOperatorCount());
+    EXPECT_EQ(c.loaded, core->GetOperatorStore().GetOperator(0)->GetRights());
   }
 }
 

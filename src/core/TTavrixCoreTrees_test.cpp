@@ -256,9 +256,9 @@ TEST_F(TTavrixCoreTreesTest, ScheduledTestsAreLeftAloneWhileALockIsBusy) {
   // Every lock was given back.
   TWriteGuard scheduler(m_core->GetSchedulerLock());
   EXPECT_TRUE(scheduler.Lock(0));
-  TWriteGuard groups(m_core->GetOperatorGroupLock());
+  TWriteGuard groups(m_core->GetOperatorStore().GetOperatorGroupLock());
   EXPECT_TRUE(groups.Lock(0));
-  TWriteGuard operators(m_core->GetOperatorLock());
+  TWriteGuard operators(m_core->GetOperatorStore().GetOperatorLock());
   EXPECT_TRUE(operators.Lock(0));
 }
 

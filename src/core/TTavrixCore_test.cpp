@@ -371,8 +371,12 @@ TEST_F(TTavrixCoreTest, ShutdownWaitsForEveryLockHolder) {
   static const char* const kNames[] = {"operators", "operator groups", "action lists", "objects",
                                        "scheduler", "reports", "log semaphore", "dependency trees"};
   const LockOf kLocks[] = {
-      writer(&TTavrixCore::GetOperatorLock),
-      writer(&TTavrixCore::GetOperatorGroupLock),
+      writer([](TTavrixCore& core) -> TReadWriteLock& {
+        return core.GetOperatorStore().GetOperatorLock();
+      }),
+      writer([](TTavrixCore& core) -> TReadWriteLock& {
+        return core.GetOperatorStore().GetOperatorGroupLock();
+      }),
       writer(
           [](TTavrixCore& core) -> TReadWriteLock& { return core.GetActionListStore().GetLock(); }),
       writer(&TTavrixCore::GetObjectLock),

@@ -110,9 +110,9 @@ class TAlarmRoadFixture : public TTestRoadFixture {
     op->SetEmail(mail);
     op->SetSmsNumbers(sms);
     op->SetPageGateId(pageGate);
-    TWriteGuard operators(m_core->GetOperatorLock());
+    TWriteGuard operators(m_core->GetOperatorStore().GetOperatorLock());
     EXPECT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(m_core->AddOperator(op.Get()));
+    EXPECT_TRUE(m_core->GetOperatorStore().AddOperator(op.Get()));
     return op->GetId();
   }
 
@@ -123,9 +123,9 @@ class TAlarmRoadFixture : public TTestRoadFixture {
     group->SetName(name);
     for (const uint32_t id : operatorIds) group->AddOperatorId(id);
     group->SetLeaderId(leaderId);
-    TWriteGuard groups(m_core->GetOperatorGroupLock());
+    TWriteGuard groups(m_core->GetOperatorStore().GetOperatorGroupLock());
     EXPECT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(m_core->AddOperatorGroup(group.Get()));
+    EXPECT_TRUE(m_core->GetOperatorStore().AddOperatorGroup(group.Get()));
     return group->GetId();
   }
 

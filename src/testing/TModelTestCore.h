@@ -95,9 +95,9 @@ class TModelTestCore {
     TRefPtr<TOperator> op = MakeRef<TOperator>();
     op->SetUserName(login);
     if (password != nullptr) op->SetPassword(password);
-    TWriteGuard operators(m_core->GetOperatorLock());
+    TWriteGuard operators(m_core->GetOperatorStore().GetOperatorLock());
     EXPECT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(m_core->AddOperator(op.Get()));
+    EXPECT_TRUE(m_core->GetOperatorStore().AddOperator(op.Get()));
     return op->GetId();
   }
   // A new operator group (new id) holding the members; its id.
@@ -105,9 +105,9 @@ class TModelTestCore {
     TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
     group->SetName(name);
     for (const uint32_t id : members) group->AddOperatorId(id);
-    TWriteGuard groups(m_core->GetOperatorGroupLock());
+    TWriteGuard groups(m_core->GetOperatorStore().GetOperatorGroupLock());
     EXPECT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(m_core->AddOperatorGroup(group.Get()));
+    EXPECT_TRUE(m_core->GetOperatorStore().AddOperatorGroup(group.Get()));
     return group->GetId();
   }
   TCallRecorder& Recorder() { return m_recorder; }

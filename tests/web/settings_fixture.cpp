@@ -222,7 +222,7 @@ void Write(TTavrixCore& core, const TJson& doc) {
       op->SetPassword(o.String("password").c_str());
       op->SetRights(static_cast<uint32_t>(o.Number("rights")));
       op->SetEmail(o.String("mail").c_str());
-      if (!core.AddOperator(op.Get())) {
+      if (!core.GetOperatorStore().AddOperator(op.Get())) {
         throw std::runtime_error("operator " + o.String("name") + " twice");
       }
       operators[o.String("name")] = op->GetId();
@@ -238,7 +238,7 @@ void Write(TTavrixCore& core, const TJson& doc) {
         }
         group->AddOperatorId(it->second);
       }
-      core.AddOperatorGroup(group.Get());
+      core.GetOperatorStore().AddOperatorGroup(group.Get());
       groups[g.String("name")] = group->GetId();
     }
     for (const TJson& l : doc.Array("actionlists")) {
@@ -318,7 +318,7 @@ void Write(TTavrixCore& core, const TJson& doc) {
     core.GetProgramSettings().SetPrimarySmtpServer(TString(doc.String("smtp")));
   for (const std::string& name : quickLogins) {
     TString key;
-    if (!core.MakeOperatorQuickLoginKey(operators[name], key)) {
+    if (!core.GetOperatorStore().MakeOperatorQuickLoginKey(operators[name], key)) {
       throw std::runtime_error("no quick-login key for " + name);
     }
     std::printf("key %s %s\n", name.c_str(), key.CStr());

@@ -76,14 +76,14 @@ bool TObjectModule::GetOperatorGroupsOfUser(const TString& operatorLogin,
     error = kNoUserInformation;
     return false;
   }
-  const TOperator* op = m_core.FindOperatorByName(operatorLogin.CStr());
+  const TOperator* op = m_core.GetOperatorStore().FindOperatorByName(operatorLogin.CStr());
   if (op == nullptr) {
     error = kNoUserInformation;
     return false;
   }
   const uint32_t operatorId = op->GetId();
   for (int n = 0;; ++n) {
-    TOperatorGroup* group = m_core.GetOperatorGroupOfOperator(operatorId, n);
+    TOperatorGroup* group = m_core.GetOperatorStore().GetOperatorGroupOfOperator(operatorId, n);
     if (group == nullptr) break;
     groups.Add(TRefPtr<TOperatorGroup>(group));
   }

@@ -127,8 +127,8 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
     int loggedIn = 0;
     int onDuty = 0;
     const TOperator* asking = nullptr;
-    for (int i = 0; i < m_core.GetOperatorCount(); ++i) {
-      const TOperator* op = m_core.GetOperator(i);
+    for (int i = 0; i < m_core.GetOperatorStore().GetOperatorCount(); ++i) {
+      const TOperator* op = m_core.GetOperatorStore().GetOperator(i);
       const TString login = op->GetUserName();
       if (web != nullptr && web->HasLiveSession(login)) ++loggedIn;
       if (scheduler != nullptr && scheduler->IsOperatorOnDuty(op->GetId())) ++onDuty;
@@ -142,7 +142,8 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
     std::vector<uint32_t> groupIds;
     if (ownObjectsOnly && asking != nullptr) {
       for (int n = 0;; ++n) {
-        const TOperatorGroup* group = m_core.GetOperatorGroupOfOperator(asking->GetId(), n);
+        const TOperatorGroup* group =
+            m_core.GetOperatorStore().GetOperatorGroupOfOperator(asking->GetId(), n);
         if (group == nullptr) break;
         groupIds.push_back(group->GetId());
       }

@@ -228,9 +228,9 @@ TEST_F(TObjectModuleNocTest, WorstStateRules) {
 TEST_F(TObjectModuleNocTest, OperatorsLoggedInAndOnDuty) {
   uint32_t ownId = 0;
   {
-    TReadGuard operators(Core().GetOperatorLock());
+    TReadGuard operators(Core().GetOperatorStore().GetOperatorLock());
     ASSERT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
-    ownId = Core().FindOperatorByName("own")->GetId();
+    ownId = Core().GetOperatorStore().FindOperatorByName("own")->GetId();
   }
   m_model.Model().Factory().operatorsOnDuty = {ownId};
   m_model.Model().Factory().liveWebSessions = {"own"};
@@ -287,7 +287,8 @@ TEST_F(TObjectModuleNocTest, LocksNotHadInTime) {
     EXPECT_EQ(view.counters.GetPairCount(), 0);
   }
   for (TReadWriteLock* lock :
-       {&Core().GetOperatorLock(), &Core().GetOperatorGroupLock(), &Core().GetSchedulerLock()}) {
+       {&Core().GetOperatorStore().GetOperatorLock(),
+        &Core().GetOperatorStore().GetOperatorGroupLock(), &Core().GetSchedulerLock()}) {
     THeldLock held(*lock);
     const TView view = ObjectView(m_module, "own", false);
     EXPECT_FALSE(view.ok);

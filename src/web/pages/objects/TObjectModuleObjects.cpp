@@ -70,20 +70,21 @@ bool TObjectModule::CollectGroups(const TString& operatorLogin, std::vector<uint
     error = kNoUserInformation;
     return false;
   }
-  const TOperator* op = m_core.FindOperatorByName(operatorLogin.CStr());
+  const TOperator* op = m_core.GetOperatorStore().FindOperatorByName(operatorLogin.CStr());
   if (op == nullptr) {
     error = kNoUserInformation;
     return false;
   }
   const uint32_t operatorId = op->GetId();
   for (int n = 0;; ++n) {
-    const TOperatorGroup* group = m_core.GetOperatorGroupOfOperator(operatorId, n);
+    const TOperatorGroup* group =
+        m_core.GetOperatorStore().GetOperatorGroupOfOperator(operatorId, n);
     if (group == nullptr) break;
     ownIds.push_back(group->GetId());
   }
   if (all != nullptr) {
-    for (int i = 0; i < m_core.GetOperatorGroupCount(); ++i) {
-      const TOperatorGroup* group = m_core.GetOperatorGroup(i);
+    for (int i = 0; i < m_core.GetOperatorStore().GetOperatorGroupCount(); ++i) {
+      const TOperatorGroup* group = m_core.GetOperatorStore().GetOperatorGroup(i);
       all->emplace_back(group->GetId(), group->GetName());
     }
   }
@@ -247,9 +248,9 @@ bool TObjectModule::GetOperatorGroupList(TNameValueList& result, const TString& 
     error = kLocked;
     return false;
   }
-  const uint32_t defaultId = m_core.GetDefaultOperatorGroupId();
-  for (int i = 0; i < m_core.GetOperatorGroupCount(); ++i) {
-    const TOperatorGroup* group = m_core.GetOperatorGroup(i);
+  const uint32_t defaultId = m_core.GetOperatorStore().GetDefaultOperatorGroupId();
+  for (int i = 0; i < m_core.GetOperatorStore().GetOperatorGroupCount(); ++i) {
+    const TOperatorGroup* group = m_core.GetOperatorStore().GetOperatorGroup(i);
     // Such an operator is offered only the groups he can file hosts in.
     if (ownObjectsOnly && !Contains(ownIds, group->GetId())) continue;
     TPropertyRecord record;

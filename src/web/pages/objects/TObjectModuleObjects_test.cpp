@@ -441,10 +441,10 @@ TEST(TObjectModuleCommandTest, ListObjectThroughTheRealModule) {
     ASSERT_TRUE(locks.Lock(TTavrixCore::kLockTimeoutMs));
     TRefPtr<TOperator> op = MakeRef<TOperator>();
     op->SetUserName("viewer");
-    ASSERT_TRUE(core.AddOperator(op.Get()));
+    ASSERT_TRUE(core.GetOperatorStore().AddOperator(op.Get()));
     TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
     group->SetName("team");
-    ASSERT_TRUE(core.AddOperatorGroup(group.Get()));
+    ASSERT_TRUE(core.GetOperatorStore().AddOperatorGroup(group.Get()));
     // The operator is in no group: the list still shows every object.
     for (const char* name : {"web", "db"}) {
       TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();

@@ -63,7 +63,7 @@ void TObjectModule::GetLogEntryText(TPtrArray<TString>& times, TPtrArray<TString
   {
     TListLocks operators(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
     if (!operators.Lock(m_lockTimeoutMs)) return;
-    const TOperator* op = m_core.FindOperatorByName(operatorLogin.CStr());
+    const TOperator* op = m_core.GetOperatorStore().FindOperatorByName(operatorLogin.CStr());
     if (op == nullptr) return;
     // Only an operator kept to his own objects is kept to his groups' entries.
     if ((op->GetRights() & kRightOwnObjects) != 0) filterId = op->GetId();

@@ -44,9 +44,9 @@ bool AgentExists(TTavrixCore& core, uint32_t agentId) {
 }
 
 void SetRights(TTavrixCore& core, const char* login, uint32_t rights) {
-  TWriteGuard operators(core.GetOperatorLock());
+  TWriteGuard operators(core.GetOperatorStore().GetOperatorLock());
   ASSERT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
-  core.FindOperatorByName(login)->SetRights(rights);
+  core.GetOperatorStore().FindOperatorByName(login)->SetRights(rights);
 }
 
 TEST(TObjectModuleLogTextTest, NewestFirstWithinTheMaximumAndTheGroupFilter) {

@@ -78,7 +78,7 @@ class TObjectPagesAgentsTest : public ::testing::Test {
     EXPECT_TRUE(locks.Lock(TTavrixCore::kLockTimeoutMs));
     TRefPtr<TOperator> lonely = MakeRef<TOperator>();
     lonely->SetUserName("lonely");
-    EXPECT_TRUE(m_model.Core().AddOperator(lonely.Get()));
+    EXPECT_TRUE(m_model.Core().GetOperatorStore().AddOperator(lonely.Get()));
   }
   std::string Id(const char* agent) { return std::to_string(m_model.AgentId(agent)); }
   std::string ObjectId(const char* name) { return std::to_string(m_model.Object(name)->GetId()); }

@@ -74,11 +74,11 @@ class TObjectTestModel {
         TRefPtr<TOperator> op = MakeRef<TOperator>();
         op->SetUserName(name);
         op->SetRights(0x80 | 0x800 | 0x20);
-        EXPECT_TRUE(core.AddOperator(op.Get()));
+        EXPECT_TRUE(core.GetOperatorStore().AddOperator(op.Get()));
         TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
         group->SetName(name);
         group->AddOperatorId(op->GetId());
-        EXPECT_TRUE(core.AddOperatorGroup(group.Get()));
+        EXPECT_TRUE(core.GetOperatorStore().AddOperatorGroup(group.Get()));
         m_groups[name] = group->GetId();
       }
     }

@@ -5,6 +5,7 @@
 #include "core/TListLocks.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
+#include "core/TOperatorStore.h"
 #include "core/TPasswordHash.h"
 #include "core/TTavrixCore.h"
 
@@ -31,26 +32,24 @@ const TString& DecoyKeyHash() {
 
 bool TOperatorModule::Login(const TString& name, const TString& password, TLoginInfo& info,
                             TString& error) {
-  TString stored;
-  bool found = false;
-  {
-    TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
-    if (!guard.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
-    if (const TOperator* op = m_core.FindOperatorByName(name)) {
-      found = true;
-      stored = op->GetPasswordHash();
-      info.m_rights = op->GetRights();
-      info.m_showTips = op->GetShowTips();
-      info.m_simpleInterface = op->GetSimpleInterface();
-      info.m_showSetupGuide = op->GetShowWizard();
-      info.m_compressionKb = op->GetThreshold();
-    }
+  TOperator op;
+  const TOperatorStore::TCopy copied =
+      m_core.GetOperatorStore().CopyOperatorByName(name, m_lockTimeoutMs, op);
+  if (copied == TOperatorStore::TCopy::kLocked) {
+    error = kLocked;
+    return false;
+  }
+  const bool found = copied == TOperatorStore::TCopy::kCopied;
+  if (found) {
+    info.m_rights = op.GetRights();
+    info.m_showTips = op.GetShowTips();
+    info.m_simpleInterface = op.GetSimpleInterface();
+    info.m_showSetupGuide = op.GetShowWizard();
+    info.m_compressionKb = op.GetThreshold();
   }
   // An operator whose password was never set has no hash and is refused like a wrong one.
-  const bool matches = TPasswordHash::Verify(password, found ? stored : DecoyHash());
+  const bool matches =
+      TPasswordHash::Verify(password, found ? op.GetPasswordHash() : DecoyHash());
   if (!found || !matches) {
     error = kLoginFailed;
     return false;
@@ -60,37 +59,33 @@ bool TOperatorModule::Login(const TString& name, const TString& password, TLogin
 
 uint32_t TOperatorModule::GetOperatorRights(const TString& name, TString& error,
                                             bool waitWithoutLimit) {
-  TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
-  if (!guard.Lock(waitWithoutLimit ? TReadWriteLock::kInfinite : m_lockTimeoutMs)) {
-    error = kLocked;
-    return 0;
+  TOperator op;
+  switch (m_core.GetOperatorStore().CopyOperatorByName(
+      name, waitWithoutLimit ? TReadWriteLock::kInfinite : m_lockTimeoutMs, op)) {
+    case TOperatorStore::TCopy::kLocked:
+      error = kLocked;
+      return 0;
+    case TOperatorStore::TCopy::kNotFound:
+      error = kOperatorDeleted;
+      return 0;
+    case TOperatorStore::TCopy::kCopied:
+      break;
   }
-  const TOperator* op = m_core.FindOperatorByName(name);
-  if (op == nullptr) {
-    error = kOperatorDeleted;
-    return 0;
-  }
-  return op->GetRights();
+  return op.GetRights();
 }
 
 bool TOperatorModule::OperatorExists(const TString& name) {
-  TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
-  return guard.Lock(m_lockTimeoutMs) && m_core.FindOperatorByName(name) != nullptr;
+  TOperator op;
+  return m_core.GetOperatorStore().CopyOperatorByName(name, m_lockTimeoutMs, op) ==
+         TOperatorStore::TCopy::kCopied;
 }
 
 bool TOperatorModule::CheckQuickLoginKey(const TString& name, const TString& key) {
   TOperator copy;
-  bool found = false;
-  {
-    TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
-    if (!guard.Lock(m_lockTimeoutMs)) return false;
-    const TOperator* op = m_core.FindOperatorByName(name);
-    if (op != nullptr && op->HasQuickLoginKey()) {
-      copy = *op;
-      found = true;
-    }
-  }
-  if (!found) {
+  const TOperatorStore::TCopy copied =
+      m_core.GetOperatorStore().CopyOperatorByName(name, m_lockTimeoutMs, copy);
+  if (copied == TOperatorStore::TCopy::kLocked) return false;
+  if (copied != TOperatorStore::TCopy::kCopied || !copy.HasQuickLoginKey()) {
     TPasswordHash::VerifyKey(key, DecoyKeyHash());
     return false;
   }
@@ -98,34 +93,28 @@ bool TOperatorModule::CheckQuickLoginKey(const TString& name, const TString& key
 }
 
 bool TOperatorModule::OperatorHasRight(uint32_t operatorId, uint32_t rights, TString& error) {
-  TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
-  if (!guard.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
-  const TOperator* op = m_core.FindOperator(operatorId);
-  return op != nullptr && (op->GetRights() & rights) != 0;
+  TOperator op;
+  const TOperatorStore::TCopy copied =
+      m_core.GetOperatorStore().CopyOperator(operatorId, m_lockTimeoutMs, op);
+  if (copied == TOperatorStore::TCopy::kLocked) error = kLocked;
+  return copied == TOperatorStore::TCopy::kCopied && (op.GetRights() & rights) != 0;
 }
 
 bool TOperatorModule::OperatorHasRightByName(const TString& login, uint32_t rights,
                                              TString& error) {
-  TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
-  if (!guard.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
-  const TOperator* op = m_core.FindOperatorByName(login);
-  return op != nullptr && (op->GetRights() & rights) != 0;
+  TOperator op;
+  const TOperatorStore::TCopy copied =
+      m_core.GetOperatorStore().CopyOperatorByName(login, m_lockTimeoutMs, op);
+  if (copied == TOperatorStore::TCopy::kLocked) error = kLocked;
+  return copied == TOperatorStore::TCopy::kCopied && (op.GetRights() & rights) != 0;
 }
 
 int64_t TOperatorModule::GetOperatorIdByName(const TString& login, TString& error) {
-  TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
-  if (!guard.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return -1;
-  }
-  const TOperator* op = m_core.FindOperatorByName(login);
-  return op != nullptr ? static_cast<int64_t>(op->GetId()) : -1;
+  TOperator op;
+  const TOperatorStore::TCopy copied =
+      m_core.GetOperatorStore().CopyOperatorByName(login, m_lockTimeoutMs, op);
+  if (copied == TOperatorStore::TCopy::kLocked) error = kLocked;
+  return copied == TOperatorStore::TCopy::kCopied ? static_cast<int64_t>(op.GetId()) : -1;
 }
 
 bool TOperatorModule::GetGroup(uint32_t groupId, TNameValueList& result, TString& error) {
@@ -134,7 +123,7 @@ bool TOperatorModule::GetGroup(uint32_t groupId, TNameValueList& result, TString
     error = kLocked;
     return false;
   }
-  const TOperatorGroup* group = m_core.FindOperatorGroup(groupId);
+  const TOperatorGroup* group = m_core.GetOperatorStore().FindOperatorGroup(groupId);
   if (group == nullptr) {
     error = "Group not found";
     return false;
@@ -142,7 +131,8 @@ bool TOperatorModule::GetGroup(uint32_t groupId, TNameValueList& result, TString
   result.AddPair("groupname", group->GetName());
   result.AddPair("groupdescription", group->GetDescription());
   result.AddPair("groupid", TString::Formatted("%u", group->GetId()));
-  result.AddPair("default", groupId == m_core.GetDefaultOperatorGroupId() ? "1" : "0");
+  result.AddPair("default",
+                 groupId == m_core.GetOperatorStore().GetDefaultOperatorGroupId() ? "1" : "0");
   result.AddPair("leaderid", TString::Formatted("%u", group->GetLeaderId()));
   for (int i = 0; i < group->GetOperatorIds().GetCount(); ++i) {
     result.AddPair("operatorid", TString::Formatted("%u", group->GetOperatorIds().GetAt(i)));

@@ -28,9 +28,9 @@ class TOperatorModuleTest : public ::testing::Test {
     op->SetUserName(login);
     if (password != nullptr) op->SetPassword(password);
     op->SetRights(rights);
-    TWriteGuard operators(Core().GetOperatorLock());
+    TWriteGuard operators(Core().GetOperatorStore().GetOperatorLock());
     EXPECT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(Core().AddOperator(op.Get()));
+    EXPECT_TRUE(Core().GetOperatorStore().AddOperator(op.Get()));
     return op.Get();
   }
   // A second operator of a name already taken, as a settings file may hold one.
@@ -40,9 +40,9 @@ class TOperatorModuleTest : public ::testing::Test {
     op->SetPassword(password);
     op->SetRights(rights);
     op->SetId(GetIdCounter().NextId());
-    TWriteGuard operators(Core().GetOperatorLock());
+    TWriteGuard operators(Core().GetOperatorStore().GetOperatorLock());
     EXPECT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().AddLoadedOperator(op.Get());
+    Core().GetOperatorStore().AddLoadedOperator(op.Get());
   }
   void DeleteOperator(uint32_t id) {
     TListLocks locks(Core().GetListLocks(), {{TListLocks::kOperators, TListLocks::kWrite},
@@ -108,7 +108,7 @@ TEST_F(TOperatorModuleTest, LoginTable) {
 
 TEST_F(TOperatorModuleTest, HeldOperatorsLockGivesTheLockText) {
   AddOperator("Admin", "Bexlo", 0x40000);
-  THeldLock held(Core().GetOperatorLock());
+  THeldLock held(Core().GetOperatorStore().GetOperatorLock());
   TOperatorLoginCheck::TLoginInfo info;
   TString error;
   EXPECT_FALSE(m_module.Login("Admin", "Bexlo", info, error));
