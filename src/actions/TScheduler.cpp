@@ -78,7 +78,7 @@ TSchedule* TScheduler::CopySchedule(const TSchedule& source) {
 void TScheduler::ValidateReferences() {
   if (m_core == nullptr) return;
   TPtrArray<std::uint32_t> objectIds;
-  m_core->GetObjectIds(objectIds);
+  m_core->GetObjectStore().GetObjectIds(objectIds);
   RemoveDeletedObjects(objectIds);
   TPtrArray<std::uint32_t> operatorIds;
   m_core->GetOperatorIds(operatorIds);

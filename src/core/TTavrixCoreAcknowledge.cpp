@@ -23,7 +23,7 @@ void TTavrixCore::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
 
   // The caller holds the objects lock: the network is looked up without taking it again.
   TNotificationInput input;
-  if (const TRefPtr<TNetwork> network = FindNetwork(object.GetNetworkId())) {
+  if (const TRefPtr<TNetwork> network = m_objectStore.FindNetwork(object.GetNetworkId())) {
     input.customerText = network->GetCustomerName();
     input.networkName = network->GetName();
   }
@@ -90,7 +90,7 @@ bool TTavrixCore::AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TS
     error = kLockedText;
     return false;
   }
-  const TRefPtr<TTavrixObject> object(FindObject(objectId));
+  const TRefPtr<TTavrixObject> object(m_objectStore.FindObject(objectId));
   if (!object) {
     error = "Object has been deleted";
     return false;

@@ -70,7 +70,7 @@ void TTavrixCore::ValidateAlarmActions() {
   // list that does not exist; they get the list that stands in for it.
   const uint32_t defaultId = GetDefaultActionList()->GetId();
   const auto missing = [this](uint32_t id) { return id != 0 && FindActionList(id) == nullptr; };
-  for (const TRefPtr<TTavrixObject>& object : GetObjects()) {
+  for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
     if (object->GetActionListId() == 0 || missing(object->GetActionListId())) {
       object->SetActionListId(defaultId);
     }

@@ -55,7 +55,7 @@ int TTavrixCore::UpdateAgentUptime(int64_t periodStart, int64_t periodEnd) {
   int updated = 0;
   TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
   if (!objects.Lock(kLockTimeoutMs)) return 0;
-  for (const TRefPtr<TTavrixObject>& object : m_objects) {
+  for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
     if (!object->IsActive()) continue;
     TReadGuard own(object->GetLock());
     if (!own.Lock(kLockTimeoutMs)) continue;

@@ -77,12 +77,12 @@ bool TTavrixCore::ImportObjects(const char* text, bool allOrNothing, TString& re
       object->SetDescription(fields[2]);
       object->SetOperatorGroupId(GetDefaultOperatorGroupId());
       object->SetActionListId(GetDefaultActionListId());
-      object->SetNetworkId(GetDefaultNetworkId());
+      object->SetNetworkId(m_objectStore.GetDefaultNetworkId());
       TString mac;
       if (LookUpHostMac(fields[1], mac)) object->SetMacAddress(mac);
 
       if (fields.GetCount() == 4) {
-        TRefPtr<TTavrixObject> model = FindObjectByName(fields[3]);
+        TRefPtr<TTavrixObject> model = m_objectStore.FindObjectByName(fields[3]);
         if (!model) {
           ++templateErrors;
           continue;
@@ -111,7 +111,9 @@ bool TTavrixCore::ImportObjects(const char* text, bool allOrNothing, TString& re
         result = TString::Formatted("%s (%s)", kNothingAdded, kImportLockedReason);
         return false;
       }
-      for (const TRefPtr<TTavrixObject>& object : prepared.Get()) AddNewObject(object.Get());
+      for (const TRefPtr<TTavrixObject>& object : prepared.Get()) {
+        m_objectStore.AddNewObject(object.Get());
+      }
       prepared.SetAdded();
     }
 

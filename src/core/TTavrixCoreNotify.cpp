@@ -144,7 +144,9 @@ TString TTavrixCore::BuildDependencyTreeNote(uint32_t agentId) {
       if (seen) break;
       visited.push_back(node->GetId());
       if (node->GetAgentId() != 0) {
-        if (TRefPtr<TTavrixPlugin> agent = FindPlugin(node->GetAgentId())) chain.push_back(agent);
+        if (TRefPtr<TTavrixPlugin> agent = m_objectStore.FindPlugin(node->GetAgentId())) {
+          chain.push_back(agent);
+        }
       }
       node = node->GetParentId() != 0 ? tree->FindNode(node->GetParentId()) : nullptr;
     }
@@ -404,7 +406,7 @@ void TTavrixCore::ExecuteAlarmAction(TTavrixPlugin& agent, TAlarmAction& action,
   if (buildsText && object) {
     TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
     if (objects.Lock(kLockTimeoutMs)) {
-      if (const TRefPtr<TNetwork> network = FindNetwork(object->GetNetworkId())) {
+      if (const TRefPtr<TNetwork> network = m_objectStore.FindNetwork(object->GetNetworkId())) {
         input.customerText = network->GetCustomerName();
         input.networkName = network->GetName();
       }

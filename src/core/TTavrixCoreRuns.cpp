@@ -23,7 +23,7 @@ void LabelInputs(TTavrixCore& core, TReport& report) {
     TRefPtr<TReportGraph> graph = report.GetGraph(n);
     for (int i = 0; i < graph->GetInputCount(); ++i) {
       TRefPtr<TReportInput> input = graph->GetInput(i);
-      TTavrixObject* object = core.FindObject(input->GetObjectId());
+      TTavrixObject* object = core.GetObjectStore().FindObject(input->GetObjectId());
       if (object == nullptr) continue;
       TReadGuard own(object->GetLock());
       if (!own.Lock(TTavrixCore::kLockTimeoutMs)) continue;

@@ -50,7 +50,7 @@ void TTavrixCore::StopAutoScans() {
     TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
     // A lock that cannot be had is not waited for again and again.
     if (!objects.Lock(kLockTimeoutMs)) return false;
-    for (const TRefPtr<TTavrixObject>& object : m_objects) {
+    for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
       if (object->IsAutoScanRunning()) return true;
     }
     return false;

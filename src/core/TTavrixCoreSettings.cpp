@@ -280,7 +280,10 @@ std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
   s.push_back(Byte("SYS_LOG", [this] { return m_log.IsSysLogOn(); },
                    [this](bool on) { m_log.SetSysLogOn(on); }));
   s.push_back(Long("TAVRIX_LIST_DEF", m_defaultActionListId));
-  s.push_back(Long("NW_DEF_ID", m_defaultNetworkId));
+  // Read and written as the signed id it is (-1 = none), through the store.
+  s.push_back(LongThrough(
+      "NW_DEF_ID", [this] { return m_objectStore.GetDefaultNetworkId(); },
+      [this](uint32_t id) { m_objectStore.SetDefaultNetworkId(id); }));
   s.push_back(Long("REPORTT_DID", m_defaultReportTemplateId));
   s.push_back(Long("TAVRIX_OP_DEF", m_defaultOperatorGroupId));
   s.push_back(FixedText(
@@ -551,8 +554,12 @@ void TTavrixCore::CommitLoadedRecords(TSettingsLoad& load) {
   for (const TRefPtr<TReport>& report : load.reports) AddReport(report, false);
   for (const TRefPtr<TAlarmActionList>& list : load.actionLists) AddLoadedActionList(list);
   for (const TRefPtr<TDependencyTree>& tree : load.dependencyTrees) AddDependencyTree(tree.Get());
-  for (const TRefPtr<TNetwork>& network : load.networks) AddLoadedNetwork(network.Get());
-  for (const TRefPtr<TTavrixObject>& object : load.objects) AddLoadedObject(object.Get());
+  for (const TRefPtr<TNetwork>& network : load.networks) {
+    m_objectStore.AddLoadedNetwork(network.Get());
+  }
+  for (const TRefPtr<TTavrixObject>& object : load.objects) {
+    m_objectStore.AddLoadedObject(object.Get());
+  }
   // The manager holds the objects now.
   load.objects.DeleteData();
 }
@@ -716,7 +723,9 @@ void TTavrixCore::WriteSettingsEntries(TDataFile& data) {
     reportTemplate->Save(data);
   }
   for (const TRefPtr<TReport>& report : m_reports) report->Save(data);
-  for (const TRefPtr<TNetwork>& network : m_networks) (void)network->SaveSettings(data);
+  for (const TRefPtr<TNetwork>& network : m_objectStore.GetNetworks()) {
+    (void)network->SaveSettings(data);
+  }
   for (const TRefPtr<TOperatorGroup>& group : m_operatorGroups) (void)group->SaveSettings(data);
   {
     // The trees lock stands outside the order of the unlimited waits: taken with a time-out,
@@ -734,7 +743,9 @@ void TTavrixCore::WriteSettingsEntries(TDataFile& data) {
   if (m_taskManager) (void)m_taskManager->Save(data);
   writeKept(m_keptTaskManagerBlocks);
   // Each object takes its own lock (writer, no limit) while it writes its agents.
-  for (const TRefPtr<TTavrixObject>& object : m_objects) (void)object->SaveSettings(data);
+  for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
+    (void)object->SaveSettings(data);
+  }
   for (const TRefPtr<TAlarmActionList>& list : m_actionLists) list->Save(data);
   for (; next < scalars.size(); ++next) WriteScalar(scalars[next], data);
 }
@@ -1038,14 +1049,14 @@ void TTavrixCore::ValidateModelAtStart() {
                                    {TListLocks::kDependencyTrees, TListLocks::kWrite}});
     if (locks.Lock(kLockTimeoutMs)) {
       ValidateGroup();
-      ValidateNetworks();
+      m_objectStore.ValidateNetworks();
     }
   }
   // 9. The statistics of agents that no longer exist go; the series that remain get their
   // restart markers. Nothing else runs yet, so the agents are collected without a lock.
   if (m_statisticsDatabase) {
     TPtrArray<uint32_t> agentIds;
-    for (const TRefPtr<TTavrixObject>& object : m_objects) {
+    for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
       for (int i = 0; i < object->GetAgentCount(); ++i) {
         agentIds.Add(object->GetAgent(i)->GetId());
       }

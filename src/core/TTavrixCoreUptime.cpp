@@ -67,7 +67,7 @@ void TTavrixCore::RefreshUptimeStatistics(int64_t periodStart, int64_t periodEnd
         LogSystemMessage(kUptimeLockedText, 0);
         return;
       }
-      for (const TRefPtr<TTavrixObject>& object : m_objects) {
+      for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
         if (!object->IsActive()) continue;
         // An object or agent whose lock is not had keeps its summaries until the next refresh.
         TReadGuard own(object->GetLock());

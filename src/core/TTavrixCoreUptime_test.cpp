@@ -38,7 +38,7 @@ class TTavrixCoreUptimeTest : public ::testing::Test {
     TRefPtr<TTavrixObject> object = m_model.AddObject(name);
     for (int i = 0; i < agents; ++i) {
       TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
-      EXPECT_TRUE(Core().TestObject(object.Get(), agent.Get()));
+      EXPECT_TRUE(Core().GetObjectStore().TestObject(object.Get(), agent.Get()));
       agent->SetUptimeStatistics(kOld);
     }
     return object;
@@ -156,7 +156,7 @@ TEST_F(TTavrixCoreUptimeTest, TheWorkerThreadRefreshesAndEnds) {
 TEST_F(TTavrixCoreUptimeTest, TheObjectsLockHeldLogsAndChangesNothing) {
   TRefPtr<TTavrixObject> web = AddObject("web", 1);
   {
-    THeldLock held(Core().GetObjectLock());
+    THeldLock held(Core().GetObjectStore().GetLock());
     Core().RefreshUptimeStatistics(kFrom, kTo);
   }
   EXPECT_EQ(m_model.Messages(),

@@ -360,9 +360,10 @@ TEST_F(TTavrixCoreTest, ShutdownWaitsForRegisteredThreadsAndRefusesNewOnes) {
 
 TEST_F(TTavrixCoreTest, ShutdownWaitsForEveryLockHolder) {
   using LockOf = std::function<void(TTavrixCore&, std::function<void()>)>;
-  auto writer = [](TReadWriteLock& (TTavrixCore::*lock)()) -> LockOf {
+  // `lock` names the lock: a getter of the manager or of a store it owns.
+  auto writer = [](auto lock) -> LockOf {
     return [lock](TTavrixCore& core, std::function<void()> whileHeld) {
-      TWriteGuard guard((core.*lock)());
+      TWriteGuard guard(std::invoke(lock, core));
       ASSERT_TRUE(guard.Lock(TReadWriteLock::kInfinite));
       whileHeld();
     };
@@ -370,9 +371,12 @@ TEST_F(TTavrixCoreTest, ShutdownWaitsForEveryLockHolder) {
   static const char* const kNames[] = {"operators", "operator groups", "action lists", "objects",
                                        "scheduler", "reports", "log semaphore", "dependency trees"};
   const LockOf kLocks[] = {
-      writer(&TTavrixCore::GetOperatorLock),    writer(&TTavrixCore::GetOperatorGroupLock),
-      writer(&TTavrixCore::GetActionListLock),  writer(&TTavrixCore::GetObjectLock),
-      writer(&TTavrixCore::GetSchedulerLock),   writer(&TTavrixCore::GetReportLock),
+      writer(&TTavrixCore::GetOperatorLock),
+      writer(&TTavrixCore::GetOperatorGroupLock),
+      writer(&TTavrixCore::GetActionListLock),
+      writer([](TTavrixCore& core) -> TReadWriteLock& { return core.GetObjectStore().GetLock(); }),
+      writer(&TTavrixCore::GetSchedulerLock),
+      writer(&TTavrixCore::GetReportLock),
       [](TTavrixCore& core, std::function<void()> whileHeld) {
         core.GetLogSemaphore().Acquire();
         whileHeld();
@@ -438,7 +442,7 @@ TEST_F(TTavrixCoreTest, ObjectsXmlFailsWhenTheObjectsStayLocked) {
   std::atomic<bool> held{false};
   std::atomic<bool> done{false};
   std::thread writer([&] {
-    TWriteGuard objects(core->GetObjectLock());
+    TWriteGuard objects(core->GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
     held = true;
     while (!done) std::this_thread::sleep_for(milliseconds(1));

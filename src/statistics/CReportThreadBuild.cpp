@@ -59,7 +59,7 @@ void CReportThread::AddDataRequest(std::vector<TDataRequest>& requests, uint32_t
   {
     TListLocks objects(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
     if (objects.Lock(TTavrixCore::kLockTimeoutMs)) {
-      request.agent = m_core.FindPlugin(agentId);
+      request.agent = m_core.GetObjectStore().FindPlugin(agentId);
       if (request.agent) {
         const TStatisticsParameter* parameter =
             parameterType <= 0xFF

@@ -198,10 +198,11 @@ void CReportThread::ExportInfo(const TExportEntry& entry) {
   {
     TListLocks objects(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
     if (objects.Lock(TTavrixCore::kLockTimeoutMs)) {
-      agent = m_core.FindPlugin(entry.agentId);
+      agent = m_core.GetObjectStore().FindPlugin(entry.agentId);
       if (agent && agent->GetOwner() != nullptr) {
-        object = TRefPtr<TTavrixObject>(m_core.FindObject(agent->GetOwner()->GetOwnerId()));
-        if (object) network = m_core.FindNetwork(object->GetNetworkId());
+        object = TRefPtr<TTavrixObject>(
+            m_core.GetObjectStore().FindObject(agent->GetOwner()->GetOwnerId()));
+        if (object) network = m_core.GetObjectStore().FindNetwork(object->GetNetworkId());
       }
     }
   }

@@ -52,13 +52,15 @@ struct TListedObject {
 
 TTavrixObject* TObjectModule::LockAndFindObject(TListLocks& model, uint32_t objectId,
                                                 TString& error) {
-  return LockAndFind(model, [&] { return m_core.FindObject(objectId); }, kObjectDeleted, error);
+  return LockAndFind(
+      model, [&] { return m_core.GetObjectStore().FindObject(objectId); }, kObjectDeleted, error);
 }
 
 TRefPtr<TNetwork> TObjectModule::LockAndFindNetwork(TListLocks& model, uint32_t networkId,
                                                     TString& error) {
-  return LockAndFind(model, [&] { return m_core.FindNetwork(networkId); }, kNetworkDeleted,
-                     error);
+  return LockAndFind(
+      model, [&] { return m_core.GetObjectStore().FindNetwork(networkId); }, kNetworkDeleted,
+      error);
 }
 
 bool TObjectModule::CollectGroups(const TString& operatorLogin, std::vector<uint32_t>& ownIds,
@@ -128,8 +130,8 @@ int TObjectModule::GetObjectList(TNameValueList& result, const TString& operator
       return -1;
     }
     const THoldTimer held(m_lastModelLockHold);
-    for (int i = 0; i < m_core.GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core.GetObject(i);
+    for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
       if (filter == 1 && object->IsActive()) continue;
       if (filter == 2 && !object->IsTemplate()) continue;
       if (ownObjectsOnly && !Contains(ownIds, object->GetOperatorGroupId())) continue;
@@ -155,7 +157,7 @@ int TObjectModule::GetObjectList(TNameValueList& result, const TString& operator
           }
         }
       }
-      if (const TRefPtr<TNetwork> network = m_core.FindNetwork(copy.networkId)) {
+      if (const TRefPtr<TNetwork> network = m_core.GetObjectStore().FindNetwork(copy.networkId)) {
         copy.networkName = network->GetName();
         copy.networkActive = network->IsActive();
       }
@@ -214,7 +216,7 @@ int TObjectModule::GetObject(TNameValueList& result, uint32_t objectId, TString&
   result.AddPair("active", object->IsActive() ? 1 : 0);
   result.AddPair("istemplate", object->IsTemplate() ? 1 : 0);
   result.AddPair("networkid", static_cast<int>(object->GetNetworkId()));
-  const TRefPtr<TNetwork> network = m_core.FindNetwork(object->GetNetworkId());
+  const TRefPtr<TNetwork> network = m_core.GetObjectStore().FindNetwork(object->GetNetworkId());
   result.AddPair("networkname", network ? network->GetName() : TString());
   result.AddPair("networkactive", network && network->IsActive() ? 1 : 0);
 
@@ -305,7 +307,7 @@ int TObjectModule::StoreObject(int32_t objectId, uint32_t groupId, const TString
     // The host is made whole before it joins the model: the tick never sees it half-made.
     TRefPtr<TTavrixObject> made = MakeRef<TTavrixObject>(&m_core);
     if (copyFromId != 0) {
-      if (TTavrixObject* source = m_core.FindObject(copyFromId)) {
+      if (TTavrixObject* source = m_core.GetObjectStore().FindObject(copyFromId)) {
         if (ownObjectsOnly && !Contains(ownIds, source->GetOperatorGroupId())) {
           error = kNoAccess;
           return 1;
@@ -319,7 +321,7 @@ int TObjectModule::StoreObject(int32_t objectId, uint32_t groupId, const TString
       }
     }
     fill(*made);
-    m_core.AddNewObject(made.Get());
+    m_core.GetObjectStore().AddNewObject(made.Get());
   } else {
     TRefPtr<TTavrixObject> object;
     {
@@ -327,7 +329,7 @@ int TObjectModule::StoreObject(int32_t objectId, uint32_t groupId, const TString
       object = TRefPtr<TTavrixObject>(
           LockAndFindObject(model, static_cast<uint32_t>(objectId), error));
       if (!object) return 1;
-      if (!m_core.FindNetwork(networkId)) {
+      if (!m_core.GetObjectStore().FindNetwork(networkId)) {
         error = kNetworkDeleted;
         return 1;
       }
@@ -392,8 +394,8 @@ bool TObjectModule::GetObjectDescriptionList(TNameValueList& result, TString& er
     error = kLocked;
     return false;
   }
-  for (int i = 0; i < m_core.GetObjectCount(); ++i) {
-    const TTavrixObject* object = m_core.GetObject(i);
+  for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
+    const TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
     TPropertyRecord record;
     record.AddValue("objectname", object->GetName());
     record.AddValue("objectdescription", object->GetDescription());
@@ -411,7 +413,7 @@ bool TObjectModule::GetObjectNamesById(const TPtrArray<uint32_t>& ids,
     return false;
   }
   for (uint32_t id : ids) {
-    const TTavrixObject* object = m_core.FindObject(id);
+    const TTavrixObject* object = m_core.GetObjectStore().FindObject(id);
     if (object == nullptr) continue;
     TPropertyRecord record;
     record.AddValue("objectname", object->GetName());
