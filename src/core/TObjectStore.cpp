@@ -1,6 +1,9 @@
 // The object store's operations on networks, objects and agents.
 #include "core/TObjectStore.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "core/TTavrixPlugin.h"
 #include "foundation/RecordList.h"
 #include "foundation/TIdCounter.h"
@@ -66,6 +69,28 @@ TRefPtr<TTavrixObject> TObjectStore::FindObjectByName(const TString& name) {
 }
 
 void TObjectStore::GetObjectIds(TPtrArray<uint32_t>& ids) const { AppendIds(m_objects, ids); }
+
+void TObjectStore::GetObjectViews(std::vector<TObjectView>& views,
+                                  const std::vector<uint32_t>* groupIds) const {
+  views.reserve(views.size() + static_cast<size_t>(m_objects.GetCount()));
+  for (const TRefPtr<TTavrixObject>& object : m_objects) {
+    const uint32_t groupId = object->GetOperatorGroupId();
+    if (groupIds != nullptr &&
+        std::find(groupIds->begin(), groupIds->end(), groupId) == groupIds->end()) {
+      continue;
+    }
+    TObjectView view;
+    view.object = object;
+    view.id = object->GetId();
+    view.operatorGroupId = groupId;
+    view.name = object->GetName();
+    view.description = object->GetDescription();
+    view.active = object->IsActive();
+    view.maintenance = object->IsInMaintenance();
+    view.network = FindNetwork(object->GetNetworkId());
+    views.push_back(std::move(view));
+  }
+}
 
 void TObjectStore::GetObjectAddresses(TPtrArray<TString>& addresses) {
   TPtrArray<TRefPtr<TTavrixObject>> held;

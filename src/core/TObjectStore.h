@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/TListLocks.h"
 #include "core/TNetwork.h"
@@ -71,6 +72,22 @@ class TObjectStore {
   const TPtrArray<TRefPtr<TTavrixObject>>& GetObjects() const { return m_objects; }
   // Appends the id of every object, in list order.
   void GetObjectIds(TPtrArray<uint32_t>& ids) const;
+  // One object's fields as the object pages list them, copied under the objects lock. The
+  // reference lets the caller take the object's own lock for its agents afterwards.
+  struct TObjectView {
+    TRefPtr<TTavrixObject> object;
+    uint32_t id = 0;
+    uint32_t operatorGroupId = 0;
+    TString name;
+    TString description;
+    bool active = false;
+    bool maintenance = false;
+    TRefPtr<TNetwork> network;  // the object's network; null when it no longer exists
+  };
+  // Appends a view of each object in list order; with `groupIds`, only of the objects whose
+  // operator group is among them (an operator's own objects). Caller: objects lock.
+  void GetObjectViews(std::vector<TObjectView>& views,
+                      const std::vector<uint32_t>* groupIds = nullptr) const;
   // Takes the objects lock as a writer (9000 ms) itself and appends every object's address in
   // list order; nothing when the lock is not had. REQUIRES: the caller does not hold it.
   void GetObjectAddresses(TPtrArray<TString>& addresses);

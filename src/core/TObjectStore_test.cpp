@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <vector>
 
 #include "foundation/TIdCounter.h"
 #include "foundation/TReadGuard.h"
@@ -181,6 +182,54 @@ TEST_F(TObjectStoreTest, ValidateNetworksMakesTheDefaultNetworkAndGivesItToObjec
 
   m_store.ValidateNetworks();
   EXPECT_EQ(m_store.GetNetworkCount(), 1);
+}
+
+TEST_F(TObjectStoreTest, ObjectViewsCopyTheListedFieldsOfTheChosenGroups) {
+  const TRefPtr<TTavrixObject> first = AddObject("first", {});
+  const TRefPtr<TTavrixObject> second = AddObject("second", {});
+  const TRefPtr<TTavrixObject> third = AddObject("third", {});
+  const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
+  TWriteGuard objects(Lock());
+  ASSERT_TRUE(objects.Lock(TObjectStore::kLockTimeoutMs));
+  m_store.AddNetwork(network.Get());
+  first->SetNetworkId(network->GetId());
+  first->SetDescription("the first");
+  first->SetOperatorGroupId(4);
+  first->SetActive(false);
+  first->SetInMaintenance(true);
+  second->SetNetworkId(network->GetId() + 1000);  // a network that no longer exists
+  second->SetOperatorGroupId(5);
+  third->SetOperatorGroupId(6);
+
+  static const struct {
+    const char* what;
+    std::vector<uint32_t> groups;
+    bool all;
+    std::vector<const char*> names;
+  } kCases[] = {{"all", {}, true, {"first", "second", "third"}},
+                {"groups 4 and 6", {6, 4}, false, {"first", "third"}},
+                {"no group", {}, false, {}}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TObjectStore::TObjectView> views;
+    m_store.GetObjectViews(views, c.all ? nullptr : &c.groups);
+    ASSERT_EQ(views.size(), c.names.size());
+    for (size_t i = 0; i < views.size(); ++i) EXPECT_EQ(views[i].name, c.names[i]);
+  }
+
+  std::vector<TObjectStore::TObjectView> views;
+  m_store.GetObjectViews(views);
+  ASSERT_EQ(views.size(), 3u);
+  EXPECT_EQ(views[0].object, first);
+  EXPECT_EQ(views[0].id, first->GetId());
+  EXPECT_EQ(views[0].operatorGroupId, 4u);
+  EXPECT_EQ(views[0].description, "the first");
+  EXPECT_FALSE(views[0].active);
+  EXPECT_TRUE(views[0].maintenance);
+  EXPECT_EQ(views[0].network, network);
+  EXPECT_TRUE(views[1].active);
+  EXPECT_FALSE(views[1].maintenance);
+  EXPECT_EQ(views[1].network, nullptr);
 }
 
 TEST_F(TObjectStoreTest, RemovedObjectGivesUpItsAgentsOnceItsLockIsHad) {

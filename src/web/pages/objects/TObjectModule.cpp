@@ -122,13 +122,12 @@ bool TObjectModule::GetAgentList(TNameValueList& result, uint32_t statusMask,
       return false;
     }
     const THoldTimer held(m_lastModelLockHold);
-    kept.reserve(static_cast<size_t>(m_core.GetObjectStore().GetObjectCount()));
-    for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
-      if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
-      const TRefPtr<TNetwork> network = m_core.GetObjectStore().FindNetwork(object->GetNetworkId());
-      kept.push_back({TRefPtr<TTavrixObject>(object), object->GetName(),
-                      network && network->IsActive()});
+    std::vector<TObjectStore::TObjectView> views;
+    m_core.GetObjectStore().GetObjectViews(views, ownObjectsOnly ? &groupIds : nullptr);
+    kept.reserve(views.size());
+    for (TObjectStore::TObjectView& view : views) {
+      const bool networkActive = view.network && view.network->IsActive();
+      kept.push_back({std::move(view.object), std::move(view.name), networkActive});
     }
   }
 

@@ -339,24 +339,25 @@ bool TObjectModule::GetNetworkObjectList(TNameValueList& result, const TString& 
       entry.active = network->IsActive();
       networks.push_back(std::move(entry));
     }
-    kept.reserve(static_cast<size_t>(m_core.GetObjectStore().GetObjectCount()));
-    for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
-      auto network = std::find_if(networks.begin(), networks.end(), [object](const auto& n) {
-        return n.id == object->GetNetworkId();
-      });
+    std::vector<TObjectStore::TObjectView> views;
+    m_core.GetObjectStore().GetObjectViews(views);
+    kept.reserve(views.size());
+    for (TObjectStore::TObjectView& view : views) {
       // An object of a network that no longer exists is left out rather than failing the
       // tree for every operator.
+      if (!view.network) continue;
+      const uint32_t networkId = view.network->GetId();
+      auto network = std::find_if(networks.begin(), networks.end(),
+                                  [networkId](const auto& n) { return n.id == networkId; });
       if (network == networks.end()) continue;
       network->ownsObjects = true;
-      if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
+      if (ownObjectsOnly && !Contains(groupIds, view.operatorGroupId)) continue;
       TObjectListEntry entry;
-      entry.name = object->GetName();
-      entry.id = object->GetId();
-      entry.maintenance = object->IsInMaintenance();
-      entry.active = object->IsActive();
-      kept.push_back(
-          {TRefPtr<TTavrixObject>(object), network - networks.begin(), std::move(entry)});
+      entry.name = std::move(view.name);
+      entry.id = view.id;
+      entry.maintenance = view.maintenance;
+      entry.active = view.active;
+      kept.push_back({std::move(view.object), network - networks.begin(), std::move(entry)});
     }
   }
   // The agents are copied under each object's own lock only: the model lock, which the tick

@@ -394,12 +394,13 @@ bool TObjectModule::GetObjectDescriptionList(TNameValueList& result, TString& er
     error = kLocked;
     return false;
   }
-  for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
-    const TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
+  std::vector<TObjectStore::TObjectView> views;
+  m_core.GetObjectStore().GetObjectViews(views);
+  for (const TObjectStore::TObjectView& view : views) {
     TPropertyRecord record;
-    record.AddValue("objectname", object->GetName());
-    record.AddValue("objectdescription", object->GetDescription());
-    record.AddValue("objectid", static_cast<int>(object->GetId()));
+    record.AddValue("objectname", view.name);
+    record.AddValue("objectdescription", view.description);
+    record.AddValue("objectid", static_cast<int>(view.id));
     result.GetRecords().AddTail(record);
   }
   return true;
