@@ -77,7 +77,7 @@ struct TModel : TObjectModelBench {
     capture->SetObjectModule(charts.get());
     capture->AddOperator("admin", "pw", 0x20 | 0x800 | 0x1000);
     session = capture->LogIn("admin", "pw");
-    TTavrixObject* host = core->GetObject(0);
+    TTavrixObject* host = core->GetObjectStore().GetObject(0);
     url = "agent.info.xsi?objectid=" + std::to_string(host->GetId()) +
           "&agentid=" + std::to_string(host->GetAgent(0)->GetId());
   }

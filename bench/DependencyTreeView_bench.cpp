@@ -48,11 +48,11 @@ struct TModel {
     module = std::make_unique<TSettingsModule>(*core);
     std::vector<uint32_t> agentIds;
     {
-      TWriteGuard objects(core->GetObjectLock());
+      TWriteGuard objects(core->GetObjectStore().GetLock());
       objects.Lock(TReadWriteLock::kInfinite);
       TRefPtr<TNetwork> network = MakeRef<TNetwork>();
       network->SetName("lan");
-      core->AddNetwork(network.Get());
+      core->GetObjectStore().AddNetwork(network.Get());
       for (int i = 0; i < kObjects; ++i) {
         TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
         object->SetName(TString::Formatted("host-%05d", i));
@@ -65,7 +65,7 @@ struct TModel {
           object->AddAgent(agent.Get());
           agentIds.push_back(agent->GetId());
         }
-        core->AddNewObject(object.Get());
+        core->GetObjectStore().AddNewObject(object.Get());
       }
     }
     // The nodes' agents spread evenly over the objects, so the walk goes deep on average.

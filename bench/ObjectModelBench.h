@@ -40,32 +40,32 @@ struct TObjectModelBench {
     TPtrArray<TClassRecord*> kinds;
     TAgentRegistry::ListAgentKinds(GetClassRegistry(), kinds, false);
     {
-      TWriteGuard objectLock(core->GetObjectLock());
+      TWriteGuard objectLock(core->GetObjectStore().GetLock());
       objectLock.Lock(TReadWriteLock::kInfinite);
       std::vector<uint32_t> networkIds;
       for (int n = 0; n < networks; ++n) {
         TRefPtr<TNetwork> network = MakeRef<TNetwork>();
         network->SetName(networks == 1 ? TString("lan") : TString::Formatted("net-%02d", n));
-        core->AddNetwork(network.Get());
+        core->GetObjectStore().AddNetwork(network.Get());
         networkIds.push_back(network->GetId());
       }
       for (int i = 0; i < objects; ++i) {
         TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
         object->SetName(TString::Formatted("host-%04d", i));
         object->SetNetworkId(networkIds[static_cast<size_t>(i % networks)]);
-        core->AddNewObject(object.Get());
+        core->GetObjectStore().AddNewObject(object.Get());
       }
     }
     int made = 0;
     for (int i = 0; i < objects; ++i) {
-      TTavrixObject* object = core->GetObject(i);
+      TTavrixObject* object = core->GetObjectStore().GetObject(i);
       for (int a = 0; a < agentsPerObject; ++a, ++made) {
         TClassRecord* kind = kinds.GetAt(made % kinds.GetCount());
         TRefPtr<TTavrixPlugin> agent(
             TAgentRegistry::CreateAgent(GetClassRegistry(), kind->className, core.get()));
         agent->SetName(TString::Formatted("agent-%05d", made));
         agent->SetStatus(1 + static_cast<uint32_t>(made % 7 == 0 ? 2 : made % 5 == 0 ? 1 : 0));
-        core->TestObject(object, agent.Get());
+        core->GetObjectStore().TestObject(object, agent.Get());
       }
     }
   }

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
   {
     TTavrixCore core(factory);
     {
-      TWriteGuard objects(core.GetObjectLock());
+      TWriteGuard objects(core.GetObjectStore().GetLock());
       objects.Lock(TReadWriteLock::kInfinite);
       for (int i = 0; i < kObjects; ++i) {
         TRefPtr<TTavrixObject> object(new TTavrixObject());
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
           agent->SetName(TString::Formatted("agent %d", j));
           object->AddAgent(agent.Get());
         }
-        core.AddNewObject(object.Get());
+        core.GetObjectStore().AddNewObject(object.Get());
       }
     }
     core.SaveSettings(false);
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     saveCpu = CpuSeconds() - cpuStart;
     lockSeconds = std::chrono::duration<double>(core.GetLastSaveLockHold()).count();
 
-    core.GetObject(0)->SetName("host-renamed");
+    core.GetObjectStore().GetObject(0)->SetName("host-renamed");
     core.SaveSettings(false);
     const auto later = std::chrono::steady_clock::now();
     if (!core.SaveSettings(true)) {
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     }
     laterSeconds = SecondsSince(later);
     laterLockSeconds = std::chrono::duration<double>(core.GetLastSaveLockHold()).count();
-    core.GetObject(0)->SetName("host-00000");
+    core.GetObjectStore().GetObject(0)->SetName("host-00000");
     core.SaveSettings(false);
     if (!core.SaveSettings(true)) {
       std::fprintf(stderr, "last save failed\n");
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     }
     loadSeconds = SecondsSince(start);
     loadCpu = CpuSeconds() - cpuStart;
-    loadedObjects = core.GetObjectCount();
+    loadedObjects = core.GetObjectStore().GetObjectCount();
   }
   std::printf("objects %d, agents %d, settings.kvd %.1f MiB\n", kObjects,
               kObjects * kAgentsPerObject, static_cast<double>(fileBytes) / (1024.0 * 1024.0));

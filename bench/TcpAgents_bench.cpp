@@ -239,10 +239,10 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
   auto core = std::make_unique<TTavrixCore>(factory);
   std::vector<TRefPtr<TTavrixPlugin>> all;
   {
-    TWriteGuard objects(core->GetObjectLock());
+    TWriteGuard objects(core->GetObjectStore().GetLock());
     objects.Lock(TReadWriteLock::kInfinite);
     TRefPtr<TNetwork> network(new TNetwork());
-    core->AddNetwork(network.Get());
+    core->GetObjectStore().AddNetwork(network.Get());
     for (int o = 0; o < kAddresses; ++o) {
       TRefPtr<TTavrixObject> object(new TTavrixObject());
       object->SetNetworkId(network->GetId());
@@ -257,7 +257,7 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
         object->AddAgent(agent.Get());
         all.push_back(agent);
       }
-      core->AddNewObject(object.Get());
+      core->GetObjectStore().AddNewObject(object.Get());
     }
   }
   long testsBefore = 0;

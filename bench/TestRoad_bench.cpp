@@ -40,10 +40,10 @@ struct TRoad {
     std::filesystem::current_path(folder);
     core = std::make_unique<TTavrixCore>(factory);
     core->SetClock(clock);
-    TWriteGuard objects(core->GetObjectLock());
+    TWriteGuard objects(core->GetObjectStore().GetLock());
     objects.Lock(TReadWriteLock::kInfinite);
     TRefPtr<TNetwork> network(new TNetwork());
-    core->AddNetwork(network.Get());
+    core->GetObjectStore().AddNetwork(network.Get());
     for (int o = 0; o < agents / kAgentsPerObject; ++o) {
       TRefPtr<TTavrixObject> object(new TTavrixObject());
       object->SetNetworkId(network->GetId());
@@ -56,7 +56,7 @@ struct TRoad {
         agent->SetLastTestTime(static_cast<uint32_t>(clock.Now()));
         all.push_back(agent);
       }
-      core->AddNewObject(object.Get());
+      core->GetObjectStore().AddNewObject(object.Get());
     }
   }
   ~TRoad() {

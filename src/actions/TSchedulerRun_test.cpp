@@ -74,7 +74,9 @@ class TSchedulerRunTest : public TAlarmRoadFixture {
   // One pass as the tick makes it; false when the scheduler lock was not had.
   bool Pass() {
     TPtrArray<TRefPtr<TTavrixObject>> objects;
-    for (const TRefPtr<TTavrixObject>& object : m_core->GetObjects()) objects.Add(object);
+    for (const TRefPtr<TTavrixObject>& object : m_core->GetObjectStore().GetObjects()) {
+      objects.Add(object);
+    }
     TListLocks lock(m_core->GetListLocks(), {{TListLocks::kScheduler, TListLocks::kWrite}});
     if (!lock.Lock(20)) return false;
     Scheduler().Run(objects);

@@ -200,10 +200,10 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
     TTavrixCore core(m_storeStatus ? static_cast<TCoreFactory&>(storing) : parts);
     if (m_prepare) m_prepare(core);
     {
-      TWriteGuard objects(core.GetObjectLock());
+      TWriteGuard objects(core.GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
       const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-      core.AddNetwork(network.Get());
+      core.GetObjectStore().AddNetwork(network.Get());
       const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
       object->SetName(m_objectName.c_str());
       object->SetDestination(m_destination.c_str());
@@ -232,7 +232,7 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
         object->AddAgent(agent.Get());
         m_agentIds.push_back(agent->GetId());
       }
-      core.AddNewObject(object.Get());
+      core.GetObjectStore().AddNewObject(object.Get());
       m_objectId = object->GetId();
       if (schedule) schedule(*static_cast<TScheduler*>(core.GetScheduler()), object->GetId());
     }
@@ -1024,17 +1024,17 @@ TEST_F(OrvantaAgentsEndToEndTest, TheXmlPortAnswersAndATakenSyslogPortIsLogged) 
       groupId = group->GetId();
     }
     {
-      TWriteGuard objects(core.GetObjectLock());
+      TWriteGuard objects(core.GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
       const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-      core.AddNetwork(network.Get());
+      core.GetObjectStore().AddNetwork(network.Get());
       for (const char* name : {"router <core>", "switch"}) {
         const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
         object->SetName(name);
         object->SetDestination("127.0.0.1");
         object->SetNetworkId(network->GetId());
         object->SetOperatorGroupId(groupId);
-        core.AddNewObject(object.Get());
+        core.GetObjectStore().AddNewObject(object.Get());
       }
     }
     core.GetProgramSettings().SetXmlCommandPortKey(kKey);
@@ -1139,10 +1139,10 @@ TEST_F(OrvantaAgentsEndToEndTest, ActionListPagesChangesSurviveARestart) {
         actionIds.push_back(action->GetId());
       }
     }
-    TWriteGuard objects(core.GetObjectLock());
+    TWriteGuard objects(core.GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
     const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-    core.AddNetwork(network.Get());
+    core.GetObjectStore().AddNetwork(network.Get());
     const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
     object->SetName("lists");
     object->SetDestination("127.0.0.1");
@@ -1160,7 +1160,7 @@ TEST_F(OrvantaAgentsEndToEndTest, ActionListPagesChangesSurviveARestart) {
       agent->SetRestartListId(std::string(name) == "first" ? pager : escalation);
       object->AddAgent(agent.Get());
     }
-    core.AddNewObject(object.Get());
+    core.GetObjectStore().AddNewObject(object.Get());
     objects.Unlock();
     core.SaveSettings(false);
     ASSERT_TRUE(core.SaveSettings(true));
@@ -1229,10 +1229,10 @@ TEST_F(OrvantaAgentsEndToEndTest, ActionListPagesChangesSurviveARestart) {
     }
   }
   {
-    TReadGuard objects(core.GetObjectLock());
+    TReadGuard objects(core.GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
-    ASSERT_EQ(core.GetObjects().GetCount(), 1);
-    TTavrixObject* object = core.GetObject(0);
+    ASSERT_EQ(core.GetObjectStore().GetObjects().GetCount(), 1);
+    TTavrixObject* object = core.GetObjectStore().GetObject(0);
     // The object's alarm list went to the default (night); its recovery list and the
     // agents' lists that named the deleted list are none.
     EXPECT_EQ(object->GetActionListId(), night);
@@ -1520,10 +1520,10 @@ TEST_F(OrvantaAgentsEndToEndTest, AScheduledReportIsWrittenToItsOutputFolder) {
     // Two agents (not tested) whose report inputs the server keeps.
     std::vector<uint32_t> ids;
     {
-      TWriteGuard objects(core.GetObjectLock());
+      TWriteGuard objects(core.GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
       const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-      core.AddNetwork(network.Get());
+      core.GetObjectStore().AddNetwork(network.Get());
       const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
       object->SetName("peers");
       object->SetDestination("127.0.0.1");
@@ -1538,7 +1538,7 @@ TEST_F(OrvantaAgentsEndToEndTest, AScheduledReportIsWrittenToItsOutputFolder) {
         object->AddAgent(agent.Get());
         ids.push_back(agent->GetId());
       }
-      core.AddNewObject(object.Get());
+      core.GetObjectStore().AddNewObject(object.Get());
     }
     auto& database = static_cast<TStatisticsDatabase&>(*core.GetStatisticsDatabase());
     // Two series of yesterday, a value every 2 minutes (one in every column of the chart),
@@ -2135,10 +2135,10 @@ TEST_F(OrvantaAgentsEndToEndTest, APeerServerAgentWatchesAnotherServer) {
       op->SetPassword("peer-secret");
       ASSERT_TRUE(core.GetOperatorStore().AddOperator(op.Get()));
     } else {
-      TWriteGuard objects(core.GetObjectLock());
+      TWriteGuard objects(core.GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
       const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-      core.AddNetwork(network.Get());
+      core.GetObjectStore().AddNetwork(network.Get());
       const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
       object->SetName("watched");
       object->SetDestination("127.0.0.1");
@@ -2154,7 +2154,7 @@ TEST_F(OrvantaAgentsEndToEndTest, APeerServerAgentWatchesAnotherServer) {
       agent->GetAlarmState().SetAlarmGeneration(kAlarmGeneration);
       agent->GetAlarmState().SetAlarmDelay(kAlarmDelay);
       object->AddAgent(agent.Get());
-      core.AddNewObject(object.Get());
+      core.GetObjectStore().AddNewObject(object.Get());
     }
     core.GetProgramSettings().SetXmlCommandPortKey(kKey);
     core.GetProgramSettings().SetXmlCommandPortSettings(true, xmlPort);

@@ -125,10 +125,10 @@ class OrvantaNotificationsEndToEndTest : public ::testing::Test {
       listIds.push_back(list->GetId());
     }
     {
-      TWriteGuard objects(core.GetObjectLock());
+      TWriteGuard objects(core.GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
       const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-      core.AddNetwork(network.Get());
+      core.GetObjectStore().AddNetwork(network.Get());
       const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
       object->SetName("listener");
       object->SetDestination("127.0.0.1");
@@ -148,7 +148,7 @@ class OrvantaNotificationsEndToEndTest : public ::testing::Test {
       agent->SetAlarmSubject("listener down");
       agent->SetRestartSubject("listener up");
       object->AddAgent(agent.Get());
-      core.AddNewObject(object.Get());
+      core.GetObjectStore().AddNewObject(object.Get());
     }
     core.SaveSettings(false);
     ASSERT_TRUE(core.SaveSettings(true));
@@ -248,10 +248,10 @@ TEST_F(OrvantaNotificationsEndToEndTest, AnAlarmCommandGetsTheErrorTextAsOneArgu
       ASSERT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
       core.GetActionListStore().AddActionList(list);
     }
-    TWriteGuard objects(core.GetObjectLock());
+    TWriteGuard objects(core.GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
     const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-    core.AddNetwork(network.Get());
+    core.GetObjectStore().AddNetwork(network.Get());
     const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
     object->SetName("mail relay");
     object->SetDestination("127.0.0.1");
@@ -267,7 +267,7 @@ TEST_F(OrvantaNotificationsEndToEndTest, AnAlarmCommandGetsTheErrorTextAsOneArgu
     agent->GetAlarmState().SetAlarmDelay(2);
     agent->SetAlarmListId(list->GetId());
     object->AddAgent(agent.Get());
-    core.AddNewObject(object.Get());
+    core.GetObjectStore().AddNewObject(object.Get());
     objects.Unlock();
     core.SaveSettings(false);
     ASSERT_TRUE(core.SaveSettings(true));

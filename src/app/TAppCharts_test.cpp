@@ -50,9 +50,9 @@ TEST(TAppChartsTest, AgentChartsOfTwelveHoursFromTheDatabase) {
   object->SetId(4710);
   object->AddAgent(agent.Get());
   {
-    TWriteGuard objects(core.GetObjectLock());
+    TWriteGuard objects(core.GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    core.AddLoadedObject(object.Get());
+    core.GetObjectStore().AddLoadedObject(object.Get());
   }
 
   // A test a minute for 12 hours; one without a value, an alarm in the afternoon.

@@ -91,7 +91,7 @@ bool TAlarmRoad::AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TSt
     error = TTavrixCore::kLockedText;
     return false;
   }
-  const TRefPtr<TTavrixObject> object(m_core.FindObject(objectId));
+  const TRefPtr<TTavrixObject> object(m_core.GetObjectStore().FindObject(objectId));
   if (!object) {
     error = "Object has been deleted";
     return false;

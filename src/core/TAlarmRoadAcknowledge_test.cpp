@@ -26,7 +26,7 @@ class TAlarmRoadAcknowledgeTest : public TAlarmRoadFixture {
 
   // The notices as the web thread sends them: objects lock and agent lock held.
   void Dispatch(const char* user, uint32_t channels) {
-    TReadGuard objects(m_core->GetObjectLock());
+    TReadGuard objects(m_core->GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
     TWriteGuard agent(m_agent->GetLock());
     ASSERT_TRUE(agent.Lock(TTavrixCore::kLockTimeoutMs));

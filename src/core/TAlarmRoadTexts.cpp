@@ -199,7 +199,7 @@ TString TAlarmRoad::BuildDependencyTreeNote(uint32_t agentId) {
       if (seen) break;
       visited.push_back(node->GetId());
       if (node->GetAgentId() != 0) {
-        if (TRefPtr<TTavrixPlugin> agent = m_core.FindPlugin(node->GetAgentId()))
+        if (TRefPtr<TTavrixPlugin> agent = m_core.GetObjectStore().FindPlugin(node->GetAgentId()))
           chain.push_back(agent);
       }
       node = node->GetParentId() != 0 ? tree->FindNode(node->GetParentId()) : nullptr;

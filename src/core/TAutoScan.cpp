@@ -51,8 +51,8 @@ void TAutoScan::CancelAndWait(const std::function<void()>& pending) {
     TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
     // A lock that cannot be had is not waited for again and again.
     if (!objects.Lock(TTavrixCore::kLockTimeoutMs)) return false;
-    for (int n = 0; n < m_core.GetObjectCount(); ++n) {
-      if (m_core.GetObject(n)->IsAutoScanRunning()) return true;
+    for (int n = 0; n < m_core.GetObjectStore().GetObjectCount(); ++n) {
+      if (m_core.GetObjectStore().GetObject(n)->IsAutoScanRunning()) return true;
     }
     return false;
   };

@@ -156,12 +156,12 @@ void TAutoScanThread::CollectHost(THostScan& host) {
     TListLocks objects(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
     if (objects.Lock(TTavrixCore::kLockTimeoutMs)) {
       // The network may have been deleted while the scan ran.
-      if (!m_core.FindNetwork(object.GetNetworkId())) {
-        m_networkId = m_core.GetDefaultNetworkId();
+      if (!m_core.GetObjectStore().FindNetwork(object.GetNetworkId())) {
+        m_networkId = m_core.GetObjectStore().GetDefaultNetworkId();
         object.SetNetworkId(m_networkId);
       }
       m_core.GetAutoScan().AppendLog(Escaped(object.GetName()) + " detected<br>");
-      m_core.AddNewObject(&object);
+      m_core.GetObjectStore().AddNewObject(&object);
       added = true;
     }
   }
@@ -180,7 +180,7 @@ void TAutoScanThread::ScanNetwork() {
 
   m_core.GetAutoScan().ClearLog();
   TPtrArray<TString> existing;
-  m_core.GetObjectAddresses(existing);
+  m_core.GetObjectStore().GetObjectAddresses(existing);
 
   std::vector<std::shared_ptr<THostScan>> running;
   int next = 0;

@@ -145,10 +145,10 @@ class TAutoScanThreadTest : public TTestRoadFixture {
     }();
     (void)registered;
     m_baseThreads = m_core->GetRegisteredThreadCount();
-    TWriteGuard objects(m_core->GetObjectLock());
+    TWriteGuard objects(m_core->GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(0));
     TRefPtr<TNetwork> network(new TNetwork());
-    m_core->AddNetwork(network.Get());
+    m_core->GetObjectStore().AddNetwork(network.Get());
     m_networkId = network->GetId();
   }
 
@@ -179,13 +179,13 @@ class TAutoScanThreadTest : public TTestRoadFixture {
     TScanProbeBPlugin::s_port = listener.Port();
     TRefPtr<TTavrixObject> object(new TTavrixObject(m_core));
     object->SetDestination("127.0.0.1");
-    TWriteGuard objects(m_core->GetObjectLock());
+    TWriteGuard objects(m_core->GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(0));
     for (const TRefPtr<TTavrixPlugin>& agent : agents) {
       agent->SetOwner(object.Get());
       object->AddAgent(agent.Get());
     }
-    m_core->AddNewObject(object.Get());
+    m_core->GetObjectStore().AddNewObject(object.Get());
     return object;
   }
 
@@ -200,10 +200,10 @@ class TAutoScanThreadTest : public TTestRoadFixture {
   };
   std::vector<TFound> Objects() {
     std::vector<TFound> found;
-    TReadGuard objects(m_core->GetObjectLock());
+    TReadGuard objects(m_core->GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(0));
-    for (int i = 0; i < m_core->GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core->GetObject(i);
+    for (int i = 0; i < m_core->GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_core->GetObjectStore().GetObject(i);
       TFound entry{object->GetName().Str(), object->GetDestination().Str(),
                    object->GetMacAddress().Str(), {}, object->GetAutoScanText().Str(),
                    object->GetNetworkId()};
@@ -337,10 +337,10 @@ TEST_F(TAutoScanThreadTest, TheStopWaitsForAScanAndWritesWhatItFound) {
 
   MakeCore();
   ASSERT_TRUE(m_core->Start());
-  TReadGuard objects(m_core->GetObjectLock());
+  TReadGuard objects(m_core->GetObjectStore().GetLock());
   ASSERT_TRUE(objects.Lock(0));
-  ASSERT_EQ(m_core->GetObjectCount(), 1);
-  TTavrixObject* loaded = m_core->GetObject(0);
+  ASSERT_EQ(m_core->GetObjectStore().GetObjectCount(), 1);
+  TTavrixObject* loaded = m_core->GetObjectStore().GetObject(0);
   std::vector<std::string> agents;
   for (int a = 0; a < loaded->GetAgentCount(); ++a) {
     agents.push_back(loaded->GetAgent(a)->GetTypeName().Str());
@@ -420,7 +420,7 @@ TEST_F(TAutoScanThreadTest, FoundHostOfADeletedNetworkJoinsTheDefaultNetwork) {
   TListener a1("127.0.0.1", 0);
   ASSERT_TRUE(a1.Ok());
   TScanProbeAPlugin::s_port = a1.Port();
-  m_core->SetDefaultNetworkId(m_networkId);
+  m_core->GetObjectStore().SetDefaultNetworkId(m_networkId);
   const uint32_t gone = m_networkId + 1000;
   TString error;
   ASSERT_TRUE(m_core->GetAutoScan().Start("127.0.0.", gone, "TScanProbeAPlugin", 1, 1, error));

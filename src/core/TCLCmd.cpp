@@ -171,8 +171,8 @@ class TStatusCommand : public TCLCommand {
     int inTestCount = 0;
     TString inTest;
     const int64_t now = m_core.NowSeconds();
-    for (int i = 0; i < m_core.GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core.GetObject(i);
+    for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
       ++objectCount;
       TReadGuard own(object->GetLock());
       if (!own.Lock(TTavrixCore::kLockTimeoutMs)) continue;
@@ -283,8 +283,8 @@ class TTermAgentCommand : public TCLCommand {
     objects.Lock(TReadWriteLock::kInfinite);
     output += "Terminating agents threads that have hung\n";
     const int64_t now = m_core.NowSeconds();
-    for (int i = 0; i < m_core.GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core.GetObject(i);
+    for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
       TReadGuard own(object->GetLock());
       if (!own.Lock(TTavrixCore::kLockTimeoutMs)) continue;
       for (int a = 0; a < object->GetAgentCount(); ++a) {

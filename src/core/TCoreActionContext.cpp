@@ -66,7 +66,7 @@ const TOperator* TCoreActionContext::FindOperator(uint32_t id) const {
 const TOperatorGroup* TCoreActionContext::FindOperatorGroup(uint32_t id) const {
   return m_core.GetOperatorStore().FindOperatorGroup(id);
 }
-void TCoreActionContext::GetObjectIds(TPtrArray<uint32_t>& ids) const { m_core.GetObjectIds(ids); }
+void TCoreActionContext::GetObjectIds(TPtrArray<uint32_t>& ids) const { m_core.GetObjectStore().GetObjectIds(ids); }
 void TCoreActionContext::GetOperatorIds(TPtrArray<uint32_t>& ids) const {
   m_core.GetOperatorStore().GetOperatorIds(ids);
 }

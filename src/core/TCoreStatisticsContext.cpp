@@ -94,11 +94,11 @@ TReportRunList& TCoreStatisticsContext::GetReportRuns() {
 TListLocks::TSet& TCoreStatisticsContext::GetListLocks() { return m_core.GetListLocks(); }
 
 TRefPtr<TTavrixPlugin> TCoreStatisticsContext::FindPlugin(uint32_t agentId) {
-  return m_core.FindPlugin(agentId);
+  return m_core.GetObjectStore().FindPlugin(agentId);
 }
 
 TTavrixObject* TCoreStatisticsContext::FindObject(uint32_t id) const {
-  return m_core.FindObject(id);
+  return m_core.GetObjectStore().FindObject(id);
 }
 
 TRefPtr<TNetwork> TCoreStatisticsContext::FindNetwork(uint32_t id) const {

@@ -126,9 +126,9 @@ void TDependencyThread::Step() {
     TListLocks objects(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
     // The cursor has moved: the node waits for the next pass.
     if (!objects.Lock(TTavrixCore::kLockTimeoutMs)) return;
-    if (agentId != 0) agent = m_core.FindPlugin(agentId);
+    if (agentId != 0) agent = m_core.GetObjectStore().FindPlugin(agentId);
     TRefPtr<TTavrixPlugin> parentAgent;
-    if (parentAgentId != 0) parentAgent = m_core.FindPlugin(parentAgentId);
+    if (parentAgentId != 0) parentAgent = m_core.GetObjectStore().FindPlugin(parentAgentId);
 
     // A node without agent (removed, or never set) never blocks its children.
     if (!agent) {
@@ -151,7 +151,7 @@ void TDependencyThread::Step() {
     // The owner as the object it is in the model (see OwningObject); none for a probe.
     auto* object = dynamic_cast<TTavrixObject*>(state.owner.Get());
     if (object == nullptr) return;
-    const TRefPtr<TNetwork> network = m_core.FindNetwork(object->GetNetworkId());
+    const TRefPtr<TNetwork> network = m_core.GetObjectStore().FindNetwork(object->GetNetworkId());
     if (!network) return;
     if (!tree.IgnoresDeactivated() && (!object->IsActive() || !network->IsActive())) return;
     if (!state.active) return;

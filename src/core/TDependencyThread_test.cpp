@@ -42,12 +42,12 @@ class TDependencyThreadTest : public TTestRoadFixture {
     (void)registered;
     m_object = new TTavrixObject();
     m_object->SetDestination("127.0.0.1");
-    TWriteGuard objects(m_core->GetObjectLock());
+    TWriteGuard objects(m_core->GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(0));
     m_network = new TNetwork();
-    m_core->AddNetwork(m_network.Get());
+    m_core->GetObjectStore().AddNetwork(m_network.Get());
     m_object->SetNetworkId(m_network->GetId());
-    m_core->AddNewObject(m_object.Get());
+    m_core->GetObjectStore().AddNewObject(m_object.Get());
   }
 
   template <typename T>

@@ -84,12 +84,12 @@ bool TObjectImport::ImportObjects(const char* text, bool allOrNothing, TString& 
       object->SetDescription(fields[2]);
       object->SetOperatorGroupId(m_core.GetOperatorStore().GetDefaultOperatorGroupId());
       object->SetActionListId(m_core.GetActionListStore().GetDefaultActionListId());
-      object->SetNetworkId(m_core.GetDefaultNetworkId());
+      object->SetNetworkId(m_core.GetObjectStore().GetDefaultNetworkId());
       TString mac;
       if (LookUpHostMac(fields[1], mac)) object->SetMacAddress(mac);
 
       if (fields.GetCount() == 4) {
-        TRefPtr<TTavrixObject> model = m_core.FindObjectByName(fields[3]);
+        TRefPtr<TTavrixObject> model = m_core.GetObjectStore().FindObjectByName(fields[3]);
         if (!model) {
           ++templateErrors;
           continue;
@@ -118,7 +118,7 @@ bool TObjectImport::ImportObjects(const char* text, bool allOrNothing, TString& 
         result = TString::Formatted("%s (%s)", kNothingAdded, kImportLockedReason);
         return false;
       }
-      for (const TRefPtr<TTavrixObject>& object : prepared.Get()) m_core.AddNewObject(object.Get());
+      for (const TRefPtr<TTavrixObject>& object : prepared.Get()) m_core.GetObjectStore().AddNewObject(object.Get());
       prepared.SetAdded();
     }
 

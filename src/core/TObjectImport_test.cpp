@@ -39,9 +39,9 @@ class TObjectImportTest : public ::testing::Test {
   TObjectImportTest() {
     TRefPtr<TNetwork> network = MakeRef<TNetwork>();
     {
-      TWriteGuard objects(Core().GetObjectLock());
+      TWriteGuard objects(Core().GetObjectStore().GetLock());
       EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      Core().AddNetwork(network.Get());
+      Core().GetObjectStore().AddNetwork(network.Get());
     }
     m_defaultNetwork = network->GetId();
     Core().GetOperatorStore().SetDefaultOperatorGroupId(kDefaultGroup);
@@ -70,7 +70,7 @@ class TObjectImportTest : public ::testing::Test {
     for (int i = 0; i < agents; ++i) {
       TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
       agent->SetName(kNames[i]);
-      EXPECT_TRUE(Core().TestObject(object.Get(), agent.Get()));
+      EXPECT_TRUE(Core().GetObjectStore().TestObject(object.Get(), agent.Get()));
     }
     return object;
   }
@@ -79,10 +79,10 @@ class TObjectImportTest : public ::testing::Test {
   // list order.
   std::vector<std::string> Objects() {
     std::vector<std::string> out;
-    TReadGuard objects(Core().GetObjectLock());
+    TReadGuard objects(Core().GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    for (int i = 0; i < Core().GetObjectCount(); ++i) {
-      TTavrixObject* object = Core().GetObject(i);
+    for (int i = 0; i < Core().GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = Core().GetObjectStore().GetObject(i);
       const uint32_t network = object->GetNetworkId();
       out.push_back(object->GetName().Str() + "|" + object->GetDestination().Str() + "|" +
                     object->GetDescription().Str() + "|" +
@@ -127,9 +127,9 @@ TEST_F(TObjectImportTest, ATemplateObjectGivesFreshAgentsAndItsSettings) {
   EXPECT_EQ(objects[1], "mail1|10.0.0.7|Mail server|3|4|8||3");
   EXPECT_EQ(objects[2], "mail2|10.0.0.8|Mail relay|5|9|default||0");
   // Fresh copies: new ids, owned by the new object; the model keeps its own.
-  TReadGuard objectsLock(Core().GetObjectLock());
+  TReadGuard objectsLock(Core().GetObjectStore().GetLock());
   ASSERT_TRUE(objectsLock.Lock(TTavrixCore::kLockTimeoutMs));
-  TTavrixObject* copy = Core().GetObject(1);
+  TTavrixObject* copy = Core().GetObjectStore().GetObject(1);
   ASSERT_EQ(model->GetAgentCount(), 3);
   for (int i = 0; i < 3; ++i) {
     EXPECT_NE(copy->GetAgent(i)->GetId(), model->GetAgent(i)->GetId());
@@ -160,9 +160,9 @@ TEST_F(TObjectImportTest, ColonsOfIpv6AddressesSplitFields) {
 TEST_F(TObjectImportTest, ATemplateInANetworkThatIsGoneAndAMissingDefaultNetwork) {
   AddObject("lost", 1, 3, 4, 4242);  // network 4242 no longer exists
   {
-    TWriteGuard objects(Core().GetObjectLock());
+    TWriteGuard objects(Core().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    ASSERT_TRUE(Core().DeleteNetwork(m_defaultNetwork));
+    ASSERT_TRUE(Core().GetObjectStore().DeleteNetwork(m_defaultNetwork));
   }
   TString result;
   EXPECT_TRUE(Import(Fixture("missing-network.txt"), result));
@@ -212,9 +212,11 @@ TEST_F(TObjectImportTest, ResultSentences) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(static_cast<int>(Objects().size()) - before, c.objectsAfter - 1);
     // Reset to the model alone for the next case.
-    TWriteGuard objects(Core().GetObjectLock());
+    TWriteGuard objects(Core().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    while (Core().GetObjectCount() > 1) Core().RemoveObject(Core().GetObject(1)->GetId());
+    while (Core().GetObjectStore().GetObjectCount() > 1) {
+      Core().RemoveObject(Core().GetObjectStore().GetObject(1)->GetId());
+    }
   }
   TString result;
   EXPECT_FALSE(Import().ImportObjects(nullptr, false, result));
@@ -225,11 +227,13 @@ TEST_F(TObjectImportTest, TheSameTextTwiceAddsASecondSet) {
   TString result;
   ASSERT_TRUE(Import("web1;10.0.0.5;Web\n", result));
   ASSERT_TRUE(Import("web1;10.0.0.5;Web\n", result));
-  TReadGuard objects(Core().GetObjectLock());
+  TReadGuard objects(Core().GetObjectStore().GetLock());
   ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-  ASSERT_EQ(Core().GetObjectCount(), 2);
-  EXPECT_EQ(Core().GetObject(0)->GetName(), Core().GetObject(1)->GetName());
-  EXPECT_NE(Core().GetObject(0)->GetId(), Core().GetObject(1)->GetId());
+  ASSERT_EQ(Core().GetObjectStore().GetObjectCount(), 2);
+  EXPECT_EQ(Core().GetObjectStore().GetObject(0)->GetName(),
+            Core().GetObjectStore().GetObject(1)->GetName());
+  EXPECT_NE(Core().GetObjectStore().GetObject(0)->GetId(),
+            Core().GetObjectStore().GetObject(1)->GetId());
 }
 
 TEST_F(TObjectImportTest, TheObjectsLockHeldPastItsTimeOutAddsAndMarksNothing) {
@@ -238,7 +242,7 @@ TEST_F(TObjectImportTest, TheObjectsLockHeldPastItsTimeOutAddsAndMarksNothing) {
   TString result;
   {
     // Read by someone else: name look-ups go on, adding waits.
-    THeldLock held(Core().GetObjectLock(), THeldLock::TMode::kRead);
+    THeldLock held(Core().GetObjectStore().GetLock(), THeldLock::TMode::kRead);
     EXPECT_FALSE(Import("a;10.0.1.1;A;model\nb;10.0.1.2;B\n", result));
   }
   EXPECT_EQ(result, "The operation failed, no objects was added (the object list is locked by "
@@ -262,12 +266,12 @@ TEST(TObjectImportLabTest, TheMacAddressOfAHostOnTheLink) {
   ASSERT_TRUE(model.Core().GetObjectImport().ImportObjects(
       "lab1;10.77.0.1;Lab host\nlab3;10.77.0.3;Silent host\n", false, result));
   EXPECT_EQ(result, "The operation was successful, 2 objects contaning 0 agents added");
-  TReadGuard objects(model.Core().GetObjectLock());
+  TReadGuard objects(model.Core().GetObjectStore().GetLock());
   ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-  ASSERT_EQ(model.Core().GetObjectCount(), 2);
-  EXPECT_EQ(model.Core().GetObject(0)->GetMacAddress(), "02-00-5E-10-00-01");
+  ASSERT_EQ(model.Core().GetObjectStore().GetObjectCount(), 2);
+  EXPECT_EQ(model.Core().GetObjectStore().GetObject(0)->GetMacAddress(), "02-00-5E-10-00-01");
   // Nobody answers: no MAC address, and no error either.
-  EXPECT_EQ(model.Core().GetObject(1)->GetMacAddress(), "");
+  EXPECT_EQ(model.Core().GetObjectStore().GetObject(1)->GetMacAddress(), "");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ void LabelInputs(TTavrixCore& core, TReport& report) {
     TRefPtr<TReportGraph> graph = report.GetGraph(n);
     for (int i = 0; i < graph->GetInputCount(); ++i) {
       TRefPtr<TReportInput> input = graph->GetInput(i);
-      TTavrixObject* object = core.FindObject(input->GetObjectId());
+      TTavrixObject* object = core.GetObjectStore().FindObject(input->GetObjectId());
       if (object == nullptr) continue;
       TReadGuard own(object->GetLock());
       if (!own.Lock(TTavrixCore::kLockTimeoutMs)) continue;
@@ -71,8 +71,8 @@ const char* ReadFailureText(int result) {
 // with that lock held. REQUIRES: the objects lock is held.
 template <typename TVisit>
 void ForEachAgentOfActiveObjects(TTavrixCore& core, TVisit&& visit) {
-  for (int n = 0; n < core.GetObjectCount(); ++n) {
-    TTavrixObject* object = core.GetObject(n);
+  for (int n = 0; n < core.GetObjectStore().GetObjectCount(); ++n) {
+    TTavrixObject* object = core.GetObjectStore().GetObject(n);
     if (!object->IsActive()) continue;
     TReadGuard own(object->GetLock());
     if (!own.Lock(TTavrixCore::kLockTimeoutMs)) continue;

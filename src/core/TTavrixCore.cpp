@@ -462,7 +462,7 @@ bool TTavrixCore::GetObjectsXml(TString& xml, uint32_t operatorGroupId) {
   }
   TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
   if (!objects.Lock(kLockTimeoutMs)) return false;
-  for (const TRefPtr<TTavrixObject>& object : m_objects) {
+  for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
     if (operatorGroupId == 0 || object->GetOperatorGroupId() == operatorGroupId) {
       xml += object->GetXml();
     }
@@ -575,7 +575,7 @@ void TTavrixCore::Shutdown() {
   // through its own reference. Then every thread that ends on its own and is still running (a
   // test of a deleted agent, a report, an auto-scan) is waited for: the action thread below
   // must still take the jobs they queue.
-  ReleaseObjects();
+  m_objectStore.ReleaseObjects();
   while (!m_threads.WaitUntilEmpty(kWaitStep)) ReportStopPending(10000);
   // The idle test threads end; one still running a test given up is left to it.
   m_testWorkers.Stop();

@@ -55,6 +55,7 @@
 #include "core/TNetwork.h"
 #include "core/TNotificationInput.h"
 #include "core/TObjectImport.h"
+#include "core/TObjectStore.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
 #include "core/TProgramSettings.h"
@@ -276,9 +277,8 @@ class TTavrixCore : public IAgentContext {
   IClientContext& GetClientContext() { return m_clientContext; }
   // The list locks, for tests that hold one from another thread; the manager's own code takes
   // them through TListLocks, in the order it keeps: operators, operator groups, action lists,
-  // dependency trees, objects, scheduler, (log semaphore,) reports. The operator store hands
-  // out the first two.
-  TReadWriteLock& GetObjectLock() { return m_listLocks.Get(TListLocks::kObjects); }
+  // dependency trees, objects, scheduler, (log semaphore,) reports. Each store hands out its
+  // own; the scheduler's is here.
   TReadWriteLock& GetSchedulerLock() { return m_listLocks.Get(TListLocks::kScheduler); }
   // The set every TListLocks guard of this manager takes its locks from.
   TListLocks::TSet& GetListLocks() { return m_listLocks; }
@@ -574,64 +574,27 @@ class TTavrixCore : public IAgentContext {
   void ValidateScheduledTests();
 
   // ---- Networks, objects and agents (TTavrixCoreObjects.cpp) ----
-  // Unless an operation says it takes a lock itself, the caller holds the objects lock: as a
-  // reader to find, as a writer to add or delete. Names compare exactly; finds return the
-  // first match in list order. A record handed out by TRefPtr carries a reference for the
-  // caller; a bare pointer is borrowed and valid only while the caller holds the lock.
-  // Gives the network a new id and appends it; the first network added becomes the default.
-  bool AddNetwork(TNetwork* network);
-  // Appends a network read from the settings, keeping its id.
-  bool AddLoadedNetwork(TNetwork* network);
-  TRefPtr<TNetwork> FindNetwork(uint32_t id) const override;
-  // REQUIRES: 0 <= index < GetNetworkCount().
-  TRefPtr<TNetwork> GetNetwork(int index) const;
-  int GetNetworkCount() const { return m_networks.GetCount(); }
-  // Removes the network record only; false when no network has the id.
-  bool DeleteNetwork(uint32_t id);
-  // NW_DEF_ID.
-  uint32_t GetDefaultNetworkId() const { return static_cast<uint32_t>(m_defaultNetworkId); }
-  void SetDefaultNetworkId(uint32_t id) { m_defaultNetworkId = static_cast<int32_t>(id); }
-
-  // Gives the object a new id and appends it; an object made without a context gets the
-  // manager as its context.
-  bool AddNewObject(TTavrixObject* object);
-  // Appends an object read from the settings, keeping its id (context as AddNewObject).
-  bool AddLoadedObject(TTavrixObject* object);
-  // Borrowed.
-  TTavrixObject* FindObject(uint32_t id) const;
-  // Takes the objects lock as a reader (9000 ms) itself; null when none has the name or the
-  // lock is not had. REQUIRES: the caller does not hold the objects lock.
-  TRefPtr<TTavrixObject> FindObjectByName(const TString& name);
-  int GetObjectCount() const { return m_objects.GetCount(); }
-  // Borrowed; REQUIRES: 0 <= index < GetObjectCount().
-  TTavrixObject* GetObject(int index) const { return m_objects.GetAt(index).Get(); }
-  const TPtrArray<TRefPtr<TTavrixObject>>& GetObjects() const { return m_objects; }
-  // Appends the id of every object, in list order.
-  void GetObjectIds(TPtrArray<uint32_t>& ids) const;
-  // Takes the objects lock as a writer (9000 ms) itself and appends every object's address in
-  // list order; nothing when the lock is not had. REQUIRES: the caller does not hold it.
-  void GetObjectAddresses(TPtrArray<TString>& addresses);
+  // The networks, the objects and the default network id live in the object store, guarded
+  // by the objects lock; what follows here changes other lists too.
+  TObjectStore& GetObjectStore() { return m_objectStore; }
+  const TObjectStore& GetObjectStore() const { return m_objectStore; }
+  // The network of that id, or null (the store's). REQUIRES: the caller holds the objects
+  // lock or the object's own.
+  TRefPtr<TNetwork> FindNetwork(uint32_t id) const override {
+    return m_objectStore.FindNetwork(id);
+  }
   // Deletes the object with its agents and every reference to them (caller: objects lock as
   // a writer). Logs "Object %s deleted".
   void RemoveObject(uint32_t id);
-  // Adds a new agent (new id) to the object under the object's lock (writer, 9000 ms); false,
-  // adding nothing, when that lock is not had.
-  bool TestObject(TTavrixObject* object, TTavrixPlugin* agent);
   // Deletes one agent of the object and its references: its nodes in the dependency trees and
   // its report inputs. Takes the dependency-trees, objects and reports locks (writers) and the
   // object's own lock, 9000 ms each; a lock not had is logged and removes nothing. False when
   // nothing was removed. REQUIRES: the caller holds none of the list locks.
   bool RemoveAgent(uint32_t objectId, uint32_t agentId);
-  // The agent with the id, looked for object by object under each object's lock (reader,
-  // 9000 ms; an object whose lock is not had is skipped). Caller: objects lock.
-  TRefPtr<TTavrixPlugin> FindPlugin(uint32_t agentId);
   // An agent message about the object (agent null: about the object itself); the network name
   // is looked up under the objects lock (reader, 9000 ms) before the log semaphore is taken.
   // REQUIRES: the caller does not hold the objects lock as a writer.
   void LogAgentMessage(TTavrixObject* object, TTavrixPlugin* agent, const TString& text) override;
-  // Start-up repairs: a default network exists, and objects without network get it (caller:
-  // objects lock as a writer).
-  void ValidateNetworks();
   // Start-up: the stored statistics series get the gap, stop and start markers of a restart.
   // Takes the objects lock and each object's lock (readers, 9000 ms) itself.
   void MarkStatisticsRestart();
@@ -750,7 +713,6 @@ class TTavrixCore : public IAgentContext {
   // The alarm road; it keeps references to the lock set and the factory only.
   TAlarmRoad m_alarmRoad{*this, m_listLocks, m_factory};
   std::atomic<bool> m_running{true};
-  int32_t m_defaultNetworkId = -1;         // NW_DEF_ID
   std::unique_ptr<IActionThread> m_actionThread;
   std::atomic<int32_t> m_previousStartOffset{0};
   // ---- Action lists, reports and report templates: after m_listLocks, whose locks they use ----
@@ -785,14 +747,8 @@ class TTavrixCore : public IAgentContext {
   TOperatorStore m_operatorStore{m_listLocks, [this] { SaveSettings(false); }};
 
   // ---- Networks and objects (TTavrixCoreObjects.cpp) ----
-  // Empties the object and network lists at shutdown, agent by agent.
-  void ReleaseObjects();
-  // Takes the agents off the deleted objects whose lock was busy when they were deleted.
-  void ReleaseRemovedObjects(uint32_t timeoutMs);
-  TPtrArray<TRefPtr<TTavrixObject>> m_objects;
-  TPtrArray<TRefPtr<TNetwork>> m_networks;
-  // Deleted objects that still hold their agents (objects lock).
-  TPtrArray<TRefPtr<TTavrixObject>> m_removedObjects;
+  // Guarded by the objects lock; objects added without a context get the manager.
+  TObjectStore m_objectStore{m_listLocks, *this};
 
   std::function<void(const TString&, uint32_t)> m_logObserver;
   std::mutex m_logOnceMutex;  // m_loggedOnce

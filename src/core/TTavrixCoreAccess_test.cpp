@@ -26,9 +26,9 @@ class TTavrixCoreAccessTest : public ::testing::Test {
 
   // The agent of that id, looked up under the objects lock.
   TRefPtr<TTavrixPlugin> Agent(uint32_t id) {
-    TReadGuard objects(Core().GetObjectLock());
+    TReadGuard objects(Core().GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    return Core().FindPlugin(id);
+    return Core().GetObjectStore().FindPlugin(id);
   }
 
   uint32_t AddOperator(const char* login) { return m_model.AddOperator(login); }
@@ -44,14 +44,14 @@ class TTavrixCoreAccessTest : public ::testing::Test {
     object->SetName(name);
     object->SetOperatorGroupId(groupId);
     {
-      TWriteGuard objects(Core().GetObjectLock());
+      TWriteGuard objects(Core().GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      ASSERT_TRUE(Core().AddNewObject(object.Get()));
+      ASSERT_TRUE(Core().GetObjectStore().AddNewObject(object.Get()));
     }
     for (const char* agentName : agents) {
       TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
       agent->SetName(agentName);
-      ASSERT_TRUE(Core().TestObject(object.Get(), agent.Get()));
+      ASSERT_TRUE(Core().GetObjectStore().TestObject(object.Get(), agent.Get()));
       agentIds.push_back(agent->GetId());
     }
   }
@@ -179,7 +179,7 @@ TEST_F(TTavrixCoreAccessTest, GroupRepairChangesTheTreeFlagUnderTheAgentLock) {
   while (reads.load() == 0) std::this_thread::yield();
   {
     TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
-    TWriteGuard objects(Core().GetObjectLock());
+    TWriteGuard objects(Core().GetObjectStore().GetLock());
     TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
     EXPECT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
     EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
@@ -212,7 +212,7 @@ TEST_F(TTavrixCoreAccessTest, ValidateGroupRepairsObjectsAndTreeFlags) {
   Core().GetOperatorStore().SetDefaultOperatorGroupId(m_blue);
   {
     TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
-    TWriteGuard objects(Core().GetObjectLock());
+    TWriteGuard objects(Core().GetObjectStore().GetLock());
     TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
     ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
@@ -221,8 +221,8 @@ TEST_F(TTavrixCoreAccessTest, ValidateGroupRepairsObjectsAndTreeFlags) {
   }
   // The object of group 0 (no such group) now belongs to the default group; no tree holds
   // the agent, so the tick tests it again.
-  EXPECT_EQ(Core().GetObject(2)->GetOperatorGroupId(), m_blue);
-  EXPECT_EQ(Core().GetObject(0)->GetOperatorGroupId(), m_red);
+  EXPECT_EQ(Core().GetObjectStore().GetObject(2)->GetOperatorGroupId(), m_blue);
+  EXPECT_EQ(Core().GetObjectStore().GetObject(0)->GetOperatorGroupId(), m_red);
   EXPECT_FALSE(orphanAgent->IsInDependencyTree());
   EXPECT_TRUE(treeAgent->IsInDependencyTree());
   EXPECT_TRUE(Core().UserMayAccessAgent(m_orphanAgents[0], "cid"));
@@ -237,7 +237,7 @@ TEST_F(TTavrixCoreAccessTest, DeletedGroupsObjectsMoveToTheDefaultGroup) {
     ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
     Core().DeleteOperatorGroup(m_red);
   }
-  EXPECT_EQ(Core().GetObject(0)->GetOperatorGroupId(), m_blue);
+  EXPECT_EQ(Core().GetObjectStore().GetObject(0)->GetOperatorGroupId(), m_blue);
   EXPECT_TRUE(Core().UserMayAccessAgent(m_redAgents[0], "cid"));
   EXPECT_EQ(m_model.CountMessage("Operator group Red deleted"), 1);
 }

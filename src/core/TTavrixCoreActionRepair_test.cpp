@@ -35,12 +35,12 @@ class TTavrixCoreActionRepairTest : public ::testing::Test {
     TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
     object->SetActionListId(alarmList);
     object->SetRestartListId(restartList);
-    EXPECT_TRUE(Core().AddNewObject(object.Get()));
+    EXPECT_TRUE(Core().GetObjectStore().AddNewObject(object.Get()));
     for (const auto& [alarm, restart] : agents) {
       TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
       agent->SetAlarmListId(alarm);
       agent->SetRestartListId(restart);
-      EXPECT_TRUE(Core().TestObject(object.Get(), agent.Get()));
+      EXPECT_TRUE(Core().GetObjectStore().TestObject(object.Get(), agent.Get()));
     }
     return object;
   }
@@ -58,7 +58,7 @@ TEST_F(TTavrixCoreActionRepairTest, ObjectsAndAgentsNameOnlyExistingLists) {
       AddObject(second->GetId(), first->GetId(), {{first->GetId(), second->GetId()}});
   {
     TWriteGuard lists(Core().GetActionListStore().GetLock());
-    TWriteGuard objects(Core().GetObjectLock());
+    TWriteGuard objects(Core().GetObjectStore().GetLock());
     ASSERT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
     Core().ValidateAlarmActions();

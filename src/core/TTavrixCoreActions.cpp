@@ -40,7 +40,7 @@ void TTavrixCore::ValidateAlarmActions() {
   const auto missing = [this](uint32_t id) {
     return id != 0 && m_actionListStore.FindActionList(id) == nullptr;
   };
-  for (const TRefPtr<TTavrixObject>& object : GetObjects()) {
+  for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
     if (object->GetActionListId() == 0 || missing(object->GetActionListId())) {
       object->SetActionListId(defaultId);
     }

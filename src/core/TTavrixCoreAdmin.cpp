@@ -114,9 +114,9 @@ void TTavrixCore::ServiceProviderReport() {
                                    {TListLocks::kObjects, TListLocks::kRead},
                                    {TListLocks::kReports, TListLocks::kRead}});
     lists.Lock(TReadWriteLock::kInfinite);
-    objectCount = GetObjectCount();
+    objectCount = m_objectStore.GetObjectCount();
     for (int i = 0; i < objectCount; ++i) {
-      TTavrixObject* object = GetObject(i);
+      TTavrixObject* object = m_objectStore.GetObject(i);
       TReadGuard own(object->GetLock());
       if (own.Lock(kLockTimeoutMs)) agentCount += object->GetAgentCount();
     }

@@ -1,86 +1,18 @@
-// The manager's operations on networks, objects and agents.
+// The manager's operations on objects and agents that change other lists too; the lists
+// themselves are the object store's.
 #include "core/TListLocks.h"
 #include "core/TTavrixCore.h"
-#include "foundation/RecordList.h"
-#include "foundation/TIdCounter.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
 
 namespace ov {
 
-// ---- Networks ----
-
-bool TTavrixCore::AddNetwork(TNetwork* network) {
-  if (network == nullptr) return false;
-  network->SetId(GetIdCounter().NextId());
-  if (m_networks.GetCount() == 0) SetDefaultNetworkId(network->GetId());
-  m_networks.Add(TRefPtr<TNetwork>(network));
-  return true;
-}
-
-bool TTavrixCore::AddLoadedNetwork(TNetwork* network) {
-  if (network == nullptr) return false;
-  m_networks.Add(TRefPtr<TNetwork>(network));
-  return true;
-}
-
-TRefPtr<TNetwork> TTavrixCore::FindNetwork(uint32_t id) const { return FindById(m_networks, id); }
-
-TRefPtr<TNetwork> TTavrixCore::GetNetwork(int index) const { return m_networks.GetAt(index); }
-
-bool TTavrixCore::DeleteNetwork(uint32_t id) {
-  const int index = IndexOfId(m_networks, id);
-  if (index < 0) return false;
-  m_networks.RemoveAt(index);
-  return true;
-}
-
-// ---- Objects ----
-
-bool TTavrixCore::AddNewObject(TTavrixObject* object) {
-  if (object == nullptr) return false;
-  object->SetId(GetIdCounter().NextId());
-  object->AdoptContext(this);
-  m_objects.Add(TRefPtr<TTavrixObject>(object));
-  return true;
-}
-
-bool TTavrixCore::AddLoadedObject(TTavrixObject* object) {
-  if (object == nullptr) return false;
-  object->AdoptContext(this);
-  m_objects.Add(TRefPtr<TTavrixObject>(object));
-  return true;
-}
-
-TTavrixObject* TTavrixCore::FindObject(uint32_t id) const { return FindById(m_objects, id); }
-
-TRefPtr<TTavrixObject> TTavrixCore::FindObjectByName(const TString& name) {
-  TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
-  if (!objects.Lock(kLockTimeoutMs)) return nullptr;
-  for (const TRefPtr<TTavrixObject>& object : m_objects) {
-    // The reference goes with the record: the caller uses it after the lock is released.
-    if (object->GetName() == name) return object;
-  }
-  return nullptr;
-}
-
-void TTavrixCore::GetObjectIds(TPtrArray<uint32_t>& ids) const { AppendIds(m_objects, ids); }
-
-void TTavrixCore::GetObjectAddresses(TPtrArray<TString>& addresses) {
-  TPtrArray<TRefPtr<TTavrixObject>> held;
-  {
-    TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kWrite}});
-    if (!objects.Lock(kLockTimeoutMs)) return;
-    held = m_objects;
-  }
-  for (const TRefPtr<TTavrixObject>& object : held) addresses.Add(object->GetDestination());
-}
+// ---- Objects and agents ----
 
 void TTavrixCore::RemoveObject(uint32_t id) {
-  ReleaseRemovedObjects(0);
-  const int index = IndexOfId(m_objects, id);
-  if (index < 0) return;
-  const TRefPtr<TTavrixObject> object(m_objects[index]);
+  m_objectStore.ReleaseRemovedObjects(0);
+  const TRefPtr<TTavrixObject> object(m_objectStore.FindObject(id));
+  if (!object) return;
   LogSystemMessage(TString::Formatted("Object %s deleted", object->GetName().CStr()), 0);
 
   // Without the object's lock the agents stay on the object and in the report graphs; the
@@ -99,10 +31,10 @@ void TTavrixCore::RemoveObject(uint32_t id) {
     own.Unlock();
   } else {
     // Its agents hold it by reference: kept aside until they can be taken off.
-    m_removedObjects.Add(object);
+    m_objectStore.KeepRemovedObject(object);
   }
 
-  m_objects.RemoveAt(index);
+  m_objectStore.RemoveObjectRecord(id);
 
   TListLocks trees(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
   if (trees.Lock(kLockTimeoutMs)) ValidateDependencyTrees();
@@ -110,23 +42,12 @@ void TTavrixCore::RemoveObject(uint32_t id) {
   if (scheduler.Lock(kLockTimeoutMs)) {
     if (m_scheduler) {
       TPtrArray<uint32_t> remaining;
-      GetObjectIds(remaining);
+      m_objectStore.GetObjectIds(remaining);
       m_scheduler->RemoveDeletedObjects(remaining);
     }
     scheduler.Unlock();
   }
   // The dependency-trees guard is released last, when it goes out of scope.
-}
-
-bool TTavrixCore::TestObject(TTavrixObject* object, TTavrixPlugin* agent) {
-  if (object == nullptr || agent == nullptr) return false;
-  TWriteGuard own(object->GetLock());
-  if (!own.Lock(kLockTimeoutMs)) return false;
-  agent->SetId(GetIdCounter().NextId());
-  agent->SetOwner(object);
-  // AddAgent attaches the statistics under the new id and staggers the first test.
-  object->AddAgent(agent);
-  return true;
 }
 
 bool TTavrixCore::RemoveAgent(uint32_t objectId, uint32_t agentId) {
@@ -141,7 +62,7 @@ bool TTavrixCore::RemoveAgent(uint32_t objectId, uint32_t agentId) {
                      0);
     return false;
   }
-  TTavrixObject* object = FindObject(objectId);
+  TTavrixObject* object = m_objectStore.FindObject(objectId);
   if (object == nullptr) return false;
   TWriteGuard own(object->GetLock());
   if (!own.Lock(kLockTimeoutMs)) {
@@ -165,16 +86,6 @@ bool TTavrixCore::RemoveAgent(uint32_t objectId, uint32_t agentId) {
   return true;
 }
 
-TRefPtr<TTavrixPlugin> TTavrixCore::FindPlugin(uint32_t agentId) {
-  for (const TRefPtr<TTavrixObject>& object : m_objects) {
-    TReadGuard own(object->GetLock());
-    if (!own.Lock(kLockTimeoutMs)) continue;
-    TRefPtr<TTavrixPlugin> agent = object->FindAgent(agentId);
-    if (agent) return agent;
-  }
-  return nullptr;
-}
-
 void TTavrixCore::LogAgentMessage(TTavrixObject* object, TTavrixPlugin* agent,
                                   const TString& text) {
   if (object == nullptr) return;
@@ -183,7 +94,7 @@ void TTavrixCore::LogAgentMessage(TTavrixObject* object, TTavrixPlugin* agent,
     // Looked up and released before the log semaphore: see the lock order.
     TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
     if (objects.Lock(kLockTimeoutMs)) {
-      const TRefPtr<TNetwork> network = FindNetwork(object->GetNetworkId());
+      const TRefPtr<TNetwork> network = m_objectStore.FindNetwork(object->GetNetworkId());
       if (network) source.networkName = network->GetName();
     }
   }
@@ -198,28 +109,13 @@ void TTavrixCore::LogAgentMessage(TTavrixObject* object, TTavrixPlugin* agent,
   LogAgentMessage(source, text);
 }
 
-// ---- Validation at start-up ----
-
-void TTavrixCore::ValidateNetworks() {
-  if (m_networks.GetCount() == 0) {
-    const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-    network->SetName("Default network");
-    network->SetDescription("The default network");
-    network->SetActive(true);
-    AddNetwork(network.Get());
-  }
-  // An object whose network was deleted keeps its id; only objects without one are given the
-  // default.
-  for (const TRefPtr<TTavrixObject>& object : m_objects) {
-    if (object->GetNetworkId() == 0) object->SetNetworkId(GetDefaultNetworkId());
-  }
-}
+// ---- Start-up ----
 
 void TTavrixCore::MarkStatisticsRestart() {
   const int64_t start = NowSeconds();
   TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
   if (!objects.Lock(kLockTimeoutMs)) return;
-  for (const TRefPtr<TTavrixObject>& object : m_objects) {
+  for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
     TReadGuard own(object->GetLock());
     if (!own.Lock(kLockTimeoutMs)) continue;
     for (int a = 0; a < object->GetAgentCount(); ++a) {
@@ -238,31 +134,6 @@ void TTavrixCore::MarkStatisticsRestart() {
       }
     }
   }
-}
-
-// ---- Releasing objects ----
-
-void TTavrixCore::ReleaseRemovedObjects(uint32_t timeoutMs) {
-  for (int i = m_removedObjects.GetCount() - 1; i >= 0; --i) {
-    const TRefPtr<TTavrixObject> object(m_removedObjects[i]);
-    TWriteGuard own(object->GetLock());
-    if (!own.Lock(timeoutMs)) continue;
-    object->RemoveAllAgents();
-    m_removedObjects.RemoveAt(i);
-  }
-}
-
-void TTavrixCore::ReleaseObjects() {
-  TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kWrite}});
-  objects.Lock(TReadWriteLock::kInfinite);
-  while (m_objects.GetCount() > 0) {
-    const TRefPtr<TTavrixObject> object = m_objects.RemoveHead();
-    // An agent whose test still runs lives on through its test's reference and ends with it.
-    TWriteGuard own(object->GetLock());
-    if (own.Lock(TReadWriteLock::kInfinite)) object->RemoveAllAgents();
-  }
-  ReleaseRemovedObjects(TReadWriteLock::kInfinite);
-  m_networks.DeleteData();
 }
 
 }  // namespace ov

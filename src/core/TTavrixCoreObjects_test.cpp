@@ -1,4 +1,5 @@
-// The manager's operations on networks, objects and agents.
+// The manager's operations on objects and agents that reach other lists too (removals, the
+// restart markers, agent messages, the shutdown), on the object store it owns.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -45,20 +46,20 @@ class TTavrixCoreObjectsTest : public ::testing::Test {
     object->SetDestination(TString(name) + ".example");
     object->SetOperatorGroupId(group);
     {
-      TWriteGuard objects(Core().GetObjectLock());
+      TWriteGuard objects(Core().GetObjectStore().GetLock());
       EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      EXPECT_TRUE(Core().AddNewObject(object.Get()));
+      EXPECT_TRUE(Core().GetObjectStore().AddNewObject(object.Get()));
     }
     for (const char* agentName : agents) {
       TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
       agent->SetName(agentName);
-      EXPECT_TRUE(Core().TestObject(object.Get(), agent.Get()));
+      EXPECT_TRUE(Core().GetObjectStore().TestObject(object.Get(), agent.Get()));
     }
     return object;
   }
 
   void RemoveObject(uint32_t id) {
-    TWriteGuard objects(Core().GetObjectLock());
+    TWriteGuard objects(Core().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
     Core().RemoveObject(id);
   }
@@ -68,9 +69,9 @@ class TTavrixCoreObjectsTest : public ::testing::Test {
   }
 
   TRefPtr<TTavrixPlugin> FindPlugin(uint32_t agentId) {
-    TReadGuard objects(Core().GetObjectLock());
+    TReadGuard objects(Core().GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    return Core().FindPlugin(agentId);
+    return Core().GetObjectStore().FindPlugin(agentId);
   }
 
   // A report with one graph whose inputs show the agents.
@@ -95,105 +96,14 @@ class TTavrixCoreObjectsTest : public ::testing::Test {
   TModelTestCore m_model;
 };
 
-TEST_F(TTavrixCoreObjectsTest, FirstNetworkAddedBecomesTheDefault) {
-  TWriteGuard objects(Core().GetObjectLock());
-  ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-  const uint32_t before = GetIdCounter().GetCurrent();
-  const TRefPtr<TNetwork> first = MakeRef<TNetwork>();
-  const TRefPtr<TNetwork> second = MakeRef<TNetwork>();
-  EXPECT_TRUE(Core().AddNetwork(first.Get()));
-  EXPECT_TRUE(Core().AddNetwork(second.Get()));
-  EXPECT_GT(first->GetId(), before);
-  EXPECT_GT(second->GetId(), first->GetId());
-  EXPECT_EQ(Core().GetDefaultNetworkId(), first->GetId());
-  EXPECT_EQ(Core().GetNetworkCount(), 2);
-  EXPECT_EQ(Core().FindNetwork(second->GetId()), second);
-  EXPECT_EQ(Core().GetNetwork(0), first);
-  EXPECT_EQ(Core().FindNetwork(0), nullptr);
-
-  const TRefPtr<TNetwork> loaded = MakeRef<TNetwork>();
-  loaded->SetId(first->GetId() + 100);
-  EXPECT_TRUE(Core().AddLoadedNetwork(loaded.Get()));
-  EXPECT_EQ(loaded->GetId(), first->GetId() + 100);
-
-  // Deleting removes the record only; the default id stays as it was.
-  EXPECT_FALSE(Core().DeleteNetwork(123456789));
-  EXPECT_EQ(Core().GetNetworkCount(), 3);
-  EXPECT_TRUE(Core().DeleteNetwork(first->GetId()));
-  EXPECT_EQ(Core().GetNetworkCount(), 2);
-  EXPECT_EQ(Core().GetNetwork(0), second);
-  EXPECT_EQ(Core().GetDefaultNetworkId(), first->GetId());
-  EXPECT_EQ(first->GetRefCount(), 1);  // only the test's holder is left
-}
-
-TEST_F(TTavrixCoreObjectsTest, ObjectsAreAddedAndFound) {
-  const TRefPtr<TTavrixObject> web = AddObject("Web", {});
-  const TRefPtr<TTavrixObject> loaded = MakeRef<TTavrixObject>();
-  loaded->SetName("web");
-  loaded->SetDestination("10.9.9.9");
-  loaded->SetId(GetIdCounter().GetCurrent() + 50);
-  const uint32_t loadedId = loaded->GetId();
-  {
-    TWriteGuard objects(Core().GetObjectLock());
-    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(Core().AddLoadedObject(loaded.Get()));
-  }
-  const TRefPtr<TTavrixObject> twin = AddObject("Web", {});
-  EXPECT_EQ(loaded->GetId(), loadedId);
-  EXPECT_NE(web->GetId(), twin->GetId());
-
-  {
-    TReadGuard objects(Core().GetObjectLock());
-    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_EQ(Core().FindObject(loadedId), loaded.Get());
-    EXPECT_EQ(Core().FindObject(0), nullptr);
-    TPtrArray<uint32_t> ids;
-    Core().GetObjectIds(ids);
-    ASSERT_EQ(ids.GetCount(), 3);
-    EXPECT_EQ(ids[0], web->GetId());
-    EXPECT_EQ(ids[1], loadedId);
-    EXPECT_EQ(ids[2], twin->GetId());
-  }
-
-  // Exact, case-sensitive, first in list order; takes its own lock.
-  static const struct {
-    const char* name;
-    int expected;  // index into the list, -1 none
-  } kCases[] = {{"Web", 0}, {"web", 1}, {"WEB", -1}, {"Web ", -1}, {"", -1}};
-  const TTavrixObject* list[] = {web.Get(), loaded.Get(), twin.Get()};
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.name);
-    const TRefPtr<TTavrixObject> found = Core().FindObjectByName(c.name);
-    EXPECT_EQ(found.Get(), c.expected < 0 ? nullptr : list[c.expected]);
-  }
-
-  TPtrArray<TString> addresses;
-  addresses.Add("kept");
-  Core().GetObjectAddresses(addresses);
-  ASSERT_EQ(addresses.GetCount(), 4);
-  EXPECT_EQ(addresses[0], "kept");
-  EXPECT_EQ(addresses[1], "Web.example");
-  EXPECT_EQ(addresses[2], "10.9.9.9");
-  EXPECT_EQ(addresses[3], "Web.example");
-}
-
 TEST_F(TTavrixCoreObjectsTest, FoundObjectOutlivesItsRemoval) {
   const uint32_t id = AddObject("gone", {"ping"})->GetId();
-  const TRefPtr<TTavrixObject> found = Core().FindObjectByName("gone");
+  const TRefPtr<TTavrixObject> found = Core().GetObjectStore().FindObjectByName("gone");
   ASSERT_TRUE(found);
   RemoveObject(id);
   EXPECT_EQ(found->GetName(), "gone");
   EXPECT_EQ(found->GetRefCount(), 1);
-  EXPECT_EQ(Core().FindObjectByName("gone"), nullptr);
-}
-
-TEST_F(TTavrixCoreObjectsTest, NameLookupAndAddressesGiveUpWhileTheObjectsLockIsHeld) {
-  AddObject("busy", {});
-  THeldLock held(Core().GetObjectLock());
-  EXPECT_EQ(Core().FindObjectByName("busy"), nullptr);
-  TPtrArray<TString> addresses;
-  Core().GetObjectAddresses(addresses);
-  EXPECT_EQ(addresses.GetCount(), 0);
+  EXPECT_EQ(Core().GetObjectStore().FindObjectByName("gone"), nullptr);
 }
 
 TEST_F(TTavrixCoreObjectsTest, TestObjectAddsTheAgentWithANewIdAndAStaggeredFirstTest) {
@@ -203,7 +113,7 @@ TEST_F(TTavrixCoreObjectsTest, TestObjectAddsTheAgentWithANewIdAndAStaggeredFirs
   const uint32_t before = GetIdCounter().GetCurrent();
   const int64_t now = Now();
   m_model.Recorder().Clear();
-  ASSERT_TRUE(Core().TestObject(object.Get(), agent.Get()));
+  ASSERT_TRUE(Core().GetObjectStore().TestObject(object.Get(), agent.Get()));
   EXPECT_GT(agent->GetId(), before);
   EXPECT_EQ(agent->GetOwner(), object.Get());
   ASSERT_EQ(object->GetAgentCount(), 1);
@@ -213,21 +123,6 @@ TEST_F(TTavrixCoreObjectsTest, TestObjectAddsTheAgentWithANewIdAndAStaggeredFirs
   // The statistics are attached once, under the new id.
   const std::string prefix = "series " + std::to_string(agent->GetId()) + "/2: store";
   EXPECT_EQ(m_model.Recorder().GetCallsStartingWith(prefix).size(), 1u);
-}
-
-TEST_F(TTavrixCoreObjectsTest, FindPluginWalksEveryObject) {
-  const TRefPtr<TTavrixObject> first = AddObject("a", {"a1", "a2"});
-  const TRefPtr<TTavrixObject> second = AddObject("b", {"b1"});
-  const TRefPtr<TTavrixPlugin> found = FindPlugin(second->GetAgent(0)->GetId());
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->GetName(), "b1");
-  EXPECT_EQ(FindPlugin(first->GetAgent(1)->GetId())->GetName(), "a2");
-  EXPECT_EQ(FindPlugin(0), nullptr);
-  {
-    // An object whose lock is not had is skipped.
-    THeldLock held(first->GetLock());
-    EXPECT_EQ(FindPlugin(first->GetAgent(0)->GetId()), nullptr);
-  }
 }
 
 TEST_F(TTavrixCoreObjectsTest, RemoveObjectTakesItsAgentsAndTellsTheScheduler) {
@@ -254,10 +149,10 @@ TEST_F(TTavrixCoreObjectsTest, RemoveObjectTakesItsAgentsAndTellsTheScheduler) {
   EXPECT_EQ(ReportsUsing(agentId), 0);
   EXPECT_EQ(ReportsUsing(otherId), 0);
   EXPECT_EQ(ReportsUsing(keptId), 1);
-  TReadGuard objects(Core().GetObjectLock());
+  TReadGuard objects(Core().GetObjectStore().GetLock());
   ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-  EXPECT_EQ(Core().GetObjectCount(), 1);
-  EXPECT_EQ(Core().GetObject(0), keep.Get());
+  EXPECT_EQ(Core().GetObjectStore().GetObjectCount(), 1);
+  EXPECT_EQ(Core().GetObjectStore().GetObject(0), keep.Get());
 }
 
 TEST_F(TTavrixCoreObjectsTest, RemoveObjectWhileItsLockIsHeldStillTakesItOffTheList) {
@@ -271,9 +166,9 @@ TEST_F(TTavrixCoreObjectsTest, RemoveObjectWhileItsLockIsHeldStillTakesItOffTheL
   EXPECT_EQ(gone->GetAgentCount(), 2);  // the agents stay on the object and in the reports
   EXPECT_EQ(ReportsUsing(gone->GetAgent(0)->GetId()), 1);
   EXPECT_EQ(SchedulerCalls(), Calls{"scheduler: remove deleted objects"});
-  TReadGuard objects(Core().GetObjectLock());
+  TReadGuard objects(Core().GetObjectStore().GetLock());
   ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-  EXPECT_EQ(Core().GetObjectCount(), 0);
+  EXPECT_EQ(Core().GetObjectStore().GetObjectCount(), 0);
 }
 
 TEST_F(TTavrixCoreObjectsTest, RemoveAgentTakesOneAgent) {
@@ -324,26 +219,6 @@ TEST_F(TTavrixCoreObjectsTest, ObjectsXmlOfAGroup) {
   }
 }
 
-TEST_F(TTavrixCoreObjectsTest, ValidateNetworksMakesTheDefaultNetworkAndGivesItToObjectsWithout) {
-  const TRefPtr<TTavrixObject> without = AddObject("without", {});
-  const TRefPtr<TTavrixObject> orphan = AddObject("orphan", {});
-  orphan->SetNetworkId(987654);
-  TWriteGuard objects(Core().GetObjectLock());
-  ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-  Core().ValidateNetworks();
-  ASSERT_EQ(Core().GetNetworkCount(), 1);
-  const TRefPtr<TNetwork> network = Core().GetNetwork(0);
-  EXPECT_EQ(network->GetName(), "Default network");
-  EXPECT_EQ(network->GetDescription(), "The default network");
-  EXPECT_TRUE(network->IsActive());
-  EXPECT_EQ(Core().GetDefaultNetworkId(), network->GetId());
-  EXPECT_EQ(without->GetNetworkId(), network->GetId());
-  EXPECT_EQ(orphan->GetNetworkId(), 987654u);  // a deleted network's id is left alone
-
-  Core().ValidateNetworks();
-  EXPECT_EQ(Core().GetNetworkCount(), 1);
-}
-
 TEST_F(TTavrixCoreObjectsTest, StatisticsRestartMarksTheStoredSeries) {
   // Agents as the start-up loads them: statistics bound, no value stored yet.
   const TRefPtr<TTavrixObject> source = MakeRef<TTavrixObject>(&m_model.Core());
@@ -378,9 +253,9 @@ TEST_F(TTavrixCoreObjectsTest, StatisticsRestartMarksTheStoredSeries) {
   old->GetStatusCollection()->StoreValue(1000, 1.0f);
   old->GetTestTimeCollection()->StoreValue(500, 0.2f);
   {
-    TWriteGuard objects(Core().GetObjectLock());
+    TWriteGuard objects(Core().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().AddLoadedObject(object.Get());
+    Core().GetObjectStore().AddLoadedObject(object.Get());
   }
   m_model.Recorder().Clear();
   const int64_t before = Now();
@@ -412,9 +287,9 @@ TEST_F(TTavrixCoreObjectsTest, AgentMessageNamesTheObjectsNetwork) {
   const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
   network->SetName("Branch office");
   {
-    TWriteGuard objects(Core().GetObjectLock());
+    TWriteGuard objects(Core().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().AddNetwork(network.Get());
+    Core().GetObjectStore().AddNetwork(network.Get());
   }
   object->SetNetworkId(network->GetId());
   object->SetOperatorGroupId(6);
@@ -435,8 +310,8 @@ TEST_F(TTavrixCoreObjectsTest, ShutdownEmptiesTheLists) {
   const TRefPtr<TTavrixObject> object = AddObject("host", {"a", "b"});
   const TRefPtr<TTavrixPlugin> agent(object->GetAgent(0));
   Core().Shutdown();
-  EXPECT_EQ(Core().GetObjectCount(), 0);
-  EXPECT_EQ(Core().GetNetworkCount(), 0);
+  EXPECT_EQ(Core().GetObjectStore().GetObjectCount(), 0);
+  EXPECT_EQ(Core().GetObjectStore().GetNetworkCount(), 0);
   EXPECT_EQ(object->GetAgentCount(), 0);
   EXPECT_EQ(object->GetRefCount(), 2);  // the test's holder and the held agent's owner link
   EXPECT_EQ(agent->GetRefCount(), 1);
@@ -454,7 +329,7 @@ TEST_F(TTavrixCoreObjectsTest, ConcurrentLookupsRemovalAndXml) {
     objects.push_back(AddObject(name.c_str(), {}));
     for (int a = 0; a < kAgents; ++a) {
       TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
-      ASSERT_TRUE(Core().TestObject(objects.back().Get(), agent.Get()));
+      ASSERT_TRUE(Core().GetObjectStore().TestObject(objects.back().Get(), agent.Get()));
       agentIds.push_back(agent->GetId());
     }
   }
@@ -484,7 +359,8 @@ TEST_F(TTavrixCoreObjectsTest, ConcurrentLookupsRemovalAndXml) {
   threads.emplace_back([&] {
     while (nextPass()) {
       for (int i = 0; i < kObjects; ++i) {
-        const TRefPtr<TTavrixObject> object = Core().FindObjectByName(("obj" + std::to_string(i)).c_str());
+        const TRefPtr<TTavrixObject> object =
+            Core().GetObjectStore().FindObjectByName(("obj" + std::to_string(i)).c_str());
         if (object) (void)object->GetDestination();
       }
       ++passes[1];
@@ -500,7 +376,7 @@ TEST_F(TTavrixCoreObjectsTest, ConcurrentLookupsRemovalAndXml) {
   threads.emplace_back([&] {
     while (nextPass()) {
       TPtrArray<TString> addresses;
-      Core().GetObjectAddresses(addresses);
+      Core().GetObjectStore().GetObjectAddresses(addresses);
       ++passes[3];
     }
   });
@@ -512,10 +388,11 @@ TEST_F(TTavrixCoreObjectsTest, ConcurrentLookupsRemovalAndXml) {
   }
   for (int i = 0; i < kObjects; ++i) {
     changing = true;
-    TReadGuard list(Core().GetObjectLock());
+    TReadGuard list(Core().GetObjectStore().GetLock());
     ASSERT_TRUE(list.Lock(TTavrixCore::kLockTimeoutMs));
     TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
-    EXPECT_TRUE(Core().TestObject(objects[static_cast<size_t>(i)].Get(), agent.Get()));
+    EXPECT_TRUE(
+        Core().GetObjectStore().TestObject(objects[static_cast<size_t>(i)].Get(), agent.Get()));
     list.Unlock();
     changing = false;
   }

@@ -136,7 +136,7 @@ void TTavrixCore::EnsureDefaultOperatorGroup(bool operatorsLockHeld) {
 }
 
 void TTavrixCore::RepairObjectGroups() {
-  for (const TRefPtr<TTavrixObject>& object : m_objects) {
+  for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
     if (m_operatorStore.FindOperatorGroup(object->GetOperatorGroupId()) == nullptr) {
       object->SetOperatorGroupId(m_operatorStore.GetDefaultOperatorGroupId());
     }
@@ -159,7 +159,7 @@ bool TTavrixCore::UserMayAccessAgent(uint32_t agentId, const char* login) {
   {
     TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
     if (!objects.Lock(kLockTimeoutMs)) return false;
-    const TRefPtr<TTavrixPlugin> agent = FindPlugin(agentId);
+    const TRefPtr<TTavrixPlugin> agent = m_objectStore.FindPlugin(agentId);
     if (!agent) return false;
     const TRefPtr<TTavrixObject> object = OwningObject(*agent);
     if (!object) return false;
@@ -206,7 +206,7 @@ bool TTavrixCore::GetAgentsOfOperator(const char* login,
     if (!groups.Lock(kLockTimeoutMs)) return false;
     m_operatorStore.GetOperatorGroupIdsOfOperator(groupIds, operatorId);
   }
-  for (const TRefPtr<TTavrixObject>& object : m_objects) {
+  for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
     const uint32_t groupId = object->GetOperatorGroupId();
     bool member = false;
     for (const uint32_t id : groupIds) member = member || id == groupId;

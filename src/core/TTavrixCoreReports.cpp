@@ -36,7 +36,7 @@ void TTavrixCore::ValidateReportTemplates() {
       TRefPtr<TReportGraph> graph = report->GetGraph(n);
       for (int i = 0; i < graph->GetInputCount(); ++i) {
         TRefPtr<TReportInput> input = graph->GetInput(i);
-        TRefPtr<TTavrixPlugin> agent = FindPlugin(input->GetAgentId());
+        TRefPtr<TTavrixPlugin> agent = m_objectStore.FindPlugin(input->GetAgentId());
         if (!agent) continue;
         if (const TRefPtr<TTavrixObject> object = OwningObject(*agent)) {
           input->SetObjectId(object->GetId());

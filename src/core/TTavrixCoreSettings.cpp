@@ -277,7 +277,10 @@ std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
   s.push_back(LongThrough(
       "TAVRIX_LIST_DEF", [this] { return m_actionListStore.GetDefaultActionListId(); },
       [this](uint32_t id) { m_actionListStore.SetDefaultActionListId(id); }));
-  s.push_back(Long("NW_DEF_ID", m_defaultNetworkId));
+  // Read and written as the signed id it is (-1 = none), through the store.
+  s.push_back(LongThrough(
+      "NW_DEF_ID", [this] { return m_objectStore.GetDefaultNetworkId(); },
+      [this](uint32_t id) { m_objectStore.SetDefaultNetworkId(id); }));
   s.push_back(LongThrough(
       "REPORTT_DID", [this] { return m_reportStore.GetDefaultReportTemplateId(); },
       [this](uint32_t id) { m_reportStore.SetDefaultReportTemplateId(id); }));
@@ -592,8 +595,8 @@ void TTavrixCore::CommitLoadedRecords(TSettingsLoad& load) {
   for (const TRefPtr<TDependencyTree>& tree : load.dependencyTrees) {
     m_dependencyTreeStore.AddDependencyTree(tree.Get());
   }
-  for (const TRefPtr<TNetwork>& network : load.networks) AddLoadedNetwork(network.Get());
-  for (const TRefPtr<TTavrixObject>& object : load.objects) AddLoadedObject(object.Get());
+  for (const TRefPtr<TNetwork>& network : load.networks) m_objectStore.AddLoadedNetwork(network.Get());
+  for (const TRefPtr<TTavrixObject>& object : load.objects) m_objectStore.AddLoadedObject(object.Get());
   // The manager holds the objects now.
   load.objects.DeleteData();
 }
@@ -756,7 +759,7 @@ void TTavrixCore::WriteSettingsEntries(TDataFile& data) {
     (void)m_operatorStore.GetOperator(i)->SaveSettings(data);
   }
   m_reportStore.SaveReports(data);
-  for (const TRefPtr<TNetwork>& network : m_networks) (void)network->SaveSettings(data);
+  for (const TRefPtr<TNetwork>& network : m_objectStore.GetNetworks()) (void)network->SaveSettings(data);
   for (int i = 0; i < m_operatorStore.GetOperatorGroupCount(); ++i) {
     (void)m_operatorStore.GetOperatorGroup(i)->SaveSettings(data);
   }
@@ -776,7 +779,7 @@ void TTavrixCore::WriteSettingsEntries(TDataFile& data) {
   if (m_taskManager) (void)m_taskManager->Save(data);
   writeKept(m_keptTaskManagerBlocks);
   // Each object takes its own lock (writer, no limit) while it writes its agents.
-  for (const TRefPtr<TTavrixObject>& object : m_objects) (void)object->SaveSettings(data);
+  for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) (void)object->SaveSettings(data);
   m_actionListStore.SaveActionLists(data);
   for (; next < scalars.size(); ++next) WriteScalar(scalars[next], data);
 }
@@ -1080,14 +1083,14 @@ void TTavrixCore::ValidateModelAtStart() {
                                    {TListLocks::kDependencyTrees, TListLocks::kWrite}});
     if (locks.Lock(kLockTimeoutMs)) {
       ValidateGroup();
-      ValidateNetworks();
+      m_objectStore.ValidateNetworks();
     }
   }
   // 9. The statistics of agents that no longer exist go; the series that remain get their
   // restart markers. Nothing else runs yet, so the agents are collected without a lock.
   if (m_statisticsDatabase) {
     TPtrArray<uint32_t> agentIds;
-    for (const TRefPtr<TTavrixObject>& object : m_objects) {
+    for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
       for (int i = 0; i < object->GetAgentCount(); ++i) {
         agentIds.Add(object->GetAgent(i)->GetId());
       }

@@ -106,7 +106,7 @@ class TTavrixCoreSettingsTest : public ::testing::Test {
 
   // Appends `count` objects of `agents` scripted agents each, named "<prefix> <n>".
   static void AddObjects(TTavrixCore& core, const char* prefix, int count, int agents) {
-    TWriteGuard objects(core.GetObjectLock());
+    TWriteGuard objects(core.GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
     for (int i = 0; i < count; ++i) {
       const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
@@ -117,15 +117,15 @@ class TTavrixCoreSettingsTest : public ::testing::Test {
         agent->SetName(TString::Formatted("agent %d", j));
         object->AddAgent(agent.Get());
       }
-      core.AddNewObject(object.Get());
+      core.GetObjectStore().AddNewObject(object.Get());
     }
   }
 
   // Every object's name starts with the prefix and holds `agents` agents.
   static bool ObjectsAre(TTavrixCore& core, const std::string& prefix, int count, int agents) {
-    if (core.GetObjectCount() != count) return false;
+    if (core.GetObjectStore().GetObjectCount() != count) return false;
     for (int i = 0; i < count; ++i) {
-      TTavrixObject* object = core.GetObject(i);
+      TTavrixObject* object = core.GetObjectStore().GetObject(i);
       if (object->GetName().Str() != prefix + " " + std::to_string(i)) return false;
       if (object->GetAgentCount() != agents) return false;
     }
@@ -192,9 +192,9 @@ TEST_F(TTavrixCoreSettingsTest, NoFileStartsWithDefaultsAndWritesNothing) {
   EXPECT_EQ(core->GetOperatorStore().GetOperatorGroup(0)->GetId(),
             core->GetOperatorStore().GetDefaultOperatorGroupId());
   EXPECT_EQ(1, core->GetOperatorStore().GetOperatorCount());
-  ASSERT_EQ(1, core->GetNetworkCount());
-  EXPECT_EQ("Default network", core->GetNetwork(0)->GetName().Str());
-  EXPECT_EQ(core->GetNetwork(0)->GetId(), core->GetDefaultNetworkId());
+  ASSERT_EQ(1, core->GetObjectStore().GetNetworkCount());
+  EXPECT_EQ("Default network", core->GetObjectStore().GetNetwork(0)->GetName().Str());
+  EXPECT_EQ(core->GetObjectStore().GetNetwork(0)->GetId(), core->GetObjectStore().GetDefaultNetworkId());
   core.reset();
   EXPECT_FALSE(Exists("settings.kvd"));
   EXPECT_FALSE(Exists("settings.bak"));
@@ -489,7 +489,7 @@ TEST_F(TTavrixCoreSettingsTest, ObjectBrokenAfterItsAgentIsDroppedWithIt) {
   }
   auto core = StartCore();
   EXPECT_FALSE(core->WereSettingsLoadedWhole());
-  EXPECT_EQ(core->GetObjectCount(), 0);
+  EXPECT_EQ(core->GetObjectStore().GetObjectCount(), 0);
   EXPECT_EQ(TCountedPlugin::live.load(), 0);
 }
 
@@ -1007,24 +1007,25 @@ TEST_F(TTavrixCoreSettingsTest, ObjectsAndNetworksComeBackAndAreRepairedAtStart)
     const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
     network->SetName("Second");
     {
-      TWriteGuard objects(core->GetObjectLock());
+      TWriteGuard objects(core->GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
-      core->AddNetwork(network.Get());
+      core->GetObjectStore().AddNetwork(network.Get());
       networkId = network->GetId();
       // References the next start repairs: no network.
-      core->GetObject(1)->SetNetworkId(0);
-      core->GetObject(2)->SetNetworkId(networkId);
+      core->GetObjectStore().GetObject(1)->SetNetworkId(0);
+      core->GetObjectStore().GetObject(2)->SetNetworkId(networkId);
     }
     core->SaveSettings(false);
     ASSERT_TRUE(core->SaveSettings(true));
   }
   auto core = StartCore();
   ASSERT_TRUE(ObjectsAre(*core, "host", 4, 3));
-  ASSERT_EQ(2, core->GetNetworkCount());
-  EXPECT_EQ("Second", core->GetNetwork(1)->GetName().Str());
-  EXPECT_EQ(networkId, core->GetNetwork(1)->GetId());
-  EXPECT_EQ(core->GetDefaultNetworkId(), core->GetObject(1)->GetNetworkId());
-  EXPECT_EQ(networkId, core->GetObject(2)->GetNetworkId());
+  ASSERT_EQ(2, core->GetObjectStore().GetNetworkCount());
+  EXPECT_EQ("Second", core->GetObjectStore().GetNetwork(1)->GetName().Str());
+  EXPECT_EQ(networkId, core->GetObjectStore().GetNetwork(1)->GetId());
+  EXPECT_EQ(core->GetObjectStore().GetDefaultNetworkId(),
+            core->GetObjectStore().GetObject(1)->GetNetworkId());
+  EXPECT_EQ(networkId, core->GetObjectStore().GetObject(2)->GetNetworkId());
   // The repairs are not marked: they reach the file with the next change.
   EXPECT_FALSE(core->AreSettingsChanged());
 }
@@ -1055,10 +1056,10 @@ TEST_F(TTavrixCoreSettingsTest, TheListsAreFreeWhileTheSaveWritesTheDisk) {
     EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return held; }));
   }
   {
-    TWriteGuard objects(core->GetObjectLock());
+    TWriteGuard objects(core->GetObjectStore().GetLock());
     lockHad = objects.Lock(100);
     if (lockHad) {
-      core->GetObject(0)->SetName("renamed while the save writes");
+      core->GetObjectStore().GetObject(0)->SetName("renamed while the save writes");
       core->SaveSettings(false);
     }
   }
@@ -1111,7 +1112,7 @@ TEST_F(TTavrixCoreSettingsTest, ASmallModelIsWrittenWithTheBytesOfTheStoredFile)
   {
     auto core = StartCore();
     ASSERT_TRUE(core->WereSettingsLoadedWhole());
-    ASSERT_EQ(5, core->GetObjectCount());
+    ASSERT_EQ(5, core->GetObjectStore().GetObjectCount());
     ASSERT_EQ(kStoredLastBackup, core->GetProgramSettings().GetLastBackup());
     core->SaveSettings(false);
     ASSERT_TRUE(core->SaveSettings(true));

@@ -106,11 +106,11 @@ void TTavrixCore::Tick() {
       {
         TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
         if (objects.Lock(kLockTimeoutMs)) {
-          for (const TRefPtr<TTavrixObject>& object : m_objects) {
+          for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
             all.Add(object);
             // Only an existing inactive network keeps its objects out; an object whose
             // network is missing is tested.
-            const TRefPtr<TNetwork> network = FindNetwork(object->GetNetworkId());
+            const TRefPtr<TNetwork> network = m_objectStore.FindNetwork(object->GetNetworkId());
             if (network && !network->IsActive()) continue;
             toTest.Add(object);
           }
@@ -253,7 +253,7 @@ void TTavrixCore::TestAgentIfDue(TTavrixPlugin& agent, bool inTestPass, int64_t 
 bool TTavrixCore::TriggerAgentTest(uint32_t objectId, uint32_t agentId) {
   TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
   if (!objects.Lock(kLockTimeoutMs)) return false;
-  TTavrixObject* object = FindObject(objectId);
+  TTavrixObject* object = m_objectStore.FindObject(objectId);
   if (object == nullptr) return false;
   TRefPtr<TTavrixPlugin> agent;
   {

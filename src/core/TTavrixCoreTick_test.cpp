@@ -36,12 +36,12 @@ class TTavrixCoreTickTest : public TTestRoadFixture {
     TRefPtr<TTavrixObject> object(new TTavrixObject());
     object->SetName("host");
     object->SetDestination("127.0.0.1");
-    TWriteGuard objects(m_core->GetObjectLock());
+    TWriteGuard objects(m_core->GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(0));
     if (networkActive >= 0) {
       TRefPtr<TNetwork> network(new TNetwork());
       network->SetActive(networkActive == 1);
-      m_core->AddNetwork(network.Get());
+      m_core->GetObjectStore().AddNetwork(network.Get());
       object->SetNetworkId(network->GetId());
     } else {
       object->SetNetworkId(999999);
@@ -51,7 +51,7 @@ class TTavrixCoreTickTest : public TTestRoadFixture {
       object->AddAgent(agent);
       agent->SetLastTestTime(static_cast<uint32_t>(m_clock.Now()));
     }
-    m_core->AddNewObject(object.Get());
+    m_core->GetObjectStore().AddNewObject(object.Get());
     return object;
   }
 
@@ -489,7 +489,7 @@ TEST_F(TTavrixCoreTickTest, AnAddedAgentTakesAFreedEntryAndTheRemovedOneNoLonger
   ASSERT_TRUE(m_core->RemoveAgent(object->GetId(), removed->GetId()));
   TRefPtr<TScriptedTestPlugin> added = MakeAgent(2);
   added->SetTestInterval(600);
-  ASSERT_TRUE(m_core->TestObject(object.Get(), added.Get()));
+  ASSERT_TRUE(m_core->GetObjectStore().TestObject(object.Get(), added.Get()));
   EXPECT_EQ(times.GetCount(), 1);
   const int64_t addedDue = added->GetNextPassTime();
   EXPECT_EQ(times.Get(*added), addedDue);

@@ -30,7 +30,7 @@ void TTavrixCore::DeleteDependencyTree(uint32_t id) {
     for (int n = 0; n < level->GetNodeCount(); ++n) {
       const uint32_t agentId = level->GetNode(n)->GetAgentId();
       if (agentId == 0) continue;
-      const TRefPtr<TTavrixPlugin> agent = FindPlugin(agentId);
+      const TRefPtr<TTavrixPlugin> agent = m_objectStore.FindPlugin(agentId);
       if (agent) agent->SetInDependencyTreeLocked(false);
     }
   }
@@ -50,7 +50,7 @@ void TTavrixCore::ValidateDependencyTrees() {
         const TRefPtr<TDependencyNode> node = level->GetNode(n);
         const uint32_t agentId = node->GetAgentId();
         if (agentId == 0) continue;
-        const TRefPtr<TTavrixPlugin> agent = FindPlugin(agentId);
+        const TRefPtr<TTavrixPlugin> agent = m_objectStore.FindPlugin(agentId);
         if (!agent) {
           node->SetAgentId(0);
           continue;
@@ -83,7 +83,7 @@ void TTavrixCore::ValidateScheduledTests() {
   events->ValidateReferences();
   for (int i = 0; i < events->GetEventCount(); ++i) {
     if (events->GetEventActionType(i) != IScheduler::kTriggerAgentTest) continue;
-    TTavrixObject* object = FindObject(ReadEventId(events->GetEventParam(i, 0)));
+    TTavrixObject* object = m_objectStore.FindObject(ReadEventId(events->GetEventParam(i, 0)));
     if (object == nullptr) continue;
     TRefPtr<TTavrixPlugin> agent;
     {

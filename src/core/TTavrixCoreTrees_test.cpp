@@ -38,29 +38,29 @@ class TTavrixCoreTreesTest : public ::testing::Test {
     TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
     object->SetName(name);
     {
-      TWriteGuard objects(m_core->GetObjectLock());
+      TWriteGuard objects(m_core->GetObjectStore().GetLock());
       EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      EXPECT_TRUE(m_core->AddNewObject(object.Get()));
+      EXPECT_TRUE(m_core->GetObjectStore().AddNewObject(object.Get()));
     }
     for (int i = 0; i < count; ++i) {
       TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
-      EXPECT_TRUE(m_core->TestObject(object.Get(), agent.Get()));
+      EXPECT_TRUE(m_core->GetObjectStore().TestObject(object.Get(), agent.Get()));
       agentIds.push_back(agent->GetId());
     }
     return object;
   }
 
   TRefPtr<TTavrixPlugin> Agent(uint32_t id) {
-    TReadGuard objects(m_core->GetObjectLock());
+    TReadGuard objects(m_core->GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    return m_core->FindPlugin(id);
+    return m_core->GetObjectStore().FindPlugin(id);
   }
 
   // Runs `step` as its callers do: the trees lock, then the objects lock, writers.
   template <typename Step>
   void WithTreesAndObjects(Step step) {
     TWriteGuard trees(m_core->GetDependencyTreeStore().GetLock());
-    TWriteGuard objects(m_core->GetObjectLock());
+    TWriteGuard objects(m_core->GetObjectStore().GetLock());
     ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
     step();
@@ -250,7 +250,7 @@ TEST_F(TTavrixCoreTreesTest, ScheduledTestsAreLeftAloneWhileALockIsBusy) {
   std::vector<uint32_t> ids;
   TRefPtr<TTavrixObject> object = AddObject("server", 1, ids);
   m_factory.scheduledEvents = {{20, std::to_string(object->GetId()), std::to_string(ids[0])}};
-  ValidateWhileHeld(*m_core, m_core->GetObjectLock());
+  ValidateWhileHeld(*m_core, m_core->GetObjectStore().GetLock());
   EXPECT_FALSE(Agent(ids[0])->IsManualTest());
   EXPECT_TRUE(m_recorder.GetCallsStartingWith("scheduler: validate").empty());
   // Every lock was given back.

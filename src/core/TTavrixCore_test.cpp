@@ -379,7 +379,7 @@ TEST_F(TTavrixCoreTest, ShutdownWaitsForEveryLockHolder) {
       }),
       writer(
           [](TTavrixCore& core) -> TReadWriteLock& { return core.GetActionListStore().GetLock(); }),
-      writer(&TTavrixCore::GetObjectLock),
+      writer([](TTavrixCore& core) -> TReadWriteLock& { return core.GetObjectStore().GetLock(); }),
       writer(&TTavrixCore::GetSchedulerLock),
       writer([](TTavrixCore& core) -> TReadWriteLock& { return core.GetReportStore().GetLock(); }),
       [](TTavrixCore& core, std::function<void()> whileHeld) {
@@ -447,7 +447,7 @@ TEST_F(TTavrixCoreTest, ObjectsXmlFailsWhenTheObjectsStayLocked) {
   std::atomic<bool> held{false};
   std::atomic<bool> done{false};
   std::thread writer([&] {
-    TWriteGuard objects(core->GetObjectLock());
+    TWriteGuard objects(core->GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
     held = true;
     while (!done) std::this_thread::sleep_for(milliseconds(1));

@@ -350,9 +350,9 @@ TEST_F(TTavrixPluginFormTest, OwnerObjectAndItsNetwork) {
     TRefPtr<TNetwork> network = MakeRef<TNetwork>();
     network->SetActive(c.networkActive);
     {
-      TWriteGuard objects(m_core->GetObjectLock());
+      TWriteGuard objects(m_core->GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      ASSERT_TRUE(m_core->AddNetwork(network.Get()));
+      ASSERT_TRUE(m_core->GetObjectStore().AddNetwork(network.Get()));
     }
     TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
     object->SetName("Mail <server>");
@@ -370,7 +370,7 @@ TEST_F(TTavrixPluginFormTest, OwnerObjectAndItsNetwork) {
     agent.SetStatusSince(static_cast<uint32_t>(kNow - 3600));
     TPropertyRecord values;
     {
-      TReadGuard objects(m_core->GetObjectLock());
+      TReadGuard objects(m_core->GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
       agent.FillTemplateValues(values);
     }

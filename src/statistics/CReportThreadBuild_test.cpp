@@ -57,9 +57,9 @@ class CReportBuildTest : public ::testing::Test {
     object->SetName("host 'one'");
     object->AddAgent(agent.Get());
     agent->SetOwner(object.Get());
-    TWriteGuard objects(Core().GetObjectLock());
+    TWriteGuard objects(Core().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(IStatisticsContext::kLockTimeoutMs));
-    Core().AddLoadedObject(object.Get());
+    Core().GetObjectStore().AddLoadedObject(object.Get());
     m_objects.push_back(object);
   }
 

@@ -59,9 +59,9 @@ class CReportExportPeerTest : public ::testing::Test {
     object->SetName(objectName);
     object->AddAgent(agent.Get());
     agent->SetOwner(object.Get());
-    TWriteGuard objects(m_test.Core().GetObjectLock());
+    TWriteGuard objects(m_test.Core().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(IStatisticsContext::kLockTimeoutMs));
-    m_test.Core().AddLoadedObject(object.Get());
+    m_test.Core().GetObjectStore().AddLoadedObject(object.Get());
     m_objects.push_back(object);
   }
 

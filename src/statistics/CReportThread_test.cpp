@@ -56,9 +56,9 @@ class CReportThreadTest : public ::testing::Test {
     object->SetId(id + 1000);
     object->SetActive(true);
     object->AddAgent(agent.Get());
-    TWriteGuard objects(Core().GetObjectLock());
+    TWriteGuard objects(Core().GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(IStatisticsContext::kLockTimeoutMs));
-    Core().AddLoadedObject(object.Get());
+    Core().GetObjectStore().AddLoadedObject(object.Get());
     m_objects.push_back(object);
     return agent;
   }

@@ -43,9 +43,9 @@ class StatisticsTestRoadTest : public TTestRoadFixture {
     m_object = MakeRef<TTavrixObject>();
     m_object->SetId(4710);
     m_object->AddAgent(agent.Get());  // binds the statistics and stores the first status
-    TWriteGuard objects(m_core->GetObjectLock());
+    TWriteGuard objects(m_core->GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(IStatisticsContext::kLockTimeoutMs));
-    m_core->AddLoadedObject(m_object.Get());
+    m_core->GetObjectStore().AddLoadedObject(m_object.Get());
     return agent;
   }
 

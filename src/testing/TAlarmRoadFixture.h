@@ -66,14 +66,14 @@ class TAlarmRoadFixture : public TTestRoadFixture {
     m_object->SetDescription("Main host");
     m_object->SetOperatorGroupId(groupId);
     {
-      TWriteGuard objects(m_core->GetObjectLock());
+      TWriteGuard objects(m_core->GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      m_core->AddNetwork(m_network.Get());
+      m_core->GetObjectStore().AddNetwork(m_network.Get());
       m_object->SetNetworkId(m_network->GetId());
-      m_core->AddNewObject(m_object.Get());
+      m_core->GetObjectStore().AddNewObject(m_object.Get());
     }
     m_agent = MakeAgent(1);
-    ASSERT_TRUE(m_core->TestObject(m_object.Get(), m_agent.Get()));
+    ASSERT_TRUE(m_core->GetObjectStore().TestObject(m_object.Get(), m_agent.Get()));
     m_agent->SetName("agent1");
   }
 

@@ -78,14 +78,14 @@ class TModelTestCore {
     TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
     object->SetName(name);
     {
-      TWriteGuard objects(m_core->GetObjectLock());
+      TWriteGuard objects(m_core->GetObjectStore().GetLock());
       EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      EXPECT_TRUE(m_core->AddNewObject(object.Get()));
+      EXPECT_TRUE(m_core->GetObjectStore().AddNewObject(object.Get()));
     }
     for (const char* agentName : agentNames) {
       TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
       agent->SetName(agentName);
-      EXPECT_TRUE(m_core->TestObject(object.Get(), agent.Get()));
+      EXPECT_TRUE(m_core->GetObjectStore().TestObject(object.Get(), agent.Get()));
     }
     return object;
   }

@@ -213,7 +213,7 @@ void Write(TTavrixCore& core, const TJson& doc) {
       TRefPtr<TNetwork> network = MakeRef<TNetwork>();
       network->SetName(TString(n.String("name")));
       network->SetActive(n.Bool("active", true));
-      core.AddNetwork(network.Get());
+      core.GetObjectStore().AddNetwork(network.Get());
       networks[n.String("name")] = network->GetId();
     }
     for (const TJson& o : doc.Array("operators")) {
@@ -272,9 +272,9 @@ void Write(TTavrixCore& core, const TJson& doc) {
       object->SetOperatorGroupId(it->second);
     }
     {
-      TWriteGuard objects(core.GetObjectLock());
+      TWriteGuard objects(core.GetObjectStore().GetLock());
       objects.Lock(TReadWriteLock::kInfinite);
-      core.AddNewObject(object.Get());
+      core.GetObjectStore().AddNewObject(object.Get());
     }
     for (const TJson& a : h.Array("agents")) {
       TTavrixPlugin* made =
@@ -311,7 +311,9 @@ void Write(TTavrixCore& core, const TJson& doc) {
         agent->GetAlarmState().SetAlarmGeneration(
             static_cast<uint32_t>(a.Number("alarmgeneration")));
       }
-      if (!core.TestObject(object.Get(), agent.Get())) throw std::runtime_error("agent not added");
+      if (!core.GetObjectStore().TestObject(object.Get(), agent.Get())) {
+        throw std::runtime_error("agent not added");
+      }
     }
   }
   if (doc.Find("smtp") != nullptr)

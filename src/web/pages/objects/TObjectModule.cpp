@@ -122,13 +122,12 @@ bool TObjectModule::GetAgentList(TNameValueList& result, uint32_t statusMask,
       return false;
     }
     const THoldTimer held(m_lastModelLockHold);
-    kept.reserve(static_cast<size_t>(m_core.GetObjectCount()));
-    for (int i = 0; i < m_core.GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core.GetObject(i);
-      if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
-      const TRefPtr<TNetwork> network = m_core.FindNetwork(object->GetNetworkId());
-      kept.push_back({TRefPtr<TTavrixObject>(object), object->GetName(),
-                      network && network->IsActive()});
+    std::vector<TObjectStore::TObjectView> views;
+    m_core.GetObjectStore().GetObjectViews(views, ownObjectsOnly ? &groupIds : nullptr);
+    kept.reserve(views.size());
+    for (TObjectStore::TObjectView& view : views) {
+      const bool networkActive = view.network && view.network->IsActive();
+      kept.push_back({std::move(view.object), std::move(view.name), networkActive});
     }
   }
 
@@ -251,13 +250,13 @@ bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& opera
     }
     const THoldTimer held(m_lastModelLockHold);
     TPropertyRecord scratch;
-    for (int i = 0; i < m_core.GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core.GetObject(i);
+    for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
       if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
       TObjectCopy copy;
       copy.name = object->GetName();
       copy.id = object->GetId();
-      const TRefPtr<TNetwork> network = m_core.FindNetwork(object->GetNetworkId());
+      const TRefPtr<TNetwork> network = m_core.GetObjectStore().FindNetwork(object->GetNetworkId());
       copy.networkId = network ? network->GetId() : 0;
       copy.networkActive = network && network->IsActive();
       copy.maintenance = object->IsInMaintenance();
@@ -357,8 +356,8 @@ bool TObjectModule::GetObjectAgentList(const TPtrArray<uint32_t>& agentIds,
     error = kLocked;
     return false;
   }
-  for (int i = 0; i < m_core.GetObjectCount(); ++i) {
-    TTavrixObject* object = m_core.GetObject(i);
+  for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
+    TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
     TReadGuard objectLock(object->GetLock());
     if (!objectLock.Lock(m_lockTimeoutMs)) continue;
     const TString objectName = object->GetName();

@@ -120,7 +120,7 @@ int TObjectModule::GetNewAgentStatisticsFields(uint32_t objectId, const TString&
     error = kLocked;
     return -1;
   }
-  TTavrixObject* object = m_core.FindObject(objectId);
+  TTavrixObject* object = m_core.GetObjectStore().FindObject(objectId);
   if (object == nullptr) {
     error = kObjectDeleted;
     return 1;
@@ -206,14 +206,14 @@ int32_t TObjectModule::CreateAgent(uint32_t objectId, int32_t agentId, const TSt
   if (agentId == -1) {
     const TRefPtr<TTavrixPlugin> agent = MakeAgentOfClass(className);
     if (!agent) return 0;
-    TTavrixObject* object = m_core.FindObject(objectId);
+    TTavrixObject* object = m_core.GetObjectStore().FindObject(objectId);
     if (object == nullptr) {
       error = kObjectDeleted;
       return 0;
     }
     agent->SetOwner(object);
     ApplyForm(*agent, form);
-    if (!m_core.TestObject(object, agent.Get())) {
+    if (!m_core.GetObjectStore().TestObject(object, agent.Get())) {
       error = kLockedSecond;
       return -1;
     }
@@ -222,7 +222,7 @@ int32_t TObjectModule::CreateAgent(uint32_t objectId, int32_t agentId, const TSt
     return static_cast<int32_t>(agent->GetId());
   }
 
-  TTavrixObject* object = m_core.FindObject(objectId);
+  TTavrixObject* object = m_core.GetObjectStore().FindObject(objectId);
   if (object == nullptr) {
     error = kObjectDeleted;
     return 0;
@@ -272,13 +272,13 @@ bool TObjectModule::AddAgents(uint32_t objectId, uint32_t& lastAgentId,
             TAgentRegistry::CreateAgent(GetClassRegistry(), record->className, &m_core);
         if (made == nullptr) break;
         const TRefPtr<TTavrixPlugin> agent(made);
-        TTavrixObject* object = m_core.FindObject(objectId);
+        TTavrixObject* object = m_core.GetObjectStore().FindObject(objectId);
         if (object == nullptr) {
           error = kObjectDeleted;
           return false;
         }
         agent->SetActive(false);
-        m_core.TestObject(object, agent.Get());
+        m_core.GetObjectStore().TestObject(object, agent.Get());
         lastAgentId = agent->GetId();
       }
     }

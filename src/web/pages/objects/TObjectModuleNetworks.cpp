@@ -150,7 +150,7 @@ bool TObjectModule::StoreNetwork(int32_t networkId, const TString& name, const T
         return false;
       }
       network = MakeRef<TNetwork>();
-      m_core.AddNetwork(network.Get());
+      m_core.GetObjectStore().AddNetwork(network.Get());
     } else {
       network = LockAndFindNetwork(model, static_cast<uint32_t>(networkId), error);
       if (!network) return false;
@@ -167,7 +167,7 @@ bool TObjectModule::StoreNetwork(int32_t networkId, const TString& name, const T
     network->SetContactEmail(contactEmail);
     network->SetContactCellular(contactCell);
     network->SetCustomerAddition(additional);
-    if (makeDefault) m_core.SetDefaultNetworkId(network->GetId());
+    if (makeDefault) m_core.GetObjectStore().SetDefaultNetworkId(network->GetId());
   }
   m_core.SaveSettings(false);
   return true;
@@ -179,10 +179,10 @@ bool TObjectModule::GetNetworkList(TNameValueList& result, int, TString& error, 
     error = kLocked;
     return false;
   }
-  const uint32_t defaultId = m_core.GetDefaultNetworkId();
-  const int count = m_core.GetNetworkCount();
+  const uint32_t defaultId = m_core.GetObjectStore().GetDefaultNetworkId();
+  const int count = m_core.GetObjectStore().GetNetworkCount();
   for (int i = 0; i < count; ++i) {
-    const TRefPtr<TNetwork> network = m_core.GetNetwork(i);
+    const TRefPtr<TNetwork> network = m_core.GetObjectStore().GetNetwork(i);
     if (mode == 1 && network->IsActive()) continue;
     TPropertyRecord record;
     record.AddValue("network_id", static_cast<int>(network->GetId()));
@@ -199,7 +199,7 @@ bool TObjectModule::GetNetwork(TNameValueList& result, uint32_t networkId, TStri
   TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
   const TRefPtr<TNetwork> network = LockAndFindNetwork(model, networkId, error);
   if (!network) return false;
-  AddNetworkValueSet(result, *network, m_core.GetDefaultNetworkId());
+  AddNetworkValueSet(result, *network, m_core.GetObjectStore().GetDefaultNetworkId());
   return true;
 }
 
@@ -212,11 +212,11 @@ bool TObjectModule::GetNetworkInfo(TNameValueList& result, const TString& operat
   const TRefPtr<TNetwork> network = LockAndFindNetwork(model, networkId, error);
   if (!network) return false;
   TNameValueList pairs;
-  AddNetworkValueSet(pairs, *network, m_core.GetDefaultNetworkId());
+  AddNetworkValueSet(pairs, *network, m_core.GetObjectStore().GetDefaultNetworkId());
   int networkStatus = 1;
   TPtrArray<TSortRow> rows;
-  for (int i = 0; i < m_core.GetObjectCount(); ++i) {
-    TTavrixObject* object = m_core.GetObject(i);
+  for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
+    TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
     if (object->GetNetworkId() != networkId) continue;
     if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
     TSortRow row = MakeRow("object_name");
@@ -248,9 +248,9 @@ bool TObjectModule::GetNetworkInfo(TNameValueList& result, const TString& operat
 }
 
 const char* TObjectModule::RefuseNetworkDelete(uint32_t networkId) const {
-  if (!m_core.FindNetwork(networkId)) return kNetworkDeleted;
-  if (m_core.GetNetworkCount() == 1) return kLastNetwork;
-  if (m_core.GetDefaultNetworkId() == networkId) return kDefaultNetwork;
+  if (!m_core.GetObjectStore().FindNetwork(networkId)) return kNetworkDeleted;
+  if (m_core.GetObjectStore().GetNetworkCount() == 1) return kLastNetwork;
+  if (m_core.GetObjectStore().GetDefaultNetworkId() == networkId) return kDefaultNetwork;
   return nullptr;
 }
 
@@ -275,8 +275,8 @@ bool TObjectModule::ActivateNetwork(uint32_t networkId, TString& error) {
     if (network->IsActive()) {
       network->SetActive(false);
       // Only this network's objects stop being tested, so only their charts get the gap.
-      for (int i = 0; i < m_core.GetObjectCount(); ++i) {
-        TTavrixObject* object = m_core.GetObject(i);
+      for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
+        TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
         if (object->GetNetworkId() == networkId) object->MarkStatisticsGap();
       }
     } else {
@@ -301,10 +301,10 @@ bool TObjectModule::DeleteNetwork(uint32_t networkId, TString& error) {
       error = refusal;
       return false;
     }
-    m_core.DeleteNetwork(networkId);
-    const uint32_t defaultId = m_core.GetDefaultNetworkId();
-    for (int i = 0; i < m_core.GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core.GetObject(i);
+    m_core.GetObjectStore().DeleteNetwork(networkId);
+    const uint32_t defaultId = m_core.GetObjectStore().GetDefaultNetworkId();
+    for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
       if (object->GetNetworkId() == networkId) object->SetNetworkId(defaultId);
     }
   }
@@ -330,33 +330,34 @@ bool TObjectModule::GetNetworkObjectList(TNameValueList& result, const TString& 
       return false;
     }
     const THoldTimer held(m_lastModelLockHold);
-    networks.reserve(static_cast<size_t>(m_core.GetNetworkCount()));
-    for (int i = 0; i < m_core.GetNetworkCount(); ++i) {
-      const TRefPtr<TNetwork> network = m_core.GetNetwork(i);
+    networks.reserve(static_cast<size_t>(m_core.GetObjectStore().GetNetworkCount()));
+    for (int i = 0; i < m_core.GetObjectStore().GetNetworkCount(); ++i) {
+      const TRefPtr<TNetwork> network = m_core.GetObjectStore().GetNetwork(i);
       TNetworkListEntry entry;
       entry.name = network->GetName();
       entry.id = network->GetId();
       entry.active = network->IsActive();
       networks.push_back(std::move(entry));
     }
-    kept.reserve(static_cast<size_t>(m_core.GetObjectCount()));
-    for (int i = 0; i < m_core.GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core.GetObject(i);
-      auto network = std::find_if(networks.begin(), networks.end(), [object](const auto& n) {
-        return n.id == object->GetNetworkId();
-      });
+    std::vector<TObjectStore::TObjectView> views;
+    m_core.GetObjectStore().GetObjectViews(views);
+    kept.reserve(views.size());
+    for (TObjectStore::TObjectView& view : views) {
       // An object of a network that no longer exists is left out rather than failing the
       // tree for every operator.
+      if (!view.network) continue;
+      const uint32_t networkId = view.network->GetId();
+      auto network = std::find_if(networks.begin(), networks.end(),
+                                  [networkId](const auto& n) { return n.id == networkId; });
       if (network == networks.end()) continue;
       network->ownsObjects = true;
-      if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
+      if (ownObjectsOnly && !Contains(groupIds, view.operatorGroupId)) continue;
       TObjectListEntry entry;
-      entry.name = object->GetName();
-      entry.id = object->GetId();
-      entry.maintenance = object->IsInMaintenance();
-      entry.active = object->IsActive();
-      kept.push_back(
-          {TRefPtr<TTavrixObject>(object), network - networks.begin(), std::move(entry)});
+      entry.name = std::move(view.name);
+      entry.id = view.id;
+      entry.maintenance = view.maintenance;
+      entry.active = view.active;
+      kept.push_back({std::move(view.object), network - networks.begin(), std::move(entry)});
     }
   }
   // The agents are copied under each object's own lock only: the model lock, which the tick
@@ -434,11 +435,11 @@ bool TObjectModule::GetNetworksByAgentType(TNameValueList& result, const TString
     }
     const THoldTimer held(m_lastModelLockHold);
     TPropertyRecord scratch;
-    for (int i = 0; i < m_core.GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core.GetObject(i);
+    for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
       if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
       // An object of a network that no longer exists is left out (see GetNetworkObjectList).
-      const TRefPtr<TNetwork> network = m_core.FindNetwork(object->GetNetworkId());
+      const TRefPtr<TNetwork> network = m_core.GetObjectStore().FindNetwork(object->GetNetworkId());
       if (!network) continue;
       const TString objectName = object->GetName();
       const bool objectActive = object->IsActive();

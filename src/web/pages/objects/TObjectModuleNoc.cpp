@@ -154,13 +154,15 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
     std::unordered_map<uint32_t, TRefPtr<TNetwork>> networks;  // null: no such network
     auto findNetwork = [&](uint32_t id) -> const TRefPtr<TNetwork>& {
       auto found = networks.find(id);
-      if (found == networks.end()) found = networks.emplace(id, m_core.FindNetwork(id)).first;
+      if (found == networks.end()) {
+        found = networks.emplace(id, m_core.GetObjectStore().FindNetwork(id)).first;
+      }
       return found->second;
     };
     std::unordered_map<uint32_t, size_t> entryOfNetwork;
-    entries.reserve(static_cast<size_t>(m_core.GetObjectCount()));
-    for (int i = 0; i < m_core.GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core.GetObject(i);
+    entries.reserve(static_cast<size_t>(m_core.GetObjectStore().GetObjectCount()));
+    for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
       if (ownObjectsOnly &&
           std::find(groupIds.begin(), groupIds.end(), object->GetOperatorGroupId()) ==
               groupIds.end()) {
@@ -193,8 +195,8 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
     }
     if (perObject) {
       // The host view counts every switched-off network of the model, shown or not.
-      for (int i = 0; i < m_core.GetNetworkCount(); ++i) {
-        if (!m_core.GetNetwork(i)->IsActive()) ++deactivatedNetworks;
+      for (int i = 0; i < m_core.GetObjectStore().GetNetworkCount(); ++i) {
+        if (!m_core.GetObjectStore().GetNetwork(i)->IsActive()) ++deactivatedNetworks;
       }
     }
   }

@@ -99,7 +99,7 @@ void AddHost(TModelTestCore& model, const char* name, uint32_t networkId, uint32
       agent = MakeRef<TScriptedTestPlugin>();
     }
     agent->SetName(TString::Formatted("%s_%d", name, n++));
-    EXPECT_TRUE(model.Core().TestObject(object.Get(), agent.Get()));
+    EXPECT_TRUE(model.Core().GetObjectStore().TestObject(object.Get(), agent.Get()));
     TWriteGuard own(agent->GetLock());
     EXPECT_TRUE(own.Lock(TTavrixCore::kLockTimeoutMs));
     agent->SetStatus(static_cast<uint32_t>(status));
@@ -111,9 +111,9 @@ uint32_t AddNetwork(TTavrixCore& core, const char* name, bool active) {
   TRefPtr<TNetwork> network = MakeRef<TNetwork>();
   network->SetName(name);
   network->SetActive(active);
-  TWriteGuard objects(core.GetObjectLock());
+  TWriteGuard objects(core.GetObjectStore().GetLock());
   EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-  EXPECT_TRUE(core.AddNetwork(network.Get()));
+  EXPECT_TRUE(core.GetObjectStore().AddNetwork(network.Get()));
   return network->GetId();
 }
 
@@ -280,7 +280,7 @@ TEST(TObjectModuleNocOrderTest, NetworksWithoutNetworksAndInOrder) {
 
 TEST_F(TObjectModuleNocTest, LocksNotHadInTime) {
   {
-    THeldLock held(Core().GetObjectLock());
+    THeldLock held(Core().GetObjectStore().GetLock());
     const TView view = NetworkView(m_module, "own", false);
     EXPECT_FALSE(view.ok);
     EXPECT_EQ(view.error.Str(), TObjectModule::kLocked);

@@ -52,13 +52,15 @@ struct TListedObject {
 
 TTavrixObject* TObjectModule::LockAndFindObject(TListLocks& model, uint32_t objectId,
                                                 TString& error) {
-  return LockAndFind(model, [&] { return m_core.FindObject(objectId); }, kObjectDeleted, error);
+  return LockAndFind(
+      model, [&] { return m_core.GetObjectStore().FindObject(objectId); }, kObjectDeleted, error);
 }
 
 TRefPtr<TNetwork> TObjectModule::LockAndFindNetwork(TListLocks& model, uint32_t networkId,
                                                     TString& error) {
-  return LockAndFind(model, [&] { return m_core.FindNetwork(networkId); }, kNetworkDeleted,
-                     error);
+  return LockAndFind(
+      model, [&] { return m_core.GetObjectStore().FindNetwork(networkId); }, kNetworkDeleted,
+      error);
 }
 
 bool TObjectModule::CollectGroups(const TString& operatorLogin, std::vector<uint32_t>& ownIds,
@@ -129,8 +131,8 @@ int TObjectModule::GetObjectList(TNameValueList& result, const TString& operator
       return -1;
     }
     const THoldTimer held(m_lastModelLockHold);
-    for (int i = 0; i < m_core.GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core.GetObject(i);
+    for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
       if (filter == 1 && object->IsActive()) continue;
       if (filter == 2 && !object->IsTemplate()) continue;
       if (ownObjectsOnly && !Contains(ownIds, object->GetOperatorGroupId())) continue;
@@ -156,7 +158,7 @@ int TObjectModule::GetObjectList(TNameValueList& result, const TString& operator
           }
         }
       }
-      if (const TRefPtr<TNetwork> network = m_core.FindNetwork(copy.networkId)) {
+      if (const TRefPtr<TNetwork> network = m_core.GetObjectStore().FindNetwork(copy.networkId)) {
         copy.networkName = network->GetName();
         copy.networkActive = network->IsActive();
       }
@@ -215,7 +217,7 @@ int TObjectModule::GetObject(TNameValueList& result, uint32_t objectId, TString&
   result.AddPair("active", object->IsActive() ? 1 : 0);
   result.AddPair("istemplate", object->IsTemplate() ? 1 : 0);
   result.AddPair("networkid", static_cast<int>(object->GetNetworkId()));
-  const TRefPtr<TNetwork> network = m_core.FindNetwork(object->GetNetworkId());
+  const TRefPtr<TNetwork> network = m_core.GetObjectStore().FindNetwork(object->GetNetworkId());
   result.AddPair("networkname", network ? network->GetName() : TString());
   result.AddPair("networkactive", network && network->IsActive() ? 1 : 0);
 
@@ -306,7 +308,7 @@ int TObjectModule::StoreObject(int32_t objectId, uint32_t groupId, const TString
     // The host is made whole before it joins the model: the tick never sees it half-made.
     TRefPtr<TTavrixObject> made = MakeRef<TTavrixObject>(&m_core);
     if (copyFromId != 0) {
-      if (TTavrixObject* source = m_core.FindObject(copyFromId)) {
+      if (TTavrixObject* source = m_core.GetObjectStore().FindObject(copyFromId)) {
         if (ownObjectsOnly && !Contains(ownIds, source->GetOperatorGroupId())) {
           error = kNoAccess;
           return 1;
@@ -320,7 +322,7 @@ int TObjectModule::StoreObject(int32_t objectId, uint32_t groupId, const TString
       }
     }
     fill(*made);
-    m_core.AddNewObject(made.Get());
+    m_core.GetObjectStore().AddNewObject(made.Get());
   } else {
     TRefPtr<TTavrixObject> object;
     {
@@ -328,7 +330,7 @@ int TObjectModule::StoreObject(int32_t objectId, uint32_t groupId, const TString
       object = TRefPtr<TTavrixObject>(
           LockAndFindObject(model, static_cast<uint32_t>(objectId), error));
       if (!object) return 1;
-      if (!m_core.FindNetwork(networkId)) {
+      if (!m_core.GetObjectStore().FindNetwork(networkId)) {
         error = kNetworkDeleted;
         return 1;
       }
@@ -393,12 +395,13 @@ bool TObjectModule::GetObjectDescriptionList(TNameValueList& result, TString& er
     error = kLocked;
     return false;
   }
-  for (int i = 0; i < m_core.GetObjectCount(); ++i) {
-    const TTavrixObject* object = m_core.GetObject(i);
+  std::vector<TObjectStore::TObjectView> views;
+  m_core.GetObjectStore().GetObjectViews(views);
+  for (const TObjectStore::TObjectView& view : views) {
     TPropertyRecord record;
-    record.AddValue("objectname", object->GetName());
-    record.AddValue("objectdescription", object->GetDescription());
-    record.AddValue("objectid", static_cast<int>(object->GetId()));
+    record.AddValue("objectname", view.name);
+    record.AddValue("objectdescription", view.description);
+    record.AddValue("objectid", static_cast<int>(view.id));
     result.GetRecords().AddTail(record);
   }
   return true;
@@ -412,7 +415,7 @@ bool TObjectModule::GetObjectNamesById(const TPtrArray<uint32_t>& ids,
     return false;
   }
   for (uint32_t id : ids) {
-    const TTavrixObject* object = m_core.FindObject(id);
+    const TTavrixObject* object = m_core.GetObjectStore().FindObject(id);
     if (object == nullptr) continue;
     TPropertyRecord record;
     record.AddValue("objectname", object->GetName());

@@ -102,7 +102,7 @@ bool TObjectModule::DeleteObjectsAndAgents(const TString& objectIds, const TStri
     std::vector<uint32_t> doomed;
     if (deleteObjects) {
       for (std::string_view item : SplitItems(objectIds.View())) {
-        const TTavrixObject* object = m_core.FindObject(LeadingNumber(item));
+        const TTavrixObject* object = m_core.GetObjectStore().FindObject(LeadingNumber(item));
         if (object == nullptr) continue;
         if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
         doomed.push_back(object->GetId());
@@ -112,7 +112,8 @@ bool TObjectModule::DeleteObjectsAndAgents(const TString& objectIds, const TStri
       for (std::string_view item : SplitItems(agents.View())) {
         const size_t underscore = item.find('_');
         if (underscore == std::string_view::npos) continue;
-        if (TTavrixObject* object = m_core.FindObject(LeadingNumber(item.substr(0, underscore)))) {
+        if (TTavrixObject* object =
+                m_core.GetObjectStore().FindObject(LeadingNumber(item.substr(0, underscore)))) {
           owners.emplace_back(object);
         }
         const uint32_t agentId = LeadingNumber(item.substr(underscore + 1));
@@ -213,7 +214,7 @@ bool TObjectModule::CreateDependencyTree(const TNameValueList& form, uint32_t, T
         return false;
       }
     }
-    TTavrixObject* object = m_core.FindObject(objectId);
+    TTavrixObject* object = m_core.GetObjectStore().FindObject(objectId);
     if (object == nullptr) {
       error = kObjectDeleted;
       return false;
@@ -303,7 +304,7 @@ bool TObjectModule::GetAgentGraphs(uint32_t objectId, uint32_t agentId,
       error = kLocked;
       return false;
     }
-    object = TRefPtr<TTavrixObject>(m_core.FindObject(objectId));
+    object = TRefPtr<TTavrixObject>(m_core.GetObjectStore().FindObject(objectId));
   }
   if (!object) return false;
   TReadGuard own(object->GetLock());
@@ -328,7 +329,7 @@ bool TObjectModule::AddAgentStatisticsFields(uint32_t objectId, uint32_t agentId
       error = kLocked;
       return false;
     }
-    object = TRefPtr<TTavrixObject>(m_core.FindObject(objectId));
+    object = TRefPtr<TTavrixObject>(m_core.GetObjectStore().FindObject(objectId));
   }
   if (!object) return false;
   TReadGuard own(object->GetLock());

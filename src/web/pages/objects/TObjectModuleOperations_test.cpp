@@ -38,9 +38,9 @@ constexpr uint32_t kTestTimeoutMs = 100;
 std::string Text(const TPtrArray<TString>& list, int i) { return list[i].Str(); }
 
 bool AgentExists(TTavrixCore& core, uint32_t agentId) {
-  TReadGuard objects(core.GetObjectLock());
+  TReadGuard objects(core.GetObjectStore().GetLock());
   EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-  return static_cast<bool>(core.FindPlugin(agentId));
+  return static_cast<bool>(core.GetObjectStore().FindPlugin(agentId));
 }
 
 void SetRights(TTavrixCore& core, const char* login, uint32_t rights) {
@@ -130,10 +130,10 @@ class TObjectModuleOperationsTest : public ::testing::Test {
   // The hosts still in the model and the agents still on them, in list order.
   Names Objects() {
     Names names;
-    TReadGuard objects(Core().GetObjectLock());
+    TReadGuard objects(Core().GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    for (int i = 0; i < Core().GetObjectCount(); ++i) {
-      names.push_back(Core().GetObject(i)->GetName().Str());
+    for (int i = 0; i < Core().GetObjectStore().GetObjectCount(); ++i) {
+      names.push_back(Core().GetObjectStore().GetObject(i)->GetName().Str());
     }
     return names;
   }
@@ -277,10 +277,10 @@ TEST(TObjectModuleDeleteTest, ObjectAndAgentListsAsATable) {
         << error.Str();
     Names names;
     {
-      TReadGuard lock(model.Core().GetObjectLock());
+      TReadGuard lock(model.Core().GetObjectStore().GetLock());
       ASSERT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
-      for (int i = 0; i < model.Core().GetObjectCount(); ++i) {
-        names.push_back(model.Core().GetObject(i)->GetName().Str());
+      for (int i = 0; i < model.Core().GetObjectStore().GetObjectCount(); ++i) {
+        names.push_back(model.Core().GetObjectStore().GetObject(i)->GetName().Str());
       }
     }
     EXPECT_EQ(names, c.remaining);

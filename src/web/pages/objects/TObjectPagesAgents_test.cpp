@@ -544,7 +544,7 @@ TEST_F(TObjectPagesAgentsTest, TypeTreeSummaries) {
   }
   TRefPtr<TSecondKindPlugin> extra = MakeRef<TSecondKindPlugin>();
   extra->SetName("second_on");
-  ASSERT_TRUE(m_model.Core().TestObject(m_model.Object("alpha"), extra.Get()));
+  ASSERT_TRUE(m_model.Core().GetObjectStore().TestObject(m_model.Object("alpha"), extra.Get()));
   page = m_capture.Get("agent.typelist.xsi", s);
   const TTemplateLoopRow* second = RowWith(page.variables, "l1", "node_typename", "Second");
   ASSERT_NE(second, nullptr);

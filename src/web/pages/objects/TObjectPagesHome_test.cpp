@@ -166,7 +166,7 @@ TEST_F(TObjectPagesHomeTest, NoAlarmsAndAHeldObjectsLock) {
   m_model.Core().DisableTesting();
   m_model.Core().DisableStatistics();
   m_model.Core().Shutdown();
-  THeldLock held(m_model.Core().GetObjectLock());
+  THeldLock held(m_model.Core().GetObjectStore().GetLock());
   page = Home(m_admin);
   for (const char* section : {"l1", "l2", "l3", "l5", "AGENTS_DISABLED"}) {
     EXPECT_FALSE(page.Has(section)) << section;

@@ -383,7 +383,8 @@ TEST_F(TObjectPagesObjectsTest, ActivateAndDelete) {
   page = m_capture.Get("object.delete.xsi?objectid=" + lost + "&lasturl=network.list.xsi", m_admin);
   EXPECT_EQ(page.status, 302);
   EXPECT_EQ(page.location, "network.list.xsi");
-  EXPECT_EQ(m_model.Core().FindObject(static_cast<uint32_t>(std::stoul(lost))), nullptr);
+  EXPECT_EQ(m_model.Core().GetObjectStore().FindObject(static_cast<uint32_t>(std::stoul(lost))),
+            nullptr);
   EXPECT_EQ(m_model.Model().CountMessage("Object lost deleted"), 1);
   EXPECT_EQ(m_capture.Get("object.delete.xsi", m_admin).status, 400);
 }

@@ -56,13 +56,13 @@ class TObjectTestModel {
     (void)registered;
     TTavrixCore& core = m_core.Core();
     {
-      TWriteGuard objects(core.GetObjectLock());
+      TWriteGuard objects(core.GetObjectStore().GetLock());
       EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
       for (int i = 0; i < 3; ++i) {
         TRefPtr<TNetwork> network = MakeRef<TNetwork>();
         network->SetName(TString::Formatted("net%d", i + 1));
         network->SetActive(i != 2);
-        EXPECT_TRUE(core.AddNetwork(network.Get()));
+        EXPECT_TRUE(core.GetObjectStore().AddNetwork(network.Get()));
         m_networks.push_back(network->GetId());
       }
     }
@@ -143,7 +143,7 @@ class TObjectTestModel {
         agent = MakeRef<TScriptedTestPlugin>();
       }
       agent->SetName(spec.name);
-      EXPECT_TRUE(m_core.Core().TestObject(object.Get(), agent.Get()));
+      EXPECT_TRUE(m_core.Core().GetObjectStore().TestObject(object.Get(), agent.Get()));
       TWriteGuard own(agent->GetLock());
       EXPECT_TRUE(own.Lock(TTavrixCore::kLockTimeoutMs));
       agent->SetStatus(spec.status);

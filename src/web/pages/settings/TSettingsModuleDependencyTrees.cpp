@@ -157,7 +157,8 @@ bool TSettingsModule::GetDependencyTreeView(uint32_t treeId, TPropertyRecord& re
           record.AddValue(Numbered("parentobject_active", i), object->IsActive() ? 1 : 0);
           record.AddValue(Numbered("parentobject_maintenance", i),
                           object->IsInMaintenance() ? 1 : 0);
-          if (const TRefPtr<TNetwork> network = m_core.FindNetwork(object->GetNetworkId())) {
+          if (const TRefPtr<TNetwork> network =
+                  m_core.GetObjectStore().FindNetwork(object->GetNetworkId())) {
             record.AddValue(Numbered("parentnetwork_id", i), static_cast<int>(network->GetId()));
             record.AddValue(Numbered("parentnetwork_active", i), network->IsActive() ? 1 : 0);
           }
@@ -189,8 +190,8 @@ std::unordered_map<uint32_t, TRefPtr<TTavrixPlugin>> TSettingsModule::FindNodeAg
     }
   }
   size_t missing = agents.size();
-  for (int o = 0; o < m_core.GetObjectCount() && missing > 0; ++o) {
-    TTavrixObject* object = m_core.GetObject(o);
+  for (int o = 0; o < m_core.GetObjectStore().GetObjectCount() && missing > 0; ++o) {
+    TTavrixObject* object = m_core.GetObjectStore().GetObject(o);
     // As the manager's own search: an object whose lock is not had is passed over.
     TReadGuard objectLock(object->GetLock());
     if (!objectLock.Lock(m_lockTimeoutMs)) continue;
@@ -219,7 +220,7 @@ bool TSettingsModule::AddDependencyNode(uint32_t treeId, int level, uint32_t par
     // An agent that some tree tests already stays where it is; nothing changes.
     TRefPtr<TTavrixPlugin> agent;
     if (agentId != 0) {
-      agent = m_core.FindPlugin(agentId);
+      agent = m_core.GetObjectStore().FindPlugin(agentId);
       if (agent) {
         TReadGuard agentLock(agent->GetLock());
         if (!agentLock.Lock(m_lockTimeoutMs)) {
@@ -372,7 +373,7 @@ void TSettingsModule::DeleteNodeChildren(const TDependencyNode& parent, int leve
 void TSettingsModule::ClearAgentFlags(const std::vector<uint32_t>& agentIds) {
   for (const uint32_t agentId : agentIds) {
     if (m_core.GetDependencyTreeStore().FindDependencyTreeOfAgent(agentId)) continue;
-    if (const TRefPtr<TTavrixPlugin> agent = m_core.FindPlugin(agentId)) {
+    if (const TRefPtr<TTavrixPlugin> agent = m_core.GetObjectStore().FindPlugin(agentId)) {
       agent->SetInDependencyTreeLocked(false);
     }
   }

@@ -49,9 +49,9 @@ class TDependencyTreePagesTest : public ::testing::Test {
     TRefPtr<TNetwork> network = MakeRef<TNetwork>();
     network->SetName("lan");
     {
-      TWriteGuard objects(Core().GetObjectLock());
+      TWriteGuard objects(Core().GetObjectStore().GetLock());
       EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      EXPECT_TRUE(Core().AddNetwork(network.Get()));
+      EXPECT_TRUE(Core().GetObjectStore().AddNetwork(network.Get()));
     }
     m_network = network;
   }

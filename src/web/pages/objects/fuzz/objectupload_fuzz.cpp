@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   ov::TListLocks objects(core.GetListLocks(), {{ov::TListLocks::kObjects, ov::TListLocks::kWrite}});
   if (!objects.Lock(ov::TTavrixCore::kLockTimeoutMs)) return 0;
   ov::TPtrArray<uint32_t> ids;
-  core.GetObjectIds(ids);
+  core.GetObjectStore().GetObjectIds(ids);
   for (uint32_t id : ids) core.RemoveObject(id);
   return 0;
 }
