@@ -3,17 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/Semaphore.h"
 #include "testing/ModelRecords.h"
+#include "testing/TTestListLocks.h"
 
 namespace ov {
 namespace {
 
 class TActionListStoreTest : public ::testing::Test {
  protected:
-  platform::Semaphore m_logSemaphore{1, 1};
-  TListLocks::TSet m_locks{m_logSemaphore};
-  TActionListStore m_store{m_locks};
+  TTestListLocks m_locks;
+  TActionListStore m_store{m_locks.Get()};
 };
 
 TEST_F(TActionListStoreTest, FirstListAddedBecomesTheDefault) {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "foundation/TDataFile.h"
-#include "platform/Semaphore.h"
 #include "testing/ModelRecords.h"
 #include "testing/TTempDir.h"
+#include "testing/TTestListLocks.h"
 
 namespace ov {
 namespace {
@@ -17,9 +17,8 @@ namespace {
 class TDependencyTreeStoreTest : public ::testing::Test {
  protected:
   TTempDir m_root;
-  platform::Semaphore m_logSemaphore{1, 1};
-  TListLocks::TSet m_locks{m_logSemaphore};
-  TDependencyTreeStore m_store{m_locks};
+  TTestListLocks m_locks;
+  TDependencyTreeStore m_store{m_locks.Get()};
 };
 
 TEST_F(TDependencyTreeStoreTest, TreesAreKeptInOrderAndFoundById) {

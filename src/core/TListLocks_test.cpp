@@ -13,14 +13,16 @@
 #include <vector>
 
 #include "testing/THeldLock.h"
+#include "testing/TTestListLocks.h"
 
 namespace ov {
 namespace {
 
 class TListLocksTest : public ::testing::Test {
  protected:
-  platform::Semaphore m_logSemaphore{1, 1};
-  TListLocks::TSet m_set{m_logSemaphore};
+  TTestListLocks m_locks;
+  TListLocks::TSet& m_set = m_locks.Get();
+  platform::Semaphore& m_logSemaphore = m_locks.GetLogSemaphore();
 };
 
 // True when another thread can take the lock for writing at once: nobody holds it.

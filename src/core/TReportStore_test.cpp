@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/Semaphore.h"
 #include "testing/ModelRecords.h"
+#include "testing/TTestListLocks.h"
 
 namespace ov {
 namespace {
@@ -26,9 +26,8 @@ class TReportStoreTest : public ::testing::Test {
     return out;
   }
 
-  platform::Semaphore m_logSemaphore{1, 1};
-  TListLocks::TSet m_locks{m_logSemaphore};
-  TReportStore m_store{m_locks};
+  TTestListLocks m_locks;
+  TReportStore m_store{m_locks.Get()};
 };
 
 TEST_F(TReportStoreTest, AddFindAndDeleteReports) {
