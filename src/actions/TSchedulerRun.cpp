@@ -150,7 +150,6 @@ void TScheduler::CollectRecipients(std::uint32_t kind, const TString& operatorPa
   TListLocks locks(m_context->GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
                                                {TListLocks::kOperatorGroups, TListLocks::kRead}});
   if (!locks.Lock(m_lockTimeoutMs)) return;
-  const TOperatorStore& store = m_core->GetOperatorStore();
   const std::uint32_t operatorId = ReadDecimal(operatorParam.View());
   if (!operatorParam.IsEmpty()) {
     if (const TOperator* op = m_context->FindOperator(operatorId))

@@ -75,9 +75,9 @@ class TReportRunsTest : public ::testing::Test {
       graph->AddInput(input);
     }
     report->AddItem(graph);
-    TWriteGuard reports(Core().GetReportLock());
+    TWriteGuard reports(Core().GetReportStore().GetLock());
     EXPECT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().AddReport(report, true);
+    Core().GetReportStore().AddReport(report, true);
     return report;
   }
 

@@ -83,9 +83,9 @@ class CReportBuildTest : public ::testing::Test {
     made->SetFooter("Foot");
     made->SetLogo(logo);
     made->SetLogoPosition(logoPosition);
-    TWriteGuard reports(Core().GetReportLock());
+    TWriteGuard reports(Core().GetReportStore().GetLock());
     EXPECT_TRUE(reports.Lock(IStatisticsContext::kLockTimeoutMs));
-    Core().AddReportTemplate(made);
+    Core().GetReportStore().AddReportTemplate(made);
     return made->GetId();
   }
 
@@ -387,7 +387,7 @@ TEST_F(CReportBuildTest, PageVariablesOfGraphsACommentAndAnImageInBothLists) {
     EXPECT_EQ(ValueOf(g0, "input_2_available"), "1");
     EXPECT_EQ(ValueOf(g0, "summary_uptime_2"), "100.00%<br>(8.26% of period)");
     EXPECT_EQ(ValueOf(g0, "input_color_1"),
-              "#" + TTavrixCore::FindReportColorScheme(1)->GetColor(3).ToHex().Str());
+              "#" + TReportStore::FindReportColorScheme(1)->GetColor(3).ToHex().Str());
     EXPECT_EQ(ValueOf(g0, "input_name_1"), "input &lt;501&gt;");
     // Legend without the per-input summary: colour and name only.
     const TTemplateLoopRow& g1 = loop->GetRow(1);

@@ -97,9 +97,9 @@ class CReportExportPeerTest : public ::testing::Test {
     TRefPtr<TReport> report = MakeRef<TReport>();
     report->SetName("Links");
     {
-      TWriteGuard reports(m_test.Core().GetReportLock());
+      TWriteGuard reports(m_test.Core().GetReportStore().GetLock());
       ASSERT_TRUE(reports.Lock(IStatisticsContext::kLockTimeoutMs));
-      m_test.Core().AddReportTemplate(look);
+      m_test.Core().GetReportStore().AddReportTemplate(look);
     }
     report->SetTemplateId(look->GetId());
     report->AddItem(graph);

@@ -117,9 +117,9 @@ class CReportThreadTest : public ::testing::Test {
   uint32_t AddReport() {
     TRefPtr<TReport> report = MakeRef<TReport>();
     report->SetName("Weekly");
-    TWriteGuard reports(Core().GetReportLock());
+    TWriteGuard reports(Core().GetReportStore().GetLock());
     EXPECT_TRUE(reports.Lock(IStatisticsContext::kLockTimeoutMs));
-    EXPECT_TRUE(Core().AddReport(report, true));
+    EXPECT_TRUE(Core().GetReportStore().AddReport(report, true));
     return report->GetId();
   }
 

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "core/TNetwork.h"
-#include "core/TTavrixCore.h"
+#include "core/TReportStore.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/CaughtException.h"
 #include "foundation/TTemplateParams.h"
@@ -131,7 +131,7 @@ TRefPtr<TReportTemplate> TFakeStatisticsContext::FindReportTemplate(uint32_t) co
 }
 
 const TReportColorScheme* TFakeStatisticsContext::FindReportColorScheme(uint32_t id) const {
-  return TTavrixCore::FindReportColorScheme(id);
+  return TReportStore::FindReportColorScheme(id);
 }
 
 }  // namespace ov
