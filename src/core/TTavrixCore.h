@@ -1,9 +1,10 @@
 // The central manager: the one object that owns everything that lives as long as the server
-// runs (settings, locks, log semaphore, the subsystems' long-lived parts and the three
-// long-running threads). The service host creates it, starts it and shuts it down; agents and
-// object records reach it through their context (IAgentContext), the rest through the
-// reference they were made with. The flags are atomic; the settings texts are read and
-// written as the code that owns each of them says (load and save run while nothing else does).
+// runs (the model stores, the setting values, the locks, the log, the subsystems' long-lived
+// parts and the threads it runs). The service host creates it, starts it and shuts it down.
+// Code above the core never holds it: agents and object records reach it through
+// IAgentContext, the other libraries through their role contexts (GetActionContext,
+// GetStatisticsContext, GetClientContext). The flags are atomic; the stores and the setting
+// values guard themselves.
 #pragma once
 
 #include <atomic>
