@@ -96,7 +96,8 @@ int main(int argc, char** argv) {
     }
     saveSeconds = SecondsSince(start);
     saveCpu = CpuSeconds() - cpuStart;
-    lockSeconds = std::chrono::duration<double>(core.GetLastSaveLockHold()).count();
+    lockSeconds =
+        std::chrono::duration<double>(core.GetSettingsFile().GetLastSaveLockHold()).count();
 
     core.GetObjectStore().GetObject(0)->SetName("host-renamed");
     core.SaveSettings(false);
@@ -106,7 +107,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     laterSeconds = SecondsSince(later);
-    laterLockSeconds = std::chrono::duration<double>(core.GetLastSaveLockHold()).count();
+    laterLockSeconds =
+        std::chrono::duration<double>(core.GetSettingsFile().GetLastSaveLockHold()).count();
     core.GetObjectStore().GetObject(0)->SetName("host-00000");
     core.SaveSettings(false);
     if (!core.SaveSettings(true)) {

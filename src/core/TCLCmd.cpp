@@ -479,7 +479,7 @@ class TFlushSettingsCommand : public TCLCommand {
       : TCLCommand("flush-settings", "Flushes the settings to disk"), m_core(core) {}
   void Execute(const TPtrArray<TString>&, TString, TString& output, const TString&,
                int) override {
-    m_core.FlushSettings();
+    m_core.GetSettingsFile().Flush();
     output = "Done.";
   }
 

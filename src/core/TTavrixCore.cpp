@@ -20,6 +20,9 @@
 #include "core/TCoreFactory.h"
 #include "core/TListLocks.h"
 #include "core/TSemaphoreGuard.h"
+#include "core/TTavrixLogODBC.h"
+#include "core/TTavrixObject.h"
+#include "core/TTavrixSyslogClient.h"
 #include "core/TVersionCheck.h"
 #include "foundation/CaughtException.h"
 #include "foundation/Escaping.h"
@@ -89,7 +92,7 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
   // 5. The times the periodic work counts from.
   const int64_t now = NowSeconds();
   m_programSettings.SetLastServiceProviderReport(now);
-  m_lastSettingsChange = now;
+  m_settingsFile.SetLastChange(now);
   m_programSettings.SetLastBackup(now);
 
   // 6. The threads (suspended) and the page modules.
@@ -412,7 +415,7 @@ TString TTavrixCore::FormatStartMessage() const {
 bool TTavrixCore::Start() {
   // 1-5. The settings file; an unexpected error ends the start (the service then stops).
   bool loaded = true;
-  if (!LoadSettingsFile(loaded)) return false;
+  if (!m_settingsFile.Load(loaded)) return false;
   if (m_setupGuide) m_setupGuide->BuildSteps();
   StartLogTargets();
   // 8-14.
@@ -569,7 +572,7 @@ void TTavrixCore::Shutdown() {
   // stopped (the scans too: what they added is marked when they end), and the model is still
   // whole.
   m_autoScan.CancelAndWait([this] { ReportStopPending(10000); });
-  SaveSettingsAtStop();
+  m_settingsFile.SaveAtStop();
 
   // 11. The objects are emptied agent by agent; a test still running keeps its agent alive
   // through its own reference. Then every thread that ends on its own and is still running (a
@@ -624,6 +627,83 @@ int32_t TTavrixCore::NextStartOffset() {
   if (previous >= 0 && previous <= 19 && offset >= previous) ++offset;
   m_previousStartOffset.store(offset);
   return offset;
+}
+
+// ---- Parts the settings file names ----
+
+TTavrixLogODBC* TTavrixCore::GetOdbcLog() {
+  return dynamic_cast<TTavrixLogODBC*>(m_odbcLog.get());
+}
+
+bool TTavrixCore::PrepareOdbcLog() {
+  TString failure;
+  if (m_log.PrepareOdbcLog(failure)) return true;
+  LogSystemMessage(failure, 0);
+  return false;
+}
+
+TTavrixSyslogClient* TTavrixCore::GetSyslogClient() {
+  return dynamic_cast<TTavrixSyslogClient*>(m_syslogClient.get());
+}
+
+// ---- Start ----
+
+void TTavrixCore::ValidateModelAtStart() {
+  // Each step takes its locks as a writer with the usual time-out, in the order given, and
+  // releases them before the next; a lock not had skips the step (the next start repairs).
+  // 8. Operator groups, objects, dependency trees: the default group and administrator, and
+  // every object in an existing group; then the default network.
+  {
+    TListLocks locks(m_listLocks, {{TListLocks::kOperatorGroups, TListLocks::kWrite},
+                                   {TListLocks::kObjects, TListLocks::kWrite},
+                                   {TListLocks::kDependencyTrees, TListLocks::kWrite}});
+    if (locks.Lock(kLockTimeoutMs)) {
+      ValidateGroup();
+      m_objectStore.ValidateNetworks();
+    }
+  }
+  // 9. The statistics of agents that no longer exist go; the series that remain get their
+  // restart markers. Nothing else runs yet, so the agents are collected without a lock.
+  if (m_statisticsDatabase) {
+    TPtrArray<uint32_t> agentIds;
+    for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
+      for (int i = 0; i < object->GetAgentCount(); ++i) {
+        agentIds.Add(object->GetAgent(i)->GetId());
+      }
+    }
+    m_statisticsDatabase->PurgeAgents(agentIds);
+  }
+  MarkStatisticsRestart();
+  // 10. Dependency trees, objects: nodes of deleted agents cleared, each agent in one tree.
+  {
+    TListLocks locks(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kWrite},
+                                   {TListLocks::kObjects, TListLocks::kWrite}});
+    if (locks.Lock(kLockTimeoutMs)) ValidateDependencyTrees();
+  }
+  // 11. Action lists, objects: a default list, and objects and agents naming existing lists.
+  {
+    TListLocks locks(m_listLocks, {{TListLocks::kActionLists, TListLocks::kWrite},
+                                   {TListLocks::kObjects, TListLocks::kWrite}});
+    if (locks.Lock(kLockTimeoutMs)) {
+      ValidateAlarmActions();
+    }
+  }
+  // 12. Scheduler, operator groups, operators, objects (taken by the step itself): agents that
+  // scheduled events test are left to the scheduler.
+  ValidateScheduledTests();
+  // 13. Reports: a default template, and reports naming existing templates (the step takes
+  // the objects lock as a reader itself).
+  {
+    TListLocks reports(m_listLocks, {{TListLocks::kReports, TListLocks::kWrite}});
+    if (reports.Lock(kLockTimeoutMs)) ValidateReportTemplates();
+  }
+  // 14. Operators: the rights of a file of version 1.0.
+  {
+    TListLocks operators(m_listLocks, {{TListLocks::kOperators, TListLocks::kWrite}});
+    if (operators.Lock(kLockTimeoutMs)) {
+      m_operatorStore.UpgradeOperatorRights(m_settingsFile.GetVersion());
+    }
+  }
 }
 
 }  // namespace ov

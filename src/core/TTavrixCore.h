@@ -65,6 +65,7 @@
 #include "core/TReportRunSettings.h"
 #include "core/TReportStore.h"
 #include "core/TReportRuns.h"
+#include "core/TSettingsFile.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "core/TTestWorkers.h"
@@ -514,45 +515,12 @@ class TTavrixCore : public IAgentContext {
   std::vector<std::shared_ptr<platform::Thread>> m_endedThreads;
 
  public:
-  // ---- Settings file: start-up load, delayed save, backups (TTavrixCoreSettings.cpp) ----
-  // Marks the settings as changed (now false; every change to the model or a setting), or
-  // writes them when marked (now true; the tick, the stop and the administrator shutdown).
-  // The write never leaves the root folder without a complete settings.kvd: the new file is
-  // written under a temporary name, synced and renamed over the old one. A change marked
-  // while a write runs stays marked. False: nothing was written (the mark stays).
-  bool SaveSettings(bool now);
-  // Marks the settings as changed long enough ago that the next tick writes them.
-  void FlushSettings();
-  // Copies settings.kvd byte for byte to `target` (written under a temporary name, synced,
-  // renamed; mode 0600). lock: takes the six list locks as a reader first; stamp: the
-  // periodic backup, which stamps the backup time and also writes kvdbackup/<date>-db.kvd.
-  bool CopySettingsFile(const TString& target, bool lock, bool stamp);
-  // The tick's part: writes when the settings are marked, the manager runs and more than
-  // kSettingsSaveDelay seconds passed since the last change.
-  void SaveSettingsIfDue();
-  // The tick's part: the periodic backup, once more whole hours than the backup interval have
-  // passed since the last one (at once when the last one lies an hour or more ahead).
-  void BackupSettingsIfDue();
-  bool AreSettingsChanged() const { return m_settingsChanged.load(); }
-  // How long the last write held the list locks: the entries are taken in memory under them;
-  // the cipher, the disk and settings.bak come after.
-  std::chrono::microseconds GetLastSaveLockHold() const {
-    return std::chrono::microseconds(m_lastSaveLockHold.load());
-  }
-  int64_t GetLastSettingsChange() const { return m_lastSettingsChange.load(); }
-  // The seconds after the last change at which the tick writes the settings.
-  static constexpr int64_t kSettingsSaveDelay = 300;
-  // The file names in the root folder.
-  static constexpr const char* kSettingsFileName = "settings.kvd";
-  static constexpr const char* kSettingsBackupName = "settings.bak";
-  static constexpr const char* kSettingsPreviousName = "settings.tmp";
-  static constexpr const char* kSettingsNewName = "settings.new";
-  static constexpr const char* kBackupFolderName = "kvdbackup";
-  // One scalar of the settings file (key, type, member); defined beside the load and save.
-  struct TSettingsScalar;
-  // Whether the last start read its settings whole from settings.kvd or settings.bak; false
-  // after a partial or failed load (the damaged file is kept before the next save).
-  bool WereSettingsLoadedWhole() const { return m_settingsLoadedWhole; }
+  // ---- Settings file (TSettingsFile) ----
+  TSettingsFile& GetSettingsFile() { return m_settingsFile; }
+  const TSettingsFile& GetSettingsFile() const { return m_settingsFile; }
+  // Forwards for the many callers that mark a change (false) or write at once (true).
+  bool SaveSettings(bool now) { return m_settingsFile.Save(now); }
+  bool AreSettingsChanged() const { return m_settingsFile.IsChanged(); }
 
   // ---- Dependency trees (TDependencyTreeStore, TTavrixCoreTrees.cpp) ----
   // The tree list is guarded by the store's lock: the caller holds it (reading to find,
@@ -620,53 +588,13 @@ class TTavrixCore : public IAgentContext {
   void PassLockBarrier();
 
 
-  // ---- Settings file (TTavrixCoreSettings.cpp) ----
-  struct TSettingsLoad;
-  enum class TLoadOutcome { kNotOpened, kWhole, kPartial };
-  std::vector<TSettingsScalar> SettingsScalars();
-  // The settings part of the start: older names, font, the walk with its fall-backs. False after an
-  // unexpected error (the start ends); `loaded` false when no settings file was read.
-  bool LoadSettingsFile(bool& loaded);
-  TLoadOutcome WalkSettings(const TString& path, TSettingsLoad& load, TString& error);
-  void ReadComponentBlocks(TDataFile& data, const TString& path);
-  void CommitLoadedRecords(TSettingsLoad& load);
-  // Writes every entry of the settings file into `data`. REQUIRES: the six list locks held
-  // as a reader.
-  void WriteSettingsEntries(TDataFile& data);
-  bool KeepDamagedSettings(const TString& settingsPath);
-  // Writes the parts in order to `path` (created or emptied, mode 0600), each block cleared
-  // with the file system first, and syncs it.
-  platform::Error WriteSettingsBytes(const std::string& path,
-                                     const std::vector<std::span<const uint8_t>>& parts);
-  // Writes the parts to `target` under a temporary name, syncs and renames it into place.
-  platform::Error WriteFileAtomically(const TString& target,
-                                      const std::vector<std::span<const uint8_t>>& parts);
-  void LogLanguageText(uint32_t number, const TString& first, const TString& second);
   // The start-up validation steps, each under the locks it needs (time-outs skip a step).
   void ValidateModelAtStart();
-  // The stop's last write, between stopping the servers and emptying the model.
-  void SaveSettingsAtStop();
 
-  std::atomic<uint64_t> m_settingsChangeCount{0};
-  // One write of settings.kvd or its copies at a time: the file work runs outside the list
-  // locks, which no longer keep two writers apart.
-  std::mutex m_settingsWriteMutex;
-  std::atomic<int64_t> m_lastSaveLockHold{0};  // microseconds
-  // The sizes of the last settings file read or written (data bytes, entries): the next save
-  // makes room for as much before it takes the locks. Written by the start and by the save.
-  uint64_t m_settingsDataHint = 0;
-  uint64_t m_settingsEntryHint = 0;
-  bool m_settingsLoadedWhole = true;
-  // The settings.kvd of the start could not be read whole: keep it before the first write.
-  bool m_keepDamagedSettings = false;
-  TString m_settingsVersion;  // TAVRIX_VERSION of the file read at start
-  // The blocks of parts this server runs without (scheduler, ODBC log, syslog client, task
-  // manager), in file order: kept as read and written back where their part would write them,
-  // so a save does not lose them. Filled by the start, only read afterwards.
-  std::vector<TDataFileBlock> m_keptSchedulerBlocks;
-  std::vector<TDataFileBlock> m_keptOdbcLogBlocks;
-  std::vector<TDataFileBlock> m_keptSyslogBlocks;
-  std::vector<TDataFileBlock> m_keptTaskManagerBlocks;
+  // Reads and writes the model, the program settings and the parts' blocks below: it is
+  // this manager's file, so it reaches the members directly.
+  friend class TSettingsFile;
+  TSettingsFile m_settingsFile{*this};
 
   TCoreFactory& m_factory;
   IServiceStatus* m_service;
@@ -724,8 +652,6 @@ class TTavrixCore : public IAgentContext {
   // Guards m_webServer between its creation and deletion and the calls of self-ending threads.
   std::mutex m_webServerMutex;
   bool m_webServerHasModules = false;
-  std::atomic<bool> m_settingsChanged{false};
-  std::atomic<int64_t> m_lastSettingsChange{0};
   std::unique_ptr<IMibTree> m_mibTree;
   std::unique_ptr<IBitmapFont> m_bitmapFont;
   std::unique_ptr<ITaskManager> m_taskManager;

@@ -144,7 +144,7 @@ void TTavrixCore::ServiceProviderReport() {
 
 bool TTavrixCore::AdminShutdown(bool saveFirst) {
   if (saveFirst) {
-    FlushSettings();
+    m_settingsFile.Flush();
     SaveSettings(true);
     FlushStatisticsNow();
     // Gives the statistics thread its chance to store before the stop.

@@ -124,8 +124,8 @@ void TTavrixCore::Tick() {
         if (scheduler.Lock(kLockTimeoutMs)) m_scheduler->Run(all);
       }
     }
-    SaveSettingsIfDue();
-    BackupSettingsIfDue();
+    m_settingsFile.SaveIfDue();
+    m_settingsFile.BackupIfDue();
   } catch (...) {
     // The tick ends here; the next one runs as usual.
     LogCaughtException("the tick");

@@ -1,5 +1,5 @@
-// The settings file: the start-up load with its fall-backs, the delayed save, the copies to
-// settings.bak and the dated backups in kvdbackup/.
+// TSettingsFile: settings.kvd. The start-up load with its fall-backs, the delayed save, the
+// copies to settings.bak and the dated backups in kvdbackup/.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -107,7 +107,7 @@ TString LocalDate(int64_t time, const char* format) {
 }  // namespace
 
 // One scalar of the settings file: its key, its stored type and how it reaches its member.
-struct TTavrixCore::TSettingsScalar {
+struct TSettingsFile::TSettingsScalar {
   enum class Kind { kText, kLong, kByte };
   struct Value {
     TString text;
@@ -123,7 +123,7 @@ struct TTavrixCore::TSettingsScalar {
 
 // What one walk of a settings file collected besides the scalars (which it writes into the
 // members directly): the records, kept apart until the walk is known to be whole or chosen.
-struct TTavrixCore::TSettingsLoad {
+struct TSettingsFile::TSettingsLoad {
   // The walked file, kept open for the other subsystems' blocks when it is the one chosen.
   std::unique_ptr<TDataFile> file;
   TString version;
@@ -145,7 +145,7 @@ struct TTavrixCore::TSettingsLoad {
 
 namespace {
 
-using Scalar = TTavrixCore::TSettingsScalar;
+using Scalar = TSettingsFile::TSettingsScalar;
 
 // A text that gets its read value fixed up (trimmed, or a default in place of an empty one),
 // reached through its accessors.
@@ -255,38 +255,38 @@ void LoadRecordInto(TDataFile& data, TPtrArray<TRefPtr<Record>>& records) {
 
 }  // namespace
 
-std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
+std::vector<TSettingsFile::TSettingsScalar> TSettingsFile::SettingsScalars() {
   // In the order of the file; the reader matches by name.
   std::vector<TSettingsScalar> s;
   s.reserve(68);
-  TProgramSettings& p = m_programSettings;
+  TProgramSettings& p = m_core.m_programSettings;
   s.push_back(FixedText(
       "DEF_PROXYA", [&p] { return p.GetProxyAddress(); },
       [&p](const TString& text) { p.SetProxyAddress(text); }, false, nullptr));
   s.push_back(LongThrough(
       "DEF_PROXYP", [&p] { return p.GetProxyPort(); },
       [&p](uint32_t port) { p.SetProxyPort(port); }));
-  s.push_back(Byte("ODBC_LOG", [this] { return m_log.IsOdbcLogOn(); },
-                   [this](bool on) { m_log.SetOdbcLogOn(on); }));
-  s.push_back(Byte("FILE_LOG", [this] { return m_log.IsFileLogOn(); },
-                   [this](bool on) { m_log.SetFileLogOn(on); }));
-  s.push_back(Byte("EVENT_LOG", [this] { return m_log.IsEventLogOn(); },
-                   [this](bool on) { m_log.SetEventLogOn(on); }));
-  s.push_back(Byte("SYS_LOG", [this] { return m_log.IsSysLogOn(); },
-                   [this](bool on) { m_log.SetSysLogOn(on); }));
+  s.push_back(Byte("ODBC_LOG", [this] { return m_core.m_log.IsOdbcLogOn(); },
+                   [this](bool on) { m_core.m_log.SetOdbcLogOn(on); }));
+  s.push_back(Byte("FILE_LOG", [this] { return m_core.m_log.IsFileLogOn(); },
+                   [this](bool on) { m_core.m_log.SetFileLogOn(on); }));
+  s.push_back(Byte("EVENT_LOG", [this] { return m_core.m_log.IsEventLogOn(); },
+                   [this](bool on) { m_core.m_log.SetEventLogOn(on); }));
+  s.push_back(Byte("SYS_LOG", [this] { return m_core.m_log.IsSysLogOn(); },
+                   [this](bool on) { m_core.m_log.SetSysLogOn(on); }));
   s.push_back(LongThrough(
-      "TAVRIX_LIST_DEF", [this] { return m_actionListStore.GetDefaultActionListId(); },
-      [this](uint32_t id) { m_actionListStore.SetDefaultActionListId(id); }));
+      "TAVRIX_LIST_DEF", [this] { return m_core.m_actionListStore.GetDefaultActionListId(); },
+      [this](uint32_t id) { m_core.m_actionListStore.SetDefaultActionListId(id); }));
   // Read and written as the signed id it is (-1 = none), through the store.
   s.push_back(LongThrough(
-      "NW_DEF_ID", [this] { return m_objectStore.GetDefaultNetworkId(); },
-      [this](uint32_t id) { m_objectStore.SetDefaultNetworkId(id); }));
+      "NW_DEF_ID", [this] { return m_core.m_objectStore.GetDefaultNetworkId(); },
+      [this](uint32_t id) { m_core.m_objectStore.SetDefaultNetworkId(id); }));
   s.push_back(LongThrough(
-      "REPORTT_DID", [this] { return m_reportStore.GetDefaultReportTemplateId(); },
-      [this](uint32_t id) { m_reportStore.SetDefaultReportTemplateId(id); }));
+      "REPORTT_DID", [this] { return m_core.m_reportStore.GetDefaultReportTemplateId(); },
+      [this](uint32_t id) { m_core.m_reportStore.SetDefaultReportTemplateId(id); }));
   s.push_back(LongThrough(
-      "TAVRIX_OP_DEF", [this] { return m_operatorStore.GetDefaultOperatorGroupId(); },
-      [this](uint32_t id) { m_operatorStore.SetDefaultOperatorGroupId(id); }));
+      "TAVRIX_OP_DEF", [this] { return m_core.m_operatorStore.GetDefaultOperatorGroupId(); },
+      [this](uint32_t id) { m_core.m_operatorStore.SetDefaultOperatorGroupId(id); }));
   s.push_back(FixedText(
       "MISC_ERROR_F", [&p] { return p.GetAlarmText(); },
       [&p](const TString& text) { p.SetAlarmText(text); }, true,
@@ -411,9 +411,9 @@ std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
   s.push_back(FixedText(
       "PG_HOST", [&p] { return p.GetPageGateHost(); },
       [&p](const TString& text) { p.SetPageGateHost(text); }, false, nullptr));
-  s.push_back(Byte("TAVRIX_TFL", m_testingDisabled));
-  s.push_back(Byte("TAVRIX_AFL", m_actionsDisabled));
-  s.push_back(Byte("TAVRIX_SFL", m_statisticsDisabled));
+  s.push_back(Byte("TAVRIX_TFL", m_core.m_testingDisabled));
+  s.push_back(Byte("TAVRIX_AFL", m_core.m_actionsDisabled));
+  s.push_back(Byte("TAVRIX_SFL", m_core.m_statisticsDisabled));
   // The XML command port reads these two when it opens: through their accessors.
   s.push_back(FixedText(
       "SRVXML_KEY", [&p] { return p.GetXmlCommandPortKey(); },
@@ -424,15 +424,15 @@ std::vector<TTavrixCore::TSettingsScalar> TTavrixCore::SettingsScalars() {
   return s;
 }
 
-void TTavrixCore::LogLanguageText(uint32_t number, const TString& first, const TString& second) {
-  LogSystemMessage(FillText(GetLanguageString(number), first, second), kAllGroups);
+void TSettingsFile::LogLanguageText(uint32_t number, const TString& first, const TString& second) {
+  m_core.LogSystemMessage(FillText(m_core.GetLanguageString(number), first, second), kAllGroups);
 }
 
 // ---- Load ----
 
-TTavrixCore::TLoadOutcome TTavrixCore::WalkSettings(const TString& path, TSettingsLoad& load,
-                                                    TString& error) {
-  load.file = std::make_unique<TDataFile>(m_initSettings.GetFileKey());
+TSettingsFile::TLoadOutcome TSettingsFile::WalkSettings(const TString& path, TSettingsLoad& load,
+                                                        TString& error) {
+  load.file = std::make_unique<TDataFile>(m_core.m_initSettings.GetFileKey());
   TDataFile& data = *load.file;
   try {
     data.Open(path);
@@ -481,7 +481,7 @@ TTavrixCore::TLoadOutcome TTavrixCore::WalkSettings(const TString& path, TSettin
         network->LoadSettings(data);
         load.networks.Add(network);
       } else if (name == "TAVRIX_OBJECT") {
-        TRefPtr<TTavrixObject> object(new TTavrixObject(this));
+        TRefPtr<TTavrixObject> object(new TTavrixObject(&m_core));
         try {
           object->LoadSettings(data);
         } catch (...) {
@@ -498,22 +498,7 @@ TTavrixCore::TLoadOutcome TTavrixCore::WalkSettings(const TString& path, TSettin
   return TLoadOutcome::kWhole;
 }
 
-TTavrixLogODBC* TTavrixCore::GetOdbcLog() {
-  return dynamic_cast<TTavrixLogODBC*>(m_odbcLog.get());
-}
-
-bool TTavrixCore::PrepareOdbcLog() {
-  TString failure;
-  if (m_log.PrepareOdbcLog(failure)) return true;
-  LogSystemMessage(failure, 0);
-  return false;
-}
-
-TTavrixSyslogClient* TTavrixCore::GetSyslogClient() {
-  return dynamic_cast<TTavrixSyslogClient*>(m_syslogClient.get());
-}
-
-void TTavrixCore::ReadComponentBlocks(TDataFile& data, const TString& path) {
+void TSettingsFile::ReadComponentBlocks(TDataFile& data, const TString& path) {
   // Only for the file the start chose; these parts cannot be reset, so they read one file
   // only. A break here ends their blocks where it happened.
   m_keptSchedulerBlocks.clear();
@@ -531,30 +516,30 @@ void TTavrixCore::ReadComponentBlocks(TDataFile& data, const TString& path) {
     data.Rewind();
     for (TString name = data.GetNext(); !name.IsEmpty(); name = data.GetNext()) {
       if (name == "SCHED_START" || name == "EVENT_START" || name == "MAINT_START") {
-        if (!m_scheduler) {
+        if (!m_core.m_scheduler) {
           keep(m_keptSchedulerBlocks, name);
         } else if (name == "SCHED_START") {
-          m_scheduler->LoadSchedule(data);
+          m_core.m_scheduler->LoadSchedule(data);
         } else if (name == "EVENT_START") {
-          m_scheduler->LoadEvent(data);
+          m_core.m_scheduler->LoadEvent(data);
         } else {
-          m_scheduler->LoadMaintenance(data);
+          m_core.m_scheduler->LoadMaintenance(data);
         }
       } else if (name == "TAVRIX_LOGODBC") {
-        if (m_odbcLog) {
-          m_odbcLog->LoadSettings(data);
+        if (m_core.m_odbcLog) {
+          m_core.m_odbcLog->LoadSettings(data);
         } else {
           keep(m_keptOdbcLogBlocks, name);
         }
       } else if (name == "SYSLOG_CLIENT") {
-        if (m_syslogClient) {
-          m_syslogClient->LoadSettings(data);
+        if (m_core.m_syslogClient) {
+          m_core.m_syslogClient->LoadSettings(data);
         } else {
           keep(m_keptSyslogBlocks, name);
         }
       } else if (name == "S_TASKMGR") {
-        if (m_taskManager) {
-          m_taskManager->Load(data);
+        if (m_core.m_taskManager) {
+          m_core.m_taskManager->Load(data);
         } else {
           keep(m_keptTaskManagerBlocks, name);
         }
@@ -571,58 +556,64 @@ void TTavrixCore::ReadComponentBlocks(TDataFile& data, const TString& path) {
       if (!names.IsEmpty()) names += ", ";
       names += name;
     }
-    LogSystemMessage(
+    m_core.LogSystemMessage(
         TString::Formatted("Settings blocks kept unchanged, their part is not running: %s",
                            names.CStr()),
         0);
   }
 }
 
-void TTavrixCore::CommitLoadedRecords(TSettingsLoad& load) {
+void TSettingsFile::CommitLoadedRecords(TSettingsLoad& load) {
   m_settingsVersion = load.version;
-  for (const TRefPtr<TOperator>& op : load.operators) m_operatorStore.AddLoadedOperator(op.Get());
+  for (const TRefPtr<TOperator>& op : load.operators) {
+    m_core.m_operatorStore.AddLoadedOperator(op.Get());
+  }
   for (const TRefPtr<TOperatorGroup>& group : load.operatorGroups) {
-    m_operatorStore.AddLoadedOperatorGroup(group.Get());
+    m_core.m_operatorStore.AddLoadedOperatorGroup(group.Get());
   }
   // The stored default ids (TAVRIX_LIST_DEF, REPORTT_DID) stay as read.
   for (const TRefPtr<TReportTemplate>& reportTemplate : load.reportTemplates) {
-    m_reportStore.AddLoadedReportTemplate(reportTemplate);
+    m_core.m_reportStore.AddLoadedReportTemplate(reportTemplate);
   }
-  for (const TRefPtr<TReport>& report : load.reports) m_reportStore.AddReport(report, false);
+  for (const TRefPtr<TReport>& report : load.reports) m_core.m_reportStore.AddReport(report, false);
   for (const TRefPtr<TAlarmActionList>& list : load.actionLists) {
-    m_actionListStore.AddLoadedActionList(list);
+    m_core.m_actionListStore.AddLoadedActionList(list);
   }
   for (const TRefPtr<TDependencyTree>& tree : load.dependencyTrees) {
-    m_dependencyTreeStore.AddDependencyTree(tree.Get());
+    m_core.m_dependencyTreeStore.AddDependencyTree(tree.Get());
   }
-  for (const TRefPtr<TNetwork>& network : load.networks) m_objectStore.AddLoadedNetwork(network.Get());
-  for (const TRefPtr<TTavrixObject>& object : load.objects) m_objectStore.AddLoadedObject(object.Get());
+  for (const TRefPtr<TNetwork>& network : load.networks) {
+    m_core.m_objectStore.AddLoadedNetwork(network.Get());
+  }
+  for (const TRefPtr<TTavrixObject>& object : load.objects) {
+    m_core.m_objectStore.AddLoadedObject(object.Get());
+  }
   // The manager holds the objects now.
   load.objects.DeleteData();
 }
 
-bool TTavrixCore::LoadSettingsFile(bool& loaded) {
-  platform::FileSystem& fileSystem = m_factory.GetFileSystem();
-  const TString settingsPath = MakeRootPath(kSettingsFileName);
-  const TString backupPath = MakeRootPath(kSettingsBackupName);
+bool TSettingsFile::Load(bool& loaded) {
+  platform::FileSystem& fileSystem = m_core.m_factory.GetFileSystem();
+  const TString settingsPath = m_core.MakeRootPath(kSettingsFileName);
+  const TString backupPath = m_core.MakeRootPath(kSettingsBackupName);
 
   // 1. Older names move to the new ones, never over an existing file.
-  for (const auto& [oldName, newName] :
-       {std::pair{kOldSettingsName, kSettingsFileName}, std::pair{kOldBackupName, kSettingsBackupName}}) {
-    const TString oldPath = MakeRootPath(oldName);
-    const TString newPath = MakeRootPath(newName);
+  for (const auto& [oldName, newName] : {std::pair{kOldSettingsName, kSettingsFileName},
+                                         std::pair{kOldBackupName, kSettingsBackupName}}) {
+    const TString oldPath = m_core.MakeRootPath(oldName);
+    const TString newPath = m_core.MakeRootPath(newName);
     if (fileSystem.Exists(oldPath.Str()) && !fileSystem.Exists(newPath.Str())) {
       (void)fileSystem.Rename(oldPath.Str(), newPath.Str());
     }
   }
 
   // 2. The chart font, by its bare name (the current directory is the root folder).
-  if (m_bitmapFont) {
+  if (m_core.m_bitmapFont) {
     try {
-      m_bitmapFont->Load("font.kfv");
+      m_core.m_bitmapFont->Load("font.kfv");
     } catch (...) {
-      LogCaughtException("loading font.kfv");
-      LogSystemMessage("Failed to load font file font.kfv", 0);
+      m_core.LogCaughtException("loading font.kfv");
+      m_core.LogSystemMessage("Failed to load font file font.kfv", 0);
     }
   }
 
@@ -664,7 +655,7 @@ bool TTavrixCore::LoadSettingsFile(bool& loaded) {
         chosen = backupPath;
         chosenLoad = &fromBackup;
         if (settingsExists) {
-          LogSystemMessage(TString::Formatted("Settings read from the backup file %s",
+          m_core.LogSystemMessage(TString::Formatted("Settings read from the backup file %s",
                                               backupPath.CStr()),
                            0);
         }
@@ -694,12 +685,12 @@ bool TTavrixCore::LoadSettingsFile(bool& loaded) {
     }
   } catch (const std::exception& e) {
     LogLanguageText(kLoadErrorText, settingsPath, TString(e.what()));
-    m_log.Flush(true);
+    m_core.m_log.Flush(true);
     return false;
   } catch (...) {
-    LogCaughtException("loading the settings");
+    m_core.LogCaughtException("loading the settings");
     LogLanguageText(kLoadErrorText, settingsPath, ErrnoText());
-    m_log.Flush(true);
+    m_core.m_log.Flush(true);
     return false;
   }
   return true;
@@ -707,34 +698,34 @@ bool TTavrixCore::LoadSettingsFile(bool& loaded) {
 
 // ---- Save ----
 
-void TTavrixCore::FlushSettings() {
+void TSettingsFile::Flush() {
   m_settingsChangeCount.fetch_add(1);
-  m_lastSettingsChange.store(NowSeconds() - 2 * kSettingsSaveDelay);
+  m_lastSettingsChange.store(m_core.NowSeconds() - 2 * kSettingsSaveDelay);
   m_settingsChanged.store(true);
 }
 
-void TTavrixCore::SaveSettingsIfDue() {
-  if (!m_settingsChanged.load() || !m_running.load()) return;
-  if (NowSeconds() - m_lastSettingsChange.load() > kSettingsSaveDelay) SaveSettings(true);
+void TSettingsFile::SaveIfDue() {
+  if (!m_settingsChanged.load() || !m_core.m_running.load()) return;
+  if (m_core.NowSeconds() - m_lastSettingsChange.load() > kSettingsSaveDelay) Save(true);
 }
 
-void TTavrixCore::BackupSettingsIfDue() {
-  if (!m_programSettings.AreBackupsOn() || !m_running.load()) return;
-  const int64_t hours = (NowSeconds() - m_programSettings.GetLastBackup()) / 3600;
+void TSettingsFile::BackupIfDue() {
+  if (!m_core.m_programSettings.AreBackupsOn() || !m_core.m_running.load()) return;
+  const int64_t hours = (m_core.NowSeconds() - m_core.m_programSettings.GetLastBackup()) / 3600;
   // A last backup an hour or more ahead (a clock set back) must not stop the backups: one is
   // made at once, which also stamps the time anew.
-  if (hours < 0 || hours > static_cast<int64_t>(m_programSettings.GetBackupInterval())) {
-    CopySettingsFile(MakeRootPath(kSettingsBackupName), true, true);
+  if (hours < 0 || hours > static_cast<int64_t>(m_core.m_programSettings.GetBackupInterval())) {
+    CopyTo(m_core.MakeRootPath(kSettingsBackupName), true, true);
   }
 }
 
-void TTavrixCore::SaveSettingsAtStop() {
+void TSettingsFile::SaveAtStop() {
   // The web server, the tick and the servers have stopped; a change made in the last
   // interval before the stop would be lost without this write.
-  if (m_settingsChanged.load()) SaveSettings(true);
+  if (m_settingsChanged.load()) Save(true);
 }
 
-void TTavrixCore::WriteSettingsEntries(TDataFile& data) {
+void TSettingsFile::WriteSettingsEntries(TDataFile& data) {
   data.BeginEntry("TAVRIX_VERSION");
   data.GetFile()->WriteString(kSettingsVersion);
   data.EndEntry(0, 0);
@@ -753,40 +744,44 @@ void TTavrixCore::WriteSettingsEntries(TDataFile& data) {
   const auto writeKept = [&data](const std::vector<TDataFileBlock>& kept) {
     for (const TDataFileBlock& block : kept) block.Write(data);
   };
-  if (m_scheduler) (void)m_scheduler->Save(data);
+  if (m_core.m_scheduler) (void)m_core.m_scheduler->Save(data);
   writeKept(m_keptSchedulerBlocks);
-  for (int i = 0; i < m_operatorStore.GetOperatorCount(); ++i) {
-    (void)m_operatorStore.GetOperator(i)->SaveSettings(data);
+  for (int i = 0; i < m_core.m_operatorStore.GetOperatorCount(); ++i) {
+    (void)m_core.m_operatorStore.GetOperator(i)->SaveSettings(data);
   }
-  m_reportStore.SaveReports(data);
-  for (const TRefPtr<TNetwork>& network : m_objectStore.GetNetworks()) (void)network->SaveSettings(data);
-  for (int i = 0; i < m_operatorStore.GetOperatorGroupCount(); ++i) {
-    (void)m_operatorStore.GetOperatorGroup(i)->SaveSettings(data);
+  m_core.m_reportStore.SaveReports(data);
+  for (const TRefPtr<TNetwork>& network : m_core.m_objectStore.GetNetworks()) {
+    (void)network->SaveSettings(data);
+  }
+  for (int i = 0; i < m_core.m_operatorStore.GetOperatorGroupCount(); ++i) {
+    (void)m_core.m_operatorStore.GetOperatorGroup(i)->SaveSettings(data);
   }
   {
     // The trees lock stands outside the order of the unlimited waits: taken with a time-out,
     // and a save that cannot have it fails and is retried (the settings stay marked).
-    TListLocks trees(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kRead}});
-    if (!trees.Lock(kLockTimeoutMs)) {
+    TListLocks trees(m_core.m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kRead}});
+    if (!trees.Lock(TTavrixCore::kLockTimeoutMs)) {
       throw TException("Unable to lock the dependency trees", "TTavrixCoreSettings", __LINE__);
     }
-    m_dependencyTreeStore.SaveDependencyTrees(data);
+    m_core.m_dependencyTreeStore.SaveDependencyTrees(data);
   }
-  if (m_odbcLog) m_odbcLog->SaveSettings(data);
+  if (m_core.m_odbcLog) m_core.m_odbcLog->SaveSettings(data);
   writeKept(m_keptOdbcLogBlocks);
-  if (m_syslogClient) m_syslogClient->SaveSettings(data);
+  if (m_core.m_syslogClient) m_core.m_syslogClient->SaveSettings(data);
   writeKept(m_keptSyslogBlocks);
-  if (m_taskManager) (void)m_taskManager->Save(data);
+  if (m_core.m_taskManager) (void)m_core.m_taskManager->Save(data);
   writeKept(m_keptTaskManagerBlocks);
   // Each object takes its own lock (writer, no limit) while it writes its agents.
-  for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) (void)object->SaveSettings(data);
-  m_actionListStore.SaveActionLists(data);
+  for (const TRefPtr<TTavrixObject>& object : m_core.m_objectStore.GetObjects()) {
+    (void)object->SaveSettings(data);
+  }
+  m_core.m_actionListStore.SaveActionLists(data);
   for (; next < scalars.size(); ++next) WriteScalar(scalars[next], data);
 }
 
-platform::Error TTavrixCore::WriteSettingsBytes(const std::string& path,
-                                                const std::vector<std::span<const uint8_t>>& parts) {
-  platform::FileSystem& fileSystem = m_factory.GetFileSystem();
+platform::Error TSettingsFile::WriteSettingsBytes(
+    const std::string& path, const std::vector<std::span<const uint8_t>>& parts) {
+  platform::FileSystem& fileSystem = m_core.m_factory.GetFileSystem();
   platform::File file;
   if (platform::Error e =
           fileSystem.Open(path, O_WRONLY | O_CREAT | O_TRUNC, kSettingsMode, true, file)) {
@@ -819,9 +814,9 @@ platform::Error TTavrixCore::WriteSettingsBytes(const std::string& path,
   return fileSystem.Close(file);
 }
 
-platform::Error TTavrixCore::WriteFileAtomically(
+platform::Error TSettingsFile::WriteFileAtomically(
     const TString& target, const std::vector<std::span<const uint8_t>>& parts) {
-  platform::FileSystem& fileSystem = m_factory.GetFileSystem();
+  platform::FileSystem& fileSystem = m_core.m_factory.GetFileSystem();
   const std::string temporary = target.Str() + ".new";
   if (platform::Error e = WriteSettingsBytes(temporary, parts)) {
     (void)fileSystem.Remove(temporary);
@@ -834,28 +829,28 @@ platform::Error TTavrixCore::WriteFileAtomically(
   return platform::Error();
 }
 
-bool TTavrixCore::KeepDamagedSettings(const TString& settingsPath) {
-  platform::FileSystem& fileSystem = m_factory.GetFileSystem();
+bool TSettingsFile::KeepDamagedSettings(const TString& settingsPath) {
+  platform::FileSystem& fileSystem = m_core.m_factory.GetFileSystem();
   if (!fileSystem.Exists(settingsPath.Str())) return true;
-  const TString date = LocalDate(NowSeconds(), "%Y-%m-%d");
+  const TString date = LocalDate(m_core.NowSeconds(), "%Y-%m-%d");
   TString name;
   for (int n = 1; n < 1000; ++n) {
     name = n == 1 ? TString::Formatted("settings.damaged-%s.kvd", date.CStr())
                   : TString::Formatted("settings.damaged-%s-%d.kvd", date.CStr(), n);
-    if (!fileSystem.Exists(MakeRootPath(name.CStr()).Str())) break;
+    if (!fileSystem.Exists(m_core.MakeRootPath(name.CStr()).Str())) break;
   }
-  const TString target = MakeRootPath(name.CStr());
+  const TString target = m_core.MakeRootPath(name.CStr());
   // A second name for the same bytes; where links are refused, a copy.
   if (!fileSystem.Link(settingsPath.Str(), target.Str())) return true;
   std::vector<uint8_t> bytes;
   if (platform::Error e = fileSystem.ReadFile(settingsPath.Str(), bytes)) {
-    LogSystemMessage(TString::Formatted("Cannot keep the damaged settings file, %s",
+    m_core.LogSystemMessage(TString::Formatted("Cannot keep the damaged settings file, %s",
                                         e.Text().c_str()),
                      kAllGroups);
     return false;
   }
   if (platform::Error e = WriteFileAtomically(target, {bytes})) {
-    LogSystemMessage(TString::Formatted("Cannot keep the damaged settings file, %s",
+    m_core.LogSystemMessage(TString::Formatted("Cannot keep the damaged settings file, %s",
                                         e.Text().c_str()),
                      kAllGroups);
     return false;
@@ -863,28 +858,28 @@ bool TTavrixCore::KeepDamagedSettings(const TString& settingsPath) {
   return true;
 }
 
-bool TTavrixCore::SaveSettings(bool now) {
+bool TSettingsFile::Save(bool now) {
   if (!now) {
     // The count first: a write that read it before this change keeps the mark (see below).
     m_settingsChangeCount.fetch_add(1);
-    m_lastSettingsChange.store(NowSeconds());
+    m_lastSettingsChange.store(m_core.NowSeconds());
     m_settingsChanged.store(true);
     return true;
   }
   if (!m_settingsChanged.load()) {
-    m_lastSettingsChange.store(NowSeconds());
+    m_lastSettingsChange.store(m_core.NowSeconds());
     return true;
   }
   // One write at a time (the tick's and the shutdown's); the list locks no longer keep them
   // apart, as the file work runs outside them.
   std::lock_guard writing(m_settingsWriteMutex);
-  platform::FileSystem& fileSystem = m_factory.GetFileSystem();
+  platform::FileSystem& fileSystem = m_core.m_factory.GetFileSystem();
   // 2. The initial administrator's file serves only until the first write.
-  (void)fileSystem.Remove(MakeRootPath(kAdministratorFileName).Str());
+  (void)fileSystem.Remove(m_core.MakeRootPath(kAdministratorFileName).Str());
 
-  const TString settingsPath = MakeRootPath(kSettingsFileName);
-  const TString previousPath = MakeRootPath(kSettingsPreviousName);
-  const TString newPath = MakeRootPath(kSettingsNewName);
+  const TString settingsPath = m_core.MakeRootPath(kSettingsFileName);
+  const TString previousPath = m_core.MakeRootPath(kSettingsPreviousName);
+  const TString newPath = m_core.MakeRootPath(kSettingsNewName);
   const auto logWriteError = [&](const std::exception& e) {
     if (const auto* fileError = dynamic_cast<const TException*>(&e)) {
       LogLanguageText(kWriteErrorText, settingsPath, fileError->GetText());
@@ -896,7 +891,7 @@ bool TTavrixCore::SaveSettings(bool now) {
   // 6. The file is made in memory, through the manager's file system (so a test's can fail
   // any write or stop the process there), with room for the size of the last one first: the
   // locks are then held only for the entries themselves.
-  TDataFile data(std::make_unique<TFile>(m_initSettings.GetFileKey(), fileSystem));
+  TDataFile data(std::make_unique<TFile>(m_core.m_initSettings.GetFileKey(), fileSystem));
   bool taken = false;
   try {
     data.CreateInMemory(newPath, 2);
@@ -907,22 +902,22 @@ bool TTavrixCore::SaveSettings(bool now) {
     uint64_t dataBytes = m_settingsDataHint;
     uint64_t entries = m_settingsEntryHint;
     if (dataBytes == 0 && entries == 0) {
-      const auto agents = static_cast<uint64_t>(std::max(0, m_dueTimes->GetCount()));
+      const auto agents = static_cast<uint64_t>(std::max(0, m_core.m_dueTimes->GetCount()));
       dataBytes = agents * kSettingsBytesPerAgent;
       entries = agents * kSettingsEntriesPerAgent;
     }
     data.Reserve(dataBytes, entries);
   } catch (const std::exception& e) {
     logWriteError(e);
-    m_lastSettingsChange.store(NowSeconds());
+    m_lastSettingsChange.store(m_core.NowSeconds());
     return false;
   }
 
   // 3. Readers, without limit, in the order of every unlimited wait.
-  TListLocks lists = SettingsListReaders(m_listLocks);
+  TListLocks lists = SettingsListReaders(m_core.m_listLocks);
   if (!lists.Lock(TReadWriteLock::kInfinite)) {
-    LogSystemMessage("Unable to lock resources to save settings file", kAllGroups);
-    m_lastSettingsChange.store(NowSeconds());
+    m_core.LogSystemMessage("Unable to lock resources to save settings file", kAllGroups);
+    m_lastSettingsChange.store(m_core.NowSeconds());
     return false;
   }
   const auto lockedAt = std::chrono::steady_clock::now();
@@ -960,7 +955,7 @@ bool TTavrixCore::SaveSettings(bool now) {
   // The file a partial load could not read whole is kept before anything replaces it.
   if (image && m_keepDamagedSettings) {
     if (!KeepDamagedSettings(settingsPath)) {
-      m_lastSettingsChange.store(NowSeconds());
+      m_lastSettingsChange.store(m_core.NowSeconds());
       return false;
     }
     m_keepDamagedSettings = false;
@@ -970,7 +965,7 @@ bool TTavrixCore::SaveSettings(bool now) {
   // settings.tmp name is a second link to it for the length of the write.
   if (image && fileSystem.Exists(settingsPath.Str()) && !fileSystem.Exists(previousPath.Str())) {
     if (platform::Error e = fileSystem.Link(settingsPath.Str(), previousPath.Str())) {
-      LogSystemMessage(
+      m_core.LogSystemMessage(
           TString::Formatted("Cannot rename file %s to %s when saving settings, make sure no "
                              "file named %s exists in the Tavrix root directory.",
                              settingsPath.CStr(), previousPath.CStr(), previousPath.CStr()),
@@ -982,7 +977,7 @@ bool TTavrixCore::SaveSettings(bool now) {
   // moment settings.kvd is the old file or the new one, whole. settings.bak is written from
   // the same bytes on a thread of its own meanwhile (the two copies into the page cache and
   // the two syncs overlap), and replaces the old copy only once settings.kvd is in place.
-  const TString backupPath = MakeRootPath(kSettingsBackupName);
+  const TString backupPath = m_core.MakeRootPath(kSettingsBackupName);
   const std::string backupNewPath = backupPath.Str() + ".new";
   platform::Error backupError;
   std::jthread backupWriter;
@@ -1009,7 +1004,7 @@ bool TTavrixCore::SaveSettings(bool now) {
     (void)fileSystem.Remove(backupNewPath);
     (void)fileSystem.Remove(previousPath.Str());
     // The changes stay marked; the next try comes one interval later.
-    m_lastSettingsChange.store(NowSeconds());
+    m_lastSettingsChange.store(m_core.NowSeconds());
     return false;
   }
 
@@ -1018,114 +1013,57 @@ bool TTavrixCore::SaveSettings(bool now) {
   if (!backupError) backupError = fileSystem.Rename(backupNewPath, backupPath.Str());
   if (backupError) {
     (void)fileSystem.Remove(backupNewPath);
-    LogSystemMessage(
+    m_core.LogSystemMessage(
         TString::Formatted("Cannot make backup file, %s", backupError.Text().c_str()), kAllGroups);
   }
-  (void)fileSystem.SyncDirectory(MakeRootPath().Str());
+  (void)fileSystem.SyncDirectory(m_core.MakeRootPath().Str());
 
   // 10. A change marked after the count was read stays marked: the flag is cleared first and
   // set again when the count moved.
   m_settingsChanged.store(false);
   if (m_settingsChangeCount.load() != changesWritten) m_settingsChanged.store(true);
-  m_lastSettingsChange.store(NowSeconds());
+  m_lastSettingsChange.store(m_core.NowSeconds());
   return true;
 }
 
-bool TTavrixCore::CopySettingsFile(const TString& target, bool lock, bool stamp) {
+bool TSettingsFile::CopyTo(const TString& target, bool lock, bool stamp) {
   // 1. Before anything else, so a failed copy waits a whole interval for its next try.
-  const int64_t now = NowSeconds();
-  if (stamp) m_programSettings.SetLastBackup(now);
+  const int64_t now = m_core.NowSeconds();
+  if (stamp) m_core.m_programSettings.SetLastBackup(now);
   // Not beside a save, which writes settings.bak.new too.
   std::lock_guard writing(m_settingsWriteMutex);
-  TListLocks lists = SettingsListReaders(m_listLocks);
+  TListLocks lists = SettingsListReaders(m_core.m_listLocks);
   if (lock && !lists.Lock(TReadWriteLock::kInfinite)) {
     return false;
   }
-  platform::FileSystem& fileSystem = m_factory.GetFileSystem();
+  platform::FileSystem& fileSystem = m_core.m_factory.GetFileSystem();
   // 3. A byte copy: the copies carry the same cipher as settings.kvd.
   std::vector<uint8_t> bytes;
-  if (platform::Error e = fileSystem.ReadFile(MakeRootPath(kSettingsFileName).Str(), bytes)) {
-    LogSystemMessage(TString::Formatted("Cannot make backup file, %s", e.Text().c_str()),
+  const TString settingsPath = m_core.MakeRootPath(kSettingsFileName);
+  if (platform::Error e = fileSystem.ReadFile(settingsPath.Str(), bytes)) {
+    m_core.LogSystemMessage(TString::Formatted("Cannot make backup file, %s", e.Text().c_str()),
                      kAllGroups);
     return false;
   }
   if (bytes.empty()) return true;
   if (stamp) {
-    const TString folder = MakeRootPath(kBackupFolderName);
+    const TString folder = m_core.MakeRootPath(kBackupFolderName);
     const TString dated = folder + "/" + LocalDate(now, "%Y-%m-%d-db.kvd");
     platform::Error e = fileSystem.MakeDirectory(folder.Str());
     if (!e) e = WriteFileAtomically(dated, {bytes});
     if (e) {
-      LogSystemMessage(TString::Formatted("Cannot make backup file, %s", e.Text().c_str()),
+      m_core.LogSystemMessage(TString::Formatted("Cannot make backup file, %s", e.Text().c_str()),
                        kAllGroups);
       return false;
     }
   }
   if (platform::Error e = WriteFileAtomically(target, {bytes})) {
-    LogSystemMessage(TString::Formatted("Cannot make backup file, %s", e.Text().c_str()),
+    m_core.LogSystemMessage(TString::Formatted("Cannot make backup file, %s", e.Text().c_str()),
                      kAllGroups);
     return false;
   }
-  (void)fileSystem.SyncDirectory(MakeRootPath().Str());
+  (void)fileSystem.SyncDirectory(m_core.MakeRootPath().Str());
   return true;
-}
-
-// ---- Start ----
-
-void TTavrixCore::ValidateModelAtStart() {
-  // Each step takes its locks as a writer with the usual time-out, in the order given, and
-  // releases them before the next; a lock not had skips the step (the next start repairs).
-  // 8. Operator groups, objects, dependency trees: the default group and administrator, and
-  // every object in an existing group; then the default network.
-  {
-    TListLocks locks(m_listLocks, {{TListLocks::kOperatorGroups, TListLocks::kWrite},
-                                   {TListLocks::kObjects, TListLocks::kWrite},
-                                   {TListLocks::kDependencyTrees, TListLocks::kWrite}});
-    if (locks.Lock(kLockTimeoutMs)) {
-      ValidateGroup();
-      m_objectStore.ValidateNetworks();
-    }
-  }
-  // 9. The statistics of agents that no longer exist go; the series that remain get their
-  // restart markers. Nothing else runs yet, so the agents are collected without a lock.
-  if (m_statisticsDatabase) {
-    TPtrArray<uint32_t> agentIds;
-    for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
-      for (int i = 0; i < object->GetAgentCount(); ++i) {
-        agentIds.Add(object->GetAgent(i)->GetId());
-      }
-    }
-    m_statisticsDatabase->PurgeAgents(agentIds);
-  }
-  MarkStatisticsRestart();
-  // 10. Dependency trees, objects: nodes of deleted agents cleared, each agent in one tree.
-  {
-    TListLocks locks(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kWrite},
-                                   {TListLocks::kObjects, TListLocks::kWrite}});
-    if (locks.Lock(kLockTimeoutMs)) ValidateDependencyTrees();
-  }
-  // 11. Action lists, objects: a default list, and objects and agents naming existing lists.
-  {
-    TListLocks locks(m_listLocks, {{TListLocks::kActionLists, TListLocks::kWrite},
-                                   {TListLocks::kObjects, TListLocks::kWrite}});
-    if (locks.Lock(kLockTimeoutMs)) {
-      ValidateAlarmActions();
-    }
-  }
-  // 12. Scheduler, operator groups, operators, objects (taken by the step itself): agents that
-  // scheduled events test are left to the scheduler.
-  ValidateScheduledTests();
-  // 13. Reports: a default template, and reports naming existing templates (the step takes
-  // the objects lock as a reader itself).
-  {
-    TListLocks reports(m_listLocks, {{TListLocks::kReports, TListLocks::kWrite}});
-    if (reports.Lock(kLockTimeoutMs)) ValidateReportTemplates();
-  }
-  // 14. Operators: the rights of a file of version 1.0.
-  {
-    TListLocks operators(m_listLocks, {{TListLocks::kOperators, TListLocks::kWrite}});
-    if (operators.Lock(kLockTimeoutMs)) m_operatorStore.UpgradeOperatorRights(m_settingsVersion);
-  }
 }
 
 }  // namespace ov

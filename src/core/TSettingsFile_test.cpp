@@ -1,5 +1,6 @@
-// The settings file: load with its fall-backs, the layout of a save, the delayed write with
-// its change counter, failed and interrupted writes, backups on a fake clock, the stop's save.
+// TSettingsFile, through a whole manager: load with its fall-backs, the layout of a save, the
+// delayed write with its change counter, failed and interrupted writes, backups on a fake
+// clock, the stop's save.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -94,9 +95,9 @@ std::vector<std::string> TopLevelNames(const std::string& path) {
   return names;
 }
 
-class TTavrixCoreSettingsTest : public ::testing::Test {
+class TSettingsFileTest : public ::testing::Test {
  protected:
-  TTavrixCoreSettingsTest()
+  TSettingsFileTest()
       : m_root(true), m_factory(m_recorder, m_fileSystem) {
     std::filesystem::copy_file(std::string(OV_BINARY_DIR) + "/bin/resource.lng",
                                m_root.File("resource.lng"));
@@ -179,9 +180,9 @@ class TTavrixCoreSettingsTest : public ::testing::Test {
   std::vector<std::string> m_log;
 };
 
-TEST_F(TTavrixCoreSettingsTest, NoFileStartsWithDefaultsAndWritesNothing) {
+TEST_F(TSettingsFileTest, NoFileStartsWithDefaultsAndWritesNothing) {
   auto core = StartCore();
-  EXPECT_TRUE(core->WereSettingsLoadedWhole());
+  EXPECT_TRUE(core->GetSettingsFile().WereSettingsLoadedWhole());
   EXPECT_EQ("login", core->GetProgramSettings().GetTelnetLoginPrompts().Str());
   EXPECT_EQ(TString(), core->GetProgramSettings().GetProxyAddress());
   EXPECT_FALSE(core->AreSettingsChanged());
@@ -200,7 +201,7 @@ TEST_F(TTavrixCoreSettingsTest, NoFileStartsWithDefaultsAndWritesNothing) {
   EXPECT_FALSE(Exists("settings.bak"));
 }
 
-TEST_F(TTavrixCoreSettingsTest, SaveWritesTheLayoutInOrderWithCopiesAndModes) {
+TEST_F(TSettingsFileTest, SaveWritesTheLayoutInOrderWithCopiesAndModes) {
   std::ofstream(File("jelm.dat")) << "user=admin\npass=secret\n";
   std::ofstream(File("settings.tmp")) << "left over";
   auto core = MakeCore();
@@ -241,7 +242,7 @@ TEST_F(TTavrixCoreSettingsTest, SaveWritesTheLayoutInOrderWithCopiesAndModes) {
   EXPECT_EQ("2.1", version.Str());
 }
 
-TEST_F(TTavrixCoreSettingsTest, SaveWithNothingMarkedWritesNothing) {
+TEST_F(TSettingsFileTest, SaveWithNothingMarkedWritesNothing) {
   std::ofstream(File("jelm.dat")) << "user=admin\n";
   auto core = MakeCore();
   EXPECT_TRUE(core->SaveSettings(true));
@@ -249,7 +250,7 @@ TEST_F(TTavrixCoreSettingsTest, SaveWithNothingMarkedWritesNothing) {
   EXPECT_TRUE(Exists("jelm.dat"));
 }
 
-TEST_F(TTavrixCoreSettingsTest, ValuesComeBackWithTheLoadFixUps) {
+TEST_F(TSettingsFileTest, ValuesComeBackWithTheLoadFixUps) {
   {
     auto core = MakeCore();
     core->GetProgramSettings().SetProxyAddress("proxy.example");
@@ -283,7 +284,7 @@ TEST_F(TTavrixCoreSettingsTest, ValuesComeBackWithTheLoadFixUps) {
 }
 
 // The syslog client's block goes through the log destination's own settings operations.
-TEST_F(TTavrixCoreSettingsTest, SyslogClientSettingsComeBack) {
+TEST_F(TSettingsFileTest, SyslogClientSettingsComeBack) {
   class TSyslogFactory : public TSettingsFactory {
    public:
     using TSettingsFactory::TSettingsFactory;
@@ -313,7 +314,7 @@ TEST_F(TTavrixCoreSettingsTest, SyslogClientSettingsComeBack) {
 
 // A manager built without scheduler, task manager, ODBC log and syslog client keeps the blocks
 // of those parts as they were and writes them back where the parts would.
-TEST_F(TTavrixCoreSettingsTest, BlocksOfAbsentPartsAreKeptInTheirPlaces) {
+TEST_F(TSettingsFileTest, BlocksOfAbsentPartsAreKeptInTheirPlaces) {
   class TBareFactory : public TSettingsFactory {
    public:
     using TSettingsFactory::TSettingsFactory;
@@ -421,7 +422,7 @@ TEST_F(TTavrixCoreSettingsTest, BlocksOfAbsentPartsAreKeptInTheirPlaces) {
 // The web server's threads read the login text and the client filter while a save runs, and
 // the settings pages change them; the save reads them under their mutex (checked by the thread
 // sanitizer run).
-TEST_F(TTavrixCoreSettingsTest, WebTextsAreSavedWhileTheWebServerUsesThem) {
+TEST_F(TSettingsFileTest, WebTextsAreSavedWhileTheWebServerUsesThem) {
   auto core = MakeCore();
   std::atomic<bool> stop{false};
   std::atomic<int> changes{0};
@@ -462,7 +463,7 @@ class TCountedPlugin : public TTavrixPlugin {
 
 // An object whose block breaks after one of its agents was read is dropped with the agent:
 // they hold each other, so the object has to let the agent go.
-TEST_F(TTavrixCoreSettingsTest, ObjectBrokenAfterItsAgentIsDroppedWithIt) {
+TEST_F(TSettingsFileTest, ObjectBrokenAfterItsAgentIsDroppedWithIt) {
   static std::once_flag registered;
   std::call_once(registered, [] { GetClassRegistry().Register(TCountedPlugin::ClassRecord()); });
   {
@@ -488,12 +489,12 @@ TEST_F(TTavrixCoreSettingsTest, ObjectBrokenAfterItsAgentIsDroppedWithIt) {
     data.Close();
   }
   auto core = StartCore();
-  EXPECT_FALSE(core->WereSettingsLoadedWhole());
+  EXPECT_FALSE(core->GetSettingsFile().WereSettingsLoadedWhole());
   EXPECT_EQ(core->GetObjectStore().GetObjectCount(), 0);
   EXPECT_EQ(TCountedPlugin::live.load(), 0);
 }
 
-TEST_F(TTavrixCoreSettingsTest, StoredTextsAreTrimmedOrDefaulted) {
+TEST_F(TSettingsFileTest, StoredTextsAreTrimmedOrDefaulted) {
   {
     TDataFile data{TFileKey()};
     data.Create(TString(File("settings.kvd")), 2);
@@ -511,7 +512,7 @@ TEST_F(TTavrixCoreSettingsTest, StoredTextsAreTrimmedOrDefaulted) {
     data.Close();
   }
   auto core = StartCore();
-  EXPECT_TRUE(core->WereSettingsLoadedWhole());
+  EXPECT_TRUE(core->GetSettingsFile().WereSettingsLoadedWhole());
   EXPECT_EQ("login", core->GetProgramSettings().GetTelnetLoginPrompts().Str());
   // Saved and read back: the fixed-up values are what the next file holds.
   core->SaveSettings(false);
@@ -533,7 +534,7 @@ TEST_F(TTavrixCoreSettingsTest, StoredTextsAreTrimmedOrDefaulted) {
   EXPECT_EQ("subject", texts["MISC_ACK_HF"]);
 }
 
-TEST_F(TTavrixCoreSettingsTest, TelnetTextsSetByTheirSettersAreSavedAndReadBack) {
+TEST_F(TSettingsFileTest, TelnetTextsSetByTheirSettersAreSavedAndReadBack) {
   {
     auto core = MakeCore();
     core->GetProgramSettings().SetTelnetLoginPrompts("user name,login");
@@ -550,7 +551,7 @@ TEST_F(TTavrixCoreSettingsTest, TelnetTextsSetByTheirSettersAreSavedAndReadBack)
   EXPECT_EQ("logout;exit", core->GetProgramSettings().GetTelnetExitCommands().Str());
 }
 
-TEST_F(TTavrixCoreSettingsTest, OlderFileNamesAreMovedOnlyWhenTheNewOnesAreMissing) {
+TEST_F(TSettingsFileTest, OlderFileNamesAreMovedOnlyWhenTheNewOnesAreMissing) {
   SaveModel("old name", 1);
   std::filesystem::rename(File("settings.kvd"), File("tavrixdb.kvd"));
   std::filesystem::rename(File("settings.bak"), File("tavrixdb.bak"));
@@ -572,7 +573,7 @@ TEST_F(TTavrixCoreSettingsTest, OlderFileNamesAreMovedOnlyWhenTheNewOnesAreMissi
   EXPECT_TRUE(Exists("tavrixdb.kvd"));
 }
 
-TEST_F(TTavrixCoreSettingsTest, DamagedFileFallsBackToTheBackupAndIsKeptBeforeTheNextSave) {
+TEST_F(TSettingsFileTest, DamagedFileFallsBackToTheBackupAndIsKeptBeforeTheNextSave) {
   const Bytes good = SaveModel("good", 1);
   // A file cut short, as a full disk or a crash of another writer leaves it.
   const Bytes damaged(good.begin(), good.begin() + static_cast<long>(good.size() / 2));
@@ -580,7 +581,7 @@ TEST_F(TTavrixCoreSettingsTest, DamagedFileFallsBackToTheBackupAndIsKeptBeforeTh
 
   auto core = StartCore();
   EXPECT_EQ("good", core->GetProgramSettings().GetProxyAddress().Str());
-  EXPECT_FALSE(core->WereSettingsLoadedWhole());
+  EXPECT_FALSE(core->GetSettingsFile().WereSettingsLoadedWhole());
   EXPECT_TRUE(Logged("Cannot read the settings file " + File("settings.kvd")));
 
   core->GetProgramSettings().SetProxyAddress("after");
@@ -616,7 +617,7 @@ void WriteBrokenFile(const std::string& path, const char* proxy) {
   data.Close();
 }
 
-TEST_F(TTavrixCoreSettingsTest, BreakPartWayUsesAWholeBackupElseThePartRead) {
+TEST_F(TSettingsFileTest, BreakPartWayUsesAWholeBackupElseThePartRead) {
   SaveModel("backup", 7);
   WriteBrokenFile(File("settings.kvd"), "partial");
   {
@@ -631,11 +632,11 @@ TEST_F(TTavrixCoreSettingsTest, BreakPartWayUsesAWholeBackupElseThePartRead) {
   // Without a backup the entries before the break stay, the rest keeps its defaults.
   EXPECT_EQ("partial", core->GetProgramSettings().GetProxyAddress().Str());
   EXPECT_EQ(0u, core->GetProgramSettings().GetProxyPort());
-  EXPECT_FALSE(core->WereSettingsLoadedWhole());
+  EXPECT_FALSE(core->GetSettingsFile().WereSettingsLoadedWhole());
   EXPECT_TRUE(Logged("Cannot read the settings file " + File("settings.kvd")));
 }
 
-TEST_F(TTavrixCoreSettingsTest, FailedWriteKeepsTheFileAndTheMark) {
+TEST_F(TSettingsFileTest, FailedWriteKeepsTheFileAndTheMark) {
   const Bytes before = SaveModel("before", 1);
   // The failure hits the save's own file, whatever the tick thread writes meanwhile.
   m_fileSystem.failPath = File("settings.new");
@@ -664,7 +665,7 @@ TEST_F(TTavrixCoreSettingsTest, FailedWriteKeepsTheFileAndTheMark) {
 
 // The backup is written beside the settings file: when its write fails, the save still puts
 // the new settings.kvd in place, keeps the old settings.bak and leaves no temporary file.
-TEST_F(TTavrixCoreSettingsTest, AFailedBackupKeepsTheOldCopyAndTheNewFile) {
+TEST_F(TSettingsFileTest, AFailedBackupKeepsTheOldCopyAndTheNewFile) {
   const Bytes before = SaveModel("before", 1);
   m_fileSystem.failPath = File("settings.bak.new");
   m_fileSystem.ResetCounts();
@@ -678,7 +679,7 @@ TEST_F(TTavrixCoreSettingsTest, AFailedBackupKeepsTheOldCopyAndTheNewFile) {
   EXPECT_TRUE(Logged("Cannot make backup file"));
 }
 
-TEST_F(TTavrixCoreSettingsTest, AChangeMarkedDuringTheWriteStaysMarked) {
+TEST_F(TSettingsFileTest, AChangeMarkedDuringTheWriteStaysMarked) {
   auto core = MakeCore();
   core->SaveSettings(false);
   m_fileSystem.onOperation = [&](int number) {
@@ -691,24 +692,24 @@ TEST_F(TTavrixCoreSettingsTest, AChangeMarkedDuringTheWriteStaysMarked) {
   EXPECT_FALSE(core->AreSettingsChanged());
 }
 
-TEST_F(TTavrixCoreSettingsTest, TheTickWritesMoreThanThreeHundredSecondsAfterTheLastChange) {
+TEST_F(TSettingsFileTest, TheTickWritesMoreThanThreeHundredSecondsAfterTheLastChange) {
   auto core = MakeCore();
   core->SaveSettings(false);
   m_clock.Advance(300);
-  core->SaveSettingsIfDue();
+  core->GetSettingsFile().SaveIfDue();
   EXPECT_FALSE(Exists("settings.kvd"));
   m_clock.Advance(1);
-  core->SaveSettingsIfDue();
+  core->GetSettingsFile().SaveIfDue();
   EXPECT_TRUE(Exists("settings.kvd"));
   EXPECT_FALSE(core->AreSettingsChanged());
 
   std::filesystem::remove(File("settings.kvd"));
-  core->FlushSettings();
-  core->SaveSettingsIfDue();
+  core->GetSettingsFile().Flush();
+  core->GetSettingsFile().SaveIfDue();
   EXPECT_TRUE(Exists("settings.kvd"));
 }
 
-TEST_F(TTavrixCoreSettingsTest, PeriodicBackupAfterMoreWholeHoursThanTheInterval) {
+TEST_F(TSettingsFileTest, PeriodicBackupAfterMoreWholeHoursThanTheInterval) {
   SaveModel("backed up", 1);
   std::filesystem::remove(File("settings.bak"));
   auto core = MakeCore();
@@ -732,7 +733,7 @@ TEST_F(TTavrixCoreSettingsTest, PeriodicBackupAfterMoreWholeHoursThanTheInterval
     std::filesystem::remove(File("settings.bak"));
     core->GetProgramSettings().SetBackupSettings(true, c.interval);
     core->GetProgramSettings().SetLastBackup(m_clock.Now() - c.ago);
-    core->BackupSettingsIfDue();
+    core->GetSettingsFile().BackupIfDue();
     EXPECT_EQ(c.made, Exists(dated.c_str()));
     EXPECT_EQ(c.made, Exists("settings.bak"));
     if (c.made) {
@@ -744,20 +745,20 @@ TEST_F(TTavrixCoreSettingsTest, PeriodicBackupAfterMoreWholeHoursThanTheInterval
   core->GetProgramSettings().SetBackupSettings(false, 1);
   core->GetProgramSettings().SetLastBackup(m_clock.Now() - 100 * 3600);
   std::filesystem::remove_all(File("kvdbackup"));
-  core->BackupSettingsIfDue();
+  core->GetSettingsFile().BackupIfDue();
   EXPECT_FALSE(Exists(dated.c_str()));
 }
 
-TEST_F(TTavrixCoreSettingsTest, AnEmptySettingsFileGivesNoCopies) {
+TEST_F(TSettingsFileTest, AnEmptySettingsFileGivesNoCopies) {
   WriteBytes(File("settings.kvd"), {});
   auto core = MakeCore();
-  EXPECT_TRUE(core->CopySettingsFile(core->MakeRootPath("settings.bak"), true, true));
+  EXPECT_TRUE(core->GetSettingsFile().CopyTo(core->MakeRootPath("settings.bak"), true, true));
   EXPECT_FALSE(Exists("settings.bak"));
   EXPECT_FALSE(Exists("kvdbackup"));
   EXPECT_EQ(m_clock.Now(), core->GetProgramSettings().GetLastBackup());
 }
 
-TEST_F(TTavrixCoreSettingsTest, AChangeJustBeforeTheStopIsWrittenByTheStop) {
+TEST_F(TSettingsFileTest, AChangeJustBeforeTheStopIsWrittenByTheStop) {
   {
     auto core = StartCore();
     core->GetProgramSettings().SetProxyAddress("changed before the stop");
@@ -775,7 +776,7 @@ TEST_F(TTavrixCoreSettingsTest, AChangeJustBeforeTheStopIsWrittenByTheStop) {
 // A child process writes the settings and is killed at one of 20 points spread over every
 // write, sync, link, rename and removal of the save; every next start must read one whole
 // model, the old one or the new one.
-TEST_F(TTavrixCoreSettingsTest, AKilledSaveLeavesTheOldOrTheNewModel) {
+TEST_F(TSettingsFileTest, AKilledSaveLeavesTheOldOrTheNewModel) {
   {
     auto core = MakeCore();
     core->GetProgramSettings().SetProxyAddress("old model");
@@ -828,7 +829,7 @@ TEST_F(TTavrixCoreSettingsTest, AKilledSaveLeavesTheOldOrTheNewModel) {
 
     m_log.clear();
     auto core = StartCore();
-    EXPECT_TRUE(core->WereSettingsLoadedWhole());
+    EXPECT_TRUE(core->GetSettingsFile().WereSettingsLoadedWhole());
     const std::string proxy = core->GetProgramSettings().GetProxyAddress().Str();
     if (core->GetProgramSettings().GetProxyPort() == 1) {
       EXPECT_EQ("old model", proxy);
@@ -841,7 +842,7 @@ TEST_F(TTavrixCoreSettingsTest, AKilledSaveLeavesTheOldOrTheNewModel) {
   }
 }
 
-TEST_F(TTavrixCoreSettingsTest, OperatorsAndGroupsComeBackWithTheirIds) {
+TEST_F(TSettingsFileTest, OperatorsAndGroupsComeBackWithTheirIds) {
   std::ofstream(File("jelm.dat")) << "user=first\npass=secret\n";
   uint32_t groupId = 0;
   uint32_t operatorId = 0;
@@ -883,7 +884,7 @@ void WriteVersionFile(const std::string& path, const char* version,
   data.Close();
 }
 
-TEST_F(TTavrixCoreSettingsTest, RightsOfAVersionOneFileAreUpgraded) {
+TEST_F(TSettingsFileTest, RightsOfAVersionOneFileAreUpgraded) {
   static const struct {
     const char* version;
     uint32_t stored;
@@ -904,7 +905,7 @@ TEST_F(TTavrixCoreSettingsTest, RightsOfAVersionOneFileAreUpgraded) {
   }
 }
 
-TEST_F(TTavrixCoreSettingsTest, ActionListsReportsAndTemplatesComeBackWithTheStoredDefaults) {
+TEST_F(TSettingsFileTest, ActionListsReportsAndTemplatesComeBackWithTheStoredDefaults) {
   uint32_t nightId = 0;
   uint32_t firstTemplateId = 0;
   uint32_t reportId = 0;
@@ -974,7 +975,7 @@ TEST_F(TTavrixCoreSettingsTest, ActionListsReportsAndTemplatesComeBackWithTheSto
   EXPECT_GT(GetIdCounter().NextId(), reportId);
 }
 
-TEST_F(TTavrixCoreSettingsTest, DependencyTreesComeBackAndLoseTheNodesOfMissingAgents) {
+TEST_F(TSettingsFileTest, DependencyTreesComeBackAndLoseTheNodesOfMissingAgents) {
   {
     auto core = StartCore();
     TRefPtr<TDependencyTree> tree = MakeRef<TDependencyTree>();
@@ -999,7 +1000,7 @@ TEST_F(TTavrixCoreSettingsTest, DependencyTreesComeBackAndLoseTheNodesOfMissingA
   EXPECT_EQ(tree->GetId() + 5000, tree->GetLevel(1)->GetNode(0)->GetId());
 }
 
-TEST_F(TTavrixCoreSettingsTest, ObjectsAndNetworksComeBackAndAreRepairedAtStart) {
+TEST_F(TSettingsFileTest, ObjectsAndNetworksComeBackAndAreRepairedAtStart) {
   uint32_t networkId = 0;
   {
     auto core = StartCore();
@@ -1033,7 +1034,7 @@ TEST_F(TTavrixCoreSettingsTest, ObjectsAndNetworksComeBackAndAreRepairedAtStart)
 // The save takes what the file needs under the list locks and writes it outside them: held
 // at its first disk write, it leaves the objects lock free for a writer, and the change that
 // writer marks stays marked after the save.
-TEST_F(TTavrixCoreSettingsTest, TheListsAreFreeWhileTheSaveWritesTheDisk) {
+TEST_F(TSettingsFileTest, TheListsAreFreeWhileTheSaveWritesTheDisk) {
   auto core = MakeCore();
   AddObjects(*core, "before", 20, 3);
   core->SaveSettings(false);
@@ -1082,7 +1083,7 @@ TEST_F(TTavrixCoreSettingsTest, TheListsAreFreeWhileTheSaveWritesTheDisk) {
 // A save makes room for the file before it takes the locks: the first of a model never read
 // nor written from its agent count, a later one from the last file's sizes. Neither shows in
 // the bytes, and the file reads back whole.
-TEST_F(TTavrixCoreSettingsTest, AFirstSaveWritesTheBytesOfALaterOne) {
+TEST_F(TSettingsFileTest, AFirstSaveWritesTheBytesOfALaterOne) {
   {
     auto core = MakeCore();
     // Several chunks of records and pieces of data.
@@ -1101,7 +1102,7 @@ TEST_F(TTavrixCoreSettingsTest, AFirstSaveWritesTheBytesOfALaterOne) {
 // with agents, action lists, reports and templates, a dependency tree, a text longer than
 // one write piece; the values the start repairs already repaired): read and written again, it
 // must come back with the same bytes, in settings.kvd and in settings.bak.
-TEST_F(TTavrixCoreSettingsTest, ASmallModelIsWrittenWithTheBytesOfTheStoredFile) {
+TEST_F(TSettingsFileTest, ASmallModelIsWrittenWithTheBytesOfTheStoredFile) {
   const Bytes stored = ReadBytes(OV_SOURCE_DIR + "/testdata/settings/small-model.kvd");
   ASSERT_GT(stored.size(), 100000u);
   WriteBytes(File("settings.kvd"), stored);
@@ -1111,7 +1112,7 @@ TEST_F(TTavrixCoreSettingsTest, ASmallModelIsWrittenWithTheBytesOfTheStoredFile)
   m_clock.Advance(kStoredLastBackup + 60 - m_clock.Now());
   {
     auto core = StartCore();
-    ASSERT_TRUE(core->WereSettingsLoadedWhole());
+    ASSERT_TRUE(core->GetSettingsFile().WereSettingsLoadedWhole());
     ASSERT_EQ(5, core->GetObjectStore().GetObjectCount());
     ASSERT_EQ(kStoredLastBackup, core->GetProgramSettings().GetLastBackup());
     core->SaveSettings(false);
