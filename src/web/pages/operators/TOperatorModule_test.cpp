@@ -53,7 +53,7 @@ class TOperatorModuleTest : public ::testing::Test {
   TTavrixCore& Core() { return m_model.Core(); }
 
   TModelTestCore m_model;
-  TOperatorModule m_module{m_model.Core(), kShortLockMs};
+  TOperatorModule m_module{m_model.Core().GetPageContext(), kShortLockMs};
 };
 
 TEST_F(TOperatorModuleTest, LoginTable) {
