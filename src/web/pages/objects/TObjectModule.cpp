@@ -77,7 +77,7 @@ bool TObjectModule::GetOperatorGroupsOfUser(const TString& operatorLogin,
                                             TPtrArray<TRefPtr<TOperatorGroup>>& groups,
                                             TString& error) {
   TListLocks locks(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
-                                           {TListLocks::kOperatorGroups, TListLocks::kRead}});
+                                              {TListLocks::kOperatorGroups, TListLocks::kRead}});
   if (!locks.Lock(m_lockTimeoutMs)) {
     error = kNoUserInformation;
     return false;
@@ -262,7 +262,8 @@ bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& opera
       TObjectCopy copy;
       copy.name = object->GetName();
       copy.id = object->GetId();
-      const TRefPtr<TNetwork> network = m_context.GetObjectStore().FindNetwork(object->GetNetworkId());
+      const TRefPtr<TNetwork> network =
+          m_context.GetObjectStore().FindNetwork(object->GetNetworkId());
       copy.networkId = network ? network->GetId() : 0;
       copy.networkActive = network && network->IsActive();
       copy.maintenance = object->IsInMaintenance();

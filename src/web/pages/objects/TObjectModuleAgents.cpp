@@ -268,8 +268,8 @@ bool TObjectModule::AddAgents(uint32_t objectId, uint32_t& lastAgentId,
       for (const TString& className : classNames) {
         if (std::strcmp(record->className, className.CStr()) != 0) continue;
         // One agent per occurrence: a kind named twice gets two agents.
-        TTavrixPlugin* made =
-            TAgentRegistry::CreateAgent(GetClassRegistry(), record->className, &m_context.GetAgentContext());
+        TTavrixPlugin* made = TAgentRegistry::CreateAgent(GetClassRegistry(), record->className,
+                                                          &m_context.GetAgentContext());
         if (made == nullptr) break;
         const TRefPtr<TTavrixPlugin> agent(made);
         TTavrixObject* object = m_context.GetObjectStore().FindObject(objectId);

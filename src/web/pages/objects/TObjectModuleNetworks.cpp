@@ -439,7 +439,8 @@ bool TObjectModule::GetNetworksByAgentType(TNameValueList& result, const TString
       TTavrixObject* object = m_context.GetObjectStore().GetObject(i);
       if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
       // An object of a network that no longer exists is left out (see GetNetworkObjectList).
-      const TRefPtr<TNetwork> network = m_context.GetObjectStore().FindNetwork(object->GetNetworkId());
+      const TRefPtr<TNetwork> network =
+          m_context.GetObjectStore().FindNetwork(object->GetNetworkId());
       if (!network) continue;
       const TString objectName = object->GetName();
       const bool objectActive = object->IsActive();

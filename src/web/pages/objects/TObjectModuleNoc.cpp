@@ -112,9 +112,9 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
   int deactivatedAgents = 0;
   {
     TListLocks locks(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
-                                             {TListLocks::kOperatorGroups, TListLocks::kRead},
-                                             {TListLocks::kObjects, TListLocks::kRead},
-                                             {TListLocks::kScheduler, TListLocks::kRead}});
+                                                {TListLocks::kOperatorGroups, TListLocks::kRead},
+                                                {TListLocks::kObjects, TListLocks::kRead},
+                                                {TListLocks::kScheduler, TListLocks::kRead}});
     if (!locks.Lock(m_lockTimeoutMs)) {
       error = locks.GetFailedLock() == TListLocks::kObjects ? kLocked : kNoUserInformation;
       return false;

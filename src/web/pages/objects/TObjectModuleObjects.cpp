@@ -53,7 +53,8 @@ struct TListedObject {
 TTavrixObject* TObjectModule::LockAndFindObject(TListLocks& model, uint32_t objectId,
                                                 TString& error) {
   return LockAndFind(
-      model, [&] { return m_context.GetObjectStore().FindObject(objectId); }, kObjectDeleted, error);
+      model, [&] { return m_context.GetObjectStore().FindObject(objectId); }, kObjectDeleted,
+      error);
 }
 
 TRefPtr<TNetwork> TObjectModule::LockAndFindNetwork(TListLocks& model, uint32_t networkId,
@@ -67,7 +68,7 @@ bool TObjectModule::CollectGroups(const TString& operatorLogin, std::vector<uint
                                   std::vector<std::pair<uint32_t, TString>>* all,
                                   TString& error) {
   TListLocks locks(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
-                                           {TListLocks::kOperatorGroups, TListLocks::kRead}});
+                                              {TListLocks::kOperatorGroups, TListLocks::kRead}});
   if (!locks.Lock(m_lockTimeoutMs)) {
     error = kNoUserInformation;
     return false;
@@ -158,7 +159,8 @@ int TObjectModule::GetObjectList(TNameValueList& result, const TString& operator
           }
         }
       }
-      if (const TRefPtr<TNetwork> network = m_context.GetObjectStore().FindNetwork(copy.networkId)) {
+      if (const TRefPtr<TNetwork> network =
+              m_context.GetObjectStore().FindNetwork(copy.networkId)) {
         copy.networkName = network->GetName();
         copy.networkActive = network->IsActive();
       }

@@ -201,7 +201,7 @@ bool TObjectModule::CreateDependencyTree(const TNameValueList& form, uint32_t, T
 
   {
     TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite},
-                                             {TListLocks::kObjects, TListLocks::kWrite}});
+                                                {TListLocks::kObjects, TListLocks::kWrite}});
     if (!locks.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
@@ -252,8 +252,8 @@ bool TObjectModule::CreateDependencyTree(const TNameValueList& form, uint32_t, T
     const bool newTree = !tree;
     if (newTree) {
       tree = MakeRef<TDependencyTree>(std::chrono::duration_cast<std::chrono::seconds>(
-                                           m_context.GetClock().SystemNow().time_since_epoch())
-                                           .count());
+                                          m_context.GetClock().SystemNow().time_since_epoch())
+                                          .count());
       tree->SetId(GetIdCounter().NextId());
       tree->SetName(name);
     }

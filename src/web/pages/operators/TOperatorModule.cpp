@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "core/TInitSettings.h"
 #include "core/TListLocks.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
 #include "core/TOperatorStore.h"
 #include "core/TPasswordHash.h"
-#include "core/TInitSettings.h"
 
 namespace ov {
 namespace {

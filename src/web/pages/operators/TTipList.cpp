@@ -224,7 +224,8 @@ TString TTipList::MakeLink(const TString& stored) const {
 
 bool TTipList::GetRandomTip(TTip& tip) const {
   if (m_tips.GetCount() == 0) return false;
-  const platform::Clock& clock = m_context != nullptr ? m_context->GetClock() : platform::Clock::Real();
+  const platform::Clock& clock =
+      m_context != nullptr ? m_context->GetClock() : platform::Clock::Real();
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                            clock.SystemNow().time_since_epoch())
                            .count();

@@ -305,7 +305,7 @@ bool TSettingsModule::CanDeleteActionList(uint32_t listId, TString& error) {
 bool TSettingsModule::DeleteActionList(uint32_t listId, TString& error) {
   {
     TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite},
-                                             {TListLocks::kObjects, TListLocks::kWrite}});
+                                                {TListLocks::kObjects, TListLocks::kWrite}});
     if (!locks.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;

@@ -23,8 +23,8 @@ bool TSettingsModule::GetAction(uint32_t listId, uint32_t actionId, TNameValueLi
                                 TString& error) {
   TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
   const TAlarmActionList* list = LockAndFind(
-      locks, [&] { return m_context.GetActionListStore().FindActionList(listId); }, kActionListDeleted,
-      error);
+      locks, [&] { return m_context.GetActionListStore().FindActionList(listId); },
+      kActionListDeleted, error);
   if (list == nullptr) return false;
   const TAlarmAction* action = list->FindAction(actionId);
   if (action == nullptr) {

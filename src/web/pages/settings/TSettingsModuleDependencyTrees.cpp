@@ -49,13 +49,15 @@ bool TSettingsModule::StoreDependencyTree(uint32_t& treeId, const TString& name,
     tree.SetUseTreeAlarmCount(useTreeAlarmGeneration);
   };
   {
-    TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
+    TListLocks locks(m_context.GetListLocks(),
+                     {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
     if (!locks.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
     }
     for (int i = 0; i < m_context.GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
-      const TRefPtr<TDependencyTree> other = m_context.GetDependencyTreeStore().GetDependencyTree(i);
+      const TRefPtr<TDependencyTree> other =
+          m_context.GetDependencyTreeStore().GetDependencyTree(i);
       if (other && other->GetId() != treeId && other->GetName() == name) {
         error = kTreeNameTaken;
         return false;
@@ -107,7 +109,7 @@ bool TSettingsModule::GetDependencyTree(uint32_t treeId, TNameValueList& result,
 bool TSettingsModule::GetDependencyTreeView(uint32_t treeId, TPropertyRecord& result,
                                             TString& error) {
   TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kRead},
-                                           {TListLocks::kObjects, TListLocks::kRead}});
+                                              {TListLocks::kObjects, TListLocks::kRead}});
   const TRefPtr<TDependencyTree> tree = LockAndFind(
       locks, [&] { return m_context.GetDependencyTreeStore().FindDependencyTree(treeId); },
       kTreeDeleted, error);
@@ -212,7 +214,7 @@ bool TSettingsModule::AddDependencyNode(uint32_t treeId, int level, uint32_t par
                                         uint32_t& nodeId, uint32_t agentId, TString& error) {
   {
     TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite},
-                                             {TListLocks::kObjects, TListLocks::kWrite}});
+                                                {TListLocks::kObjects, TListLocks::kWrite}});
     const TRefPtr<TDependencyTree> tree = LockAndFind(
         locks, [&] { return m_context.GetDependencyTreeStore().FindDependencyTree(treeId); },
         kTreeDeleted, error);
@@ -272,7 +274,8 @@ bool TSettingsModule::AddDependencyNode(uint32_t treeId, int level, uint32_t par
 
 bool TSettingsModule::AddChildNode(uint32_t treeId, uint32_t parentId, TString& error) {
   {
-    TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
+    TListLocks locks(m_context.GetListLocks(),
+                     {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
     const TRefPtr<TDependencyTree> tree = LockAndFind(
         locks, [&] { return m_context.GetDependencyTreeStore().FindDependencyTree(treeId); },
         kTreeDeleted, error);
@@ -325,7 +328,7 @@ bool TSettingsModule::SetNodeHidden(uint32_t treeId, uint32_t nodeId, bool show,
 bool TSettingsModule::DeleteNode(uint32_t treeId, uint32_t nodeId, TString& error) {
   {
     TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite},
-                                             {TListLocks::kObjects, TListLocks::kWrite}});
+                                                {TListLocks::kObjects, TListLocks::kWrite}});
     const TRefPtr<TDependencyTree> tree = LockAndFind(
         locks, [&] { return m_context.GetDependencyTreeStore().FindDependencyTree(treeId); },
         kTreeDeleted, error);
@@ -382,7 +385,7 @@ void TSettingsModule::ClearAgentFlags(const std::vector<uint32_t>& agentIds) {
 bool TSettingsModule::DeleteDependencyTree(uint32_t treeId, TString& error) {
   {
     TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite},
-                                             {TListLocks::kObjects, TListLocks::kWrite}});
+                                                {TListLocks::kObjects, TListLocks::kWrite}});
     if (!locks.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
