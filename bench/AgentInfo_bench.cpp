@@ -72,7 +72,7 @@ class TChartModule : public TObjectModule {
 
 struct TModel : TObjectModelBench {
   TModel() : TObjectModelBench("ov_bench_agentinfo", 1, 1, 1) {
-    charts = std::make_unique<TChartModule>(*core);
+    charts = std::make_unique<TChartModule>(core->GetPageContext());
     capture = std::make_unique<TPageCapture>();
     capture->SetObjectModule(charts.get());
     capture->AddOperator("admin", "pw", 0x20 | 0x800 | 0x1000);

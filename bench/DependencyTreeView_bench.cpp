@@ -45,7 +45,7 @@ struct TModel {
     std::filesystem::current_path(root);
     RegisterBuiltAgentClasses(GetClassRegistry());
     core = std::make_unique<TTavrixCore>(factory);
-    module = std::make_unique<TSettingsModule>(*core);
+    module = std::make_unique<TSettingsModule>(core->GetPageContext());
     std::vector<uint32_t> agentIds;
     {
       TWriteGuard objects(core->GetObjectStore().GetLock());

@@ -36,7 +36,7 @@ struct TObjectModelBench {
     std::filesystem::current_path(root);
     RegisterBuiltAgentClasses(GetClassRegistry());
     core = std::make_unique<TTavrixCore>(factory);
-    module = std::make_unique<TObjectModule>(*core);
+    module = std::make_unique<TObjectModule>(core->GetPageContext());
     TPtrArray<TClassRecord*> kinds;
     TAgentRegistry::ListAgentKinds(GetClassRegistry(), kinds, false);
     {

@@ -98,19 +98,19 @@ class TAppCoreFactory : public TCoreFactory {
   }
   // The tips of the day the home page shows.
   std::unique_ptr<ITipList> CreateTipList(TTavrixCore& core) override {
-    return std::make_unique<TTipList>(&core);
+    return std::make_unique<TTipList>(&core.GetPageContext());
   }
   // The operator, group and user pages and the login check; the web server gets the same
   // object as its module and its check.
   std::unique_ptr<IOperatorModule> CreateOperatorModule(TTavrixCore& core) override {
-    auto module = std::make_unique<TOperatorModule>(core);
+    auto module = std::make_unique<TOperatorModule>(core.GetPageContext());
     m_pageModules.op = module.get();
     m_operatorModule = module.get();
     return module;
   }
   // The object, agent and network pages; the web server gets the same object as its module.
   std::unique_ptr<IObjectModule> CreateObjectModule(TTavrixCore& core) override {
-    auto module = std::make_unique<TObjectModule>(core);
+    auto module = std::make_unique<TObjectModule>(core.GetPageContext());
     m_pageModules.object = module.get();
     return module;
   }
@@ -132,7 +132,7 @@ class TAppCoreFactory : public TCoreFactory {
   IActionJobBuilder* GetActionJobBuilder() override { return m_jobBuilder.get(); }
   // The settings, administration and schedule pages; the web server gets the same object.
   std::unique_ptr<ISettingsModule> CreateSettingsModule(TTavrixCore& core) override {
-    auto module = std::make_unique<TSettingsModule>(core);
+    auto module = std::make_unique<TSettingsModule>(core.GetPageContext());
     m_pageModules.settings = module.get();
     return module;
   }

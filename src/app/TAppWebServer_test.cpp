@@ -64,7 +64,7 @@ TEST(TAppWebServerTest, AUserPageGoesIntoThatOperatorsLiveSessionOnly) {
     op->SetRights(0x40);
     ASSERT_TRUE(core.GetOperatorStore().AddOperator(op.Get()));
   }
-  TOperatorModule operators(core);
+  TOperatorModule operators(core.GetPageContext());
   TAppWebServer web(core, &operators);
   web.SetRootFolder(TString(OV_BINARY_DIR + "/bin/"));
   web.GetServer().SetListenPort(0);

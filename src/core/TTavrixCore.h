@@ -47,6 +47,7 @@
 #include "core/TCLCmd.h"
 #include "core/TCoreActionContext.h"
 #include "core/TCoreClientContext.h"
+#include "core/TCorePageContext.h"
 #include "core/TCoreStatisticsContext.h"
 #include "core/TDependencyTree.h"
 #include "core/TDependencyTreeStore.h"
@@ -277,6 +278,8 @@ class TTavrixCore : public IAgentContext {
   IStatisticsContext& GetStatisticsContext() { return m_statisticsContext; }
   // What the protocol clients and listeners are handed in place of the manager.
   IClientContext& GetClientContext() { return m_clientContext; }
+  // What the page modules reach of the manager (the factory hands it to them).
+  IPageContext& GetPageContext() { return m_pageContext; }
   // The list locks, for tests that hold one from another thread; the manager's own code takes
   // them through TListLocks, in the order it keeps: operators, operator groups, action lists,
   // dependency trees, objects, scheduler, (log semaphore,) reports. Each store hands out its
@@ -606,6 +609,7 @@ class TTavrixCore : public IAgentContext {
   // Before every part they are handed to, so they go after them.
   TCoreStatisticsContext m_statisticsContext{*this};
   TCoreClientContext m_clientContext{*this};
+  TCorePageContext m_pageContext{*this};
 
   // Members in the order they are built (and destroyed in reverse). The model lists and the
   // record operations on them are added with the model records; the log destinations with

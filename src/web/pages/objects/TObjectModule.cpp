@@ -3,6 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/IHttpServer.h"
+#include "core/IOperatorModule.h"
+#include "core/IReportModule.h"
+#include "core/IScheduler.h"
+#include "core/ISettingsModule.h"
+#include "core/ITipList.h"
 #include "core/TAgentRegistry.h"
 #include "core/TListLocks.h"
 #include "core/TNetwork.h"
@@ -56,8 +62,8 @@ struct TObjectCopy {
 
 }  // namespace
 
-TObjectModule::TObjectModule(TTavrixCore& core, uint32_t lockTimeoutMs)
-    : m_core(core), m_lockTimeoutMs(lockTimeoutMs) {}
+TObjectModule::TObjectModule(IPageContext& context, uint32_t lockTimeoutMs)
+    : m_context(context), m_lockTimeoutMs(lockTimeoutMs) {}
 
 bool TObjectModule::CollectGroupIds(const TString& operatorLogin, std::vector<uint32_t>& ids,
                                     TString& error) {
@@ -70,20 +76,20 @@ bool TObjectModule::CollectGroupIds(const TString& operatorLogin, std::vector<ui
 bool TObjectModule::GetOperatorGroupsOfUser(const TString& operatorLogin,
                                             TPtrArray<TRefPtr<TOperatorGroup>>& groups,
                                             TString& error) {
-  TListLocks locks(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
-                                           {TListLocks::kOperatorGroups, TListLocks::kRead}});
+  TListLocks locks(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
+                                              {TListLocks::kOperatorGroups, TListLocks::kRead}});
   if (!locks.Lock(m_lockTimeoutMs)) {
     error = kNoUserInformation;
     return false;
   }
-  const TOperator* op = m_core.GetOperatorStore().FindOperatorByName(operatorLogin.CStr());
+  const TOperator* op = m_context.GetOperatorStore().FindOperatorByName(operatorLogin.CStr());
   if (op == nullptr) {
     error = kNoUserInformation;
     return false;
   }
   const uint32_t operatorId = op->GetId();
   for (int n = 0;; ++n) {
-    TOperatorGroup* group = m_core.GetOperatorStore().GetOperatorGroupOfOperator(operatorId, n);
+    TOperatorGroup* group = m_context.GetOperatorStore().GetOperatorGroupOfOperator(operatorId, n);
     if (group == nullptr) break;
     groups.Add(TRefPtr<TOperatorGroup>(group));
   }
@@ -116,14 +122,14 @@ bool TObjectModule::GetAgentList(TNameValueList& result, uint32_t statusMask,
   };
   std::vector<TKept> kept;
   {
-    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+    TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
     if (!model.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
     }
     const THoldTimer held(m_lastModelLockHold);
     std::vector<TObjectStore::TObjectView> views;
-    m_core.GetObjectStore().GetObjectViews(views, ownObjectsOnly ? &groupIds : nullptr);
+    m_context.GetObjectStore().GetObjectViews(views, ownObjectsOnly ? &groupIds : nullptr);
     kept.reserve(views.size());
     for (TObjectStore::TObjectView& view : views) {
       const bool networkActive = view.network && view.network->IsActive();
@@ -209,7 +215,7 @@ bool TObjectModule::GetAgentList(TNameValueList& result, uint32_t statusMask,
 
 bool TObjectModule::GetAgentStatusList(uint32_t objectId, TNameValueList& result, int,
                                        TString& error) {
-  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
   TTavrixObject* object = LockAndFindObject(model, objectId, error);
   if (object == nullptr) return false;
   TReadGuard objectLock(object->GetLock());
@@ -243,20 +249,21 @@ bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& opera
 
   std::vector<TObjectCopy> objects;
   {
-    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+    TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
     if (!model.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
     }
     const THoldTimer held(m_lastModelLockHold);
     TPropertyRecord scratch;
-    for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
+    for (int i = 0; i < m_context.GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_context.GetObjectStore().GetObject(i);
       if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
       TObjectCopy copy;
       copy.name = object->GetName();
       copy.id = object->GetId();
-      const TRefPtr<TNetwork> network = m_core.GetObjectStore().FindNetwork(object->GetNetworkId());
+      const TRefPtr<TNetwork> network =
+          m_context.GetObjectStore().FindNetwork(object->GetNetworkId());
       copy.networkId = network ? network->GetId() : 0;
       copy.networkActive = network && network->IsActive();
       copy.maintenance = object->IsInMaintenance();
@@ -351,13 +358,13 @@ bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& opera
 
 bool TObjectModule::GetObjectAgentList(const TPtrArray<uint32_t>& agentIds,
                                        TNameValueList& result, TString& error) {
-  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
   if (!model.Lock(m_lockTimeoutMs)) {
     error = kLocked;
     return false;
   }
-  for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
-    TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
+  for (int i = 0; i < m_context.GetObjectStore().GetObjectCount(); ++i) {
+    TTavrixObject* object = m_context.GetObjectStore().GetObject(i);
     TReadGuard objectLock(object->GetLock());
     if (!objectLock.Lock(m_lockTimeoutMs)) continue;
     const TString objectName = object->GetName();
@@ -376,7 +383,7 @@ bool TObjectModule::GetObjectAgentList(const TPtrArray<uint32_t>& agentIds,
 }
 
 bool TObjectModule::GetDependencyTreeList(TNameValueList& result, int mode, TString& error) {
-  ISettingsModule* settings = m_core.GetSettingsModule();
+  ISettingsModule* settings = m_context.GetSettingsModule();
   if (settings == nullptr) {
     error = kNoSettingsModule;
     return false;
@@ -385,7 +392,7 @@ bool TObjectModule::GetDependencyTreeList(TNameValueList& result, int mode, TStr
 }
 
 bool TObjectModule::GetActionLists(TNameValueList& result, int mode, TString& error) {
-  ISettingsModule* settings = m_core.GetSettingsModule();
+  ISettingsModule* settings = m_context.GetSettingsModule();
   if (settings == nullptr) {
     error = kNoSettingsModule;
     return false;
@@ -394,7 +401,7 @@ bool TObjectModule::GetActionLists(TNameValueList& result, int mode, TString& er
 }
 
 bool TObjectModule::GetActionList(uint32_t listId, TNameValueList& result, TString& error) {
-  ISettingsModule* settings = m_core.GetSettingsModule();
+  ISettingsModule* settings = m_context.GetSettingsModule();
   if (settings == nullptr) {
     error = kNoSettingsModule;
     return false;
@@ -403,7 +410,7 @@ bool TObjectModule::GetActionList(uint32_t listId, TNameValueList& result, TStri
 }
 
 bool TObjectModule::GetOperatorGroup(uint32_t groupId, TNameValueList& result, TString& error) {
-  IOperatorModule* operators = m_core.GetOperatorModule();
+  IOperatorModule* operators = m_context.GetOperatorModule();
   if (operators == nullptr) {
     error = kNoOperatorModule;
     return false;
@@ -411,12 +418,12 @@ bool TObjectModule::GetOperatorGroup(uint32_t groupId, TNameValueList& result, T
   return operators->GetGroup(groupId, result, error);
 }
 
-int64_t TObjectModule::GetStartTime() { return m_core.GetStartTime(); }
+int64_t TObjectModule::GetStartTime() { return m_context.GetStartTime(); }
 
-int64_t TObjectModule::GetCurrentTime() { return m_core.NowSeconds(); }
+int64_t TObjectModule::GetCurrentTime() { return m_context.NowSeconds(); }
 
 bool TObjectModule::GetTipOfTheDay(TTip& tip) {
-  const ITipList* tips = m_core.GetTipList();
+  const ITipList* tips = m_context.GetTipList();
   return tips != nullptr && tips->GetRandomTip(tip);
 }
 
@@ -424,7 +431,7 @@ bool TObjectModule::IsObjectOfOperator(uint32_t objectId, const TString& operato
                                        TString& error) {
   std::vector<uint32_t> groupIds;
   if (!CollectGroupIds(operatorLogin, groupIds, error)) return false;
-  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
   const TTavrixObject* object = LockAndFindObject(model, objectId, error);
   return object != nullptr && Contains(groupIds, object->GetOperatorGroupId());
 }

@@ -13,9 +13,15 @@
 #include <vector>
 
 #include "core/IObjectModule.h"
+#include "core/IPageContext.h"
+#include "core/TActionListStore.h"
+#include "core/TDependencyTreeStore.h"
 #include "core/TListLocks.h"
 #include "core/TNetwork.h"
-#include "core/TTavrixCore.h"
+#include "core/TObjectStore.h"
+#include "core/TOperatorStore.h"
+#include "core/TProgramSettings.h"
+#include "core/TReportStore.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TRefPtr.h"
 #include "web/pages/objects/TObjectPages.h"
@@ -35,9 +41,10 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   static constexpr const char* kNoOperatorModule = "The operator module is not available";
   static constexpr const char* kNoSettingsModule = "The settings module is not available";
 
+  // The manager's list-lock time-out (kLockTimeoutMs), the wait unless a test shortens it.
+  static constexpr uint32_t kDefaultLockTimeoutMs = 9000;
   // `lockTimeoutMs` bounds every wait for a lock (the manager's usual 9000 ms).
-  explicit TObjectModule(TTavrixCore& core,
-                         uint32_t lockTimeoutMs = TTavrixCore::kLockTimeoutMs);
+  explicit TObjectModule(IPageContext& context, uint32_t lockTimeoutMs = kDefaultLockTimeoutMs);
 
   // The command interface's object list: the rows of the list below for the login, every
   // further argument 0, as child records of `result`.
@@ -260,7 +267,7 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   bool CollectGroupIds(const TString& operatorLogin, std::vector<uint32_t>& ids,
                        TString& error);
 
-  TTavrixCore& m_core;
+  IPageContext& m_context;
   const uint32_t m_lockTimeoutMs;
   std::atomic<int64_t> m_lastModelLockHold{0};  // microseconds
 };

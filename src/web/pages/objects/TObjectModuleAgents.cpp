@@ -39,7 +39,7 @@ TRefPtr<TTavrixPlugin> TObjectModule::MakeAgentOfClass(const TString& className)
   for (TClassRecord* record : records) {
     if (std::strcmp(record->className, className.CStr()) != 0) continue;
     TTavrixPlugin* made = TAgentRegistry::CreateAgent(GetClassRegistry(), record->className,
-                                                      &m_core);
+                                                      &m_context.GetAgentContext());
     if (made != nullptr) return TRefPtr<TTavrixPlugin>(made);
   }
   return TRefPtr<TTavrixPlugin>();
@@ -85,7 +85,7 @@ int TObjectModule::GetAgent(uint32_t objectId, uint32_t agentId, TNameValueList&
 
 int TObjectModule::GetNewAgentProperties(uint32_t objectId, const TString& className,
                                          TNameValueList& result, TString& error) {
-  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
   TTavrixObject* object = LockAndFindObject(model, objectId, error);
   if (object == nullptr) return 1;
   const TRefPtr<TTavrixPlugin> agent = MakeAgentOfClass(className);
@@ -115,12 +115,12 @@ int TObjectModule::GetAgentStatisticsFields(uint32_t objectId, uint32_t agentId,
 
 int TObjectModule::GetNewAgentStatisticsFields(uint32_t objectId, const TString& className,
                                                TPropertyPageList* pages, TString& error) {
-  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
   if (!model.Lock(m_lockTimeoutMs)) {
     error = kLocked;
     return -1;
   }
-  TTavrixObject* object = m_core.GetObjectStore().FindObject(objectId);
+  TTavrixObject* object = m_context.GetObjectStore().FindObject(objectId);
   if (object == nullptr) {
     error = kObjectDeleted;
     return 1;
@@ -139,7 +139,7 @@ int TObjectModule::GetNewAgentStatisticsFields(uint32_t objectId, const TString&
 template <typename TCheck>
 bool TObjectModule::CheckStoredAgent(uint32_t objectId, uint32_t agentId, TString& error,
                                      TCheck check) {
-  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
   TTavrixObject* object = LockAndFindObject(model, objectId, error);
   if (object == nullptr) return false;
   TReadGuard objectLock(object->GetLock());
@@ -158,7 +158,7 @@ bool TObjectModule::CheckStoredAgent(uint32_t objectId, uint32_t agentId, TStrin
 template <typename TCheck>
 bool TObjectModule::CheckNewAgent(uint32_t objectId, const TString& className, TString& error,
                                   TCheck check) {
-  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
   if (LockAndFindObject(model, objectId, error) == nullptr) return false;
   const TRefPtr<TTavrixPlugin> agent = MakeAgentOfClass(className);
   if (!agent) {
@@ -198,7 +198,7 @@ bool TObjectModule::ParseNewAgentProperties(uint32_t objectId, const TString& cl
 
 int32_t TObjectModule::CreateAgent(uint32_t objectId, int32_t agentId, const TString& className,
                                    const TPropertyRecord& form, TString& error) {
-  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
   if (!model.Lock(m_lockTimeoutMs)) {
     error = kLockedFirst;
     return -1;
@@ -206,23 +206,23 @@ int32_t TObjectModule::CreateAgent(uint32_t objectId, int32_t agentId, const TSt
   if (agentId == -1) {
     const TRefPtr<TTavrixPlugin> agent = MakeAgentOfClass(className);
     if (!agent) return 0;
-    TTavrixObject* object = m_core.GetObjectStore().FindObject(objectId);
+    TTavrixObject* object = m_context.GetObjectStore().FindObject(objectId);
     if (object == nullptr) {
       error = kObjectDeleted;
       return 0;
     }
     agent->SetOwner(object);
     ApplyForm(*agent, form);
-    if (!m_core.GetObjectStore().TestObject(object, agent.Get())) {
+    if (!m_context.GetObjectStore().TestObject(object, agent.Get())) {
       error = kLockedSecond;
       return -1;
     }
     model.Unlock();
-    m_core.SaveSettings(false);
+    m_context.SaveSettings(false);
     return static_cast<int32_t>(agent->GetId());
   }
 
-  TTavrixObject* object = m_core.GetObjectStore().FindObject(objectId);
+  TTavrixObject* object = m_context.GetObjectStore().FindObject(objectId);
   if (object == nullptr) {
     error = kObjectDeleted;
     return 0;
@@ -249,7 +249,7 @@ int32_t TObjectModule::CreateAgent(uint32_t objectId, int32_t agentId, const TSt
   }
   objectLock.Unlock();
   model.Unlock();
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return agentId;
 }
 
@@ -257,7 +257,7 @@ bool TObjectModule::AddAgents(uint32_t objectId, uint32_t& lastAgentId,
                               const TPtrArray<TString>& classNames, TString& error) {
   {
     // Held as a writer for the whole run: no page sees the object half filled.
-    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
+    TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
     if (!model.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
@@ -268,29 +268,29 @@ bool TObjectModule::AddAgents(uint32_t objectId, uint32_t& lastAgentId,
       for (const TString& className : classNames) {
         if (std::strcmp(record->className, className.CStr()) != 0) continue;
         // One agent per occurrence: a kind named twice gets two agents.
-        TTavrixPlugin* made =
-            TAgentRegistry::CreateAgent(GetClassRegistry(), record->className, &m_core);
+        TTavrixPlugin* made = TAgentRegistry::CreateAgent(GetClassRegistry(), record->className,
+                                                          &m_context.GetAgentContext());
         if (made == nullptr) break;
         const TRefPtr<TTavrixPlugin> agent(made);
-        TTavrixObject* object = m_core.GetObjectStore().FindObject(objectId);
+        TTavrixObject* object = m_context.GetObjectStore().FindObject(objectId);
         if (object == nullptr) {
           error = kObjectDeleted;
           return false;
         }
         agent->SetActive(false);
-        m_core.GetObjectStore().TestObject(object, agent.Get());
+        m_context.GetObjectStore().TestObject(object, agent.Get());
         lastAgentId = agent->GetId();
       }
     }
   }
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return true;
 }
 
 bool TObjectModule::ActivateAgent(uint32_t objectId, uint32_t agentId, TString& error) {
   TRefPtr<TTavrixObject> object;
   {
-    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+    TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
     object = TRefPtr<TTavrixObject>(LockAndFindObject(model, objectId, error));
   }
   if (!object) return false;
@@ -313,30 +313,30 @@ bool TObjectModule::ActivateAgent(uint32_t objectId, uint32_t agentId, TString& 
     if (agent->IsActive()) {
       agent->SetActive(false);
       // The charts show no line over the time the agent was off.
-      agent->MarkStatisticsGap(static_cast<uint32_t>(m_core.NowSeconds()));
+      agent->MarkStatisticsGap(static_cast<uint32_t>(m_context.NowSeconds()));
     } else {
       agent->SetActive(true);
     }
   }
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return true;
 }
 
 bool TObjectModule::DeleteAgent(uint32_t objectId, uint32_t agentId, TString& error) {
   {
-    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+    TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
     if (LockAndFindObject(model, objectId, error) == nullptr) return false;
   }
   // The removal takes the trees', objects' and reports' locks itself, so none is held here.
-  m_core.RemoveAgent(objectId, agentId);
-  m_core.SaveSettings(false);
+  m_context.RemoveAgent(objectId, agentId);
+  m_context.SaveSettings(false);
   return true;
 }
 
 bool TObjectModule::AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TString& message,
                                      const TString& operatorLogin, uint32_t channels,
                                      TString& error) {
-  return m_core.AcknowledgeAlarm(objectId, agentId, operatorLogin, message, channels, error);
+  return m_context.AcknowledgeAlarm(objectId, agentId, operatorLogin, message, channels, error);
 }
 
 void TObjectModule::GetAlarmAcknowledgeInfo(uint32_t objectId, uint32_t agentId,
@@ -347,7 +347,7 @@ void TObjectModule::GetAlarmAcknowledgeInfo(uint32_t objectId, uint32_t agentId,
   // The text takes the operators' lock: no list lock is held while it is built.
   TReadGuard agentLock(agent->GetLock());
   if (!agentLock.Lock(m_lockTimeoutMs)) return;
-  message = m_core.BuildAcknowledgeText(*agent, operatorLogin);
+  message = m_context.BuildAcknowledgeText(*agent, operatorLogin);
 }
 
 }  // namespace ov

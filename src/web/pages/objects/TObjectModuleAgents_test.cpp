@@ -64,7 +64,7 @@ class TObjectModuleAgentsTest : public ::testing::Test {
   }
 
   TObjectTestModel m_model;
-  TObjectModule m_module{m_model.Core(), kTestTimeoutMs};
+  TObjectModule m_module{m_model.Core().GetPageContext(), kTestTimeoutMs};
 };
 
 TEST_F(TObjectModuleAgentsTest, KindListInRegistrationOrder) {
@@ -341,7 +341,7 @@ class TObjectModuleAcknowledgeTest : public TAlarmRoadFixture {
   }
 
   uint32_t m_alice = 0, m_bob = 0, m_group = 0;
-  TObjectModule m_module{*m_core, kTestTimeoutMs};
+  TObjectModule m_module{m_core->GetPageContext(), kTestTimeoutMs};
 };
 
 TEST_F(TObjectModuleAcknowledgeTest, AgentOffAndOkWithItsNotices) {
@@ -361,7 +361,7 @@ TEST_F(TObjectModuleAcknowledgeTest, AgentOffAndOkWithItsNotices) {
     m_bob = AddOperator("bob", "b@x", "222", "pg-b");
     m_group = AddGroup("ops", {m_alice, m_bob});
     m_object->SetOperatorGroupId(m_group);
-    TObjectModule module(*m_core, kTestTimeoutMs);
+    TObjectModule module(m_core->GetPageContext(), kTestTimeoutMs);
     Alarm();
     ASSERT_EQ(m_agent->GetStatus(), TTavrixPlugin::kStatusAlarm);
     ASSERT_GT(m_agent->GetAlarmState().GetAlarmLevel(), 1u);

@@ -142,7 +142,7 @@ bool TObjectModule::StoreNetwork(int32_t networkId, const TString& name, const T
                                  const TString& contactEmail, const TString& contactCell,
                                  const TString& additional, TString& error) {
   {
-    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
+    TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
     TRefPtr<TNetwork> network;
     if (networkId == -1) {
       if (!model.Lock(m_lockTimeoutMs)) {
@@ -150,7 +150,7 @@ bool TObjectModule::StoreNetwork(int32_t networkId, const TString& name, const T
         return false;
       }
       network = MakeRef<TNetwork>();
-      m_core.GetObjectStore().AddNetwork(network.Get());
+      m_context.GetObjectStore().AddNetwork(network.Get());
     } else {
       network = LockAndFindNetwork(model, static_cast<uint32_t>(networkId), error);
       if (!network) return false;
@@ -167,22 +167,22 @@ bool TObjectModule::StoreNetwork(int32_t networkId, const TString& name, const T
     network->SetContactEmail(contactEmail);
     network->SetContactCellular(contactCell);
     network->SetCustomerAddition(additional);
-    if (makeDefault) m_core.GetObjectStore().SetDefaultNetworkId(network->GetId());
+    if (makeDefault) m_context.GetObjectStore().SetDefaultNetworkId(network->GetId());
   }
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return true;
 }
 
 bool TObjectModule::GetNetworkList(TNameValueList& result, int, TString& error, int mode) {
-  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
   if (!model.Lock(m_lockTimeoutMs)) {
     error = kLocked;
     return false;
   }
-  const uint32_t defaultId = m_core.GetObjectStore().GetDefaultNetworkId();
-  const int count = m_core.GetObjectStore().GetNetworkCount();
+  const uint32_t defaultId = m_context.GetObjectStore().GetDefaultNetworkId();
+  const int count = m_context.GetObjectStore().GetNetworkCount();
   for (int i = 0; i < count; ++i) {
-    const TRefPtr<TNetwork> network = m_core.GetObjectStore().GetNetwork(i);
+    const TRefPtr<TNetwork> network = m_context.GetObjectStore().GetNetwork(i);
     if (mode == 1 && network->IsActive()) continue;
     TPropertyRecord record;
     record.AddValue("network_id", static_cast<int>(network->GetId()));
@@ -196,10 +196,10 @@ bool TObjectModule::GetNetworkList(TNameValueList& result, int, TString& error, 
 }
 
 bool TObjectModule::GetNetwork(TNameValueList& result, uint32_t networkId, TString& error) {
-  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
   const TRefPtr<TNetwork> network = LockAndFindNetwork(model, networkId, error);
   if (!network) return false;
-  AddNetworkValueSet(result, *network, m_core.GetObjectStore().GetDefaultNetworkId());
+  AddNetworkValueSet(result, *network, m_context.GetObjectStore().GetDefaultNetworkId());
   return true;
 }
 
@@ -208,15 +208,15 @@ bool TObjectModule::GetNetworkInfo(TNameValueList& result, const TString& operat
   // The operators' and groups' locks come before the model lock, as everywhere.
   std::vector<uint32_t> groupIds;
   if (ownObjectsOnly && !CollectGroupIds(operatorLogin, groupIds, error)) return false;
-  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
   const TRefPtr<TNetwork> network = LockAndFindNetwork(model, networkId, error);
   if (!network) return false;
   TNameValueList pairs;
-  AddNetworkValueSet(pairs, *network, m_core.GetObjectStore().GetDefaultNetworkId());
+  AddNetworkValueSet(pairs, *network, m_context.GetObjectStore().GetDefaultNetworkId());
   int networkStatus = 1;
   TPtrArray<TSortRow> rows;
-  for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
-    TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
+  for (int i = 0; i < m_context.GetObjectStore().GetObjectCount(); ++i) {
+    TTavrixObject* object = m_context.GetObjectStore().GetObject(i);
     if (object->GetNetworkId() != networkId) continue;
     if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
     TSortRow row = MakeRow("object_name");
@@ -248,14 +248,14 @@ bool TObjectModule::GetNetworkInfo(TNameValueList& result, const TString& operat
 }
 
 const char* TObjectModule::RefuseNetworkDelete(uint32_t networkId) const {
-  if (!m_core.GetObjectStore().FindNetwork(networkId)) return kNetworkDeleted;
-  if (m_core.GetObjectStore().GetNetworkCount() == 1) return kLastNetwork;
-  if (m_core.GetObjectStore().GetDefaultNetworkId() == networkId) return kDefaultNetwork;
+  if (!m_context.GetObjectStore().FindNetwork(networkId)) return kNetworkDeleted;
+  if (m_context.GetObjectStore().GetNetworkCount() == 1) return kLastNetwork;
+  if (m_context.GetObjectStore().GetDefaultNetworkId() == networkId) return kDefaultNetwork;
   return nullptr;
 }
 
 bool TObjectModule::CanDeleteNetwork(uint32_t networkId, TString& error) {
-  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
   if (!model.Lock(m_lockTimeoutMs)) {
     error = kLocked;
     return false;
@@ -269,27 +269,27 @@ bool TObjectModule::CanDeleteNetwork(uint32_t networkId, TString& error) {
 
 bool TObjectModule::ActivateNetwork(uint32_t networkId, TString& error) {
   {
-    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
+    TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
     const TRefPtr<TNetwork> network = LockAndFindNetwork(model, networkId, error);
     if (!network) return false;
     if (network->IsActive()) {
       network->SetActive(false);
       // Only this network's objects stop being tested, so only their charts get the gap.
-      for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
-        TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
+      for (int i = 0; i < m_context.GetObjectStore().GetObjectCount(); ++i) {
+        TTavrixObject* object = m_context.GetObjectStore().GetObject(i);
         if (object->GetNetworkId() == networkId) object->MarkStatisticsGap();
       }
     } else {
       network->SetActive(true);
     }
   }
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return true;
 }
 
 bool TObjectModule::DeleteNetwork(uint32_t networkId, TString& error) {
   {
-    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
+    TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
     if (!model.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
@@ -301,14 +301,14 @@ bool TObjectModule::DeleteNetwork(uint32_t networkId, TString& error) {
       error = refusal;
       return false;
     }
-    m_core.GetObjectStore().DeleteNetwork(networkId);
-    const uint32_t defaultId = m_core.GetObjectStore().GetDefaultNetworkId();
-    for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
+    m_context.GetObjectStore().DeleteNetwork(networkId);
+    const uint32_t defaultId = m_context.GetObjectStore().GetDefaultNetworkId();
+    for (int i = 0; i < m_context.GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_context.GetObjectStore().GetObject(i);
       if (object->GetNetworkId() == networkId) object->SetNetworkId(defaultId);
     }
   }
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return true;
 }
 
@@ -324,15 +324,15 @@ bool TObjectModule::GetNetworkObjectList(TNameValueList& result, const TString& 
   };
   std::vector<TKept> kept;
   {
-    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+    TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
     if (!model.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
     }
     const THoldTimer held(m_lastModelLockHold);
-    networks.reserve(static_cast<size_t>(m_core.GetObjectStore().GetNetworkCount()));
-    for (int i = 0; i < m_core.GetObjectStore().GetNetworkCount(); ++i) {
-      const TRefPtr<TNetwork> network = m_core.GetObjectStore().GetNetwork(i);
+    networks.reserve(static_cast<size_t>(m_context.GetObjectStore().GetNetworkCount()));
+    for (int i = 0; i < m_context.GetObjectStore().GetNetworkCount(); ++i) {
+      const TRefPtr<TNetwork> network = m_context.GetObjectStore().GetNetwork(i);
       TNetworkListEntry entry;
       entry.name = network->GetName();
       entry.id = network->GetId();
@@ -340,7 +340,7 @@ bool TObjectModule::GetNetworkObjectList(TNameValueList& result, const TString& 
       networks.push_back(std::move(entry));
     }
     std::vector<TObjectStore::TObjectView> views;
-    m_core.GetObjectStore().GetObjectViews(views);
+    m_context.GetObjectStore().GetObjectViews(views);
     kept.reserve(views.size());
     for (TObjectStore::TObjectView& view : views) {
       // An object of a network that no longer exists is left out rather than failing the
@@ -428,18 +428,19 @@ bool TObjectModule::GetNetworksByAgentType(TNameValueList& result, const TString
   if (ownObjectsOnly && !CollectGroupIds(operatorLogin, groupIds, error)) return false;
   std::vector<TAgentTypeEntry> types;
   {
-    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+    TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
     if (!model.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
     }
     const THoldTimer held(m_lastModelLockHold);
     TPropertyRecord scratch;
-    for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
+    for (int i = 0; i < m_context.GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_context.GetObjectStore().GetObject(i);
       if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
       // An object of a network that no longer exists is left out (see GetNetworkObjectList).
-      const TRefPtr<TNetwork> network = m_core.GetObjectStore().FindNetwork(object->GetNetworkId());
+      const TRefPtr<TNetwork> network =
+          m_context.GetObjectStore().FindNetwork(object->GetNetworkId());
       if (!network) continue;
       const TString objectName = object->GetName();
       const bool objectActive = object->IsActive();

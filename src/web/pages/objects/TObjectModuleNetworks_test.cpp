@@ -88,7 +88,7 @@ class TObjectModuleNetworksTest : public ::testing::Test {
   }
 
   TObjectTestModel m_model;
-  TObjectModule m_module{m_model.Core(), kTestTimeoutMs};
+  TObjectModule m_module{m_model.Core().GetPageContext(), kTestTimeoutMs};
 };
 
 TEST_F(TObjectModuleNetworksTest, StoreCreatesChangesAndMakesDefault) {

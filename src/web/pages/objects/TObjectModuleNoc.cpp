@@ -111,10 +111,10 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
   int deactivatedNetworks = 0;
   int deactivatedAgents = 0;
   {
-    TListLocks locks(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
-                                             {TListLocks::kOperatorGroups, TListLocks::kRead},
-                                             {TListLocks::kObjects, TListLocks::kRead},
-                                             {TListLocks::kScheduler, TListLocks::kRead}});
+    TListLocks locks(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
+                                                {TListLocks::kOperatorGroups, TListLocks::kRead},
+                                                {TListLocks::kObjects, TListLocks::kRead},
+                                                {TListLocks::kScheduler, TListLocks::kRead}});
     if (!locks.Lock(m_lockTimeoutMs)) {
       error = locks.GetFailedLock() == TListLocks::kObjects ? kLocked : kNoUserInformation;
       return false;
@@ -122,13 +122,13 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
     const THoldTimer held(m_lastModelLockHold);
 
     // Operators: who has a live web session, who is on duty now, and the one asking.
-    IHttpServer* web = m_core.GetWebServer();
-    const IScheduler* scheduler = m_core.GetScheduler();
+    IHttpServer* web = m_context.GetWebServer();
+    const IScheduler* scheduler = m_context.GetScheduler();
     int loggedIn = 0;
     int onDuty = 0;
     const TOperator* asking = nullptr;
-    for (int i = 0; i < m_core.GetOperatorStore().GetOperatorCount(); ++i) {
-      const TOperator* op = m_core.GetOperatorStore().GetOperator(i);
+    for (int i = 0; i < m_context.GetOperatorStore().GetOperatorCount(); ++i) {
+      const TOperator* op = m_context.GetOperatorStore().GetOperator(i);
       const TString login = op->GetUserName();
       if (web != nullptr && web->HasLiveSession(login)) ++loggedIn;
       if (scheduler != nullptr && scheduler->IsOperatorOnDuty(op->GetId())) ++onDuty;
@@ -143,7 +143,7 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
     if (ownObjectsOnly && asking != nullptr) {
       for (int n = 0;; ++n) {
         const TOperatorGroup* group =
-            m_core.GetOperatorStore().GetOperatorGroupOfOperator(asking->GetId(), n);
+            m_context.GetOperatorStore().GetOperatorGroupOfOperator(asking->GetId(), n);
         if (group == nullptr) break;
         groupIds.push_back(group->GetId());
       }
@@ -155,14 +155,14 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
     auto findNetwork = [&](uint32_t id) -> const TRefPtr<TNetwork>& {
       auto found = networks.find(id);
       if (found == networks.end()) {
-        found = networks.emplace(id, m_core.GetObjectStore().FindNetwork(id)).first;
+        found = networks.emplace(id, m_context.GetObjectStore().FindNetwork(id)).first;
       }
       return found->second;
     };
     std::unordered_map<uint32_t, size_t> entryOfNetwork;
-    entries.reserve(static_cast<size_t>(m_core.GetObjectStore().GetObjectCount()));
-    for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
+    entries.reserve(static_cast<size_t>(m_context.GetObjectStore().GetObjectCount()));
+    for (int i = 0; i < m_context.GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_context.GetObjectStore().GetObject(i);
       if (ownObjectsOnly &&
           std::find(groupIds.begin(), groupIds.end(), object->GetOperatorGroupId()) ==
               groupIds.end()) {
@@ -195,8 +195,8 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
     }
     if (perObject) {
       // The host view counts every switched-off network of the model, shown or not.
-      for (int i = 0; i < m_core.GetObjectStore().GetNetworkCount(); ++i) {
-        if (!m_core.GetObjectStore().GetNetwork(i)->IsActive()) ++deactivatedNetworks;
+      for (int i = 0; i < m_context.GetObjectStore().GetNetworkCount(); ++i) {
+        if (!m_context.GetObjectStore().GetNetwork(i)->IsActive()) ++deactivatedNetworks;
       }
     }
   }

@@ -122,7 +122,7 @@ class TObjectModuleNocTest : public ::testing::Test {
   TTavrixCore& Core() { return m_model.Core(); }
 
   TObjectTestModel m_model{TModelTestCore::TOptions{true, true, false}};
-  TObjectModule m_module{m_model.Core(), kTestTimeoutMs};
+  TObjectModule m_module{m_model.Core().GetPageContext(), kTestTimeoutMs};
 };
 
 TEST_F(TObjectModuleNocTest, BothViewsOfTheModel) {
@@ -250,7 +250,7 @@ TEST_F(TObjectModuleNocTest, OperatorsLoggedInAndOnDuty) {
 
 TEST(TObjectModuleNocOrderTest, NetworksWithoutNetworksAndInOrder) {
   TModelTestCore model;
-  TObjectModule module(model.Core(), kTestTimeoutMs);
+  TObjectModule module(model.Core().GetPageContext(), kTestTimeoutMs);
   AddHost(model, "h1", 77, 0, 1, {{1, true}});
   AddHost(model, "h2", 78, 0, 1, {{3, true}});
   // No network at all: the network view is empty; the host view shows every host.

@@ -53,26 +53,27 @@ struct TListedObject {
 TTavrixObject* TObjectModule::LockAndFindObject(TListLocks& model, uint32_t objectId,
                                                 TString& error) {
   return LockAndFind(
-      model, [&] { return m_core.GetObjectStore().FindObject(objectId); }, kObjectDeleted, error);
+      model, [&] { return m_context.GetObjectStore().FindObject(objectId); }, kObjectDeleted,
+      error);
 }
 
 TRefPtr<TNetwork> TObjectModule::LockAndFindNetwork(TListLocks& model, uint32_t networkId,
                                                     TString& error) {
   return LockAndFind(
-      model, [&] { return m_core.GetObjectStore().FindNetwork(networkId); }, kNetworkDeleted,
+      model, [&] { return m_context.GetObjectStore().FindNetwork(networkId); }, kNetworkDeleted,
       error);
 }
 
 bool TObjectModule::CollectGroups(const TString& operatorLogin, std::vector<uint32_t>& ownIds,
                                   std::vector<std::pair<uint32_t, TString>>* all,
                                   TString& error) {
-  TListLocks locks(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
-                                           {TListLocks::kOperatorGroups, TListLocks::kRead}});
+  TListLocks locks(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
+                                              {TListLocks::kOperatorGroups, TListLocks::kRead}});
   if (!locks.Lock(m_lockTimeoutMs)) {
     error = kNoUserInformation;
     return false;
   }
-  const TOperator* op = m_core.GetOperatorStore().FindOperatorByName(operatorLogin.CStr());
+  const TOperator* op = m_context.GetOperatorStore().FindOperatorByName(operatorLogin.CStr());
   if (op == nullptr) {
     error = kNoUserInformation;
     return false;
@@ -80,13 +81,13 @@ bool TObjectModule::CollectGroups(const TString& operatorLogin, std::vector<uint
   const uint32_t operatorId = op->GetId();
   for (int n = 0;; ++n) {
     const TOperatorGroup* group =
-        m_core.GetOperatorStore().GetOperatorGroupOfOperator(operatorId, n);
+        m_context.GetOperatorStore().GetOperatorGroupOfOperator(operatorId, n);
     if (group == nullptr) break;
     ownIds.push_back(group->GetId());
   }
   if (all != nullptr) {
-    for (int i = 0; i < m_core.GetOperatorStore().GetOperatorGroupCount(); ++i) {
-      const TOperatorGroup* group = m_core.GetOperatorStore().GetOperatorGroup(i);
+    for (int i = 0; i < m_context.GetOperatorStore().GetOperatorGroupCount(); ++i) {
+      const TOperatorGroup* group = m_context.GetOperatorStore().GetOperatorGroup(i);
       all->emplace_back(group->GetId(), group->GetName());
     }
   }
@@ -125,14 +126,14 @@ int TObjectModule::GetObjectList(TNameValueList& result, const TString& operator
 
   std::vector<TListedObject> objects;
   {
-    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+    TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
     if (!model.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return -1;
     }
     const THoldTimer held(m_lastModelLockHold);
-    for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
+    for (int i = 0; i < m_context.GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_context.GetObjectStore().GetObject(i);
       if (filter == 1 && object->IsActive()) continue;
       if (filter == 2 && !object->IsTemplate()) continue;
       if (ownObjectsOnly && !Contains(ownIds, object->GetOperatorGroupId())) continue;
@@ -158,7 +159,8 @@ int TObjectModule::GetObjectList(TNameValueList& result, const TString& operator
           }
         }
       }
-      if (const TRefPtr<TNetwork> network = m_core.GetObjectStore().FindNetwork(copy.networkId)) {
+      if (const TRefPtr<TNetwork> network =
+              m_context.GetObjectStore().FindNetwork(copy.networkId)) {
         copy.networkName = network->GetName();
         copy.networkActive = network->IsActive();
       }
@@ -202,7 +204,7 @@ int TObjectModule::GetObjectList(TNameValueList& result, const TString& operator
 }
 
 int TObjectModule::GetObject(TNameValueList& result, uint32_t objectId, TString& error) {
-  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
   const TTavrixObject* object = LockAndFindObject(model, objectId, error);
   if (object == nullptr) return 1;
   result.AddPair("objectname", object->GetName());
@@ -217,15 +219,15 @@ int TObjectModule::GetObject(TNameValueList& result, uint32_t objectId, TString&
   result.AddPair("active", object->IsActive() ? 1 : 0);
   result.AddPair("istemplate", object->IsTemplate() ? 1 : 0);
   result.AddPair("networkid", static_cast<int>(object->GetNetworkId()));
-  const TRefPtr<TNetwork> network = m_core.GetObjectStore().FindNetwork(object->GetNetworkId());
+  const TRefPtr<TNetwork> network = m_context.GetObjectStore().FindNetwork(object->GetNetworkId());
   result.AddPair("networkname", network ? network->GetName() : TString());
   result.AddPair("networkactive", network && network->IsActive() ? 1 : 0);
 
   // Without the reports' lock the page shows the object without its reports.
   model.Add(TListLocks::kReports, TListLocks::kRead);
   if (!model.Lock(m_lockTimeoutMs)) return 0;
-  for (int r = 0; r < m_core.GetReportStore().GetReportCount(); ++r) {
-    const TRefPtr<TReport> report = m_core.GetReportStore().GetReport(r);
+  for (int r = 0; r < m_context.GetReportStore().GetReportCount(); ++r) {
+    const TRefPtr<TReport> report = m_context.GetReportStore().GetReport(r);
     bool charts = false;
     for (int g = 0; g < report->GetGraphCount() && !charts; ++g) {
       const TRefPtr<TReportGraph> graph = report->GetGraph(g);
@@ -245,14 +247,14 @@ bool TObjectModule::GetOperatorGroupList(TNameValueList& result, const TString& 
                                          bool ownObjectsOnly, TString& error) {
   std::vector<uint32_t> ownIds;
   if (ownObjectsOnly && !CollectGroups(operatorLogin, ownIds, nullptr, error)) return false;
-  TListLocks groups(m_core.GetListLocks(), {{TListLocks::kOperatorGroups, TListLocks::kRead}});
+  TListLocks groups(m_context.GetListLocks(), {{TListLocks::kOperatorGroups, TListLocks::kRead}});
   if (!groups.Lock(m_lockTimeoutMs)) {
     error = kLocked;
     return false;
   }
-  const uint32_t defaultId = m_core.GetOperatorStore().GetDefaultOperatorGroupId();
-  for (int i = 0; i < m_core.GetOperatorStore().GetOperatorGroupCount(); ++i) {
-    const TOperatorGroup* group = m_core.GetOperatorStore().GetOperatorGroup(i);
+  const uint32_t defaultId = m_context.GetOperatorStore().GetDefaultOperatorGroupId();
+  for (int i = 0; i < m_context.GetOperatorStore().GetOperatorGroupCount(); ++i) {
+    const TOperatorGroup* group = m_context.GetOperatorStore().GetOperatorGroup(i);
     // Such an operator is offered only the groups he can file hosts in.
     if (ownObjectsOnly && !Contains(ownIds, group->GetId())) continue;
     TPropertyRecord record;
@@ -303,12 +305,12 @@ int TObjectModule::StoreObject(int32_t objectId, uint32_t groupId, const TString
   };
 
   if (objectId == -1) {
-    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
+    TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
     if (!LockAndFindNetwork(model, networkId, error)) return 1;
     // The host is made whole before it joins the model: the tick never sees it half-made.
-    TRefPtr<TTavrixObject> made = MakeRef<TTavrixObject>(&m_core);
+    TRefPtr<TTavrixObject> made = MakeRef<TTavrixObject>(&m_context.GetAgentContext());
     if (copyFromId != 0) {
-      if (TTavrixObject* source = m_core.GetObjectStore().FindObject(copyFromId)) {
+      if (TTavrixObject* source = m_context.GetObjectStore().FindObject(copyFromId)) {
         if (ownObjectsOnly && !Contains(ownIds, source->GetOperatorGroupId())) {
           error = kNoAccess;
           return 1;
@@ -322,15 +324,15 @@ int TObjectModule::StoreObject(int32_t objectId, uint32_t groupId, const TString
       }
     }
     fill(*made);
-    m_core.GetObjectStore().AddNewObject(made.Get());
+    m_context.GetObjectStore().AddNewObject(made.Get());
   } else {
     TRefPtr<TTavrixObject> object;
     {
-      TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+      TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
       object = TRefPtr<TTavrixObject>(
           LockAndFindObject(model, static_cast<uint32_t>(objectId), error));
       if (!object) return 1;
-      if (!m_core.GetObjectStore().FindNetwork(networkId)) {
+      if (!m_context.GetObjectStore().FindNetwork(networkId)) {
         error = kNetworkDeleted;
         return 1;
       }
@@ -342,26 +344,26 @@ int TObjectModule::StoreObject(int32_t objectId, uint32_t groupId, const TString
     }
     fill(*object);
   }
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return 0;
 }
 
 bool TObjectModule::DeleteObject(uint32_t objectId, TString& error) {
   {
-    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
+    TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
     if (!model.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
     }
-    m_core.RemoveObject(objectId);
+    m_context.RemoveObject(objectId);
   }
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return true;
 }
 
 bool TObjectModule::ActivateObject(uint32_t objectId, TString& error) {
   {
-    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+    TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
     TTavrixObject* object = LockAndFindObject(model, objectId, error);
     if (object == nullptr) return false;
     bool switchedOff = false;
@@ -377,12 +379,12 @@ bool TObjectModule::ActivateObject(uint32_t objectId, TString& error) {
     // The gap marker takes the object's lock itself; only the switch-off needs one.
     if (switchedOff) object->MarkStatisticsGap();
   }
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return true;
 }
 
 int TObjectModule::GetObjectName(uint32_t objectId, TString& name, TString& error) {
-  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
   const TTavrixObject* object = LockAndFindObject(model, objectId, error);
   if (object == nullptr) return 1;
   name = object->GetName();
@@ -390,13 +392,13 @@ int TObjectModule::GetObjectName(uint32_t objectId, TString& name, TString& erro
 }
 
 bool TObjectModule::GetObjectDescriptionList(TNameValueList& result, TString& error) {
-  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
   if (!model.Lock(m_lockTimeoutMs)) {
     error = kLocked;
     return false;
   }
   std::vector<TObjectStore::TObjectView> views;
-  m_core.GetObjectStore().GetObjectViews(views);
+  m_context.GetObjectStore().GetObjectViews(views);
   for (const TObjectStore::TObjectView& view : views) {
     TPropertyRecord record;
     record.AddValue("objectname", view.name);
@@ -409,13 +411,13 @@ bool TObjectModule::GetObjectDescriptionList(TNameValueList& result, TString& er
 
 bool TObjectModule::GetObjectNamesById(const TPtrArray<uint32_t>& ids,
                                        TPropertyRecordList& names, TString& error) {
-  TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
   if (!model.Lock(m_lockTimeoutMs)) {
     error = kLocked;
     return false;
   }
   for (uint32_t id : ids) {
-    const TTavrixObject* object = m_core.GetObjectStore().FindObject(id);
+    const TTavrixObject* object = m_context.GetObjectStore().FindObject(id);
     if (object == nullptr) continue;
     TPropertyRecord record;
     record.AddValue("objectname", object->GetName());

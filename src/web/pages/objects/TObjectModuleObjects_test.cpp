@@ -62,7 +62,7 @@ class TObjectModuleObjectsTest : public ::testing::Test {
   }
 
   TObjectTestModel m_model;
-  TObjectModule m_module{m_model.Core(), kTestTimeoutMs};
+  TObjectModule m_module{m_model.Core().GetPageContext(), kTestTimeoutMs};
 };
 
 TEST_F(TObjectModuleObjectsTest, ListSortColumnsAndStatusGroups) {
@@ -430,7 +430,7 @@ TEST(TObjectModuleCommandTest, ListObjectThroughTheRealModule) {
   struct TFactory : TRecordingCoreFactory {
     using TRecordingCoreFactory::TRecordingCoreFactory;
     std::unique_ptr<IObjectModule> CreateObjectModule(TTavrixCore& core) override {
-      return std::make_unique<TObjectModule>(core, kTestTimeoutMs);
+      return std::make_unique<TObjectModule>(core.GetPageContext(), kTestTimeoutMs);
     }
   } factory(recorder);
   TTavrixCore core(factory);

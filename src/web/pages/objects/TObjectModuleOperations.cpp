@@ -61,15 +61,15 @@ void TObjectModule::GetLogEntryText(TPtrArray<TString>& times, TPtrArray<TString
                                     const TString& operatorLogin, int maximum, int kind) {
   uint32_t filterId = 0;
   {
-    TListLocks operators(m_core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
+    TListLocks operators(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
     if (!operators.Lock(m_lockTimeoutMs)) return;
-    const TOperator* op = m_core.GetOperatorStore().FindOperatorByName(operatorLogin.CStr());
+    const TOperator* op = m_context.GetOperatorStore().FindOperatorByName(operatorLogin.CStr());
     if (op == nullptr) return;
     // Only an operator kept to his own objects is kept to his groups' entries.
     if ((op->GetRights() & kRightOwnObjects) != 0) filterId = op->GetId();
   }
   TXmlSystemLog::TEntryList entries;
-  m_core.GetLogEntries(entries, filterId, kind);
+  m_context.GetLogEntries(entries, filterId, kind);
   int taken = 0;
   for (int i = entries.GetCount() - 1; i >= 0 && taken < maximum; --i, ++taken) {
     const TLogEntry& entry = *entries[i];
@@ -94,7 +94,7 @@ bool TObjectModule::DeleteObjectsAndAgents(const TString& objectIds, const TStri
   std::vector<TRefPtr<TTavrixObject>> owners;
   std::vector<uint32_t> agentIds;
   {
-    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
+    TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
     if (!model.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
@@ -102,7 +102,7 @@ bool TObjectModule::DeleteObjectsAndAgents(const TString& objectIds, const TStri
     std::vector<uint32_t> doomed;
     if (deleteObjects) {
       for (std::string_view item : SplitItems(objectIds.View())) {
-        const TTavrixObject* object = m_core.GetObjectStore().FindObject(LeadingNumber(item));
+        const TTavrixObject* object = m_context.GetObjectStore().FindObject(LeadingNumber(item));
         if (object == nullptr) continue;
         if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
         doomed.push_back(object->GetId());
@@ -113,14 +113,14 @@ bool TObjectModule::DeleteObjectsAndAgents(const TString& objectIds, const TStri
         const size_t underscore = item.find('_');
         if (underscore == std::string_view::npos) continue;
         if (TTavrixObject* object =
-                m_core.GetObjectStore().FindObject(LeadingNumber(item.substr(0, underscore)))) {
+                m_context.GetObjectStore().FindObject(LeadingNumber(item.substr(0, underscore)))) {
           owners.emplace_back(object);
         }
         const uint32_t agentId = LeadingNumber(item.substr(underscore + 1));
         if (agentId != 0) agentIds.push_back(agentId);
       }
     }
-    for (uint32_t id : doomed) m_core.RemoveObject(id);
+    for (uint32_t id : doomed) m_context.RemoveObject(id);
   }
 
   // The manager's removal takes the trees, objects and reports locks itself, so each agent is
@@ -133,16 +133,16 @@ bool TObjectModule::DeleteObjectsAndAgents(const TString& objectIds, const TStri
         if (!object->FindAgent(agentId)) continue;
         if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
       }
-      if (m_core.RemoveAgent(object->GetId(), agentId)) break;
+      if (m_context.RemoveAgent(object->GetId(), agentId)) break;
     }
   }
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return true;
 }
 
 bool TObjectModule::ImportObjects(const TString& text, TString& error) {
   TString report;
-  const bool added = m_core.GetObjectImport().ImportObjects(text.CStr(), false, report);
+  const bool added = m_context.ImportObjects(text.CStr(), false, report);
   error = report;
   return added;
 }
@@ -151,7 +151,7 @@ TRefPtr<TTavrixPlugin> TObjectModule::FindAgentOfObject(uint32_t objectId, uint3
                                                         TString& error) {
   TRefPtr<TTavrixObject> object;
   {
-    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+    TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
     object = TRefPtr<TTavrixObject>(LockAndFindObject(model, objectId, error));
   }
   if (!object) return nullptr;
@@ -179,8 +179,8 @@ bool TObjectModule::TestAgentNow(uint32_t objectId, uint32_t agentId, TString& e
 }
 
 bool TObjectModule::CancelAutoscan() {
-  if (!m_core.GetAutoScan().IsRunning()) return false;
-  m_core.GetAutoScan().Cancel();
+  if (!m_context.IsAutoScanRunning()) return false;
+  m_context.CancelAutoScan();
   return true;
 }
 
@@ -200,21 +200,21 @@ bool TObjectModule::CreateDependencyTree(const TNameValueList& form, uint32_t, T
   }
 
   {
-    TListLocks locks(m_core.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite},
-                                             {TListLocks::kObjects, TListLocks::kWrite}});
+    TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite},
+                                                {TListLocks::kObjects, TListLocks::kWrite}});
     if (!locks.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
     }
     TRefPtr<TDependencyTree> tree;
     if (treeId != 0) {
-      tree = m_core.GetDependencyTreeStore().FindDependencyTree(treeId);
+      tree = m_context.GetDependencyTreeStore().FindDependencyTree(treeId);
       if (!tree) {
         error = kTreeDeleted;
         return false;
       }
     }
-    TTavrixObject* object = m_core.GetObjectStore().FindObject(objectId);
+    TTavrixObject* object = m_context.GetObjectStore().FindObject(objectId);
     if (object == nullptr) {
       error = kObjectDeleted;
       return false;
@@ -242,7 +242,7 @@ bool TObjectModule::CreateDependencyTree(const TNameValueList& form, uint32_t, T
           return false;
         }
         if (agent->IsInDependencyTree() ||
-            m_core.GetDependencyTreeStore().FindDependencyTreeOfAgent(id)) {
+            m_context.GetDependencyTreeStore().FindDependencyTreeOfAgent(id)) {
           error = TString::Formatted(kAgentInTree, agent->GetName().CStr());
           return false;
         }
@@ -252,8 +252,8 @@ bool TObjectModule::CreateDependencyTree(const TNameValueList& form, uint32_t, T
     const bool newTree = !tree;
     if (newTree) {
       tree = MakeRef<TDependencyTree>(std::chrono::duration_cast<std::chrono::seconds>(
-                                           m_core.GetClock().SystemNow().time_since_epoch())
-                                           .count());
+                                          m_context.GetClock().SystemNow().time_since_epoch())
+                                          .count());
       tree->SetId(GetIdCounter().NextId());
       tree->SetName(name);
     }
@@ -277,19 +277,19 @@ bool TObjectModule::CreateDependencyTree(const TNameValueList& form, uint32_t, T
         below->AddNode(node.Get());
       }
     }
-    if (newTree) m_core.GetDependencyTreeStore().AddDependencyTree(tree.Get());
+    if (newTree) m_context.GetDependencyTreeStore().AddDependencyTree(tree.Get());
     for (const TRefPtr<TTavrixPlugin>& agent : chosen) agent->SetInDependencyTreeLocked(true);
   }
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return true;
 }
 
 bool TObjectModule::GetSystemSwitches(bool& testingOff, bool& actionsOff, bool& shuttingDown,
                                       bool& statisticsOff) {
-  if (m_core.IsTestingDisabled()) testingOff = true;
-  if (m_core.AreActionsDisabled()) actionsOff = true;
-  if (!m_core.IsRunning()) shuttingDown = true;
-  if (m_core.IsStatisticsDisabled()) statisticsOff = true;
+  if (m_context.IsTestingDisabled()) testingOff = true;
+  if (m_context.AreActionsDisabled()) actionsOff = true;
+  if (!m_context.IsRunning()) shuttingDown = true;
+  if (m_context.IsStatisticsDisabled()) statisticsOff = true;
   return true;
 }
 
@@ -299,12 +299,12 @@ bool TObjectModule::GetAgentGraphs(uint32_t objectId, uint32_t agentId,
                                    TString& error) {
   TRefPtr<TTavrixObject> object;
   {
-    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+    TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
     if (!model.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
     }
-    object = TRefPtr<TTavrixObject>(m_core.GetObjectStore().FindObject(objectId));
+    object = TRefPtr<TTavrixObject>(m_context.GetObjectStore().FindObject(objectId));
   }
   if (!object) return false;
   TReadGuard own(object->GetLock());
@@ -324,12 +324,12 @@ bool TObjectModule::AddAgentStatisticsFields(uint32_t objectId, uint32_t agentId
                                              TPropertyPageList* pages, TString& error) {
   TRefPtr<TTavrixObject> object;
   {
-    TListLocks model(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+    TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
     if (!model.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
     }
-    object = TRefPtr<TTavrixObject>(m_core.GetObjectStore().FindObject(objectId));
+    object = TRefPtr<TTavrixObject>(m_context.GetObjectStore().FindObject(objectId));
   }
   if (!object) return false;
   TReadGuard own(object->GetLock());

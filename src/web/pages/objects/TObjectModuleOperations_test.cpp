@@ -67,7 +67,7 @@ TEST(TObjectModuleLogTextTest, NewestFirstWithinTheMaximumAndTheGroupFilter) {
     source.operatorGroupId = static_cast<int32_t>(groups[i]);
     core.LogAgentMessage(source, TString::Formatted("m%d", i + 1));
   }
-  TObjectModule module(core, kTestTimeoutMs);
+  TObjectModule module(core.GetPageContext(), kTestTimeoutMs);
   static const struct {
     const char* login;
     int maximum;
@@ -111,7 +111,7 @@ TEST(TObjectModuleLogTextTest, SystemMessageHasASourceOfSeparatorsOnly) {
   TModelTestCore model;
   model.AddOperator("admin");
   model.Core().LogSystemMessage("system text", 0);
-  TObjectModule module(model.Core(), kTestTimeoutMs);
+  TObjectModule module(model.Core().GetPageContext(), kTestTimeoutMs);
   TPtrArray<TString> times, sources, messages;
   TPtrArray<int32_t> groupIds;
   module.GetLogEntryText(times, sources, messages, groupIds, "admin", 1, 1);
@@ -206,7 +206,7 @@ class TObjectModuleOperationsTest : public ::testing::Test {
   }
 
   TObjectTestModel m_model;
-  TObjectModule m_module{m_model.Core(), kTestTimeoutMs};
+  TObjectModule m_module{m_model.Core().GetPageContext(), kTestTimeoutMs};
 };
 
 TEST(TObjectModuleDeleteTest, ObjectAndAgentListsAsATable) {
@@ -236,7 +236,7 @@ TEST(TObjectModuleDeleteTest, ObjectAndAgentListsAsATable) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     TObjectTestModel model;
-    TObjectModule module(model.Core(), kTestTimeoutMs);
+    TObjectModule module(model.Core().GetPageContext(), kTestTimeoutMs);
     const auto id = [&](const std::string& word) -> std::string {
       static const char* const kHosts[] = {"alpha", "maint", "dark", "lost"};
       for (const char* host : kHosts) {
@@ -459,7 +459,7 @@ TEST(TObjectModuleTestNowTest, AgentIsDueAtTheNextTickOnTheFakeClock) {
           .count());
   agent->SetLastTestTime(now);
   ASSERT_FALSE(model.Core().IsAgentDue(*agent));
-  TObjectModule module(model.Core(), kTestTimeoutMs);
+  TObjectModule module(model.Core().GetPageContext(), kTestTimeoutMs);
   static const struct {
     bool knownObject;
     bool knownAgent;
@@ -503,7 +503,7 @@ TEST(TObjectModuleGraphsTest, ChartsImagesSizesAndRecordsInStep) {
     }
   }
   ASSERT_GT(bound, 0);
-  TObjectModule module(model.Core(), kTestTimeoutMs);
+  TObjectModule module(model.Core().GetPageContext(), kTestTimeoutMs);
   TPtrArray<std::vector<uint8_t>> images;
   TPtrArray<uint32_t> sizes;
   TNameValueList records;

@@ -30,7 +30,7 @@ constexpr uint32_t kTestTimeoutMs = 100;
 class TObjectModuleTest : public ::testing::Test {
  protected:
   TObjectTestModel m_model;
-  TObjectModule m_module{m_model.Core(), kTestTimeoutMs};
+  TObjectModule m_module{m_model.Core().GetPageContext(), kTestTimeoutMs};
 };
 
 TEST_F(TObjectModuleTest, AgentListFiltersByStatusMask) {
@@ -518,7 +518,7 @@ TEST(TObjectModuleAbsentTest, ForwardersNameTheMissingModule) {
     }
   } factory(recorder);
   TTavrixCore core(factory);
-  TObjectModule module(core, kTestTimeoutMs);
+  TObjectModule module(core.GetPageContext(), kTestTimeoutMs);
   static const struct {
     const char* name;
     const char* error;
@@ -547,7 +547,7 @@ TEST(TObjectModuleAbsentTest, ForwardersNameTheMissingModule) {
 // Both lists on four threads while another thread adds, removes and re-tests agents: the
 // thread-sanitizer pass runs this too.
 TEST_F(TObjectModuleTest, ListsRunBesideChangesOfTheModel) {
-  TObjectModule module(m_model.Core(), TTavrixCore::kLockTimeoutMs);
+  TObjectModule module(m_model.Core().GetPageContext(), TTavrixCore::kLockTimeoutMs);
   std::atomic<bool> stop{false};
   std::atomic<int> failures{0};
   std::vector<std::thread> readers;

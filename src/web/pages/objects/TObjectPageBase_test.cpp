@@ -31,7 +31,7 @@ class TCheckingModule final : public TObjectModule {
 
 TEST(TObjectPageBaseTest, RecordsAddressedByIdAreCheckedForTheOwnObjectsRight) {
   TObjectTestModel model;
-  TCheckingModule module(model.Core(), 100);
+  TCheckingModule module(model.Core().GetPageContext(), 100);
   TPageCapture capture;
   capture.SetObjectModule(&module);
   capture.AddOperator("own", "pw", TObjectPages::kRightOwnObjects | TObjectPages::kRightObjectRead);
@@ -77,7 +77,7 @@ TEST(TObjectPageBaseTest, RecordsAddressedByIdAreCheckedForTheOwnObjectsRight) {
 // Without a page of its own the module leaves the request to the server's 404.
 TEST(TObjectPageBaseTest, CommandsWithoutAPageAnswerNotFound) {
   TObjectTestModel model;
-  TObjectModule module(model.Core(), 100);
+  TObjectModule module(model.Core().GetPageContext(), 100);
   TPageCapture capture;
   capture.SetObjectModule(&module);
   capture.AddOperator("own", "pw", 0xFFFFFFFF);

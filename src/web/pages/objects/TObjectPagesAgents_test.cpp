@@ -117,7 +117,7 @@ class TObjectPagesAgentsTest : public ::testing::Test {
   }
 
   TObjectTestModel m_model;
-  TObjectModule m_module{m_model.Core(), 200};
+  TObjectModule m_module{m_model.Core().GetPageContext(), 200};
   TPageCapture m_capture;
 };
 

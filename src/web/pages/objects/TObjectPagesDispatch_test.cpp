@@ -372,7 +372,7 @@ class TObjectPagesDispatchTest : public ::testing::Test {
   }
 
   TObjectTestModel m_model;
-  TRecordingPages m_pages{m_model.Core(), 100};
+  TRecordingPages m_pages{m_model.Core().GetPageContext(), 100};
   TPageCapture m_capture;
   std::string m_session;
 };

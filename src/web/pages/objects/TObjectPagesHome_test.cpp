@@ -43,7 +43,8 @@ Names Column(const TTemplateLoopRow& scope, const char* loop, const char* name) 
 // The manager's tips, as the program makes them, on the manager's clock.
 class THomeModule final : public TObjectModule {
  public:
-  explicit THomeModule(TTavrixCore& core) : TObjectModule(core, 200), m_tips(&core) {
+  explicit THomeModule(TTavrixCore& core)
+      : TObjectModule(core.GetPageContext(), 200), m_tips(&core.GetPageContext()) {
     m_tips.LoadTips();
   }
   bool GetTipOfTheDay(TTip& tip) override { return m_tips.GetRandomTip(tip); }

@@ -38,7 +38,8 @@ Names Column(const TTemplateLoopRow& scope, const char* loop, const char* name) 
 // manager (the settings module that answers it elsewhere is absent here).
 class TImportObjectModule : public TObjectModule {
  public:
-  TImportObjectModule(TTavrixCore& core) : TObjectModule(core, 200), m_core(core) {}
+  TImportObjectModule(TTavrixCore& core)
+      : TObjectModule(core.GetPageContext(), 200), m_core(core) {}
   bool ImportObjects(const TString& text, TString& error) override {
     imported.push_back(text.Str());
     if (text.Str() == "refuse") {

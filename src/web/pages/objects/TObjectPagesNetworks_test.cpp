@@ -68,7 +68,7 @@ class TObjectPagesNetworksTest : public ::testing::Test {
   }
 
   TObjectTestModel m_model;
-  TObjectModule m_module{m_model.Core(), 200};
+  TObjectModule m_module{m_model.Core().GetPageContext(), 200};
   TPageCapture m_capture;
 };
 

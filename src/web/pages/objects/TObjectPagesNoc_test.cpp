@@ -90,7 +90,7 @@ class TObjectPagesNocTest : public ::testing::Test {
 
   TTimeZoneGuard m_zone{"UTC"};
   TObjectTestModel m_model{TModelTestCore::TOptions{true, true, false}};
-  TCannedNocModule m_module{m_model.Core(), 200};
+  TCannedNocModule m_module{m_model.Core().GetPageContext(), 200};
   TPageCapture m_capture;
 };
 

@@ -110,7 +110,7 @@ class TObjectPagesObjectsTest : public ::testing::Test {
   std::string Net(int index) { return std::to_string(m_model.NetworkId(index)); }
 
   TObjectTestModel m_model;
-  TTestObjectModule m_module{m_model.Core(), 200};
+  TTestObjectModule m_module{m_model.Core().GetPageContext(), 200};
   TPageCapture m_capture;
   std::string m_admin;
 };

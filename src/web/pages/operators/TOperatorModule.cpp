@@ -2,12 +2,12 @@
 
 #include <string>
 
+#include "core/TInitSettings.h"
 #include "core/TListLocks.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
 #include "core/TOperatorStore.h"
 #include "core/TPasswordHash.h"
-#include "core/TTavrixCore.h"
 
 namespace ov {
 namespace {
@@ -34,7 +34,7 @@ bool TOperatorModule::Login(const TString& name, const TString& password, TLogin
                             TString& error) {
   TOperator op;
   const TOperatorStore::TCopy copied =
-      m_core.GetOperatorStore().CopyOperatorByName(name, m_lockTimeoutMs, op);
+      m_context.GetOperatorStore().CopyOperatorByName(name, m_lockTimeoutMs, op);
   if (copied == TOperatorStore::TCopy::kLocked) {
     error = kLocked;
     return false;
@@ -60,7 +60,7 @@ bool TOperatorModule::Login(const TString& name, const TString& password, TLogin
 uint32_t TOperatorModule::GetOperatorRights(const TString& name, TString& error,
                                             bool waitWithoutLimit) {
   TOperator op;
-  switch (m_core.GetOperatorStore().CopyOperatorByName(
+  switch (m_context.GetOperatorStore().CopyOperatorByName(
       name, waitWithoutLimit ? TReadWriteLock::kInfinite : m_lockTimeoutMs, op)) {
     case TOperatorStore::TCopy::kLocked:
       error = kLocked;
@@ -76,14 +76,14 @@ uint32_t TOperatorModule::GetOperatorRights(const TString& name, TString& error,
 
 bool TOperatorModule::OperatorExists(const TString& name) {
   TOperator op;
-  return m_core.GetOperatorStore().CopyOperatorByName(name, m_lockTimeoutMs, op) ==
+  return m_context.GetOperatorStore().CopyOperatorByName(name, m_lockTimeoutMs, op) ==
          TOperatorStore::TCopy::kCopied;
 }
 
 bool TOperatorModule::CheckQuickLoginKey(const TString& name, const TString& key) {
   TOperator copy;
   const TOperatorStore::TCopy copied =
-      m_core.GetOperatorStore().CopyOperatorByName(name, m_lockTimeoutMs, copy);
+      m_context.GetOperatorStore().CopyOperatorByName(name, m_lockTimeoutMs, copy);
   if (copied == TOperatorStore::TCopy::kLocked) return false;
   if (copied != TOperatorStore::TCopy::kCopied || !copy.HasQuickLoginKey()) {
     TPasswordHash::VerifyKey(key, DecoyKeyHash());
@@ -95,7 +95,7 @@ bool TOperatorModule::CheckQuickLoginKey(const TString& name, const TString& key
 bool TOperatorModule::OperatorHasRight(uint32_t operatorId, uint32_t rights, TString& error) {
   TOperator op;
   const TOperatorStore::TCopy copied =
-      m_core.GetOperatorStore().CopyOperator(operatorId, m_lockTimeoutMs, op);
+      m_context.GetOperatorStore().CopyOperator(operatorId, m_lockTimeoutMs, op);
   if (copied == TOperatorStore::TCopy::kLocked) error = kLocked;
   return copied == TOperatorStore::TCopy::kCopied && (op.GetRights() & rights) != 0;
 }
@@ -104,7 +104,7 @@ bool TOperatorModule::OperatorHasRightByName(const TString& login, uint32_t righ
                                              TString& error) {
   TOperator op;
   const TOperatorStore::TCopy copied =
-      m_core.GetOperatorStore().CopyOperatorByName(login, m_lockTimeoutMs, op);
+      m_context.GetOperatorStore().CopyOperatorByName(login, m_lockTimeoutMs, op);
   if (copied == TOperatorStore::TCopy::kLocked) error = kLocked;
   return copied == TOperatorStore::TCopy::kCopied && (op.GetRights() & rights) != 0;
 }
@@ -112,18 +112,18 @@ bool TOperatorModule::OperatorHasRightByName(const TString& login, uint32_t righ
 int64_t TOperatorModule::GetOperatorIdByName(const TString& login, TString& error) {
   TOperator op;
   const TOperatorStore::TCopy copied =
-      m_core.GetOperatorStore().CopyOperatorByName(login, m_lockTimeoutMs, op);
+      m_context.GetOperatorStore().CopyOperatorByName(login, m_lockTimeoutMs, op);
   if (copied == TOperatorStore::TCopy::kLocked) error = kLocked;
   return copied == TOperatorStore::TCopy::kCopied ? static_cast<int64_t>(op.GetId()) : -1;
 }
 
 bool TOperatorModule::GetGroup(uint32_t groupId, TNameValueList& result, TString& error) {
-  TListLocks guard(m_core.GetListLocks(), {{TListLocks::kOperatorGroups, TListLocks::kRead}});
+  TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperatorGroups, TListLocks::kRead}});
   if (!guard.Lock(m_lockTimeoutMs)) {
     error = kLocked;
     return false;
   }
-  const TOperatorGroup* group = m_core.GetOperatorStore().FindOperatorGroup(groupId);
+  const TOperatorGroup* group = m_context.GetOperatorStore().FindOperatorGroup(groupId);
   if (group == nullptr) {
     error = "Group not found";
     return false;
@@ -132,7 +132,7 @@ bool TOperatorModule::GetGroup(uint32_t groupId, TNameValueList& result, TString
   result.AddPair("groupdescription", group->GetDescription());
   result.AddPair("groupid", TString::Formatted("%u", group->GetId()));
   result.AddPair("default",
-                 groupId == m_core.GetOperatorStore().GetDefaultOperatorGroupId() ? "1" : "0");
+                 groupId == m_context.GetOperatorStore().GetDefaultOperatorGroupId() ? "1" : "0");
   result.AddPair("leaderid", TString::Formatted("%u", group->GetLeaderId()));
   for (int i = 0; i < group->GetOperatorIds().GetCount(); ++i) {
     result.AddPair("operatorid", TString::Formatted("%u", group->GetOperatorIds().GetAt(i)));

@@ -8,20 +8,19 @@
 #include <cstdint>
 
 #include "core/IOperatorModule.h"
+#include "core/IPageContext.h"
 #include "web/TOperatorLoginCheck.h"
 #include "web/pages/operators/TOperatorPages.h"
 
 namespace ov {
-
-class TTavrixCore;
 
 class TOperatorModule final : public TOperatorPages,
                               public IOperatorModule,
                               public TOperatorLoginCheck {
  public:
   // `lockTimeoutMs`: how long an operation waits for a list lock (tests shorten it).
-  explicit TOperatorModule(TTavrixCore& core, uint32_t lockTimeoutMs = kDefaultLockTimeoutMs)
-      : m_core(core), m_lockTimeoutMs(lockTimeoutMs) {}
+  explicit TOperatorModule(IPageContext& context, uint32_t lockTimeoutMs = kDefaultLockTimeoutMs)
+      : m_context(context), m_lockTimeoutMs(lockTimeoutMs) {}
 
   // ---- The login check ----
   // The stored password hash is verified after the operators lock is given back (a decoy
@@ -46,7 +45,7 @@ class TOperatorModule final : public TOperatorPages,
  private:
   static constexpr uint32_t kDefaultLockTimeoutMs = 9000;
 
-  TTavrixCore& m_core;
+  IPageContext& m_context;
   const uint32_t m_lockTimeoutMs;
 };
 

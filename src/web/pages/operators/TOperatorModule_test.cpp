@@ -1,6 +1,6 @@
-// The operator module's login check and rights look-ups on a test manager: exact names and
-// passwords, empty and never-set passwords, a held operators lock, two operators of one
-// name, rights by id and name, deleted operators and the quick-login key.
+// The operator module's login check and rights look-ups over a fake page context (no
+// manager): exact names and passwords, empty and never-set passwords, a held operators lock,
+// two operators of one name, rights by id and name, deleted operators and the quick-login key.
 #include "web/pages/operators/TOperatorModule.h"
 
 #include <gtest/gtest.h>
@@ -10,16 +10,16 @@
 #include "core/TListLocks.h"
 #include "core/TOperator.h"
 #include "core/TPasswordHash.h"
-#include "core/TTavrixCore.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TWriteGuard.h"
+#include "testing/TFakePageContext.h"
 #include "testing/THeldLock.h"
-#include "testing/TModelTestCore.h"
 
 namespace ov {
 namespace {
 
 constexpr uint32_t kShortLockMs = 50;
+constexpr uint32_t kLockTimeoutMs = 9000;
 
 class TOperatorModuleTest : public ::testing::Test {
  protected:
@@ -29,7 +29,7 @@ class TOperatorModuleTest : public ::testing::Test {
     if (password != nullptr) op->SetPassword(password);
     op->SetRights(rights);
     TWriteGuard operators(Core().GetOperatorStore().GetOperatorLock());
-    EXPECT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
+    EXPECT_TRUE(operators.Lock(kLockTimeoutMs));
     EXPECT_TRUE(Core().GetOperatorStore().AddOperator(op.Get()));
     return op.Get();
   }
@@ -41,19 +41,20 @@ class TOperatorModuleTest : public ::testing::Test {
     op->SetRights(rights);
     op->SetId(GetIdCounter().NextId());
     TWriteGuard operators(Core().GetOperatorStore().GetOperatorLock());
-    EXPECT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
+    EXPECT_TRUE(operators.Lock(kLockTimeoutMs));
     Core().GetOperatorStore().AddLoadedOperator(op.Get());
   }
   void DeleteOperator(uint32_t id) {
     TListLocks locks(Core().GetListLocks(), {{TListLocks::kOperators, TListLocks::kWrite},
                                              {TListLocks::kOperatorGroups, TListLocks::kWrite}});
-    ASSERT_TRUE(locks.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().DeleteOperator(id);
+    ASSERT_TRUE(locks.Lock(kLockTimeoutMs));
+    // What the module sees of the manager's delete: the operator gone from the store.
+    ASSERT_TRUE(Core().GetOperatorStore().RemoveOperator(id));
   }
-  TTavrixCore& Core() { return m_model.Core(); }
+  TFakePageContext& Core() { return m_context; }
 
-  TModelTestCore m_model;
-  TOperatorModule m_module{m_model.Core(), kShortLockMs};
+  TFakePageContext m_context;
+  TOperatorModule m_module{m_context, kShortLockMs};
 };
 
 TEST_F(TOperatorModuleTest, LoginTable) {
@@ -186,7 +187,7 @@ TEST_F(TOperatorModuleTest, QuickLoginKey) {
 
 TEST_F(TOperatorModuleTest, GroupOfOtherModules) {
   const uint32_t member = AddOperator("member", "pw", 0)->GetId();
-  const uint32_t group = m_model.AddOperatorGroup("ops", {member});
+  const uint32_t group = m_context.AddOperatorGroup("ops", {member});
   TNameValueList result;
   TString error;
   ASSERT_TRUE(m_module.GetGroup(group, result, error)) << error.Str();

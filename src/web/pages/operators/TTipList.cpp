@@ -4,7 +4,8 @@
 #include <random>
 #include <string_view>
 
-#include "core/TTavrixCore.h"
+#include "core/IPageContext.h"
+#include "core/TInitSettings.h"
 #include "foundation/Escaping.h"
 #include "platform/Clock.h"
 
@@ -213,8 +214,8 @@ void TTipList::AddTip(const char* title, const char* text, const char* link) {
 TString TTipList::MakeLink(const TString& stored) const {
   const bool feedback = stored == kFeedbackLink;
   if (!feedback && stored != kTutorialsLink) return stored;
-  if (m_core == nullptr) return TString();
-  const TInitSettings& settings = m_core->GetInitSettings();
+  if (m_context == nullptr) return TString();
+  const TInitSettings& settings = m_context->GetInitSettings();
   const TString& url = feedback ? settings.GetTipFeedbackUrl() : settings.GetTipTutorialsUrl();
   if (!IsWebAddress(url.View())) return TString();
   return TString("<a href=\"") + HtmlEscape(url.View()) + "\" target=\"_blank\">Click here</a>" +
@@ -223,7 +224,8 @@ TString TTipList::MakeLink(const TString& stored) const {
 
 bool TTipList::GetRandomTip(TTip& tip) const {
   if (m_tips.GetCount() == 0) return false;
-  const platform::Clock& clock = m_core != nullptr ? m_core->GetClock() : platform::Clock::Real();
+  const platform::Clock& clock =
+      m_context != nullptr ? m_context->GetClock() : platform::Clock::Real();
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
                            clock.SystemNow().time_since_epoch())
                            .count();

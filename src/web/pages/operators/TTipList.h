@@ -10,12 +10,12 @@
 
 namespace ov {
 
-class TTavrixCore;
+class IPageContext;
 
 class TTipList final : public ITipList {
  public:
-  // `core` gives the clock and init.cfg; null: the system clock and no web-site links.
-  explicit TTipList(const TTavrixCore* core = nullptr) : m_core(core) {}
+  // `context` gives the clock and init.cfg; null: the system clock and no web-site links.
+  explicit TTipList(const IPageContext* context = nullptr) : m_context(context) {}
 
   // Appends the built-in tips, in their order.
   void LoadTips() override;
@@ -36,7 +36,7 @@ class TTipList final : public ITipList {
   static constexpr const char* kTutorialsLink = "$tutorials";
   TString MakeLink(const TString& stored) const;
 
-  const TTavrixCore* m_core;
+  const IPageContext* m_context;
   TPtrArray<TTip> m_tips;
 };
 

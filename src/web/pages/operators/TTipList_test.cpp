@@ -50,7 +50,7 @@ TEST(TTipListTest, OneTipPerSecondOfTheManagersClock) {
   TModelTestCore::TOptions options;
   options.fakeClock = true;
   TModelTestCore model(options);
-  TTipList list(&model.Core());
+  TTipList list(&model.Core().GetPageContext());
   list.LoadTips();
   TTip first;
   TTip again;
@@ -77,7 +77,7 @@ TEST(TTipListTest, WebSiteLinksComeFromInitCfg) {
          << "tip_tutorials_url=javascript:alert(1)\n";
   }
   model.MakeCore();
-  TTipList list(&model.Core());
+  TTipList list(&model.Core().GetPageContext());
   list.AddTip("Feedback", "text", "$feedback");
   TTip tip;
   ASSERT_TRUE(list.GetRandomTip(tip));
@@ -86,7 +86,7 @@ TEST(TTipListTest, WebSiteLinksComeFromInitCfg) {
             "Click here</a> to send us your feedback");
 
   // Not a web address: no link.
-  TTipList tutorials(&model.Core());
+  TTipList tutorials(&model.Core().GetPageContext());
   tutorials.AddTip("Tutorials", "text", "$tutorials");
   ASSERT_TRUE(tutorials.GetRandomTip(tip));
   EXPECT_TRUE(tip.link.IsEmpty());

@@ -4,9 +4,12 @@
 #include <chrono>
 #include <utility>
 
+#include "core/IHttpServer.h"
 #include "core/IObjectModule.h"
 #include "core/IOperatorModule.h"
 #include "core/IReportModule.h"
+#include "core/IScheduler.h"
+#include "core/ITipList.h"
 #include "core/TListLocks.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TPropertyRecord.h"
@@ -137,25 +140,25 @@ Module* Target(Module* module, TString& error) {
 
 }  // namespace
 
-TSettingsModule::TSettingsModule(TTavrixCore& core, uint32_t lockTimeoutMs)
-    : m_core(core), m_lockTimeoutMs(lockTimeoutMs) {}
+TSettingsModule::TSettingsModule(IPageContext& context, uint32_t lockTimeoutMs)
+    : m_context(context), m_lockTimeoutMs(lockTimeoutMs) {}
 
 TTime TSettingsModule::GetCurrentTime() {
   return TTime(
-      static_cast<int64_t>(std::chrono::system_clock::to_time_t(m_core.GetClock().SystemNow())));
+      static_cast<int64_t>(std::chrono::system_clock::to_time_t(m_context.GetClock().SystemNow())));
 }
 
 bool TSettingsModule::GetActionLists(TNameValueList& result, int sortColumn, TString& error) {
   std::vector<TPropertyRecord> records;
   {
-    TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
+    TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
     if (!locks.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
     }
-    const uint32_t defaultId = m_core.GetActionListStore().GetDefaultActionListId();
-    for (int i = 0; i < m_core.GetActionListStore().GetActionListCount(); ++i) {
-      const TAlarmActionList* list = m_core.GetActionListStore().GetActionList(i);
+    const uint32_t defaultId = m_context.GetActionListStore().GetDefaultActionListId();
+    for (int i = 0; i < m_context.GetActionListStore().GetActionListCount(); ++i) {
+      const TAlarmActionList* list = m_context.GetActionListStore().GetActionList(i);
       if (list == nullptr) continue;
       TPropertyRecord record;
       record.AddValue("name", list->GetName());
@@ -170,23 +173,23 @@ bool TSettingsModule::GetActionLists(TNameValueList& result, int sortColumn, TSt
 }
 
 bool TSettingsModule::GetActionList(uint32_t listId, TNameValueList& result, TString& error) {
-  TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
+  TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
   const TAlarmActionList* list = LockAndFind(
-      locks, [&] { return m_core.GetActionListStore().FindActionList(listId); }, kListDeleted,
+      locks, [&] { return m_context.GetActionListStore().FindActionList(listId); }, kListDeleted,
       error);
   if (list == nullptr) return false;
   result.AddPair("id", static_cast<int>(list->GetId()));
   result.AddPair("name", list->GetName());
   result.AddPair("description", list->GetDescription());
   result.AddPair("default",
-                 list->GetId() == m_core.GetActionListStore().GetDefaultActionListId() ? 1 : 0);
+                 list->GetId() == m_context.GetActionListStore().GetDefaultActionListId() ? 1 : 0);
   return true;
 }
 
 bool TSettingsModule::GetActionListView(uint32_t listId, TNameValueList& result, TString& error) {
-  TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
+  TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
   const TAlarmActionList* list = LockAndFind(
-      locks, [&] { return m_core.GetActionListStore().FindActionList(listId); }, kListDeleted,
+      locks, [&] { return m_context.GetActionListStore().FindActionList(listId); }, kListDeleted,
       error);
   if (list == nullptr) return false;
   // The first reset in list order brings the alarm count back to the start.
@@ -224,9 +227,9 @@ bool TSettingsModule::GetActionListView(uint32_t listId, TNameValueList& result,
 }
 
 uint32_t TSettingsModule::GetNextActionPosition(uint32_t listId, TString& error) {
-  TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
+  TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
   const TAlarmActionList* list = LockAndFind(
-      locks, [&] { return m_core.GetActionListStore().FindActionList(listId); }, kListDeleted,
+      locks, [&] { return m_context.GetActionListStore().FindActionList(listId); }, kListDeleted,
       error);
   if (list == nullptr) return 0;
   uint32_t highest = 0;
@@ -242,13 +245,13 @@ bool TSettingsModule::CreateActionList(uint32_t& listId, const TString& name,
                                        const TString& description, bool makeDefault,
                                        TString& error) {
   {
-    TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite}});
+    TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite}});
     if (!locks.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
     }
-    for (int i = 0; i < m_core.GetActionListStore().GetActionListCount(); ++i) {
-      const TAlarmActionList* other = m_core.GetActionListStore().GetActionList(i);
+    for (int i = 0; i < m_context.GetActionListStore().GetActionListCount(); ++i) {
+      const TAlarmActionList* other = m_context.GetActionListStore().GetActionList(i);
       if (other != nullptr && other->GetId() != listId && other->GetName() == name) {
         error = kNameTaken;
         return false;
@@ -256,7 +259,7 @@ bool TSettingsModule::CreateActionList(uint32_t& listId, const TString& name,
     }
     if (listId != 0) {
       // Another operator may have deleted the list after this form was opened.
-      TAlarmActionList* list = m_core.GetActionListStore().FindActionList(listId);
+      TAlarmActionList* list = m_context.GetActionListStore().FindActionList(listId);
       if (list == nullptr) {
         error = kListDeleted;
         return false;
@@ -268,31 +271,31 @@ bool TSettingsModule::CreateActionList(uint32_t& listId, const TString& name,
       list->SetId(GetIdCounter().NextId());
       list->SetName(name);
       list->SetDescription(description);
-      m_core.GetActionListStore().AddActionList(list);
+      m_context.GetActionListStore().AddActionList(list);
       listId = list->GetId();
     }
-    if (makeDefault) m_core.GetActionListStore().SetDefaultActionListId(listId);
+    if (makeDefault) m_context.GetActionListStore().SetDefaultActionListId(listId);
   }
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return true;
 }
 
 bool TSettingsModule::MakeDefaultActionList(uint32_t listId, TString& error) {
   {
-    TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite}});
+    TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite}});
     if (LockAndFind(
-            locks, [&] { return m_core.GetActionListStore().FindActionList(listId); },
+            locks, [&] { return m_context.GetActionListStore().FindActionList(listId); },
             kActionListDeleted, error) == nullptr) {
       return false;
     }
-    m_core.GetActionListStore().SetDefaultActionListId(listId);
+    m_context.GetActionListStore().SetDefaultActionListId(listId);
   }
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return true;
 }
 
 bool TSettingsModule::CanDeleteActionList(uint32_t listId, TString& error) {
-  if (listId == m_core.GetActionListStore().GetDefaultActionListId()) {
+  if (listId == m_context.GetActionListStore().GetDefaultActionListId()) {
     error = kDefaultListKept;
     return false;
   }
@@ -301,36 +304,36 @@ bool TSettingsModule::CanDeleteActionList(uint32_t listId, TString& error) {
 
 bool TSettingsModule::DeleteActionList(uint32_t listId, TString& error) {
   {
-    TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite},
-                                             {TListLocks::kObjects, TListLocks::kWrite}});
+    TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite},
+                                                {TListLocks::kObjects, TListLocks::kWrite}});
     if (!locks.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
     }
     // The default's mark goes to the list that stands in for it, so the pages show a default
     // and the confirmation page keeps guarding it.
-    if (listId == m_core.GetActionListStore().GetDefaultActionListId() &&
-        m_core.GetActionListStore().FindActionList(listId) != nullptr) {
-      for (int i = 0; i < m_core.GetActionListStore().GetActionListCount(); ++i) {
-        const TAlarmActionList* other = m_core.GetActionListStore().GetActionList(i);
+    if (listId == m_context.GetActionListStore().GetDefaultActionListId() &&
+        m_context.GetActionListStore().FindActionList(listId) != nullptr) {
+      for (int i = 0; i < m_context.GetActionListStore().GetActionListCount(); ++i) {
+        const TAlarmActionList* other = m_context.GetActionListStore().GetActionList(i);
         if (other != nullptr && other->GetId() != listId) {
-          m_core.GetActionListStore().SetDefaultActionListId(other->GetId());
+          m_context.GetActionListStore().SetDefaultActionListId(other->GetId());
           break;
         }
       }
     }
-    m_core.DeleteActionList(listId);
+    m_context.DeleteActionList(listId);
     locks.Unlock(TListLocks::kActionLists);
   }
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return true;
 }
 
 bool TSettingsModule::DeleteAction(uint32_t listId, uint32_t actionId, TString& error) {
   {
-    TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite}});
+    TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite}});
     TAlarmActionList* list = LockAndFind(
-        locks, [&] { return m_core.GetActionListStore().FindActionList(listId); },
+        locks, [&] { return m_context.GetActionListStore().FindActionList(listId); },
         kActionListDeleted, error);
     if (list == nullptr) return false;
     int index = -1;
@@ -344,7 +347,7 @@ bool TSettingsModule::DeleteAction(uint32_t listId, uint32_t actionId, TString& 
     }
     list->RemoveAction(index);
   }
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return true;
 }
 
@@ -352,13 +355,13 @@ bool TSettingsModule::GetDependencyTreeList(TNameValueList& result, int sortColu
                                             TString& error) {
   std::vector<TPropertyRecord> records;
   {
-    TListLocks locks(m_core.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kRead}});
+    TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kRead}});
     if (!locks.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
     }
-    for (int i = 0; i < m_core.GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
-      const TRefPtr<TDependencyTree> tree = m_core.GetDependencyTreeStore().GetDependencyTree(i);
+    for (int i = 0; i < m_context.GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
+      const TRefPtr<TDependencyTree> tree = m_context.GetDependencyTreeStore().GetDependencyTree(i);
       if (!tree) continue;
       TPropertyRecord record;
       record.AddValue("name", tree->GetName());
@@ -372,24 +375,24 @@ bool TSettingsModule::GetDependencyTreeList(TNameValueList& result, int sortColu
 }
 
 bool TSettingsModule::GetReportList(TNameValueList& result, TString& error) {
-  IReportModule* reports = Target(m_core.GetReportModule(), error);
+  IReportModule* reports = Target(m_context.GetReportModule(), error);
   return reports != nullptr && reports->GetReportList(result, 0, error);
 }
 
 bool TSettingsModule::GetOperatorList(TNameValueList& result, TString& error) {
-  IOperatorModule* operators = Target(m_core.GetOperatorModule(), error);
+  IOperatorModule* operators = Target(m_context.GetOperatorModule(), error);
   return operators != nullptr && operators->GetOperatorList(result, 0, error);
 }
 
 bool TSettingsModule::GetGroupList(TNameValueList& result, TString& error) {
-  IOperatorModule* operators = Target(m_core.GetOperatorModule(), error);
+  IOperatorModule* operators = Target(m_context.GetOperatorModule(), error);
   return operators != nullptr && operators->GetGroupList(result, 0, error);
 }
 
 bool TSettingsModule::GetAgentList(TNameValueList& result, int, int sortColumn,
                                    const TString& operatorLogin, bool ownObjectsOnly, bool further,
                                    TString& error) {
-  IObjectModule* objects = Target(m_core.GetObjectModule(), error);
+  IObjectModule* objects = Target(m_context.GetObjectModule(), error);
   return objects != nullptr && objects->GetAgentList(result, 0, operatorLogin, ownObjectsOnly,
                                                      sortColumn, further, error);
 }
@@ -397,45 +400,45 @@ bool TSettingsModule::GetAgentList(TNameValueList& result, int, int sortColumn,
 bool TSettingsModule::GetObjectList(TNameValueList& result, const TString& operatorLogin,
                                     bool ownObjectsOnly, int sortIndex, int further,
                                     TString& error) {
-  IObjectModule* objects = Target(m_core.GetObjectModule(), error);
+  IObjectModule* objects = Target(m_context.GetObjectModule(), error);
   // True for a failure: the object module answers 0 for success.
   return objects == nullptr || objects->GetObjectList(result, operatorLogin, ownObjectsOnly,
                                                       sortIndex, error, 0, further) != 0;
 }
 
 bool TSettingsModule::GetNetworkList(TNameValueList& result, int flag, TString& error) {
-  IObjectModule* objects = Target(m_core.GetObjectModule(), error);
+  IObjectModule* objects = Target(m_context.GetObjectModule(), error);
   return objects != nullptr && objects->GetNetworkList(result, flag, error, 0);
 }
 
 bool TSettingsModule::GetObjectDescriptionList(TNameValueList& result, TString& error) {
-  IObjectModule* objects = Target(m_core.GetObjectModule(), error);
+  IObjectModule* objects = Target(m_context.GetObjectModule(), error);
   return objects != nullptr && objects->GetObjectDescriptionList(result, error);
 }
 
 bool TSettingsModule::GetObjectNamesById(const TPtrArray<uint32_t>& ids, TPropertyRecordList& names,
                                          TString& error) {
-  IObjectModule* objects = Target(m_core.GetObjectModule(), error);
+  IObjectModule* objects = Target(m_context.GetObjectModule(), error);
   return objects != nullptr && objects->GetObjectNamesById(ids, names, error);
 }
 
 bool TSettingsModule::GetObjectAgentList(const TPtrArray<uint32_t>& agentIds,
                                          TNameValueList& result, TString& error) {
-  IObjectModule* objects = Target(m_core.GetObjectModule(), error);
+  IObjectModule* objects = Target(m_context.GetObjectModule(), error);
   return objects != nullptr && objects->GetObjectAgentList(agentIds, result, error);
 }
 
 bool TSettingsModule::DeleteObjectsAndAgents(const TString& objectIds, const TString& agents,
                                              const TString& operatorLogin, uint32_t access,
                                              bool ownObjectsOnly, TString& error) {
-  IObjectModule* objects = Target(m_core.GetObjectModule(), error);
+  IObjectModule* objects = Target(m_context.GetObjectModule(), error);
   return objects != nullptr && objects->DeleteObjectsAndAgents(objectIds, agents, operatorLogin,
                                                                access, ownObjectsOnly, error);
 }
 
 bool TSettingsModule::GetGraphInputList(TNameValueList& result, TString& error, int first,
                                         int second) {
-  IReportModule* reports = Target(m_core.GetReportModule(), error);
+  IReportModule* reports = Target(m_context.GetReportModule(), error);
   return reports != nullptr && reports->GetGraphInputList(result, error, first, second);
 }
 

@@ -13,9 +13,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/IPageContext.h"
 #include "core/ISettingsModule.h"
+#include "core/TActionListStore.h"
+#include "core/TDependencyTreeStore.h"
 #include "core/TListLocks.h"
-#include "core/TTavrixCore.h"
+#include "core/TObjectStore.h"
+#include "core/TOperatorStore.h"
+#include "core/TProgramSettings.h"
+#include "core/TReportStore.h"
 #include "web/pages/settings/TSettingsPages.h"
 
 namespace ov {
@@ -36,8 +42,10 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
   static constexpr const char* kNodeDeleted = "Node has been deleted";
   static constexpr const char* kParentNodeDeleted = "Parent node has been deleted";
 
+  // The manager's list-lock time-out (kLockTimeoutMs), the wait unless a test shortens it.
+  static constexpr uint32_t kDefaultLockTimeoutMs = 9000;
   // `lockTimeoutMs` bounds every wait for a lock (the manager's usual 9000 ms).
-  explicit TSettingsModule(TTavrixCore& core, uint32_t lockTimeoutMs = TTavrixCore::kLockTimeoutMs);
+  explicit TSettingsModule(IPageContext& context, uint32_t lockTimeoutMs = kDefaultLockTimeoutMs);
 
   // The manager's clock.
   TTime GetCurrentTime() override;
@@ -204,7 +212,7 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
   // lock. REQUIRES: the trees and objects locks held, no tree's own lock.
   void ClearAgentFlags(const std::vector<uint32_t>& agentIds);
 
-  TTavrixCore& m_core;
+  IPageContext& m_context;
   const uint32_t m_lockTimeoutMs;
   std::atomic<int64_t> m_lastViewObjectLockHold{0};
 };

@@ -21,10 +21,10 @@ bool KeepsStored(const TString& posted, bool allowEmpty) {
 
 bool TSettingsModule::GetAction(uint32_t listId, uint32_t actionId, TNameValueList& result,
                                 TString& error) {
-  TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
+  TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
   const TAlarmActionList* list = LockAndFind(
-      locks, [&] { return m_core.GetActionListStore().FindActionList(listId); }, kActionListDeleted,
-      error);
+      locks, [&] { return m_context.GetActionListStore().FindActionList(listId); },
+      kActionListDeleted, error);
   if (list == nullptr) return false;
   const TAlarmAction* action = list->FindAction(actionId);
   if (action == nullptr) {
@@ -80,9 +80,9 @@ bool TSettingsModule::StoreActionFields(uint32_t listId, uint32_t actionId, uint
                                         TString& error,
                                         const std::function<void(TAlarmAction&)>& set) {
   {
-    TListLocks locks(m_core.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite}});
+    TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite}});
     TAlarmActionList* list = LockAndFind(
-        locks, [&] { return m_core.GetActionListStore().FindActionList(listId); }, kListDeleted,
+        locks, [&] { return m_context.GetActionListStore().FindActionList(listId); }, kListDeleted,
         error);
     if (list == nullptr) return false;
     TRefPtr<TAlarmAction> action;
@@ -103,7 +103,7 @@ bool TSettingsModule::StoreActionFields(uint32_t listId, uint32_t actionId, uint
     }
     set(*action);
   }
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return true;
 }
 

@@ -49,13 +49,15 @@ bool TSettingsModule::StoreDependencyTree(uint32_t& treeId, const TString& name,
     tree.SetUseTreeAlarmCount(useTreeAlarmGeneration);
   };
   {
-    TListLocks locks(m_core.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
+    TListLocks locks(m_context.GetListLocks(),
+                     {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
     if (!locks.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
     }
-    for (int i = 0; i < m_core.GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
-      const TRefPtr<TDependencyTree> other = m_core.GetDependencyTreeStore().GetDependencyTree(i);
+    for (int i = 0; i < m_context.GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
+      const TRefPtr<TDependencyTree> other =
+          m_context.GetDependencyTreeStore().GetDependencyTree(i);
       if (other && other->GetId() != treeId && other->GetName() == name) {
         error = kTreeNameTaken;
         return false;
@@ -63,7 +65,7 @@ bool TSettingsModule::StoreDependencyTree(uint32_t& treeId, const TString& name,
     }
     if (treeId != 0) {
       const TRefPtr<TDependencyTree> tree =
-          m_core.GetDependencyTreeStore().FindDependencyTree(treeId);
+          m_context.GetDependencyTreeStore().FindDependencyTree(treeId);
       if (!tree) {
         error = kTreeDeleted;
         return false;
@@ -79,18 +81,18 @@ bool TSettingsModule::StoreDependencyTree(uint32_t& treeId, const TString& name,
       tree->SetId(GetIdCounter().NextId());
       tree->EnsureFiveLevels();
       apply(*tree);
-      m_core.GetDependencyTreeStore().AddDependencyTree(tree.Get());
+      m_context.GetDependencyTreeStore().AddDependencyTree(tree.Get());
       treeId = tree->GetId();
     }
   }
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return true;
 }
 
 bool TSettingsModule::GetDependencyTree(uint32_t treeId, TNameValueList& result, TString& error) {
-  TListLocks locks(m_core.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kRead}});
+  TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kRead}});
   const TRefPtr<TDependencyTree> tree = LockAndFind(
-      locks, [&] { return m_core.GetDependencyTreeStore().FindDependencyTree(treeId); },
+      locks, [&] { return m_context.GetDependencyTreeStore().FindDependencyTree(treeId); },
       kTreeDeleted, error);
   if (!tree) return false;
   result.AddPair("id", static_cast<int>(tree->GetId()));
@@ -106,10 +108,10 @@ bool TSettingsModule::GetDependencyTree(uint32_t treeId, TNameValueList& result,
 
 bool TSettingsModule::GetDependencyTreeView(uint32_t treeId, TPropertyRecord& result,
                                             TString& error) {
-  TListLocks locks(m_core.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kRead},
-                                           {TListLocks::kObjects, TListLocks::kRead}});
+  TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kRead},
+                                              {TListLocks::kObjects, TListLocks::kRead}});
   const TRefPtr<TDependencyTree> tree = LockAndFind(
-      locks, [&] { return m_core.GetDependencyTreeStore().FindDependencyTree(treeId); },
+      locks, [&] { return m_context.GetDependencyTreeStore().FindDependencyTree(treeId); },
       kTreeDeleted, error);
   if (!tree) return false;
   const auto start = std::chrono::steady_clock::now();
@@ -158,7 +160,7 @@ bool TSettingsModule::GetDependencyTreeView(uint32_t treeId, TPropertyRecord& re
           record.AddValue(Numbered("parentobject_maintenance", i),
                           object->IsInMaintenance() ? 1 : 0);
           if (const TRefPtr<TNetwork> network =
-                  m_core.GetObjectStore().FindNetwork(object->GetNetworkId())) {
+                  m_context.GetObjectStore().FindNetwork(object->GetNetworkId())) {
             record.AddValue(Numbered("parentnetwork_id", i), static_cast<int>(network->GetId()));
             record.AddValue(Numbered("parentnetwork_active", i), network->IsActive() ? 1 : 0);
           }
@@ -190,8 +192,8 @@ std::unordered_map<uint32_t, TRefPtr<TTavrixPlugin>> TSettingsModule::FindNodeAg
     }
   }
   size_t missing = agents.size();
-  for (int o = 0; o < m_core.GetObjectStore().GetObjectCount() && missing > 0; ++o) {
-    TTavrixObject* object = m_core.GetObjectStore().GetObject(o);
+  for (int o = 0; o < m_context.GetObjectStore().GetObjectCount() && missing > 0; ++o) {
+    TTavrixObject* object = m_context.GetObjectStore().GetObject(o);
     // As the manager's own search: an object whose lock is not had is passed over.
     TReadGuard objectLock(object->GetLock());
     if (!objectLock.Lock(m_lockTimeoutMs)) continue;
@@ -211,16 +213,16 @@ std::unordered_map<uint32_t, TRefPtr<TTavrixPlugin>> TSettingsModule::FindNodeAg
 bool TSettingsModule::AddDependencyNode(uint32_t treeId, int level, uint32_t parentId,
                                         uint32_t& nodeId, uint32_t agentId, TString& error) {
   {
-    TListLocks locks(m_core.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite},
-                                             {TListLocks::kObjects, TListLocks::kWrite}});
+    TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite},
+                                                {TListLocks::kObjects, TListLocks::kWrite}});
     const TRefPtr<TDependencyTree> tree = LockAndFind(
-        locks, [&] { return m_core.GetDependencyTreeStore().FindDependencyTree(treeId); },
+        locks, [&] { return m_context.GetDependencyTreeStore().FindDependencyTree(treeId); },
         kTreeDeleted, error);
     if (!tree) return false;
     // An agent that some tree tests already stays where it is; nothing changes.
     TRefPtr<TTavrixPlugin> agent;
     if (agentId != 0) {
-      agent = m_core.GetObjectStore().FindPlugin(agentId);
+      agent = m_context.GetObjectStore().FindPlugin(agentId);
       if (agent) {
         TReadGuard agentLock(agent->GetLock());
         if (!agentLock.Lock(m_lockTimeoutMs)) {
@@ -266,15 +268,16 @@ bool TSettingsModule::AddDependencyNode(uint32_t treeId, int level, uint32_t par
     if (taken && agent) agent->SetInDependencyTreeLocked(true);
     if (released != 0 && released != agentId) ClearAgentFlags({released});
   }
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return true;
 }
 
 bool TSettingsModule::AddChildNode(uint32_t treeId, uint32_t parentId, TString& error) {
   {
-    TListLocks locks(m_core.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
+    TListLocks locks(m_context.GetListLocks(),
+                     {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
     const TRefPtr<TDependencyTree> tree = LockAndFind(
-        locks, [&] { return m_core.GetDependencyTreeStore().FindDependencyTree(treeId); },
+        locks, [&] { return m_context.GetDependencyTreeStore().FindDependencyTree(treeId); },
         kTreeDeleted, error);
     if (!tree) return false;
     TWriteGuard own(tree->GetLock());
@@ -297,14 +300,14 @@ bool TSettingsModule::AddChildNode(uint32_t treeId, uint32_t parentId, TString& 
         MakeRef<TDependencyNode>(GetIdCounter().NextId(), parent->GetId(), 0);
     below->AddNode(node.Get());
   }
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return true;
 }
 
 bool TSettingsModule::SetNodeHidden(uint32_t treeId, uint32_t nodeId, bool show, TString& error) {
-  TListLocks locks(m_core.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kRead}});
+  TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kRead}});
   const TRefPtr<TDependencyTree> tree = LockAndFind(
-      locks, [&] { return m_core.GetDependencyTreeStore().FindDependencyTree(treeId); },
+      locks, [&] { return m_context.GetDependencyTreeStore().FindDependencyTree(treeId); },
       kTreeDeleted, error);
   if (!tree) return false;
   // The hidden word is the page's alone, so the tree's own lock keeps two pages apart.
@@ -324,10 +327,10 @@ bool TSettingsModule::SetNodeHidden(uint32_t treeId, uint32_t nodeId, bool show,
 
 bool TSettingsModule::DeleteNode(uint32_t treeId, uint32_t nodeId, TString& error) {
   {
-    TListLocks locks(m_core.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite},
-                                             {TListLocks::kObjects, TListLocks::kWrite}});
+    TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite},
+                                                {TListLocks::kObjects, TListLocks::kWrite}});
     const TRefPtr<TDependencyTree> tree = LockAndFind(
-        locks, [&] { return m_core.GetDependencyTreeStore().FindDependencyTree(treeId); },
+        locks, [&] { return m_context.GetDependencyTreeStore().FindDependencyTree(treeId); },
         kTreeDeleted, error);
     if (!tree) return false;
     std::vector<uint32_t> agentIds;
@@ -347,7 +350,7 @@ bool TSettingsModule::DeleteNode(uint32_t treeId, uint32_t nodeId, TString& erro
     }
     ClearAgentFlags(agentIds);
   }
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return true;
 }
 
@@ -372,8 +375,8 @@ void TSettingsModule::DeleteNodeChildren(const TDependencyNode& parent, int leve
 
 void TSettingsModule::ClearAgentFlags(const std::vector<uint32_t>& agentIds) {
   for (const uint32_t agentId : agentIds) {
-    if (m_core.GetDependencyTreeStore().FindDependencyTreeOfAgent(agentId)) continue;
-    if (const TRefPtr<TTavrixPlugin> agent = m_core.GetObjectStore().FindPlugin(agentId)) {
+    if (m_context.GetDependencyTreeStore().FindDependencyTreeOfAgent(agentId)) continue;
+    if (const TRefPtr<TTavrixPlugin> agent = m_context.GetObjectStore().FindPlugin(agentId)) {
       agent->SetInDependencyTreeLocked(false);
     }
   }
@@ -381,15 +384,15 @@ void TSettingsModule::ClearAgentFlags(const std::vector<uint32_t>& agentIds) {
 
 bool TSettingsModule::DeleteDependencyTree(uint32_t treeId, TString& error) {
   {
-    TListLocks locks(m_core.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite},
-                                             {TListLocks::kObjects, TListLocks::kWrite}});
+    TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite},
+                                                {TListLocks::kObjects, TListLocks::kWrite}});
     if (!locks.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
     }
-    m_core.DeleteDependencyTree(treeId);
+    m_context.DeleteDependencyTree(treeId);
   }
-  m_core.SaveSettings(false);
+  m_context.SaveSettings(false);
   return true;
 }
 

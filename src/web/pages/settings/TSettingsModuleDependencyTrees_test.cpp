@@ -25,7 +25,7 @@ constexpr uint32_t kShortTimeoutMs = 50;
 
 class TDependencyTreeOperationsTest : public ::testing::Test {
  protected:
-  TDependencyTreeOperationsTest() : m_module(m_model.Core(), kShortTimeoutMs) {
+  TDependencyTreeOperationsTest() : m_module(m_model.Core().GetPageContext(), kShortTimeoutMs) {
     m_object = m_model.AddObject("host", {"A", "B", "C", "D"});
     for (int i = 0; i < m_object->GetAgentCount(); ++i) {
       m_agents.push_back(m_object->GetAgent(i)->GetId());

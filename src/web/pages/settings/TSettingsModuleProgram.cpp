@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/TListLocks.h"
+#include "core/TLogFanOut.h"
 #include "core/TProgramSettings.h"
 #include "core/TTavrixLogODBC.h"
 #include "core/TTavrixSyslogClient.h"
@@ -62,16 +63,16 @@ bool NewSecret(const TNameValueList& form, const char* name, TString& secret) {
 }  // namespace
 
 bool TSettingsModule::GetSystemSettings(TNameValueList& result) {
-  TListLocks locks(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
+  TListLocks locks(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
   if (!locks.Lock(m_lockTimeoutMs)) return false;
   TString comPorts;
-  for (uint32_t port : m_core.GetComPorts()) {
+  for (uint32_t port : m_context.GetComPorts()) {
     comPorts += TString::Formatted("COM%u,", static_cast<unsigned>(port));
   }
-  TTavrixLogODBC* odbc = m_core.GetOdbcLog();
-  TTavrixSyslogClient* syslog = m_core.GetSyslogClient();
-  TLogFanOut& log = m_core.GetLog();
-  const TProgramSettings& program = m_core.GetProgramSettings();
+  TTavrixLogODBC* odbc = m_context.GetOdbcLog();
+  TTavrixSyslogClient* syslog = m_context.GetSyslogClient();
+  TLogFanOut& log = m_context.GetLog();
+  const TProgramSettings& program = m_context.GetProgramSettings();
   result.AddPair("http_refresh", Number(program.GetPageRefreshDelay()));
   result.AddPair("sys_comports", comPorts);
   result.AddPair("sys_comportsused", program.GetGsmPort());
@@ -123,7 +124,7 @@ bool TSettingsModule::GetSystemSettings(TNameValueList& result) {
 bool TSettingsModule::StoreSystemSettings(const TString& refresh, const TString& gsmPort,
                                           const TNameValueList& form, bool /*sysadmin*/,
                                           TString& error) {
-  TTavrixSyslogClient* syslog = m_core.GetSyslogClient();
+  TTavrixSyslogClient* syslog = m_context.GetSyslogClient();
   // The syslog host is looked up before the lock: a slow resolver must not hold every reader
   // of the objects. A name that does not resolve stores nothing.
   TString syslogHost;
@@ -143,12 +144,12 @@ bool TSettingsModule::StoreSystemSettings(const TString& refresh, const TString&
   const bool odbcLogOn = Find(form, "chkODBCLog") != nullptr;
   bool prepareOdbc = false;
   {
-    TListLocks locks(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
+    TListLocks locks(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
     if (!locks.Lock(m_lockTimeoutMs)) {
       error = kLocked;
       return false;
     }
-    TProgramSettings& program = m_core.GetProgramSettings();
+    TProgramSettings& program = m_context.GetProgramSettings();
     TString text;
     uint32_t number = 0;
     if (!refresh.IsEmpty()) {
@@ -202,9 +203,9 @@ bool TSettingsModule::StoreSystemSettings(const TString& refresh, const TString&
     if (Trimmed(form, "txtDefaultProxy", text)) program.SetProxyAddress(text);
     if (NumberOf(form, "txtDefaultProxyPort", number)) program.SetProxyPort(number);
 
-    TLogFanOut& log = m_core.GetLog();
+    TLogFanOut& log = m_context.GetLog();
     log.SetEventLogOn(eventLogOn);
-    if (TTavrixLogODBC* odbc = m_core.GetOdbcLog()) {
+    if (TTavrixLogODBC* odbc = m_context.GetOdbcLog()) {
       if (Trimmed(form, "txtODBCDSN", text)) odbc->SetDataSource(text);
       if (Trimmed(form, "txtODBCDatabase", text)) odbc->SetDatabase(text);
       if (Trimmed(form, "txtODBCUser", text)) odbc->SetUser(text);
@@ -232,16 +233,16 @@ bool TSettingsModule::StoreSystemSettings(const TString& refresh, const TString&
   }
 
   // Outside the lock: stopping the receiver alone may take ten seconds.
-  m_core.UpdateSyslogServer();
-  m_core.UpdateXmlServer();
+  m_context.UpdateSyslogServer();
+  m_context.UpdateXmlServer();
   const auto switchOff = [this](void (TLogFanOut::*set)(bool)) {
-    TListLocks locks(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
+    TListLocks locks(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
     locks.Lock(m_lockTimeoutMs);  // the switch is atomic: set even when the wait runs out
-    (m_core.GetLog().*set)(false);
+    (m_context.GetLog().*set)(false);
   };
-  if (eventLogOn && !m_core.PrepareEventLog()) switchOff(&TLogFanOut::SetEventLogOn);
-  if (prepareOdbc && !m_core.PrepareOdbcLog()) switchOff(&TLogFanOut::SetOdbcLogOn);
-  m_core.SaveSettings(false);
+  if (eventLogOn && !m_context.PrepareEventLog()) switchOff(&TLogFanOut::SetEventLogOn);
+  if (prepareOdbc && !m_context.PrepareOdbcLog()) switchOff(&TLogFanOut::SetOdbcLogOn);
+  m_context.SaveSettings(false);
   return true;
 }
 

@@ -40,7 +40,7 @@ std::vector<std::string> Column(const TNameValueList& result, const char* name) 
 
 class TSettingsModuleTest : public ::testing::Test {
  protected:
-  TSettingsModuleTest() : m_module(m_model.Core(), kShortTimeoutMs) {}
+  TSettingsModuleTest() : m_module(m_model.Core().GetPageContext(), kShortTimeoutMs) {}
 
   uint32_t AddList(uint32_t id, const char* name, const char* description) {
     TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
@@ -285,7 +285,7 @@ TEST_F(TActionListOperationsTest, CreateAndRename) {
 TEST_F(TActionListOperationsTest, FirstListBecomesDefault) {
   TModelTestCore model;
   TTavrixCore& core = model.Core();
-  TSettingsModule module(core, kShortTimeoutMs);
+  TSettingsModule module(core.GetPageContext(), kShortTimeoutMs);
   // A manager fresh from an empty root holds no list until it first validates.
   ASSERT_EQ(core.GetActionListStore().GetActionListCount(), 0);
   uint32_t first = 0;
@@ -769,7 +769,7 @@ TEST(TSettingsModuleAloneTest, ForwardersWithoutModules) {
   TCallRecorder recorder;
   TNoModules factory(recorder);
   TTavrixCore core(factory);
-  TSettingsModule module(core, kShortTimeoutMs);
+  TSettingsModule module(core.GetPageContext(), kShortTimeoutMs);
   TNameValueList result;
   TString error;
   TPtrArray<uint32_t> ids;
@@ -789,7 +789,7 @@ TEST(TSettingsModuleAloneTest, ForwardersWithoutModules) {
 TEST(TSettingsModuleClockTest, NowIsTheManagersClock) {
   TModelTestCore model(TModelTestCore::TOptions{true, true, false});
   model.Clock().Set(1700000000);
-  TSettingsModule module(model.Core());
+  TSettingsModule module(model.Core().GetPageContext());
   EXPECT_EQ(module.GetCurrentTime().GetValue(), 1700000000);
 }
 
@@ -799,7 +799,7 @@ TEST_F(TSettingsModuleTest, ManyThreadsReadAndChange) {
   AddList(9401, "one", "");
   AddList(9402, "two", "");
   AddTree(9403, "tree", "");
-  TSettingsModule module(Core());  // the manager's 9000 ms: nobody gives up here
+  TSettingsModule module(Core().GetPageContext());  // the manager's 9000 ms: nobody gives up here
   TPageCapture capture;
   capture.SetSettingsModule(&module);
   capture.AddOperator("admin", "pw", 0xFFFFF);

@@ -25,7 +25,7 @@ constexpr const char* kLocked =
 
 class TActionListPagesTest : public ::testing::Test {
  protected:
-  TActionListPagesTest() : m_module(m_model.Core(), 50) {
+  TActionListPagesTest() : m_module(m_model.Core().GetPageContext(), 50) {
     m_capture.SetSettingsModule(&m_module);
     m_capture.AddOperator("admin", "pw", 0xFFFFF);
     m_admin = m_capture.LogIn("admin", "pw");

@@ -25,7 +25,7 @@ using TPairs = std::map<std::string, std::string>;
 
 class TActionPagesTest : public ::testing::Test {
  protected:
-  TActionPagesTest() : m_module(m_model.Core(), 50) {
+  TActionPagesTest() : m_module(m_model.Core().GetPageContext(), 50) {
     m_capture.SetSettingsModule(&m_module);
     m_capture.AddOperator("admin", "pw", 0xFFFFF);
     m_admin = m_capture.LogIn("admin", "pw");

@@ -29,7 +29,8 @@ constexpr uint32_t kAllButOwn = 0xFFFFF & ~0x80u;
 // is a recording fake).
 class TModuleWithAgents : public TSettingsModule {
  public:
-  explicit TModuleWithAgents(TTavrixCore& core) : TSettingsModule(core, 50), m_objects(core, 50) {}
+  explicit TModuleWithAgents(TTavrixCore& core)
+      : TSettingsModule(core.GetPageContext(), 50), m_objects(core.GetPageContext(), 50) {}
   bool GetAgentList(TNameValueList& result, int, int sortColumn, const TString& login,
                     bool ownObjectsOnly, bool further, TString& error) override {
     return m_objects.GetAgentList(result, 0, login, ownObjectsOnly, sortColumn, further, error);

@@ -77,7 +77,7 @@ class TProgramSettingsPagesTest : public ::testing::Test {
       return std::make_unique<TTavrixEventLog>(TString(m_model.Root().Path() + "/eventlog"));
     };
     m_model.MakeCore();
-    m_module = std::make_unique<TSettingsModule>(m_model.Core(), 200);
+    m_module = std::make_unique<TSettingsModule>(m_model.Core().GetPageContext(), 200);
     m_capture.SetSettingsModule(m_module.get());
     m_capture.AddOperator("admin", "pw", 0xFFFFF);
     m_capture.AddOperator("viewer", "pw", 0x4);
@@ -415,7 +415,7 @@ TEST_F(TProgramSettingsPagesTest, MachineWithoutComPortsGivesAnEmptyLoop) {
   m_module.reset();
   m_model.Factory().comPorts.DeleteData();
   m_model.MakeCore();
-  m_module = std::make_unique<TSettingsModule>(m_model.Core(), 200);
+  m_module = std::make_unique<TSettingsModule>(m_model.Core().GetPageContext(), 200);
   m_capture.SetSettingsModule(m_module.get());
   const TPageCapture::TPage page = Get(kPage);
   EXPECT_EQ(page.templateName, "settings_tavrix.xsi");

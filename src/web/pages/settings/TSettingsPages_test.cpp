@@ -118,7 +118,7 @@ const TExpectedCommand kExpected[] = {
 
 class TSettingsPagesTest : public ::testing::Test {
  protected:
-  TSettingsPagesTest() : m_module(m_model.Core(), 50) {
+  TSettingsPagesTest() : m_module(m_model.Core().GetPageContext(), 50) {
     m_capture.SetSettingsModule(&m_module);
     m_capture.AddOperator("admin", "pw", kAllRights);
     m_admin = m_capture.LogIn("admin", "pw");

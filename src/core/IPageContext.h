@@ -1,0 +1,116 @@
+// IPageContext: what the page modules (objects, settings, operators and the tips) need of the
+// manager, and nothing more: the model's stores over the manager's list locks, and the few
+// operations, switches and log settings that reach beyond one store. The manager hands out its
+// adapter (TCorePageContext, GetPageContext); tests use TFakePageContext (src/testing/).
+// Every call may come from any connection thread unless its comment says otherwise.
+#pragma once
+
+#include <cstdint>
+
+#include "core/TListLocks.h"
+#include "core/TXmlSystemLog.h"
+#include "foundation/TPtrArray.h"
+#include "foundation/TString.h"
+#include "platform/Clock.h"
+
+namespace ov {
+
+class IAgentContext;
+class IHttpServer;
+class IObjectModule;
+class IOperatorModule;
+class IReportModule;
+class IScheduler;
+class ISettingsModule;
+class ITipList;
+class TActionListStore;
+class TDependencyTreeStore;
+class TInitSettings;
+class TLogFanOut;
+class TObjectStore;
+class TOperatorStore;
+class TProgramSettings;
+class TReportStore;
+class TTavrixLogODBC;
+class TTavrixPlugin;
+class TTavrixSyslogClient;
+
+class IPageContext {
+ public:
+  virtual ~IPageContext() = default;
+
+  // ---- The model: the stores and the one lock set their guards take ----
+  virtual TListLocks::TSet& GetListLocks() = 0;
+  virtual TObjectStore& GetObjectStore() = 0;
+  virtual TOperatorStore& GetOperatorStore() = 0;
+  virtual TActionListStore& GetActionListStore() = 0;
+  virtual TDependencyTreeStore& GetDependencyTreeStore() = 0;
+  virtual TReportStore& GetReportStore() = 0;
+  virtual TProgramSettings& GetProgramSettings() = 0;
+
+  // The context an agent or an object made by a page is given (the manager's).
+  virtual IAgentContext& GetAgentContext() = 0;
+
+  // ---- Model operations that change several lists (the manager's, with their locks) ----
+  // REQUIRES: the caller holds the objects lock as a writer.
+  virtual void RemoveObject(uint32_t id) = 0;
+  // REQUIRES: the caller holds none of the list locks.
+  virtual bool RemoveAgent(uint32_t objectId, uint32_t agentId) = 0;
+  virtual void DeleteActionList(uint32_t id) = 0;
+  virtual void DeleteDependencyTree(uint32_t id) = 0;
+  // The object import of a pasted text (TObjectImport::ImportObjects).
+  virtual bool ImportObjects(const char* text, bool allOrNothing, TString& result) = 0;
+  // The automatic scan: whether one runs, and asking it to stop (false: none to stop).
+  virtual bool IsAutoScanRunning() const = 0;
+  virtual bool CancelAutoScan() = 0;
+  // The operator's acknowledgement and the text its form shows (the alarm road).
+  virtual bool AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TString& userName,
+                                const TString& message, uint32_t channels, TString& error) = 0;
+  virtual TString BuildAcknowledgeText(TTavrixPlugin& agent, const TString& userName) = 0;
+
+  // ---- Settings ----
+  // Marks the settings as changed (now false), or writes them when marked (now true).
+  virtual bool SaveSettings(bool now) = 0;
+  virtual const TInitSettings& GetInitSettings() const = 0;
+  // The serial ports found at start-up, as COM numbers.
+  virtual const TPtrArray<uint32_t>& GetComPorts() const = 0;
+
+  // ---- The log and its destinations' settings ----
+  virtual TLogFanOut& GetLog() = 0;
+  // Null when the factory made another kind or none.
+  virtual TTavrixLogODBC* GetOdbcLog() = 0;
+  virtual TTavrixSyslogClient* GetSyslogClient() = 0;
+  // Call without any list lock held.
+  virtual bool PrepareEventLog() = 0;
+  virtual bool PrepareOdbcLog() = 0;
+  virtual void UpdateSyslogServer() = 0;
+  virtual void UpdateXmlServer() = 0;
+  // The recent log lines the operator may see (operatorId 0: all); kind 0 any, 1 system,
+  // 2 agent.
+  virtual void GetLogEntries(TXmlSystemLog::TEntryList& list, uint32_t operatorId,
+                             int32_t kind) = 0;
+
+  // ---- Clock and the server's state ----
+  // The manager's clock, read anew at every call: the manager may be given another.
+  virtual const platform::Clock& GetClock() const = 0;
+  // Seconds since 1970 by that clock, and when the server started.
+  virtual int64_t NowSeconds() const = 0;
+  virtual int64_t GetStartTime() const = 0;
+  // False once the manager stops.
+  virtual bool IsRunning() const = 0;
+  // The administrator's switches (TAVRIX_TFL, TAVRIX_AFL, TAVRIX_SFL).
+  virtual bool IsTestingDisabled() const = 0;
+  virtual bool AreActionsDisabled() const = 0;
+  virtual bool IsStatisticsDisabled() const = 0;
+
+  // ---- The other parts a page asks; each null while it is not built ----
+  virtual IObjectModule* GetObjectModule() const = 0;
+  virtual IOperatorModule* GetOperatorModule() const = 0;
+  virtual ISettingsModule* GetSettingsModule() const = 0;
+  virtual IReportModule* GetReportModule() const = 0;
+  virtual ITipList* GetTipList() const = 0;
+  virtual IHttpServer* GetWebServer() const = 0;
+  virtual IScheduler* GetScheduler() const = 0;
+};
+
+}  // namespace ov

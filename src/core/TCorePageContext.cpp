@@ -1,0 +1,82 @@
+#include "core/TCorePageContext.h"
+
+#include "core/TTavrixCore.h"
+
+namespace ov {
+
+// The one place that knows where each value the page modules read is kept.
+
+// ---- The model ----
+
+TListLocks::TSet& TCorePageContext::GetListLocks() { return m_core.GetListLocks(); }
+TObjectStore& TCorePageContext::GetObjectStore() { return m_core.GetObjectStore(); }
+TOperatorStore& TCorePageContext::GetOperatorStore() { return m_core.GetOperatorStore(); }
+TActionListStore& TCorePageContext::GetActionListStore() { return m_core.GetActionListStore(); }
+TDependencyTreeStore& TCorePageContext::GetDependencyTreeStore() {
+  return m_core.GetDependencyTreeStore();
+}
+TReportStore& TCorePageContext::GetReportStore() { return m_core.GetReportStore(); }
+TProgramSettings& TCorePageContext::GetProgramSettings() { return m_core.GetProgramSettings(); }
+
+// ---- Operations over several lists ----
+
+IAgentContext& TCorePageContext::GetAgentContext() { return m_core; }
+
+void TCorePageContext::RemoveObject(uint32_t id) { m_core.RemoveObject(id); }
+bool TCorePageContext::RemoveAgent(uint32_t objectId, uint32_t agentId) {
+  return m_core.RemoveAgent(objectId, agentId);
+}
+void TCorePageContext::DeleteActionList(uint32_t id) { m_core.DeleteActionList(id); }
+void TCorePageContext::DeleteDependencyTree(uint32_t id) { m_core.DeleteDependencyTree(id); }
+bool TCorePageContext::ImportObjects(const char* text, bool allOrNothing, TString& result) {
+  return m_core.GetObjectImport().ImportObjects(text, allOrNothing, result);
+}
+bool TCorePageContext::IsAutoScanRunning() const { return m_core.GetAutoScan().IsRunning(); }
+bool TCorePageContext::CancelAutoScan() { return m_core.GetAutoScan().Cancel(); }
+bool TCorePageContext::AcknowledgeAlarm(uint32_t objectId, uint32_t agentId,
+                                        const TString& userName, const TString& message,
+                                        uint32_t channels, TString& error) {
+  return m_core.AcknowledgeAlarm(objectId, agentId, userName, message, channels, error);
+}
+TString TCorePageContext::BuildAcknowledgeText(TTavrixPlugin& agent, const TString& userName) {
+  return m_core.BuildAcknowledgeText(agent, userName);
+}
+
+// ---- Settings and the log ----
+
+bool TCorePageContext::SaveSettings(bool now) { return m_core.SaveSettings(now); }
+const TInitSettings& TCorePageContext::GetInitSettings() const { return m_core.GetInitSettings(); }
+const TPtrArray<uint32_t>& TCorePageContext::GetComPorts() const { return m_core.GetComPorts(); }
+TLogFanOut& TCorePageContext::GetLog() { return m_core.GetLog(); }
+TTavrixLogODBC* TCorePageContext::GetOdbcLog() { return m_core.GetOdbcLog(); }
+TTavrixSyslogClient* TCorePageContext::GetSyslogClient() { return m_core.GetSyslogClient(); }
+bool TCorePageContext::PrepareEventLog() { return m_core.PrepareEventLog(); }
+bool TCorePageContext::PrepareOdbcLog() { return m_core.PrepareOdbcLog(); }
+void TCorePageContext::UpdateSyslogServer() { m_core.UpdateSyslogServer(); }
+void TCorePageContext::UpdateXmlServer() { m_core.UpdateXmlServer(); }
+void TCorePageContext::GetLogEntries(TXmlSystemLog::TEntryList& list, uint32_t operatorId,
+                                     int32_t kind) {
+  m_core.GetLogEntries(list, operatorId, kind);
+}
+
+// ---- Clock and state ----
+
+const platform::Clock& TCorePageContext::GetClock() const { return m_core.GetClock(); }
+int64_t TCorePageContext::NowSeconds() const { return m_core.NowSeconds(); }
+int64_t TCorePageContext::GetStartTime() const { return m_core.GetStartTime(); }
+bool TCorePageContext::IsRunning() const { return m_core.IsRunning(); }
+bool TCorePageContext::IsTestingDisabled() const { return m_core.IsTestingDisabled(); }
+bool TCorePageContext::AreActionsDisabled() const { return m_core.AreActionsDisabled(); }
+bool TCorePageContext::IsStatisticsDisabled() const { return m_core.IsStatisticsDisabled(); }
+
+// ---- The other parts ----
+
+IObjectModule* TCorePageContext::GetObjectModule() const { return m_core.GetObjectModule(); }
+IOperatorModule* TCorePageContext::GetOperatorModule() const { return m_core.GetOperatorModule(); }
+ISettingsModule* TCorePageContext::GetSettingsModule() const { return m_core.GetSettingsModule(); }
+IReportModule* TCorePageContext::GetReportModule() const { return m_core.GetReportModule(); }
+ITipList* TCorePageContext::GetTipList() const { return m_core.GetTipList(); }
+IHttpServer* TCorePageContext::GetWebServer() const { return m_core.GetWebServer(); }
+IScheduler* TCorePageContext::GetScheduler() const { return m_core.GetScheduler(); }
+
+}  // namespace ov

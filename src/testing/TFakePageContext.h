@@ -1,0 +1,118 @@
+// TFakePageContext: a page context without a manager, for tests of the page modules. It owns
+// real stores over its own list-lock set, so the modules' guards keep the one lock order; the
+// operations the manager runs over several lists only record a line (and answer what the test
+// set), as do the settings marks and writes. Safe to call from any thread; set it up before
+// the module under test uses it.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/IPageContext.h"
+#include "core/TActionListStore.h"
+#include "core/TDependencyTreeStore.h"
+#include "core/TInitSettings.h"
+#include "core/TLogFanOut.h"
+#include "core/TObjectStore.h"
+#include "core/TOperatorStore.h"
+#include "core/TProgramSettings.h"
+#include "core/TReportStore.h"
+#include "platform/Clock.h"
+#include "platform/Semaphore.h"
+#include "testing/TFakeAgentContext.h"
+
+namespace ov {
+
+class TFakePageContext : public IPageContext {
+ public:
+  // `logDirectory`: where the log fan-out would write (nothing is written unless a test logs).
+  explicit TFakePageContext(const TString& logDirectory = TString());
+
+  // Not owned; the real clock until set.
+  void SetClock(const platform::Clock& clock) { m_clock = &clock; }
+  void SetInitSettings(const TInitSettings& settings) { m_settings = settings; }
+  void SetRunning(bool running) { m_running.store(running); }
+  void SetStartTime(int64_t seconds) { m_startTime.store(seconds); }
+  TFakeAgentContext& GetFakeAgentContext() { return m_agentContext; }
+
+  // An operator group of the members (ids from the process-wide counter); its id.
+  uint32_t AddOperatorGroup(const char* name, std::initializer_list<uint32_t> members);
+
+  // The manager operations called and log lines written, oldest first ("RemoveObject 7").
+  std::vector<std::string> GetLogLines() const;
+  // How often the settings were marked as changed (SaveSettings(false), also the operator
+  // store's own marks) and asked to be written (SaveSettings(true)).
+  int GetSettingsMarks() const { return m_settingsMarks.load(); }
+  int GetSettingsWrites() const { return m_settingsWrites.load(); }
+
+  TListLocks::TSet& GetListLocks() override { return m_listLocks; }
+  TObjectStore& GetObjectStore() override { return m_objectStore; }
+  TOperatorStore& GetOperatorStore() override { return m_operatorStore; }
+  TActionListStore& GetActionListStore() override { return m_actionListStore; }
+  TDependencyTreeStore& GetDependencyTreeStore() override { return m_dependencyTreeStore; }
+  TReportStore& GetReportStore() override { return m_reportStore; }
+  TProgramSettings& GetProgramSettings() override { return m_programSettings; }
+  IAgentContext& GetAgentContext() override { return m_agentContext; }
+  void RemoveObject(uint32_t id) override;
+  bool RemoveAgent(uint32_t objectId, uint32_t agentId) override;
+  void DeleteActionList(uint32_t id) override;
+  void DeleteDependencyTree(uint32_t id) override;
+  bool ImportObjects(const char* text, bool allOrNothing, TString& result) override;
+  bool IsAutoScanRunning() const override { return false; }
+  bool CancelAutoScan() override;
+  bool AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TString& userName,
+                        const TString& message, uint32_t channels, TString& error) override;
+  TString BuildAcknowledgeText(TTavrixPlugin& agent, const TString& userName) override;
+  bool SaveSettings(bool now) override;
+  const TInitSettings& GetInitSettings() const override { return m_settings; }
+  const TPtrArray<uint32_t>& GetComPorts() const override { return m_comPorts; }
+  TLogFanOut& GetLog() override { return m_log; }
+  TTavrixLogODBC* GetOdbcLog() override { return nullptr; }
+  TTavrixSyslogClient* GetSyslogClient() override { return nullptr; }
+  bool PrepareEventLog() override { return true; }
+  bool PrepareOdbcLog() override { return true; }
+  void UpdateSyslogServer() override;
+  void UpdateXmlServer() override;
+  void GetLogEntries(TXmlSystemLog::TEntryList&, uint32_t, int32_t) override {}
+  const platform::Clock& GetClock() const override { return *m_clock; }
+  int64_t NowSeconds() const override;
+  int64_t GetStartTime() const override { return m_startTime.load(); }
+  bool IsRunning() const override { return m_running.load(); }
+  bool IsTestingDisabled() const override { return false; }
+  bool AreActionsDisabled() const override { return false; }
+  bool IsStatisticsDisabled() const override { return false; }
+  IObjectModule* GetObjectModule() const override { return nullptr; }
+  IOperatorModule* GetOperatorModule() const override { return nullptr; }
+  ISettingsModule* GetSettingsModule() const override { return nullptr; }
+  IReportModule* GetReportModule() const override { return nullptr; }
+  ITipList* GetTipList() const override { return nullptr; }
+  IHttpServer* GetWebServer() const override { return nullptr; }
+  IScheduler* GetScheduler() const override { return nullptr; }
+
+ private:
+  void Record(std::string line);
+
+  const platform::Clock* m_clock = &platform::Clock::Real();
+  TInitSettings m_settings;
+  std::atomic<bool> m_running{true};
+  std::atomic<int64_t> m_startTime{0};
+  std::atomic<int> m_settingsMarks{0};
+  std::atomic<int> m_settingsWrites{0};
+  platform::Semaphore m_logSemaphore{1, 1};
+  TListLocks::TSet m_listLocks{m_logSemaphore};
+  TFakeAgentContext m_agentContext;
+  TObjectStore m_objectStore{m_listLocks, m_agentContext};
+  TOperatorStore m_operatorStore{m_listLocks, [this] { ++m_settingsMarks; }};
+  TActionListStore m_actionListStore{m_listLocks};
+  TDependencyTreeStore m_dependencyTreeStore{m_listLocks};
+  TReportStore m_reportStore{m_listLocks};
+  TProgramSettings m_programSettings;
+  TPtrArray<uint32_t> m_comPorts;
+  TLogFanOut m_log;
+  mutable std::mutex m_mutex;  // m_lines
+  std::vector<std::string> m_lines;
+};
+
+}  // namespace ov
