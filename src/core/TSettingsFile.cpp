@@ -198,10 +198,6 @@ Scalar Byte(const char* key, std::function<bool()> get, std::function<void(bool)
           [set = std::move(set)](const Scalar::Value& v, bool) { set(v.number != 0); }};
 }
 
-Scalar Byte(const char* key, std::atomic<bool>& member) {
-  return Byte(key, [&member] { return member.load(); }, [&member](bool on) { member.store(on); });
-}
-
 void ReadScalar(const Scalar& scalar, TFile& file) {
   Scalar::Value value;
   switch (scalar.kind) {
@@ -259,34 +255,38 @@ std::vector<TSettingsFile::TSettingsScalar> TSettingsFile::SettingsScalars() {
   // In the order of the file; the reader matches by name.
   std::vector<TSettingsScalar> s;
   s.reserve(68);
-  TProgramSettings& p = m_core.m_programSettings;
+  TProgramSettings& p = m_parts.programSettings;
   s.push_back(FixedText(
       "DEF_PROXYA", [&p] { return p.GetProxyAddress(); },
       [&p](const TString& text) { p.SetProxyAddress(text); }, false, nullptr));
   s.push_back(LongThrough(
       "DEF_PROXYP", [&p] { return p.GetProxyPort(); },
       [&p](uint32_t port) { p.SetProxyPort(port); }));
-  s.push_back(Byte("ODBC_LOG", [this] { return m_core.m_log.IsOdbcLogOn(); },
-                   [this](bool on) { m_core.m_log.SetOdbcLogOn(on); }));
-  s.push_back(Byte("FILE_LOG", [this] { return m_core.m_log.IsFileLogOn(); },
-                   [this](bool on) { m_core.m_log.SetFileLogOn(on); }));
-  s.push_back(Byte("EVENT_LOG", [this] { return m_core.m_log.IsEventLogOn(); },
-                   [this](bool on) { m_core.m_log.SetEventLogOn(on); }));
-  s.push_back(Byte("SYS_LOG", [this] { return m_core.m_log.IsSysLogOn(); },
-                   [this](bool on) { m_core.m_log.SetSysLogOn(on); }));
+  s.push_back(Byte(
+      "ODBC_LOG", [this] { return m_parts.log.IsOdbcLogOn(); },
+      [this](bool on) { m_parts.log.SetOdbcLogOn(on); }));
+  s.push_back(Byte(
+      "FILE_LOG", [this] { return m_parts.log.IsFileLogOn(); },
+      [this](bool on) { m_parts.log.SetFileLogOn(on); }));
+  s.push_back(Byte(
+      "EVENT_LOG", [this] { return m_parts.log.IsEventLogOn(); },
+      [this](bool on) { m_parts.log.SetEventLogOn(on); }));
+  s.push_back(Byte(
+      "SYS_LOG", [this] { return m_parts.log.IsSysLogOn(); },
+      [this](bool on) { m_parts.log.SetSysLogOn(on); }));
   s.push_back(LongThrough(
-      "TAVRIX_LIST_DEF", [this] { return m_core.m_actionListStore.GetDefaultActionListId(); },
-      [this](uint32_t id) { m_core.m_actionListStore.SetDefaultActionListId(id); }));
+      "TAVRIX_LIST_DEF", [this] { return m_parts.actionLists.GetDefaultActionListId(); },
+      [this](uint32_t id) { m_parts.actionLists.SetDefaultActionListId(id); }));
   // Read and written as the signed id it is (-1 = none), through the store.
   s.push_back(LongThrough(
-      "NW_DEF_ID", [this] { return m_core.m_objectStore.GetDefaultNetworkId(); },
-      [this](uint32_t id) { m_core.m_objectStore.SetDefaultNetworkId(id); }));
+      "NW_DEF_ID", [this] { return m_parts.objects.GetDefaultNetworkId(); },
+      [this](uint32_t id) { m_parts.objects.SetDefaultNetworkId(id); }));
   s.push_back(LongThrough(
-      "REPORTT_DID", [this] { return m_core.m_reportStore.GetDefaultReportTemplateId(); },
-      [this](uint32_t id) { m_core.m_reportStore.SetDefaultReportTemplateId(id); }));
+      "REPORTT_DID", [this] { return m_parts.reports.GetDefaultReportTemplateId(); },
+      [this](uint32_t id) { m_parts.reports.SetDefaultReportTemplateId(id); }));
   s.push_back(LongThrough(
-      "TAVRIX_OP_DEF", [this] { return m_core.m_operatorStore.GetDefaultOperatorGroupId(); },
-      [this](uint32_t id) { m_core.m_operatorStore.SetDefaultOperatorGroupId(id); }));
+      "TAVRIX_OP_DEF", [this] { return m_parts.operators.GetDefaultOperatorGroupId(); },
+      [this](uint32_t id) { m_parts.operators.SetDefaultOperatorGroupId(id); }));
   s.push_back(FixedText(
       "MISC_ERROR_F", [&p] { return p.GetAlarmText(); },
       [&p](const TString& text) { p.SetAlarmText(text); }, true,
@@ -411,9 +411,15 @@ std::vector<TSettingsFile::TSettingsScalar> TSettingsFile::SettingsScalars() {
   s.push_back(FixedText(
       "PG_HOST", [&p] { return p.GetPageGateHost(); },
       [&p](const TString& text) { p.SetPageGateHost(text); }, false, nullptr));
-  s.push_back(Byte("TAVRIX_TFL", m_core.m_testingDisabled));
-  s.push_back(Byte("TAVRIX_AFL", m_core.m_actionsDisabled));
-  s.push_back(Byte("TAVRIX_SFL", m_core.m_statisticsDisabled));
+  s.push_back(Byte(
+      "TAVRIX_TFL", [this] { return m_parts.core.IsTestingDisabled(); },
+      [this](bool on) { m_parts.core.SetTestingDisabled(on); }));
+  s.push_back(Byte(
+      "TAVRIX_AFL", [this] { return m_parts.core.AreActionsDisabled(); },
+      [this](bool on) { m_parts.core.SetActionsDisabled(on); }));
+  s.push_back(Byte(
+      "TAVRIX_SFL", [this] { return m_parts.core.IsStatisticsDisabled(); },
+      [this](bool on) { m_parts.core.SetStatisticsDisabled(on); }));
   // The XML command port reads these two when it opens: through their accessors.
   s.push_back(FixedText(
       "SRVXML_KEY", [&p] { return p.GetXmlCommandPortKey(); },
@@ -425,14 +431,15 @@ std::vector<TSettingsFile::TSettingsScalar> TSettingsFile::SettingsScalars() {
 }
 
 void TSettingsFile::LogLanguageText(uint32_t number, const TString& first, const TString& second) {
-  m_core.LogSystemMessage(FillText(m_core.GetLanguageString(number), first, second), kAllGroups);
+  m_parts.core.LogSystemMessage(FillText(m_parts.core.GetLanguageString(number), first, second),
+                                kAllGroups);
 }
 
 // ---- Load ----
 
 TSettingsFile::TLoadOutcome TSettingsFile::WalkSettings(const TString& path, TSettingsLoad& load,
                                                         TString& error) {
-  load.file = std::make_unique<TDataFile>(m_core.m_initSettings.GetFileKey());
+  load.file = std::make_unique<TDataFile>(m_parts.initSettings.GetFileKey());
   TDataFile& data = *load.file;
   try {
     data.Open(path);
@@ -481,7 +488,7 @@ TSettingsFile::TLoadOutcome TSettingsFile::WalkSettings(const TString& path, TSe
         network->LoadSettings(data);
         load.networks.Add(network);
       } else if (name == "TAVRIX_OBJECT") {
-        TRefPtr<TTavrixObject> object(new TTavrixObject(&m_core));
+        TRefPtr<TTavrixObject> object(new TTavrixObject(&m_parts.core));
         try {
           object->LoadSettings(data);
         } catch (...) {
@@ -516,30 +523,30 @@ void TSettingsFile::ReadComponentBlocks(TDataFile& data, const TString& path) {
     data.Rewind();
     for (TString name = data.GetNext(); !name.IsEmpty(); name = data.GetNext()) {
       if (name == "SCHED_START" || name == "EVENT_START" || name == "MAINT_START") {
-        if (!m_core.m_scheduler) {
+        if (!m_parts.scheduler) {
           keep(m_keptSchedulerBlocks, name);
         } else if (name == "SCHED_START") {
-          m_core.m_scheduler->LoadSchedule(data);
+          m_parts.scheduler->LoadSchedule(data);
         } else if (name == "EVENT_START") {
-          m_core.m_scheduler->LoadEvent(data);
+          m_parts.scheduler->LoadEvent(data);
         } else {
-          m_core.m_scheduler->LoadMaintenance(data);
+          m_parts.scheduler->LoadMaintenance(data);
         }
       } else if (name == "TAVRIX_LOGODBC") {
-        if (m_core.m_odbcLog) {
-          m_core.m_odbcLog->LoadSettings(data);
+        if (m_parts.odbcLog) {
+          m_parts.odbcLog->LoadSettings(data);
         } else {
           keep(m_keptOdbcLogBlocks, name);
         }
       } else if (name == "SYSLOG_CLIENT") {
-        if (m_core.m_syslogClient) {
-          m_core.m_syslogClient->LoadSettings(data);
+        if (m_parts.syslogClient) {
+          m_parts.syslogClient->LoadSettings(data);
         } else {
           keep(m_keptSyslogBlocks, name);
         }
       } else if (name == "S_TASKMGR") {
-        if (m_core.m_taskManager) {
-          m_core.m_taskManager->Load(data);
+        if (m_parts.taskManager) {
+          m_parts.taskManager->Load(data);
         } else {
           keep(m_keptTaskManagerBlocks, name);
         }
@@ -556,7 +563,7 @@ void TSettingsFile::ReadComponentBlocks(TDataFile& data, const TString& path) {
       if (!names.IsEmpty()) names += ", ";
       names += name;
     }
-    m_core.LogSystemMessage(
+    m_parts.core.LogSystemMessage(
         TString::Formatted("Settings blocks kept unchanged, their part is not running: %s",
                            names.CStr()),
         0);
@@ -566,54 +573,54 @@ void TSettingsFile::ReadComponentBlocks(TDataFile& data, const TString& path) {
 void TSettingsFile::CommitLoadedRecords(TSettingsLoad& load) {
   m_settingsVersion = load.version;
   for (const TRefPtr<TOperator>& op : load.operators) {
-    m_core.m_operatorStore.AddLoadedOperator(op.Get());
+    m_parts.operators.AddLoadedOperator(op.Get());
   }
   for (const TRefPtr<TOperatorGroup>& group : load.operatorGroups) {
-    m_core.m_operatorStore.AddLoadedOperatorGroup(group.Get());
+    m_parts.operators.AddLoadedOperatorGroup(group.Get());
   }
   // The stored default ids (TAVRIX_LIST_DEF, REPORTT_DID) stay as read.
   for (const TRefPtr<TReportTemplate>& reportTemplate : load.reportTemplates) {
-    m_core.m_reportStore.AddLoadedReportTemplate(reportTemplate);
+    m_parts.reports.AddLoadedReportTemplate(reportTemplate);
   }
-  for (const TRefPtr<TReport>& report : load.reports) m_core.m_reportStore.AddReport(report, false);
+  for (const TRefPtr<TReport>& report : load.reports) m_parts.reports.AddReport(report, false);
   for (const TRefPtr<TAlarmActionList>& list : load.actionLists) {
-    m_core.m_actionListStore.AddLoadedActionList(list);
+    m_parts.actionLists.AddLoadedActionList(list);
   }
   for (const TRefPtr<TDependencyTree>& tree : load.dependencyTrees) {
-    m_core.m_dependencyTreeStore.AddDependencyTree(tree.Get());
+    m_parts.dependencyTrees.AddDependencyTree(tree.Get());
   }
   for (const TRefPtr<TNetwork>& network : load.networks) {
-    m_core.m_objectStore.AddLoadedNetwork(network.Get());
+    m_parts.objects.AddLoadedNetwork(network.Get());
   }
   for (const TRefPtr<TTavrixObject>& object : load.objects) {
-    m_core.m_objectStore.AddLoadedObject(object.Get());
+    m_parts.objects.AddLoadedObject(object.Get());
   }
   // The manager holds the objects now.
   load.objects.DeleteData();
 }
 
 bool TSettingsFile::Load(bool& loaded) {
-  platform::FileSystem& fileSystem = m_core.m_factory.GetFileSystem();
-  const TString settingsPath = m_core.MakeRootPath(kSettingsFileName);
-  const TString backupPath = m_core.MakeRootPath(kSettingsBackupName);
+  platform::FileSystem& fileSystem = m_parts.factory.GetFileSystem();
+  const TString settingsPath = m_parts.core.MakeRootPath(kSettingsFileName);
+  const TString backupPath = m_parts.core.MakeRootPath(kSettingsBackupName);
 
   // 1. Older names move to the new ones, never over an existing file.
   for (const auto& [oldName, newName] : {std::pair{kOldSettingsName, kSettingsFileName},
                                          std::pair{kOldBackupName, kSettingsBackupName}}) {
-    const TString oldPath = m_core.MakeRootPath(oldName);
-    const TString newPath = m_core.MakeRootPath(newName);
+    const TString oldPath = m_parts.core.MakeRootPath(oldName);
+    const TString newPath = m_parts.core.MakeRootPath(newName);
     if (fileSystem.Exists(oldPath.Str()) && !fileSystem.Exists(newPath.Str())) {
       (void)fileSystem.Rename(oldPath.Str(), newPath.Str());
     }
   }
 
   // 2. The chart font, by its bare name (the current directory is the root folder).
-  if (m_core.m_bitmapFont) {
+  if (m_parts.bitmapFont) {
     try {
-      m_core.m_bitmapFont->Load("font.kfv");
+      m_parts.bitmapFont->Load("font.kfv");
     } catch (...) {
-      m_core.LogCaughtException("loading font.kfv");
-      m_core.LogSystemMessage("Failed to load font file font.kfv", 0);
+      m_parts.core.LogCaughtException("loading font.kfv");
+      m_parts.core.LogSystemMessage("Failed to load font file font.kfv", 0);
     }
   }
 
@@ -655,9 +662,8 @@ bool TSettingsFile::Load(bool& loaded) {
         chosen = backupPath;
         chosenLoad = &fromBackup;
         if (settingsExists) {
-          m_core.LogSystemMessage(TString::Formatted("Settings read from the backup file %s",
-                                              backupPath.CStr()),
-                           0);
+          m_parts.core.LogSystemMessage(
+              TString::Formatted("Settings read from the backup file %s", backupPath.CStr()), 0);
         }
       } else {
         if (backupOutcome == TLoadOutcome::kPartial) {
@@ -685,12 +691,12 @@ bool TSettingsFile::Load(bool& loaded) {
     }
   } catch (const std::exception& e) {
     LogLanguageText(kLoadErrorText, settingsPath, TString(e.what()));
-    m_core.m_log.Flush(true);
+    m_parts.log.Flush(true);
     return false;
   } catch (...) {
-    m_core.LogCaughtException("loading the settings");
+    m_parts.core.LogCaughtException("loading the settings");
     LogLanguageText(kLoadErrorText, settingsPath, ErrnoText());
-    m_core.m_log.Flush(true);
+    m_parts.log.Flush(true);
     return false;
   }
   return true;
@@ -700,22 +706,23 @@ bool TSettingsFile::Load(bool& loaded) {
 
 void TSettingsFile::Flush() {
   m_settingsChangeCount.fetch_add(1);
-  m_lastSettingsChange.store(m_core.NowSeconds() - 2 * kSettingsSaveDelay);
+  m_lastSettingsChange.store(m_parts.core.NowSeconds() - 2 * kSettingsSaveDelay);
   m_settingsChanged.store(true);
 }
 
 void TSettingsFile::SaveIfDue() {
-  if (!m_settingsChanged.load() || !m_core.m_running.load()) return;
-  if (m_core.NowSeconds() - m_lastSettingsChange.load() > kSettingsSaveDelay) Save(true);
+  if (!m_settingsChanged.load() || !m_parts.core.IsRunning()) return;
+  if (m_parts.core.NowSeconds() - m_lastSettingsChange.load() > kSettingsSaveDelay) Save(true);
 }
 
 void TSettingsFile::BackupIfDue() {
-  if (!m_core.m_programSettings.AreBackupsOn() || !m_core.m_running.load()) return;
-  const int64_t hours = (m_core.NowSeconds() - m_core.m_programSettings.GetLastBackup()) / 3600;
+  if (!m_parts.programSettings.AreBackupsOn() || !m_parts.core.IsRunning()) return;
+  const int64_t hours =
+      (m_parts.core.NowSeconds() - m_parts.programSettings.GetLastBackup()) / 3600;
   // A last backup an hour or more ahead (a clock set back) must not stop the backups: one is
   // made at once, which also stamps the time anew.
-  if (hours < 0 || hours > static_cast<int64_t>(m_core.m_programSettings.GetBackupInterval())) {
-    CopyTo(m_core.MakeRootPath(kSettingsBackupName), true, true);
+  if (hours < 0 || hours > static_cast<int64_t>(m_parts.programSettings.GetBackupInterval())) {
+    CopyTo(m_parts.core.MakeRootPath(kSettingsBackupName), true, true);
   }
 }
 
@@ -744,44 +751,44 @@ void TSettingsFile::WriteSettingsEntries(TDataFile& data) {
   const auto writeKept = [&data](const std::vector<TDataFileBlock>& kept) {
     for (const TDataFileBlock& block : kept) block.Write(data);
   };
-  if (m_core.m_scheduler) (void)m_core.m_scheduler->Save(data);
+  if (m_parts.scheduler) (void)m_parts.scheduler->Save(data);
   writeKept(m_keptSchedulerBlocks);
-  for (int i = 0; i < m_core.m_operatorStore.GetOperatorCount(); ++i) {
-    (void)m_core.m_operatorStore.GetOperator(i)->SaveSettings(data);
+  for (int i = 0; i < m_parts.operators.GetOperatorCount(); ++i) {
+    (void)m_parts.operators.GetOperator(i)->SaveSettings(data);
   }
-  m_core.m_reportStore.SaveReports(data);
-  for (const TRefPtr<TNetwork>& network : m_core.m_objectStore.GetNetworks()) {
+  m_parts.reports.SaveReports(data);
+  for (const TRefPtr<TNetwork>& network : m_parts.objects.GetNetworks()) {
     (void)network->SaveSettings(data);
   }
-  for (int i = 0; i < m_core.m_operatorStore.GetOperatorGroupCount(); ++i) {
-    (void)m_core.m_operatorStore.GetOperatorGroup(i)->SaveSettings(data);
+  for (int i = 0; i < m_parts.operators.GetOperatorGroupCount(); ++i) {
+    (void)m_parts.operators.GetOperatorGroup(i)->SaveSettings(data);
   }
   {
     // The trees lock stands outside the order of the unlimited waits: taken with a time-out,
     // and a save that cannot have it fails and is retried (the settings stay marked).
-    TListLocks trees(m_core.m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kRead}});
+    TListLocks trees(m_parts.listLocks, {{TListLocks::kDependencyTrees, TListLocks::kRead}});
     if (!trees.Lock(TTavrixCore::kLockTimeoutMs)) {
       throw TException("Unable to lock the dependency trees", "TTavrixCoreSettings", __LINE__);
     }
-    m_core.m_dependencyTreeStore.SaveDependencyTrees(data);
+    m_parts.dependencyTrees.SaveDependencyTrees(data);
   }
-  if (m_core.m_odbcLog) m_core.m_odbcLog->SaveSettings(data);
+  if (m_parts.odbcLog) m_parts.odbcLog->SaveSettings(data);
   writeKept(m_keptOdbcLogBlocks);
-  if (m_core.m_syslogClient) m_core.m_syslogClient->SaveSettings(data);
+  if (m_parts.syslogClient) m_parts.syslogClient->SaveSettings(data);
   writeKept(m_keptSyslogBlocks);
-  if (m_core.m_taskManager) (void)m_core.m_taskManager->Save(data);
+  if (m_parts.taskManager) (void)m_parts.taskManager->Save(data);
   writeKept(m_keptTaskManagerBlocks);
   // Each object takes its own lock (writer, no limit) while it writes its agents.
-  for (const TRefPtr<TTavrixObject>& object : m_core.m_objectStore.GetObjects()) {
+  for (const TRefPtr<TTavrixObject>& object : m_parts.objects.GetObjects()) {
     (void)object->SaveSettings(data);
   }
-  m_core.m_actionListStore.SaveActionLists(data);
+  m_parts.actionLists.SaveActionLists(data);
   for (; next < scalars.size(); ++next) WriteScalar(scalars[next], data);
 }
 
 platform::Error TSettingsFile::WriteSettingsBytes(
     const std::string& path, const std::vector<std::span<const uint8_t>>& parts) {
-  platform::FileSystem& fileSystem = m_core.m_factory.GetFileSystem();
+  platform::FileSystem& fileSystem = m_parts.factory.GetFileSystem();
   platform::File file;
   if (platform::Error e =
           fileSystem.Open(path, O_WRONLY | O_CREAT | O_TRUNC, kSettingsMode, true, file)) {
@@ -816,7 +823,7 @@ platform::Error TSettingsFile::WriteSettingsBytes(
 
 platform::Error TSettingsFile::WriteFileAtomically(
     const TString& target, const std::vector<std::span<const uint8_t>>& parts) {
-  platform::FileSystem& fileSystem = m_core.m_factory.GetFileSystem();
+  platform::FileSystem& fileSystem = m_parts.factory.GetFileSystem();
   const std::string temporary = target.Str() + ".new";
   if (platform::Error e = WriteSettingsBytes(temporary, parts)) {
     (void)fileSystem.Remove(temporary);
@@ -830,29 +837,29 @@ platform::Error TSettingsFile::WriteFileAtomically(
 }
 
 bool TSettingsFile::KeepDamagedSettings(const TString& settingsPath) {
-  platform::FileSystem& fileSystem = m_core.m_factory.GetFileSystem();
+  platform::FileSystem& fileSystem = m_parts.factory.GetFileSystem();
   if (!fileSystem.Exists(settingsPath.Str())) return true;
-  const TString date = LocalDate(m_core.NowSeconds(), "%Y-%m-%d");
+  const TString date = LocalDate(m_parts.core.NowSeconds(), "%Y-%m-%d");
   TString name;
   for (int n = 1; n < 1000; ++n) {
     name = n == 1 ? TString::Formatted("settings.damaged-%s.kvd", date.CStr())
                   : TString::Formatted("settings.damaged-%s-%d.kvd", date.CStr(), n);
-    if (!fileSystem.Exists(m_core.MakeRootPath(name.CStr()).Str())) break;
+    if (!fileSystem.Exists(m_parts.core.MakeRootPath(name.CStr()).Str())) break;
   }
-  const TString target = m_core.MakeRootPath(name.CStr());
+  const TString target = m_parts.core.MakeRootPath(name.CStr());
   // A second name for the same bytes; where links are refused, a copy.
   if (!fileSystem.Link(settingsPath.Str(), target.Str())) return true;
   std::vector<uint8_t> bytes;
   if (platform::Error e = fileSystem.ReadFile(settingsPath.Str(), bytes)) {
-    m_core.LogSystemMessage(TString::Formatted("Cannot keep the damaged settings file, %s",
-                                        e.Text().c_str()),
-                     kAllGroups);
+    m_parts.core.LogSystemMessage(
+        TString::Formatted("Cannot keep the damaged settings file, %s", e.Text().c_str()),
+        kAllGroups);
     return false;
   }
   if (platform::Error e = WriteFileAtomically(target, {bytes})) {
-    m_core.LogSystemMessage(TString::Formatted("Cannot keep the damaged settings file, %s",
-                                        e.Text().c_str()),
-                     kAllGroups);
+    m_parts.core.LogSystemMessage(
+        TString::Formatted("Cannot keep the damaged settings file, %s", e.Text().c_str()),
+        kAllGroups);
     return false;
   }
   return true;
@@ -862,24 +869,24 @@ bool TSettingsFile::Save(bool now) {
   if (!now) {
     // The count first: a write that read it before this change keeps the mark (see below).
     m_settingsChangeCount.fetch_add(1);
-    m_lastSettingsChange.store(m_core.NowSeconds());
+    m_lastSettingsChange.store(m_parts.core.NowSeconds());
     m_settingsChanged.store(true);
     return true;
   }
   if (!m_settingsChanged.load()) {
-    m_lastSettingsChange.store(m_core.NowSeconds());
+    m_lastSettingsChange.store(m_parts.core.NowSeconds());
     return true;
   }
   // One write at a time (the tick's and the shutdown's); the list locks no longer keep them
   // apart, as the file work runs outside them.
   std::lock_guard writing(m_settingsWriteMutex);
-  platform::FileSystem& fileSystem = m_core.m_factory.GetFileSystem();
+  platform::FileSystem& fileSystem = m_parts.factory.GetFileSystem();
   // 2. The initial administrator's file serves only until the first write.
-  (void)fileSystem.Remove(m_core.MakeRootPath(kAdministratorFileName).Str());
+  (void)fileSystem.Remove(m_parts.core.MakeRootPath(kAdministratorFileName).Str());
 
-  const TString settingsPath = m_core.MakeRootPath(kSettingsFileName);
-  const TString previousPath = m_core.MakeRootPath(kSettingsPreviousName);
-  const TString newPath = m_core.MakeRootPath(kSettingsNewName);
+  const TString settingsPath = m_parts.core.MakeRootPath(kSettingsFileName);
+  const TString previousPath = m_parts.core.MakeRootPath(kSettingsPreviousName);
+  const TString newPath = m_parts.core.MakeRootPath(kSettingsNewName);
   const auto logWriteError = [&](const std::exception& e) {
     if (const auto* fileError = dynamic_cast<const TException*>(&e)) {
       LogLanguageText(kWriteErrorText, settingsPath, fileError->GetText());
@@ -891,7 +898,7 @@ bool TSettingsFile::Save(bool now) {
   // 6. The file is made in memory, through the manager's file system (so a test's can fail
   // any write or stop the process there), with room for the size of the last one first: the
   // locks are then held only for the entries themselves.
-  TDataFile data(std::make_unique<TFile>(m_core.m_initSettings.GetFileKey(), fileSystem));
+  TDataFile data(std::make_unique<TFile>(m_parts.initSettings.GetFileKey(), fileSystem));
   bool taken = false;
   try {
     data.CreateInMemory(newPath, 2);
@@ -902,22 +909,23 @@ bool TSettingsFile::Save(bool now) {
     uint64_t dataBytes = m_settingsDataHint;
     uint64_t entries = m_settingsEntryHint;
     if (dataBytes == 0 && entries == 0) {
-      const auto agents = static_cast<uint64_t>(std::max(0, m_core.m_dueTimes->GetCount()));
+      const auto agents =
+          static_cast<uint64_t>(std::max(0, m_parts.core.GetAgentDueTimes()->GetCount()));
       dataBytes = agents * kSettingsBytesPerAgent;
       entries = agents * kSettingsEntriesPerAgent;
     }
     data.Reserve(dataBytes, entries);
   } catch (const std::exception& e) {
     logWriteError(e);
-    m_lastSettingsChange.store(m_core.NowSeconds());
+    m_lastSettingsChange.store(m_parts.core.NowSeconds());
     return false;
   }
 
   // 3. Readers, without limit, in the order of every unlimited wait.
-  TListLocks lists = SettingsListReaders(m_core.m_listLocks);
+  TListLocks lists = SettingsListReaders(m_parts.listLocks);
   if (!lists.Lock(TReadWriteLock::kInfinite)) {
-    m_core.LogSystemMessage("Unable to lock resources to save settings file", kAllGroups);
-    m_lastSettingsChange.store(m_core.NowSeconds());
+    m_parts.core.LogSystemMessage("Unable to lock resources to save settings file", kAllGroups);
+    m_lastSettingsChange.store(m_parts.core.NowSeconds());
     return false;
   }
   const auto lockedAt = std::chrono::steady_clock::now();
@@ -955,7 +963,7 @@ bool TSettingsFile::Save(bool now) {
   // The file a partial load could not read whole is kept before anything replaces it.
   if (image && m_keepDamagedSettings) {
     if (!KeepDamagedSettings(settingsPath)) {
-      m_lastSettingsChange.store(m_core.NowSeconds());
+      m_lastSettingsChange.store(m_parts.core.NowSeconds());
       return false;
     }
     m_keepDamagedSettings = false;
@@ -965,7 +973,7 @@ bool TSettingsFile::Save(bool now) {
   // settings.tmp name is a second link to it for the length of the write.
   if (image && fileSystem.Exists(settingsPath.Str()) && !fileSystem.Exists(previousPath.Str())) {
     if (platform::Error e = fileSystem.Link(settingsPath.Str(), previousPath.Str())) {
-      m_core.LogSystemMessage(
+      m_parts.core.LogSystemMessage(
           TString::Formatted("Cannot rename file %s to %s when saving settings, make sure no "
                              "file named %s exists in the Tavrix root directory.",
                              settingsPath.CStr(), previousPath.CStr(), previousPath.CStr()),
@@ -977,7 +985,7 @@ bool TSettingsFile::Save(bool now) {
   // moment settings.kvd is the old file or the new one, whole. settings.bak is written from
   // the same bytes on a thread of its own meanwhile (the two copies into the page cache and
   // the two syncs overlap), and replaces the old copy only once settings.kvd is in place.
-  const TString backupPath = m_core.MakeRootPath(kSettingsBackupName);
+  const TString backupPath = m_parts.core.MakeRootPath(kSettingsBackupName);
   const std::string backupNewPath = backupPath.Str() + ".new";
   platform::Error backupError;
   std::jthread backupWriter;
@@ -1004,7 +1012,7 @@ bool TSettingsFile::Save(bool now) {
     (void)fileSystem.Remove(backupNewPath);
     (void)fileSystem.Remove(previousPath.Str());
     // The changes stay marked; the next try comes one interval later.
-    m_lastSettingsChange.store(m_core.NowSeconds());
+    m_lastSettingsChange.store(m_parts.core.NowSeconds());
     return false;
   }
 
@@ -1013,56 +1021,56 @@ bool TSettingsFile::Save(bool now) {
   if (!backupError) backupError = fileSystem.Rename(backupNewPath, backupPath.Str());
   if (backupError) {
     (void)fileSystem.Remove(backupNewPath);
-    m_core.LogSystemMessage(
+    m_parts.core.LogSystemMessage(
         TString::Formatted("Cannot make backup file, %s", backupError.Text().c_str()), kAllGroups);
   }
-  (void)fileSystem.SyncDirectory(m_core.MakeRootPath().Str());
+  (void)fileSystem.SyncDirectory(m_parts.core.MakeRootPath().Str());
 
   // 10. A change marked after the count was read stays marked: the flag is cleared first and
   // set again when the count moved.
   m_settingsChanged.store(false);
   if (m_settingsChangeCount.load() != changesWritten) m_settingsChanged.store(true);
-  m_lastSettingsChange.store(m_core.NowSeconds());
+  m_lastSettingsChange.store(m_parts.core.NowSeconds());
   return true;
 }
 
 bool TSettingsFile::CopyTo(const TString& target, bool lock, bool stamp) {
   // 1. Before anything else, so a failed copy waits a whole interval for its next try.
-  const int64_t now = m_core.NowSeconds();
-  if (stamp) m_core.m_programSettings.SetLastBackup(now);
+  const int64_t now = m_parts.core.NowSeconds();
+  if (stamp) m_parts.programSettings.SetLastBackup(now);
   // Not beside a save, which writes settings.bak.new too.
   std::lock_guard writing(m_settingsWriteMutex);
-  TListLocks lists = SettingsListReaders(m_core.m_listLocks);
+  TListLocks lists = SettingsListReaders(m_parts.listLocks);
   if (lock && !lists.Lock(TReadWriteLock::kInfinite)) {
     return false;
   }
-  platform::FileSystem& fileSystem = m_core.m_factory.GetFileSystem();
+  platform::FileSystem& fileSystem = m_parts.factory.GetFileSystem();
   // 3. A byte copy: the copies carry the same cipher as settings.kvd.
   std::vector<uint8_t> bytes;
-  const TString settingsPath = m_core.MakeRootPath(kSettingsFileName);
+  const TString settingsPath = m_parts.core.MakeRootPath(kSettingsFileName);
   if (platform::Error e = fileSystem.ReadFile(settingsPath.Str(), bytes)) {
-    m_core.LogSystemMessage(TString::Formatted("Cannot make backup file, %s", e.Text().c_str()),
-                     kAllGroups);
+    m_parts.core.LogSystemMessage(
+        TString::Formatted("Cannot make backup file, %s", e.Text().c_str()), kAllGroups);
     return false;
   }
   if (bytes.empty()) return true;
   if (stamp) {
-    const TString folder = m_core.MakeRootPath(kBackupFolderName);
+    const TString folder = m_parts.core.MakeRootPath(kBackupFolderName);
     const TString dated = folder + "/" + LocalDate(now, "%Y-%m-%d-db.kvd");
     platform::Error e = fileSystem.MakeDirectory(folder.Str());
     if (!e) e = WriteFileAtomically(dated, {bytes});
     if (e) {
-      m_core.LogSystemMessage(TString::Formatted("Cannot make backup file, %s", e.Text().c_str()),
-                       kAllGroups);
+      m_parts.core.LogSystemMessage(
+          TString::Formatted("Cannot make backup file, %s", e.Text().c_str()), kAllGroups);
       return false;
     }
   }
   if (platform::Error e = WriteFileAtomically(target, {bytes})) {
-    m_core.LogSystemMessage(TString::Formatted("Cannot make backup file, %s", e.Text().c_str()),
-                     kAllGroups);
+    m_parts.core.LogSystemMessage(
+        TString::Formatted("Cannot make backup file, %s", e.Text().c_str()), kAllGroups);
     return false;
   }
-  (void)fileSystem.SyncDirectory(m_core.MakeRootPath().Str());
+  (void)fileSystem.SyncDirectory(m_parts.core.MakeRootPath().Str());
   return true;
 }
 

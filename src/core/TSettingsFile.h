@@ -1,31 +1,75 @@
 // TSettingsFile: settings.kvd in the root folder. The start-up load with its fall-backs and
 // repairs, the delayed save, the copies to settings.bak and the dated backups in kvdbackup/,
-// and the blocks of parts this server runs without. It reads and writes the manager's stores,
-// its program settings and its parts' blocks. Owned by the manager (TTavrixCore::
-// GetSettingsFile); the save and the copies may run from any thread, the load only at start.
+// and the blocks of parts this server runs without. It reads and writes the stores, the
+// program settings and the parts' blocks the manager names in TParts. Owned by the manager
+// (TTavrixCore::GetSettingsFile); the save and the copies may run from any thread, the load
+// only at start.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/TListLocks.h"
 #include "foundation/TDataFileBlock.h"
 #include "foundation/TString.h"
 #include "platform/FileSystem.h"
 
 namespace ov {
 
+class IBitmapFont;
+class IOdbcLogDestination;
+class IScheduler;
+class ISyslogDestination;
+class ITaskManager;
+class TActionListStore;
+class TCoreFactory;
 class TDataFile;
+class TDependencyTreeStore;
+class TInitSettings;
+class TLogFanOut;
+class TObjectStore;
+class TOperatorStore;
+class TProgramSettings;
+class TReportStore;
 class TTavrixCore;
 
 class TSettingsFile {
  public:
-  // The manager it reads and writes; it outlives this object.
-  explicit TSettingsFile(TTavrixCore& core) : m_core(core) {}
+  // What the file reads and writes, each owned by the manager and outliving this object. The
+  // manager names them while it is still being built: nothing is used before Load.
+  struct TParts {
+    // Its log (with its observer), clock, root folder, texts, running flag and switches
+    // (TAVRIX_TFL, TAVRIX_AFL, TAVRIX_SFL), the agents' due times, and the context of the
+    // objects read in.
+    TTavrixCore& core;
+    // The file system of the writes and copies, asked at each use.
+    TCoreFactory& factory;
+    TObjectStore& objects;
+    TOperatorStore& operators;
+    TActionListStore& actionLists;
+    TReportStore& reports;
+    TDependencyTreeStore& dependencyTrees;
+    TProgramSettings& programSettings;
+    // The file key; read once the manager has loaded init.cfg.
+    const TInitSettings& initSettings;
+    TListLocks::TSet& listLocks;
+    // The switches ODBC_LOG, FILE_LOG, EVENT_LOG and SYS_LOG, and the flush after a failed load.
+    TLogFanOut& log;
+    // The parts with blocks of their own; null while the factory makes none.
+    const std::unique_ptr<IScheduler>& scheduler;
+    const std::unique_ptr<IOdbcLogDestination>& odbcLog;
+    const std::unique_ptr<ISyslogDestination>& syslogClient;
+    const std::unique_ptr<ITaskManager>& taskManager;
+    const std::unique_ptr<IBitmapFont>& bitmapFont;
+  };
+
+  explicit TSettingsFile(const TParts& parts) : m_parts(parts) {}
   TSettingsFile(const TSettingsFile&) = delete;
   TSettingsFile& operator=(const TSettingsFile&) = delete;
 
@@ -99,7 +143,7 @@ class TSettingsFile {
                                       const std::vector<std::span<const uint8_t>>& parts);
   void LogLanguageText(uint32_t number, const TString& first, const TString& second);
 
-  TTavrixCore& m_core;
+  const TParts m_parts;
   std::atomic<bool> m_settingsChanged{false};
   std::atomic<int64_t> m_lastSettingsChange{0};
   std::atomic<uint64_t> m_settingsChangeCount{0};

@@ -55,7 +55,11 @@ std::string ReadRootFolder(platform::FileSystem& fileSystem) {
 }  // namespace
 
 TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
-    : m_factory(factory),
+    : m_settingsFile({*this, factory, m_objectStore, m_operatorStore, m_actionListStore,
+                      m_reportStore, m_dependencyTreeStore, m_programSettings, m_initSettings,
+                      m_listLocks, m_log, m_scheduler, m_odbcLog, m_syslogClient, m_taskManager,
+                      m_bitmapFont}),
+      m_factory(factory),
       m_service(service),
       m_rootFolder(ReadRootFolder(factory.GetFileSystem())) {
   // 1. The members of the other subsystems, in member order.

@@ -484,6 +484,10 @@ class TTavrixCore : public IAgentContext {
   void DisableStatistics();
   void EnableStatistics();
   bool IsStatisticsDisabled() const { return m_statisticsDisabled.load(); }
+  // The three switches as the settings file reads them: no message, no change mark.
+  void SetTestingDisabled(bool disabled) { m_testingDisabled.store(disabled); }
+  void SetActionsDisabled(bool disabled) { m_actionsDisabled.store(disabled); }
+  void SetStatisticsDisabled(bool disabled) { m_statisticsDisabled.store(disabled); }
   // Asks the statistics thread to store its collected values at its next check.
   void FlushStatisticsNow();
   // Keeps the first occurrence of every string, in order.
@@ -594,10 +598,9 @@ class TTavrixCore : public IAgentContext {
   // The start-up validation steps, each under the locks it needs (time-outs skip a step).
   void ValidateModelAtStart();
 
-  // Reads and writes the model, the program settings and the parts' blocks below: it is
-  // this manager's file, so it reaches the members directly.
-  friend class TSettingsFile;
-  TSettingsFile m_settingsFile{*this};
+  // Reads and writes the model, the program settings and the parts' blocks below, which the
+  // constructor names to it (TSettingsFile::TParts).
+  TSettingsFile m_settingsFile;
 
   TCoreFactory& m_factory;
   IServiceStatus* m_service;
