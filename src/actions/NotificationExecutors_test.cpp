@@ -38,15 +38,15 @@ TEST_F(NotificationExecutorsTest, MailSmsAndPageGateJobsReachTheirExecutors) {
 
   auto mail = std::make_unique<TMailJob>(3);
   mail->addresses.Add(TString("a@orvanta.test"));
-  m_core->QueueActionJob(std::move(mail));
+  m_core->GetActionContext().QueueActionJob(std::move(mail));
   auto sms = std::make_unique<TSmsJob>(3);
   sms->text = "down";
   sms->numbers.Add(TString("+4917"));
-  m_core->QueueActionJob(std::move(sms));
+  m_core->GetActionContext().QueueActionJob(std::move(sms));
   auto page = std::make_unique<TPageGateJob>(3);
   page->text = "down";
   page->recipients.Add(TString("pager1"));
-  m_core->QueueActionJob(std::move(page));
+  m_core->GetActionContext().QueueActionJob(std::move(page));
 
   ASSERT_TRUE(WaitUntil([&] { return Messages().size() >= 4; }, kWait));
   EXPECT_EQ(Messages(),

@@ -30,8 +30,8 @@ TPtrArray<TString> FlattenAddresses(const TPtrArray<TMailRecipient>& recipients)
   return addresses;
 }
 
-std::unique_ptr<TMailJob> MakeMailJob(TPtrArray<TString> addresses, const TString& subject,
-                                      const TString& body, uint32_t logGroupId) {
+std::unique_ptr<TMailJob> NewMailJob(TPtrArray<TString> addresses, const TString& subject,
+                                     const TString& body, uint32_t logGroupId) {
   auto job = std::make_unique<TMailJob>(logGroupId);
   job->subject = subject;
   job->body = body;
@@ -41,72 +41,70 @@ std::unique_ptr<TMailJob> MakeMailJob(TPtrArray<TString> addresses, const TStrin
 
 }  // namespace
 
-void TActionJobBuilder::QueueMailJob(const TPtrArray<TMailRecipient>& recipients,
-                                     const TString& subject, const TString& body,
-                                     const TPtrArray<TRefPtr<TMailPart>>& attachments,
-                                     const TString& contentType, uint32_t logGroupId) {
-  auto job = MakeMailJob(FlattenAddresses(recipients), subject, body, logGroupId);
+std::unique_ptr<TActionJob> TActionJobBuilder::MakeMailJob(
+    const TPtrArray<TMailRecipient>& recipients, const TString& subject, const TString& body,
+    const TPtrArray<TRefPtr<TMailPart>>& attachments, const TString& contentType,
+    uint32_t logGroupId) {
+  auto job = NewMailJob(FlattenAddresses(recipients), subject, body, logGroupId);
   job->contentType = contentType;
   job->attachments = attachments;
-  m_context.QueueActionJob(std::move(job));
+  return job;
 }
 
-void TActionJobBuilder::QueueOperatorMailJob(const TPtrArray<TMailRecipient>& recipients,
-                                             const TString& subject, const TString& text,
-                                             uint32_t logGroupId) {
-  m_context.QueueActionJob(MakeMailJob(FlattenAddresses(recipients), subject, text, logGroupId));
+std::unique_ptr<TActionJob> TActionJobBuilder::MakeOperatorMailJob(
+    const TPtrArray<TMailRecipient>& recipients, const TString& subject, const TString& text,
+    uint32_t logGroupId) {
+  return NewMailJob(FlattenAddresses(recipients), subject, text, logGroupId);
 }
 
-void TActionJobBuilder::QueueMailToAddresses(const TPtrArray<TString>& addresses,
-                                             const TString& subject, const TString& body,
-                                             uint32_t logGroupId) {
-  m_context.QueueActionJob(MakeMailJob(addresses, subject, body, logGroupId));
+std::unique_ptr<TActionJob> TActionJobBuilder::MakeMailToAddressesJob(
+    const TPtrArray<TString>& addresses, const TString& subject, const TString& body,
+    uint32_t logGroupId) {
+  return NewMailJob(addresses, subject, body, logGroupId);
 }
 
-void TActionJobBuilder::QueueSmsJob(const TPtrArray<TMailRecipient>& recipients,
-                                    const TString& text, uint32_t logGroupId) {
-  QueueSmsToNumbers(FlattenAddresses(recipients), text, logGroupId);
+std::unique_ptr<TActionJob> TActionJobBuilder::MakeSmsJob(
+    const TPtrArray<TMailRecipient>& recipients, const TString& text, uint32_t logGroupId) {
+  return MakeSmsToNumbersJob(FlattenAddresses(recipients), text, logGroupId);
 }
 
-void TActionJobBuilder::QueueSmsToNumbers(const TPtrArray<TString>& numbers, const TString& text,
-                                          uint32_t logGroupId) {
+std::unique_ptr<TActionJob> TActionJobBuilder::MakeSmsToNumbersJob(
+    const TPtrArray<TString>& numbers, const TString& text, uint32_t logGroupId) {
   auto job = std::make_unique<TSmsJob>(logGroupId);
   job->text = text;
   // The PIN as configured now: the job does not follow a later change.
   job->pin = m_context.GetGsmPin();
   job->numbers = numbers;
-  m_context.QueueActionJob(std::move(job));
+  return job;
 }
 
-void TActionJobBuilder::QueuePageGateJob(const TPtrArray<TMailRecipient>& recipients,
-                                         const TString& pageGateHost, const TString& text,
-                                         uint32_t logGroupId) {
-  QueuePageGateToRecipients(FlattenAddresses(recipients), pageGateHost, text, logGroupId);
+std::unique_ptr<TActionJob> TActionJobBuilder::MakePageGateJob(
+    const TPtrArray<TMailRecipient>& recipients, const TString& pageGateHost, const TString& text,
+    uint32_t logGroupId) {
+  return MakePageGateToRecipientsJob(FlattenAddresses(recipients), pageGateHost, text, logGroupId);
 }
 
-void TActionJobBuilder::QueuePageGateToRecipients(const TPtrArray<TString>& recipients,
-                                                  const TString& pageGateHost, const TString& text,
-                                                  uint32_t logGroupId) {
+std::unique_ptr<TActionJob> TActionJobBuilder::MakePageGateToRecipientsJob(
+    const TPtrArray<TString>& recipients, const TString& pageGateHost, const TString& text,
+    uint32_t logGroupId) {
   auto job = std::make_unique<TPageGateJob>(logGroupId);
   job->text = text;
   job->pageGateHost = pageGateHost;
   job->recipients = recipients;
-  m_context.QueueActionJob(std::move(job));
+  return job;
 }
 
-void TActionJobBuilder::QueueWindowsCommandJob(const TString& command,
-                                               const TPtrArray<TString>& arguments,
-                                               uint32_t logGroupId) {
+std::unique_ptr<TActionJob> TActionJobBuilder::MakeWindowsCommandJob(
+    const TString& command, const TPtrArray<TString>& arguments, uint32_t logGroupId) {
   auto job = std::make_unique<TWindowsCommandJob>(logGroupId);
   job->command = command;
   job->arguments = arguments;
-  m_context.QueueActionJob(std::move(job));
+  return job;
 }
 
-void TActionJobBuilder::QueueRemoteCommandJob(const TString& command, const TString& host,
-                                              uint32_t port, const TString& userName,
-                                              const TString& password, bool telnet,
-                                              uint32_t logGroupId) {
+std::unique_ptr<TActionJob> TActionJobBuilder::MakeRemoteCommandJob(
+    const TString& command, const TString& host, uint32_t port, const TString& userName,
+    const TString& password, bool telnet, uint32_t logGroupId) {
   auto job = std::make_unique<TRemoteCommandJob>(logGroupId);
   job->commandLine = command;
   job->host = host;
@@ -115,74 +113,84 @@ void TActionJobBuilder::QueueRemoteCommandJob(const TString& command, const TStr
   job->user = userName;
   job->password = password;
   job->telnet = telnet ? 1 : 0;
-  m_context.QueueActionJob(std::move(job));
+  return job;
 }
 
-void TActionJobBuilder::QueueServiceControlJob(uint32_t type, const TString& host,
-                                               const TString& serviceName, uint32_t logGroupId) {
+std::unique_ptr<TActionJob> TActionJobBuilder::MakeServiceControlJob(uint32_t type,
+                                                                     const TString& host,
+                                                                     const TString& serviceName,
+                                                                     uint32_t logGroupId) {
   auto job = std::make_unique<TServiceControlJob>(static_cast<int32_t>(type), logGroupId);
   job->host = host;
   job->serviceName = serviceName;
-  m_context.QueueActionJob(std::move(job));
+  return job;
 }
 
-void TActionJobBuilder::QueueClearEventLogJob(const TString& logName, const TString& host,
-                                              const TString& backupFileName, uint32_t logGroupId) {
+std::unique_ptr<TActionJob> TActionJobBuilder::MakeClearEventLogJob(const TString& logName,
+                                                                    const TString& host,
+                                                                    const TString& backupFileName,
+                                                                    uint32_t logGroupId) {
   auto job = std::make_unique<TClearEventLogJob>(logGroupId);
   job->host = host;
   job->logName = logName;
   job->backupFileName = backupFileName;
-  m_context.QueueActionJob(std::move(job));
+  return job;
 }
 
-void TActionJobBuilder::QueueNetSendJob(const TString& host, const TString& messageName,
-                                        const TString& text, uint32_t logGroupId) {
+std::unique_ptr<TActionJob> TActionJobBuilder::MakeNetSendJob(const TString& host,
+                                                              const TString& messageName,
+                                                              const TString& text,
+                                                              uint32_t logGroupId) {
   auto job = std::make_unique<TNetSendJob>(logGroupId);
   job->server = host;
   job->recipientName = messageName;
   job->message = text;
-  m_context.QueueActionJob(std::move(job));
+  return job;
 }
 
-void TActionJobBuilder::QueueWakeOnLanJob(const TString& macAddress, const TString& requester,
-                                          uint32_t delaySeconds, uint32_t packetCount,
-                                          uint32_t logGroupId) {
+std::unique_ptr<TActionJob> TActionJobBuilder::MakeWakeOnLanJob(const TString& macAddress,
+                                                                const TString& requester,
+                                                                uint32_t delaySeconds,
+                                                                uint32_t packetCount,
+                                                                uint32_t logGroupId) {
   auto job = std::make_unique<TWakeOnLanJob>(logGroupId);
   job->machineName = requester;
   job->macAddress = macAddress;
   job->delaySeconds = delaySeconds;
   job->packetCount = packetCount;
-  m_context.QueueActionJob(std::move(job));
+  return job;
 }
 
-void TActionJobBuilder::QueueFtpTransferJob(const TString& host, const TString& userName,
-                                            const TString& password, uint16_t port,
-                                            const TPtrArray<TRefPtr<TMailPart>>& files) {
+std::unique_ptr<TActionJob> TActionJobBuilder::MakeFtpTransferJob(
+    const TString& host, const TString& userName, const TString& password, uint16_t port,
+    const TPtrArray<TRefPtr<TMailPart>>& files) {
   auto job = std::make_unique<TFtpTransferJob>(0);
   job->host = host;
   job->user = userName;
   job->password = password;
   job->files = files;
   job->port = port;
-  m_context.QueueActionJob(std::move(job));
+  return job;
 }
 
-void TActionJobBuilder::QueueSnmpSetJob(const TString& host, const TString& community,
-                                        const TString& oid, const TString& value, uint32_t syntax,
-                                        uint32_t logGroupId) {
+std::unique_ptr<TActionJob> TActionJobBuilder::MakeSnmpSetJob(const TString& host,
+                                                              const TString& community,
+                                                              const TString& oid,
+                                                              const TString& value, uint32_t syntax,
+                                                              uint32_t logGroupId) {
   auto job = std::make_unique<TSnmpSetJob>(logGroupId);
   job->host = host;
   job->community = community;
   job->oid = oid;
   job->value = value;
   job->syntax = syntax;
-  m_context.QueueActionJob(std::move(job));
+  return job;
 }
 
-void TActionJobBuilder::QueueHttpJob(const TString& url, bool ssl, uint32_t requestType,
-                                     const TString& requestData, const TString& userName,
-                                     const TString& password, uint32_t port,
-                                     const TString& proxyHost, uint32_t proxyPort) {
+std::unique_ptr<TActionJob> TActionJobBuilder::MakeHttpJob(
+    const TString& url, bool ssl, uint32_t requestType, const TString& requestData,
+    const TString& userName, const TString& password, uint32_t port, const TString& proxyHost,
+    uint32_t proxyPort) {
   auto job = std::make_unique<THttpRequestJob>(0);
   job->port = port;
   job->proxyPort = proxyPort;
@@ -193,7 +201,7 @@ void TActionJobBuilder::QueueHttpJob(const TString& url, bool ssl, uint32_t requ
   job->proxyHost = proxyHost;
   job->password = password;
   job->https = ssl ? 1 : 0;
-  m_context.QueueActionJob(std::move(job));
+  return job;
 }
 
 }  // namespace ov

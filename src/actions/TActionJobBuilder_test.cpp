@@ -57,79 +57,92 @@ TEST_F(TActionJobBuilderTest, EachBuilderFillsItsJob) {
   } kCases[] = {
       {"mail: two records of two and one addresses give three addresses in order",
        [&] {
-         jobs.QueueMailJob(TwoRecipients("a@x", "b@x", "c@x"), "Subject", "Body", TwoParts(),
-                           "text/html", 5);
+         QueueJob(jobs.MakeMailJob(TwoRecipients("a@x", "b@x", "c@x"), "Subject", "Body",
+                                   TwoParts(), "text/html", 5));
        },
        "mail 5 text/html parts: report=report.html/4/3 image_0=graph_0.png/2/1 to a@x, b@x, "
        "c@x | Subject | Body"},
       {"operator mail: no parts, the client's content type",
-       [&] { jobs.QueueOperatorMailJob(TwoRecipients("a@x", "b@x", "c@x"), "S", "T", 6); },
+       [&] { QueueJob(jobs.MakeOperatorMailJob(TwoRecipients("a@x", "b@x", "c@x"), "S", "T", 6)); },
        "mail 6  parts: to a@x, b@x, c@x | S | T"},
       {"mail to plain addresses",
        [&] {
-         jobs.QueueMailToAddresses(Texts({"x@y", "z@y"}), "S", "B", 7);
+         QueueJob(jobs.MakeMailToAddressesJob(Texts({"x@y", "z@y"}), "S", "B", 7));
        },
        "mail 7  parts: to x@y, z@y | S | B"},
       {"SMS to recipients, with the PIN of now",
-       [&] { jobs.QueueSmsJob(TwoRecipients("+1", "+2", "+3"), "down", 8); },
+       [&] { QueueJob(jobs.MakeSmsJob(TwoRecipients("+1", "+2", "+3"), "down", 8)); },
        "sms 8 pin 1234 to +1, +2, +3 | down"},
       {"SMS to plain numbers, with the PIN of now",
-       [&] { jobs.QueueSmsToNumbers(Texts({"+4"}), "up", 9); }, "sms 9 pin 1234 to +4 | up"},
+       [&] { QueueJob(jobs.MakeSmsToNumbersJob(Texts({"+4"}), "up", 9)); },
+       "sms 9 pin 1234 to +4 | up"},
       {"PageGate to recipients",
-       [&] { jobs.QueuePageGateJob(TwoRecipients("id1", "id2", "id3"), "gate", "msg", 10); },
+       [&] {
+         QueueJob(jobs.MakePageGateJob(TwoRecipients("id1", "id2", "id3"), "gate", "msg", 10));
+       },
        "pagegate 10 gate to id1, id2, id3 | msg"},
       {"PageGate to plain ids with PG_HOST",
        [&] {
-         jobs.QueuePageGateToRecipients(Texts({"r1", "r2"}),
-                                        m_core->GetProgramSettings().GetPageGateHost(), "msg", 11);
+         QueueJob(jobs.MakePageGateToRecipientsJob(
+             Texts({"r1", "r2"}), m_core->GetProgramSettings().GetPageGateHost(), "msg", 11));
        },
        "pagegate 11 pg.example to r1, r2 | msg"},
       {"a command keeps an argument with blanks and quotes as one",
        [&] {
-         jobs.QueueWindowsCommandJob("notify", Texts({"-v", "a \"b\" 'c' d"}), 12);
+         QueueJob(jobs.MakeWindowsCommandJob("notify", Texts({"-v", "a \"b\" 'c' d"}), 12));
        },
        "command 12 notify <-v> <a \"b\" 'c' d>"},
       {"SSH2 port 0 gives 22",
-       [&] { jobs.QueueRemoteCommandJob("uptime", "h", 0, "u", "p", false, 13); },
+       [&] { QueueJob(jobs.MakeRemoteCommandJob("uptime", "h", 0, "u", "p", false, 13)); },
        "remote 13 h:22 u/p ssh | uptime"},
       {"Telnet port 0 gives 23",
-       [&] { jobs.QueueRemoteCommandJob("uptime", "h", 0, "u", "p", true, 13); },
+       [&] { QueueJob(jobs.MakeRemoteCommandJob("uptime", "h", 0, "u", "p", true, 13)); },
        "remote 13 h:23 u/p telnet | uptime"},
       {"SSH2 port 2222 is kept",
-       [&] { jobs.QueueRemoteCommandJob("uptime", "h", 2222, "u", "p", false, 13); },
+       [&] { QueueJob(jobs.MakeRemoteCommandJob("uptime", "h", 2222, "u", "p", false, 13)); },
        "remote 13 h:2222 u/p ssh | uptime"},
       {"Telnet port 2222 is kept",
-       [&] { jobs.QueueRemoteCommandJob("uptime", "h", 2222, "u", "p", true, 13); },
+       [&] { QueueJob(jobs.MakeRemoteCommandJob("uptime", "h", 2222, "u", "p", true, 13)); },
        "remote 13 h:2222 u/p telnet | uptime"},
       {"service stop",
-       [&] { jobs.QueueServiceControlJob(IActionJobBuilder::kServiceStop, "h", "svc", 14); },
+       [&] {
+         QueueJob(jobs.MakeServiceControlJob(IActionJobBuilder::kServiceStop, "h", "svc", 14));
+       },
        "service 14 7 h svc"},
       {"service restart",
-       [&] { jobs.QueueServiceControlJob(IActionJobBuilder::kServiceRestart, "h", "svc", 14); },
+       [&] {
+         QueueJob(jobs.MakeServiceControlJob(IActionJobBuilder::kServiceRestart, "h", "svc", 14));
+       },
        "service 14 15 h svc"},
-      {"clear event log", [&] { jobs.QueueClearEventLogJob("System", "h", "backup.evt", 15); },
+      {"clear event log",
+       [&] { QueueJob(jobs.MakeClearEventLogJob("System", "h", "backup.evt", 15)); },
        "clearlog 15 System h backup.evt"},
-      {"net send", [&] { jobs.QueueNetSendJob("srv", "user", "hello", 16); },
+      {"net send", [&] { QueueJob(jobs.MakeNetSendJob("srv", "user", "hello", 16)); },
        "netsend 16 srv user | hello"},
       {"Wake-on-LAN keeps delay 0 and count 0",
-       [&] { jobs.QueueWakeOnLanJob("00:11:22:33:44:55", "10.0.0.5", 0, 0, 17); },
+       [&] { QueueJob(jobs.MakeWakeOnLanJob("00:11:22:33:44:55", "10.0.0.5", 0, 0, 17)); },
        "wol 17 00:11:22:33:44:55 10.0.0.5 0 0"},
       {"FTP transfer: group 0, parts in order",
-       [&] { jobs.QueueFtpTransferJob("ftp.example/reports", "u", "p", 2121, TwoParts()); },
+       [&] {
+         QueueJob(jobs.MakeFtpTransferJob("ftp.example/reports", "u", "p", 2121, TwoParts()));
+       },
        "ftp 0 ftp.example/reports:2121 u/p parts: report=report.html/4/3 "
        "image_0=graph_0.png/2/1"},
-      {"SNMP set", [&] { jobs.QueueSnmpSetJob("h", "public", "1.3.6.1.2", "42", 1, 18); },
+      {"SNMP set", [&] { QueueJob(jobs.MakeSnmpSetJob("h", "public", "1.3.6.1.2", "42", 1, 18)); },
        "snmpset 18 h public 1.3.6.1.2 42 1"},
       {"HTTP request: group 0",
-       [&] { jobs.QueueHttpJob("http://h/x", false, 2, "a=b", "u", "p", 8080, "proxy", 3128); },
+       [&] {
+         QueueJob(jobs.MakeHttpJob("http://h/x", false, 2, "a=b", "u", "p", 8080, "proxy", 3128));
+       },
        "http 0 http://h/x plain 2 u/p 8080 proxy:3128 | a=b"},
-      {"HTTPS request", [&] { jobs.QueueHttpJob("https://h/", true, 1, "", "", "", 0, "", 0); },
+      {"HTTPS request",
+       [&] { QueueJob(jobs.MakeHttpJob("https://h/", true, 1, "", "", "", 0, "", 0)); },
        "http 0 https://h/ tls 1 / 0 :0 | "},
   };
   for (const auto& c : kCases) c.build();
   // A later PIN reaches only the jobs built after it.
   m_core->GetProgramSettings().SetGsmPin("9999");
-  jobs.QueueSmsToNumbers(Texts({"+5"}), "later", 9);
+  QueueJob(jobs.MakeSmsToNumbersJob(Texts({"+5"}), "later", 9));
   StartThread();
   const size_t count = sizeof(kCases) / sizeof(kCases[0]);
   ASSERT_TRUE(WaitForJobs(count + 1));

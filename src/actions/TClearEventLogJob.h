@@ -1,5 +1,5 @@
 // TClearEventLogJob: clears an event log of a host (type 12), saving it into the backup file first
-// when one is named. Built and queued by TActionJobBuilder; owned by the action thread's queue from
+// when one is named. Made by TActionJobBuilder; owned by the action thread's queue from
 // then on.
 #pragma once
 

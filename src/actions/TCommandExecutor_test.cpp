@@ -155,7 +155,7 @@ TEST_F(TCommandExecutorTest, TheActionThreadRunsCommandJobsThroughTheRegisteredE
   MakeCore(false);
   RegisterCommandExecutors(Thread(), Context());
   StartThread();
-  m_core->QueueActionJob(Job(m_script, {"from the queue"}));
+  m_core->GetActionContext().QueueActionJob(Job(m_script, {"from the queue"}));
   ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(m_root.File("argv")); }, kWait));
   EXPECT_EQ(ReadFile(m_root.File("argv")), "from the queue\n");
   ASSERT_TRUE(WaitUntil([&] { return !JobMessages().empty(); }, kWait));

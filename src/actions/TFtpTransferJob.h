@@ -1,6 +1,6 @@
 // TFtpTransferJob: an FTP upload (type 16) of the report delivery: each part's file name is the
 // remote file name, its data the file's content. The host may carry a remote folder after a "/" or
-// "\". Built and queued by TActionJobBuilder; owned by the action thread's queue from then on.
+// "\". Made by TActionJobBuilder; owned by the action thread's queue from then on.
 #pragma once
 
 #include <cstdint>

@@ -283,14 +283,14 @@ TEST_F(THostControlExecutorTest, TheActionThreadRunsEachKindThroughTheRegistered
   auto control = std::make_unique<TServiceControlJob>(7, kGroup);
   control->host = "localhost";
   control->serviceName = "web";
-  m_core->QueueActionJob(std::move(control));
+  m_core->GetActionContext().QueueActionJob(std::move(control));
   auto clear = std::make_unique<TClearEventLogJob>(kGroup);
   clear->host = "localhost";
   clear->logName = "Application";
-  m_core->QueueActionJob(std::move(clear));
+  m_core->GetActionContext().QueueActionJob(std::move(clear));
   auto send = std::make_unique<TNetSendJob>(kGroup);
   send->recipientName = "ops";
-  m_core->QueueActionJob(std::move(send));
+  m_core->GetActionContext().QueueActionJob(std::move(send));
   ASSERT_TRUE(WaitUntil([&] { return JobMessages().size() >= 3; }, kWait));
   EXPECT_EQ(JobMessages(),
             (Lines{"3: Stoped service web on machine localhost",

@@ -1,5 +1,5 @@
-// THttpRequestJob: an HTTP request (type 19), GET or POST, optionally through a proxy. Built and
-// queued by TActionJobBuilder; owned by the action thread's queue from then on.
+// THttpRequestJob: an HTTP request (type 19), GET or POST, optionally through a proxy. Made by
+// TActionJobBuilder; owned by the action thread's queue from then on.
 #pragma once
 
 #include <cstdint>

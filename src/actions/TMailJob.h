@@ -1,5 +1,5 @@
 // TMailJob: a mail (type 1): one message to every address in turn. The mail executor reads it on
-// the action thread. Built and queued by TActionJobBuilder; owned by the action thread's queue from
+// the action thread. Made by TActionJobBuilder; owned by the action thread's queue from
 // then on.
 #pragma once
 

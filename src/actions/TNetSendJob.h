@@ -1,4 +1,4 @@
-// TNetSendJob: a net-send message (type 13) through a server to a recipient name. Built and queued
+// TNetSendJob: a net-send message (type 13) through a server to a recipient name. Made
 // by TActionJobBuilder; owned by the action thread's queue from then on.
 #pragma once
 

@@ -200,20 +200,20 @@ TEST_F(TNetworkJobExecutorCoreTest, TheActionThreadRunsEachKindThroughTheRegiste
   http->url = TString::Formatted("http://127.0.0.1:%u/hook", closed);
   http->requestType = 2;
   http->parameters = "a=1";
-  m_core->QueueActionJob(std::move(http));
+  m_core->GetActionContext().QueueActionJob(std::move(http));
   // Nothing to send: the thread starts and ends at once.
   auto wake = std::make_unique<TWakeOnLanJob>(6);
   wake->machineName = "host";
   wake->macAddress = "00:11:22:33:44:55";
   wake->packetCount = 0;
-  m_core->QueueActionJob(std::move(wake));
+  m_core->GetActionContext().QueueActionJob(std::move(wake));
   auto snmp = std::make_unique<TSnmpSetJob>(6);
   snmp->host = TString::Formatted("127.0.0.1:%u", closed);
   snmp->community = "private";
   snmp->oid = "1.3.6.1.2.1.1.4.0";
   snmp->syntax = 1;
   snmp->value = "4x2";
-  m_core->QueueActionJob(std::move(snmp));
+  m_core->GetActionContext().QueueActionJob(std::move(snmp));
   ASSERT_TRUE(WaitUntil([&] { return Messages().size() >= 3; }, kWait));
   EXPECT_EQ(Messages(),
             (Lines{"0: Failed to do a POST request",

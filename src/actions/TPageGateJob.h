@@ -1,5 +1,5 @@
 // TPageGateJob: a message handed to the PageGate paging server (type 11) for each recipient id.
-// Built and queued by TActionJobBuilder; owned by the action thread's queue from then on.
+// Made by TActionJobBuilder; owned by the action thread's queue from then on.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // TRemoteCommandJob: a command run on another host (type 4) over SSH2, or Telnet when the flag is
-// set. The builder has already put the protocol's port in place of 0. Built and queued by
+// set. The builder has already put the protocol's port in place of 0. Made by
 // TActionJobBuilder; owned by the action thread's queue from then on.
 #pragma once
 

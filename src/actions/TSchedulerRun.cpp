@@ -218,47 +218,50 @@ void TScheduler::Execute(const TScheduledEvent& event) {
     case TAlarmAction::kSendMail: {
       TPtrArray<TString> addresses;
       CollectRecipients(type, p(1), p(0), p(2), addresses);
-      jobs->QueueMailToAddresses(addresses, kSchedulerName, p(3), 0);
+      m_context->QueueActionJob(jobs->MakeMailToAddressesJob(addresses, kSchedulerName, p(3), 0));
       break;
     }
     case TAlarmAction::kSendSms: {
       TPtrArray<TString> numbers;
       CollectRecipients(type, p(1), p(0), p(2), numbers);
-      jobs->QueueSmsToNumbers(numbers, p(3), 0);
+      m_context->QueueActionJob(jobs->MakeSmsToNumbersJob(numbers, p(3), 0));
       break;
     }
     case TAlarmAction::kPageGate: {
       TPtrArray<TString> ids;
       CollectRecipients(type, p(1), p(0), p(2), ids);
-      jobs->QueuePageGateToRecipients(ids, m_context->GetPageGateHost(), p(3), 0);
+      m_context->QueueActionJob(
+          jobs->MakePageGateToRecipientsJob(ids, m_context->GetPageGateHost(), p(3), 0));
       break;
     }
     case TAlarmAction::kWindowsCommand: {
       // Split as the alarm road splits its commands: each argument stays one, no shell.
       TPtrArray<TString> arguments;
       SplitCommandArguments(p(1), arguments);
-      jobs->QueueWindowsCommandJob(p(0), arguments, 0);
+      m_context->QueueActionJob(jobs->MakeWindowsCommandJob(p(0), arguments, 0));
       break;
     }
     case TAlarmAction::kRemoteCommand:
-      jobs->QueueRemoteCommandJob(p(0), p(1), Number(event, 2), p(3), p(4), Number(event, 5) != 0,
-                                  0);
+      m_context->QueueActionJob(jobs->MakeRemoteCommandJob(p(0), p(1), Number(event, 2), p(3), p(4),
+                                                           Number(event, 5) != 0, 0));
       break;
     case TAlarmAction::kClearEventLog:
-      jobs->QueueClearEventLogJob(p(1), p(0), TString(), 0);
+      m_context->QueueActionJob(jobs->MakeClearEventLogJob(p(1), p(0), TString(), 0));
       break;
     case TAlarmAction::kNetSend:
-      jobs->QueueNetSendJob(p(1), p(0), p(2), 0);
+      m_context->QueueActionJob(jobs->MakeNetSendJob(p(1), p(0), p(2), 0));
       break;
     case TAlarmAction::kWakeOnLan:
-      jobs->QueueWakeOnLanJob(p(0), kSchedulerName, Number(event, 2), Number(event, 1), 0);
+      m_context->QueueActionJob(
+          jobs->MakeWakeOnLanJob(p(0), kSchedulerName, Number(event, 2), Number(event, 1), 0));
       break;
     case TAlarmAction::kHttpRequest:
-      jobs->QueueHttpJob(p(0), Number(event, 4) != 0, Number(event, 2) == 1 ? 1 : 2, p(3), p(5),
-                         p(6), Port(event, 1), p(7), Port(event, 8));
+      m_context->QueueActionJob(jobs->MakeHttpJob(p(0), Number(event, 4) != 0,
+                                                  Number(event, 2) == 1 ? 1 : 2, p(3), p(5), p(6),
+                                                  Port(event, 1), p(7), Port(event, 8)));
       break;
     default:  // the service types
-      jobs->QueueServiceControlJob(type, p(1), p(0), 0);
+      m_context->QueueActionJob(jobs->MakeServiceControlJob(type, p(1), p(0), 0));
       break;
   }
 }

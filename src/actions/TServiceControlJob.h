@@ -1,5 +1,5 @@
 // TServiceControlJob: stop, start, pause, continue or restart a service (types 7, 8, 9, 10, 15: the
-// job's type says which). Built and queued by TActionJobBuilder; owned by the action thread's queue
+// job's type says which). Made by TActionJobBuilder; owned by the action thread's queue
 // from then on.
 #pragma once
 

@@ -1,5 +1,5 @@
 // TSmsJob: an SMS (type 2) to each phone number in turn. The PIN is the one configured when the job
-// was built, so a later change of the setting does not reach a job already queued. Built and queued
+// was built, so a later change of the setting does not reach a job already queued. Made
 // by TActionJobBuilder; owned by the action thread's queue from then on.
 #pragma once
 

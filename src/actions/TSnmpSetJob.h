@@ -1,4 +1,4 @@
-// TSnmpSetJob: an SNMP set (type 17) of one object identifier on a host. Built and queued by
+// TSnmpSetJob: an SNMP set (type 17) of one object identifier on a host. Made by
 // TActionJobBuilder; owned by the action thread's queue from then on.
 #pragma once
 

@@ -1,6 +1,6 @@
 // TTavrixActionThread: the one thread that carries out action jobs, one at a time, in the
 // order they were queued, at least a pause apart. Producers on any thread hand jobs to AddJob
-// (through IActionContext::QueueActionJob); the thread dispatches each to the executor
+// (through the core's HandToActionThread); the thread dispatches each to the executor
 // registered for its type, destroys it, and keeps working its queue after the manager's running
 // flag was cleared until the queue is empty. Owned by the manager; AddJob is thread-safe, the
 // executors and the time settings are set before the thread starts.

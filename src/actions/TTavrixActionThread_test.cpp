@@ -92,8 +92,8 @@ TEST_F(TTavrixActionThreadTest, JobsRunInQueueOrderAtLeastThePauseApart) {
         });
   };
   MakeCore(false);
-  Builder().QueueWindowsCommandJob("first", {}, 0);
-  Builder().QueueWindowsCommandJob("second", {}, 0);
+  QueueJob(Builder().MakeWindowsCommandJob("first", {}, 0));
+  QueueJob(Builder().MakeWindowsCommandJob("second", {}, 0));
   StartThread();
   ASSERT_TRUE(WaitUntil(
       [&] {
@@ -138,8 +138,8 @@ TEST_F(TTavrixActionThreadTest, JobsWithoutWorkOrExecutorAreDestroyedUnrun) {
     SCOPED_TRACE(c.name);
     destroyed = 0;
     const size_t messagesBefore = Messages().size();
-    m_core->QueueActionJob(std::make_unique<TCountedJob>(c.type, 7, destroyed));
-    m_core->QueueActionJob(std::make_unique<TCountedJob>(1, 0, destroyed));
+    m_core->GetActionContext().QueueActionJob(std::make_unique<TCountedJob>(c.type, 7, destroyed));
+    m_core->GetActionContext().QueueActionJob(std::make_unique<TCountedJob>(1, 0, destroyed));
     ASSERT_TRUE(WaitForJobs(++markers));
     ASSERT_TRUE(WaitUntil([&] { return destroyed.load() == 2; }, kWait));
     const Lines all = Messages();
@@ -164,7 +164,7 @@ TEST_F(TTavrixActionThreadTest, JobsQueuedBeforeTheShutdownAllRun) {
   };
   MakeCore();
   for (const char* name : {"first", "second", "third"}) {
-    Builder().QueueWindowsCommandJob(name, {}, 0);
+    QueueJob(Builder().MakeWindowsCommandJob(name, {}, 0));
   }
   m_core->Shutdown();
   EXPECT_EQ(m_core->GetActionThread(), nullptr);
@@ -176,8 +176,8 @@ TEST_F(TTavrixActionThreadTest, AThrowingExecutorDoesNotStopTheThread) {
     thread.RegisterExecutor(3, [](TActionJob&) { throw std::runtime_error("no such program"); });
   };
   MakeCore();
-  Builder().QueueWindowsCommandJob("broken", {}, 4);
-  Builder().QueueMailToAddresses({}, "after", "it", 0);
+  QueueJob(Builder().MakeWindowsCommandJob("broken", {}, 4));
+  QueueJob(Builder().MakeMailToAddressesJob({}, "after", "it", 0));
   ASSERT_TRUE(WaitForJobs(1));
   EXPECT_EQ(RunJobs(), Lines{"mail 0  parts: to  | after | it"});
   EXPECT_EQ(Messages(),
@@ -193,8 +193,8 @@ TEST_F(TTavrixActionThreadTest, AJobOfAnotherClassNeverReachesATypedExecutor) {
   };
   MakeCore();
   std::atomic<int> destroyed{0};
-  m_core->QueueActionJob(std::make_unique<TCountedJob>(3, 2, destroyed));
-  Builder().QueueWindowsCommandJob("real", {}, 0);
+  m_core->GetActionContext().QueueActionJob(std::make_unique<TCountedJob>(3, 2, destroyed));
+  QueueJob(Builder().MakeWindowsCommandJob("real", {}, 0));
   ASSERT_TRUE(WaitForJobs(1));
   EXPECT_EQ(RunJobs(), Lines{"real"});
   EXPECT_EQ(destroyed.load(), 1);
@@ -218,12 +218,12 @@ TEST_F(TTavrixActionThreadTest, AHeldQueueRefusesTheJobAndTheManagerFreesIt) {
     job.reset();
     EXPECT_EQ(destroyed.load(), 1);
 
-    m_core->QueueActionJob(std::make_unique<TCountedJob>(1, 5, destroyed));
+    m_core->GetActionContext().QueueActionJob(std::make_unique<TCountedJob>(1, 5, destroyed));
     EXPECT_EQ(destroyed.load(), 2);
     EXPECT_EQ(Messages(), Lines{"0: Can not add an alarm action"});
   }
   // Released: the queue takes jobs again, and the thread runs them.
-  m_core->QueueActionJob(std::make_unique<TCountedJob>(1, 0, destroyed));
+  m_core->GetActionContext().QueueActionJob(std::make_unique<TCountedJob>(1, 0, destroyed));
   EXPECT_EQ(thread.GetQueueLength(), 1u);
   StartThread();
   ASSERT_TRUE(WaitForJobs(1));
@@ -239,15 +239,15 @@ TEST_F(TTavrixActionThreadTest, NoLogLineCarriesAPasswordOrThePin) {
   };
   MakeCore();
   m_core->GetProgramSettings().SetGsmPin("9731");
-  Builder().QueueSmsToNumbers(Numbers(), "down", 3);
-  Builder().QueueRemoteCommandJob("reboot", "host", 0, "root", "Pw-remote-1", false, 3);
-  Builder().QueueHttpJob("http://h/", false, 2, "a=b", "u", "Pw-http-2", 0, "", 0);
-  Builder().QueueFtpTransferJob("ftp.example", "u", "Pw-ftp-3", 21, {});
+  QueueJob(Builder().MakeSmsToNumbersJob(Numbers(), "down", 3));
+  QueueJob(Builder().MakeRemoteCommandJob("reboot", "host", 0, "root", "Pw-remote-1", false, 3));
+  QueueJob(Builder().MakeHttpJob("http://h/", false, 2, "a=b", "u", "Pw-http-2", 0, "", 0));
+  QueueJob(Builder().MakeFtpTransferJob("ftp.example", "u", "Pw-ftp-3", 21, {}));
   ASSERT_TRUE(WaitForMessages(4));
   {
     TSemaphoreHolder holder(Thread().GetQueueSemaphore());
-    Builder().QueueRemoteCommandJob("reboot", "host", 0, "root", "Pw-remote-1", true, 3);
-    Builder().QueueSmsToNumbers(Numbers(), "down", 3);
+    QueueJob(Builder().MakeRemoteCommandJob("reboot", "host", 0, "root", "Pw-remote-1", true, 3));
+    QueueJob(Builder().MakeSmsToNumbersJob(Numbers(), "down", 3));
   }
   const Lines messages = Messages();
   EXPECT_EQ(messages.size(), 6u);
@@ -286,7 +286,7 @@ TEST_F(TTavrixActionThreadTest, EightProducersQueueTenThousandJobsWhileTheThread
         TPtrArray<TString> arguments;
         arguments.Add(TString(std::to_string(p)));
         arguments.Add(TString(std::to_string(i)));
-        Builder().QueueWindowsCommandJob("count", arguments, 0);
+        QueueJob(Builder().MakeWindowsCommandJob("count", arguments, 0));
       }
     });
   }

@@ -1,6 +1,6 @@
 // TWakeOnLanJob: wake-on-LAN (type 14): magic packets to a MAC address. The defaults (a second
 // apart, five packets) hold only for a job no builder filled; a builder keeps 0 as it is given.
-// Built and queued by TActionJobBuilder; owned by the action thread's queue from then on.
+// Made by TActionJobBuilder; owned by the action thread's queue from then on.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // TWindowsCommandJob: a local command (type 3): a program and its argument vector, started without
-// a shell, so every argument reaches the program as it is, blanks and quotes included. Built and
-// queued by TActionJobBuilder; owned by the action thread's queue from then on.
+// a shell, so every argument reaches the program as it is, blanks and quotes included. Made by
+// TActionJobBuilder; owned by the action thread's queue from then on.
 #pragma once
 
 #include <cstdint>

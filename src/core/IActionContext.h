@@ -35,7 +35,7 @@ class IActionContext {
   // Hands the job to the action thread's queue; when the queue does not take it "Can not add
   // an alarm action" is logged and the job is destroyed.
   virtual void QueueActionJob(std::unique_ptr<TActionJob> job) = 0;
-  // The job builders that queue here; null while none is built.
+  // The job builders whose jobs are queued here; null while none is built.
   virtual IActionJobBuilder* GetActionJobBuilder() = 0;
 
   // ---- The settings the executors and builders read, each at the moment it is used ----

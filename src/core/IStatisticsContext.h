@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/TListLocks.h"
@@ -19,6 +20,7 @@ class IActionJobBuilder;
 class IBitmapFont;
 class IPerfDataReader;
 class IStatisticsDatabase;
+class TActionJob;
 class TLanguage;
 class TNetwork;
 class TReportColorScheme;
@@ -75,8 +77,11 @@ class IStatisticsContext {
   virtual IPerfDataReader* GetPerfDataReader() const = 0;
   // The charts' font.
   virtual IBitmapFont* GetBitmapFont() const = 0;
-  // The job builders a report run queues its mail with.
+  // The job builders a report run makes its mail and upload jobs with.
   virtual IActionJobBuilder* GetActionJobBuilder() = 0;
+  // Hands the job to the action thread's queue; when the queue does not take it "Can not add
+  // an alarm action" is logged and the job is destroyed.
+  virtual void QueueActionJob(std::unique_ptr<TActionJob> job) = 0;
 
   // ---- The web server (nothing done once it is gone) ----
   // Leaves a notice for an operator's live session.

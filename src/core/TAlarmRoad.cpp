@@ -2,6 +2,7 @@
 // that turns one action of a list into one job, one small function per job kind.
 #include "core/TAlarmRoad.h"
 
+#include "core/ActionJobQueue.h"
 #include "core/IActionJobBuilder.h"
 #include "core/NotificationText.h"
 #include "core/TCoreFactory.h"
@@ -144,6 +145,12 @@ void TAlarmRoad::RunRestartActions(TTavrixPlugin& agent) {
 }
 
 // ---- The action runner ----
+
+void TAlarmRoad::Queue(std::unique_ptr<TActionJob> job) {
+  // The thread is read at each job: the manager lets it go at shutdown.
+  HandToActionThread(m_core.GetActionThread(), std::move(job),
+                     [this](const TString& line) { m_core.LogSystemMessage(line, 0); });
+}
 
 struct TAlarmRoad::TActionRun {
   TActionRun(TTavrixPlugin& runAgent, TAlarmAction& runAction, bool runAlarm,
@@ -288,8 +295,8 @@ void TAlarmRoad::QueueMail(TActionRun& run) {
   run.input.subject = true;
   TString subjectText;
   NotificationBuilder(&run.agent, run.subject, run.input, subjectText);
-  run.jobs.QueueMailJob(run.recipients, subjectText, body, attachments,
-                        html ? "text/html" : "text/plain", 0);
+  Queue(run.jobs.MakeMailJob(run.recipients, subjectText, body, attachments,
+                             html ? "text/html" : "text/plain", 0));
 }
 
 void TAlarmRoad::QueueSms(TActionRun& run) {
@@ -300,7 +307,7 @@ void TAlarmRoad::QueueSms(TActionRun& run) {
   }
   TString text;
   NotificationBuilder(&run.agent, run.message, run.input, text);
-  run.jobs.QueueSmsJob(run.recipients, text, run.groupId);
+  Queue(run.jobs.MakeSmsJob(run.recipients, text, run.groupId));
 }
 
 void TAlarmRoad::QueuePageGate(TActionRun& run) {
@@ -312,7 +319,8 @@ void TAlarmRoad::QueuePageGate(TActionRun& run) {
   run.input.shortForm = run.action.GetShortMessage() != 0;
   TString text;
   NotificationBuilder(&run.agent, run.message, run.input, text);
-  run.jobs.QueuePageGateJob(run.recipients, m_core.GetProgramSettings().GetPageGateHost(), text, run.groupId);
+  Queue(run.jobs.MakePageGateJob(run.recipients, m_core.GetProgramSettings().GetPageGateHost(),
+                                 text, run.groupId));
 }
 
 void TAlarmRoad::QueueCommand(TActionRun& run) {
@@ -327,7 +335,7 @@ void TAlarmRoad::QueueCommand(TActionRun& run) {
     NotificationBuilder(&run.agent, argument, run.input, expanded);
     arguments.Add(expanded);
   }
-  run.jobs.QueueWindowsCommandJob(run.action.GetExecute(), arguments, run.groupId);
+  Queue(run.jobs.MakeWindowsCommandJob(run.action.GetExecute(), arguments, run.groupId));
 }
 
 void TAlarmRoad::QueueRemoteCommand(TActionRun& run) {
@@ -337,22 +345,24 @@ void TAlarmRoad::QueueRemoteCommand(TActionRun& run) {
   const TString host = action.GetHost().IsEmpty() ? run.objectAddress : action.GetHost();
   TString command;
   NotificationBuilder(&run.agent, action.GetExecute(), run.input, command);
-  run.jobs.QueueRemoteCommandJob(command, host, action.GetPort(), action.GetUser(),
-                                 action.GetPassword(), action.GetTelnet() != 0, run.groupId);
+  Queue(run.jobs.MakeRemoteCommandJob(command, host, action.GetPort(), action.GetUser(),
+                                      action.GetPassword(), action.GetTelnet() != 0, run.groupId));
 }
 
 void TAlarmRoad::QueueServiceControl(TActionRun& run) {
   const TAlarmAction& action = run.action;
   const TString host =
       action.GetServiceHost().IsEmpty() ? run.objectAddress : action.GetServiceHost();
-  run.jobs.QueueServiceControlJob(action.GetType(), host, action.GetServiceName(), run.groupId);
+  Queue(
+      run.jobs.MakeServiceControlJob(action.GetType(), host, action.GetServiceName(), run.groupId));
 }
 
 void TAlarmRoad::QueueClearEventLog(TActionRun& run) {
   const TAlarmAction& action = run.action;
   const TString host = action.GetHost().IsEmpty() ? run.objectAddress : action.GetHost();
   if (host.IsEmpty()) return;
-  run.jobs.QueueClearEventLogJob(action.GetLogName(), host, action.GetFileName(), run.groupId);
+  Queue(
+      run.jobs.MakeClearEventLogJob(action.GetLogName(), host, action.GetFileName(), run.groupId));
 }
 
 void TAlarmRoad::QueueNetSend(TActionRun& run) {
@@ -360,7 +370,7 @@ void TAlarmRoad::QueueNetSend(TActionRun& run) {
   run.input.shortForm = run.action.GetShortMessage() != 0;
   TString text;
   NotificationBuilder(&run.agent, run.message, run.input, text);
-  run.jobs.QueueNetSendJob(run.action.GetHost(), run.action.GetUser(), text, run.groupId);
+  Queue(run.jobs.MakeNetSendJob(run.action.GetHost(), run.action.GetUser(), text, run.groupId));
 }
 
 void TAlarmRoad::QueueWakeOnLan(TActionRun& run) {
@@ -368,16 +378,16 @@ void TAlarmRoad::QueueWakeOnLan(TActionRun& run) {
   const TString mac = action.GetMac().IsEmpty()
                           ? (run.object ? run.object->GetMacAddress() : TString())
                           : action.GetMac();
-  run.jobs.QueueWakeOnLanJob(mac, run.objectAddress, action.GetRetryDelay(), action.GetRetryCount(),
-                             run.groupId);
+  Queue(run.jobs.MakeWakeOnLanJob(mac, run.objectAddress, action.GetRetryDelay(),
+                                  action.GetRetryCount(), run.groupId));
 }
 
 void TAlarmRoad::QueueSnmpSet(TActionRun& run) {
   const TAlarmAction& action = run.action;
   const TString host = action.GetHost().IsEmpty() ? run.objectAddress : action.GetHost();
   if (host.IsEmpty()) return;
-  run.jobs.QueueSnmpSetJob(host, action.GetSnmpCommunity(), action.GetSnmpOid(),
-                           action.GetSnmpValue(), action.GetSnmpSyntax(), run.groupId);
+  Queue(run.jobs.MakeSnmpSetJob(host, action.GetSnmpCommunity(), action.GetSnmpOid(),
+                                action.GetSnmpValue(), action.GetSnmpSyntax(), run.groupId));
 }
 
 void TAlarmRoad::QueueHttpRequest(TActionRun& run) {
@@ -400,9 +410,9 @@ void TAlarmRoad::QueueHttpRequest(TActionRun& run) {
     NotificationBuilder(&run.agent, data, run.input, expandedData);
     data = expandedData;
   }
-  run.jobs.QueueHttpJob(expandedUrl, ssl, action.GetRequestType(), data, action.GetUser(),
-                        action.GetPassword(), action.GetPort(), action.GetProxy(),
-                        action.GetProxyPort());
+  Queue(run.jobs.MakeHttpJob(expandedUrl, ssl, action.GetRequestType(), data, action.GetUser(),
+                             action.GetPassword(), action.GetPort(), action.GetProxy(),
+                             action.GetProxyPort()));
 }
 
 }  // namespace ov

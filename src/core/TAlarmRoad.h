@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/TListLocks.h"
@@ -20,6 +21,7 @@
 namespace ov {
 
 class IActionJobBuilder;
+class TActionJob;
 class TAlarmAction;
 class TAlarmActionList;
 class TCoreFactory;
@@ -135,6 +137,9 @@ class TAlarmRoad {
   // and object name) when the group does not exist.
   TGroupStep ListGroup(TActionRun& run, uint32_t channel, bool wholeGroup,
                        const char* missingGroup);
+  // Hands a job the builders made to the action thread (HandToActionThread): "Can not add an
+  // alarm action" when it is not taken.
+  void Queue(std::unique_ptr<TActionJob> job);
   void QueueMail(TActionRun& run);
   void QueueSms(TActionRun& run);
   void QueuePageGate(TActionRun& run);

@@ -67,19 +67,20 @@ void TAlarmRoad::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
         TString subject;
         NotificationBuilder(&agent, m_core.GetProgramSettings().GetAcknowledgeSubject(), input, subject);
         input.recipients = nullptr;
-        jobs->QueueOperatorMailJob(recipients, subject, message, logGroup);
+        Queue(jobs->MakeOperatorMailJob(recipients, subject, message, logGroup));
       }
     }
     if ((channels & kAcknowledgeSms) != 0 && !op->GetSmsNumbers().IsEmpty()) {
       TPtrArray<TMailRecipient> recipients;
       if (AddOperatorRecipient(*op, kChannelSms, recipients)) {
-        jobs->QueueSmsJob(recipients, message, logGroup);
+        Queue(jobs->MakeSmsJob(recipients, message, logGroup));
       }
     }
     if ((channels & kAcknowledgePageGate) != 0 && !op->GetPageGateId().IsEmpty()) {
       TPtrArray<TMailRecipient> recipients;
       AddOperatorRecipient(*op, kChannelPageGate, recipients);
-      jobs->QueuePageGateJob(recipients, m_core.GetProgramSettings().GetPageGateHost(), message, logGroup);
+      Queue(jobs->MakePageGateJob(recipients, m_core.GetProgramSettings().GetPageGateHost(),
+                                  message, logGroup));
     }
   }
 }

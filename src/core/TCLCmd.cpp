@@ -5,6 +5,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/ActionJobQueue.h"
 #include "core/CTestThread.h"
 #include "core/IActionJobBuilder.h"
 #include "core/IHttpServer.h"
@@ -346,7 +347,9 @@ class TSendMailCommand : public TCLCommand {
     }
     TPtrArray<TString> addresses;
     addresses.Add(recipient);
-    jobs->QueueMailToAddresses(addresses, "OVT debug output", input, 0);
+    HandToActionThread(m_core.GetActionThread(),
+                       jobs->MakeMailToAddressesJob(addresses, "OVT debug output", input, 0),
+                       [this](const TString& line) { m_core.LogSystemMessage(line, 0); });
     TString confirmation = m_core.GetInitSettings().GetDebugMailConfirmation();
     confirmation.Trim();
     if (confirmation.IsEmpty()) confirmation = recipient;

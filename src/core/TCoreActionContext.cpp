@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/ActionJobQueue.h"
 #include "core/ITelnetSession.h"
 #include "core/TCoreFactory.h"
 #include "core/TReportRunSettings.h"
@@ -17,7 +18,8 @@ void TCoreActionContext::LogSystemMessage(const TString& text, uint32_t operator
 }
 
 void TCoreActionContext::QueueActionJob(std::unique_ptr<TActionJob> job) {
-  m_core.QueueActionJob(std::move(job));
+  HandToActionThread(m_core.GetActionThread(), std::move(job),
+                     [this](const TString& line) { m_core.LogSystemMessage(line, 0); });
 }
 
 IActionJobBuilder* TCoreActionContext::GetActionJobBuilder() {

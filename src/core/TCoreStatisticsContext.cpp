@@ -1,7 +1,11 @@
 #include "core/TCoreStatisticsContext.h"
 
+#include <utility>
+
+#include "core/ActionJobQueue.h"
 #include "core/TCoreFactory.h"
 #include "core/TTavrixCore.h"
+#include "model/TActionJob.h"
 
 namespace ov {
 
@@ -66,6 +70,11 @@ IBitmapFont* TCoreStatisticsContext::GetBitmapFont() const { return m_core.GetBi
 
 IActionJobBuilder* TCoreStatisticsContext::GetActionJobBuilder() {
   return m_core.GetFactory().GetActionJobBuilder();
+}
+
+void TCoreStatisticsContext::QueueActionJob(std::unique_ptr<TActionJob> job) {
+  HandToActionThread(m_core.GetActionThread(), std::move(job),
+                     [this](const TString& line) { m_core.LogSystemMessage(line, 0); });
 }
 
 void TCoreStatisticsContext::AddUserPage(const TString& text, const TString& page,

@@ -36,6 +36,7 @@ class TCoreStatisticsContext final : public IStatisticsContext {
   IPerfDataReader* GetPerfDataReader() const override;
   IBitmapFont* GetBitmapFont() const override;
   IActionJobBuilder* GetActionJobBuilder() override;
+  void QueueActionJob(std::unique_ptr<TActionJob> job) override;
   void AddUserPage(const TString& text, const TString& page, const TString& operatorName,
                    const TString& title) override;
   bool StoreUserFile(const TString& path, const std::vector<uint8_t>& data) override;

@@ -243,9 +243,6 @@ class TTavrixCore : public IAgentContext {
   // Logs "Action list %s deleted", removes the list and repairs the references to it
   // (ValidateAlarmActions). Caller: action-lists and objects locks as a writer.
   void DeleteActionList(uint32_t id);
-  // Hands the job to the action thread's queue; when the queue refuses it (or there is no
-  // action thread) logs "Can not add an alarm action" and the job is destroyed unrun.
-  void QueueActionJob(std::unique_ptr<TActionJob> job);
 
   TReportStore& GetReportStore() { return m_reportStore; }
   const TReportStore& GetReportStore() const { return m_reportStore; }

@@ -1,5 +1,4 @@
-// The manager's action-list delete and repair (the lists are TActionListStore's) and the action
-// job queue.
+// The manager's action-list delete and repair (the lists are TActionListStore's).
 #include "core/TTavrixCore.h"
 
 #include "core/TTavrixObject.h"
@@ -14,16 +13,6 @@ void TTavrixCore::DeleteActionList(uint32_t id) {
   if (!list) return;
   LogSystemMessage(TString::Formatted("Action list %s deleted", list->GetName().CStr()), 0);
   ValidateAlarmActions();
-}
-
-void TTavrixCore::QueueActionJob(std::unique_ptr<TActionJob> job) {
-  if (!job) return;
-  if (m_actionThread && m_actionThread->AddJob(job.get())) {
-    // The queue owns it now.
-    static_cast<void>(job.release());
-    return;
-  }
-  LogSystemMessage("Can not add an alarm action", 0);
 }
 
 void TTavrixCore::ValidateAlarmActions() {

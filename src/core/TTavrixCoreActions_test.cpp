@@ -1,16 +1,12 @@
-// The manager's action-list delete, the repair and the action job queue.
+// The manager's action-list delete and the repair.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/TTavrixCore.h"
 #include "testing/ModelRecords.h"
-#include "testing/TCallRecorder.h"
 #include "testing/TModelTestCore.h"
-#include "testing/TRecordingCoreFactory.h"
 
 namespace ov {
 namespace {
@@ -24,8 +20,6 @@ class TTavrixCoreActionsTest : public ::testing::Test {
 
   TModelTestCore m_model;
   TTavrixCore* m_core = &m_model.Core();
-  TCallRecorder& m_recorder = m_model.Recorder();
-  TRecordingCoreFactory& m_factory = m_model.Factory();
 };
 
 TEST_F(TTavrixCoreActionsTest, ValidationCreatesTheDefaultListOnlyWhenNoneExists) {
@@ -58,35 +52,6 @@ TEST_F(TTavrixCoreActionsTest, DeleteLogsRemovesAndRepairs) {
   ASSERT_EQ(Lists().GetActionListCount(), 1);
   EXPECT_EQ(Lists().GetActionList(0)->GetName(), "Default list");
   EXPECT_EQ(Lists().GetDefaultActionListId(), Lists().GetActionList(0)->GetId());
-}
-
-// Counts its destruction, so a test sees who owns it.
-class TCountedJob : public TActionJob {
- public:
-  explicit TCountedJob(std::atomic<int>& destroyed) : TActionJob(1, 5), m_destroyed(destroyed) {}
-  ~TCountedJob() override { ++m_destroyed; }
-
- private:
-  std::atomic<int>& m_destroyed;
-};
-
-TEST_F(TTavrixCoreActionsTest, RefusedJobIsLoggedAndDestroyed) {
-  std::atomic<int> destroyed{0};
-  m_core->QueueActionJob(std::make_unique<TCountedJob>(destroyed));
-  EXPECT_EQ(destroyed.load(), 1);
-  EXPECT_EQ(Log(), (std::vector<std::string>{"0: Can not add an alarm action"}));
-  EXPECT_EQ(m_recorder.Count("action thread: add job"), 1);
-}
-
-TEST_F(TTavrixCoreActionsTest, AcceptedJobBelongsToTheQueue) {
-  m_factory.actionQueueAccepts = true;
-  std::atomic<int> destroyed{0};
-  m_core->QueueActionJob(std::make_unique<TCountedJob>(destroyed));
-  m_core->QueueActionJob(nullptr);
-  EXPECT_EQ(destroyed.load(), 0);
-  EXPECT_TRUE(Log().empty());
-  m_model.DestroyCore();
-  EXPECT_EQ(destroyed.load(), 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <thread>
 
+#include "core/ActionJobQueue.h"
 #include "core/IActionJobBuilder.h"
 #include "core/TCoreFactory.h"
 #include "core/TDependencyTree.h"
@@ -86,7 +87,9 @@ void TTavrixCore::MailSystemAdministrators(const TString& subject, const TString
     }
   }
   if (IActionJobBuilder* jobs = m_factory.GetActionJobBuilder()) {
-    jobs->QueueOperatorMailJob(recipients, subject, text, 0);
+    HandToActionThread(m_actionThread.get(),
+                       jobs->MakeOperatorMailJob(recipients, subject, text, 0),
+                       [this](const TString& line) { LogSystemMessage(line, 0); });
   }
 }
 
@@ -138,7 +141,9 @@ void TTavrixCore::ServiceProviderReport() {
   TPtrArray<TMailRecipient> recipients;
   recipients.Add(TMailRecipient("OVT - Service provider report", recipientAddress));
   if (IActionJobBuilder* jobs = m_factory.GetActionJobBuilder()) {
-    jobs->QueueOperatorMailJob(recipients, "Orvanta - Weekly report", body, 0);
+    HandToActionThread(m_actionThread.get(),
+                       jobs->MakeOperatorMailJob(recipients, "Orvanta - Weekly report", body, 0),
+                       [this](const TString& line) { LogSystemMessage(line, 0); });
   }
 }
 

@@ -91,7 +91,8 @@ void CReportThread::Deliver() {
         m_context.IsServiceProviderOn()
             ? TString::Formatted("%s report", m_context.GetServiceProviderName().CStr())
             : TString("Orvanta report");
-    jobs->QueueMailJob(m_recipients, subject, m_mailText, m_mailParts, "text/html", 0);
+    m_context.QueueActionJob(
+        jobs->MakeMailJob(m_recipients, subject, m_mailText, m_mailParts, "text/html", 0));
   }
 
   StoreInOutputDirectory();
@@ -106,8 +107,8 @@ void CReportThread::Deliver() {
       files.Add(MakeRef<TMailPart>(part->GetName(), SafeBaseName(part->GetFileName().View()),
                                    part->GetKind(), part->GetData()));
     }
-    jobs->QueueFtpTransferJob(ftpHost, m_settings.ftpUser, m_settings.ftpPassword,
-                              m_settings.ftpPort, files);
+    m_context.QueueActionJob(jobs->MakeFtpTransferJob(
+        ftpHost, m_settings.ftpUser, m_settings.ftpPassword, m_settings.ftpPort, files));
   }
 }
 

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "actions/TActionJobBuilder.h"
@@ -86,6 +87,9 @@ class TActionThreadCore : public ::testing::Test {
     return *static_cast<TTavrixActionThread*>(m_core->GetActionThread());
   }
   IActionJobBuilder& Builder() { return *m_factory.GetActionJobBuilder(); }
+  // Hands a job to the manager's action thread as the action library does (the context's
+  // QueueActionJob). REQUIRES: after MakeCore.
+  void QueueJob(std::unique_ptr<TActionJob> job) { Context().QueueActionJob(std::move(job)); }
   // What the action library reaches of the manager. REQUIRES: after MakeCore.
   IActionContext& Context() { return m_core->GetActionContext(); }
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "core/TListLocks.h"
 #include "core/TReportRunList.h"
 #include "foundation/TLanguage.h"
+#include "model/TActionJob.h"
 #include "platform/Clock.h"
 #include "platform/FileSystem.h"
 #include "platform/Semaphore.h"
@@ -82,6 +84,8 @@ class TFakeStatisticsContext : public IStatisticsContext {
   IPerfDataReader* GetPerfDataReader() const override { return m_perfDataReader; }
   IBitmapFont* GetBitmapFont() const override { return m_font; }
   IActionJobBuilder* GetActionJobBuilder() override { return m_jobs; }
+  // There is no action thread: the jobs a set builder makes are dropped unrun.
+  void QueueActionJob(std::unique_ptr<TActionJob>) override {}
   void AddUserPage(const TString& text, const TString& page, const TString& operatorName,
                    const TString& title) override;
   bool StoreUserFile(const TString& path, const std::vector<uint8_t>& data) override;
