@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/TAgentDueTimes.h"
 #include "core/TCoreFactory.h"
 #include "core/TListLocks.h"
 #include "core/TNetwork.h"
@@ -902,7 +903,7 @@ bool TSettingsFile::Save(bool now) {
     uint64_t dataBytes = m_settingsDataHint;
     uint64_t entries = m_settingsEntryHint;
     if (dataBytes == 0 && entries == 0) {
-      const auto agents = static_cast<uint64_t>(std::max(0, m_core.m_dueTimes->GetCount()));
+      const auto agents = static_cast<uint64_t>(std::max(0, m_core.GetAgentDueTimes()->GetCount()));
       dataBytes = agents * kSettingsBytesPerAgent;
       entries = agents * kSettingsEntriesPerAgent;
     }
