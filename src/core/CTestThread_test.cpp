@@ -267,7 +267,8 @@ TEST_F(CTestThreadTest, TheNextTestReusesTheObjectButNeverAnAbandonedOne) {
   EXPECT_NE(replacement.thread, hung.thread);
   ASSERT_TRUE(replacement.finished->Wait(kWait));
   // Its worker parks once the object is kept; the hung test keeps the other busy.
-  ASSERT_TRUE(WaitUntil([this] { return m_core->GetTestRoad().GetTestWorkers().GetIdleCount() == 1; }, kWait));
+  ASSERT_TRUE(WaitUntil(
+      [this] { return m_core->GetTestRoad().GetTestWorkers().GetIdleCount() == 1; }, kWait));
   EXPECT_EQ(agent->GetStatus(), TTavrixPlugin::kStatusAlarm);
 
   gate->Open();
