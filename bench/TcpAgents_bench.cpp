@@ -46,6 +46,7 @@
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
+#include "core/TTestRoad.h"
 #include "foundation/TClassRegistry.h"
 #include "foundation/TWriteGuard.h"
 #include "platform/ProcessFigures.h"
@@ -298,7 +299,7 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
   const long floorConnects = floor.done - floor.failed;
   step.accepted = AcceptedAtLeast(step.tests + floorConnects, 10) - floorConnects;
   step.floor = floor.PerConnect();
-  step.threads = core->GetTestWorkers().GetStartedCount();
+  step.threads = core->GetTestRoad().GetTestWorkers().GetStartedCount();
   if (step.tests != static_cast<long>(agents) * kPasses) step.sustained = false;
   step.cpuMicrosPerTest = step.tests > 0 ? cpu * 1e6 / static_cast<double>(step.tests) : 0;
   const long laterTests = step.tests - agents;

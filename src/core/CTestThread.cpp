@@ -5,8 +5,9 @@
 
 #include "core/IStatisticsCollection.h"
 #include "core/TDependencyTree.h"
-#include "core/TTavrixCore.h"
 #include "core/TTavrixPlugin.h"
+#include "core/TTestRoad.h"
+#include "core/TWorkingCopies.h"
 #include "foundation/CaughtException.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TReadWriteLock.h"
@@ -21,34 +22,34 @@ constexpr float kStatusSampleAlarm = 3.0f;
 
 }  // namespace
 
-CTestThread::CTestThread(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
+CTestThread::CTestThread(TTestRoad& road, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
                          TDependencyTree* tree)
     : m_ticket(std::move(ticket)),
-      m_core(&core),
+      m_road(&road),
       m_agent(&agent),
       m_tree(tree),
       m_agentName(agent.GetName()),
-      m_startTime(core.NowSeconds()) {}
+      m_startTime(road.NowSeconds()) {}
 
 CTestThread::~CTestThread() = default;
 
-CTestThread* CTestThread::Make(TTavrixCore& core, TThreadRegistry::TTicket ticket,
+CTestThread* CTestThread::Make(TTestRoad& road, TThreadRegistry::TTicket ticket,
                                TTavrixPlugin& agent, TDependencyTree* tree) {
   if (CTestThread* kept = agent.TakeKeptTest()) {
-    kept->Reuse(core, std::move(ticket), agent, tree);
+    kept->Reuse(road, std::move(ticket), agent, tree);
     return kept;
   }
-  return new CTestThread(core, std::move(ticket), agent, tree);
+  return new CTestThread(road, std::move(ticket), agent, tree);
 }
 
-void CTestThread::Reuse(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
+void CTestThread::Reuse(TTestRoad& road, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
                         TDependencyTree* tree) {
   m_ticket = std::move(ticket);
-  m_core = &core;
+  m_road = &road;
   m_agent = &agent;
   m_tree = tree;
   m_agentName = agent.GetName();
-  m_startTime.store(core.NowSeconds());
+  m_startTime.store(road.NowSeconds());
   m_regular = true;
   m_abandoned = false;
   m_endedAbandoned = false;
@@ -92,17 +93,17 @@ void CTestThread::Release() {
 
 int CTestThread::Resume() {
   Prepare();
-  const int rc = m_core->GetTestWorkers().Start(*this);
+  const int rc = m_road->GetTestWorkers().Start(*this);
   // Not started: the copy is kept for later tests, as a finished test's is. (Once started,
   // this object is the worker's and may be gone already.)
-  if (rc != 0 && m_copy) m_core->GetWorkingCopies().Give(std::move(m_copy));
+  if (rc != 0 && m_copy) m_road->GetWorkingCopies().Give(std::move(m_copy));
   return rc;
 }
 
 void CTestThread::CancelHandOver() {
   if (!m_agent) return;
   if (m_agent->GetTestThread() == static_cast<const void*>(this)) m_agent->SetTestThread(nullptr);
-  if (m_copy) m_core->GetWorkingCopies().Give(std::move(m_copy));
+  if (m_copy) m_road->GetWorkingCopies().Give(std::move(m_copy));
 }
 
 void CTestThread::Prepare() {
@@ -114,17 +115,17 @@ void CTestThread::Prepare() {
     m_timerClock = &agent.GetClock();
     // Each running test has a copy no other test shares: a kept copy is lent to one test at
     // a time, and a test given up keeps its own.
-    m_copy = m_core->GetWorkingCopies().Take(agent);
-    m_copy->SetClock(m_core->GetClock());
+    m_copy = m_road->GetWorkingCopies().Take(agent);
+    m_copy->SetClock(m_road->GetClock());
     m_copy->CopyFrom(agent);
-    m_generation = m_core->GetAlarmGeneration(agent, m_tree.Get());
+    m_generation = m_road->GetAlarmGeneration(agent, m_tree.Get());
   } catch (...) {
     m_prepareFailed = true;
     m_prepareFailure = DescribeCaughtException("preparing an agent's test");
   }
 }
 
-uint32_t CTestThread::Now() const { return static_cast<uint32_t>(m_core->NowSeconds()); }
+uint32_t CTestThread::Now() const { return static_cast<uint32_t>(m_road->NowSeconds()); }
 
 void CTestThread::Abandon(TThreadRegistry::TTicket ticket) {
   m_abandoned = true;
@@ -141,7 +142,7 @@ void CTestThread::Detach(std::unique_ptr<TTavrixPlugin>& copy) {
   if (!m_keepable) return;
   m_agent->SetTestThread(nullptr);
   // The copy is kept for the next test of the class; an abandoned thread keeps its own.
-  if (copy) m_core->GetWorkingCopies().Give(std::move(copy));
+  if (copy) m_road->GetWorkingCopies().Give(std::move(copy));
 }
 
 void CTestThread::Run() {
@@ -160,7 +161,7 @@ void CTestThread::Run() {
     lock.Lock(TReadWriteLock::kInfinite);
     Detach(m_copy);
     lock.Unlock();
-    m_core->LogSystemMessage(m_prepareFailure, 0);
+    m_road->LogSystemMessage(m_prepareFailure);
     if (m_finished) m_finished->Set();
     return;
   }
@@ -170,7 +171,7 @@ void CTestThread::Run() {
   // The test timer runs from here; the live agent takes the reading with the results.
   const uint32_t startTick = TTavrixPlugin::TestTimerTick(*m_timerClock);
   try {
-    m_startTime.store(m_core->NowSeconds());
+    m_startTime.store(m_road->NowSeconds());
     m_copy->SetResultText("");
 
     // The test itself, on the copy, with the live agent unlocked.
@@ -200,10 +201,10 @@ void CTestThread::Run() {
     Detach(m_copy);
     lock.Unlock();
     // Logged with no agent lock held: the log semaphore comes before the agents' locks.
-    m_core->LogSystemMessage(caught, 0);
+    m_road->LogSystemMessage(caught);
     if (current) {
-      m_core->LogSystemMessage(
-          TString::Formatted("Agent exception not handled %s", m_agentName.CStr()), 0);
+      m_road->LogSystemMessage(
+          TString::Formatted("Agent exception not handled %s", m_agentName.CStr()));
     }
     if (m_finished) m_finished->Set();
     return;
@@ -254,7 +255,7 @@ void CTestThread::CountAndWriteBack(TTavrixPlugin& agent, TTavrixPlugin& copy, b
   }
   agent.SetLastTestTime(now);
   agent.RecordStatusChange(previousStatus);
-  if (m_regular) m_core->AgentStateChanged(agent, previousStatus);
+  if (m_regular) m_road->AgentStateChanged(agent, previousStatus);
 }
 
 }  // namespace ov

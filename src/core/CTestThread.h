@@ -1,9 +1,9 @@
 // CTestThread: one test of one agent on a thread of its own. It tests a private working copy,
 // so the live agent stays readable while the test waits on the network, then counts the
 // outcome, writes the results back into the live agent and hands the change to the alarm
-// road. The manager creates it (TTavrixCore::CreateTestThread) under the agent's write lock;
+// road. The test road creates it (TTestRoad::CreateTestThread) under the agent's write lock;
 // Resume, still under that lock, makes the working copy and hands the test to one of the
-// manager's test workers, which runs it on its thread and then releases it (tests handed
+// road's test workers, which runs it on its thread and then releases it (tests handed
 // over in a batch make their copies on their threads). Abandon may be
 // called from another thread under the agent's write lock; everything else belongs to the
 // thread that runs the test. When its test is done, the object (with its finished event) is
@@ -26,7 +26,7 @@ class Clock;
 }
 
 class TDependencyTree;
-class TTavrixCore;
+class TTestRoad;
 class TTavrixPlugin;
 
 class CTestThread final {
@@ -42,12 +42,12 @@ class CTestThread final {
   // REQUIRES: the agent's write lock is held; `ticket` is the manager's registration of this
   // thread. `tree` (may be null): the dependency tree the test runs for. The start time is
   // now.
-  CTestThread(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
+  CTestThread(TTestRoad& road, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
               TDependencyTree* tree);
   ~CTestThread();
   // The agent's kept object, or a new one, for the agent's next test: as the constructor.
   // REQUIRES: as the constructor's.
-  static CTestThread* Make(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
+  static CTestThread* Make(TTestRoad& road, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
                            TDependencyTree* tree);
   CTestThread(const CTestThread&) = delete;
   CTestThread& operator=(const CTestThread&) = delete;
@@ -113,13 +113,13 @@ class CTestThread final {
   // the working copy for the next test.
   void Detach(std::unique_ptr<TTavrixPlugin>& copy);
   // The state of a new test, in a kept object. REQUIRES: as the constructor's.
-  void Reuse(TTavrixCore& core, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
+  void Reuse(TTestRoad& road, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
              TDependencyTree* tree);
   uint32_t Now() const;
 
   // First member, so that it is released last: after the references below are gone.
   TThreadRegistry::TTicket m_ticket;
-  TTavrixCore* m_core;
+  TTestRoad* m_road;
   TRefPtr<TTavrixPlugin> m_agent;
   TRefPtr<TDependencyTree> m_tree;
   TString m_agentName;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/TTavrixPlugin.h"
+#include "core/TTestRoad.h"
 #include "foundation/TWriteGuard.h"
 #include "testing/TTestRoadFixture.h"
 #include "testing/WaitUntil.h"
@@ -28,7 +29,7 @@ class CTestThreadTest : public TTestRoadFixture {
   TStarted Start(TTavrixPlugin& agent) {
     TWriteGuard lock(agent.GetLock());
     if (!lock.Lock(TTavrixCore::kLockTimeoutMs)) return {};
-    CTestThread* thread = m_core->CreateTestThread(agent);
+    CTestThread* thread = m_core->GetTestRoad().CreateTestThread(agent);
     if (thread == nullptr) return {};
     TStarted started{thread, thread->GetFinishedEvent()};
     if (thread->Resume() != 0) return {};
@@ -36,7 +37,7 @@ class CTestThreadTest : public TTestRoadFixture {
   }
   // Until every worker that ran a test has let go of it and waits for the next.
   bool WorkersIdle() {
-    TTestWorkers& workers = m_core->GetTestWorkers();
+    TTestWorkers& workers = m_core->GetTestRoad().GetTestWorkers();
     return WaitUntil([&workers] { return workers.GetIdleCount() == workers.GetThreadCount(); },
                      kWait);
   }
@@ -72,7 +73,7 @@ TEST_F(CTestThreadTest, CountsFailuresAgainstTheAlarmGeneration) {
       EXPECT_EQ(agent->GetLastTestTime(), static_cast<uint32_t>(m_clock.Now()));
       EXPECT_EQ(agent->GetTestThread(), nullptr);
       // One copy, given back after each test, serves every agent of the class.
-      EXPECT_EQ(m_core->GetWorkingCopies().GetKeptCount(), 1);
+      EXPECT_EQ(m_core->GetTestRoad().GetWorkingCopies().GetKeptCount(), 1);
       const std::string state = "state " + std::to_string(id) + ": ";
       EXPECT_EQ(Calls(state).back(),
                 state + std::to_string(before) + " -> " + std::to_string(c.statuses[i]));
@@ -152,12 +153,12 @@ TEST_F(CTestThreadTest, TestRunsWhileItsStarterHoldsTheLockAndWritesBackAfter) {
   {
     TWriteGuard lock(agent->GetLock());
     ASSERT_TRUE(lock.Lock(0));
-    CTestThread* thread = m_core->CreateTestThread(*agent);
+    CTestThread* thread = m_core->GetTestRoad().CreateTestThread(*agent);
     ASSERT_NE(thread, nullptr);
     finished = thread->GetFinishedEvent();
     ASSERT_EQ(thread->Resume(), 0);
     // The copy was made at the hand-over and is the test's until it ends.
-    EXPECT_EQ(m_core->GetWorkingCopies().GetKeptCount(), 0);
+    EXPECT_EQ(m_core->GetTestRoad().GetWorkingCopies().GetKeptCount(), 0);
     ASSERT_TRUE(gate->WaitForArrivals(1, kWait));
     // Nothing is written back while the lock is held.
     EXPECT_FALSE(finished->IsSet());
@@ -168,7 +169,7 @@ TEST_F(CTestThreadTest, TestRunsWhileItsStarterHoldsTheLockAndWritesBackAfter) {
   EXPECT_EQ(agent->GetTestCount(), 1u);
   EXPECT_EQ(agent->GetStatus(), TTavrixPlugin::kStatusAlarm);
   EXPECT_EQ(agent->GetTestThread(), nullptr);
-  EXPECT_EQ(m_core->GetWorkingCopies().GetKeptCount(), 1);
+  EXPECT_EQ(m_core->GetTestRoad().GetWorkingCopies().GetKeptCount(), 1);
   EXPECT_EQ(Calls("log 0: Failed"), Lines{});
 }
 
@@ -177,13 +178,13 @@ TEST_F(CTestThreadTest, TestRunsWhileItsStarterHoldsTheLockAndWritesBackAfter) {
 TEST_F(CTestThreadTest, TestNotHandedOverGivesTheCopyBack) {
   TRefPtr<TScriptedTestPlugin> agent = MakeAgent(14);
   ASSERT_TRUE(RunTest(*agent));
-  ASSERT_EQ(m_core->GetWorkingCopies().GetKeptCount(), 1);
-  m_core->GetTestWorkers().Stop();
+  ASSERT_EQ(m_core->GetTestRoad().GetWorkingCopies().GetKeptCount(), 1);
+  m_core->GetTestRoad().GetTestWorkers().Stop();
   TWriteGuard lock(agent->GetLock());
   ASSERT_TRUE(lock.Lock(0));
-  EXPECT_EQ(m_core->StartTestThread(*agent), nullptr);
+  EXPECT_EQ(m_core->GetTestRoad().StartTestThread(*agent), nullptr);
   EXPECT_EQ(agent->GetTestThread(), nullptr);
-  EXPECT_EQ(m_core->GetWorkingCopies().GetKeptCount(), 1);
+  EXPECT_EQ(m_core->GetTestRoad().GetWorkingCopies().GetKeptCount(), 1);
   EXPECT_EQ(agent->GetTestCount(), 1u);
 }
 
@@ -201,22 +202,22 @@ TEST_F(CTestThreadTest, AbandonedTestWritesNothingBackAndKeepsItsOwnCopy) {
   {
     TWriteGuard lock(agent->GetLock());
     ASSERT_TRUE(lock.Lock(0));
-    m_core->AbandonTestThread(*agent);
+    m_core->GetTestRoad().AbandonTestThread(*agent);
     EXPECT_EQ(agent->GetTestThread(), nullptr);
     agent->SetGate(nullptr);
     agent->Script({false});
   }
-  EXPECT_EQ(m_core->GetAbandonedThreadCount(), 1);
+  EXPECT_EQ(m_core->GetTestRoad().GetAbandonedThreadCount(), 1);
   m_clock.Advance(100);
   ASSERT_TRUE(RunTest(*agent));
   // The replacement's copy is kept; the hung test still has its own.
-  EXPECT_EQ(m_core->GetWorkingCopies().GetKeptCount(), 1);
+  EXPECT_EQ(m_core->GetTestRoad().GetWorkingCopies().GetKeptCount(), 1);
   EXPECT_EQ(agent->GetStatus(), TTavrixPlugin::kStatusAlarm);
   const uint32_t testedAt = agent->GetLastTestTime();
 
   gate->Open();
   ASSERT_TRUE(hung->Wait(kWait));
-  ASSERT_TRUE(m_core->WaitForAbandonedThreads(kWait));
+  ASSERT_TRUE(m_core->GetTestRoad().WaitForAbandonedThreads(kWait));
   m_clock.Advance(100);
   EXPECT_EQ(agent->GetStatus(), TTavrixPlugin::kStatusAlarm);
   EXPECT_EQ(agent->GetFailures(), 1u);
@@ -225,7 +226,7 @@ TEST_F(CTestThreadTest, AbandonedTestWritesNothingBackAndKeepsItsOwnCopy) {
   ASSERT_EQ(agent->GetErrorLogCount(), 1);
   EXPECT_EQ(agent->GetResultText(), "Scripted failure 1");
   // The given-up test's copy went with it, not to the kept ones.
-  EXPECT_EQ(m_core->GetWorkingCopies().GetKeptCount(), 1);
+  EXPECT_EQ(m_core->GetTestRoad().GetWorkingCopies().GetKeptCount(), 1);
   EXPECT_EQ(Calls("state 12:"), (Lines{"state 12: 1 -> 3"}));
   // Only the replacement's alarm step (the agent has no object and there is no list).
   EXPECT_EQ(Calls("log "), Lines{"log 0: Could not find any actionlist for object "});
@@ -255,7 +256,7 @@ TEST_F(CTestThreadTest, TheNextTestReusesTheObjectButNeverAnAbandonedOne) {
   {
     TWriteGuard lock(agent->GetLock());
     ASSERT_TRUE(lock.Lock(0));
-    m_core->AbandonTestThread(*agent);
+    m_core->GetTestRoad().AbandonTestThread(*agent);
     agent->SetGate(nullptr);
     agent->Script({false, true});
   }
@@ -266,12 +267,13 @@ TEST_F(CTestThreadTest, TheNextTestReusesTheObjectButNeverAnAbandonedOne) {
   EXPECT_NE(replacement.thread, hung.thread);
   ASSERT_TRUE(replacement.finished->Wait(kWait));
   // Its worker parks once the object is kept; the hung test keeps the other busy.
-  ASSERT_TRUE(WaitUntil([this] { return m_core->GetTestWorkers().GetIdleCount() == 1; }, kWait));
+  ASSERT_TRUE(WaitUntil(
+      [this] { return m_core->GetTestRoad().GetTestWorkers().GetIdleCount() == 1; }, kWait));
   EXPECT_EQ(agent->GetStatus(), TTavrixPlugin::kStatusAlarm);
 
   gate->Open();
   ASSERT_TRUE(hung.finished->Wait(kWait));
-  ASSERT_TRUE(m_core->WaitForAbandonedThreads(kWait));
+  ASSERT_TRUE(m_core->GetTestRoad().WaitForAbandonedThreads(kWait));
   ASSERT_TRUE(WorkersIdle());
   // The replacement's object is the one kept; the abandoned test wrote nothing back.
   const TStarted next = Start(*agent);
@@ -323,9 +325,9 @@ TEST_F(CTestThreadTest, ASettingChangedBetweenTestsIsSeenByTheNextTest) {
   };
   // What the kept copy (the one the last test ran on) holds.
   auto readKept = [this](const TTavrixPlugin& agent, const auto& read) {
-    std::unique_ptr<TTavrixPlugin> copy = m_core->GetWorkingCopies().Take(agent);
+    std::unique_ptr<TTavrixPlugin> copy = m_core->GetTestRoad().GetWorkingCopies().Take(agent);
     const std::string value = read(*copy);
-    m_core->GetWorkingCopies().Give(std::move(copy));
+    m_core->GetTestRoad().GetWorkingCopies().Give(std::move(copy));
     return value;
   };
   uint32_t id = 200;
@@ -333,7 +335,7 @@ TEST_F(CTestThreadTest, ASettingChangedBetweenTestsIsSeenByTheNextTest) {
     SCOPED_TRACE(c.setting);
     TRefPtr<TScriptedTestPlugin> agent = MakeAgent(++id);
     ASSERT_TRUE(RunTest(*agent));
-    ASSERT_EQ(m_core->GetWorkingCopies().GetKeptCount(), 1);
+    ASSERT_EQ(m_core->GetTestRoad().GetWorkingCopies().GetKeptCount(), 1);
     ASSERT_NE(readKept(*agent, c.read), c.changed);
     {
       TWriteGuard lock(agent->GetLock());
@@ -348,7 +350,7 @@ TEST_F(CTestThreadTest, ASettingChangedBetweenTestsIsSeenByTheNextTest) {
     ASSERT_TRUE(RunTest(*other));
     EXPECT_EQ(readKept(*other, c.read), c.read(*other));
     EXPECT_NE(readKept(*other, c.read), c.changed);
-    EXPECT_EQ(m_core->GetWorkingCopies().GetKeptCount(), 1);
+    EXPECT_EQ(m_core->GetTestRoad().GetWorkingCopies().GetKeptCount(), 1);
   }
 }
 
@@ -357,7 +359,7 @@ TEST_F(CTestThreadTest, NoTestThreadOnceTheShutdownHasBegun) {
   m_core->Shutdown();
   TWriteGuard lock(agent->GetLock());
   ASSERT_TRUE(lock.Lock(0));
-  EXPECT_EQ(m_core->StartTestThread(*agent), nullptr);
+  EXPECT_EQ(m_core->GetTestRoad().StartTestThread(*agent), nullptr);
   EXPECT_EQ(agent->GetTestThread(), nullptr);
 }
 

@@ -11,6 +11,7 @@
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "core/TTestRoad.h"
 #include "foundation/Escaping.h"
 #include "foundation/TClassRegistry.h"
 #include "foundation/TIdCounter.h"
@@ -307,7 +308,7 @@ void TAutoScanThread::TryAgent(TTavrixPlugin* candidate) {
   {
     TWriteGuard lock(candidate->GetLock());
     lock.Lock(TReadWriteLock::kInfinite);
-    if (CTestThread* thread = m_core.CreateTestThread(*candidate)) {
+    if (CTestThread* thread = m_core.GetTestRoad().CreateTestThread(*candidate)) {
       // A probe: no error-log entries, no alarm road.
       thread->SetRegularTest(false);
       std::shared_ptr<platform::Event> finished = thread->GetFinishedEvent();

@@ -18,6 +18,7 @@
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "core/TTestRoad.h"
 #include "core/TXmlSystemLog.h"
 #include "foundation/AsciiCase.h"
 #include "foundation/Escaping.h"
@@ -303,7 +304,7 @@ class TTermAgentCommand : public TCLCommand {
                                               Escaped(agent->GetName()).CStr(),
                                               Escaped(agent->GetTypeName()).CStr()));
         // The thread runs to its end on its own; its result is no longer written back.
-        m_core.AbandonTestThread(*agent);
+        m_core.GetTestRoad().AbandonTestThread(*agent);
         agent->SetActive(false);
       }
     }

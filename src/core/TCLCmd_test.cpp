@@ -14,6 +14,7 @@
 #include "core/IStatisticsDatabase.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
+#include "core/TTestRoad.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TReadGuard.h"
@@ -48,18 +49,7 @@ class TCLCmdTest : public TTestRoadFixture {
 
   // An object at the address holding the agents, added to the manager.
   TRefPtr<TTavrixObject> AddObject(const char* address, const std::vector<TTavrixPlugin*>& agents) {
-    TRefPtr<TTavrixObject> object(new TTavrixObject());
-    object->SetName(address);
-    object->SetDestination(address);
-    TWriteGuard objects(m_core->GetObjectStore().GetLock());
-    EXPECT_TRUE(objects.Lock(0));
-    for (TTavrixPlugin* agent : agents) {
-      agent->SetOwner(object.Get());
-      object->AddAgent(agent);
-      agent->SetLastTestTime(static_cast<uint32_t>(m_clock.Now()));
-    }
-    m_core->GetObjectStore().AddNewObject(object.Get());
-    return object;
+    return AddObjectAt(address, address, agents);
   }
 
   static Lines HelpLines() {
@@ -282,7 +272,7 @@ TEST_F(TCLCmdTest, TermAgentCutsTestsRunningLongerThanTenMinutes) {
             Lines{" Objects 1, Agents 2, Alarm 0, Ok 2, In Test 0"});
   // The cut test runs to its end on its own and writes nothing back.
   gate->Open();
-  EXPECT_TRUE(m_core->WaitForAbandonedThreads(kWait));
+  EXPECT_TRUE(m_core->GetTestRoad().WaitForAbandonedThreads(kWait));
   TReadGuard lock(hung->GetLock());
   ASSERT_TRUE(lock.Lock(0));
   EXPECT_EQ(hung->GetTestCount(), 0u);

@@ -7,6 +7,7 @@
 #include "core/TCoreFactory.h"
 #include "core/TReportRunSettings.h"
 #include "core/TTavrixCore.h"
+#include "core/TTestRoad.h"
 #include "model/TActionJob.h"
 
 namespace ov {
@@ -76,7 +77,7 @@ void TCoreActionContext::GetOperatorGroupIds(TPtrArray<uint32_t>& ids) const {
   m_core.GetOperatorStore().GetOperatorGroupIds(ids);
 }
 bool TCoreActionContext::TriggerAgentTest(uint32_t objectId, uint32_t agentId) {
-  return m_core.TriggerAgentTest(objectId, agentId);
+  return m_core.GetTestRoad().TriggerAgentTest(objectId, agentId);
 }
 bool TCoreActionContext::StartUptimeRefresh(int64_t periodStart, int64_t periodEnd) {
   return m_core.GetReportRuns().StartUptimeRefresh(periodStart, periodEnd);

@@ -9,6 +9,7 @@
 #include "core/TListLocks.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
+#include "core/TTestRoad.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TReadGuard.h"
@@ -96,7 +97,7 @@ void TDependencyThread::HandOverAfterDeletion() {
       m_tree->SetThread(nullptr);
     }
   }
-  if (self) m_core.KeepEndedThread(std::move(self));
+  if (self) m_core.GetTestRoad().KeepEndedThread(std::move(self));
 }
 
 void TDependencyThread::Step() {
@@ -188,7 +189,7 @@ bool TDependencyThread::TestAgent(TTavrixPlugin& agent) {
     TWriteGuard lock(agent.GetLock());
     if (!lock.Lock(TTavrixCore::kLockTimeoutMs)) return false;
     if (!m_core.IsTestingDisabled() && agent.GetTestThread() == nullptr) {
-      thread = m_core.StartTestThread(agent, m_tree.Get());
+      thread = m_core.GetTestRoad().StartTestThread(agent, m_tree.Get());
       if (thread != nullptr) {
         finished = thread->GetFinishedEvent();
         start = thread->GetStartTime();
@@ -206,7 +207,7 @@ bool TDependencyThread::TestAgent(TTavrixPlugin& agent) {
         agent.GetTestThread() == static_cast<void*>(thread)) {
       agent.AddError(TString::Formatted(CTestThread::kAbandonedText,
                                         static_cast<int>(CTestThread::kHungSeconds)));
-      m_core.AbandonTestThread(agent);
+      m_core.GetTestRoad().AbandonTestThread(agent);
     }
     break;
   }

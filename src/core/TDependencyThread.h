@@ -1,7 +1,7 @@
 // TDependencyThread: tests the agents of one dependency tree in tree order, one node per time
 // slot, each on an ordinary test thread, and skips the nodes whose parent did not pass in the
 // current pass. The manager starts one per tree and stops it at shutdown; the thread of a
-// deleted tree ends by itself and hands itself to the manager to be joined. Stop may be
+// deleted tree ends by itself and hands itself to the test road to be joined. Stop may be
 // called from any thread; Step and TestAgent belong to the thread (tests call them directly).
 #pragma once
 
@@ -45,7 +45,7 @@ class TDependencyThread final : public platform::Thread {
   void Run() override;
 
  private:
-  // The thread of a deleted tree takes itself off the tree and hands itself to the manager.
+  // The thread of a deleted tree takes itself off the tree and hands itself to the test road.
   void HandOverAfterDeletion();
 
   TThreadRegistry::TTicket m_ticket;

@@ -12,6 +12,7 @@
 #include "core/TNetwork.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "core/TTestRoad.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
 #include "testing/TLoopbackListener.h"
@@ -187,9 +188,9 @@ TEST_F(TDependencyThreadTest, TreeAlarmCountAppliesWhenTheTreeSaysSo) {
   agent->Script({false, false});
   MakeTree({{{11, 0, 1}}});
   m_tree->SetTreeAlarmCount(2);
-  EXPECT_EQ(m_core->GetAlarmGeneration(*agent, m_tree.Get()), 5u);
+  EXPECT_EQ(m_core->GetTestRoad().GetAlarmGeneration(*agent, m_tree.Get()), 5u);
   m_tree->SetUseTreeAlarmCount(true);
-  EXPECT_EQ(m_core->GetAlarmGeneration(*agent, m_tree.Get()), 2u);
+  EXPECT_EQ(m_core->GetTestRoad().GetAlarmGeneration(*agent, m_tree.Get()), 2u);
   Step();
   EXPECT_EQ(agent->GetStatus(), TTavrixPlugin::kStatusFailed);
   Step();
@@ -217,7 +218,7 @@ TEST_F(TDependencyThreadTest, ATestThatNeverReturnsIsGivenUpAfterADay) {
               "Test thread has executed for more than 86400 seconds, terminating thread (may "
               "cause a memory leak)");
   }
-  EXPECT_EQ(m_core->GetAbandonedThreadCount(), 1);
+  EXPECT_EQ(m_core->GetTestRoad().GetAbandonedThreadCount(), 1);
   gate->Open();
 }
 
@@ -228,11 +229,11 @@ TEST_F(TDependencyThreadTest, ManagerStartsOneThreadPerTreeAndStopsThemAtShutdow
     ASSERT_TRUE(trees.Lock(0));
     m_core->GetDependencyTreeStore().AddDependencyTree(m_tree.Get());
   }
-  m_core->StartDependencyThreads();
+  m_core->GetTestRoad().StartDependencyThreads();
   const std::shared_ptr<TDependencyThread> first = m_tree->GetThread();
   ASSERT_NE(first, nullptr);
   EXPECT_TRUE(first->IsStarted());
-  m_core->StartDependencyThreads();
+  m_core->GetTestRoad().StartDependencyThreads();
   EXPECT_EQ(m_tree->GetThread(), first);
   m_thread.reset();  // the test's own unstarted thread holds a registration too
   m_core->Shutdown();
@@ -247,7 +248,7 @@ TEST_F(TDependencyThreadTest, ThreadOfADeletedTreeEndsByItself) {
     ASSERT_TRUE(trees.Lock(0));
     m_core->GetDependencyTreeStore().AddDependencyTree(m_tree.Get());
   }
-  m_core->StartDependencyThreads();
+  m_core->GetTestRoad().StartDependencyThreads();
   std::weak_ptr<TDependencyThread> thread = m_tree->GetThread();
   const int registered = m_core->GetRegisteredThreadCount();
   m_tree->RequestThreadStop();
@@ -255,7 +256,7 @@ TEST_F(TDependencyThreadTest, ThreadOfADeletedTreeEndsByItself) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(m_tree->GetThread(), nullptr);
-  m_core->StartDependencyThreads();  // joins it, and starts no new one
+  m_core->GetTestRoad().StartDependencyThreads();  // joins it, and starts no new one
   EXPECT_TRUE(thread.expired());
   EXPECT_EQ(m_tree->GetThread(), nullptr);
   EXPECT_EQ(m_core->GetRegisteredThreadCount(), registered - 1);

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/TAgentDueTimes.h"
 #include "core/TCoreFactory.h"
 #include "core/TListLocks.h"
 #include "core/TNetwork.h"

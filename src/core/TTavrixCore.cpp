@@ -23,6 +23,7 @@
 #include "core/TTavrixLogODBC.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixSyslogClient.h"
+#include "core/TTestRoad.h"
 #include "core/TVersionCheck.h"
 #include "foundation/CaughtException.h"
 #include "foundation/Escaping.h"
@@ -61,7 +62,8 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
                       m_bitmapFont}),
       m_factory(factory),
       m_service(service),
-      m_rootFolder(ReadRootFolder(factory.GetFileSystem())) {
+      m_rootFolder(ReadRootFolder(factory.GetFileSystem())),
+      m_testRoad(std::make_unique<TTestRoad>(*this, m_listLocks, m_workingCopies)) {
   // 1. The members of the other subsystems, in member order.
   m_setupGuide = m_factory.CreateSetupGuide(*this);
   m_statisticsDatabase = m_factory.CreateStatisticsDatabase(*this);
@@ -128,6 +130,8 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
 }
 
 TTavrixCore::~TTavrixCore() { Shutdown(); }
+
+TAgentDueTimes* TTavrixCore::GetAgentDueTimes() { return m_testRoad->GetDueTimes(); }
 
 void TTavrixCore::LogSystemMessageOnce(const TString& key, const TString& text) {
   {
@@ -429,7 +433,7 @@ bool TTavrixCore::Start() {
   Resume();
   UpdateSyslogServer();
   UpdateXmlServer();
-  StartDependencyThreads();
+  m_testRoad->StartDependencyThreads();
   if (m_service != nullptr) m_service->ReportInformationEvent(startMessage);
   CheckVersionAtStart(loaded);
   return true;
@@ -538,7 +542,7 @@ void TTavrixCore::Shutdown() {
 
   PassLockBarrier();
 
-  StopDependencyThreads();
+  m_testRoad->StopDependencyThreads([this] { ReportStopPending(10000); });
 
   if (m_statisticsThread) {
     WaitForThread(*m_statisticsThread, std::chrono::milliseconds(1), 10000);
@@ -585,7 +589,7 @@ void TTavrixCore::Shutdown() {
   m_objectStore.ReleaseObjects();
   while (!m_threads.WaitUntilEmpty(kWaitStep)) ReportStopPending(10000);
   // The idle test threads end; one still running a test given up is left to it.
-  m_testWorkers.Stop();
+  m_testRoad->GetTestWorkers().Stop();
 
   // 12. What was stored since the statistics thread's last flush, the values of the tests
   // that just ended included. The action thread still runs, so a low-disk mail goes out.

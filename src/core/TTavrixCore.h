@@ -41,7 +41,6 @@
 #include "core/IUserModule.h"
 #include "core/IXmlCommandPort.h"
 #include "core/TActionListStore.h"
-#include "core/TAgentDueTimes.h"
 #include "core/TAlarmRoad.h"
 #include "core/TAutoScan.h"
 #include "core/TCLCmd.h"
@@ -69,7 +68,6 @@
 #include "core/TSettingsFile.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
-#include "core/TTestWorkers.h"
 #include "core/TThreadRegistry.h"
 #include "core/TWorkingCopies.h"
 #include "foundation/TDataFileBlock.h"
@@ -91,7 +89,6 @@
 
 namespace ov {
 
-class CTestThread;
 class TCoreFactory;
 class TDependencyTree;
 class TTavrixObject;
@@ -99,6 +96,7 @@ class TTavrixLogODBC;
 class TTavrixSyslogClient;
 class TTavrixPlugin;
 class TTemplateParams;
+class TTestRoad;
 
 class TTavrixCore : public IAgentContext {
  public:
@@ -224,7 +222,7 @@ class TTavrixCore : public IAgentContext {
   // Seconds (0 to 19, never the previous value) by which an added agent's first test is put
   // off, so that agents loaded together are not all tested in the same tick. Thread-safe.
   int32_t NextStartOffset() override;
-  TAgentDueTimes* GetAgentDueTimes() override { return m_dueTimes.Get(); }
+  TAgentDueTimes* GetAgentDueTimes() override;
 
   // Asks the update host for a newer version through the default proxy (see TVersionCheck);
   // runs in the caller's thread, bounded by the HTTP client's time-outs.
@@ -368,7 +366,7 @@ class TTavrixCore : public IAgentContext {
   // The file whose keys "user" and "pass" name the first administrator.
   static constexpr const char* kFirstAdminFile = "jelm.dat";
 
-  // ---- The test road: tick, test threads, dependency threads and administration ----
+  // ---- Clock, tick, the test road and administration ----
   // The clock of the tick, the tests, the dependency threads and the system log's time stamps
   // and flushes (tests hand in a fake one).
   // REQUIRES: set before anything runs; the clock outlives the manager.
@@ -379,61 +377,16 @@ class TTavrixCore : public IAgentContext {
   const platform::Clock& GetClock() const override { return *m_clock; }
   // Seconds since 1970 on that clock.
   int64_t NowSeconds() const;
-  // Due: scheduled (last test time not 0) and more seconds than its interval since its last
-  // test; the interval is the alarm delay while a non-direct agent has reached its alarm
-  // generation. REQUIRES: the agent's lock is held.
-  bool IsAgentDue(const TTavrixPlugin& agent) const;
-  // The same at the time `now` (seconds since 1970). REQUIRES: the agent's lock is held.
-  static bool IsAgentDue(const TTavrixPlugin& agent, int64_t now);
-  // A test thread for the agent (for a dependency tree's test: with the tree, whose alarm
-  // count may then apply), recorded as its test thread and still suspended; null (and
-  // nothing recorded) once the shutdown has begun. REQUIRES: the agent's write lock is held.
-  CTestThread* CreateTestThread(TTavrixPlugin& agent, TDependencyTree* tree = nullptr);
-  // CreateTestThread and start it; when it cannot start the agent is left without a test
-  // thread and the result is null. REQUIRES: the agent's write lock is held.
-  CTestThread* StartTestThread(TTavrixPlugin& agent, TDependencyTree* tree = nullptr);
-  // Gives the agent's running test up (see CTestThread::Abandon) and forgets it as the
-  // agent's test thread. REQUIRES: the agent's write lock is held.
-  void AbandonTestThread(TTavrixPlugin& agent);
-  // Abandoned tests that have not returned yet. The shutdown does not wait for them; the
-  // process then ends without destroying the model under them.
-  int GetAbandonedThreadCount() const { return m_abandonedThreads.GetCount(); }
-  // The threads that run the tests.
-  TTestWorkers& GetTestWorkers() { return m_testWorkers; }
-  // The copies the tests run on, kept between tests.
-  TWorkingCopies& GetWorkingCopies() { return m_workingCopies; }
-  bool WaitForAbandonedThreads(std::chrono::milliseconds timeout) {
-    return m_abandonedThreads.WaitUntilEmpty(timeout);
-  }
-  // The failure count against which a test counts: the tree's alarm count when the test runs
-  // for a tree that uses it, else the agent's alarm generation.
-  uint32_t GetAlarmGeneration(const TTavrixPlugin& agent,
-                              const TDependencyTree* tree = nullptr) const;
+  // The test road (TTestRoad): due times, test threads and their workers, abandoned tests,
+  // triggered tests and the dependency threads.
+  TTestRoad& GetTestRoad() { return *m_testRoad; }
+  const TTestRoad& GetTestRoad() const { return *m_testRoad; }
 
   // One tick (the tick thread calls it every 5 s): flushes the system log, gives the
   // service-provider report and the dependency threads their turn, starts a test for every
   // due agent of the objects outside inactive networks, runs the scheduler, then the delayed
   // save and the periodic backup. Lock time-outs skip work silently until the next tick.
   void Tick();
-  // The test pass over one object: skipped when inactive or in maintenance; agents tested by
-  // a dependency tree or only by scheduled events are left out.
-  void TestObjectAgents(TTavrixObject& object);
-  // Starts a test of the agent when it is active and due and no test runs (or the running one
-  // has hung for a day, and is then replaced). REQUIRES: no lock is held.
-  void TestAgentIfDue(TTavrixPlugin& agent);
-  // An immediate test of one agent, asked for by a scheduled event: false when the objects
-  // lock is not had, the object or the agent is missing, the agent is inactive or testing is
-  // disabled; true otherwise, also when a test already runs.
-  bool TriggerAgentTest(uint32_t objectId, uint32_t agentId);
-  // A dependency thread for every tree that has none (the start-up and every tick).
-  void StartDependencyThreads();
-  // Stops every tree's thread and waits for it (the shutdown only, once the manager no
-  // longer runs), then for the threads of deleted trees.
-  void StopDependencyThreads();
-  // A thread of a deleted tree hands itself over here when it ends; the next
-  // StartDependencyThreads or the shutdown joins it.
-  void KeepEndedThread(std::shared_ptr<platform::Thread> thread);
-
   // The weekly report to the service provider (every tick; it keeps its own 7-day timer).
   // Switched on by init.cfg: service_provider_report=1 and service_provider_recipient=<mail>.
   void ServiceProviderReport();
@@ -492,31 +445,7 @@ class TTavrixCore : public IAgentContext {
 
  private:
   const platform::Clock* m_clock = &platform::Clock::Real();
-  // Tests given up after they hung: they hold tickets here instead of m_threads.
-  TThreadRegistry m_abandonedThreads;
   std::function<void(TTavrixPlugin&, uint32_t)> m_agentStateObserver;
-  // The test pass's part of TestAgentIfDue: also leaves out tree and manual-test agents.
-  // `now` is the pass's time for the first check (under the read lock); the check again
-  // under the write lock reads the clock itself.
-  void TestAgentIfDue(TTavrixPlugin& agent, bool inTestPass, int64_t now);
-  void TestObjectAgents(TTavrixObject& object, int64_t now);
-  // The test pass over the agents whose due time has come, of the objects in `objects`
-  // (those outside inactive networks); an object is looked at only when one of its agents is
-  // due.
-  void TestDueAgents(const TPtrArray<TRefPtr<TTavrixObject>>& objects, int64_t now);
-  // The object's own part of the pass: active and not in maintenance.
-  bool IsObjectInTestPass(TTavrixObject& object);
-  // Replaces a test that has run for a day, or starts one when none runs. With `batch`, the
-  // new test is prepared and added to it instead of started (see HandOverTests).
-  // REQUIRES: the agent's write lock is held.
-  void StartOrReplaceTest(TTavrixPlugin& agent, std::vector<CTestThread*>* batch = nullptr);
-  // Hands the prepared tests to the workers at once and empties the batch; tests they refuse
-  // (the shutdown has begun) leave their agents without a test, as a failed start does.
-  // REQUIRES: no agent lock is held.
-  void HandOverTests(std::vector<CTestThread*>& batch);
-  void ReapEndedThreads(bool wait);
-  std::mutex m_endedThreadsMutex;
-  std::vector<std::shared_ptr<platform::Thread>> m_endedThreads;
 
  public:
   // ---- Settings file (TSettingsFile) ----
@@ -684,15 +613,15 @@ class TTavrixCore : public IAgentContext {
   std::function<void(const TString&, uint32_t)> m_logObserver;
   std::mutex m_logOnceMutex;  // m_loggedOnce
   std::set<std::string> m_loggedOnce;
-  // Before m_threads and m_testWorkers: a test gives its copy back before its thread lets
-  // go of its ticket.
+  // Before m_threads and the test road's workers: a test gives its copy back before its
+  // thread lets go of its ticket. The road is handed it by reference, since the registry must
+  // sit between the two.
   TWorkingCopies m_workingCopies;
   TThreadRegistry m_threads;
   bool m_shutDown = false;
-  // After m_threads: a test's thread parks here once its ticket is released.
-  TTestWorkers m_testWorkers;
-  // Shared with the agents, which may outlive the manager.
-  TRefPtr<TAgentDueTimes> m_dueTimes{new TAgentDueTimes()};
+  // After m_threads: a test's thread parks in the road's workers once its ticket is released.
+  // Its due times are shared with the agents, which may outlive the manager.
+  std::unique_ptr<TTestRoad> m_testRoad;
 
   // ---- Report runs, uptime refresh and object import (TReportRuns, TObjectImport) ----
  public:

@@ -61,12 +61,6 @@ void TTavrixCore::RemoveDuplicateStrings(TPtrArray<TString>& strings) {
   }
 }
 
-uint32_t TTavrixCore::GetAlarmGeneration(const TTavrixPlugin& agent,
-                                         const TDependencyTree* tree) const {
-  if (tree != nullptr && tree->UsesTreeAlarmCount()) return tree->GetTreeAlarmCount();
-  return agent.GetAlarmGeneration();
-}
-
 void TTavrixCore::MailSystemAdministrators(const TString& subject, const TString& text) {
   TPtrArray<TMailRecipient> recipients;
   {

@@ -9,6 +9,7 @@
 
 #include "core/TOperator.h"
 #include "core/TTavrixCore.h"
+#include "core/TTestRoad.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TWriteGuard.h"
 #include "platform/ComputerName.h"
@@ -174,7 +175,7 @@ TEST_F(TTavrixCoreAdminTest, RemoveDuplicateStringsKeepsFirstOccurrences) {
 
 TEST_F(TTavrixCoreAdminTest, AlarmGenerationIsTheAgentsWithoutATree) {
   TRefPtr<TScriptedTestPlugin> agent = MakeAgent(3, 7);
-  EXPECT_EQ(m_core->GetAlarmGeneration(*agent), 7u);
+  EXPECT_EQ(m_core->GetTestRoad().GetAlarmGeneration(*agent), 7u);
 }
 
 TEST_F(TTavrixCoreAdminTest, DueRule) {
@@ -213,7 +214,7 @@ TEST_F(TTavrixCoreAdminTest, DueRule) {
     agent->GetAlarmState().SetAlarmDelay(600);
     agent->GetAlarmState().SetFailures(c.failures);
     agent->SetDirectAlarm(c.directAlarm);
-    EXPECT_EQ(m_core->IsAgentDue(*agent), c.due);
+    EXPECT_EQ(m_core->GetTestRoad().IsAgentDue(*agent), c.due);
   }
 }
 

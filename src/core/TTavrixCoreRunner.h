@@ -7,6 +7,7 @@
 #include "core/TCoreFactory.h"
 #include "core/TServiceCore.h"
 #include "core/TTavrixCore.h"
+#include "core/TTestRoad.h"
 
 namespace ov {
 
@@ -18,7 +19,7 @@ class TTavrixCoreRunner : public TServiceCore {
   // The manager's start-up (TTavrixCore::Start).
   bool Start() override;
   void Shutdown() override;
-  bool HasAbandonedThreads() const override { return m_core.GetAbandonedThreadCount() > 0; }
+  bool HasAbandonedThreads() const override { return m_core.GetTestRoad().GetAbandonedThreadCount() > 0; }
 
   TTavrixCore& GetCore() { return m_core; }
 

@@ -11,6 +11,7 @@
 #include "core/CTestThread.h"
 #include "core/TTavrixCoreRunner.h"
 #include "core/TTavrixService.h"
+#include "core/TTestRoad.h"
 #include "foundation/TWriteGuard.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TRecordingCoreFactory.h"
@@ -39,13 +40,13 @@ class THungTestCore : public TServiceCore {
       {
         TWriteGuard lock(agent->GetLock());
         lock.Lock(TTavrixCore::kLockTimeoutMs);
-        core.StartTestThread(*agent);
+        core.GetTestRoad().StartTestThread(*agent);
       }
       gate->WaitForArrivals(1, std::chrono::seconds(30));
       {
         TWriteGuard lock(agent->GetLock());
         lock.Lock(TTavrixCore::kLockTimeoutMs);
-        core.AbandonTestThread(*agent);
+        core.GetTestRoad().AbandonTestThread(*agent);
       }
       ::kill(::getpid(), SIGINT);
     }).detach();

@@ -8,6 +8,7 @@
 
 #include "core/CTestThread.h"
 #include "core/TTavrixPlugin.h"
+#include "core/TTestRoad.h"
 #include "foundation/TReadWriteLock.h"
 #include "foundation/TWriteGuard.h"
 #include "testing/TTestRoadFixture.h"
@@ -18,7 +19,7 @@ namespace {
 
 class TTestWorkersTest : public TTestRoadFixture {
  protected:
-  TTestWorkers& Workers() { return m_core->GetTestWorkers(); }
+  TTestWorkers& Workers() { return m_core->GetTestRoad().GetTestWorkers(); }
   // Until every thread that ran a test is idle again.
   bool AllIdle() {
     return WaitUntil([this] { return Workers().GetIdleCount() == Workers().GetThreadCount(); },
@@ -29,7 +30,7 @@ class TTestWorkersTest : public TTestRoadFixture {
   CTestThread* Prepared(TTavrixPlugin& agent) {
     TWriteGuard lock(agent.GetLock());
     if (!lock.Lock(TTavrixCore::kLockTimeoutMs)) return nullptr;
-    return m_core->CreateTestThread(agent);
+    return m_core->GetTestRoad().CreateTestThread(agent);
   }
   // Agents with their prepared tests and the tests' finished events.
   struct TBatch {
@@ -108,7 +109,7 @@ TEST_F(TTestWorkersTest, AnAbandonedTestsThreadIsNotReused) {
   {
     TWriteGuard lock(agent->GetLock());
     ASSERT_TRUE(lock.Lock(0));
-    m_core->AbandonTestThread(*agent);
+    m_core->GetTestRoad().AbandonTestThread(*agent);
     agent->SetGate(nullptr);
   }
   // The replacement needs a thread of its own.
@@ -116,7 +117,7 @@ TEST_F(TTestWorkersTest, AnAbandonedTestsThreadIsNotReused) {
   EXPECT_EQ(Workers().GetStartedCount(), 2);
   gate->Open();
   ASSERT_TRUE(hung->Wait(kWait));
-  ASSERT_TRUE(m_core->WaitForAbandonedThreads(kWait));
+  ASSERT_TRUE(m_core->GetTestRoad().WaitForAbandonedThreads(kWait));
   // The abandoned test's thread ends; the replacement's waits for the next test.
   ASSERT_TRUE(WaitUntil([this] { return Workers().GetThreadCount() == 1; }, kWait));
   ASSERT_TRUE(WaitUntil([this] { return Workers().GetIdleCount() == 1; }, kWait));
@@ -158,7 +159,7 @@ TEST_F(TTestWorkersTest, NoTestIsTakenAfterStop) {
   TWriteGuard lock(agent->GetLock());
   ASSERT_TRUE(lock.Lock(0));
   // The thread cannot start: the agent is left without a test thread.
-  EXPECT_EQ(m_core->StartTestThread(*agent), nullptr);
+  EXPECT_EQ(m_core->GetTestRoad().StartTestThread(*agent), nullptr);
   EXPECT_EQ(agent->GetTestThread(), nullptr);
 }
 
@@ -300,7 +301,7 @@ TEST_F(TTestWorkersTest, StopRunsTheQueuedTests) {
   EXPECT_EQ(Workers().StartBatch(late.tests), ECANCELED);
   // Refused: the test is still the caller's, and undone leaves the agent as before.
   TTavrixPlugin& agent = *late.agents[0];
-  const int kept = m_core->GetWorkingCopies().GetKeptCount();
+  const int kept = m_core->GetTestRoad().GetWorkingCopies().GetKeptCount();
   {
     TWriteGuard lock(agent.GetLock());
     ASSERT_TRUE(lock.Lock(0));
@@ -308,7 +309,7 @@ TEST_F(TTestWorkersTest, StopRunsTheQueuedTests) {
     late.tests[0]->CancelHandOver();
     EXPECT_EQ(agent.GetTestThread(), nullptr);
     // Its copy would have been made on its thread: none was taken.
-    EXPECT_EQ(m_core->GetWorkingCopies().GetKeptCount(), kept);
+    EXPECT_EQ(m_core->GetTestRoad().GetWorkingCopies().GetKeptCount(), kept);
   }
   delete late.tests[0];
 }

@@ -1,6 +1,7 @@
 // Test helper: a manager on a fake clock in a fresh root folder, with recording fakes of the
-// other subsystems, scripted agents and a way to run one test thread to its end. The manager
-// is not resumed, so no tick runs unless a test calls Tick. One test thread drives it.
+// other subsystems, scripted agents, objects holding them and a way to run one test thread
+// (or one tick's tests) to its end. The manager is not resumed, so no tick runs unless a test
+// calls Tick. One test thread drives it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,10 +10,15 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/CTestThread.h"
+#include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
+#include "core/TTestRoad.h"
+#include "foundation/TReadGuard.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TWriteGuard.h"
 #include "testing/TCallRecorder.h"
@@ -55,7 +61,7 @@ class TTestRoadFixture : public ::testing::Test {
 
   ~TTestRoadFixture() override {
     // Abandoned tests must have returned before the model goes.
-    EXPECT_TRUE(m_core->WaitForAbandonedThreads(kWait));
+    EXPECT_TRUE(m_core->GetTestRoad().WaitForAbandonedThreads(kWait));
     m_core->Shutdown();
   }
 
@@ -75,7 +81,7 @@ class TTestRoadFixture : public ::testing::Test {
   std::shared_ptr<platform::Event> StartTest(TTavrixPlugin& agent, bool regular = true) {
     TWriteGuard lock(agent.GetLock());
     if (!lock.Lock(TTavrixCore::kLockTimeoutMs)) return nullptr;
-    CTestThread* thread = m_core->CreateTestThread(agent);
+    CTestThread* thread = m_core->GetTestRoad().CreateTestThread(agent);
     if (thread == nullptr) return nullptr;
     thread->SetRegularTest(regular);
     std::shared_ptr<platform::Event> finished = thread->GetFinishedEvent();
@@ -87,6 +93,68 @@ class TTestRoadFixture : public ::testing::Test {
   bool RunTest(TTavrixPlugin& agent, bool regular = true) {
     std::shared_ptr<platform::Event> finished = StartTest(agent, regular);
     return finished != nullptr && finished->Wait(kWait);
+  }
+
+  // An active object in a network of the given activity (no network: an id that matches
+  // none), holding the agents, added to the manager.
+  TRefPtr<TTavrixObject> AddObject(const std::vector<TTavrixPlugin*>& agents,
+                                   int networkActive = 1) {
+    uint32_t networkId = 999999;
+    if (networkActive >= 0) {
+      TRefPtr<TNetwork> network(new TNetwork());
+      network->SetActive(networkActive == 1);
+      TWriteGuard objects(m_core->GetObjectStore().GetLock());
+      EXPECT_TRUE(objects.Lock(0));
+      m_core->GetObjectStore().AddNetwork(network.Get());
+      networkId = network->GetId();
+    }
+    return AddObjectAt("host", "127.0.0.1", agents, networkId);
+  }
+
+  // An active object of that name and address holding the agents, in the network of that id
+  // (0: none), added to the manager.
+  TRefPtr<TTavrixObject> AddObjectAt(const char* name, const char* address,
+                                     const std::vector<TTavrixPlugin*>& agents,
+                                     uint32_t networkId = 0) {
+    TRefPtr<TTavrixObject> object(new TTavrixObject());
+    object->SetName(name);
+    object->SetDestination(address);
+    object->SetNetworkId(networkId);
+    TWriteGuard objects(m_core->GetObjectStore().GetLock());
+    EXPECT_TRUE(objects.Lock(0));
+    for (TTavrixPlugin* agent : agents) {
+      agent->SetOwner(object.Get());
+      object->AddAgent(agent);
+      agent->SetLastTestTime(static_cast<uint32_t>(m_clock.Now()));
+    }
+    m_core->GetObjectStore().AddNewObject(object.Get());
+    return object;
+  }
+
+  // Waits until no test of the agent runs.
+  bool WaitIdle(TTavrixPlugin& agent) {
+    for (int i = 0; i < 10000; ++i) {
+      {
+        TReadGuard lock(agent.GetLock());
+        if (lock.Lock(TTavrixCore::kLockTimeoutMs) && agent.GetTestThread() == nullptr) {
+          return true;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  }
+
+  uint32_t TestCount(TTavrixPlugin& agent) {
+    TReadGuard lock(agent.GetLock());
+    EXPECT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
+    return agent.GetTestCount();
+  }
+
+  // One tick, and every test it started run to its end.
+  void TickAndWait(const std::vector<TTavrixPlugin*>& agents) {
+    m_core->Tick();
+    for (TTavrixPlugin* agent : agents) ASSERT_TRUE(WaitIdle(*agent));
   }
 
   // The recorded calls that start with prefix.

@@ -17,6 +17,7 @@
 #include "core/TLogFanOut.h"
 #include "core/TStatisticsParameter.h"
 #include "core/TTavrixObject.h"
+#include "core/TTestRoad.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
 #include "model/TReport.h"
@@ -458,7 +459,7 @@ TEST(TObjectModuleTestNowTest, AgentIsDueAtTheNextTickOnTheFakeClock) {
           model.Clock().SystemNow().time_since_epoch())
           .count());
   agent->SetLastTestTime(now);
-  ASSERT_FALSE(model.Core().IsAgentDue(*agent));
+  ASSERT_FALSE(model.Core().GetTestRoad().IsAgentDue(*agent));
   TObjectModule module(model.Core().GetPageContext(), kTestTimeoutMs);
   static const struct {
     bool knownObject;
@@ -476,11 +477,11 @@ TEST(TObjectModuleTestNowTest, AgentIsDueAtTheNextTickOnTheFakeClock) {
                                   c.knownAgent ? agent->GetId() : 999999, error),
               c.knownObject && c.knownAgent);
     EXPECT_EQ(error.Str(), c.error);
-    EXPECT_EQ(model.Core().IsAgentDue(*agent), c.knownObject && c.knownAgent);
+    EXPECT_EQ(model.Core().GetTestRoad().IsAgentDue(*agent), c.knownObject && c.knownAgent);
   }
   // Due at once: the clock need not move for the next tick to start its test.
   model.Clock().Advance(1);
-  EXPECT_TRUE(model.Core().IsAgentDue(*agent));
+  EXPECT_TRUE(model.Core().GetTestRoad().IsAgentDue(*agent));
 }
 
 TEST(TObjectModuleGraphsTest, ChartsImagesSizesAndRecordsInStep) {

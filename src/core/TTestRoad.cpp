@@ -1,0 +1,322 @@
+// The test road: when an agent is due, the tick's test pass, the creation, start and
+// replacement of test threads, triggered tests and the dependency threads.
+#include "core/TTestRoad.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "core/CTestThread.h"
+#include "core/IScheduler.h"
+#include "core/TAgentDueTimes.h"
+#include "core/TDependencyThread.h"
+#include "core/TDependencyTree.h"
+#include "core/TListLocks.h"
+#include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
+#include "core/TTavrixPlugin.h"
+#include "core/TWorkingCopies.h"
+#include "foundation/TReadGuard.h"
+#include "foundation/TWriteGuard.h"
+
+namespace ov {
+
+TTestRoad::TTestRoad(TTavrixCore& core, TListLocks::TSet& locks, TWorkingCopies& workingCopies)
+    : m_core(core),
+      m_listLocks(locks),
+      m_workingCopies(workingCopies),
+      m_dueTimes(new TAgentDueTimes()) {}
+
+TTestRoad::~TTestRoad() = default;
+
+const platform::Clock& TTestRoad::GetClock() const { return m_core.GetClock(); }
+
+int64_t TTestRoad::NowSeconds() const { return m_core.NowSeconds(); }
+
+void TTestRoad::LogSystemMessage(const TString& text) { m_core.LogSystemMessage(text, 0); }
+
+void TTestRoad::AgentStateChanged(TTavrixPlugin& agent, uint32_t previousStatus) {
+  m_core.AgentStateChanged(agent, previousStatus);
+}
+
+uint32_t TTestRoad::GetAlarmGeneration(const TTavrixPlugin& agent,
+                                       const TDependencyTree* tree) const {
+  if (tree != nullptr && tree->UsesTreeAlarmCount()) return tree->GetTreeAlarmCount();
+  return agent.GetAlarmGeneration();
+}
+
+bool TTestRoad::IsAgentDue(const TTavrixPlugin& agent) const {
+  return IsAgentDue(agent, NowSeconds());
+}
+
+bool TTestRoad::IsAgentDue(const TTavrixPlugin& agent, int64_t now) {
+  return agent.GetDueTime() <= now;
+}
+
+CTestThread* TTestRoad::CreateTestThread(TTavrixPlugin& agent, TDependencyTree* tree) {
+  TThreadRegistry::TTicket ticket = m_core.RegisterThread();
+  if (!ticket) return nullptr;  // the shutdown has begun
+  CTestThread* thread = CTestThread::Make(*this, std::move(ticket), agent, tree);
+  agent.SetTestThread(thread);
+  return thread;
+}
+
+CTestThread* TTestRoad::StartTestThread(TTavrixPlugin& agent, TDependencyTree* tree) {
+  CTestThread* thread = CreateTestThread(agent, tree);
+  if (thread == nullptr) return nullptr;
+  if (thread->Resume() != 0) {
+    // Never started, so it will not delete itself; the next due check tries again.
+    agent.SetTestThread(nullptr);
+    delete thread;
+    return nullptr;
+  }
+  return thread;
+}
+
+void TTestRoad::AbandonTestThread(TTavrixPlugin& agent) {
+  auto* thread = static_cast<CTestThread*>(agent.GetTestThread());
+  if (thread == nullptr) return;
+  thread->Abandon(m_abandonedThreads.Enter());
+  agent.SetTestThread(nullptr);
+}
+
+void TTestRoad::StartOrReplaceTest(TTavrixPlugin& agent, std::vector<CTestThread*>* batch) {
+  if (auto* running = static_cast<CTestThread*>(agent.GetTestThread())) {
+    if (NowSeconds() - running->GetStartTime() < CTestThread::kHungSeconds) return;
+    // A thread cannot be ended safely: the hung test keeps its own copy and its result is
+    // never written back; the new test gets a copy of its own.
+    AbandonTestThread(agent);
+  }
+  if (batch == nullptr) {
+    StartTestThread(agent);
+    return;
+  }
+  // The test's thread makes its working copy when it starts the test.
+  if (CTestThread* thread = CreateTestThread(agent)) batch->push_back(thread);
+}
+
+void TTestRoad::HandOverTests(std::vector<CTestThread*>& batch) {
+  if (batch.empty()) return;
+  if (m_testWorkers.StartBatch(batch) != 0) {
+    for (CTestThread* thread : batch) {
+      // The agent went unlocked since the test was prepared; this is the shutdown's rare
+      // path, so the lock is waited for rather than the test leaked.
+      TTavrixPlugin& agent = thread->GetAgent();
+      {
+        TWriteGuard write(agent.GetLock());
+        write.Lock(TReadWriteLock::kInfinite);
+        thread->CancelHandOver();
+      }
+      delete thread;
+    }
+  }
+  batch.clear();
+}
+
+void TTestRoad::TestObjectAgents(TTavrixObject& object) { TestObjectAgents(object, NowSeconds()); }
+
+bool TTestRoad::IsObjectInTestPass(TTavrixObject& object) {
+  // The rule is the object's; this only spares an inactive object the scheduler lock's wait.
+  if (!object.IsActive()) return false;
+  IScheduler* const schedules = m_core.GetScheduler();
+  TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kRead}});
+  const bool windows = schedules && scheduler.Lock(TTavrixCore::kLockTimeoutMs);
+  return object.IsInTestPass(windows ? schedules : nullptr);
+}
+
+void TTestRoad::TestDueAgents(const TPtrArray<TRefPtr<TTavrixObject>>& objects, int64_t now) {
+  std::vector<TAgentDueTimes::TDue> due;
+  m_dueTimes->CollectDue(now, due);
+  if (due.empty()) return;
+  // The objects' own checks, once per object that has a due agent. An agent whose object is
+  // not in the list (its network is inactive, or it is no longer the manager's) is left.
+  enum class TPass : uint8_t { kUnasked, kAsk, kYes, kNo };
+  std::vector<std::pair<const IAgentOwner*, TPass>> owners;
+  owners.reserve(static_cast<size_t>(objects.GetCount()));
+  for (const TRefPtr<TTavrixObject>& object : objects) {
+    owners.emplace_back(object.Get(), TPass::kUnasked);
+  }
+  std::sort(owners.begin(), owners.end());
+  std::vector<TPass*> passes(due.size(), nullptr);
+  for (size_t i = 0; i < due.size(); ++i) {
+    auto found = std::lower_bound(owners.begin(), owners.end(),
+                                  std::make_pair(due[i].owner, TPass::kUnasked));
+    if (found == owners.end() || found->first != due[i].owner) continue;
+    found->second = TPass::kAsk;
+    passes[i] = &found->second;
+  }
+  {
+    // One look at the maintenance windows for the whole pass.
+    IScheduler* const schedules = m_core.GetScheduler();
+    TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kRead}});
+    const bool windows = schedules && scheduler.Lock(TTavrixCore::kLockTimeoutMs);
+    for (auto& [owner, pass] : owners) {
+      if (pass != TPass::kAsk) continue;
+      // The list holds the object by reference, so the pointer is a live object.
+      const auto& object = *static_cast<const TTavrixObject*>(owner);
+      pass = object.IsInTestPass(windows ? schedules : nullptr) ? TPass::kYes : TPass::kNo;
+    }
+  }
+  // As in CollectDue: the agents' lock and state are asked for ahead, so the misses overlap.
+  constexpr size_t kAhead = 8;
+  auto prefetch = [&due](size_t i) {
+    if (i >= due.size()) return;
+    __builtin_prefetch(&due[i].agent->GetLock(), 1);
+    __builtin_prefetch(&due[i].agent->GetAlarmState(), 0);
+  };
+  for (size_t i = 0; i < kAhead; ++i) prefetch(i);
+  // The tests are handed over a few at a time, each hand-over after its agent's lock is let
+  // go: a worker woken for one never starts by waiting for that lock, and one that finishes
+  // a test takes the next without parking in between.
+  constexpr size_t kHandOver = 64;
+  std::vector<CTestThread*> batch;
+  batch.reserve(kHandOver);
+  for (size_t i = 0; i < due.size(); ++i) {
+    prefetch(i + kAhead);
+    if (!m_core.IsRunning()) break;
+    if (passes[i] == nullptr || *passes[i] != TPass::kYes) continue;
+    TTavrixPlugin& agent = *due[i].agent;
+    try {
+      // Its entry says it is due, so the check that would spare the write lock would rarely
+      // spare it: straight to the write lock, where all the entry stands for is checked again
+      // on the agent itself.
+      TWriteGuard write(agent.GetLock());
+      if (!write.Lock(TTavrixCore::kLockTimeoutMs)) continue;
+      if (agent.GetNextPassTime() > now || m_core.IsTestingDisabled()) continue;
+      StartOrReplaceTest(agent, &batch);
+    } catch (...) {
+      // No thread could be made: the agent is tried again at the next tick.
+      m_core.LogCaughtException("starting an agent's test");
+    }
+    if (batch.size() >= kHandOver) HandOverTests(batch);
+  }
+  HandOverTests(batch);
+}
+
+void TTestRoad::TestObjectAgents(TTavrixObject& object, int64_t now) {
+  if (!IsObjectInTestPass(object)) return;
+  TPtrArray<TRefPtr<TTavrixPlugin>> agents;
+  {
+    TReadGuard own(object.GetLock());
+    if (!own.Lock(TTavrixCore::kLockTimeoutMs)) return;
+    for (int i = 0; i < object.GetAgentCount(); ++i) agents.Add(object.GetAgent(i));
+  }
+  for (const TRefPtr<TTavrixPlugin>& agent : agents) {
+    if (!m_core.IsRunning()) return;
+    TestAgentIfDue(*agent, true, now);
+  }
+}
+
+void TTestRoad::TestAgentIfDue(TTavrixPlugin& agent) {
+  TestAgentIfDue(agent, false, NowSeconds());
+}
+
+void TTestRoad::TestAgentIfDue(TTavrixPlugin& agent, bool inTestPass, int64_t now) {
+  // The pass's own exclusions (inactive, tree and manual-test agents) are the agent's next
+  // pass time's, as in TestDueAgents; outside the pass only an inactive agent is left out.
+  auto isDue = [&agent, inTestPass](int64_t at) {
+    return inTestPass ? agent.GetNextPassTime() <= at : agent.IsActive() && IsAgentDue(agent, at);
+  };
+  try {
+    {
+      TReadGuard read(agent.GetLock());
+      if (read.Lock(TTavrixCore::kLockTimeoutMs) && !isDue(now)) return;
+    }
+    TWriteGuard write(agent.GetLock());
+    if (!write.Lock(TTavrixCore::kLockTimeoutMs)) return;
+    if (!isDue(NowSeconds()) || m_core.IsTestingDisabled()) return;
+    StartOrReplaceTest(agent);
+  } catch (...) {
+    // No thread could be made: the agent is tried again at the next tick.
+    m_core.LogCaughtException("starting an agent's test");
+  }
+}
+
+bool TTestRoad::TriggerAgentTest(uint32_t objectId, uint32_t agentId) {
+  TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
+  if (!objects.Lock(TTavrixCore::kLockTimeoutMs)) return false;
+  TTavrixObject* object = m_core.GetObjectStore().FindObject(objectId);
+  if (object == nullptr) return false;
+  TRefPtr<TTavrixPlugin> agent;
+  {
+    TReadGuard own(object->GetLock());
+    if (!own.Lock(TTavrixCore::kLockTimeoutMs)) return false;
+    agent = object->FindAgent(agentId);
+  }
+  if (!agent || m_core.IsTestingDisabled()) return false;
+  TWriteGuard write(agent->GetLock());
+  if (write.Lock(TTavrixCore::kLockTimeoutMs)) {
+    if (!agent->IsActive()) return false;
+    try {
+      StartOrReplaceTest(*agent);
+    } catch (...) {
+      m_core.LogCaughtException("starting a triggered agent test");
+    }
+  }
+  return true;
+}
+
+void TTestRoad::StartDependencyThreads() {
+  ReapEndedThreads(false);
+  TListLocks trees(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
+  if (!trees.Lock(TTavrixCore::kLockTimeoutMs)) return;
+  for (int i = 0; i < m_core.GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
+    if (!m_core.IsRunning()) return;
+    const TRefPtr<TDependencyTree> tree = m_core.GetDependencyTreeStore().GetDependencyTree(i);
+    if (!tree || tree->GetThread() || tree->IsThreadStopRequested()) continue;
+    TThreadRegistry::TTicket ticket = m_core.RegisterThread();
+    if (!ticket) return;
+    auto thread = std::make_shared<TDependencyThread>(m_core, std::move(ticket), *tree);
+    tree->SetThread(thread);
+    // A thread that cannot be made now is tried again at the next call.
+    if (thread->Resume() != 0) tree->SetThread(nullptr);
+  }
+}
+
+void TTestRoad::StopDependencyThreads(const std::function<void()>& waiting) {
+  if (m_core.IsRunning()) return;
+  {
+    // Taken with time-outs like every wait for this lock; a thread left running would hold
+    // the shutdown up anyway, so the stop keeps trying.
+    TListLocks trees(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
+    while (!trees.Lock(TTavrixCore::kLockTimeoutMs)) waiting();
+    for (int i = 0; i < m_core.GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
+      const TRefPtr<TDependencyTree> tree = m_core.GetDependencyTreeStore().GetDependencyTree(i);
+      if (tree && tree->GetThread()) tree->GetThread()->Stop();
+    }
+    for (int i = 0; i < m_core.GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
+      const TRefPtr<TDependencyTree> tree = m_core.GetDependencyTreeStore().GetDependencyTree(i);
+      if (!tree || !tree->GetThread()) continue;
+      while (!tree->GetThread()->Join(std::chrono::milliseconds(100))) waiting();
+      tree->SetThread(nullptr);
+    }
+  }
+  ReapEndedThreads(true);
+}
+
+void TTestRoad::KeepEndedThread(std::shared_ptr<platform::Thread> thread) {
+  std::lock_guard<std::mutex> hold(m_endedThreadsMutex);
+  m_endedThreads.push_back(std::move(thread));
+}
+
+void TTestRoad::ReapEndedThreads(bool wait) {
+  std::vector<std::shared_ptr<platform::Thread>> ended;
+  {
+    std::lock_guard<std::mutex> hold(m_endedThreadsMutex);
+    ended.swap(m_endedThreads);
+  }
+  std::vector<std::shared_ptr<platform::Thread>> running;
+  for (std::shared_ptr<platform::Thread>& thread : ended) {
+    if (wait) {
+      thread->Join();
+    } else if (!thread->Join(std::chrono::milliseconds(0))) {
+      running.push_back(std::move(thread));
+    }
+  }
+  if (running.empty()) return;
+  std::lock_guard<std::mutex> hold(m_endedThreadsMutex);
+  for (std::shared_ptr<platform::Thread>& thread : running) m_endedThreads.push_back(thread);
+}
+
+}  // namespace ov

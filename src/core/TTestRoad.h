@@ -1,0 +1,145 @@
+// TTestRoad: the road from a due agent to a running test - when an agent is due, the tick's
+// test pass, the creation, start, replacement and abandonment of test threads, triggered tests,
+// the test workers and the dependency threads. One object, owned by the manager (GetTestRoad);
+// it reads the model through the manager and takes the list locks from the manager's one
+// TListLocks::TSet. Callable from any thread under the locks each operation names.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/TListLocks.h"
+#include "core/TTestWorkers.h"
+#include "core/TThreadRegistry.h"
+#include "foundation/TPtrArray.h"
+#include "foundation/TRefPtr.h"
+#include "foundation/TString.h"
+
+namespace ov {
+
+namespace platform {
+class Clock;
+class Thread;
+}  // namespace platform
+
+class CTestThread;
+class TAgentDueTimes;
+class TDependencyTree;
+class TTavrixCore;
+class TTavrixObject;
+class TTavrixPlugin;
+class TWorkingCopies;
+
+class TTestRoad {
+ public:
+  // REQUIRES: the manager (its look-ups, flags, clock, log and thread registry), the lock set
+  // and the working copies outlive the road. The copies are the manager's, not the road's:
+  // they must outlive the manager's thread registry (a test gives its copy back before its
+  // thread lets go of its ticket), while the test workers must be gone before it (a test's
+  // thread parks there once its ticket is released), and the registry sits between the two.
+  TTestRoad(TTavrixCore& core, TListLocks::TSet& locks, TWorkingCopies& workingCopies);
+  // REQUIRES: no abandoned test is still out (the service ends the process instead).
+  ~TTestRoad();
+  TTestRoad(const TTestRoad&) = delete;
+  TTestRoad& operator=(const TTestRoad&) = delete;
+
+  // Due: scheduled (last test time not 0) and more seconds than its interval since its last
+  // test; the interval is the alarm delay while a non-direct agent has reached its alarm
+  // generation. REQUIRES: the agent's lock is held.
+  bool IsAgentDue(const TTavrixPlugin& agent) const;
+  // The same at the time `now` (seconds since 1970). REQUIRES: the agent's lock is held.
+  static bool IsAgentDue(const TTavrixPlugin& agent, int64_t now);
+  // A test thread for the agent (for a dependency tree's test: with the tree, whose alarm
+  // count may then apply), recorded as its test thread and still suspended; null (and
+  // nothing recorded) once the shutdown has begun. REQUIRES: the agent's write lock is held.
+  CTestThread* CreateTestThread(TTavrixPlugin& agent, TDependencyTree* tree = nullptr);
+  // CreateTestThread and start it; when it cannot start the agent is left without a test
+  // thread and the result is null. REQUIRES: the agent's write lock is held.
+  CTestThread* StartTestThread(TTavrixPlugin& agent, TDependencyTree* tree = nullptr);
+  // Gives the agent's running test up (see CTestThread::Abandon) and forgets it as the
+  // agent's test thread. REQUIRES: the agent's write lock is held.
+  void AbandonTestThread(TTavrixPlugin& agent);
+  // Abandoned tests that have not returned yet. The shutdown does not wait for them; the
+  // process then ends without destroying the model under them.
+  int GetAbandonedThreadCount() const { return m_abandonedThreads.GetCount(); }
+  bool WaitForAbandonedThreads(std::chrono::milliseconds timeout) {
+    return m_abandonedThreads.WaitUntilEmpty(timeout);
+  }
+  // The threads that run the tests.
+  TTestWorkers& GetTestWorkers() { return m_testWorkers; }
+  // The copies the tests run on, kept between tests.
+  TWorkingCopies& GetWorkingCopies() { return m_workingCopies; }
+  // Every agent of the model with its due time; shared with the agents, which may outlive
+  // the manager.
+  TAgentDueTimes* GetDueTimes() const { return m_dueTimes.Get(); }
+  // The failure count against which a test counts: the tree's alarm count when the test runs
+  // for a tree that uses it, else the agent's alarm generation.
+  uint32_t GetAlarmGeneration(const TTavrixPlugin& agent,
+                              const TDependencyTree* tree = nullptr) const;
+
+  // The tick's test pass over the agents whose due time has come, of the objects in
+  // `objects` (those outside inactive networks); an object is looked at only when one of its
+  // agents is due. `now` is the tick's time.
+  void TestDueAgents(const TPtrArray<TRefPtr<TTavrixObject>>& objects, int64_t now);
+  // The test pass over one object: skipped when inactive or in maintenance; agents tested by
+  // a dependency tree or only by scheduled events are left out.
+  void TestObjectAgents(TTavrixObject& object);
+  // Starts a test of the agent when it is active and due and no test runs (or the running one
+  // has hung for a day, and is then replaced). REQUIRES: no lock is held.
+  void TestAgentIfDue(TTavrixPlugin& agent);
+  // An immediate test of one agent, asked for by a scheduled event: false when the objects
+  // lock is not had, the object or the agent is missing, the agent is inactive or testing is
+  // disabled; true otherwise, also when a test already runs.
+  bool TriggerAgentTest(uint32_t objectId, uint32_t agentId);
+
+  // A dependency thread for every tree that has none (the start-up and every tick).
+  void StartDependencyThreads();
+  // Stops every tree's thread and waits for it (the shutdown only, once the manager no
+  // longer runs), then for the threads of deleted trees; `waiting` is called after every
+  // wait that timed out (the stop-pending report).
+  void StopDependencyThreads(const std::function<void()>& waiting);
+  // A thread of a deleted tree hands itself over here when it ends; the next
+  // StartDependencyThreads or the shutdown joins it.
+  void KeepEndedThread(std::shared_ptr<platform::Thread> thread);
+
+  // What a test thread reaches of the manager through the road: the clock of the tests, the
+  // system log and the alarm road's entry after a regular test (TTavrixCore).
+  const platform::Clock& GetClock() const;
+  int64_t NowSeconds() const;
+  void LogSystemMessage(const TString& text);
+  void AgentStateChanged(TTavrixPlugin& agent, uint32_t previousStatus);
+
+ private:
+  // The test pass's part of TestAgentIfDue: also leaves out tree and manual-test agents.
+  // `now` is the pass's time for the first check (under the read lock); the check again
+  // under the write lock reads the clock itself.
+  void TestAgentIfDue(TTavrixPlugin& agent, bool inTestPass, int64_t now);
+  void TestObjectAgents(TTavrixObject& object, int64_t now);
+  // The object's own part of the pass: active and not in maintenance.
+  bool IsObjectInTestPass(TTavrixObject& object);
+  // Replaces a test that has run for a day, or starts one when none runs. With `batch`, the
+  // new test is prepared and added to it instead of started (see HandOverTests).
+  // REQUIRES: the agent's write lock is held.
+  void StartOrReplaceTest(TTavrixPlugin& agent, std::vector<CTestThread*>* batch = nullptr);
+  // Hands the prepared tests to the workers at once and empties the batch; tests they refuse
+  // (the shutdown has begun) leave their agents without a test, as a failed start does.
+  // REQUIRES: no agent lock is held.
+  void HandOverTests(std::vector<CTestThread*>& batch);
+  void ReapEndedThreads(bool wait);
+
+  TTavrixCore& m_core;
+  TListLocks::TSet& m_listLocks;
+  TWorkingCopies& m_workingCopies;
+  // Tests given up after they hung: they hold tickets here instead of the manager's registry.
+  TThreadRegistry m_abandonedThreads;
+  std::mutex m_endedThreadsMutex;
+  std::vector<std::shared_ptr<platform::Thread>> m_endedThreads;
+  TTestWorkers m_testWorkers;
+  TRefPtr<TAgentDueTimes> m_dueTimes;
+};
+
+}  // namespace ov
