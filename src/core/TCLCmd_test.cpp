@@ -12,6 +12,7 @@
 #include "core/CTestThread.h"
 #include "core/IStatisticsCollection.h"
 #include "core/IStatisticsDatabase.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
@@ -51,14 +52,14 @@ class TCLCmdTest : public TTestRoadFixture {
     TRefPtr<TTavrixObject> object(new TTavrixObject());
     object->SetName(address);
     object->SetDestination(address);
-    TWriteGuard objects(m_core->GetObjectStore().GetLock());
+    TWriteGuard objects(m_core->GetModel().GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(0));
     for (TTavrixPlugin* agent : agents) {
       agent->SetOwner(object.Get());
       object->AddAgent(agent);
       agent->SetLastTestTime(static_cast<uint32_t>(m_clock.Now()));
     }
-    m_core->GetObjectStore().AddNewObject(object.Get());
+    m_core->GetModel().GetObjectStore().AddNewObject(object.Get());
     return object;
   }
 
@@ -145,7 +146,7 @@ TEST_F(TCLCmdTest, ImportObjectReadsAFileOfTheRootFolder) {
       "<b>The operation was partial successful (1 format errors detected), 1 objects contaning 0 "
       "agents added</b>"};
   EXPECT_EQ(Output("import-object hosts.txt"), expected);
-  EXPECT_TRUE(m_core->GetObjectStore().FindObjectByName("web2"));
+  EXPECT_TRUE(m_core->GetModel().GetObjectStore().FindObjectByName("web2"));
   // A path is reduced to its base name: the same file of the root folder is read again.
   EXPECT_EQ(Output("import-object ../../hosts.txt").size(), 1u);
   EXPECT_EQ(Output("import-object /etc/passwd"), Lines{"<b>Cannot open file /etc/passwd</b>"});

@@ -20,6 +20,7 @@
 
 #include "core/TCoreFactory.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
@@ -275,18 +276,21 @@ std::vector<TSettingsFile::TSettingsScalar> TSettingsFile::SettingsScalars() {
   s.push_back(Byte("SYS_LOG", [this] { return m_core.m_log.IsSysLogOn(); },
                    [this](bool on) { m_core.m_log.SetSysLogOn(on); }));
   s.push_back(LongThrough(
-      "TAVRIX_LIST_DEF", [this] { return m_core.m_actionListStore.GetDefaultActionListId(); },
-      [this](uint32_t id) { m_core.m_actionListStore.SetDefaultActionListId(id); }));
+      "TAVRIX_LIST_DEF",
+      [this] { return m_core.GetModel().GetActionListStore().GetDefaultActionListId(); },
+      [this](uint32_t id) { m_core.GetModel().GetActionListStore().SetDefaultActionListId(id); }));
   // Read and written as the signed id it is (-1 = none), through the store.
   s.push_back(LongThrough(
-      "NW_DEF_ID", [this] { return m_core.m_objectStore.GetDefaultNetworkId(); },
-      [this](uint32_t id) { m_core.m_objectStore.SetDefaultNetworkId(id); }));
+      "NW_DEF_ID", [this] { return m_core.GetModel().GetObjectStore().GetDefaultNetworkId(); },
+      [this](uint32_t id) { m_core.GetModel().GetObjectStore().SetDefaultNetworkId(id); }));
   s.push_back(LongThrough(
-      "REPORTT_DID", [this] { return m_core.m_reportStore.GetDefaultReportTemplateId(); },
-      [this](uint32_t id) { m_core.m_reportStore.SetDefaultReportTemplateId(id); }));
+      "REPORTT_DID",
+      [this] { return m_core.GetModel().GetReportStore().GetDefaultReportTemplateId(); },
+      [this](uint32_t id) { m_core.GetModel().GetReportStore().SetDefaultReportTemplateId(id); }));
   s.push_back(LongThrough(
-      "TAVRIX_OP_DEF", [this] { return m_core.m_operatorStore.GetDefaultOperatorGroupId(); },
-      [this](uint32_t id) { m_core.m_operatorStore.SetDefaultOperatorGroupId(id); }));
+      "TAVRIX_OP_DEF",
+      [this] { return m_core.GetModel().GetOperatorStore().GetDefaultOperatorGroupId(); },
+      [this](uint32_t id) { m_core.GetModel().GetOperatorStore().SetDefaultOperatorGroupId(id); }));
   s.push_back(FixedText(
       "MISC_ERROR_F", [&p] { return p.GetAlarmText(); },
       [&p](const TString& text) { p.SetAlarmText(text); }, true,
@@ -566,27 +570,28 @@ void TSettingsFile::ReadComponentBlocks(TDataFile& data, const TString& path) {
 void TSettingsFile::CommitLoadedRecords(TSettingsLoad& load) {
   m_settingsVersion = load.version;
   for (const TRefPtr<TOperator>& op : load.operators) {
-    m_core.m_operatorStore.AddLoadedOperator(op.Get());
+    m_core.GetModel().GetOperatorStore().AddLoadedOperator(op.Get());
   }
   for (const TRefPtr<TOperatorGroup>& group : load.operatorGroups) {
-    m_core.m_operatorStore.AddLoadedOperatorGroup(group.Get());
+    m_core.GetModel().GetOperatorStore().AddLoadedOperatorGroup(group.Get());
   }
   // The stored default ids (TAVRIX_LIST_DEF, REPORTT_DID) stay as read.
   for (const TRefPtr<TReportTemplate>& reportTemplate : load.reportTemplates) {
-    m_core.m_reportStore.AddLoadedReportTemplate(reportTemplate);
+    m_core.GetModel().GetReportStore().AddLoadedReportTemplate(reportTemplate);
   }
-  for (const TRefPtr<TReport>& report : load.reports) m_core.m_reportStore.AddReport(report, false);
+  for (const TRefPtr<TReport>& report : load.reports)
+    m_core.GetModel().GetReportStore().AddReport(report, false);
   for (const TRefPtr<TAlarmActionList>& list : load.actionLists) {
-    m_core.m_actionListStore.AddLoadedActionList(list);
+    m_core.GetModel().GetActionListStore().AddLoadedActionList(list);
   }
   for (const TRefPtr<TDependencyTree>& tree : load.dependencyTrees) {
-    m_core.m_dependencyTreeStore.AddDependencyTree(tree.Get());
+    m_core.GetModel().GetDependencyTreeStore().AddDependencyTree(tree.Get());
   }
   for (const TRefPtr<TNetwork>& network : load.networks) {
-    m_core.m_objectStore.AddLoadedNetwork(network.Get());
+    m_core.GetModel().GetObjectStore().AddLoadedNetwork(network.Get());
   }
   for (const TRefPtr<TTavrixObject>& object : load.objects) {
-    m_core.m_objectStore.AddLoadedObject(object.Get());
+    m_core.GetModel().GetObjectStore().AddLoadedObject(object.Get());
   }
   // The manager holds the objects now.
   load.objects.DeleteData();
@@ -746,15 +751,15 @@ void TSettingsFile::WriteSettingsEntries(TDataFile& data) {
   };
   if (m_core.m_scheduler) (void)m_core.m_scheduler->Save(data);
   writeKept(m_keptSchedulerBlocks);
-  for (int i = 0; i < m_core.m_operatorStore.GetOperatorCount(); ++i) {
-    (void)m_core.m_operatorStore.GetOperator(i)->SaveSettings(data);
+  for (int i = 0; i < m_core.GetModel().GetOperatorStore().GetOperatorCount(); ++i) {
+    (void)m_core.GetModel().GetOperatorStore().GetOperator(i)->SaveSettings(data);
   }
-  m_core.m_reportStore.SaveReports(data);
-  for (const TRefPtr<TNetwork>& network : m_core.m_objectStore.GetNetworks()) {
+  m_core.GetModel().GetReportStore().SaveReports(data);
+  for (const TRefPtr<TNetwork>& network : m_core.GetModel().GetObjectStore().GetNetworks()) {
     (void)network->SaveSettings(data);
   }
-  for (int i = 0; i < m_core.m_operatorStore.GetOperatorGroupCount(); ++i) {
-    (void)m_core.m_operatorStore.GetOperatorGroup(i)->SaveSettings(data);
+  for (int i = 0; i < m_core.GetModel().GetOperatorStore().GetOperatorGroupCount(); ++i) {
+    (void)m_core.GetModel().GetOperatorStore().GetOperatorGroup(i)->SaveSettings(data);
   }
   {
     // The trees lock stands outside the order of the unlimited waits: taken with a time-out,
@@ -763,7 +768,7 @@ void TSettingsFile::WriteSettingsEntries(TDataFile& data) {
     if (!trees.Lock(TTavrixCore::kLockTimeoutMs)) {
       throw TException("Unable to lock the dependency trees", "TTavrixCoreSettings", __LINE__);
     }
-    m_core.m_dependencyTreeStore.SaveDependencyTrees(data);
+    m_core.GetModel().GetDependencyTreeStore().SaveDependencyTrees(data);
   }
   if (m_core.m_odbcLog) m_core.m_odbcLog->SaveSettings(data);
   writeKept(m_keptOdbcLogBlocks);
@@ -772,10 +777,10 @@ void TSettingsFile::WriteSettingsEntries(TDataFile& data) {
   if (m_core.m_taskManager) (void)m_core.m_taskManager->Save(data);
   writeKept(m_keptTaskManagerBlocks);
   // Each object takes its own lock (writer, no limit) while it writes its agents.
-  for (const TRefPtr<TTavrixObject>& object : m_core.m_objectStore.GetObjects()) {
+  for (const TRefPtr<TTavrixObject>& object : m_core.GetModel().GetObjectStore().GetObjects()) {
     (void)object->SaveSettings(data);
   }
-  m_core.m_actionListStore.SaveActionLists(data);
+  m_core.GetModel().GetActionListStore().SaveActionLists(data);
   for (; next < scalars.size(); ++next) WriteScalar(scalars[next], data);
 }
 

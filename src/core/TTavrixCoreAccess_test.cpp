@@ -10,6 +10,7 @@
 #include "core/TDependencyLevel.h"
 #include "core/TDependencyNode.h"
 #include "core/TDependencyTree.h"
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TReadGuard.h"
@@ -26,9 +27,9 @@ class TTavrixCoreAccessTest : public ::testing::Test {
 
   // The agent of that id, looked up under the objects lock.
   TRefPtr<TTavrixPlugin> Agent(uint32_t id) {
-    TReadGuard objects(Core().GetObjectStore().GetLock());
+    TReadGuard objects(Core().GetModel().GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    return Core().GetObjectStore().FindPlugin(id);
+    return Core().GetModel().GetObjectStore().FindPlugin(id);
   }
 
   uint32_t AddOperator(const char* login) { return m_model.AddOperator(login); }
@@ -44,14 +45,14 @@ class TTavrixCoreAccessTest : public ::testing::Test {
     object->SetName(name);
     object->SetOperatorGroupId(groupId);
     {
-      TWriteGuard objects(Core().GetObjectStore().GetLock());
+      TWriteGuard objects(Core().GetModel().GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      ASSERT_TRUE(Core().GetObjectStore().AddNewObject(object.Get()));
+      ASSERT_TRUE(Core().GetModel().GetObjectStore().AddNewObject(object.Get()));
     }
     for (const char* agentName : agents) {
       TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
       agent->SetName(agentName);
-      ASSERT_TRUE(Core().GetObjectStore().TestObject(object.Get(), agent.Get()));
+      ASSERT_TRUE(Core().GetModel().GetObjectStore().TestObject(object.Get(), agent.Get()));
       agentIds.push_back(agent->GetId());
     }
   }
@@ -93,7 +94,7 @@ TEST_F(TTavrixCoreAccessTest, UserMayAccessAgent) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Core().UserMayAccessAgent(c.agentId, c.login), c.allowed);
+    EXPECT_EQ(Core().GetModel().UserMayAccessAgent(c.agentId, c.login), c.allowed);
   }
 }
 
@@ -113,7 +114,7 @@ TEST_F(TTavrixCoreAccessTest, OperatorsShareGroup) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Core().OperatorsShareGroup(c.login, c.operatorId), c.shared);
+    EXPECT_EQ(Core().GetModel().OperatorsShareGroup(c.login, c.operatorId), c.shared);
   }
 }
 
@@ -131,7 +132,7 @@ TEST_F(TTavrixCoreAccessTest, GetAgentsOfOperator) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.login);
     TPtrArray<TRefPtr<TTavrixPlugin>> agents;
-    EXPECT_EQ(Core().GetAgentsOfOperator(c.login, agents), c.found);
+    EXPECT_EQ(Core().GetModel().GetAgentsOfOperator(c.login, agents), c.found);
     std::vector<uint32_t> ids;
     for (const TRefPtr<TTavrixPlugin>& agent : agents) ids.push_back(agent->GetId());
     EXPECT_EQ(ids, c.agents);
@@ -153,7 +154,7 @@ TEST_F(TTavrixCoreAccessTest, GetOperatorsSharingGroupsListsSelfFirstAndOncePerG
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.login);
     TPtrArray<TRefPtr<TOperator>> operators;
-    EXPECT_EQ(Core().GetOperatorsSharingGroups(c.login, operators), c.found);
+    EXPECT_EQ(Core().GetModel().GetOperatorsSharingGroups(c.login, operators), c.found);
     std::vector<uint32_t> ids;
     for (const TRefPtr<TOperator>& op : operators) ids.push_back(op->GetId());
     EXPECT_EQ(ids, c.operators);
@@ -167,7 +168,7 @@ TEST_F(TTavrixCoreAccessTest, GroupRepairChangesTheTreeFlagUnderTheAgentLock) {
   const TRefPtr<TTavrixPlugin> agent = Agent(m_orphanAgents[0]);
   ASSERT_TRUE(agent);
   agent->SetInDependencyTree(true);
-  Core().GetOperatorStore().SetDefaultOperatorGroupId(m_blue);
+  Core().GetModel().GetOperatorStore().SetDefaultOperatorGroupId(m_blue);
   std::atomic<bool> stop{false};
   std::atomic<int> reads{0};
   std::thread reader([&] {
@@ -178,13 +179,13 @@ TEST_F(TTavrixCoreAccessTest, GroupRepairChangesTheTreeFlagUnderTheAgentLock) {
   });
   while (reads.load() == 0) std::this_thread::yield();
   {
-    TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
-    TWriteGuard objects(Core().GetObjectStore().GetLock());
-    TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
+    TWriteGuard groups(Core().GetModel().GetOperatorStore().GetOperatorGroupLock());
+    TWriteGuard objects(Core().GetModel().GetObjectStore().GetLock());
+    TReadGuard trees(Core().GetModel().GetDependencyTreeStore().GetLock());
     EXPECT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
     EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
     EXPECT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().ValidateGroup();
+    Core().GetModel().ValidateGroup();
   }
   stop = true;
   reader.join();
@@ -205,40 +206,40 @@ TEST_F(TTavrixCoreAccessTest, ValidateGroupRepairsObjectsAndTreeFlags) {
     TRefPtr<TDependencyLevel> level = MakeRef<TDependencyLevel>();
     level->AddNode(MakeRef<TDependencyNode>(1, 0, m_redAgents[0]).Get());
     tree->AddLevel(level.Get());
-    TWriteGuard trees(Core().GetDependencyTreeStore().GetLock());
+    TWriteGuard trees(Core().GetModel().GetDependencyTreeStore().GetLock());
     ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().GetDependencyTreeStore().AddDependencyTree(tree.Get());
+    Core().GetModel().GetDependencyTreeStore().AddDependencyTree(tree.Get());
   }
-  Core().GetOperatorStore().SetDefaultOperatorGroupId(m_blue);
+  Core().GetModel().GetOperatorStore().SetDefaultOperatorGroupId(m_blue);
   {
-    TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
-    TWriteGuard objects(Core().GetObjectStore().GetLock());
-    TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
+    TWriteGuard groups(Core().GetModel().GetOperatorStore().GetOperatorGroupLock());
+    TWriteGuard objects(Core().GetModel().GetObjectStore().GetLock());
+    TReadGuard trees(Core().GetModel().GetDependencyTreeStore().GetLock());
     ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
     ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().ValidateGroup();
+    Core().GetModel().ValidateGroup();
   }
   // The object of group 0 (no such group) now belongs to the default group; no tree holds
   // the agent, so the tick tests it again.
-  EXPECT_EQ(Core().GetObjectStore().GetObject(2)->GetOperatorGroupId(), m_blue);
-  EXPECT_EQ(Core().GetObjectStore().GetObject(0)->GetOperatorGroupId(), m_red);
+  EXPECT_EQ(Core().GetModel().GetObjectStore().GetObject(2)->GetOperatorGroupId(), m_blue);
+  EXPECT_EQ(Core().GetModel().GetObjectStore().GetObject(0)->GetOperatorGroupId(), m_red);
   EXPECT_FALSE(orphanAgent->IsInDependencyTree());
   EXPECT_TRUE(treeAgent->IsInDependencyTree());
-  EXPECT_TRUE(Core().UserMayAccessAgent(m_orphanAgents[0], "cid"));
+  EXPECT_TRUE(Core().GetModel().UserMayAccessAgent(m_orphanAgents[0], "cid"));
   // The default group existed: nothing was created.
-  EXPECT_EQ(Core().GetOperatorStore().GetOperatorGroupCount(), 2);
+  EXPECT_EQ(Core().GetModel().GetOperatorStore().GetOperatorGroupCount(), 2);
 }
 
 TEST_F(TTavrixCoreAccessTest, DeletedGroupsObjectsMoveToTheDefaultGroup) {
-  Core().GetOperatorStore().SetDefaultOperatorGroupId(m_blue);
+  Core().GetModel().GetOperatorStore().SetDefaultOperatorGroupId(m_blue);
   {
-    TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
+    TWriteGuard groups(Core().GetModel().GetOperatorStore().GetOperatorGroupLock());
     ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().DeleteOperatorGroup(m_red);
+    Core().GetModel().DeleteOperatorGroup(m_red);
   }
-  EXPECT_EQ(Core().GetObjectStore().GetObject(0)->GetOperatorGroupId(), m_blue);
-  EXPECT_TRUE(Core().UserMayAccessAgent(m_redAgents[0], "cid"));
+  EXPECT_EQ(Core().GetModel().GetObjectStore().GetObject(0)->GetOperatorGroupId(), m_blue);
+  EXPECT_TRUE(Core().GetModel().UserMayAccessAgent(m_redAgents[0], "cid"));
   EXPECT_EQ(m_model.CountMessage("Operator group Red deleted"), 1);
 }
 
@@ -247,37 +248,37 @@ TEST_F(TTavrixCoreAccessTest, QuestionsRunWhileOperatorsAndGroupsChange) {
   std::atomic<int> answers{0};
   std::thread asker([&] {
     while (!stop) {
-      Core().UserMayAccessAgent(m_redAgents[0], "ann");
-      Core().OperatorsShareGroup("ann", m_bob);
+      Core().GetModel().UserMayAccessAgent(m_redAgents[0], "ann");
+      Core().GetModel().OperatorsShareGroup("ann", m_bob);
       TPtrArray<TRefPtr<TTavrixPlugin>> agents;
-      Core().GetAgentsOfOperator("bob", agents);
+      Core().GetModel().GetAgentsOfOperator("bob", agents);
       TPtrArray<TRefPtr<TOperator>> operators;
-      Core().GetOperatorsSharingGroups("ann", operators);
+      Core().GetModel().GetOperatorsSharingGroups("ann", operators);
       ++answers;
     }
   });
   for (int round = 0; round < 20; ++round) {
     const uint32_t temp = AddOperator(("temp" + std::to_string(round)).c_str());
     const uint32_t group = AddGroup("Temp", {temp, m_ann});
-    TWriteGuard operators(Core().GetOperatorStore().GetOperatorLock());
-    TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
+    TWriteGuard operators(Core().GetModel().GetOperatorStore().GetOperatorLock());
+    TWriteGuard groups(Core().GetModel().GetOperatorStore().GetOperatorGroupLock());
     ASSERT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
     ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().DeleteOperator(temp);
-    Core().DeleteOperatorGroup(group);
+    Core().GetModel().DeleteOperator(temp);
+    Core().GetModel().DeleteOperatorGroup(group);
   }
   while (answers < 5) std::this_thread::yield();
   stop = true;
   asker.join();
-  EXPECT_TRUE(Core().UserMayAccessAgent(m_redAgents[0], "ann"));
+  EXPECT_TRUE(Core().GetModel().UserMayAccessAgent(m_redAgents[0], "ann"));
 }
 
 TEST_F(TTavrixCoreAccessTest, LockNotHadAnswersFalse) {
-  TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
+  TWriteGuard groups(Core().GetModel().GetOperatorStore().GetOperatorGroupLock());
   ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
   // Asked from another thread, so the held lock is waited for (and not had) there.
   bool allowed = true;
-  std::thread asker([&] { allowed = Core().UserMayAccessAgent(m_redAgents[0], "ann"); });
+  std::thread asker([&] { allowed = Core().GetModel().UserMayAccessAgent(m_redAgents[0], "ann"); });
   asker.join();
   EXPECT_FALSE(allowed);
 }

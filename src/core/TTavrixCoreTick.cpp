@@ -10,6 +10,7 @@
 #include "core/TDependencyThread.h"
 #include "core/TDependencyTree.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
@@ -106,11 +107,12 @@ void TTavrixCore::Tick() {
       {
         TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
         if (objects.Lock(kLockTimeoutMs)) {
-          for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
+          for (const TRefPtr<TTavrixObject>& object : m_model->GetObjectStore().GetObjects()) {
             all.Add(object);
             // Only an existing inactive network keeps its objects out; an object whose
             // network is missing is tested.
-            const TRefPtr<TNetwork> network = m_objectStore.FindNetwork(object->GetNetworkId());
+            const TRefPtr<TNetwork> network =
+                m_model->GetObjectStore().FindNetwork(object->GetNetworkId());
             if (network && !network->IsActive()) continue;
             toTest.Add(object);
           }
@@ -253,7 +255,7 @@ void TTavrixCore::TestAgentIfDue(TTavrixPlugin& agent, bool inTestPass, int64_t 
 bool TTavrixCore::TriggerAgentTest(uint32_t objectId, uint32_t agentId) {
   TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
   if (!objects.Lock(kLockTimeoutMs)) return false;
-  TTavrixObject* object = m_objectStore.FindObject(objectId);
+  TTavrixObject* object = m_model->GetObjectStore().FindObject(objectId);
   if (object == nullptr) return false;
   TRefPtr<TTavrixPlugin> agent;
   {
@@ -278,9 +280,9 @@ void TTavrixCore::StartDependencyThreads() {
   ReapEndedThreads(false);
   TListLocks trees(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
   if (!trees.Lock(kLockTimeoutMs)) return;
-  for (int i = 0; i < m_dependencyTreeStore.GetDependencyTreeCount(); ++i) {
+  for (int i = 0; i < m_model->GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
     if (!m_running.load()) return;
-    const TRefPtr<TDependencyTree> tree = m_dependencyTreeStore.GetDependencyTree(i);
+    const TRefPtr<TDependencyTree> tree = m_model->GetDependencyTreeStore().GetDependencyTree(i);
     if (!tree || tree->GetThread() || tree->IsThreadStopRequested()) continue;
     TThreadRegistry::TTicket ticket = RegisterThread();
     if (!ticket) return;
@@ -298,12 +300,12 @@ void TTavrixCore::StopDependencyThreads() {
     // the shutdown up anyway, so the stop keeps trying.
     TListLocks trees(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
     while (!trees.Lock(kLockTimeoutMs)) ReportStopPending(10000);
-    for (int i = 0; i < m_dependencyTreeStore.GetDependencyTreeCount(); ++i) {
-      const TRefPtr<TDependencyTree> tree = m_dependencyTreeStore.GetDependencyTree(i);
+    for (int i = 0; i < m_model->GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
+      const TRefPtr<TDependencyTree> tree = m_model->GetDependencyTreeStore().GetDependencyTree(i);
       if (tree && tree->GetThread()) tree->GetThread()->Stop();
     }
-    for (int i = 0; i < m_dependencyTreeStore.GetDependencyTreeCount(); ++i) {
-      const TRefPtr<TDependencyTree> tree = m_dependencyTreeStore.GetDependencyTree(i);
+    for (int i = 0; i < m_model->GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
+      const TRefPtr<TDependencyTree> tree = m_model->GetDependencyTreeStore().GetDependencyTree(i);
       if (!tree || !tree->GetThread()) continue;
       while (!tree->GetThread()->Join(std::chrono::milliseconds(100))) ReportStopPending(10000);
       tree->SetThread(nullptr);
@@ -337,12 +339,6 @@ void TTavrixCore::ReapEndedThreads(bool wait) {
 }
 
 // ---- The alarm road's entry after a regular test ----
-
-TRefPtr<TTavrixObject> TTavrixCore::OwningObject(const TTavrixPlugin& agent) {
-  // An agent knows its owner only as IAgentOwner; in the model every owner is an object, and
-  // a probe's owner (auto-scan, tests) is none.
-  return TRefPtr<TTavrixObject>(dynamic_cast<TTavrixObject*>(agent.GetOwner()));
-}
 
 void TTavrixCore::AgentStateChanged(TTavrixPlugin& agent, uint32_t previousStatus) {
   const TRefPtr<TTavrixPlugin> hold(&agent);

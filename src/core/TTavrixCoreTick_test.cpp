@@ -3,8 +3,8 @@
 #include <barrier>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -13,6 +13,7 @@
 #include "core/CTestThread.h"
 #include "core/IScheduler.h"
 #include "core/TAgentDueTimes.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
@@ -36,12 +37,12 @@ class TTavrixCoreTickTest : public TTestRoadFixture {
     TRefPtr<TTavrixObject> object(new TTavrixObject());
     object->SetName("host");
     object->SetDestination("127.0.0.1");
-    TWriteGuard objects(m_core->GetObjectStore().GetLock());
+    TWriteGuard objects(m_core->GetModel().GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(0));
     if (networkActive >= 0) {
       TRefPtr<TNetwork> network(new TNetwork());
       network->SetActive(networkActive == 1);
-      m_core->GetObjectStore().AddNetwork(network.Get());
+      m_core->GetModel().GetObjectStore().AddNetwork(network.Get());
       object->SetNetworkId(network->GetId());
     } else {
       object->SetNetworkId(999999);
@@ -51,7 +52,7 @@ class TTavrixCoreTickTest : public TTestRoadFixture {
       object->AddAgent(agent);
       agent->SetLastTestTime(static_cast<uint32_t>(m_clock.Now()));
     }
-    m_core->GetObjectStore().AddNewObject(object.Get());
+    m_core->GetModel().GetObjectStore().AddNewObject(object.Get());
     return object;
   }
 
@@ -415,8 +416,7 @@ TEST_F(TTavrixCoreTickTest, DueTimesFollowEveryChangeAndDecideThePass) {
        }),
        0, true, true},
       {"manual test", locked([](TTavrixPlugin& a) { a.SetManualTest(true); }), 61, true, false},
-      {"in a tree", locked([](TTavrixPlugin& a) { a.SetInDependencyTree(true); }), 61, true,
-       false},
+      {"in a tree", locked([](TTavrixPlugin& a) { a.SetInDependencyTree(true); }), 61, true, false},
       // Members written directly (alarm state, a form's copy) reach the array at the release.
       {"alarm delay while in alarm", locked([](TTavrixPlugin& a) {
          a.GetAlarmState().SetAlarmDelay(30);
@@ -436,7 +436,7 @@ TEST_F(TTavrixCoreTickTest, DueTimesFollowEveryChangeAndDecideThePass) {
        [this](TTavrixCore& core, TTavrixObject& o, TTavrixPlugin& a) {
          m_factory.scheduledEvents = {{IScheduler::kTriggerAgentTest, std::to_string(o.GetId()),
                                        std::to_string(a.GetId())}};
-         core.ValidateScheduledTests();
+         core.GetModel().ValidateScheduledTests();
          m_factory.scheduledEvents.clear();
          EXPECT_TRUE(a.IsManualTest());
        },
@@ -445,11 +445,10 @@ TEST_F(TTavrixCoreTickTest, DueTimesFollowEveryChangeAndDecideThePass) {
        [](TTavrixCore&, TTavrixObject& o, TTavrixPlugin&) { o.SetInMaintenance(true); }, 61, true,
        false},
       {"object switched off",
-       [](TTavrixCore&, TTavrixObject& o, TTavrixPlugin&) { o.SetActive(false); }, 61, true,
-       false},
+       [](TTavrixCore&, TTavrixObject& o, TTavrixPlugin&) { o.SetActive(false); }, 61, true, false},
       {"agent removed",
        [](TTavrixCore& core, TTavrixObject& o, TTavrixPlugin& a) {
-         ASSERT_TRUE(core.RemoveAgent(o.GetId(), a.GetId()));
+         ASSERT_TRUE(core.GetModel().RemoveAgent(o.GetId(), a.GetId()));
        },
        61, false, false},
   };
@@ -486,10 +485,10 @@ TEST_F(TTavrixCoreTickTest, AnAddedAgentTakesAFreedEntryAndTheRemovedOneNoLonger
   TRefPtr<TScriptedTestPlugin> removed = MakeAgent(1);
   TRefPtr<TTavrixObject> object = AddObject({removed.Get()});
   TAgentDueTimes& times = *m_core->GetAgentDueTimes();
-  ASSERT_TRUE(m_core->RemoveAgent(object->GetId(), removed->GetId()));
+  ASSERT_TRUE(m_core->GetModel().RemoveAgent(object->GetId(), removed->GetId()));
   TRefPtr<TScriptedTestPlugin> added = MakeAgent(2);
   added->SetTestInterval(600);
-  ASSERT_TRUE(m_core->GetObjectStore().TestObject(object.Get(), added.Get()));
+  ASSERT_TRUE(m_core->GetModel().GetObjectStore().TestObject(object.Get(), added.Get()));
   EXPECT_EQ(times.GetCount(), 1);
   const int64_t addedDue = added->GetNextPassTime();
   EXPECT_EQ(times.Get(*added), addedDue);

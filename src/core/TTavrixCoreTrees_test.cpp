@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/TDependencyTree.h"
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TReadGuard.h"
@@ -38,29 +39,29 @@ class TTavrixCoreTreesTest : public ::testing::Test {
     TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
     object->SetName(name);
     {
-      TWriteGuard objects(m_core->GetObjectStore().GetLock());
+      TWriteGuard objects(m_core->GetModel().GetObjectStore().GetLock());
       EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      EXPECT_TRUE(m_core->GetObjectStore().AddNewObject(object.Get()));
+      EXPECT_TRUE(m_core->GetModel().GetObjectStore().AddNewObject(object.Get()));
     }
     for (int i = 0; i < count; ++i) {
       TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
-      EXPECT_TRUE(m_core->GetObjectStore().TestObject(object.Get(), agent.Get()));
+      EXPECT_TRUE(m_core->GetModel().GetObjectStore().TestObject(object.Get(), agent.Get()));
       agentIds.push_back(agent->GetId());
     }
     return object;
   }
 
   TRefPtr<TTavrixPlugin> Agent(uint32_t id) {
-    TReadGuard objects(m_core->GetObjectStore().GetLock());
+    TReadGuard objects(m_core->GetModel().GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    return m_core->GetObjectStore().FindPlugin(id);
+    return m_core->GetModel().GetObjectStore().FindPlugin(id);
   }
 
   // Runs `step` as its callers do: the trees lock, then the objects lock, writers.
   template <typename Step>
   void WithTreesAndObjects(Step step) {
-    TWriteGuard trees(m_core->GetDependencyTreeStore().GetLock());
-    TWriteGuard objects(m_core->GetObjectStore().GetLock());
+    TWriteGuard trees(m_core->GetModel().GetDependencyTreeStore().GetLock());
+    TWriteGuard objects(m_core->GetModel().GetObjectStore().GetLock());
     ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
     step();
@@ -69,17 +70,17 @@ class TTavrixCoreTreesTest : public ::testing::Test {
   // A report with one graph whose inputs show the agents.
   void AddReportOf(std::initializer_list<uint32_t> agentIds) {
     TRefPtr<TReport> report = MakeReportOfAgents(agentIds);
-    TWriteGuard reports(m_core->GetReportStore().GetLock());
+    TWriteGuard reports(m_core->GetModel().GetReportStore().GetLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    m_core->GetReportStore().AddReport(report, true);
+    m_core->GetModel().GetReportStore().AddReport(report, true);
   }
 
   // The number of reports with a graph input of the agent.
   int ReportsUsing(uint32_t agentId) {
-    TReadGuard reports(m_core->GetReportStore().GetLock());
+    TReadGuard reports(m_core->GetModel().GetReportStore().GetLock());
     EXPECT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
     TPtrArray<TRefPtr<TReport>> found;
-    m_core->GetReportStore().GetReportsUsingAgent(agentId, found);
+    m_core->GetModel().GetReportStore().GetReportsUsingAgent(agentId, found);
     return found.GetCount();
   }
 
@@ -96,12 +97,12 @@ TEST_F(TTavrixCoreTreesTest, DeleteClearsTheFlagOfEveryAgentEvenOneAnotherTreeHo
   AddObject("host", 3, ids);
   TRefPtr<TDependencyTree> doomed = MakeTreeOfAgents(30, "doomed", {ids[0], ids[1], 999999});
   TRefPtr<TDependencyTree> other = MakeTreeOfAgents(31, "other", {ids[1], ids[2]});
-  m_core->GetDependencyTreeStore().AddDependencyTree(doomed.Get());
-  m_core->GetDependencyTreeStore().AddDependencyTree(other.Get());
+  m_core->GetModel().GetDependencyTreeStore().AddDependencyTree(doomed.Get());
+  m_core->GetModel().GetDependencyTreeStore().AddDependencyTree(other.Get());
   for (uint32_t id : ids) Agent(id)->SetInDependencyTree(true);
   m_logs.clear();
 
-  WithTreesAndObjects([&] { m_core->DeleteDependencyTree(30); });
+  WithTreesAndObjects([&] { m_core->GetModel().DeleteDependencyTree(30); });
 
   EXPECT_FALSE(Agent(ids[0])->IsInDependencyTree());
   EXPECT_FALSE(Agent(ids[1])->IsInDependencyTree());  // the other tree is not consulted
@@ -109,15 +110,16 @@ TEST_F(TTavrixCoreTreesTest, DeleteClearsTheFlagOfEveryAgentEvenOneAnotherTreeHo
   EXPECT_EQ(m_logs, std::vector<std::string>{"0: Dependency tree doomed deleted"});
   EXPECT_TRUE(doomed->IsThreadStopRequested());
   EXPECT_FALSE(other->IsThreadStopRequested());
-  ASSERT_EQ(m_core->GetDependencyTreeStore().GetDependencyTreeCount(), 1);
-  EXPECT_EQ(m_core->GetDependencyTreeStore().GetDependencyTree(0), other);
+  ASSERT_EQ(m_core->GetModel().GetDependencyTreeStore().GetDependencyTreeCount(), 1);
+  EXPECT_EQ(m_core->GetModel().GetDependencyTreeStore().GetDependencyTree(0), other);
 }
 
 TEST_F(TTavrixCoreTreesTest, DeletingAnUnknownTreeChangesNothingAndLogsNothing) {
-  m_core->GetDependencyTreeStore().AddDependencyTree(MakeTreeOfAgents(40, "kept", {1}).Get());
+  m_core->GetModel().GetDependencyTreeStore().AddDependencyTree(
+      MakeTreeOfAgents(40, "kept", {1}).Get());
   m_logs.clear();
-  WithTreesAndObjects([&] { m_core->DeleteDependencyTree(41); });
-  EXPECT_EQ(m_core->GetDependencyTreeStore().GetDependencyTreeCount(), 1);
+  WithTreesAndObjects([&] { m_core->GetModel().DeleteDependencyTree(41); });
+  EXPECT_EQ(m_core->GetModel().GetDependencyTreeStore().GetDependencyTreeCount(), 1);
   EXPECT_TRUE(m_logs.empty());
 }
 
@@ -130,12 +132,12 @@ TEST_F(TTavrixCoreTreesTest, ValidationRepairsNodesFlagsAgentsAndKeepsEachAgentI
   TRefPtr<TDependencyTree> first = MakeTreeOfAgents(50, "first", {ids[0], gone, ids[1], ids[0]});
   TRefPtr<TDependencyTree> second = MakeTreeOfAgents(51, "second", {ids[1]});
   TRefPtr<TDependencyTree> third = MakeTreeOfAgents(52, "third", {ids[2], ids[1]});
-  m_core->GetDependencyTreeStore().AddDependencyTree(first.Get());
-  m_core->GetDependencyTreeStore().AddDependencyTree(second.Get());
-  m_core->GetDependencyTreeStore().AddDependencyTree(third.Get());
+  m_core->GetModel().GetDependencyTreeStore().AddDependencyTree(first.Get());
+  m_core->GetModel().GetDependencyTreeStore().AddDependencyTree(second.Get());
+  m_core->GetModel().GetDependencyTreeStore().AddDependencyTree(third.Get());
   m_logs.clear();
 
-  WithTreesAndObjects([&] { m_core->ValidateDependencyTrees(); });
+  WithTreesAndObjects([&] { m_core->GetModel().ValidateDependencyTrees(); });
 
   auto agentsOf = [](const TDependencyTree& tree) {
     std::vector<uint32_t> agents;
@@ -161,8 +163,8 @@ TEST_F(TTavrixCoreTreesTest, RemovingAnAgentTakesItOutOfItsTree) {
   std::vector<uint32_t> ids;
   TRefPtr<TTavrixObject> object = AddObject("switch", 2, ids);
   TRefPtr<TDependencyTree> tree = MakeTreeOfAgents(60, "tree", {ids[0], ids[1]});
-  m_core->GetDependencyTreeStore().AddDependencyTree(tree.Get());
-  EXPECT_TRUE(m_core->RemoveAgent(object->GetId(), ids[1]));
+  m_core->GetModel().GetDependencyTreeStore().AddDependencyTree(tree.Get());
+  EXPECT_TRUE(m_core->GetModel().RemoveAgent(object->GetId(), ids[1]));
   EXPECT_EQ(tree->GetLevel(0)->GetNode(0)->GetAgentId(), ids[0]);
   EXPECT_EQ(tree->GetLevel(0)->GetNode(1)->GetAgentId(), 0u);
   EXPECT_EQ(tree->GetNodeCount(), 2);
@@ -172,11 +174,11 @@ TEST_F(TTavrixCoreTreesTest, RemovingATreeMemberThatIsAReportInputClearsBoth) {
   std::vector<uint32_t> ids;
   TRefPtr<TTavrixObject> object = AddObject("router", 3, ids);
   TRefPtr<TDependencyTree> tree = MakeTreeOfAgents(61, "core", {ids[0], ids[1]});
-  m_core->GetDependencyTreeStore().AddDependencyTree(tree.Get());
+  m_core->GetModel().GetDependencyTreeStore().AddDependencyTree(tree.Get());
   AddReportOf({ids[1], ids[2]});
   m_logs.clear();
 
-  EXPECT_TRUE(m_core->RemoveAgent(object->GetId(), ids[1]));
+  EXPECT_TRUE(m_core->GetModel().RemoveAgent(object->GetId(), ids[1]));
   EXPECT_EQ(object->GetAgentCount(), 2);
   EXPECT_FALSE(Agent(ids[1]));
   EXPECT_EQ(tree->GetLevel(0)->GetNode(0)->GetAgentId(), ids[0]);
@@ -190,12 +192,12 @@ TEST_F(TTavrixCoreTreesTest, RemovingAnAgentWhileTheTreesAreBusyRemovesNothingAn
   std::vector<uint32_t> ids;
   TRefPtr<TTavrixObject> object = AddObject("router", 2, ids);
   TRefPtr<TDependencyTree> tree = MakeTreeOfAgents(62, "edge", {ids[0], ids[1]});
-  m_core->GetDependencyTreeStore().AddDependencyTree(tree.Get());
+  m_core->GetModel().GetDependencyTreeStore().AddDependencyTree(tree.Get());
   AddReportOf({ids[1]});
   m_logs.clear();
   {
-    THeldLock held(m_core->GetDependencyTreeStore().GetLock());
-    EXPECT_FALSE(m_core->RemoveAgent(object->GetId(), ids[1]));
+    THeldLock held(m_core->GetModel().GetDependencyTreeStore().GetLock());
+    EXPECT_FALSE(m_core->GetModel().RemoveAgent(object->GetId(), ids[1]));
   }
   EXPECT_EQ(object->GetAgentCount(), 2);
   EXPECT_EQ(tree->GetLevel(0)->GetNode(1)->GetAgentId(), ids[1]);
@@ -220,7 +222,7 @@ TEST_F(TTavrixCoreTreesTest, ScheduledAgentTestsLeaveTheirAgentsToTheScheduler) 
       {20, "99999999999999999999", "-5"},           // clamped, no such object
   };
 
-  m_core->ValidateScheduledTests();
+  m_core->GetModel().ValidateScheduledTests();
 
   EXPECT_TRUE(Agent(ids[0])->IsManualTest());
   EXPECT_TRUE(Agent(ids[1])->IsManualTest());
@@ -241,7 +243,7 @@ void ValidateWhileHeld(TTavrixCore& core, TReadWriteLock& lock) {
     while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   });
   while (!held) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  core.ValidateScheduledTests();  // waits out the lock's time-out
+  core.GetModel().ValidateScheduledTests();  // waits out the lock's time-out
   release = true;
   holder.join();
 }
@@ -250,15 +252,15 @@ TEST_F(TTavrixCoreTreesTest, ScheduledTestsAreLeftAloneWhileALockIsBusy) {
   std::vector<uint32_t> ids;
   TRefPtr<TTavrixObject> object = AddObject("server", 1, ids);
   m_factory.scheduledEvents = {{20, std::to_string(object->GetId()), std::to_string(ids[0])}};
-  ValidateWhileHeld(*m_core, m_core->GetObjectStore().GetLock());
+  ValidateWhileHeld(*m_core, m_core->GetModel().GetObjectStore().GetLock());
   EXPECT_FALSE(Agent(ids[0])->IsManualTest());
   EXPECT_TRUE(m_recorder.GetCallsStartingWith("scheduler: validate").empty());
   // Every lock was given back.
   TWriteGuard scheduler(m_core->GetSchedulerLock());
   EXPECT_TRUE(scheduler.Lock(0));
-  TWriteGuard groups(m_core->GetOperatorStore().GetOperatorGroupLock());
+  TWriteGuard groups(m_core->GetModel().GetOperatorStore().GetOperatorGroupLock());
   EXPECT_TRUE(groups.Lock(0));
-  TWriteGuard operators(m_core->GetOperatorStore().GetOperatorLock());
+  TWriteGuard operators(m_core->GetModel().GetOperatorStore().GetOperatorLock());
   EXPECT_TRUE(operators.Lock(0));
 }
 
@@ -274,7 +276,7 @@ TEST_F(TTavrixCoreTreesTest, AScheduledTestsFlagWaitsForTheAgentsLock) {
   EXPECT_TRUE(Agent(ids[1])->IsManualTest());
   EXPECT_EQ(m_core->GetAgentDueTimes()->Get(*Agent(ids[1])), TAgentDueTimes::kNever);
 
-  m_core->ValidateScheduledTests();
+  m_core->GetModel().ValidateScheduledTests();
   EXPECT_TRUE(Agent(ids[0])->IsManualTest());
   EXPECT_EQ(m_core->GetAgentDueTimes()->Get(*Agent(ids[0])), TAgentDueTimes::kNever);
 }

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
 #include "core/TTavrixCore.h"
@@ -78,14 +79,14 @@ class TModelTestCore {
     TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
     object->SetName(name);
     {
-      TWriteGuard objects(m_core->GetObjectStore().GetLock());
+      TWriteGuard objects(m_core->GetModel().GetObjectStore().GetLock());
       EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      EXPECT_TRUE(m_core->GetObjectStore().AddNewObject(object.Get()));
+      EXPECT_TRUE(m_core->GetModel().GetObjectStore().AddNewObject(object.Get()));
     }
     for (const char* agentName : agentNames) {
       TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
       agent->SetName(agentName);
-      EXPECT_TRUE(m_core->GetObjectStore().TestObject(object.Get(), agent.Get()));
+      EXPECT_TRUE(m_core->GetModel().GetObjectStore().TestObject(object.Get(), agent.Get()));
     }
     return object;
   }
@@ -95,9 +96,9 @@ class TModelTestCore {
     TRefPtr<TOperator> op = MakeRef<TOperator>();
     op->SetUserName(login);
     if (password != nullptr) op->SetPassword(password);
-    TWriteGuard operators(m_core->GetOperatorStore().GetOperatorLock());
+    TWriteGuard operators(m_core->GetModel().GetOperatorStore().GetOperatorLock());
     EXPECT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(m_core->GetOperatorStore().AddOperator(op.Get()));
+    EXPECT_TRUE(m_core->GetModel().GetOperatorStore().AddOperator(op.Get()));
     return op->GetId();
   }
   // A new operator group (new id) holding the members; its id.
@@ -105,9 +106,9 @@ class TModelTestCore {
     TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
     group->SetName(name);
     for (const uint32_t id : members) group->AddOperatorId(id);
-    TWriteGuard groups(m_core->GetOperatorStore().GetOperatorGroupLock());
+    TWriteGuard groups(m_core->GetModel().GetOperatorStore().GetOperatorGroupLock());
     EXPECT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(m_core->GetOperatorStore().AddOperatorGroup(group.Get()));
+    EXPECT_TRUE(m_core->GetModel().GetOperatorStore().AddOperatorGroup(group.Get()));
     return group->GetId();
   }
   TCallRecorder& Recorder() { return m_recorder; }
