@@ -28,6 +28,7 @@
 #include "testing/TRecordingServiceStatus.h"
 #include "testing/TScriptedTestPlugin.h"
 #include "testing/TTempDir.h"
+#include "testing/TTestModel.h"
 
 namespace ov {
 
@@ -93,23 +94,11 @@ class TModelTestCore {
   // A new operator (new id) with the login and, when given, the password; its id. Failures
   // fail the test.
   uint32_t AddOperator(const char* login, const char* password = nullptr) {
-    TRefPtr<TOperator> op = MakeRef<TOperator>();
-    op->SetUserName(login);
-    if (password != nullptr) op->SetPassword(password);
-    TWriteGuard operators(m_core->GetModel().GetOperatorStore().GetOperatorLock());
-    EXPECT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(m_core->GetModel().GetOperatorStore().AddOperator(op.Get()));
-    return op->GetId();
+    return AddTestOperator(m_core->GetModel().GetOperatorStore(), login, password);
   }
   // A new operator group (new id) holding the members; its id.
   uint32_t AddOperatorGroup(const char* name, std::initializer_list<uint32_t> members) {
-    TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
-    group->SetName(name);
-    for (const uint32_t id : members) group->AddOperatorId(id);
-    TWriteGuard groups(m_core->GetModel().GetOperatorStore().GetOperatorGroupLock());
-    EXPECT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(m_core->GetModel().GetOperatorStore().AddOperatorGroup(group.Get()));
-    return group->GetId();
+    return AddTestOperatorGroup(m_core->GetModel().GetOperatorStore(), name, members);
   }
   TCallRecorder& Recorder() { return m_recorder; }
   TRecordingCoreFactory& Factory() { return m_factory; }

@@ -1,3 +1,5 @@
+// The model's dependency-tree delete and repairs and the check of scheduled agent tests, run
+// on a whole manager for its recording scheduler and the agents' due times.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -25,9 +27,9 @@ namespace ov {
 namespace {
 
 // The manager works in its root folder, the current directory: every test gets a fresh one.
-class TTavrixCoreTreesTest : public ::testing::Test {
+class TModelTreesTest : public ::testing::Test {
  protected:
-  TTavrixCoreTreesTest() : m_root(true), m_factory(m_recorder) {
+  TModelTreesTest() : m_root(true), m_factory(m_recorder) {
     m_core = std::make_unique<TTavrixCore>(m_factory);
     m_core->SetLogObserver([this](const TString& text, uint32_t group) {
       m_logs.push_back(std::to_string(static_cast<int32_t>(group)) + ": " + text.Str());
@@ -92,7 +94,7 @@ class TTavrixCoreTreesTest : public ::testing::Test {
   std::unique_ptr<TTavrixCore> m_core;
 };
 
-TEST_F(TTavrixCoreTreesTest, DeleteClearsTheFlagOfEveryAgentEvenOneAnotherTreeHolds) {
+TEST_F(TModelTreesTest, DeleteClearsTheFlagOfEveryAgentEvenOneAnotherTreeHolds) {
   std::vector<uint32_t> ids;
   AddObject("host", 3, ids);
   TRefPtr<TDependencyTree> doomed = MakeTreeOfAgents(30, "doomed", {ids[0], ids[1], 999999});
@@ -114,7 +116,7 @@ TEST_F(TTavrixCoreTreesTest, DeleteClearsTheFlagOfEveryAgentEvenOneAnotherTreeHo
   EXPECT_EQ(m_core->GetModel().GetDependencyTreeStore().GetDependencyTree(0), other);
 }
 
-TEST_F(TTavrixCoreTreesTest, DeletingAnUnknownTreeChangesNothingAndLogsNothing) {
+TEST_F(TModelTreesTest, DeletingAnUnknownTreeChangesNothingAndLogsNothing) {
   m_core->GetModel().GetDependencyTreeStore().AddDependencyTree(
       MakeTreeOfAgents(40, "kept", {1}).Get());
   m_logs.clear();
@@ -123,7 +125,7 @@ TEST_F(TTavrixCoreTreesTest, DeletingAnUnknownTreeChangesNothingAndLogsNothing) 
   EXPECT_TRUE(m_logs.empty());
 }
 
-TEST_F(TTavrixCoreTreesTest, ValidationRepairsNodesFlagsAgentsAndKeepsEachAgentInItsFirstTree) {
+TEST_F(TModelTreesTest, ValidationRepairsNodesFlagsAgentsAndKeepsEachAgentInItsFirstTree) {
   std::vector<uint32_t> ids;
   TRefPtr<TTavrixObject> object = AddObject("router", 3, ids);
   const uint32_t gone = 888888;
@@ -142,7 +144,8 @@ TEST_F(TTavrixCoreTreesTest, ValidationRepairsNodesFlagsAgentsAndKeepsEachAgentI
   auto agentsOf = [](const TDependencyTree& tree) {
     std::vector<uint32_t> agents;
     const TRefPtr<TDependencyLevel> level = tree.GetLevel(0);
-    for (int n = 0; n < level->GetNodeCount(); ++n) agents.push_back(level->GetNode(n)->GetAgentId());
+    for (int n = 0; n < level->GetNodeCount(); ++n)
+      agents.push_back(level->GetNode(n)->GetAgentId());
     return agents;
   };
   EXPECT_EQ(agentsOf(*first), (std::vector<uint32_t>{ids[0], 0, ids[1], ids[0]}));
@@ -159,7 +162,7 @@ TEST_F(TTavrixCoreTreesTest, ValidationRepairsNodesFlagsAgentsAndKeepsEachAgentI
                     }));
 }
 
-TEST_F(TTavrixCoreTreesTest, RemovingAnAgentTakesItOutOfItsTree) {
+TEST_F(TModelTreesTest, RemovingAnAgentTakesItOutOfItsTree) {
   std::vector<uint32_t> ids;
   TRefPtr<TTavrixObject> object = AddObject("switch", 2, ids);
   TRefPtr<TDependencyTree> tree = MakeTreeOfAgents(60, "tree", {ids[0], ids[1]});
@@ -170,7 +173,7 @@ TEST_F(TTavrixCoreTreesTest, RemovingAnAgentTakesItOutOfItsTree) {
   EXPECT_EQ(tree->GetNodeCount(), 2);
 }
 
-TEST_F(TTavrixCoreTreesTest, RemovingATreeMemberThatIsAReportInputClearsBoth) {
+TEST_F(TModelTreesTest, RemovingATreeMemberThatIsAReportInputClearsBoth) {
   std::vector<uint32_t> ids;
   TRefPtr<TTavrixObject> object = AddObject("router", 3, ids);
   TRefPtr<TDependencyTree> tree = MakeTreeOfAgents(61, "core", {ids[0], ids[1]});
@@ -188,7 +191,7 @@ TEST_F(TTavrixCoreTreesTest, RemovingATreeMemberThatIsAReportInputClearsBoth) {
   EXPECT_TRUE(m_logs.empty());
 }
 
-TEST_F(TTavrixCoreTreesTest, RemovingAnAgentWhileTheTreesAreBusyRemovesNothingAndSaysSo) {
+TEST_F(TModelTreesTest, RemovingAnAgentWhileTheTreesAreBusyRemovesNothingAndSaysSo) {
   std::vector<uint32_t> ids;
   TRefPtr<TTavrixObject> object = AddObject("router", 2, ids);
   TRefPtr<TDependencyTree> tree = MakeTreeOfAgents(62, "edge", {ids[0], ids[1]});
@@ -207,7 +210,7 @@ TEST_F(TTavrixCoreTreesTest, RemovingAnAgentWhileTheTreesAreBusyRemovesNothingAn
                         " not removed, the dependency-trees lock was not had in time"});
 }
 
-TEST_F(TTavrixCoreTreesTest, ScheduledAgentTestsLeaveTheirAgentsToTheScheduler) {
+TEST_F(TModelTreesTest, ScheduledAgentTestsLeaveTheirAgentsToTheScheduler) {
   std::vector<uint32_t> ids;
   TRefPtr<TTavrixObject> object = AddObject("server", 3, ids);
   std::vector<uint32_t> otherIds;
@@ -248,7 +251,7 @@ void ValidateWhileHeld(TTavrixCore& core, TReadWriteLock& lock) {
   holder.join();
 }
 
-TEST_F(TTavrixCoreTreesTest, ScheduledTestsAreLeftAloneWhileALockIsBusy) {
+TEST_F(TModelTreesTest, ScheduledTestsAreLeftAloneWhileALockIsBusy) {
   std::vector<uint32_t> ids;
   TRefPtr<TTavrixObject> object = AddObject("server", 1, ids);
   m_factory.scheduledEvents = {{20, std::to_string(object->GetId()), std::to_string(ids[0])}};
@@ -266,7 +269,7 @@ TEST_F(TTavrixCoreTreesTest, ScheduledTestsAreLeftAloneWhileALockIsBusy) {
 
 // The flag is the agent's own state: a test's write-back or a page holding the agent must not
 // race it, and the agent's due entry follows it.
-TEST_F(TTavrixCoreTreesTest, AScheduledTestsFlagWaitsForTheAgentsLock) {
+TEST_F(TModelTreesTest, AScheduledTestsFlagWaitsForTheAgentsLock) {
   std::vector<uint32_t> ids;
   TRefPtr<TTavrixObject> object = AddObject("server", 2, ids);
   m_factory.scheduledEvents = {{20, std::to_string(object->GetId()), std::to_string(ids[0])},

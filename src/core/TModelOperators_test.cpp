@@ -1,3 +1,5 @@
+// The model's operator deletes and the default administrator, run on a whole manager for
+// its recording scheduler, its init.cfg and root folder, its log and its settings mark.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,9 +26,9 @@ using Calls = std::vector<std::string>;
 
 constexpr uint32_t kAdminRights = 0x6D45C;
 
-class TTavrixCoreOperatorsTest : public ::testing::Test {
+class TModelOperatorsTest : public ::testing::Test {
  protected:
-  TTavrixCoreOperatorsTest() : m_root(true), m_factory(m_recorder) {}
+  TModelOperatorsTest() : m_root(true), m_factory(m_recorder) {}
 
   TTavrixCore& Core() {
     if (!m_core) {
@@ -80,7 +82,7 @@ class TTavrixCoreOperatorsTest : public ::testing::Test {
   std::unique_ptr<TTavrixCore> m_core;
 };
 
-TEST_F(TTavrixCoreOperatorsTest, DeleteOperatorLeavesGroupsAndSchedules) {
+TEST_F(TModelOperatorsTest, DeleteOperatorLeavesGroupsAndSchedules) {
   TOperator* keep = AddOperator("keep", "x");
   TOperator* gone = AddOperator("gone", "x");
   const uint32_t goneId = gone->GetId();
@@ -119,7 +121,7 @@ TEST_F(TTavrixCoreOperatorsTest, DeleteOperatorLeavesGroupsAndSchedules) {
   EXPECT_TRUE(SchedulerCalls().empty());
 }
 
-TEST_F(TTavrixCoreOperatorsTest, DeleteOperatorGroupRecreatesTheDefaultGroup) {
+TEST_F(TModelOperatorsTest, DeleteOperatorGroupRecreatesTheDefaultGroup) {
   TOperator* a = AddOperator("Admin", "x");
   TOperatorGroup* plain = AddGroup("Plain", {a->GetId()});
   TOperatorGroup* defaults = AddGroup("Defaults", {a->GetId()});
@@ -161,11 +163,11 @@ TEST_F(TTavrixCoreOperatorsTest, DeleteOperatorGroupRecreatesTheDefaultGroup) {
   EXPECT_TRUE(m_messages.empty());
 }
 
-TEST_F(TTavrixCoreOperatorsTest, DefaultAdministratorFromJelmDatAndWithoutIt) {
+TEST_F(TModelOperatorsTest, DefaultAdministratorFromJelmDatAndWithoutIt) {
   static const struct {
     const char* name;
-    const char* jelm;    // null: no file
-    const char* initCfg; // null: no file
+    const char* jelm;     // null: no file
+    const char* initCfg;  // null: no file
     const char* login;
     const char* password;
   } kCases[] = {
@@ -221,7 +223,7 @@ TEST_F(TTavrixCoreOperatorsTest, DefaultAdministratorFromJelmDatAndWithoutIt) {
   }
 }
 
-TEST_F(TTavrixCoreOperatorsTest, DefaultAdministratorNeedsTheOperatorsLock) {
+TEST_F(TModelOperatorsTest, DefaultAdministratorNeedsTheOperatorsLock) {
   TWriteGuard operators(Core().GetModel().GetOperatorStore().GetOperatorLock());
   ASSERT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
   // Held here, so the creation (9000 ms) gives up. Run on another thread so that the lock
@@ -236,7 +238,7 @@ TEST_F(TTavrixCoreOperatorsTest, DefaultAdministratorNeedsTheOperatorsLock) {
 
 // The store's settings mark is the manager's: a quick-login key made through the store leaves
 // the settings to be written.
-TEST_F(TTavrixCoreOperatorsTest, QuickLoginKeyMarksTheManagersSettings) {
+TEST_F(TModelOperatorsTest, QuickLoginKeyMarksTheManagersSettings) {
   TTavrixCore& core = Core();
   TOperator* wall = AddOperator("wall", "pw", TOperator::kRightQuickLogin);
   ASSERT_FALSE(core.AreSettingsChanged());
