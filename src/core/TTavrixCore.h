@@ -1,10 +1,10 @@
 // The central manager: the one object that owns everything that lives as long as the server
-// runs (the model stores, the setting values, the locks, the log, the subsystems' long-lived
+// runs (the model, the setting values, the locks, the log, the subsystems' long-lived
 // parts and the threads it runs). The service host creates it, starts it and shuts it down.
 // Code above the core never holds it: agents and object records reach it through
 // IAgentContext, the other libraries through their role contexts (GetActionContext,
-// GetStatisticsContext, GetClientContext). The flags are atomic; the stores and the setting
-// values guard themselves.
+// GetStatisticsContext, GetClientContext). The flags are atomic; the model's stores and the
+// setting values guard themselves.
 #pragma once
 
 #include <atomic>
