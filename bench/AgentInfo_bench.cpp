@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ObjectModelBench.h"
+#include "core/TModel.h"
 #include "foundation/TTemplateVariable.h"
 #include "model/TReportColorScheme.h"
 #include "statistics/TBitmapFont.h"
@@ -77,7 +78,7 @@ struct TModel : TObjectModelBench {
     capture->SetObjectModule(charts.get());
     capture->AddOperator("admin", "pw", 0x20 | 0x800 | 0x1000);
     session = capture->LogIn("admin", "pw");
-    TTavrixObject* host = core->GetObjectStore().GetObject(0);
+    TTavrixObject* host = core->GetModel().GetObjectStore().GetObject(0);
     url = "agent.info.xsi?objectid=" + std::to_string(host->GetId()) +
           "&agentid=" + std::to_string(host->GetAgent(0)->GetId());
   }

@@ -18,6 +18,7 @@
 #include "core/TDependencyLevel.h"
 #include "core/TDependencyNode.h"
 #include "core/TDependencyTree.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
@@ -48,11 +49,11 @@ struct TModel {
     module = std::make_unique<TSettingsModule>(core->GetPageContext());
     std::vector<uint32_t> agentIds;
     {
-      TWriteGuard objects(core->GetObjectStore().GetLock());
+      TWriteGuard objects(core->GetModel().GetObjectStore().GetLock());
       objects.Lock(TReadWriteLock::kInfinite);
       TRefPtr<TNetwork> network = MakeRef<TNetwork>();
       network->SetName("lan");
-      core->GetObjectStore().AddNetwork(network.Get());
+      core->GetModel().GetObjectStore().AddNetwork(network.Get());
       for (int i = 0; i < kObjects; ++i) {
         TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
         object->SetName(TString::Formatted("host-%05d", i));
@@ -65,7 +66,7 @@ struct TModel {
           object->AddAgent(agent.Get());
           agentIds.push_back(agent->GetId());
         }
-        core->GetObjectStore().AddNewObject(object.Get());
+        core->GetModel().GetObjectStore().AddNewObject(object.Get());
       }
     }
     // The nodes' agents spread evenly over the objects, so the walk goes deep on average.
@@ -84,9 +85,9 @@ struct TModel {
         above[n] = node->GetId();
       }
     }
-    TWriteGuard trees(core->GetDependencyTreeStore().GetLock());
+    TWriteGuard trees(core->GetModel().GetDependencyTreeStore().GetLock());
     trees.Lock(TReadWriteLock::kInfinite);
-    core->GetDependencyTreeStore().AddDependencyTree(tree.Get());
+    core->GetModel().GetDependencyTreeStore().AddDependencyTree(tree.Get());
     treeId = tree->GetId();
   }
   ~TModel() {

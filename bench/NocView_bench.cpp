@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ObjectModelBench.h"
+#include "core/TModel.h"
 #include "core/TOperator.h"
 #include "foundation/TTemplateVariable.h"
 #include "testing/TPageCapture.h"
@@ -51,13 +52,13 @@ struct TModel : TObjectModelBench {
       return std::make_unique<TCaptureWebServer>(capture->Server());
     };
     core->StartWebServer();
-    TWriteGuard operators(core->GetOperatorStore().GetOperatorLock());
+    TWriteGuard operators(core->GetModel().GetOperatorStore().GetOperatorLock());
     operators.Lock(TReadWriteLock::kInfinite);
     for (int i = 0; i < kOperators; ++i) {
       const std::string name = "op" + std::to_string(i);
       TRefPtr<TOperator> op = MakeRef<TOperator>();
       op->SetUserName(name.c_str());
-      core->GetOperatorStore().AddOperator(op.Get());
+      core->GetModel().GetOperatorStore().AddOperator(op.Get());
       capture->AddOperator(name, "pw", 0);
       loggedIn += capture->LogIn(name, "pw").empty() ? 0 : 1;
     }

@@ -16,6 +16,7 @@
 #include "agents/BuiltAgentClasses.h"
 #include "core/TAgentRegistry.h"
 #include "core/TCoreFactory.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
@@ -40,32 +41,32 @@ struct TObjectModelBench {
     TPtrArray<TClassRecord*> kinds;
     TAgentRegistry::ListAgentKinds(GetClassRegistry(), kinds, false);
     {
-      TWriteGuard objectLock(core->GetObjectStore().GetLock());
+      TWriteGuard objectLock(core->GetModel().GetObjectStore().GetLock());
       objectLock.Lock(TReadWriteLock::kInfinite);
       std::vector<uint32_t> networkIds;
       for (int n = 0; n < networks; ++n) {
         TRefPtr<TNetwork> network = MakeRef<TNetwork>();
         network->SetName(networks == 1 ? TString("lan") : TString::Formatted("net-%02d", n));
-        core->GetObjectStore().AddNetwork(network.Get());
+        core->GetModel().GetObjectStore().AddNetwork(network.Get());
         networkIds.push_back(network->GetId());
       }
       for (int i = 0; i < objects; ++i) {
         TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
         object->SetName(TString::Formatted("host-%04d", i));
         object->SetNetworkId(networkIds[static_cast<size_t>(i % networks)]);
-        core->GetObjectStore().AddNewObject(object.Get());
+        core->GetModel().GetObjectStore().AddNewObject(object.Get());
       }
     }
     int made = 0;
     for (int i = 0; i < objects; ++i) {
-      TTavrixObject* object = core->GetObjectStore().GetObject(i);
+      TTavrixObject* object = core->GetModel().GetObjectStore().GetObject(i);
       for (int a = 0; a < agentsPerObject; ++a, ++made) {
         TClassRecord* kind = kinds.GetAt(made % kinds.GetCount());
         TRefPtr<TTavrixPlugin> agent(
             TAgentRegistry::CreateAgent(GetClassRegistry(), kind->className, core.get()));
         agent->SetName(TString::Formatted("agent-%05d", made));
         agent->SetStatus(1 + static_cast<uint32_t>(made % 7 == 0 ? 2 : made % 5 == 0 ? 1 : 0));
-        core->GetObjectStore().TestObject(object, agent.Get());
+        core->GetModel().GetObjectStore().TestObject(object, agent.Get());
       }
     }
   }

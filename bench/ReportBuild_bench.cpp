@@ -20,6 +20,7 @@
 
 #include "core/TCoreFactory.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TWriteGuard.h"
 #include "platform/OdbcConnection.h"
@@ -99,9 +100,9 @@ int Run() {
   TRefPtr<TReport> report = MakeRef<TReport>();
   report->SetName("Month");
   {
-    TWriteGuard reports(core->GetReportStore().GetLock());
+    TWriteGuard reports(core->GetModel().GetReportStore().GetLock());
     reports.Lock(TTavrixCore::kLockTimeoutMs);
-    core->GetReportStore().AddReportTemplate(look);
+    core->GetModel().GetReportStore().AddReportTemplate(look);
   }
   report->SetTemplateId(look->GetId());
   for (int g = 0; g < kGraphs; ++g) {

@@ -19,6 +19,7 @@
 
 #include "core/TAgentRegistry.h"
 #include "core/TCoreFactory.h"
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
   {
     TTavrixCore core(factory);
     {
-      TWriteGuard objects(core.GetObjectStore().GetLock());
+      TWriteGuard objects(core.GetModel().GetObjectStore().GetLock());
       objects.Lock(TReadWriteLock::kInfinite);
       for (int i = 0; i < kObjects; ++i) {
         TRefPtr<TTavrixObject> object(new TTavrixObject());
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
           agent->SetName(TString::Formatted("agent %d", j));
           object->AddAgent(agent.Get());
         }
-        core.GetObjectStore().AddNewObject(object.Get());
+        core.GetModel().GetObjectStore().AddNewObject(object.Get());
       }
     }
     core.SaveSettings(false);
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
     lockSeconds =
         std::chrono::duration<double>(core.GetSettingsFile().GetLastSaveLockHold()).count();
 
-    core.GetObjectStore().GetObject(0)->SetName("host-renamed");
+    core.GetModel().GetObjectStore().GetObject(0)->SetName("host-renamed");
     core.SaveSettings(false);
     const auto later = std::chrono::steady_clock::now();
     if (!core.SaveSettings(true)) {
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
     laterSeconds = SecondsSince(later);
     laterLockSeconds =
         std::chrono::duration<double>(core.GetSettingsFile().GetLastSaveLockHold()).count();
-    core.GetObjectStore().GetObject(0)->SetName("host-00000");
+    core.GetModel().GetObjectStore().GetObject(0)->SetName("host-00000");
     core.SaveSettings(false);
     if (!core.SaveSettings(true)) {
       std::fprintf(stderr, "last save failed\n");
@@ -136,7 +137,7 @@ int main(int argc, char** argv) {
     }
     loadSeconds = SecondsSince(start);
     loadCpu = CpuSeconds() - cpuStart;
-    loadedObjects = core.GetObjectStore().GetObjectCount();
+    loadedObjects = core.GetModel().GetObjectStore().GetObjectCount();
   }
   std::printf("objects %d, agents %d, settings.kvd %.1f MiB\n", kObjects,
               kObjects * kAgentsPerObject, static_cast<double>(fileBytes) / (1024.0 * 1024.0));

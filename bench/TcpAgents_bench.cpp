@@ -43,6 +43,7 @@
 #include "agents/BuiltAgentClasses.h"
 #include "agents/TRDPPlugin.h"
 #include "core/TCoreFactory.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
@@ -240,10 +241,10 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
   auto core = std::make_unique<TTavrixCore>(factory);
   std::vector<TRefPtr<TTavrixPlugin>> all;
   {
-    TWriteGuard objects(core->GetObjectStore().GetLock());
+    TWriteGuard objects(core->GetModel().GetObjectStore().GetLock());
     objects.Lock(TReadWriteLock::kInfinite);
     TRefPtr<TNetwork> network(new TNetwork());
-    core->GetObjectStore().AddNetwork(network.Get());
+    core->GetModel().GetObjectStore().AddNetwork(network.Get());
     for (int o = 0; o < kAddresses; ++o) {
       TRefPtr<TTavrixObject> object(new TTavrixObject());
       object->SetNetworkId(network->GetId());
@@ -258,7 +259,7 @@ TStep RunAgents(const std::vector<uint16_t>& ports, int agents, std::chrono::mil
         object->AddAgent(agent.Get());
         all.push_back(agent);
       }
-      core->GetObjectStore().AddNewObject(object.Get());
+      core->GetModel().GetObjectStore().AddNewObject(object.Get());
     }
   }
   long testsBefore = 0;

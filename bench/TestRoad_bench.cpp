@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/TCoreFactory.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
@@ -40,10 +41,10 @@ struct TRoad {
     std::filesystem::current_path(folder);
     core = std::make_unique<TTavrixCore>(factory);
     core->SetClock(clock);
-    TWriteGuard objects(core->GetObjectStore().GetLock());
+    TWriteGuard objects(core->GetModel().GetObjectStore().GetLock());
     objects.Lock(TReadWriteLock::kInfinite);
     TRefPtr<TNetwork> network(new TNetwork());
-    core->GetObjectStore().AddNetwork(network.Get());
+    core->GetModel().GetObjectStore().AddNetwork(network.Get());
     for (int o = 0; o < agents / kAgentsPerObject; ++o) {
       TRefPtr<TTavrixObject> object(new TTavrixObject());
       object->SetNetworkId(network->GetId());
@@ -56,7 +57,7 @@ struct TRoad {
         agent->SetLastTestTime(static_cast<uint32_t>(clock.Now()));
         all.push_back(agent);
       }
-      core->GetObjectStore().AddNewObject(object.Get());
+      core->GetModel().GetObjectStore().AddNewObject(object.Get());
     }
   }
   ~TRoad() {

@@ -14,6 +14,7 @@
 #include "actions/TScheduler.h"
 #include "actions/TTavrixActionThread.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TTavrixPlugin.h"
 #include "model/TAlarmAction.h"
 #include "testing/TAlarmRoadFixture.h"
@@ -74,7 +75,7 @@ class TSchedulerRunTest : public TAlarmRoadFixture {
   // One pass as the tick makes it; false when the scheduler lock was not had.
   bool Pass() {
     TPtrArray<TRefPtr<TTavrixObject>> objects;
-    for (const TRefPtr<TTavrixObject>& object : m_core->GetObjectStore().GetObjects()) {
+    for (const TRefPtr<TTavrixObject>& object : m_core->GetModel().GetObjectStore().GetObjects()) {
       objects.Add(object);
     }
     TListLocks lock(m_core->GetListLocks(), {{TListLocks::kScheduler, TListLocks::kWrite}});
@@ -373,7 +374,7 @@ TEST_F(TSchedulerDayTest, RecipientsAreEmptyWhileTheOperatorLockIsHeld) {
   const uint32_t alice = AddOperator("alice", "a@x");
   AddEvent(1, Local(2024, 5, 1, 10, 15), {"", std::to_string(alice), "", "Body"});
   {
-    THeldLock held(m_core->GetOperatorStore().GetOperatorLock());
+    THeldLock held(m_core->GetModel().GetOperatorStore().GetOperatorLock());
     Simulate(Local(2024, 5, 1, 10, 15), Local(2024, 5, 1, 10, 15));
   }
   EXPECT_EQ(RanJobs(1), Lines{"mail 0  parts: to  | OVT scheduler | Body"});
@@ -557,8 +558,8 @@ TEST_F(TSchedulerRunTest, DeleteCascadesClearOperatorAndGroupFromTheRealSchedule
     TListLocks locks(m_core->GetListLocks(), {{TListLocks::kOperators, TListLocks::kWrite},
                                               {TListLocks::kOperatorGroups, TListLocks::kWrite}});
     ASSERT_TRUE(locks.Lock(1000));
-    m_core->DeleteOperator(gone);
-    m_core->DeleteOperatorGroup(group);
+    m_core->GetModel().DeleteOperator(gone);
+    m_core->GetModel().DeleteOperatorGroup(group);
   }
   EXPECT_EQ(std::vector<std::uint32_t>(rule->GetOperators().begin(), rule->GetOperators().end()),
             std::vector<std::uint32_t>{keep});

@@ -11,6 +11,7 @@
 // starts on init.cfg's port, or says that it cannot. A CPU load agent enters Alarm under a
 // full load of stress-ng while a NIC load agent stays quiet. A one-shot maintenance window on
 // the object stops its tests while it holds.
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -33,8 +34,6 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "actions/TScheduler.h"
 #include "agents/BuiltAgentClasses.h"
 #include "agents/TCPULoadPlugin.h"
@@ -51,6 +50,7 @@
 #include "clients/perf/TPerfDataReader.h"
 #include "core/TAgentRegistry.h"
 #include "core/TCoreFactory.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
@@ -200,10 +200,10 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
     TTavrixCore core(m_storeStatus ? static_cast<TCoreFactory&>(storing) : parts);
     if (m_prepare) m_prepare(core);
     {
-      TWriteGuard objects(core.GetObjectStore().GetLock());
+      TWriteGuard objects(core.GetModel().GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
       const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-      core.GetObjectStore().AddNetwork(network.Get());
+      core.GetModel().GetObjectStore().AddNetwork(network.Get());
       const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
       object->SetName(m_objectName.c_str());
       object->SetDestination(m_destination.c_str());
@@ -232,7 +232,7 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
         object->AddAgent(agent.Get());
         m_agentIds.push_back(agent->GetId());
       }
-      core.GetObjectStore().AddNewObject(object.Get());
+      core.GetModel().GetObjectStore().AddNewObject(object.Get());
       m_objectId = object->GetId();
       if (schedule) schedule(*static_cast<TScheduler*>(core.GetScheduler()), object->GetId());
     }
@@ -244,12 +244,12 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
   // Adds an action list of that name, holding the action when one is given; gives its id.
   static uint32_t AddActionList(TTavrixCore& core, const char* name,
                                 const TRefPtr<TAlarmAction>& action = {}) {
-    TWriteGuard lists(core.GetActionListStore().GetLock());
+    TWriteGuard lists(core.GetModel().GetActionListStore().GetLock());
     EXPECT_TRUE(lists.Lock(TReadWriteLock::kInfinite));
     TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
     list->SetId(GetIdCounter().NextId());
     list->SetName(name);
-    core.GetActionListStore().AddActionList(list);
+    core.GetModel().GetActionListStore().AddActionList(list);
     if (action) list->AddAction(action);
     return list->GetId();
   }
@@ -1009,32 +1009,32 @@ TEST_F(OrvantaAgentsEndToEndTest, TheXmlPortAnswersAndATakenSyslogPortIsLogged) 
     TTavrixCore core(parts);
     uint32_t groupId = 0;
     {
-      TWriteGuard operators(core.GetOperatorStore().GetOperatorLock());
+      TWriteGuard operators(core.GetModel().GetOperatorStore().GetOperatorLock());
       ASSERT_TRUE(operators.Lock(TReadWriteLock::kInfinite));
-      TWriteGuard groups(core.GetOperatorStore().GetOperatorGroupLock());
+      TWriteGuard groups(core.GetModel().GetOperatorStore().GetOperatorGroupLock());
       ASSERT_TRUE(groups.Lock(TReadWriteLock::kInfinite));
       const TRefPtr<TOperator> op = MakeRef<TOperator>();
       op->SetUserName("peer");
       op->SetPassword("peer-secret");
-      ASSERT_TRUE(core.GetOperatorStore().AddOperator(op.Get()));
+      ASSERT_TRUE(core.GetModel().GetOperatorStore().AddOperator(op.Get()));
       const TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
       group->SetName("peers");
       group->AddOperatorId(op->GetId());
-      ASSERT_TRUE(core.GetOperatorStore().AddOperatorGroup(group.Get()));
+      ASSERT_TRUE(core.GetModel().GetOperatorStore().AddOperatorGroup(group.Get()));
       groupId = group->GetId();
     }
     {
-      TWriteGuard objects(core.GetObjectStore().GetLock());
+      TWriteGuard objects(core.GetModel().GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
       const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-      core.GetObjectStore().AddNetwork(network.Get());
+      core.GetModel().GetObjectStore().AddNetwork(network.Get());
       for (const char* name : {"router <core>", "switch"}) {
         const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
         object->SetName(name);
         object->SetDestination("127.0.0.1");
         object->SetNetworkId(network->GetId());
         object->SetOperatorGroupId(groupId);
-        core.GetObjectStore().AddNewObject(object.Get());
+        core.GetModel().GetObjectStore().AddNewObject(object.Get());
       }
     }
     core.GetProgramSettings().SetXmlCommandPortKey(kKey);
@@ -1115,14 +1115,14 @@ TEST_F(OrvantaAgentsEndToEndTest, ActionListPagesChangesSurviveARestart) {
     TCoreFactory parts;
     TTavrixCore core(parts);
     {
-      TWriteGuard lists(core.GetActionListStore().GetLock());
+      TWriteGuard lists(core.GetModel().GetActionListStore().GetLock());
       ASSERT_TRUE(lists.Lock(TReadWriteLock::kInfinite));
       for (const char* name : {"escalation", "pager"}) {
         TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
         list->SetId(GetIdCounter().NextId());
         list->SetName(name);
         list->SetDescription(TString(name) + " steps");
-        core.GetActionListStore().AddActionList(list);
+        core.GetModel().GetActionListStore().AddActionList(list);
         (escalation == 0 ? escalation : pager) = list->GetId();
       }
       const std::pair<uint32_t, uint32_t> steps[] = {{TAlarmAction::kSendMail, 1},
@@ -1135,14 +1135,14 @@ TEST_F(OrvantaAgentsEndToEndTest, ActionListPagesChangesSurviveARestart) {
         action->SetType(type);
         action->SetPosition(position);
         action->SetExtraRecipients("ops@example.org");
-        core.GetActionListStore().FindActionList(escalation)->AddAction(action);
+        core.GetModel().GetActionListStore().FindActionList(escalation)->AddAction(action);
         actionIds.push_back(action->GetId());
       }
     }
-    TWriteGuard objects(core.GetObjectStore().GetLock());
+    TWriteGuard objects(core.GetModel().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
     const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-    core.GetObjectStore().AddNetwork(network.Get());
+    core.GetModel().GetObjectStore().AddNetwork(network.Get());
     const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
     object->SetName("lists");
     object->SetDestination("127.0.0.1");
@@ -1160,7 +1160,7 @@ TEST_F(OrvantaAgentsEndToEndTest, ActionListPagesChangesSurviveARestart) {
       agent->SetRestartListId(std::string(name) == "first" ? pager : escalation);
       object->AddAgent(agent.Get());
     }
-    core.GetObjectStore().AddNewObject(object.Get());
+    core.GetModel().GetObjectStore().AddNewObject(object.Get());
     objects.Unlock();
     core.SaveSettings(false);
     ASSERT_TRUE(core.SaveSettings(true));
@@ -1203,19 +1203,19 @@ TEST_F(OrvantaAgentsEndToEndTest, ActionListPagesChangesSurviveARestart) {
   TTavrixCore core(parts);
   ASSERT_TRUE(core.Start());
   {
-    TReadGuard lists(core.GetActionListStore().GetLock());
+    TReadGuard lists(core.GetModel().GetActionListStore().GetLock());
     ASSERT_TRUE(lists.Lock(TReadWriteLock::kInfinite));
     std::vector<std::string> names;
-    for (int i = 0; i < core.GetActionListStore().GetActionListCount(); ++i) {
-      names.push_back(core.GetActionListStore().GetActionList(i)->GetName().Str());
+    for (int i = 0; i < core.GetModel().GetActionListStore().GetActionListCount(); ++i) {
+      names.push_back(core.GetModel().GetActionListStore().GetActionList(i)->GetName().Str());
     }
     EXPECT_EQ(names, (std::vector<std::string>{"escalation", "night"}));
-    EXPECT_EQ(core.GetActionListStore().GetDefaultActionListId(), night);
-    ASSERT_NE(core.GetActionListStore().FindActionList(night), nullptr);
-    EXPECT_EQ(core.GetActionListStore().FindActionList(night)->GetDescription().Str(),
+    EXPECT_EQ(core.GetModel().GetActionListStore().GetDefaultActionListId(), night);
+    ASSERT_NE(core.GetModel().GetActionListStore().FindActionList(night), nullptr);
+    EXPECT_EQ(core.GetModel().GetActionListStore().FindActionList(night)->GetDescription().Str(),
               "after hours");
-    EXPECT_EQ(core.GetActionListStore().FindActionList(night)->GetActionCount(), 0);
-    const TAlarmActionList* steps = core.GetActionListStore().FindActionList(escalation);
+    EXPECT_EQ(core.GetModel().GetActionListStore().FindActionList(night)->GetActionCount(), 0);
+    const TAlarmActionList* steps = core.GetModel().GetActionListStore().FindActionList(escalation);
     ASSERT_NE(steps, nullptr);
     ASSERT_EQ(steps->GetActionCount(), 4);
     const uint32_t types[] = {TAlarmAction::kSendMail, TAlarmAction::kSendSms,
@@ -1229,10 +1229,10 @@ TEST_F(OrvantaAgentsEndToEndTest, ActionListPagesChangesSurviveARestart) {
     }
   }
   {
-    TReadGuard objects(core.GetObjectStore().GetLock());
+    TReadGuard objects(core.GetModel().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
-    ASSERT_EQ(core.GetObjectStore().GetObjects().GetCount(), 1);
-    TTavrixObject* object = core.GetObjectStore().GetObject(0);
+    ASSERT_EQ(core.GetModel().GetObjectStore().GetObjects().GetCount(), 1);
+    TTavrixObject* object = core.GetModel().GetObjectStore().GetObject(0);
     // The object's alarm list went to the default (night); its recovery list and the
     // agents' lists that named the deleted list are none.
     EXPECT_EQ(object->GetActionListId(), night);
@@ -1520,10 +1520,10 @@ TEST_F(OrvantaAgentsEndToEndTest, AScheduledReportIsWrittenToItsOutputFolder) {
     // Two agents (not tested) whose report inputs the server keeps.
     std::vector<uint32_t> ids;
     {
-      TWriteGuard objects(core.GetObjectStore().GetLock());
+      TWriteGuard objects(core.GetModel().GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
       const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-      core.GetObjectStore().AddNetwork(network.Get());
+      core.GetModel().GetObjectStore().AddNetwork(network.Get());
       const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
       object->SetName("peers");
       object->SetDestination("127.0.0.1");
@@ -1538,7 +1538,7 @@ TEST_F(OrvantaAgentsEndToEndTest, AScheduledReportIsWrittenToItsOutputFolder) {
         object->AddAgent(agent.Get());
         ids.push_back(agent->GetId());
       }
-      core.GetObjectStore().AddNewObject(object.Get());
+      core.GetModel().GetObjectStore().AddNewObject(object.Get());
     }
     auto& database = static_cast<TStatisticsDatabase&>(*core.GetStatisticsDatabase());
     // Two series of yesterday, a value every 2 minutes (one in every column of the chart),
@@ -1588,11 +1588,11 @@ TEST_F(OrvantaAgentsEndToEndTest, AScheduledReportIsWrittenToItsOutputFolder) {
     report->AddItem(comment);
     report->AddItem(image);
     {
-      TWriteGuard reports(core.GetReportStore().GetLock());
+      TWriteGuard reports(core.GetModel().GetReportStore().GetLock());
       ASSERT_TRUE(reports.Lock(TReadWriteLock::kInfinite));
-      core.GetReportStore().AddReportTemplate(look);
+      core.GetModel().GetReportStore().AddReportTemplate(look);
       report->SetTemplateId(look->GetId());
-      core.GetReportStore().AddReport(report, true);
+      core.GetModel().GetReportStore().AddReport(report, true);
     }
     TRefPtr<TScheduledEvent> event = MakeRef<TScheduledEvent>(TTime(at));
     event->SetActionType(TAlarmAction::kCreateReport);
@@ -2128,17 +2128,17 @@ TEST_F(OrvantaAgentsEndToEndTest, APeerServerAgentWatchesAnotherServer) {
     TCoreFactory parts;
     TTavrixCore core(parts);
     if (!watcher) {
-      TWriteGuard operators(core.GetOperatorStore().GetOperatorLock());
+      TWriteGuard operators(core.GetModel().GetOperatorStore().GetOperatorLock());
       ASSERT_TRUE(operators.Lock(TReadWriteLock::kInfinite));
       const TRefPtr<TOperator> op = MakeRef<TOperator>();
       op->SetUserName("peer");
       op->SetPassword("peer-secret");
-      ASSERT_TRUE(core.GetOperatorStore().AddOperator(op.Get()));
+      ASSERT_TRUE(core.GetModel().GetOperatorStore().AddOperator(op.Get()));
     } else {
-      TWriteGuard objects(core.GetObjectStore().GetLock());
+      TWriteGuard objects(core.GetModel().GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
       const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-      core.GetObjectStore().AddNetwork(network.Get());
+      core.GetModel().GetObjectStore().AddNetwork(network.Get());
       const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
       object->SetName("watched");
       object->SetDestination("127.0.0.1");
@@ -2154,7 +2154,7 @@ TEST_F(OrvantaAgentsEndToEndTest, APeerServerAgentWatchesAnotherServer) {
       agent->GetAlarmState().SetAlarmGeneration(kAlarmGeneration);
       agent->GetAlarmState().SetAlarmDelay(kAlarmDelay);
       object->AddAgent(agent.Get());
-      core.GetObjectStore().AddNewObject(object.Get());
+      core.GetModel().GetObjectStore().AddNewObject(object.Get());
     }
     core.GetProgramSettings().SetXmlCommandPortKey(kKey);
     core.GetProgramSettings().SetXmlCommandPortSettings(true, xmlPort);

@@ -4,6 +4,7 @@
 // through the private exim on port 25 of 127.0.0.1. Stopping the listener puts the alarm mail
 // into exim's Maildir, starting it again the restart mail.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -19,11 +20,10 @@
 #include <thread>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "agents/BuiltAgentClasses.h"
 #include "core/TAgentRegistry.h"
 #include "core/TCoreFactory.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
@@ -97,17 +97,17 @@ class OrvantaNotificationsEndToEndTest : public ::testing::Test {
     op->SetUserName("ops");
     op->SetEmail(kOperatorMail);
     {
-      TWriteGuard operators(core.GetOperatorStore().GetOperatorLock());
+      TWriteGuard operators(core.GetModel().GetOperatorStore().GetOperatorLock());
       ASSERT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
-      ASSERT_TRUE(core.GetOperatorStore().AddOperator(op.Get()));
+      ASSERT_TRUE(core.GetModel().GetOperatorStore().AddOperator(op.Get()));
     }
     TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
     group->SetName("ops");
     group->AddOperatorId(op->GetId());
     {
-      TWriteGuard groups(core.GetOperatorStore().GetOperatorGroupLock());
+      TWriteGuard groups(core.GetModel().GetOperatorStore().GetOperatorGroupLock());
       ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-      ASSERT_TRUE(core.GetOperatorStore().AddOperatorGroup(group.Get()));
+      ASSERT_TRUE(core.GetModel().GetOperatorStore().AddOperatorGroup(group.Get()));
     }
     std::vector<uint32_t> listIds;
     for (uint32_t id : {1u, 2u}) {
@@ -119,16 +119,16 @@ class OrvantaNotificationsEndToEndTest : public ::testing::Test {
       action->SetType(TAlarmAction::kSendMail);
       action->SetMailToGroup(1);
       list->AddAction(action);
-      TWriteGuard lists(core.GetActionListStore().GetLock());
+      TWriteGuard lists(core.GetModel().GetActionListStore().GetLock());
       ASSERT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
-      core.GetActionListStore().AddActionList(list);
+      core.GetModel().GetActionListStore().AddActionList(list);
       listIds.push_back(list->GetId());
     }
     {
-      TWriteGuard objects(core.GetObjectStore().GetLock());
+      TWriteGuard objects(core.GetModel().GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
       const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-      core.GetObjectStore().AddNetwork(network.Get());
+      core.GetModel().GetObjectStore().AddNetwork(network.Get());
       const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
       object->SetName("listener");
       object->SetDestination("127.0.0.1");
@@ -148,7 +148,7 @@ class OrvantaNotificationsEndToEndTest : public ::testing::Test {
       agent->SetAlarmSubject("listener down");
       agent->SetRestartSubject("listener up");
       object->AddAgent(agent.Get());
-      core.GetObjectStore().AddNewObject(object.Get());
+      core.GetModel().GetObjectStore().AddNewObject(object.Get());
     }
     core.SaveSettings(false);
     ASSERT_TRUE(core.SaveSettings(true));
@@ -244,14 +244,14 @@ TEST_F(OrvantaNotificationsEndToEndTest, AnAlarmCommandGetsTheErrorTextAsOneArgu
     action->SetExecuteParameters("%E 'last word'");
     list->AddAction(action);
     {
-      TWriteGuard lists(core.GetActionListStore().GetLock());
+      TWriteGuard lists(core.GetModel().GetActionListStore().GetLock());
       ASSERT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
-      core.GetActionListStore().AddActionList(list);
+      core.GetModel().GetActionListStore().AddActionList(list);
     }
-    TWriteGuard objects(core.GetObjectStore().GetLock());
+    TWriteGuard objects(core.GetModel().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
     const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
-    core.GetObjectStore().AddNetwork(network.Get());
+    core.GetModel().GetObjectStore().AddNetwork(network.Get());
     const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
     object->SetName("mail relay");
     object->SetDestination("127.0.0.1");
@@ -267,7 +267,7 @@ TEST_F(OrvantaNotificationsEndToEndTest, AnAlarmCommandGetsTheErrorTextAsOneArgu
     agent->GetAlarmState().SetAlarmDelay(2);
     agent->SetAlarmListId(list->GetId());
     object->AddAgent(agent.Get());
-    core.GetObjectStore().AddNewObject(object.Get());
+    core.GetModel().GetObjectStore().AddNewObject(object.Get());
     objects.Unlock();
     core.SaveSettings(false);
     ASSERT_TRUE(core.SaveSettings(true));

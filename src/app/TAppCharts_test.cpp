@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/TAppCoreFactory.h"
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TPropertyRecord.h"
@@ -50,9 +51,9 @@ TEST(TAppChartsTest, AgentChartsOfTwelveHoursFromTheDatabase) {
   object->SetId(4710);
   object->AddAgent(agent.Get());
   {
-    TWriteGuard objects(core.GetObjectStore().GetLock());
+    TWriteGuard objects(core.GetModel().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    core.GetObjectStore().AddLoadedObject(object.Get());
+    core.GetModel().GetObjectStore().AddLoadedObject(object.Get());
   }
 
   // A test a minute for 12 hours; one without a value, an alarm in the afternoon.

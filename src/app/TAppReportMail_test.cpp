@@ -15,6 +15,7 @@
 
 #include "actions/TTavrixActionThread.h"
 #include "app/TAppCoreFactory.h"
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TWriteGuard.h"
 #include "model/TReportImage.h"
@@ -93,7 +94,7 @@ TRefPtr<TReportTemplate> AddDailyLook(TTavrixCore& core) {
   look->SetHeader("Daily");
   look->SetLogo("logo.png");
   look->SetLogoPosition(1);
-  core.GetReportStore().AddReportTemplate(look);
+  core.GetModel().GetReportStore().AddReportTemplate(look);
   return look;
 }
 
@@ -126,7 +127,7 @@ TEST(TAppReportMailTest, AScheduledRunMailsItsPageWithTheChartsInline) {
 
   TRefPtr<TReport> report = MakeRef<TReport>();
   {
-    TWriteGuard reports(core.GetReportStore().GetLock());
+    TWriteGuard reports(core.GetModel().GetReportStore().GetLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
     const TRefPtr<TReportTemplate> look = AddDailyLook(core);
     report->SetName("Links");
@@ -143,7 +144,7 @@ TEST(TAppReportMailTest, AScheduledRunMailsItsPageWithTheChartsInline) {
       graph->AddInput(input);
       report->AddItem(graph);
     }
-    core.GetReportStore().AddReport(report, true);
+    core.GetModel().GetReportStore().AddReport(report, true);
   }
   ASSERT_TRUE(core.StartWebServer());
   auto* actions = dynamic_cast<TTavrixActionThread*>(core.GetActionThread());
@@ -217,7 +218,7 @@ TEST(TAppReportMailTest, AScheduledRunUploadsItsFilesByFtp) {
 
   TRefPtr<TReport> report = MakeRef<TReport>();
   {
-    TWriteGuard reports(core.GetReportStore().GetLock());
+    TWriteGuard reports(core.GetModel().GetReportStore().GetLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
     const TRefPtr<TReportTemplate> look = AddDailyLook(core);
     report->SetName("Uploaded");
@@ -236,7 +237,7 @@ TEST(TAppReportMailTest, AScheduledRunUploadsItsFilesByFtp) {
     image->SetImage("pic.png");
     image->SetPlacement(1);
     report->AddItem(image);
-    core.GetReportStore().AddReport(report, true);
+    core.GetModel().GetReportStore().AddReport(report, true);
   }
   ASSERT_TRUE(core.StartWebServer());
   auto* actions = dynamic_cast<TTavrixActionThread*>(core.GetActionThread());

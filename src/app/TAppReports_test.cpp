@@ -10,13 +10,14 @@
 
 #include "app/TAppCoreFactory.h"
 #include "app/TAppWebServer.h"
+#include "core/TModel.h"
 #include "core/TOperator.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TWriteGuard.h"
 #include "model/TReportImage.h"
 #include "statistics/TStatisticsDatabase.h"
-#include "testing/THeldLock.h"
 #include "testing/TFakeClock.h"
+#include "testing/THeldLock.h"
 #include "testing/TNginxPeer.h"
 #include "testing/TTempDir.h"
 #include "testing/TTimeZoneGuard.h"
@@ -78,7 +79,7 @@ TEST(TAppReportsTest, AnOperatorsRunLeavesItsPageInThatOperatorsAreaOnly) {
     op->SetUserName(login);
     op->SetPassword("Secret1");
     op->SetRights(0x40);
-    ASSERT_TRUE(core.GetOperatorStore().AddOperator(op.Get()));
+    ASSERT_TRUE(core.GetModel().GetOperatorStore().AddOperator(op.Get()));
   }
   TRefPtr<TReport> report = MakeRef<TReport>();
   {
@@ -95,14 +96,14 @@ TEST(TAppReportsTest, AnOperatorsRunLeavesItsPageInThatOperatorsAreaOnly) {
     graph->AddInput(input);
     TRefPtr<TReportImage> image = MakeRef<TReportImage>();
     image->SetImage("pic.png");
-    TWriteGuard reports(core.GetReportStore().GetLock());
+    TWriteGuard reports(core.GetModel().GetReportStore().GetLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    core.GetReportStore().AddReportTemplate(look);
+    core.GetModel().GetReportStore().AddReportTemplate(look);
     report->SetName("First");
     report->SetTemplateId(look->GetId());
     report->AddItem(graph);
     report->AddItem(image);
-    core.GetReportStore().AddReport(report, true);
+    core.GetModel().GetReportStore().AddReport(report, true);
   }
 
   ASSERT_TRUE(core.StartWebServer());

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "web/pages/operators/TOperatorModule.h"
+#include "core/TModel.h"
 #include "core/TOperator.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TTemplateParams.h"
@@ -14,6 +14,7 @@
 #include "testing/TTempDir.h"
 #include "testing/WebTestClient.h"
 #include "web/THttpSession.h"
+#include "web/pages/operators/TOperatorModule.h"
 
 namespace ov {
 namespace {
@@ -62,7 +63,7 @@ TEST(TAppWebServerTest, AUserPageGoesIntoThatOperatorsLiveSessionOnly) {
     op->SetUserName(login);
     op->SetPassword("Secret1");
     op->SetRights(0x40);
-    ASSERT_TRUE(core.GetOperatorStore().AddOperator(op.Get()));
+    ASSERT_TRUE(core.GetModel().GetOperatorStore().AddOperator(op.Get()));
   }
   TOperatorModule operators(core.GetPageContext());
   TAppWebServer web(core, &operators);

@@ -1,6 +1,7 @@
 // IPageContext: what the page modules (objects, settings, operators and the tips) need of the
-// manager, and nothing more: the model's stores over the manager's list locks, and the few
-// operations, switches and log settings that reach beyond one store. The manager hands out its
+// manager, and nothing more: the model (its stores and the operations over several of them)
+// over the manager's list locks, and the few operations, switches and log settings of the
+// manager's other parts. The manager hands out its
 // adapter (TCorePageContext, GetPageContext); tests use TFakePageContext (src/testing/).
 // Every call may come from any connection thread unless its comment says otherwise.
 #pragma once
@@ -23,14 +24,10 @@ class IReportModule;
 class IScheduler;
 class ISettingsModule;
 class ITipList;
-class TActionListStore;
-class TDependencyTreeStore;
 class TInitSettings;
 class TLogFanOut;
-class TObjectStore;
-class TOperatorStore;
+class TModel;
 class TProgramSettings;
-class TReportStore;
 class TTavrixLogODBC;
 class TTavrixPlugin;
 class TTavrixSyslogClient;
@@ -39,25 +36,16 @@ class IPageContext {
  public:
   virtual ~IPageContext() = default;
 
-  // ---- The model: the stores and the one lock set their guards take ----
+  // ---- The model: the stores, the operations that change several lists (with their locks)
+  // and the one lock set their guards take ----
   virtual TListLocks::TSet& GetListLocks() = 0;
-  virtual TObjectStore& GetObjectStore() = 0;
-  virtual TOperatorStore& GetOperatorStore() = 0;
-  virtual TActionListStore& GetActionListStore() = 0;
-  virtual TDependencyTreeStore& GetDependencyTreeStore() = 0;
-  virtual TReportStore& GetReportStore() = 0;
+  virtual TModel& GetModel() = 0;
   virtual TProgramSettings& GetProgramSettings() = 0;
 
   // The context an agent or an object made by a page is given (the manager's).
   virtual IAgentContext& GetAgentContext() = 0;
 
-  // ---- Model operations that change several lists (the manager's, with their locks) ----
-  // REQUIRES: the caller holds the objects lock as a writer.
-  virtual void RemoveObject(uint32_t id) = 0;
-  // REQUIRES: the caller holds none of the list locks.
-  virtual bool RemoveAgent(uint32_t objectId, uint32_t agentId) = 0;
-  virtual void DeleteActionList(uint32_t id) = 0;
-  virtual void DeleteDependencyTree(uint32_t id) = 0;
+  // ---- Operations of the manager's other parts ----
   // The object import of a pasted text (TObjectImport::ImportObjects).
   virtual bool ImportObjects(const char* text, bool allOrNothing, TString& result) = 0;
   // The automatic scan: whether one runs, and asking it to stop (false: none to stop).

@@ -6,6 +6,7 @@
 #include "core/IActionJobBuilder.h"
 #include "core/NotificationText.h"
 #include "core/TCoreFactory.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TOperatorGroup.h"
 #include "core/TTavrixCore.h"
@@ -56,7 +57,7 @@ void TAlarmRoad::LogAgentLine(TTavrixPlugin& agent, TTavrixObject* object, const
 }
 
 void TAlarmRoad::Run(TTavrixPlugin& agent, uint32_t previousStatus) {
-  const TRefPtr<TTavrixObject> object = TTavrixCore::OwningObject(agent);
+  const TRefPtr<TTavrixObject> object = TModel::OwningObject(agent);
   TAlarmState& alarm = agent.GetAlarmState();
   const uint32_t status = agent.GetStatus();
   if (status == TTavrixPlugin::kStatusAlarm) {
@@ -88,17 +89,18 @@ TAlarmActionList* TAlarmRoad::FindStepList(const TTavrixPlugin& agent, const TTa
   // A list id that names a deleted list counts as none: the next candidate is tried.
   const uint32_t agentListId = alarm ? agent.GetAlarmListId() : agent.GetRestartListId();
   TAlarmActionList* list = nullptr;
-  if (agentListId != 0) list = m_core.GetActionListStore().FindActionList(agentListId);
+  if (agentListId != 0) list = m_core.GetModel().GetActionListStore().FindActionList(agentListId);
   if (list == nullptr && object != nullptr) {
-    list = m_core.GetActionListStore().FindActionList(alarm ? object->GetActionListId()
-                                                            : object->GetRestartListId());
+    list = m_core.GetModel().GetActionListStore().FindActionList(
+        alarm ? object->GetActionListId() : object->GetRestartListId());
   }
-  if (list == nullptr && alarm) list = m_core.GetActionListStore().GetDefaultActionList();
+  if (list == nullptr && alarm)
+    list = m_core.GetModel().GetActionListStore().GetDefaultActionList();
   return list;
 }
 
 void TAlarmRoad::RunAlarmActions(TTavrixPlugin& agent) {
-  const TRefPtr<TTavrixObject> object = TTavrixCore::OwningObject(agent);
+  const TRefPtr<TTavrixObject> object = TModel::OwningObject(agent);
   TListLocks lists(m_locks, {{TListLocks::kActionLists, TListLocks::kWrite}});
   lists.Lock(TReadWriteLock::kInfinite);
 
@@ -131,7 +133,7 @@ void TAlarmRoad::RunAlarmActions(TTavrixPlugin& agent) {
 }
 
 void TAlarmRoad::RunRestartActions(TTavrixPlugin& agent) {
-  const TRefPtr<TTavrixObject> object = TTavrixCore::OwningObject(agent);
+  const TRefPtr<TTavrixObject> object = TModel::OwningObject(agent);
   TListLocks lists(m_locks, {{TListLocks::kActionLists, TListLocks::kWrite}});
   lists.Lock(TReadWriteLock::kInfinite);
 
@@ -216,7 +218,7 @@ void TAlarmRoad::ExecuteAlarmAction(TTavrixPlugin& agent, TAlarmAction& action, 
   if (m_core.AreActionsDisabled()) return;
   const TRefPtr<TTavrixPlugin> holdAgent(&agent);
   const TRefPtr<TAlarmAction> holdAction(&action);
-  const TRefPtr<TTavrixObject> object = TTavrixCore::OwningObject(agent);
+  const TRefPtr<TTavrixObject> object = TModel::OwningObject(agent);
   const TActionKind* kind = FindActionKind(action.GetType());
 
   IActionJobBuilder* jobs = m_factory.GetActionJobBuilder();
@@ -266,7 +268,7 @@ void TAlarmRoad::LookUpTextValues(TActionRun& run, const TActionKind& kind) {
 TAlarmRoad::TGroupStep TAlarmRoad::ListGroup(TActionRun& run, uint32_t channel, bool wholeGroup,
                                              const char* missingGroup) {
   if (!run.operatorLocks.Lock(TTavrixCore::kLockTimeoutMs)) return TGroupStep::kNoLocks;
-  const TOperatorGroup* group = m_core.GetOperatorStore().FindOperatorGroup(run.groupId);
+  const TOperatorGroup* group = m_core.GetModel().GetOperatorStore().FindOperatorGroup(run.groupId);
   if (group == nullptr) {
     run.operatorLocks.Unlock();
     m_core.LogSystemMessage(

@@ -4,6 +4,7 @@
 #include "core/TAlarmRoad.h"
 #include "core/TCoreFactory.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
@@ -40,9 +41,10 @@ void TAlarmRoad::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
   const uint32_t groupId = agent.GetAcknowledgeGroupId() != 0 ? agent.GetAcknowledgeGroupId()
                                                               : object.GetOperatorGroupId();
   if (groupId == 0) return;
-  const TOperator* acknowledging = m_core.GetOperatorStore().FindOperatorByName(userName.CStr());
+  const TOperator* acknowledging =
+      m_core.GetModel().GetOperatorStore().FindOperatorByName(userName.CStr());
   const uint32_t acknowledgingId = acknowledging != nullptr ? acknowledging->GetId() : 0;
-  const TOperatorGroup* group = m_core.GetOperatorStore().FindOperatorGroup(groupId);
+  const TOperatorGroup* group = m_core.GetModel().GetOperatorStore().FindOperatorGroup(groupId);
   if (group == nullptr) return;
   IActionJobBuilder* jobs = m_factory.GetActionJobBuilder();
   if (jobs == nullptr) {
@@ -57,7 +59,7 @@ void TAlarmRoad::DispatchMessage(TTavrixObject& object, TTavrixPlugin& agent,
   const uint32_t logGroup = object.GetOperatorGroupId();
   for (const uint32_t operatorId : group->GetOperatorIds()) {
     if (operatorId == acknowledgingId) continue;
-    const TOperator* op = m_core.GetOperatorStore().FindOperator(operatorId);
+    const TOperator* op = m_core.GetModel().GetOperatorStore().FindOperator(operatorId);
     if (op == nullptr) continue;
     // One notice per operator and channel, for this operator alone.
     if ((channels & kAcknowledgeMail) != 0 && !op->GetEmail().IsEmpty()) {
@@ -92,7 +94,7 @@ bool TAlarmRoad::AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TSt
     error = TTavrixCore::kLockedText;
     return false;
   }
-  const TRefPtr<TTavrixObject> object(m_core.GetObjectStore().FindObject(objectId));
+  const TRefPtr<TTavrixObject> object(m_core.GetModel().GetObjectStore().FindObject(objectId));
   if (!object) {
     error = "Object has been deleted";
     return false;

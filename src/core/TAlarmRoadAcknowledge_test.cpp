@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
@@ -26,7 +27,7 @@ class TAlarmRoadAcknowledgeTest : public TAlarmRoadFixture {
 
   // The notices as the web thread sends them: objects lock and agent lock held.
   void Dispatch(const char* user, uint32_t channels) {
-    TReadGuard objects(m_core->GetObjectStore().GetLock());
+    TReadGuard objects(m_core->GetModel().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
     TWriteGuard agent(m_agent->GetLock());
     ASSERT_TRUE(agent.Lock(TTavrixCore::kLockTimeoutMs));
@@ -79,7 +80,7 @@ TEST_F(TAlarmRoadAcknowledgeTest, LockTimeOutSendsNothing) {
   m_agent->SetAcknowledgeGroupId(m_group);
   // The operators lock is busy (here: held by this very thread, which the lock refuses at
   // once instead of letting the test wait out its time-out).
-  TWriteGuard operators(m_core->GetOperatorStore().GetOperatorLock());
+  TWriteGuard operators(m_core->GetModel().GetOperatorStore().GetOperatorLock());
   ASSERT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
   Dispatch("alice", kMailAndSms);
   EXPECT_EQ(Jobs(),

@@ -10,6 +10,7 @@
 #include "core/TDependencyNode.h"
 #include "core/TDependencyTree.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
@@ -152,12 +153,12 @@ void TAlarmRoad::CollectRecipients(const TOperatorGroup& group, const TAlarmActi
   const bool schedule =
       onDuty && scheduler.Lock(TTavrixCore::kLockTimeoutMs) && dutySchedule != nullptr;
   for (const uint32_t operatorId : group.GetOperatorIds()) {
-    const TOperator* op = m_core.GetOperatorStore().FindOperator(operatorId);
+    const TOperator* op = m_core.GetModel().GetOperatorStore().FindOperator(operatorId);
     if (op == nullptr) continue;
     const bool selected = wholeGroup || (schedule && dutySchedule->IsOperatorOnDuty(op->GetId()));
     // A substitute takes the operator's place with the duty decision made for the operator.
     if (op->GetSubstituteId() != 0) {
-      op = m_core.GetOperatorStore().FindOperator(op->GetSubstituteId());
+      op = m_core.GetModel().GetOperatorStore().FindOperator(op->GetSubstituteId());
       if (op == nullptr) continue;
     }
     if (selected) AddOperatorRecipient(*op, channel, recipients);
@@ -167,12 +168,13 @@ void TAlarmRoad::CollectRecipients(const TOperatorGroup& group, const TAlarmActi
     recipients.Add(TMailRecipient("Extra recipient", action.GetExtraRecipients()));
   }
   if (recipients.GetCount() != 0) return;
-  if (const TOperator* manager = m_core.GetOperatorStore().FindOperator(group.GetLeaderId())) {
+  if (const TOperator* manager =
+          m_core.GetModel().GetOperatorStore().FindOperator(group.GetLeaderId())) {
     AddOperatorRecipient(*manager, channel, recipients);
     return;
   }
   for (const uint32_t operatorId : group.GetOperatorIds()) {
-    if (const TOperator* op = m_core.GetOperatorStore().FindOperator(operatorId)) {
+    if (const TOperator* op = m_core.GetModel().GetOperatorStore().FindOperator(operatorId)) {
       AddOperatorRecipient(*op, channel, recipients);
     }
   }
@@ -182,8 +184,9 @@ void TAlarmRoad::CollectRecipients(const TOperatorGroup& group, const TAlarmActi
 
 TString TAlarmRoad::BuildDependencyTreeNote(uint32_t agentId) {
   TString note;
-  for (int t = 0; t < m_core.GetDependencyTreeStore().GetDependencyTreeCount(); ++t) {
-    const TRefPtr<TDependencyTree> tree = m_core.GetDependencyTreeStore().GetDependencyTree(t);
+  for (int t = 0; t < m_core.GetModel().GetDependencyTreeStore().GetDependencyTreeCount(); ++t) {
+    const TRefPtr<TDependencyTree> tree =
+        m_core.GetModel().GetDependencyTreeStore().GetDependencyTree(t);
     TReadGuard treeLock(tree->GetLock());
     if (!treeLock.Lock(TTavrixCore::kLockTimeoutMs)) continue;
     TRefPtr<TDependencyNode> node = tree->FindNodeByAgent(agentId);
@@ -199,7 +202,8 @@ TString TAlarmRoad::BuildDependencyTreeNote(uint32_t agentId) {
       if (seen) break;
       visited.push_back(node->GetId());
       if (node->GetAgentId() != 0) {
-        if (TRefPtr<TTavrixPlugin> agent = m_core.GetObjectStore().FindPlugin(node->GetAgentId()))
+        if (TRefPtr<TTavrixPlugin> agent =
+                m_core.GetModel().GetObjectStore().FindPlugin(node->GetAgentId()))
           chain.push_back(agent);
       }
       node = node->GetParentId() != 0 ? tree->FindNode(node->GetParentId()) : nullptr;
@@ -207,7 +211,7 @@ TString TAlarmRoad::BuildDependencyTreeNote(uint32_t agentId) {
     int written = 0;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it, ++written) {
       TTavrixPlugin& member = **it;
-      const TRefPtr<TTavrixObject> object = TTavrixCore::OwningObject(member);
+      const TRefPtr<TTavrixObject> object = TModel::OwningObject(member);
       // The agent itself is locked by the caller; the others are read under their own lock.
       uint32_t status = 0;
       if (member.GetId() == agentId) {
@@ -230,8 +234,8 @@ TString TAlarmRoad::BuildOnDutyText(bool operatorsLockHeld) {
   IScheduler* dutySchedule = m_core.GetScheduler();
   if (!locks.Lock(TTavrixCore::kLockTimeoutMs) || dutySchedule == nullptr) return TString();
   TString text;
-  for (int i = 0; i < m_core.GetOperatorStore().GetOperatorCount(); ++i) {
-    const TOperator* op = m_core.GetOperatorStore().GetOperator(i);
+  for (int i = 0; i < m_core.GetModel().GetOperatorStore().GetOperatorCount(); ++i) {
+    const TOperator* op = m_core.GetModel().GetOperatorStore().GetOperator(i);
     if (!dutySchedule->IsOperatorOnDuty(op->GetId())) continue;
     TString name, phone, cellular, address1, address2, other;
     op->GetInfo(name, phone, cellular, address1, address2, other);
@@ -266,7 +270,7 @@ bool TAlarmRoad::NotificationBuilder(TTavrixPlugin* agent, const TString& templa
                                      const TNotificationInput& input, TString& output) {
   if (agent == nullptr) return false;
   TExpansion expansion(*agent, input);
-  expansion.object = TTavrixCore::OwningObject(*agent);
+  expansion.object = TModel::OwningObject(*agent);
 
   const std::tm now = LocalTime(m_core.NowSeconds());
   expansion.timeText = TString::Formatted("%d/%d/%d %02d:%02d", now.tm_year + 1900, now.tm_mon + 1,

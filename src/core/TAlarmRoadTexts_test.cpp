@@ -9,6 +9,7 @@
 #include "core/TDependencyNode.h"
 #include "core/TDependencyTree.h"
 #include "core/TMailRecipient.h"
+#include "core/TModel.h"
 #include "core/TNotificationInput.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
@@ -54,13 +55,14 @@ class TAlarmRoadTextsTest : public TAlarmRoadFixture {
   // The recipients CollectRecipients gives for the group and flags.
   std::string Recipients(uint32_t groupId, const TAlarmAction& action, bool onDuty,
                          bool wholeGroup, uint32_t channel) {
-    TReadGuard operators(m_core->GetOperatorStore().GetOperatorLock());
-    TReadGuard groups(m_core->GetOperatorStore().GetOperatorGroupLock());
+    TReadGuard operators(m_core->GetModel().GetOperatorStore().GetOperatorLock());
+    TReadGuard groups(m_core->GetModel().GetOperatorStore().GetOperatorGroupLock());
     EXPECT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
     EXPECT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
     TPtrArray<TMailRecipient> recipients;
-    Road().CollectRecipients(*m_core->GetOperatorStore().FindOperatorGroup(groupId), action, recipients, onDuty,
-                             wholeGroup, !action.GetExtraRecipients().IsEmpty(), channel);
+    Road().CollectRecipients(*m_core->GetModel().GetOperatorStore().FindOperatorGroup(groupId),
+                             action, recipients, onDuty, wholeGroup,
+                             !action.GetExtraRecipients().IsEmpty(), channel);
     return TRecordingJobBuilder::FormatRecipients(recipients);
   }
 };
@@ -110,12 +112,12 @@ TEST_F(TAlarmRoadTextsTest, Recipients) {
     m_factory.operatorsOnDuty.clear();
     for (const int index : c.onDutyOperators) m_factory.operatorsOnDuty.push_back(operators[index]);
     {
-      TWriteGuard lock(m_core->GetOperatorStore().GetOperatorLock());
+      TWriteGuard lock(m_core->GetModel().GetOperatorStore().GetOperatorLock());
       ASSERT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
       const uint32_t substitute = c.substituteOfAlice < 0 ? 0
                                   : c.substituteOfAlice == 9 ? 999
                                   : operators[c.substituteOfAlice];
-      m_core->GetOperatorStore().FindOperator(alice)->SetSubstituteId(substitute);
+      m_core->GetModel().GetOperatorStore().FindOperator(alice)->SetSubstituteId(substitute);
     }
     TAlarmAction action;
     action.SetExtraRecipients(c.extra);
@@ -213,7 +215,7 @@ TEST_F(TAlarmRoadTextsTest, OperatorsOnDuty) {
   const uint32_t bob = AddOperator("bob", "b@x");
   AddOperator("carol", "c@x");
   {
-    TOperatorStore& store = m_core->GetOperatorStore();
+    TOperatorStore& store = m_core->GetModel().GetOperatorStore();
     TWriteGuard lock(store.GetOperatorLock());
     ASSERT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
     store.FindOperator(alice)->SetInfo("Alice A", "555-1", "555-2", "", "", "");
@@ -375,9 +377,9 @@ TEST_F(TAlarmRoadTextsTest, TreeNoteGoesToNoticesNotToCommands) {
     TRefPtr<TDependencyLevel> level = MakeRef<TDependencyLevel>();
     level->AddNode(MakeRef<TDependencyNode>(1, 0, m_agent->GetId()).Get());
     tree->AddLevel(level.Get());
-    TWriteGuard trees(m_core->GetDependencyTreeStore().GetLock());
+    TWriteGuard trees(m_core->GetModel().GetDependencyTreeStore().GetLock());
     ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    m_core->GetDependencyTreeStore().AddDependencyTree(tree.Get());
+    m_core->GetModel().GetDependencyTreeStore().AddDependencyTree(tree.Get());
   }
   m_agent->SetInDependencyTree(true);
   const uint32_t group = AddGroup("ops", {AddOperator("alice", "a@x")});

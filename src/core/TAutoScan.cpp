@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "core/TAutoScanThread.h"
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 
@@ -51,8 +52,8 @@ void TAutoScan::CancelAndWait(const std::function<void()>& pending) {
     TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
     // A lock that cannot be had is not waited for again and again.
     if (!objects.Lock(TTavrixCore::kLockTimeoutMs)) return false;
-    for (int n = 0; n < m_core.GetObjectStore().GetObjectCount(); ++n) {
-      if (m_core.GetObjectStore().GetObject(n)->IsAutoScanRunning()) return true;
+    for (int n = 0; n < m_core.GetModel().GetObjectStore().GetObjectCount(); ++n) {
+      if (m_core.GetModel().GetObjectStore().GetObject(n)->IsAutoScanRunning()) return true;
     }
     return false;
   };

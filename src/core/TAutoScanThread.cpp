@@ -7,6 +7,7 @@
 #include "core/CTestThread.h"
 #include "core/TAgentRegistry.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
@@ -18,9 +19,8 @@
 #include "foundation/TReadGuard.h"
 #include "foundation/TReadWriteLock.h"
 #include "foundation/TWriteGuard.h"
-#include "foundation/Escaping.h"
-#include "platform/Resolver.h"
 #include "platform/MacAddress.h"
+#include "platform/Resolver.h"
 
 namespace ov {
 
@@ -110,8 +110,8 @@ bool TAutoScanThread::ShouldStop() const {
 
 std::shared_ptr<TAutoScanThread::THostScan> TAutoScanThread::StartHost(const TString& address) {
   TRefPtr<TTavrixObject> object(new TTavrixObject(&m_core));
-  object->SetOperatorGroupId(m_core.GetOperatorStore().GetDefaultOperatorGroupId());
-  object->SetActionListId(m_core.GetActionListStore().GetDefaultActionListId());
+  object->SetOperatorGroupId(m_core.GetModel().GetOperatorStore().GetDefaultOperatorGroupId());
+  object->SetActionListId(m_core.GetModel().GetActionListStore().GetDefaultActionListId());
   object->SetNetworkId(m_networkId);
   object->SetDestination(address);
   object->SetName(address);
@@ -157,12 +157,12 @@ void TAutoScanThread::CollectHost(THostScan& host) {
     TListLocks objects(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
     if (objects.Lock(TTavrixCore::kLockTimeoutMs)) {
       // The network may have been deleted while the scan ran.
-      if (!m_core.GetObjectStore().FindNetwork(object.GetNetworkId())) {
-        m_networkId = m_core.GetObjectStore().GetDefaultNetworkId();
+      if (!m_core.GetModel().GetObjectStore().FindNetwork(object.GetNetworkId())) {
+        m_networkId = m_core.GetModel().GetObjectStore().GetDefaultNetworkId();
         object.SetNetworkId(m_networkId);
       }
       m_core.GetAutoScan().AppendLog(Escaped(object.GetName()) + " detected<br>");
-      m_core.GetObjectStore().AddNewObject(&object);
+      m_core.GetModel().GetObjectStore().AddNewObject(&object);
       added = true;
     }
   }
@@ -181,7 +181,7 @@ void TAutoScanThread::ScanNetwork() {
 
   m_core.GetAutoScan().ClearLog();
   TPtrArray<TString> existing;
-  m_core.GetObjectStore().GetObjectAddresses(existing);
+  m_core.GetModel().GetObjectStore().GetObjectAddresses(existing);
 
   std::vector<std::shared_ptr<THostScan>> running;
   int next = 0;

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
@@ -145,10 +146,10 @@ class TAutoScanThreadTest : public TTestRoadFixture {
     }();
     (void)registered;
     m_baseThreads = m_core->GetRegisteredThreadCount();
-    TWriteGuard objects(m_core->GetObjectStore().GetLock());
+    TWriteGuard objects(m_core->GetModel().GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(0));
     TRefPtr<TNetwork> network(new TNetwork());
-    m_core->GetObjectStore().AddNetwork(network.Get());
+    m_core->GetModel().GetObjectStore().AddNetwork(network.Get());
     m_networkId = network->GetId();
   }
 
@@ -179,13 +180,13 @@ class TAutoScanThreadTest : public TTestRoadFixture {
     TScanProbeBPlugin::s_port = listener.Port();
     TRefPtr<TTavrixObject> object(new TTavrixObject(m_core));
     object->SetDestination("127.0.0.1");
-    TWriteGuard objects(m_core->GetObjectStore().GetLock());
+    TWriteGuard objects(m_core->GetModel().GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(0));
     for (const TRefPtr<TTavrixPlugin>& agent : agents) {
       agent->SetOwner(object.Get());
       object->AddAgent(agent.Get());
     }
-    m_core->GetObjectStore().AddNewObject(object.Get());
+    m_core->GetModel().GetObjectStore().AddNewObject(object.Get());
     return object;
   }
 
@@ -200,10 +201,10 @@ class TAutoScanThreadTest : public TTestRoadFixture {
   };
   std::vector<TFound> Objects() {
     std::vector<TFound> found;
-    TReadGuard objects(m_core->GetObjectStore().GetLock());
+    TReadGuard objects(m_core->GetModel().GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(0));
-    for (int i = 0; i < m_core->GetObjectStore().GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core->GetObjectStore().GetObject(i);
+    for (int i = 0; i < m_core->GetModel().GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_core->GetModel().GetObjectStore().GetObject(i);
       TFound entry{object->GetName().Str(), object->GetDestination().Str(),
                    object->GetMacAddress().Str(), {}, object->GetAutoScanText().Str(),
                    object->GetNetworkId()};
@@ -337,10 +338,10 @@ TEST_F(TAutoScanThreadTest, TheStopWaitsForAScanAndWritesWhatItFound) {
 
   MakeCore();
   ASSERT_TRUE(m_core->Start());
-  TReadGuard objects(m_core->GetObjectStore().GetLock());
+  TReadGuard objects(m_core->GetModel().GetObjectStore().GetLock());
   ASSERT_TRUE(objects.Lock(0));
-  ASSERT_EQ(m_core->GetObjectStore().GetObjectCount(), 1);
-  TTavrixObject* loaded = m_core->GetObjectStore().GetObject(0);
+  ASSERT_EQ(m_core->GetModel().GetObjectStore().GetObjectCount(), 1);
+  TTavrixObject* loaded = m_core->GetModel().GetObjectStore().GetObject(0);
   std::vector<std::string> agents;
   for (int a = 0; a < loaded->GetAgentCount(); ++a) {
     agents.push_back(loaded->GetAgent(a)->GetTypeName().Str());
@@ -420,7 +421,7 @@ TEST_F(TAutoScanThreadTest, FoundHostOfADeletedNetworkJoinsTheDefaultNetwork) {
   TListener a1("127.0.0.1", 0);
   ASSERT_TRUE(a1.Ok());
   TScanProbeAPlugin::s_port = a1.Port();
-  m_core->GetObjectStore().SetDefaultNetworkId(m_networkId);
+  m_core->GetModel().GetObjectStore().SetDefaultNetworkId(m_networkId);
   const uint32_t gone = m_networkId + 1000;
   TString error;
   ASSERT_TRUE(m_core->GetAutoScan().Start("127.0.0.", gone, "TScanProbeAPlugin", 1, 1, error));

@@ -15,6 +15,7 @@
 #include "core/ISyslogServer.h"
 #include "core/TCoreFactory.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
@@ -173,8 +174,8 @@ class TStatusCommand : public TCLCommand {
     int inTestCount = 0;
     TString inTest;
     const int64_t now = m_core.NowSeconds();
-    for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
+    for (int i = 0; i < m_core.GetModel().GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_core.GetModel().GetObjectStore().GetObject(i);
       ++objectCount;
       TReadGuard own(object->GetLock());
       if (!own.Lock(TTavrixCore::kLockTimeoutMs)) continue;
@@ -285,8 +286,8 @@ class TTermAgentCommand : public TCLCommand {
     objects.Lock(TReadWriteLock::kInfinite);
     output += "Terminating agents threads that have hung\n";
     const int64_t now = m_core.NowSeconds();
-    for (int i = 0; i < m_core.GetObjectStore().GetObjectCount(); ++i) {
-      TTavrixObject* object = m_core.GetObjectStore().GetObject(i);
+    for (int i = 0; i < m_core.GetModel().GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_core.GetModel().GetObjectStore().GetObject(i);
       TReadGuard own(object->GetLock());
       if (!own.Lock(TTavrixCore::kLockTimeoutMs)) continue;
       for (int a = 0; a < object->GetAgentCount(); ++a) {

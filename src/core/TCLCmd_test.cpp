@@ -135,7 +135,7 @@ TEST_F(TCLCmdTest, ImportObjectReadsAFileOfTheRootFolder) {
       "<b>The operation was partial successful (1 format errors detected), 1 objects contaning 0 "
       "agents added</b>"};
   EXPECT_EQ(Output("import-object hosts.txt"), expected);
-  EXPECT_TRUE(m_core->GetObjectStore().FindObjectByName("web2"));
+  EXPECT_TRUE(m_core->GetModel().GetObjectStore().FindObjectByName("web2"));
   // A path is reduced to its base name: the same file of the root folder is read again.
   EXPECT_EQ(Output("import-object ../../hosts.txt").size(), 1u);
   EXPECT_EQ(Output("import-object /etc/passwd"), Lines{"<b>Cannot open file /etc/passwd</b>"});

@@ -5,6 +5,7 @@
 #include "core/ActionJobQueue.h"
 #include "core/ITelnetSession.h"
 #include "core/TCoreFactory.h"
+#include "core/TModel.h"
 #include "core/TReportRunSettings.h"
 #include "core/TTavrixCore.h"
 #include "core/TTestRoad.h"
@@ -64,17 +65,19 @@ std::unique_ptr<ITelnetSession> TCoreActionContext::CreateTelnetSession() {
 
 TListLocks::TSet& TCoreActionContext::GetListLocks() { return m_core.GetListLocks(); }
 const TOperator* TCoreActionContext::FindOperator(uint32_t id) const {
-  return m_core.GetOperatorStore().FindOperator(id);
+  return m_core.GetModel().GetOperatorStore().FindOperator(id);
 }
 const TOperatorGroup* TCoreActionContext::FindOperatorGroup(uint32_t id) const {
-  return m_core.GetOperatorStore().FindOperatorGroup(id);
+  return m_core.GetModel().GetOperatorStore().FindOperatorGroup(id);
 }
-void TCoreActionContext::GetObjectIds(TPtrArray<uint32_t>& ids) const { m_core.GetObjectStore().GetObjectIds(ids); }
+void TCoreActionContext::GetObjectIds(TPtrArray<uint32_t>& ids) const {
+  m_core.GetModel().GetObjectStore().GetObjectIds(ids);
+}
 void TCoreActionContext::GetOperatorIds(TPtrArray<uint32_t>& ids) const {
-  m_core.GetOperatorStore().GetOperatorIds(ids);
+  m_core.GetModel().GetOperatorStore().GetOperatorIds(ids);
 }
 void TCoreActionContext::GetOperatorGroupIds(TPtrArray<uint32_t>& ids) const {
-  m_core.GetOperatorStore().GetOperatorGroupIds(ids);
+  m_core.GetModel().GetOperatorStore().GetOperatorGroupIds(ids);
 }
 bool TCoreActionContext::TriggerAgentTest(uint32_t objectId, uint32_t agentId) {
   return m_core.GetTestRoad().TriggerAgentTest(objectId, agentId);

@@ -1,5 +1,6 @@
 #include "core/TCoreClientContext.h"
 
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 
 namespace ov {
@@ -52,13 +53,15 @@ TListLocks::TSet& TCoreClientContext::GetListLocks() { return m_core.GetListLock
 
 const TOperator* TCoreClientContext::FindOperatorByLogin(const char* login,
                                                          const char* password) const {
-  return m_core.GetOperatorStore().FindOperatorByLogin(login, password);
+  return m_core.GetModel().GetOperatorStore().FindOperatorByLogin(login, password);
 }
 
-int TCoreClientContext::GetOperatorGroupCount() const { return m_core.GetOperatorStore().GetOperatorGroupCount(); }
+int TCoreClientContext::GetOperatorGroupCount() const {
+  return m_core.GetModel().GetOperatorStore().GetOperatorGroupCount();
+}
 
 const TOperatorGroup* TCoreClientContext::GetOperatorGroup(int index) const {
-  return m_core.GetOperatorStore().GetOperatorGroup(index);
+  return m_core.GetModel().GetOperatorStore().GetOperatorGroup(index);
 }
 
 bool TCoreClientContext::GetObjectsXml(TString& xml, uint32_t operatorGroupId) {

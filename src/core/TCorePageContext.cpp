@@ -9,25 +9,13 @@ namespace ov {
 // ---- The model ----
 
 TListLocks::TSet& TCorePageContext::GetListLocks() { return m_core.GetListLocks(); }
-TObjectStore& TCorePageContext::GetObjectStore() { return m_core.GetObjectStore(); }
-TOperatorStore& TCorePageContext::GetOperatorStore() { return m_core.GetOperatorStore(); }
-TActionListStore& TCorePageContext::GetActionListStore() { return m_core.GetActionListStore(); }
-TDependencyTreeStore& TCorePageContext::GetDependencyTreeStore() {
-  return m_core.GetDependencyTreeStore();
-}
-TReportStore& TCorePageContext::GetReportStore() { return m_core.GetReportStore(); }
+TModel& TCorePageContext::GetModel() { return m_core.GetModel(); }
 TProgramSettings& TCorePageContext::GetProgramSettings() { return m_core.GetProgramSettings(); }
 
-// ---- Operations over several lists ----
+// ---- The other parts' operations ----
 
 IAgentContext& TCorePageContext::GetAgentContext() { return m_core; }
 
-void TCorePageContext::RemoveObject(uint32_t id) { m_core.RemoveObject(id); }
-bool TCorePageContext::RemoveAgent(uint32_t objectId, uint32_t agentId) {
-  return m_core.RemoveAgent(objectId, agentId);
-}
-void TCorePageContext::DeleteActionList(uint32_t id) { m_core.DeleteActionList(id); }
-void TCorePageContext::DeleteDependencyTree(uint32_t id) { m_core.DeleteDependencyTree(id); }
 bool TCorePageContext::ImportObjects(const char* text, bool allOrNothing, TString& result) {
   return m_core.GetObjectImport().ImportObjects(text, allOrNothing, result);
 }

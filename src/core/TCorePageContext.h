@@ -17,17 +17,9 @@ class TCorePageContext final : public IPageContext {
   TCorePageContext& operator=(const TCorePageContext&) = delete;
 
   TListLocks::TSet& GetListLocks() override;
-  TObjectStore& GetObjectStore() override;
-  TOperatorStore& GetOperatorStore() override;
-  TActionListStore& GetActionListStore() override;
-  TDependencyTreeStore& GetDependencyTreeStore() override;
-  TReportStore& GetReportStore() override;
+  TModel& GetModel() override;
   TProgramSettings& GetProgramSettings() override;
   IAgentContext& GetAgentContext() override;
-  void RemoveObject(uint32_t id) override;
-  bool RemoveAgent(uint32_t objectId, uint32_t agentId) override;
-  void DeleteActionList(uint32_t id) override;
-  void DeleteDependencyTree(uint32_t id) override;
   bool ImportObjects(const char* text, bool allOrNothing, TString& result) override;
   bool IsAutoScanRunning() const override;
   bool CancelAutoScan() override;

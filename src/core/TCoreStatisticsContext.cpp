@@ -4,6 +4,7 @@
 
 #include "core/ActionJobQueue.h"
 #include "core/TCoreFactory.h"
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 #include "model/TActionJob.h"
 
@@ -103,11 +104,11 @@ TReportRunList& TCoreStatisticsContext::GetReportRuns() {
 TListLocks::TSet& TCoreStatisticsContext::GetListLocks() { return m_core.GetListLocks(); }
 
 TRefPtr<TTavrixPlugin> TCoreStatisticsContext::FindPlugin(uint32_t agentId) {
-  return m_core.GetObjectStore().FindPlugin(agentId);
+  return m_core.GetModel().GetObjectStore().FindPlugin(agentId);
 }
 
 TTavrixObject* TCoreStatisticsContext::FindObject(uint32_t id) const {
-  return m_core.GetObjectStore().FindObject(id);
+  return m_core.GetModel().GetObjectStore().FindObject(id);
 }
 
 TRefPtr<TNetwork> TCoreStatisticsContext::FindNetwork(uint32_t id) const {
@@ -115,7 +116,7 @@ TRefPtr<TNetwork> TCoreStatisticsContext::FindNetwork(uint32_t id) const {
 }
 
 TRefPtr<TReportTemplate> TCoreStatisticsContext::FindReportTemplate(uint32_t id) const {
-  return m_core.GetReportStore().FindReportTemplate(id);
+  return m_core.GetModel().GetReportStore().FindReportTemplate(id);
 }
 
 const TReportColorScheme* TCoreStatisticsContext::FindReportColorScheme(uint32_t id) const {

@@ -7,6 +7,7 @@
 #include "core/IScheduler.h"
 #include "core/TDependencyTree.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
 #include "core/TTestRoad.h"
@@ -127,9 +128,10 @@ void TDependencyThread::Step() {
     TListLocks objects(m_core.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
     // The cursor has moved: the node waits for the next pass.
     if (!objects.Lock(TTavrixCore::kLockTimeoutMs)) return;
-    if (agentId != 0) agent = m_core.GetObjectStore().FindPlugin(agentId);
+    if (agentId != 0) agent = m_core.GetModel().GetObjectStore().FindPlugin(agentId);
     TRefPtr<TTavrixPlugin> parentAgent;
-    if (parentAgentId != 0) parentAgent = m_core.GetObjectStore().FindPlugin(parentAgentId);
+    if (parentAgentId != 0)
+      parentAgent = m_core.GetModel().GetObjectStore().FindPlugin(parentAgentId);
 
     // A node without agent (removed, or never set) never blocks its children.
     if (!agent) {
@@ -152,7 +154,8 @@ void TDependencyThread::Step() {
     // The owner as the object it is in the model (see OwningObject); none for a probe.
     auto* object = dynamic_cast<TTavrixObject*>(state.owner.Get());
     if (object == nullptr) return;
-    const TRefPtr<TNetwork> network = m_core.GetObjectStore().FindNetwork(object->GetNetworkId());
+    const TRefPtr<TNetwork> network =
+        m_core.GetModel().GetObjectStore().FindNetwork(object->GetNetworkId());
     if (!network) return;
     if (!tree.IgnoresDeactivated() && (!object->IsActive() || !network->IsActive())) return;
     if (!state.active) return;

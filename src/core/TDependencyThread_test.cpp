@@ -4,11 +4,12 @@
 
 #include <array>
 #include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/TDependencyTree.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
@@ -43,12 +44,12 @@ class TDependencyThreadTest : public TTestRoadFixture {
     (void)registered;
     m_object = new TTavrixObject();
     m_object->SetDestination("127.0.0.1");
-    TWriteGuard objects(m_core->GetObjectStore().GetLock());
+    TWriteGuard objects(m_core->GetModel().GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(0));
     m_network = new TNetwork();
-    m_core->GetObjectStore().AddNetwork(m_network.Get());
+    m_core->GetModel().GetObjectStore().AddNetwork(m_network.Get());
     m_object->SetNetworkId(m_network->GetId());
-    m_core->GetObjectStore().AddNewObject(m_object.Get());
+    m_core->GetModel().GetObjectStore().AddNewObject(m_object.Get());
   }
 
   template <typename T>
@@ -225,9 +226,9 @@ TEST_F(TDependencyThreadTest, ATestThatNeverReturnsIsGivenUpAfterADay) {
 TEST_F(TDependencyThreadTest, ManagerStartsOneThreadPerTreeAndStopsThemAtShutdown) {
   MakeTree({{{11, 0, 0}}});
   {
-    TWriteGuard trees(m_core->GetDependencyTreeStore().GetLock());
+    TWriteGuard trees(m_core->GetModel().GetDependencyTreeStore().GetLock());
     ASSERT_TRUE(trees.Lock(0));
-    m_core->GetDependencyTreeStore().AddDependencyTree(m_tree.Get());
+    m_core->GetModel().GetDependencyTreeStore().AddDependencyTree(m_tree.Get());
   }
   m_core->GetTestRoad().StartDependencyThreads();
   const std::shared_ptr<TDependencyThread> first = m_tree->GetThread();
@@ -244,9 +245,9 @@ TEST_F(TDependencyThreadTest, ManagerStartsOneThreadPerTreeAndStopsThemAtShutdow
 TEST_F(TDependencyThreadTest, ThreadOfADeletedTreeEndsByItself) {
   MakeTree({{{11, 0, 0}}});
   {
-    TWriteGuard trees(m_core->GetDependencyTreeStore().GetLock());
+    TWriteGuard trees(m_core->GetModel().GetDependencyTreeStore().GetLock());
     ASSERT_TRUE(trees.Lock(0));
-    m_core->GetDependencyTreeStore().AddDependencyTree(m_tree.Get());
+    m_core->GetModel().GetDependencyTreeStore().AddDependencyTree(m_tree.Get());
   }
   m_core->GetTestRoad().StartDependencyThreads();
   std::weak_ptr<TDependencyThread> thread = m_tree->GetThread();

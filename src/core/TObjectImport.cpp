@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/TCoreFactory.h"
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "foundation/FileNames.h"
@@ -82,14 +83,15 @@ bool TObjectImport::ImportObjects(const char* text, bool allOrNothing, TString& 
       object->SetName(fields[0]);
       object->SetDestination(fields[1]);
       object->SetDescription(fields[2]);
-      object->SetOperatorGroupId(m_core.GetOperatorStore().GetDefaultOperatorGroupId());
-      object->SetActionListId(m_core.GetActionListStore().GetDefaultActionListId());
-      object->SetNetworkId(m_core.GetObjectStore().GetDefaultNetworkId());
+      object->SetOperatorGroupId(m_core.GetModel().GetOperatorStore().GetDefaultOperatorGroupId());
+      object->SetActionListId(m_core.GetModel().GetActionListStore().GetDefaultActionListId());
+      object->SetNetworkId(m_core.GetModel().GetObjectStore().GetDefaultNetworkId());
       TString mac;
       if (LookUpHostMac(fields[1], mac)) object->SetMacAddress(mac);
 
       if (fields.GetCount() == 4) {
-        TRefPtr<TTavrixObject> model = m_core.GetObjectStore().FindObjectByName(fields[3]);
+        TRefPtr<TTavrixObject> model =
+            m_core.GetModel().GetObjectStore().FindObjectByName(fields[3]);
         if (!model) {
           ++templateErrors;
           continue;
@@ -118,7 +120,8 @@ bool TObjectImport::ImportObjects(const char* text, bool allOrNothing, TString& 
         result = TString::Formatted("%s (%s)", kNothingAdded, kImportLockedReason);
         return false;
       }
-      for (const TRefPtr<TTavrixObject>& object : prepared.Get()) m_core.GetObjectStore().AddNewObject(object.Get());
+      for (const TRefPtr<TTavrixObject>& object : prepared.Get())
+        m_core.GetModel().GetObjectStore().AddNewObject(object.Get());
       prepared.SetAdded();
     }
 

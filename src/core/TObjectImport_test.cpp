@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TReadGuard.h"
@@ -39,13 +40,13 @@ class TObjectImportTest : public ::testing::Test {
   TObjectImportTest() {
     TRefPtr<TNetwork> network = MakeRef<TNetwork>();
     {
-      TWriteGuard objects(Core().GetObjectStore().GetLock());
+      TWriteGuard objects(Core().GetModel().GetObjectStore().GetLock());
       EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      Core().GetObjectStore().AddNetwork(network.Get());
+      Core().GetModel().GetObjectStore().AddNetwork(network.Get());
     }
     m_defaultNetwork = network->GetId();
-    Core().GetOperatorStore().SetDefaultOperatorGroupId(kDefaultGroup);
-    Core().GetActionListStore().SetDefaultActionListId(kDefaultList);
+    Core().GetModel().GetOperatorStore().SetDefaultOperatorGroupId(kDefaultGroup);
+    Core().GetModel().GetActionListStore().SetDefaultActionListId(kDefaultList);
     // Hosts on no real link: a stand-in answers for the addresses it knows.
     Import().SetHostMacLookup([this](const TString& address, TString& mac) {
       m_asked.push_back(address.Str());
@@ -70,7 +71,7 @@ class TObjectImportTest : public ::testing::Test {
     for (int i = 0; i < agents; ++i) {
       TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
       agent->SetName(kNames[i]);
-      EXPECT_TRUE(Core().GetObjectStore().TestObject(object.Get(), agent.Get()));
+      EXPECT_TRUE(Core().GetModel().GetObjectStore().TestObject(object.Get(), agent.Get()));
     }
     return object;
   }
@@ -79,10 +80,10 @@ class TObjectImportTest : public ::testing::Test {
   // list order.
   std::vector<std::string> Objects() {
     std::vector<std::string> out;
-    TReadGuard objects(Core().GetObjectStore().GetLock());
+    TReadGuard objects(Core().GetModel().GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    for (int i = 0; i < Core().GetObjectStore().GetObjectCount(); ++i) {
-      TTavrixObject* object = Core().GetObjectStore().GetObject(i);
+    for (int i = 0; i < Core().GetModel().GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = Core().GetModel().GetObjectStore().GetObject(i);
       const uint32_t network = object->GetNetworkId();
       out.push_back(object->GetName().Str() + "|" + object->GetDestination().Str() + "|" +
                     object->GetDescription().Str() + "|" +
@@ -127,9 +128,9 @@ TEST_F(TObjectImportTest, ATemplateObjectGivesFreshAgentsAndItsSettings) {
   EXPECT_EQ(objects[1], "mail1|10.0.0.7|Mail server|3|4|8||3");
   EXPECT_EQ(objects[2], "mail2|10.0.0.8|Mail relay|5|9|default||0");
   // Fresh copies: new ids, owned by the new object; the model keeps its own.
-  TReadGuard objectsLock(Core().GetObjectStore().GetLock());
+  TReadGuard objectsLock(Core().GetModel().GetObjectStore().GetLock());
   ASSERT_TRUE(objectsLock.Lock(TTavrixCore::kLockTimeoutMs));
-  TTavrixObject* copy = Core().GetObjectStore().GetObject(1);
+  TTavrixObject* copy = Core().GetModel().GetObjectStore().GetObject(1);
   ASSERT_EQ(model->GetAgentCount(), 3);
   for (int i = 0; i < 3; ++i) {
     EXPECT_NE(copy->GetAgent(i)->GetId(), model->GetAgent(i)->GetId());
@@ -160,9 +161,9 @@ TEST_F(TObjectImportTest, ColonsOfIpv6AddressesSplitFields) {
 TEST_F(TObjectImportTest, ATemplateInANetworkThatIsGoneAndAMissingDefaultNetwork) {
   AddObject("lost", 1, 3, 4, 4242);  // network 4242 no longer exists
   {
-    TWriteGuard objects(Core().GetObjectStore().GetLock());
+    TWriteGuard objects(Core().GetModel().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    ASSERT_TRUE(Core().GetObjectStore().DeleteNetwork(m_defaultNetwork));
+    ASSERT_TRUE(Core().GetModel().GetObjectStore().DeleteNetwork(m_defaultNetwork));
   }
   TString result;
   EXPECT_TRUE(Import(Fixture("missing-network.txt"), result));
@@ -212,10 +213,10 @@ TEST_F(TObjectImportTest, ResultSentences) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(static_cast<int>(Objects().size()) - before, c.objectsAfter - 1);
     // Reset to the model alone for the next case.
-    TWriteGuard objects(Core().GetObjectStore().GetLock());
+    TWriteGuard objects(Core().GetModel().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    while (Core().GetObjectStore().GetObjectCount() > 1) {
-      Core().RemoveObject(Core().GetObjectStore().GetObject(1)->GetId());
+    while (Core().GetModel().GetObjectStore().GetObjectCount() > 1) {
+      Core().GetModel().RemoveObject(Core().GetModel().GetObjectStore().GetObject(1)->GetId());
     }
   }
   TString result;
@@ -227,13 +228,13 @@ TEST_F(TObjectImportTest, TheSameTextTwiceAddsASecondSet) {
   TString result;
   ASSERT_TRUE(Import("web1;10.0.0.5;Web\n", result));
   ASSERT_TRUE(Import("web1;10.0.0.5;Web\n", result));
-  TReadGuard objects(Core().GetObjectStore().GetLock());
+  TReadGuard objects(Core().GetModel().GetObjectStore().GetLock());
   ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-  ASSERT_EQ(Core().GetObjectStore().GetObjectCount(), 2);
-  EXPECT_EQ(Core().GetObjectStore().GetObject(0)->GetName(),
-            Core().GetObjectStore().GetObject(1)->GetName());
-  EXPECT_NE(Core().GetObjectStore().GetObject(0)->GetId(),
-            Core().GetObjectStore().GetObject(1)->GetId());
+  ASSERT_EQ(Core().GetModel().GetObjectStore().GetObjectCount(), 2);
+  EXPECT_EQ(Core().GetModel().GetObjectStore().GetObject(0)->GetName(),
+            Core().GetModel().GetObjectStore().GetObject(1)->GetName());
+  EXPECT_NE(Core().GetModel().GetObjectStore().GetObject(0)->GetId(),
+            Core().GetModel().GetObjectStore().GetObject(1)->GetId());
 }
 
 TEST_F(TObjectImportTest, TheObjectsLockHeldPastItsTimeOutAddsAndMarksNothing) {
@@ -242,7 +243,7 @@ TEST_F(TObjectImportTest, TheObjectsLockHeldPastItsTimeOutAddsAndMarksNothing) {
   TString result;
   {
     // Read by someone else: name look-ups go on, adding waits.
-    THeldLock held(Core().GetObjectStore().GetLock(), THeldLock::TMode::kRead);
+    THeldLock held(Core().GetModel().GetObjectStore().GetLock(), THeldLock::TMode::kRead);
     EXPECT_FALSE(Import("a;10.0.1.1;A;model\nb;10.0.1.2;B\n", result));
   }
   EXPECT_EQ(result, "The operation failed, no objects was added (the object list is locked by "
@@ -266,12 +267,13 @@ TEST(TObjectImportLabTest, TheMacAddressOfAHostOnTheLink) {
   ASSERT_TRUE(model.Core().GetObjectImport().ImportObjects(
       "lab1;10.77.0.1;Lab host\nlab3;10.77.0.3;Silent host\n", false, result));
   EXPECT_EQ(result, "The operation was successful, 2 objects contaning 0 agents added");
-  TReadGuard objects(model.Core().GetObjectStore().GetLock());
+  TReadGuard objects(model.Core().GetModel().GetObjectStore().GetLock());
   ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-  ASSERT_EQ(model.Core().GetObjectStore().GetObjectCount(), 2);
-  EXPECT_EQ(model.Core().GetObjectStore().GetObject(0)->GetMacAddress(), "02-00-5E-10-00-01");
+  ASSERT_EQ(model.Core().GetModel().GetObjectStore().GetObjectCount(), 2);
+  EXPECT_EQ(model.Core().GetModel().GetObjectStore().GetObject(0)->GetMacAddress(),
+            "02-00-5E-10-00-01");
   // Nobody answers: no MAC address, and no error either.
-  EXPECT_EQ(model.Core().GetObjectStore().GetObject(1)->GetMacAddress(), "");
+  EXPECT_EQ(model.Core().GetModel().GetObjectStore().GetObject(1)->GetMacAddress(), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/TCoreFactory.h"
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
@@ -28,7 +29,7 @@ void LabelInputs(TTavrixCore& core, TReport& report) {
     TRefPtr<TReportGraph> graph = report.GetGraph(n);
     for (int i = 0; i < graph->GetInputCount(); ++i) {
       TRefPtr<TReportInput> input = graph->GetInput(i);
-      TTavrixObject* object = core.GetObjectStore().FindObject(input->GetObjectId());
+      TTavrixObject* object = core.GetModel().GetObjectStore().FindObject(input->GetObjectId());
       if (object == nullptr) continue;
       TReadGuard own(object->GetLock());
       if (!own.Lock(TTavrixCore::kLockTimeoutMs)) continue;
@@ -71,8 +72,8 @@ const char* ReadFailureText(int result) {
 // with that lock held. REQUIRES: the objects lock is held.
 template <typename TVisit>
 void ForEachAgentOfActiveObjects(TTavrixCore& core, TVisit&& visit) {
-  for (int n = 0; n < core.GetObjectStore().GetObjectCount(); ++n) {
-    TTavrixObject* object = core.GetObjectStore().GetObject(n);
+  for (int n = 0; n < core.GetModel().GetObjectStore().GetObjectCount(); ++n) {
+    TTavrixObject* object = core.GetModel().GetObjectStore().GetObject(n);
     if (!object->IsActive()) continue;
     TReadGuard own(object->GetLock());
     if (!own.Lock(TTavrixCore::kLockTimeoutMs)) continue;
@@ -121,7 +122,7 @@ void TReportRuns::GenerateReport(uint32_t reportId, const TReportRunSettings& se
       {
         TListLocks reports(m_listLocks, {{TListLocks::kReports, TListLocks::kRead}});
         reports.Lock(TReadWriteLock::kInfinite);
-        if (TRefPtr<TReport> report = m_core.GetReportStore().FindReport(reportId)) {
+        if (TRefPtr<TReport> report = m_core.GetModel().GetReportStore().FindReport(reportId)) {
           copy = report->Clone(true);
         }
       }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TReadGuard.h"
@@ -39,7 +40,7 @@ class TReportRunsUptimeTest : public ::testing::Test {
     TRefPtr<TTavrixObject> object = m_model.AddObject(name);
     for (int i = 0; i < agents; ++i) {
       TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
-      EXPECT_TRUE(Core().GetObjectStore().TestObject(object.Get(), agent.Get()));
+      EXPECT_TRUE(Core().GetModel().GetObjectStore().TestObject(object.Get(), agent.Get()));
       agent->SetUptimeStatistics(kOld);
     }
     return object;
@@ -157,7 +158,7 @@ TEST_F(TReportRunsUptimeTest, TheWorkerThreadRefreshesAndEnds) {
 TEST_F(TReportRunsUptimeTest, TheObjectsLockHeldLogsAndChangesNothing) {
   TRefPtr<TTavrixObject> web = AddObject("web", 1);
   {
-    THeldLock held(Core().GetObjectStore().GetLock());
+    THeldLock held(Core().GetModel().GetObjectStore().GetLock());
     Runs().RefreshUptimeStatistics(kFrom, kTo);
   }
   EXPECT_EQ(m_model.Messages(),

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TWriteGuard.h"
@@ -75,9 +76,9 @@ class TReportRunsTest : public ::testing::Test {
       graph->AddInput(input);
     }
     report->AddItem(graph);
-    TWriteGuard reports(Core().GetReportStore().GetLock());
+    TWriteGuard reports(Core().GetModel().GetReportStore().GetLock());
     EXPECT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().GetReportStore().AddReport(report, true);
+    Core().GetModel().GetReportStore().AddReport(report, true);
     return report;
   }
 

@@ -21,6 +21,7 @@
 #include "core/TAgentDueTimes.h"
 #include "core/TCoreFactory.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
@@ -276,18 +277,18 @@ std::vector<TSettingsFile::TSettingsScalar> TSettingsFile::SettingsScalars() {
       "SYS_LOG", [this] { return m_parts.log.IsSysLogOn(); },
       [this](bool on) { m_parts.log.SetSysLogOn(on); }));
   s.push_back(LongThrough(
-      "TAVRIX_LIST_DEF", [this] { return m_parts.actionLists.GetDefaultActionListId(); },
-      [this](uint32_t id) { m_parts.actionLists.SetDefaultActionListId(id); }));
+      "TAVRIX_LIST_DEF", [this] { return m_parts.model->GetActionListStore().GetDefaultActionListId(); },
+      [this](uint32_t id) { m_parts.model->GetActionListStore().SetDefaultActionListId(id); }));
   // Read and written as the signed id it is (-1 = none), through the store.
   s.push_back(LongThrough(
-      "NW_DEF_ID", [this] { return m_parts.objects.GetDefaultNetworkId(); },
-      [this](uint32_t id) { m_parts.objects.SetDefaultNetworkId(id); }));
+      "NW_DEF_ID", [this] { return m_parts.model->GetObjectStore().GetDefaultNetworkId(); },
+      [this](uint32_t id) { m_parts.model->GetObjectStore().SetDefaultNetworkId(id); }));
   s.push_back(LongThrough(
-      "REPORTT_DID", [this] { return m_parts.reports.GetDefaultReportTemplateId(); },
-      [this](uint32_t id) { m_parts.reports.SetDefaultReportTemplateId(id); }));
+      "REPORTT_DID", [this] { return m_parts.model->GetReportStore().GetDefaultReportTemplateId(); },
+      [this](uint32_t id) { m_parts.model->GetReportStore().SetDefaultReportTemplateId(id); }));
   s.push_back(LongThrough(
-      "TAVRIX_OP_DEF", [this] { return m_parts.operators.GetDefaultOperatorGroupId(); },
-      [this](uint32_t id) { m_parts.operators.SetDefaultOperatorGroupId(id); }));
+      "TAVRIX_OP_DEF", [this] { return m_parts.model->GetOperatorStore().GetDefaultOperatorGroupId(); },
+      [this](uint32_t id) { m_parts.model->GetOperatorStore().SetDefaultOperatorGroupId(id); }));
   s.push_back(FixedText(
       "MISC_ERROR_F", [&p] { return p.GetAlarmText(); },
       [&p](const TString& text) { p.SetAlarmText(text); }, true,
@@ -574,27 +575,27 @@ void TSettingsFile::ReadComponentBlocks(TDataFile& data, const TString& path) {
 void TSettingsFile::CommitLoadedRecords(TSettingsLoad& load) {
   m_settingsVersion = load.version;
   for (const TRefPtr<TOperator>& op : load.operators) {
-    m_parts.operators.AddLoadedOperator(op.Get());
+    m_parts.model->GetOperatorStore().AddLoadedOperator(op.Get());
   }
   for (const TRefPtr<TOperatorGroup>& group : load.operatorGroups) {
-    m_parts.operators.AddLoadedOperatorGroup(group.Get());
+    m_parts.model->GetOperatorStore().AddLoadedOperatorGroup(group.Get());
   }
   // The stored default ids (TAVRIX_LIST_DEF, REPORTT_DID) stay as read.
   for (const TRefPtr<TReportTemplate>& reportTemplate : load.reportTemplates) {
-    m_parts.reports.AddLoadedReportTemplate(reportTemplate);
+    m_parts.model->GetReportStore().AddLoadedReportTemplate(reportTemplate);
   }
-  for (const TRefPtr<TReport>& report : load.reports) m_parts.reports.AddReport(report, false);
+  for (const TRefPtr<TReport>& report : load.reports) m_parts.model->GetReportStore().AddReport(report, false);
   for (const TRefPtr<TAlarmActionList>& list : load.actionLists) {
-    m_parts.actionLists.AddLoadedActionList(list);
+    m_parts.model->GetActionListStore().AddLoadedActionList(list);
   }
   for (const TRefPtr<TDependencyTree>& tree : load.dependencyTrees) {
-    m_parts.dependencyTrees.AddDependencyTree(tree.Get());
+    m_parts.model->GetDependencyTreeStore().AddDependencyTree(tree.Get());
   }
   for (const TRefPtr<TNetwork>& network : load.networks) {
-    m_parts.objects.AddLoadedNetwork(network.Get());
+    m_parts.model->GetObjectStore().AddLoadedNetwork(network.Get());
   }
   for (const TRefPtr<TTavrixObject>& object : load.objects) {
-    m_parts.objects.AddLoadedObject(object.Get());
+    m_parts.model->GetObjectStore().AddLoadedObject(object.Get());
   }
   // The manager holds the objects now.
   load.objects.DeleteData();
@@ -754,15 +755,15 @@ void TSettingsFile::WriteSettingsEntries(TDataFile& data) {
   };
   if (m_parts.scheduler) (void)m_parts.scheduler->Save(data);
   writeKept(m_keptSchedulerBlocks);
-  for (int i = 0; i < m_parts.operators.GetOperatorCount(); ++i) {
-    (void)m_parts.operators.GetOperator(i)->SaveSettings(data);
+  for (int i = 0; i < m_parts.model->GetOperatorStore().GetOperatorCount(); ++i) {
+    (void)m_parts.model->GetOperatorStore().GetOperator(i)->SaveSettings(data);
   }
-  m_parts.reports.SaveReports(data);
-  for (const TRefPtr<TNetwork>& network : m_parts.objects.GetNetworks()) {
+  m_parts.model->GetReportStore().SaveReports(data);
+  for (const TRefPtr<TNetwork>& network : m_parts.model->GetObjectStore().GetNetworks()) {
     (void)network->SaveSettings(data);
   }
-  for (int i = 0; i < m_parts.operators.GetOperatorGroupCount(); ++i) {
-    (void)m_parts.operators.GetOperatorGroup(i)->SaveSettings(data);
+  for (int i = 0; i < m_parts.model->GetOperatorStore().GetOperatorGroupCount(); ++i) {
+    (void)m_parts.model->GetOperatorStore().GetOperatorGroup(i)->SaveSettings(data);
   }
   {
     // The trees lock stands outside the order of the unlimited waits: taken with a time-out,
@@ -771,7 +772,7 @@ void TSettingsFile::WriteSettingsEntries(TDataFile& data) {
     if (!trees.Lock(TTavrixCore::kLockTimeoutMs)) {
       throw TException("Unable to lock the dependency trees", "TTavrixCoreSettings", __LINE__);
     }
-    m_parts.dependencyTrees.SaveDependencyTrees(data);
+    m_parts.model->GetDependencyTreeStore().SaveDependencyTrees(data);
   }
   if (m_parts.odbcLog) m_parts.odbcLog->SaveSettings(data);
   writeKept(m_keptOdbcLogBlocks);
@@ -780,10 +781,10 @@ void TSettingsFile::WriteSettingsEntries(TDataFile& data) {
   if (m_parts.taskManager) (void)m_parts.taskManager->Save(data);
   writeKept(m_keptTaskManagerBlocks);
   // Each object takes its own lock (writer, no limit) while it writes its agents.
-  for (const TRefPtr<TTavrixObject>& object : m_parts.objects.GetObjects()) {
+  for (const TRefPtr<TTavrixObject>& object : m_parts.model->GetObjectStore().GetObjects()) {
     (void)object->SaveSettings(data);
   }
-  m_parts.actionLists.SaveActionLists(data);
+  m_parts.model->GetActionListStore().SaveActionLists(data);
   for (; next < scalars.size(); ++next) WriteScalar(scalars[next], data);
 }
 

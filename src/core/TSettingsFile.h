@@ -27,16 +27,12 @@ class IOdbcLogDestination;
 class IScheduler;
 class ISyslogDestination;
 class ITaskManager;
-class TActionListStore;
 class TCoreFactory;
 class TDataFile;
-class TDependencyTreeStore;
 class TInitSettings;
 class TLogFanOut;
-class TObjectStore;
-class TOperatorStore;
+class TModel;
 class TProgramSettings;
-class TReportStore;
 class TTavrixCore;
 
 class TSettingsFile {
@@ -50,11 +46,8 @@ class TSettingsFile {
     TTavrixCore& core;
     // The file system of the writes and copies, asked at each use.
     TCoreFactory& factory;
-    TObjectStore& objects;
-    TOperatorStore& operators;
-    TActionListStore& actionLists;
-    TReportStore& reports;
-    TDependencyTreeStore& dependencyTrees;
+    // The model's stores; the model is made after this file, so it is reached at each use.
+    const std::unique_ptr<TModel>& model;
     TProgramSettings& programSettings;
     // The file key; read once the manager has loaded init.cfg.
     const TInitSettings& initSettings;

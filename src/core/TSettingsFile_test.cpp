@@ -24,15 +24,16 @@
 
 #include "core/TCoreFactory.h"
 #include "core/TDependencyTree.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixLogODBC.h"
 #include "core/TTavrixObject.h"
+#include "foundation/TClassRegistry.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TDataFileBlock.h"
-#include "foundation/TClassRegistry.h"
 #include "foundation/TFileKey.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TWriteGuard.h"
@@ -107,7 +108,7 @@ class TSettingsFileTest : public ::testing::Test {
 
   // Appends `count` objects of `agents` scripted agents each, named "<prefix> <n>".
   static void AddObjects(TTavrixCore& core, const char* prefix, int count, int agents) {
-    TWriteGuard objects(core.GetObjectStore().GetLock());
+    TWriteGuard objects(core.GetModel().GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
     for (int i = 0; i < count; ++i) {
       const TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
@@ -118,15 +119,15 @@ class TSettingsFileTest : public ::testing::Test {
         agent->SetName(TString::Formatted("agent %d", j));
         object->AddAgent(agent.Get());
       }
-      core.GetObjectStore().AddNewObject(object.Get());
+      core.GetModel().GetObjectStore().AddNewObject(object.Get());
     }
   }
 
   // Every object's name starts with the prefix and holds `agents` agents.
   static bool ObjectsAre(TTavrixCore& core, const std::string& prefix, int count, int agents) {
-    if (core.GetObjectStore().GetObjectCount() != count) return false;
+    if (core.GetModel().GetObjectStore().GetObjectCount() != count) return false;
     for (int i = 0; i < count; ++i) {
-      TTavrixObject* object = core.GetObjectStore().GetObject(i);
+      TTavrixObject* object = core.GetModel().GetObjectStore().GetObject(i);
       if (object->GetName().Str() != prefix + " " + std::to_string(i)) return false;
       if (object->GetAgentCount() != agents) return false;
     }
@@ -188,14 +189,15 @@ TEST_F(TSettingsFileTest, NoFileStartsWithDefaultsAndWritesNothing) {
   EXPECT_FALSE(core->AreSettingsChanged());
   EXPECT_FALSE(Logged("Cannot read the settings file"));
   // The validation made the default group with its administrator, in memory only.
-  ASSERT_EQ(1, core->GetOperatorStore().GetOperatorGroupCount());
-  EXPECT_EQ("Admin", core->GetOperatorStore().GetOperatorGroup(0)->GetName().Str());
-  EXPECT_EQ(core->GetOperatorStore().GetOperatorGroup(0)->GetId(),
-            core->GetOperatorStore().GetDefaultOperatorGroupId());
-  EXPECT_EQ(1, core->GetOperatorStore().GetOperatorCount());
-  ASSERT_EQ(1, core->GetObjectStore().GetNetworkCount());
-  EXPECT_EQ("Default network", core->GetObjectStore().GetNetwork(0)->GetName().Str());
-  EXPECT_EQ(core->GetObjectStore().GetNetwork(0)->GetId(), core->GetObjectStore().GetDefaultNetworkId());
+  ASSERT_EQ(1, core->GetModel().GetOperatorStore().GetOperatorGroupCount());
+  EXPECT_EQ("Admin", core->GetModel().GetOperatorStore().GetOperatorGroup(0)->GetName().Str());
+  EXPECT_EQ(core->GetModel().GetOperatorStore().GetOperatorGroup(0)->GetId(),
+            core->GetModel().GetOperatorStore().GetDefaultOperatorGroupId());
+  EXPECT_EQ(1, core->GetModel().GetOperatorStore().GetOperatorCount());
+  ASSERT_EQ(1, core->GetModel().GetObjectStore().GetNetworkCount());
+  EXPECT_EQ("Default network", core->GetModel().GetObjectStore().GetNetwork(0)->GetName().Str());
+  EXPECT_EQ(core->GetModel().GetObjectStore().GetNetwork(0)->GetId(),
+            core->GetModel().GetObjectStore().GetDefaultNetworkId());
   core.reset();
   EXPECT_FALSE(Exists("settings.kvd"));
   EXPECT_FALSE(Exists("settings.bak"));
@@ -490,7 +492,7 @@ TEST_F(TSettingsFileTest, ObjectBrokenAfterItsAgentIsDroppedWithIt) {
   }
   auto core = StartCore();
   EXPECT_FALSE(core->GetSettingsFile().WereSettingsLoadedWhole());
-  EXPECT_EQ(core->GetObjectStore().GetObjectCount(), 0);
+  EXPECT_EQ(core->GetModel().GetObjectStore().GetObjectCount(), 0);
   EXPECT_EQ(TCountedPlugin::live.load(), 0);
 }
 
@@ -848,22 +850,23 @@ TEST_F(TSettingsFileTest, OperatorsAndGroupsComeBackWithTheirIds) {
   uint32_t operatorId = 0;
   {
     auto core = StartCore();
-    ASSERT_EQ(1, core->GetOperatorStore().GetOperatorCount());
-    EXPECT_EQ("first", core->GetOperatorStore().GetOperator(0)->GetUserName().Str());
-    groupId = core->GetOperatorStore().GetOperatorGroup(0)->GetId();
-    operatorId = core->GetOperatorStore().GetOperator(0)->GetId();
+    ASSERT_EQ(1, core->GetModel().GetOperatorStore().GetOperatorCount());
+    EXPECT_EQ("first", core->GetModel().GetOperatorStore().GetOperator(0)->GetUserName().Str());
+    groupId = core->GetModel().GetOperatorStore().GetOperatorGroup(0)->GetId();
+    operatorId = core->GetModel().GetOperatorStore().GetOperator(0)->GetId();
     core->SaveSettings(false);
     ASSERT_TRUE(core->SaveSettings(true));
   }
   EXPECT_FALSE(Exists("jelm.dat"));
   auto core = StartCore();
-  ASSERT_EQ(1, core->GetOperatorStore().GetOperatorGroupCount());
-  ASSERT_EQ(1, core->GetOperatorStore().GetOperatorCount());
-  EXPECT_EQ(groupId, core->GetOperatorStore().GetOperatorGroup(0)->GetId());
-  EXPECT_EQ(groupId, core->GetOperatorStore().GetDefaultOperatorGroupId());
-  EXPECT_EQ(operatorId, core->GetOperatorStore().GetOperator(0)->GetId());
-  EXPECT_EQ("first", core->GetOperatorStore().GetOperator(0)->GetUserName().Str());
-  EXPECT_TRUE(core->GetOperatorStore().GetOperatorGroup(0)->ContainsOperator(operatorId));
+  ASSERT_EQ(1, core->GetModel().GetOperatorStore().GetOperatorGroupCount());
+  ASSERT_EQ(1, core->GetModel().GetOperatorStore().GetOperatorCount());
+  EXPECT_EQ(groupId, core->GetModel().GetOperatorStore().GetOperatorGroup(0)->GetId());
+  EXPECT_EQ(groupId, core->GetModel().GetOperatorStore().GetDefaultOperatorGroupId());
+  EXPECT_EQ(operatorId, core->GetModel().GetOperatorStore().GetOperator(0)->GetId());
+  EXPECT_EQ("first", core->GetModel().GetOperatorStore().GetOperator(0)->GetUserName().Str());
+  EXPECT_TRUE(
+      core->GetModel().GetOperatorStore().GetOperatorGroup(0)->ContainsOperator(operatorId));
 }
 
 // A file of version 1.0 with one operator per rights mask.
@@ -900,8 +903,8 @@ TEST_F(TSettingsFileTest, RightsOfAVersionOneFileAreUpgraded) {
     std::filesystem::remove(File("settings.bak"));
     WriteVersionFile(File("settings.kvd"), c.version, {c.stored});
     auto core = StartCore();
-    ASSERT_LE(1, core->GetOperatorStore().GetOperatorCount());
-    EXPECT_EQ(c.loaded, core->GetOperatorStore().GetOperator(0)->GetRights());
+    ASSERT_LE(1, core->GetModel().GetOperatorStore().GetOperatorCount());
+    EXPECT_EQ(c.loaded, core->GetModel().GetOperatorStore().GetOperator(0)->GetRights());
   }
 }
 
@@ -912,12 +915,14 @@ TEST_F(TSettingsFileTest, ActionListsReportsAndTemplatesComeBackWithTheStoredDef
   {
     auto core = StartCore();
     // The validation made the default list and template, in memory only.
-    ASSERT_EQ(1, core->GetActionListStore().GetActionListCount());
-    EXPECT_EQ("Default list", core->GetActionListStore().GetActionList(0)->GetName().Str());
-    ASSERT_EQ(1, core->GetReportStore().GetReportTemplateCount());
-    EXPECT_EQ("Default template", core->GetReportStore().GetReportTemplate(0)->GetName().Str());
-    firstTemplateId = core->GetReportStore().GetDefaultReportTemplateId();
-    EXPECT_EQ(core->GetReportStore().GetReportTemplate(0)->GetId(), firstTemplateId);
+    ASSERT_EQ(1, core->GetModel().GetActionListStore().GetActionListCount());
+    EXPECT_EQ("Default list",
+              core->GetModel().GetActionListStore().GetActionList(0)->GetName().Str());
+    ASSERT_EQ(1, core->GetModel().GetReportStore().GetReportTemplateCount());
+    EXPECT_EQ("Default template",
+              core->GetModel().GetReportStore().GetReportTemplate(0)->GetName().Str());
+    firstTemplateId = core->GetModel().GetReportStore().GetDefaultReportTemplateId();
+    EXPECT_EQ(core->GetModel().GetReportStore().GetReportTemplate(0)->GetId(), firstTemplateId);
 
     TRefPtr<TAlarmActionList> night = MakeRef<TAlarmActionList>();
     night->SetId(GetIdCounter().NextId());
@@ -927,10 +932,10 @@ TEST_F(TSettingsFileTest, ActionListsReportsAndTemplatesComeBackWithTheStoredDef
     action->SetType(TAlarmAction::kSendSms);
     action->SetPosition(2);
     night->AddAction(action);
-    core->GetActionListStore().AddActionList(night);
+    core->GetModel().GetActionListStore().AddActionList(night);
     nightId = night->GetId();
-    core->GetActionListStore().SetDefaultActionListId(nightId);
-    core->GetReportStore().AddReportTemplate(MakeRef<TReportTemplate>());
+    core->GetModel().GetActionListStore().SetDefaultActionListId(nightId);
+    core->GetModel().GetReportStore().AddReportTemplate(MakeRef<TReportTemplate>());
     TRefPtr<TReport> report = MakeRef<TReport>();
     report->SetName("Weekly");
     report->SetTemplateId(firstTemplateId);
@@ -939,7 +944,7 @@ TEST_F(TSettingsFileTest, ActionListsReportsAndTemplatesComeBackWithTheStoredDef
     input->SetAgentId(77);
     graph->AddInput(input);
     report->AddItem(graph);
-    core->GetReportStore().AddReport(report, true);
+    core->GetModel().GetReportStore().AddReport(report, true);
     reportId = report->GetId();
     core->SaveSettings(false);
     ASSERT_TRUE(core->SaveSettings(true));
@@ -958,16 +963,17 @@ TEST_F(TSettingsFileTest, ActionListsReportsAndTemplatesComeBackWithTheStoredDef
             blocks);
 
   auto core = StartCore();
-  ASSERT_EQ(2, core->GetActionListStore().GetActionListCount());
-  EXPECT_EQ(nightId, core->GetActionListStore().GetDefaultActionListId());
-  EXPECT_EQ(nightId, core->GetActionListStore().GetDefaultActionList()->GetId());
-  ASSERT_EQ(1, core->GetActionListStore().GetDefaultActionList()->GetActionCount());
-  EXPECT_EQ(TAlarmAction::kSendSms,
-            core->GetActionListStore().GetDefaultActionList()->GetActionAt(0)->GetType());
-  ASSERT_EQ(2, core->GetReportStore().GetReportTemplateCount());
-  EXPECT_EQ(firstTemplateId, core->GetReportStore().GetDefaultReportTemplateId());
-  ASSERT_EQ(1, core->GetReportStore().GetReportCount());
-  TRefPtr<TReport> report = core->GetReportStore().FindReport(reportId);
+  ASSERT_EQ(2, core->GetModel().GetActionListStore().GetActionListCount());
+  EXPECT_EQ(nightId, core->GetModel().GetActionListStore().GetDefaultActionListId());
+  EXPECT_EQ(nightId, core->GetModel().GetActionListStore().GetDefaultActionList()->GetId());
+  ASSERT_EQ(1, core->GetModel().GetActionListStore().GetDefaultActionList()->GetActionCount());
+  EXPECT_EQ(
+      TAlarmAction::kSendSms,
+      core->GetModel().GetActionListStore().GetDefaultActionList()->GetActionAt(0)->GetType());
+  ASSERT_EQ(2, core->GetModel().GetReportStore().GetReportTemplateCount());
+  EXPECT_EQ(firstTemplateId, core->GetModel().GetReportStore().GetDefaultReportTemplateId());
+  ASSERT_EQ(1, core->GetModel().GetReportStore().GetReportCount());
+  TRefPtr<TReport> report = core->GetModel().GetReportStore().FindReport(reportId);
   ASSERT_TRUE(report);
   EXPECT_EQ(firstTemplateId, report->GetTemplateId());
   ASSERT_EQ(1, report->GetGraphCount());
@@ -984,13 +990,13 @@ TEST_F(TSettingsFileTest, DependencyTreesComeBackAndLoseTheNodesOfMissingAgents)
     tree->SetTestTime(120);
     for (int i = 0; i < 3; ++i) tree->AddLevel(MakeRef<TDependencyLevel>().Get());
     tree->GetLevel(1)->AddNode(MakeRef<TDependencyNode>(tree->GetId() + 5000, 0, 4000000).Get());
-    core->GetDependencyTreeStore().AddDependencyTree(tree.Get());
+    core->GetModel().GetDependencyTreeStore().AddDependencyTree(tree.Get());
     core->SaveSettings(false);
     ASSERT_TRUE(core->SaveSettings(true));
   }
   auto core = StartCore();
-  ASSERT_EQ(1, core->GetDependencyTreeStore().GetDependencyTreeCount());
-  TRefPtr<TDependencyTree> tree = core->GetDependencyTreeStore().GetDependencyTree(0);
+  ASSERT_EQ(1, core->GetModel().GetDependencyTreeStore().GetDependencyTreeCount());
+  TRefPtr<TDependencyTree> tree = core->GetModel().GetDependencyTreeStore().GetDependencyTree(0);
   EXPECT_EQ("Routers", tree->GetName().Str());
   EXPECT_EQ(120u, tree->GetTestTime());
   ASSERT_EQ(3, tree->GetLevelCount());
@@ -1008,25 +1014,25 @@ TEST_F(TSettingsFileTest, ObjectsAndNetworksComeBackAndAreRepairedAtStart) {
     const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
     network->SetName("Second");
     {
-      TWriteGuard objects(core->GetObjectStore().GetLock());
+      TWriteGuard objects(core->GetModel().GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
-      core->GetObjectStore().AddNetwork(network.Get());
+      core->GetModel().GetObjectStore().AddNetwork(network.Get());
       networkId = network->GetId();
       // References the next start repairs: no network.
-      core->GetObjectStore().GetObject(1)->SetNetworkId(0);
-      core->GetObjectStore().GetObject(2)->SetNetworkId(networkId);
+      core->GetModel().GetObjectStore().GetObject(1)->SetNetworkId(0);
+      core->GetModel().GetObjectStore().GetObject(2)->SetNetworkId(networkId);
     }
     core->SaveSettings(false);
     ASSERT_TRUE(core->SaveSettings(true));
   }
   auto core = StartCore();
   ASSERT_TRUE(ObjectsAre(*core, "host", 4, 3));
-  ASSERT_EQ(2, core->GetObjectStore().GetNetworkCount());
-  EXPECT_EQ("Second", core->GetObjectStore().GetNetwork(1)->GetName().Str());
-  EXPECT_EQ(networkId, core->GetObjectStore().GetNetwork(1)->GetId());
-  EXPECT_EQ(core->GetObjectStore().GetDefaultNetworkId(),
-            core->GetObjectStore().GetObject(1)->GetNetworkId());
-  EXPECT_EQ(networkId, core->GetObjectStore().GetObject(2)->GetNetworkId());
+  ASSERT_EQ(2, core->GetModel().GetObjectStore().GetNetworkCount());
+  EXPECT_EQ("Second", core->GetModel().GetObjectStore().GetNetwork(1)->GetName().Str());
+  EXPECT_EQ(networkId, core->GetModel().GetObjectStore().GetNetwork(1)->GetId());
+  EXPECT_EQ(core->GetModel().GetObjectStore().GetDefaultNetworkId(),
+            core->GetModel().GetObjectStore().GetObject(1)->GetNetworkId());
+  EXPECT_EQ(networkId, core->GetModel().GetObjectStore().GetObject(2)->GetNetworkId());
   // The repairs are not marked: they reach the file with the next change.
   EXPECT_FALSE(core->AreSettingsChanged());
 }
@@ -1057,10 +1063,10 @@ TEST_F(TSettingsFileTest, TheListsAreFreeWhileTheSaveWritesTheDisk) {
     EXPECT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return held; }));
   }
   {
-    TWriteGuard objects(core->GetObjectStore().GetLock());
+    TWriteGuard objects(core->GetModel().GetObjectStore().GetLock());
     lockHad = objects.Lock(100);
     if (lockHad) {
-      core->GetObjectStore().GetObject(0)->SetName("renamed while the save writes");
+      core->GetModel().GetObjectStore().GetObject(0)->SetName("renamed while the save writes");
       core->SaveSettings(false);
     }
   }
@@ -1113,7 +1119,7 @@ TEST_F(TSettingsFileTest, ASmallModelIsWrittenWithTheBytesOfTheStoredFile) {
   {
     auto core = StartCore();
     ASSERT_TRUE(core->GetSettingsFile().WereSettingsLoadedWhole());
-    ASSERT_EQ(5, core->GetObjectStore().GetObjectCount());
+    ASSERT_EQ(5, core->GetModel().GetObjectStore().GetObjectCount());
     ASSERT_EQ(kStoredLastBackup, core->GetProgramSettings().GetLastBackup());
     core->SaveSettings(false);
     ASSERT_TRUE(core->SaveSettings(true));

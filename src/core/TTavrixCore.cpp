@@ -19,6 +19,7 @@
 #include "core/TAutoScanThread.h"
 #include "core/TCoreFactory.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TSemaphoreGuard.h"
 #include "core/TTavrixLogODBC.h"
 #include "core/TTavrixObject.h"
@@ -56,19 +57,20 @@ std::string ReadRootFolder(platform::FileSystem& fileSystem) {
 }  // namespace
 
 TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
-    : m_settingsFile({*this, factory, m_objectStore, m_operatorStore, m_actionListStore,
-                      m_reportStore, m_dependencyTreeStore, m_programSettings, m_initSettings,
+    : m_settingsFile({*this, factory, m_model, m_programSettings, m_initSettings,
                       m_listLocks, m_log, m_scheduler, m_odbcLog, m_syslogClient, m_taskManager,
                       m_bitmapFont}),
       m_factory(factory),
       m_service(service),
       m_rootFolder(ReadRootFolder(factory.GetFileSystem())),
+      m_model(std::make_unique<TModel>(m_listLocks, *this, [this] { SaveSettings(false); })),
       m_testRoad(std::make_unique<TTestRoad>(*this, m_listLocks, m_workingCopies)) {
   // 1. The members of the other subsystems, in member order.
   m_setupGuide = m_factory.CreateSetupGuide(*this);
   m_statisticsDatabase = m_factory.CreateStatisticsDatabase(*this);
   m_tipList = m_factory.CreateTipList(*this);
   m_scheduler = m_factory.CreateScheduler(*this);
+  m_model->SetScheduler(m_scheduler.get());
   m_xmlCommandPort = m_factory.CreateXmlCommandPort(*this);
   m_mibTree = m_factory.CreateMibTree(*this);
   m_bitmapFont = m_factory.CreateBitmapFont(*this);
@@ -212,7 +214,7 @@ void TTavrixCore::GetLogEntries(TXmlSystemLog::TEntryList& list, uint32_t operat
   if (!groups.Lock(kLockTimeoutMs)) return;
   // The ids of the groups whose members include the operator, in list order.
   TPtrArray<uint32_t> ids;
-  m_operatorStore.GetOperatorGroupIdsOfOperator(ids, operatorId);
+  m_model->GetOperatorStore().GetOperatorGroupIdsOfOperator(ids, operatorId);
   std::vector<int32_t> groupIds;
   for (uint32_t id : ids) groupIds.push_back(static_cast<int32_t>(id));
   m_log.CopyRecentEntries(&list, static_cast<int32_t>(operatorId), groupIds, kind);
@@ -473,7 +475,7 @@ bool TTavrixCore::GetObjectsXml(TString& xml, uint32_t operatorGroupId) {
   }
   TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
   if (!objects.Lock(kLockTimeoutMs)) return false;
-  for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
+  for (const TRefPtr<TTavrixObject>& object : m_model->GetObjectStore().GetObjects()) {
     if (operatorGroupId == 0 || object->GetOperatorGroupId() == operatorGroupId) {
       xml += object->GetXml();
     }
@@ -586,7 +588,7 @@ void TTavrixCore::Shutdown() {
   // through its own reference. Then every thread that ends on its own and is still running (a
   // test of a deleted agent, a report, an auto-scan) is waited for: the action thread below
   // must still take the jobs they queue.
-  m_objectStore.ReleaseObjects();
+  m_model->GetObjectStore().ReleaseObjects();
   while (!m_threads.WaitUntilEmpty(kWaitStep)) ReportStopPending(10000);
   // The idle test threads end; one still running a test given up is left to it.
   m_testRoad->GetTestWorkers().Stop();
@@ -606,7 +608,7 @@ void TTavrixCore::Shutdown() {
     m_actionThread.reset();
   }
 
-  m_operatorStore.ClearOperatorLists();
+  m_model->GetOperatorStore().ClearOperatorLists();
 
   m_userModule.reset();
   m_operatorModule.reset();
@@ -666,50 +668,50 @@ void TTavrixCore::ValidateModelAtStart() {
                                    {TListLocks::kObjects, TListLocks::kWrite},
                                    {TListLocks::kDependencyTrees, TListLocks::kWrite}});
     if (locks.Lock(kLockTimeoutMs)) {
-      ValidateGroup();
-      m_objectStore.ValidateNetworks();
+      m_model->ValidateGroup();
+      m_model->GetObjectStore().ValidateNetworks();
     }
   }
   // 9. The statistics of agents that no longer exist go; the series that remain get their
   // restart markers. Nothing else runs yet, so the agents are collected without a lock.
   if (m_statisticsDatabase) {
     TPtrArray<uint32_t> agentIds;
-    for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
+    for (const TRefPtr<TTavrixObject>& object : m_model->GetObjectStore().GetObjects()) {
       for (int i = 0; i < object->GetAgentCount(); ++i) {
         agentIds.Add(object->GetAgent(i)->GetId());
       }
     }
     m_statisticsDatabase->PurgeAgents(agentIds);
   }
-  MarkStatisticsRestart();
+  m_model->MarkStatisticsRestart();
   // 10. Dependency trees, objects: nodes of deleted agents cleared, each agent in one tree.
   {
     TListLocks locks(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kWrite},
                                    {TListLocks::kObjects, TListLocks::kWrite}});
-    if (locks.Lock(kLockTimeoutMs)) ValidateDependencyTrees();
+    if (locks.Lock(kLockTimeoutMs)) m_model->ValidateDependencyTrees();
   }
   // 11. Action lists, objects: a default list, and objects and agents naming existing lists.
   {
     TListLocks locks(m_listLocks, {{TListLocks::kActionLists, TListLocks::kWrite},
                                    {TListLocks::kObjects, TListLocks::kWrite}});
     if (locks.Lock(kLockTimeoutMs)) {
-      ValidateAlarmActions();
+      m_model->ValidateAlarmActions();
     }
   }
   // 12. Scheduler, operator groups, operators, objects (taken by the step itself): agents that
   // scheduled events test are left to the scheduler.
-  ValidateScheduledTests();
+  m_model->ValidateScheduledTests();
   // 13. Reports: a default template, and reports naming existing templates (the step takes
   // the objects lock as a reader itself).
   {
     TListLocks reports(m_listLocks, {{TListLocks::kReports, TListLocks::kWrite}});
-    if (reports.Lock(kLockTimeoutMs)) ValidateReportTemplates();
+    if (reports.Lock(kLockTimeoutMs)) m_model->ValidateReportTemplates();
   }
   // 14. Operators: the rights of a file of version 1.0.
   {
     TListLocks operators(m_listLocks, {{TListLocks::kOperators, TListLocks::kWrite}});
     if (operators.Lock(kLockTimeoutMs)) {
-      m_operatorStore.UpgradeOperatorRights(m_settingsFile.GetVersion());
+      m_model->GetOperatorStore().UpgradeOperatorRights(m_settingsFile.GetVersion());
     }
   }
 }

@@ -1,10 +1,10 @@
 // The central manager: the one object that owns everything that lives as long as the server
-// runs (the model stores, the setting values, the locks, the log, the subsystems' long-lived
+// runs (the model, the setting values, the locks, the log, the subsystems' long-lived
 // parts and the threads it runs). The service host creates it, starts it and shuts it down.
 // Code above the core never holds it: agents and object records reach it through
 // IAgentContext, the other libraries through their role contexts (GetActionContext,
-// GetStatisticsContext, GetClientContext). The flags are atomic; the stores and the setting
-// values guard themselves.
+// GetStatisticsContext, GetClientContext). The flags are atomic; the model's stores and the
+// setting values guard themselves.
 #pragma once
 
 #include <atomic>
@@ -40,7 +40,6 @@
 #include "core/ITipList.h"
 #include "core/IUserModule.h"
 #include "core/IXmlCommandPort.h"
-#include "core/TActionListStore.h"
 #include "core/TAlarmRoad.h"
 #include "core/TAutoScan.h"
 #include "core/TCLCmd.h"
@@ -49,21 +48,17 @@
 #include "core/TCorePageContext.h"
 #include "core/TCoreStatisticsContext.h"
 #include "core/TDependencyTree.h"
-#include "core/TDependencyTreeStore.h"
 #include "core/TInitSettings.h"
 #include "core/TListLocks.h"
 #include "core/TLogFanOut.h"
 #include "core/TNetwork.h"
 #include "core/TNotificationInput.h"
 #include "core/TObjectImport.h"
-#include "core/TObjectStore.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
 #include "core/TProgramSettings.h"
-#include "core/TOperatorStore.h"
 #include "core/TReportRunList.h"
 #include "core/TReportRunSettings.h"
-#include "core/TReportStore.h"
 #include "core/TReportRuns.h"
 #include "core/TSettingsFile.h"
 #include "core/TTavrixObject.h"
@@ -91,6 +86,7 @@ namespace ov {
 
 class TCoreFactory;
 class TDependencyTree;
+class TModel;
 class TTavrixObject;
 class TTavrixLogODBC;
 class TTavrixSyslogClient;
@@ -232,30 +228,9 @@ class TTavrixCore : public IAgentContext {
   // request and one system message with the outcome; nothing at all otherwise.
   void CheckVersionAtStart(bool settingsLoaded);
 
-  // ---- Action lists (TActionListStore), reports and report templates (TReportStore); what
-  // changes other lists too (TTavrixCoreActions.cpp, TTavrixCoreReports.cpp) ----
-  // The caller holds the action-lists lock (action lists) or the reports lock (reports and
-  // templates): as a reader to find, as a writer to add or delete.
-  TActionListStore& GetActionListStore() { return m_actionListStore; }
-  const TActionListStore& GetActionListStore() const { return m_actionListStore; }
-  // Logs "Action list %s deleted", removes the list and repairs the references to it
-  // (ValidateAlarmActions). Caller: action-lists and objects locks as a writer.
-  void DeleteActionList(uint32_t id);
-
-  TReportStore& GetReportStore() { return m_reportStore; }
-  const TReportStore& GetReportStore() const { return m_reportStore; }
-  // Removes the template, then runs ValidateReportTemplates (a default template exists again,
-  // reports of a missing template get the default). Caller: reports lock as a writer.
-  void DeleteReportTemplate(uint32_t id);
-
-  // Repairs after start-up and deletes: a default action list exists; objects and agents name
-  // only existing lists (an object without one gets GetDefaultActionList's). Caller: action-lists and objects locks as a writer; takes each
-  // object's own lock (writer, 9000 ms; an object whose lock is not had is left as it is).
-  void ValidateAlarmActions();
-  // A default report template exists; reports name an existing template (the default one, or
-  // the first when the default is gone); graph inputs carry their agent's object id. Caller: reports lock as a writer; takes the objects lock as a
-  // reader (9000 ms) for the inputs.
-  void ValidateReportTemplates();
+  // ---- The model (TModel): the five stores and the operations over several of them ----
+  TModel& GetModel() { return *m_model; }
+  const TModel& GetModel() const { return *m_model; }
 
   // The user-visible texts (resource.lng in the root folder, language "ENG"); read-only once
   // the manager is built.
@@ -325,47 +300,6 @@ class TTavrixCore : public IAgentContext {
   bool GetWebTemplateText(const char* name, TString& text);
   void RenderTemplate(const TString& text, const TTemplateParams& params, TString& output);
 
-  // ---- Operators and operator groups (TOperatorStore; TTavrixCoreOperators.cpp) ----
-  // The two lists and the default group id, with the operations on those alone.
-  TOperatorStore& GetOperatorStore() { return m_operatorStore; }
-  // REQUIRES: the operators and the operator-groups lock held as a writer, the objects and
-  // dependency-trees locks not held. Removes the operator from the list, from every group and
-  // from the scheduler's schedules and events, then validates the groups.
-  void DeleteOperator(uint32_t id);
-  // REQUIRES: the operator-groups lock held as a writer, the objects and dependency-trees
-  // locks not held. Removes the group, clears it from the scheduler's events and validates
-  // the groups (a new default group and administrator when the default group went).
-  void DeleteOperatorGroup(uint32_t id);
-  // REQUIRES: the operator-groups lock held as a writer, the operators lock not held.
-  // Creates the group "Admin" with the default administrator (login and password from
-  // jelm.dat, else "Admin" and the init.cfg setting admin_password) and makes it the default
-  // group. Takes the operators lock (writer, 9000 ms); nothing happens without it.
-  void CreateDefaultAdministrator();
-  // REQUIRES: the operator-groups and objects locks held as a writer, the dependency-trees
-  // lock held, the operators lock not held (start-up). Makes sure the default group exists
-  // and that every object names an existing group.
-  void ValidateGroup();
-  // ---- Access questions of the web server; each takes its own locks (readers, 9000 ms
-  // each, one after the other: objects, operators, operator groups) and answers false when
-  // one is not had. REQUIRES: the caller holds none of those locks.
-  // True when a group that holds the operator with this login is the group of the agent's
-  // object.
-  bool UserMayAccessAgent(uint32_t agentId, const char* login);
-  // True when the operator with this login and the operator with the id are members of one
-  // group; false when either is missing.
-  bool OperatorsShareGroup(const char* login, uint32_t operatorId);
-  // Appends (referenced) every agent of every object whose group holds the operator, objects
-  // in list order; an object whose own lock is not had within 9000 ms is left out. False when
-  // a list lock is not had or the operator does not exist.
-  bool GetAgentsOfOperator(const char* login, TPtrArray<TRefPtr<TTavrixPlugin>>& agents);
-  // Appends (referenced) the operator with this login, then, for every group that holds it,
-  // every other member of that group (once per shared group). False when a list lock is not
-  // had or the operator does not exist.
-  bool GetOperatorsSharingGroups(const char* login, TPtrArray<TRefPtr<TOperator>>& operators);
-
-  // The file whose keys "user" and "pass" name the first administrator.
-  static constexpr const char* kFirstAdminFile = "jelm.dat";
-
   // ---- Clock, tick, the test road and administration ----
   // The clock of the tick, the tests, the dependency threads and the system log's time stamps
   // and flushes (tests hand in a fake one).
@@ -418,8 +352,6 @@ class TTavrixCore : public IAgentContext {
   }
   static constexpr const char* kLockedText =
       "This function is currently locked by another user. Try again in a few moments";
-  // The agent's owning object; null for an agent outside the model (probes, tests).
-  static TRefPtr<TTavrixObject> OwningObject(const TTavrixPlugin& agent);
 
  public:
 
@@ -455,51 +387,14 @@ class TTavrixCore : public IAgentContext {
   bool SaveSettings(bool now) { return m_settingsFile.Save(now); }
   bool AreSettingsChanged() const { return m_settingsFile.IsChanged(); }
 
-  // ---- Dependency trees (TDependencyTreeStore, TTavrixCoreTrees.cpp) ----
-  // The tree list is guarded by the store's lock: the caller holds it (reading to find,
-  // writing to add or delete).
-  TDependencyTreeStore& GetDependencyTreeStore() { return m_dependencyTreeStore; }
-  const TDependencyTreeStore& GetDependencyTreeStore() const { return m_dependencyTreeStore; }
-  // The trees lock and the objects lock held for writing. Clears the in-tree flag of every
-  // agent of the tree (also of one that another tree holds too), logs "Dependency tree %s
-  // deleted", asks the tree's thread to end and removes the tree. Nothing when no tree has
-  // the id.
-  void DeleteDependencyTree(uint32_t id);
-  // The trees lock and the objects lock held for writing. A node whose agent no longer exists
-  // gets agent id 0; every other node's agent is marked as tested by a tree and the node
-  // learns its object; an agent held by several trees stays only in the first of them in
-  // list order ("Removed duplicate agent in dependency tree %s" for each tree it leaves).
-  void ValidateDependencyTrees();
-  // Takes the scheduler, operator-groups, operators and objects locks (writers, 9000 ms each,
-  // nothing when one is not had): the scheduler drops ids of records that no longer exist,
-  // and the agent named by every scheduled agent-test event is left to the scheduler.
-  void ValidateScheduledTests();
-
   // ---- Networks, objects and agents (TTavrixCoreObjects.cpp) ----
-  // The networks, the objects and the default network id live in the object store, guarded
-  // by the objects lock; what follows here changes other lists too.
-  TObjectStore& GetObjectStore() { return m_objectStore; }
-  const TObjectStore& GetObjectStore() const { return m_objectStore; }
-  // The network of that id, or null (the store's). REQUIRES: the caller holds the objects
-  // lock or the object's own.
-  TRefPtr<TNetwork> FindNetwork(uint32_t id) const override {
-    return m_objectStore.FindNetwork(id);
-  }
-  // Deletes the object with its agents and every reference to them (caller: objects lock as
-  // a writer). Logs "Object %s deleted".
-  void RemoveObject(uint32_t id);
-  // Deletes one agent of the object and its references: its nodes in the dependency trees and
-  // its report inputs. Takes the dependency-trees, objects and reports locks (writers) and the
-  // object's own lock, 9000 ms each; a lock not had is logged and removes nothing. False when
-  // nothing was removed. REQUIRES: the caller holds none of the list locks.
-  bool RemoveAgent(uint32_t objectId, uint32_t agentId);
+  // The network of that id, or null (the object store's). REQUIRES: the caller holds the
+  // objects lock or the object's own.
+  TRefPtr<TNetwork> FindNetwork(uint32_t id) const override;
   // An agent message about the object (agent null: about the object itself); the network name
   // is looked up under the objects lock (reader, 9000 ms) before the log semaphore is taken.
   // REQUIRES: the caller does not hold the objects lock as a writer.
   void LogAgentMessage(TTavrixObject* object, TTavrixPlugin* agent, const TString& text) override;
-  // Start-up: the stored statistics series get the gap, stop and start markers of a restart.
-  // Takes the objects lock and each object's lock (readers, 9000 ms) itself.
-  void MarkStatisticsRestart();
 
   // The version the start message names, and the number of the start message in the
   // language texts.
@@ -572,14 +467,15 @@ class TTavrixCore : public IAgentContext {
   // The seven list locks, ranked in the global order with the log semaphore; taken through
   // TListLocks only.
   TListLocks::TSet m_listLocks{m_log.GetSemaphore()};
+  // The stores and the operations over several of them, over m_listLocks; before every part
+  // that reaches into them (the alarm road, the report runs, the import, the scans), so it
+  // goes after them. Made in the constructor, where TModel is complete.
+  std::unique_ptr<TModel> m_model;
   // The alarm road; it keeps references to the lock set and the factory only.
   TAlarmRoad m_alarmRoad{*this, m_listLocks, m_factory};
   std::atomic<bool> m_running{true};
   std::unique_ptr<IActionThread> m_actionThread;
   std::atomic<int32_t> m_previousStartOffset{0};
-  // ---- Action lists, reports and report templates: after m_listLocks, whose locks they use ----
-  TActionListStore m_actionListStore{m_listLocks};
-  TReportStore m_reportStore{m_listLocks};
   int64_t m_startTime = 0;
   std::unique_ptr<IHttpServer> m_webServer;
   // Guards m_webServer between its creation and deletion and the calls of self-ending threads.
@@ -590,25 +486,6 @@ class TTavrixCore : public IAgentContext {
   std::unique_ptr<ITaskManager> m_taskManager;
   std::unique_ptr<ISnmpManager> m_snmpManager;
   std::unique_ptr<IPerfDataReader> m_perfDataReader;
-  TDependencyTreeStore m_dependencyTreeStore{m_listLocks};
-
-  // ---- Operators and operator groups (TTavrixCoreOperators.cpp) ----
-  // The two steps of ValidateGroup: the default group (with the operators lock taken unless
-  // the caller holds it), then every object's group and dependency-tree flags (objects lock
-  // held as a writer, dependency-trees lock held).
-  void EnsureDefaultOperatorGroup(bool operatorsLockHeld);
-  void RepairObjectGroups();
-  // After a delete: both steps, taking the objects and dependency-trees locks (9000 ms) for
-  // the second.
-  void ValidateGroupAfterDelete(bool operatorsLockHeld);
-  void CreateDefaultAdministratorWith(bool operatorsLockHeld);
-  // The operators, the groups and the default group id; a change it makes under its own
-  // locks marks the settings.
-  TOperatorStore m_operatorStore{m_listLocks, [this] { SaveSettings(false); }};
-
-  // ---- Networks and objects (TTavrixCoreObjects.cpp) ----
-  // Guarded by the objects lock; objects added without a context get the manager.
-  TObjectStore m_objectStore{m_listLocks, *this};
 
   std::function<void(const TString&, uint32_t)> m_logObserver;
   std::mutex m_logOnceMutex;  // m_loggedOnce

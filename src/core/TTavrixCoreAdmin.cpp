@@ -10,6 +10,7 @@
 #include "core/TDependencyTree.h"
 #include "core/TListLocks.h"
 #include "core/TMailRecipient.h"
+#include "core/TModel.h"
 #include "core/TOperator.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
@@ -66,8 +67,8 @@ void TTavrixCore::MailSystemAdministrators(const TString& subject, const TString
   {
     TListLocks operators(m_listLocks, {{TListLocks::kOperators, TListLocks::kRead}});
     operators.Lock(TReadWriteLock::kInfinite);
-    for (int i = 0; i < m_operatorStore.GetOperatorCount(); ++i) {
-      const TOperator* op = m_operatorStore.GetOperator(i);
+    for (int i = 0; i < m_model->GetOperatorStore().GetOperatorCount(); ++i) {
+      const TOperator* op = m_model->GetOperatorStore().GetOperator(i);
       if ((op->GetRights() & TOperator::kRightSysadmin) == 0) continue;
       TMailRecipient recipient;
       recipient.SetName(op->GetUserName());
@@ -111,13 +112,13 @@ void TTavrixCore::ServiceProviderReport() {
                                    {TListLocks::kObjects, TListLocks::kRead},
                                    {TListLocks::kReports, TListLocks::kRead}});
     lists.Lock(TReadWriteLock::kInfinite);
-    objectCount = m_objectStore.GetObjectCount();
+    objectCount = m_model->GetObjectStore().GetObjectCount();
     for (int i = 0; i < objectCount; ++i) {
-      TTavrixObject* object = m_objectStore.GetObject(i);
+      TTavrixObject* object = m_model->GetObjectStore().GetObject(i);
       TReadGuard own(object->GetLock());
       if (own.Lock(kLockTimeoutMs)) agentCount += object->GetAgentCount();
     }
-    operatorCount = m_operatorStore.GetOperatorCount();
+    operatorCount = m_model->GetOperatorStore().GetOperatorCount();
   }
   const uint32_t bytesPerHour =
       m_statisticsDatabase ? m_statisticsDatabase->GetBytesPerHour() : 0;

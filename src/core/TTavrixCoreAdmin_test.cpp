@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TOperator.h"
 #include "core/TTavrixCore.h"
 #include "core/TTestRoad.h"
@@ -78,7 +79,7 @@ TEST_F(TTavrixCoreAdminTest, WeeklyReportNeedsTheSwitchAndARecipient) {
 
 TEST_F(TTavrixCoreAdminTest, MailGoesToEverySystemAdministrator) {
   {
-    TWriteGuard operators(m_core->GetOperatorStore().GetOperatorLock());
+    TWriteGuard operators(m_core->GetModel().GetOperatorStore().GetOperatorLock());
     ASSERT_TRUE(operators.Lock(0));
     static const struct {
       const char* name;
@@ -94,7 +95,7 @@ TEST_F(TTavrixCoreAdminTest, MailGoesToEverySystemAdministrator) {
       op->SetUserName(o.name);
       op->SetRights(o.rights);
       op->SetEmail(o.email);
-      ASSERT_TRUE(m_core->GetOperatorStore().AddOperator(op.Get()));
+      ASSERT_TRUE(m_core->GetModel().GetOperatorStore().AddOperator(op.Get()));
     }
   }
   m_core->MailSystemAdministrators("Orvanta - Low disk space alert", "disk");

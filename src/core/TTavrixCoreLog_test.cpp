@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/TCoreFactory.h"
+#include "core/TModel.h"
 #include "core/TOperatorGroup.h"
 #include "core/TTavrixCore.h"
 #include "platform/ChildProcess.h"
@@ -217,7 +218,7 @@ TEST_F(TTavrixCoreLogTest, RecentEntriesOfTheOperatorsGroups) {
     TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
     group->SetId(id);
     if (id != 6) group->AddOperatorId(17);
-    core->GetOperatorStore().AddLoadedOperatorGroup(group.Get());
+    core->GetModel().GetOperatorStore().AddLoadedOperatorGroup(group.Get());
   }
   core->LogSystemMessage("group 0", 0);
   core->LogSystemMessage("group 5", 5);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"
@@ -46,48 +47,48 @@ class TTavrixCoreObjectsTest : public ::testing::Test {
     object->SetDestination(TString(name) + ".example");
     object->SetOperatorGroupId(group);
     {
-      TWriteGuard objects(Core().GetObjectStore().GetLock());
+      TWriteGuard objects(Core().GetModel().GetObjectStore().GetLock());
       EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      EXPECT_TRUE(Core().GetObjectStore().AddNewObject(object.Get()));
+      EXPECT_TRUE(Core().GetModel().GetObjectStore().AddNewObject(object.Get()));
     }
     for (const char* agentName : agents) {
       TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
       agent->SetName(agentName);
-      EXPECT_TRUE(Core().GetObjectStore().TestObject(object.Get(), agent.Get()));
+      EXPECT_TRUE(Core().GetModel().GetObjectStore().TestObject(object.Get(), agent.Get()));
     }
     return object;
   }
 
   void RemoveObject(uint32_t id) {
-    TWriteGuard objects(Core().GetObjectStore().GetLock());
+    TWriteGuard objects(Core().GetModel().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().RemoveObject(id);
+    Core().GetModel().RemoveObject(id);
   }
 
   bool RemoveAgent(uint32_t objectId, uint32_t agentId) {
-    return Core().RemoveAgent(objectId, agentId);
+    return Core().GetModel().RemoveAgent(objectId, agentId);
   }
 
   TRefPtr<TTavrixPlugin> FindPlugin(uint32_t agentId) {
-    TReadGuard objects(Core().GetObjectStore().GetLock());
+    TReadGuard objects(Core().GetModel().GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    return Core().GetObjectStore().FindPlugin(agentId);
+    return Core().GetModel().GetObjectStore().FindPlugin(agentId);
   }
 
   // A report with one graph whose inputs show the agents.
   void AddReportOf(std::initializer_list<uint32_t> agentIds) {
     TRefPtr<TReport> report = MakeReportOfAgents(agentIds);
-    TWriteGuard reports(Core().GetReportStore().GetLock());
+    TWriteGuard reports(Core().GetModel().GetReportStore().GetLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().GetReportStore().AddReport(report, true);
+    Core().GetModel().GetReportStore().AddReport(report, true);
   }
 
   // The number of reports with a graph input of the agent.
   int ReportsUsing(uint32_t agentId) {
-    TReadGuard reports(Core().GetReportStore().GetLock());
+    TReadGuard reports(Core().GetModel().GetReportStore().GetLock());
     EXPECT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
     TPtrArray<TRefPtr<TReport>> found;
-    Core().GetReportStore().GetReportsUsingAgent(agentId, found);
+    Core().GetModel().GetReportStore().GetReportsUsingAgent(agentId, found);
     return found.GetCount();
   }
 
@@ -98,12 +99,12 @@ class TTavrixCoreObjectsTest : public ::testing::Test {
 
 TEST_F(TTavrixCoreObjectsTest, FoundObjectOutlivesItsRemoval) {
   const uint32_t id = AddObject("gone", {"ping"})->GetId();
-  const TRefPtr<TTavrixObject> found = Core().GetObjectStore().FindObjectByName("gone");
+  const TRefPtr<TTavrixObject> found = Core().GetModel().GetObjectStore().FindObjectByName("gone");
   ASSERT_TRUE(found);
   RemoveObject(id);
   EXPECT_EQ(found->GetName(), "gone");
   EXPECT_EQ(found->GetRefCount(), 1);
-  EXPECT_EQ(Core().GetObjectStore().FindObjectByName("gone"), nullptr);
+  EXPECT_EQ(Core().GetModel().GetObjectStore().FindObjectByName("gone"), nullptr);
 }
 
 TEST_F(TTavrixCoreObjectsTest, TestObjectAddsTheAgentWithANewIdAndAStaggeredFirstTest) {
@@ -113,7 +114,7 @@ TEST_F(TTavrixCoreObjectsTest, TestObjectAddsTheAgentWithANewIdAndAStaggeredFirs
   const uint32_t before = GetIdCounter().GetCurrent();
   const int64_t now = Now();
   m_model.Recorder().Clear();
-  ASSERT_TRUE(Core().GetObjectStore().TestObject(object.Get(), agent.Get()));
+  ASSERT_TRUE(Core().GetModel().GetObjectStore().TestObject(object.Get(), agent.Get()));
   EXPECT_GT(agent->GetId(), before);
   EXPECT_EQ(agent->GetOwner(), object.Get());
   ASSERT_EQ(object->GetAgentCount(), 1);
@@ -149,10 +150,10 @@ TEST_F(TTavrixCoreObjectsTest, RemoveObjectTakesItsAgentsAndTellsTheScheduler) {
   EXPECT_EQ(ReportsUsing(agentId), 0);
   EXPECT_EQ(ReportsUsing(otherId), 0);
   EXPECT_EQ(ReportsUsing(keptId), 1);
-  TReadGuard objects(Core().GetObjectStore().GetLock());
+  TReadGuard objects(Core().GetModel().GetObjectStore().GetLock());
   ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-  EXPECT_EQ(Core().GetObjectStore().GetObjectCount(), 1);
-  EXPECT_EQ(Core().GetObjectStore().GetObject(0), keep.Get());
+  EXPECT_EQ(Core().GetModel().GetObjectStore().GetObjectCount(), 1);
+  EXPECT_EQ(Core().GetModel().GetObjectStore().GetObject(0), keep.Get());
 }
 
 TEST_F(TTavrixCoreObjectsTest, RemoveObjectWhileItsLockIsHeldStillTakesItOffTheList) {
@@ -166,9 +167,9 @@ TEST_F(TTavrixCoreObjectsTest, RemoveObjectWhileItsLockIsHeldStillTakesItOffTheL
   EXPECT_EQ(gone->GetAgentCount(), 2);  // the agents stay on the object and in the reports
   EXPECT_EQ(ReportsUsing(gone->GetAgent(0)->GetId()), 1);
   EXPECT_EQ(SchedulerCalls(), Calls{"scheduler: remove deleted objects"});
-  TReadGuard objects(Core().GetObjectStore().GetLock());
+  TReadGuard objects(Core().GetModel().GetObjectStore().GetLock());
   ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-  EXPECT_EQ(Core().GetObjectStore().GetObjectCount(), 0);
+  EXPECT_EQ(Core().GetModel().GetObjectStore().GetObjectCount(), 0);
 }
 
 TEST_F(TTavrixCoreObjectsTest, RemoveAgentTakesOneAgent) {
@@ -253,13 +254,13 @@ TEST_F(TTavrixCoreObjectsTest, StatisticsRestartMarksTheStoredSeries) {
   old->GetStatusCollection()->StoreValue(1000, 1.0f);
   old->GetTestTimeCollection()->StoreValue(500, 0.2f);
   {
-    TWriteGuard objects(Core().GetObjectStore().GetLock());
+    TWriteGuard objects(Core().GetModel().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().GetObjectStore().AddLoadedObject(object.Get());
+    Core().GetModel().GetObjectStore().AddLoadedObject(object.Get());
   }
   m_model.Recorder().Clear();
   const int64_t before = Now();
-  Core().MarkStatisticsRestart();
+  Core().GetModel().MarkStatisticsRestart();
   const int64_t after = Now();
 
   const std::string o = "series " + std::to_string(old->GetId());
@@ -287,9 +288,9 @@ TEST_F(TTavrixCoreObjectsTest, AgentMessageNamesTheObjectsNetwork) {
   const TRefPtr<TNetwork> network = MakeRef<TNetwork>();
   network->SetName("Branch office");
   {
-    TWriteGuard objects(Core().GetObjectStore().GetLock());
+    TWriteGuard objects(Core().GetModel().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().GetObjectStore().AddNetwork(network.Get());
+    Core().GetModel().GetObjectStore().AddNetwork(network.Get());
   }
   object->SetNetworkId(network->GetId());
   object->SetOperatorGroupId(6);
@@ -310,8 +311,8 @@ TEST_F(TTavrixCoreObjectsTest, ShutdownEmptiesTheLists) {
   const TRefPtr<TTavrixObject> object = AddObject("host", {"a", "b"});
   const TRefPtr<TTavrixPlugin> agent(object->GetAgent(0));
   Core().Shutdown();
-  EXPECT_EQ(Core().GetObjectStore().GetObjectCount(), 0);
-  EXPECT_EQ(Core().GetObjectStore().GetNetworkCount(), 0);
+  EXPECT_EQ(Core().GetModel().GetObjectStore().GetObjectCount(), 0);
+  EXPECT_EQ(Core().GetModel().GetObjectStore().GetNetworkCount(), 0);
   EXPECT_EQ(object->GetAgentCount(), 0);
   EXPECT_EQ(object->GetRefCount(), 2);  // the test's holder and the held agent's owner link
   EXPECT_EQ(agent->GetRefCount(), 1);
@@ -329,7 +330,7 @@ TEST_F(TTavrixCoreObjectsTest, ConcurrentLookupsRemovalAndXml) {
     objects.push_back(AddObject(name.c_str(), {}));
     for (int a = 0; a < kAgents; ++a) {
       TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
-      ASSERT_TRUE(Core().GetObjectStore().TestObject(objects.back().Get(), agent.Get()));
+      ASSERT_TRUE(Core().GetModel().GetObjectStore().TestObject(objects.back().Get(), agent.Get()));
       agentIds.push_back(agent->GetId());
     }
   }
@@ -359,8 +360,8 @@ TEST_F(TTavrixCoreObjectsTest, ConcurrentLookupsRemovalAndXml) {
   threads.emplace_back([&] {
     while (nextPass()) {
       for (int i = 0; i < kObjects; ++i) {
-        const TRefPtr<TTavrixObject> object =
-            Core().GetObjectStore().FindObjectByName(("obj" + std::to_string(i)).c_str());
+        const TRefPtr<TTavrixObject> object = Core().GetModel().GetObjectStore().FindObjectByName(
+            ("obj" + std::to_string(i)).c_str());
         if (object) (void)object->GetDestination();
       }
       ++passes[1];
@@ -376,7 +377,7 @@ TEST_F(TTavrixCoreObjectsTest, ConcurrentLookupsRemovalAndXml) {
   threads.emplace_back([&] {
     while (nextPass()) {
       TPtrArray<TString> addresses;
-      Core().GetObjectStore().GetObjectAddresses(addresses);
+      Core().GetModel().GetObjectStore().GetObjectAddresses(addresses);
       ++passes[3];
     }
   });
@@ -388,11 +389,11 @@ TEST_F(TTavrixCoreObjectsTest, ConcurrentLookupsRemovalAndXml) {
   }
   for (int i = 0; i < kObjects; ++i) {
     changing = true;
-    TReadGuard list(Core().GetObjectStore().GetLock());
+    TReadGuard list(Core().GetModel().GetObjectStore().GetLock());
     ASSERT_TRUE(list.Lock(TTavrixCore::kLockTimeoutMs));
     TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
-    EXPECT_TRUE(
-        Core().GetObjectStore().TestObject(objects[static_cast<size_t>(i)].Get(), agent.Get()));
+    EXPECT_TRUE(Core().GetModel().GetObjectStore().TestObject(objects[static_cast<size_t>(i)].Get(),
+                                                              agent.Get()));
     list.Unlock();
     changing = false;
   }

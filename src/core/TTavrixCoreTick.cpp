@@ -30,11 +30,11 @@ void TTavrixCore::Tick() {
       {
         TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
         if (objects.Lock(kLockTimeoutMs)) {
-          for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
+          for (const TRefPtr<TTavrixObject>& object : m_model->GetObjectStore().GetObjects()) {
             all.Add(object);
             // Only an existing inactive network keeps its objects out; an object whose
             // network is missing is tested.
-            const TRefPtr<TNetwork> network = m_objectStore.FindNetwork(object->GetNetworkId());
+            const TRefPtr<TNetwork> network = m_model->GetObjectStore().FindNetwork(object->GetNetworkId());
             if (network && !network->IsActive()) continue;
             toTest.Add(object);
           }
@@ -57,12 +57,6 @@ void TTavrixCore::Tick() {
 }
 
 // ---- The alarm road's entry after a regular test ----
-
-TRefPtr<TTavrixObject> TTavrixCore::OwningObject(const TTavrixPlugin& agent) {
-  // An agent knows its owner only as IAgentOwner; in the model every owner is an object, and
-  // a probe's owner (auto-scan, tests) is none.
-  return TRefPtr<TTavrixObject>(dynamic_cast<TTavrixObject*>(agent.GetOwner()));
-}
 
 void TTavrixCore::AgentStateChanged(TTavrixPlugin& agent, uint32_t previousStatus) {
   const TRefPtr<TTavrixPlugin> hold(&agent);

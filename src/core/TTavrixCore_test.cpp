@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/TCoreFactory.h"
+#include "core/TModel.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
 #include "testing/TCallRecorder.h"
@@ -372,16 +373,21 @@ TEST_F(TTavrixCoreTest, ShutdownWaitsForEveryLockHolder) {
                                        "scheduler", "reports", "log semaphore", "dependency trees"};
   const LockOf kLocks[] = {
       writer([](TTavrixCore& core) -> TReadWriteLock& {
-        return core.GetOperatorStore().GetOperatorLock();
+        return core.GetModel().GetOperatorStore().GetOperatorLock();
       }),
       writer([](TTavrixCore& core) -> TReadWriteLock& {
-        return core.GetOperatorStore().GetOperatorGroupLock();
+        return core.GetModel().GetOperatorStore().GetOperatorGroupLock();
       }),
-      writer(
-          [](TTavrixCore& core) -> TReadWriteLock& { return core.GetActionListStore().GetLock(); }),
-      writer([](TTavrixCore& core) -> TReadWriteLock& { return core.GetObjectStore().GetLock(); }),
+      writer([](TTavrixCore& core) -> TReadWriteLock& {
+        return core.GetModel().GetActionListStore().GetLock();
+      }),
+      writer([](TTavrixCore& core) -> TReadWriteLock& {
+        return core.GetModel().GetObjectStore().GetLock();
+      }),
       writer(&TTavrixCore::GetSchedulerLock),
-      writer([](TTavrixCore& core) -> TReadWriteLock& { return core.GetReportStore().GetLock(); }),
+      writer([](TTavrixCore& core) -> TReadWriteLock& {
+        return core.GetModel().GetReportStore().GetLock();
+      }),
       [](TTavrixCore& core, std::function<void()> whileHeld) {
         core.GetLogSemaphore().Acquire();
         whileHeld();
@@ -447,7 +453,7 @@ TEST_F(TTavrixCoreTest, ObjectsXmlFailsWhenTheObjectsStayLocked) {
   std::atomic<bool> held{false};
   std::atomic<bool> done{false};
   std::thread writer([&] {
-    TWriteGuard objects(core->GetObjectStore().GetLock());
+    TWriteGuard objects(core->GetModel().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(TReadWriteLock::kInfinite));
     held = true;
     while (!done) std::this_thread::sleep_for(milliseconds(1));

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TPropertyPageList.h"
 #include "core/TTavrixCore.h"
@@ -350,9 +351,9 @@ TEST_F(TTavrixPluginFormTest, OwnerObjectAndItsNetwork) {
     TRefPtr<TNetwork> network = MakeRef<TNetwork>();
     network->SetActive(c.networkActive);
     {
-      TWriteGuard objects(m_core->GetObjectStore().GetLock());
+      TWriteGuard objects(m_core->GetModel().GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      ASSERT_TRUE(m_core->GetObjectStore().AddNetwork(network.Get()));
+      ASSERT_TRUE(m_core->GetModel().GetObjectStore().AddNetwork(network.Get()));
     }
     TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
     object->SetName("Mail <server>");
@@ -370,7 +371,7 @@ TEST_F(TTavrixPluginFormTest, OwnerObjectAndItsNetwork) {
     agent.SetStatusSince(static_cast<uint32_t>(kNow - 3600));
     TPropertyRecord values;
     {
-      TReadGuard objects(m_core->GetObjectStore().GetLock());
+      TReadGuard objects(m_core->GetModel().GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
       agent.FillTemplateValues(values);
     }

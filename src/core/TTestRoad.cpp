@@ -13,6 +13,7 @@
 #include "core/TDependencyThread.h"
 #include "core/TDependencyTree.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
@@ -236,7 +237,7 @@ void TTestRoad::TestAgentIfDue(TTavrixPlugin& agent, bool inTestPass, int64_t no
 bool TTestRoad::TriggerAgentTest(uint32_t objectId, uint32_t agentId) {
   TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
   if (!objects.Lock(TTavrixCore::kLockTimeoutMs)) return false;
-  TTavrixObject* object = m_core.GetObjectStore().FindObject(objectId);
+  TTavrixObject* object = m_core.GetModel().GetObjectStore().FindObject(objectId);
   if (object == nullptr) return false;
   TRefPtr<TTavrixPlugin> agent;
   {
@@ -261,9 +262,9 @@ void TTestRoad::StartDependencyThreads() {
   ReapEndedThreads(false);
   TListLocks trees(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
   if (!trees.Lock(TTavrixCore::kLockTimeoutMs)) return;
-  for (int i = 0; i < m_core.GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
+  for (int i = 0; i < m_core.GetModel().GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
     if (!m_core.IsRunning()) return;
-    const TRefPtr<TDependencyTree> tree = m_core.GetDependencyTreeStore().GetDependencyTree(i);
+    const TRefPtr<TDependencyTree> tree = m_core.GetModel().GetDependencyTreeStore().GetDependencyTree(i);
     if (!tree || tree->GetThread() || tree->IsThreadStopRequested()) continue;
     TThreadRegistry::TTicket ticket = m_core.RegisterThread();
     if (!ticket) return;
@@ -281,12 +282,12 @@ void TTestRoad::StopDependencyThreads(const std::function<void()>& waiting) {
     // the shutdown up anyway, so the stop keeps trying.
     TListLocks trees(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
     while (!trees.Lock(TTavrixCore::kLockTimeoutMs)) waiting();
-    for (int i = 0; i < m_core.GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
-      const TRefPtr<TDependencyTree> tree = m_core.GetDependencyTreeStore().GetDependencyTree(i);
+    for (int i = 0; i < m_core.GetModel().GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
+      const TRefPtr<TDependencyTree> tree = m_core.GetModel().GetDependencyTreeStore().GetDependencyTree(i);
       if (tree && tree->GetThread()) tree->GetThread()->Stop();
     }
-    for (int i = 0; i < m_core.GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
-      const TRefPtr<TDependencyTree> tree = m_core.GetDependencyTreeStore().GetDependencyTree(i);
+    for (int i = 0; i < m_core.GetModel().GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
+      const TRefPtr<TDependencyTree> tree = m_core.GetModel().GetDependencyTreeStore().GetDependencyTree(i);
       if (!tree || !tree->GetThread()) continue;
       while (!tree->GetThread()->Join(std::chrono::milliseconds(100))) waiting();
       tree->SetThread(nullptr);

@@ -335,7 +335,7 @@ TEST_F(TTestRoadTest, DueTimesFollowEveryChangeAndDecideThePass) {
        [this](TTavrixCore& core, TTavrixObject& o, TTavrixPlugin& a) {
          m_factory.scheduledEvents = {{IScheduler::kTriggerAgentTest, std::to_string(o.GetId()),
                                        std::to_string(a.GetId())}};
-         core.ValidateScheduledTests();
+         core.GetModel().ValidateScheduledTests();
          m_factory.scheduledEvents.clear();
          EXPECT_TRUE(a.IsManualTest());
        },
@@ -348,7 +348,7 @@ TEST_F(TTestRoadTest, DueTimesFollowEveryChangeAndDecideThePass) {
        false},
       {"agent removed",
        [](TTavrixCore& core, TTavrixObject& o, TTavrixPlugin& a) {
-         ASSERT_TRUE(core.RemoveAgent(o.GetId(), a.GetId()));
+         ASSERT_TRUE(core.GetModel().RemoveAgent(o.GetId(), a.GetId()));
        },
        61, false, false},
   };
@@ -385,10 +385,10 @@ TEST_F(TTestRoadTest, AnAddedAgentTakesAFreedEntryAndTheRemovedOneNoLongerWrites
   TRefPtr<TScriptedTestPlugin> removed = MakeAgent(1);
   TRefPtr<TTavrixObject> object = AddObject({removed.Get()});
   TAgentDueTimes& times = *m_core->GetAgentDueTimes();
-  ASSERT_TRUE(m_core->RemoveAgent(object->GetId(), removed->GetId()));
+  ASSERT_TRUE(m_core->GetModel().RemoveAgent(object->GetId(), removed->GetId()));
   TRefPtr<TScriptedTestPlugin> added = MakeAgent(2);
   added->SetTestInterval(600);
-  ASSERT_TRUE(m_core->GetObjectStore().TestObject(object.Get(), added.Get()));
+  ASSERT_TRUE(m_core->GetModel().GetObjectStore().TestObject(object.Get(), added.Get()));
   EXPECT_EQ(times.GetCount(), 1);
   const int64_t addedDue = added->GetNextPassTime();
   EXPECT_EQ(times.Get(*added), addedDue);

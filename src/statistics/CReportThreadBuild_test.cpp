@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TTavrixObject.h"
-#include "platform/OdbcConnection.h"
 #include "foundation/TTemplateVariable.h"
 #include "foundation/TWriteGuard.h"
+#include "platform/OdbcConnection.h"
 #include "statistics/CReportThread.h"
 #include "statistics/TStatisticsTestCore.h"
 #include "testing/THeldLock.h"
@@ -57,9 +58,9 @@ class CReportBuildTest : public ::testing::Test {
     object->SetName("host 'one'");
     object->AddAgent(agent.Get());
     agent->SetOwner(object.Get());
-    TWriteGuard objects(Core().GetObjectStore().GetLock());
+    TWriteGuard objects(Core().GetModel().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(IStatisticsContext::kLockTimeoutMs));
-    Core().GetObjectStore().AddLoadedObject(object.Get());
+    Core().GetModel().GetObjectStore().AddLoadedObject(object.Get());
     m_objects.push_back(object);
   }
 
@@ -83,9 +84,9 @@ class CReportBuildTest : public ::testing::Test {
     made->SetFooter("Foot");
     made->SetLogo(logo);
     made->SetLogoPosition(logoPosition);
-    TWriteGuard reports(Core().GetReportStore().GetLock());
+    TWriteGuard reports(Core().GetModel().GetReportStore().GetLock());
     EXPECT_TRUE(reports.Lock(IStatisticsContext::kLockTimeoutMs));
-    Core().GetReportStore().AddReportTemplate(made);
+    Core().GetModel().GetReportStore().AddReportTemplate(made);
     return made->GetId();
   }
 

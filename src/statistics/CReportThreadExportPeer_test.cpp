@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TWriteGuard.h"
 #include "statistics/CReportThread.h"
@@ -59,9 +60,9 @@ class CReportExportPeerTest : public ::testing::Test {
     object->SetName(objectName);
     object->AddAgent(agent.Get());
     agent->SetOwner(object.Get());
-    TWriteGuard objects(m_test.Core().GetObjectStore().GetLock());
+    TWriteGuard objects(m_test.Core().GetModel().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(IStatisticsContext::kLockTimeoutMs));
-    m_test.Core().GetObjectStore().AddLoadedObject(object.Get());
+    m_test.Core().GetModel().GetObjectStore().AddLoadedObject(object.Get());
     m_objects.push_back(object);
   }
 
@@ -97,9 +98,9 @@ class CReportExportPeerTest : public ::testing::Test {
     TRefPtr<TReport> report = MakeRef<TReport>();
     report->SetName("Links");
     {
-      TWriteGuard reports(m_test.Core().GetReportStore().GetLock());
+      TWriteGuard reports(m_test.Core().GetModel().GetReportStore().GetLock());
       ASSERT_TRUE(reports.Lock(IStatisticsContext::kLockTimeoutMs));
-      m_test.Core().GetReportStore().AddReportTemplate(look);
+      m_test.Core().GetModel().GetReportStore().AddReportTemplate(look);
     }
     report->SetTemplateId(look->GetId());
     report->AddItem(graph);

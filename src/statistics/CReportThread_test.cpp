@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TWriteGuard.h"
 #include "statistics/TStatisticsTestCore.h"
@@ -56,9 +57,9 @@ class CReportThreadTest : public ::testing::Test {
     object->SetId(id + 1000);
     object->SetActive(true);
     object->AddAgent(agent.Get());
-    TWriteGuard objects(Core().GetObjectStore().GetLock());
+    TWriteGuard objects(Core().GetModel().GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(IStatisticsContext::kLockTimeoutMs));
-    Core().GetObjectStore().AddLoadedObject(object.Get());
+    Core().GetModel().GetObjectStore().AddLoadedObject(object.Get());
     m_objects.push_back(object);
     return agent;
   }
@@ -83,7 +84,7 @@ class CReportThreadTest : public ::testing::Test {
     Store(*a, kT0 + 7200, 3.0f);
     Store(*a, kT0 + 10800, 1.0f);
     m_test.Clock().Set(kRestart);
-    Core().MarkStatisticsRestart();
+    Core().GetModel().MarkStatisticsRestart();
     Store(*b, kRestart + 1800, 3.0f);
     Store(*a, kRestart + 3600, 1.0f);
     ASSERT_TRUE(m_test.Database().WriteOut(m_test.Folder().c_str()));
@@ -117,9 +118,9 @@ class CReportThreadTest : public ::testing::Test {
   uint32_t AddReport() {
     TRefPtr<TReport> report = MakeRef<TReport>();
     report->SetName("Weekly");
-    TWriteGuard reports(Core().GetReportStore().GetLock());
+    TWriteGuard reports(Core().GetModel().GetReportStore().GetLock());
     EXPECT_TRUE(reports.Lock(IStatisticsContext::kLockTimeoutMs));
-    EXPECT_TRUE(Core().GetReportStore().AddReport(report, true));
+    EXPECT_TRUE(Core().GetModel().GetReportStore().AddReport(report, true));
     return report->GetId();
   }
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TWriteGuard.h"
 #include "statistics/TStatisticsDatabase.h"
@@ -43,9 +44,9 @@ class StatisticsTestRoadTest : public TTestRoadFixture {
     m_object = MakeRef<TTavrixObject>();
     m_object->SetId(4710);
     m_object->AddAgent(agent.Get());  // binds the statistics and stores the first status
-    TWriteGuard objects(m_core->GetObjectStore().GetLock());
+    TWriteGuard objects(m_core->GetModel().GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(IStatisticsContext::kLockTimeoutMs));
-    m_core->GetObjectStore().AddLoadedObject(m_object.Get());
+    m_core->GetModel().GetObjectStore().AddLoadedObject(m_object.Get());
     return agent;
   }
 
@@ -95,7 +96,7 @@ TEST_F(StatisticsTestRoadTest, MinuteTestsFillHistoryAndPendingRecords) {
   // A restart an hour later: the gap and the stop marker one second after the newest sample,
   // then the start marker and Ok at the restart.
   m_clock.Set(T(20) + 3600);
-  m_core->MarkStatisticsRestart();
+  m_core->GetModel().MarkStatisticsRestart();
   std::vector<TSample> restarted = statusSamples;
   restarted.push_back({T(20) + 1, kNo});
   restarted.push_back({T(20) + 1, kStop});

@@ -12,6 +12,7 @@
 
 #include "core/TAlarmRoad.h"
 #include "core/TLogEntry.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
@@ -66,14 +67,14 @@ class TAlarmRoadFixture : public TTestRoadFixture {
     m_object->SetDescription("Main host");
     m_object->SetOperatorGroupId(groupId);
     {
-      TWriteGuard objects(m_core->GetObjectStore().GetLock());
+      TWriteGuard objects(m_core->GetModel().GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      m_core->GetObjectStore().AddNetwork(m_network.Get());
+      m_core->GetModel().GetObjectStore().AddNetwork(m_network.Get());
       m_object->SetNetworkId(m_network->GetId());
-      m_core->GetObjectStore().AddNewObject(m_object.Get());
+      m_core->GetModel().GetObjectStore().AddNewObject(m_object.Get());
     }
     m_agent = MakeAgent(1);
-    ASSERT_TRUE(m_core->GetObjectStore().TestObject(m_object.Get(), m_agent.Get()));
+    ASSERT_TRUE(m_core->GetModel().GetObjectStore().TestObject(m_object.Get(), m_agent.Get()));
     m_agent->SetName("agent1");
   }
 
@@ -89,9 +90,9 @@ class TAlarmRoadFixture : public TTestRoadFixture {
       action->SetExecute(spec.execute);
       list->AddAction(action);
     }
-    TWriteGuard lists(m_core->GetActionListStore().GetLock());
+    TWriteGuard lists(m_core->GetModel().GetActionListStore().GetLock());
     EXPECT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
-    m_core->GetActionListStore().AddActionList(list);
+    m_core->GetModel().GetActionListStore().AddActionList(list);
     return list;
   }
 
@@ -110,9 +111,9 @@ class TAlarmRoadFixture : public TTestRoadFixture {
     op->SetEmail(mail);
     op->SetSmsNumbers(sms);
     op->SetPageGateId(pageGate);
-    TWriteGuard operators(m_core->GetOperatorStore().GetOperatorLock());
+    TWriteGuard operators(m_core->GetModel().GetOperatorStore().GetOperatorLock());
     EXPECT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(m_core->GetOperatorStore().AddOperator(op.Get()));
+    EXPECT_TRUE(m_core->GetModel().GetOperatorStore().AddOperator(op.Get()));
     return op->GetId();
   }
 
@@ -123,9 +124,9 @@ class TAlarmRoadFixture : public TTestRoadFixture {
     group->SetName(name);
     for (const uint32_t id : operatorIds) group->AddOperatorId(id);
     group->SetLeaderId(leaderId);
-    TWriteGuard groups(m_core->GetOperatorStore().GetOperatorGroupLock());
+    TWriteGuard groups(m_core->GetModel().GetOperatorStore().GetOperatorGroupLock());
     EXPECT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(m_core->GetOperatorStore().AddOperatorGroup(group.Get()));
+    EXPECT_TRUE(m_core->GetModel().GetOperatorStore().AddOperatorGroup(group.Get()));
     return group->GetId();
   }
 

@@ -15,9 +15,9 @@ uint32_t TFakePageContext::AddOperatorGroup(const char* name,
   TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
   group->SetName(name);
   for (const uint32_t id : members) group->AddOperatorId(id);
-  TWriteGuard groups(m_operatorStore.GetOperatorGroupLock());
+  TWriteGuard groups(m_model.GetOperatorStore().GetOperatorGroupLock());
   if (!groups.Lock(TObjectStore::kLockTimeoutMs)) return 0;
-  if (!m_operatorStore.AddOperatorGroup(group.Get())) return 0;
+  if (!m_model.GetOperatorStore().AddOperatorGroup(group.Get())) return 0;
   return group->GetId();
 }
 
@@ -29,21 +29,6 @@ std::vector<std::string> TFakePageContext::GetLogLines() const {
 void TFakePageContext::Record(std::string line) {
   std::lock_guard<std::mutex> hold(m_mutex);
   m_lines.push_back(std::move(line));
-}
-
-void TFakePageContext::RemoveObject(uint32_t id) { Record("RemoveObject " + std::to_string(id)); }
-
-bool TFakePageContext::RemoveAgent(uint32_t objectId, uint32_t agentId) {
-  Record("RemoveAgent " + std::to_string(objectId) + " " + std::to_string(agentId));
-  return true;
-}
-
-void TFakePageContext::DeleteActionList(uint32_t id) {
-  Record("DeleteActionList " + std::to_string(id));
-}
-
-void TFakePageContext::DeleteDependencyTree(uint32_t id) {
-  Record("DeleteDependencyTree " + std::to_string(id));
 }
 
 bool TFakePageContext::ImportObjects(const char* text, bool allOrNothing, TString& result) {

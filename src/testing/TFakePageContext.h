@@ -1,7 +1,8 @@
 // TFakePageContext: a page context without a manager, for tests of the page modules. It owns
-// real stores over its own list-lock set, so the modules' guards keep the one lock order; the
-// operations the manager runs over several lists only record a line (and answer what the test
-// set), as do the settings marks and writes. Safe to call from any thread; set it up before
+// a real model over its own list-lock set and its fake agent context, so the modules' guards
+// keep the one lock order and the operations over several lists really run; the manager's
+// other operations only record a line (and answer what the test set), and the settings marks
+// and writes are counted. Safe to call from any thread; set it up before
 // the module under test uses it.
 #pragma once
 
@@ -11,14 +12,10 @@
 #include <vector>
 
 #include "core/IPageContext.h"
-#include "core/TActionListStore.h"
-#include "core/TDependencyTreeStore.h"
 #include "core/TInitSettings.h"
 #include "core/TLogFanOut.h"
-#include "core/TObjectStore.h"
-#include "core/TOperatorStore.h"
+#include "core/TModel.h"
 #include "core/TProgramSettings.h"
-#include "core/TReportStore.h"
 #include "platform/Clock.h"
 #include "platform/Semaphore.h"
 #include "testing/TFakeAgentContext.h"
@@ -40,7 +37,7 @@ class TFakePageContext : public IPageContext {
   // An operator group of the members (ids from the process-wide counter); its id.
   uint32_t AddOperatorGroup(const char* name, std::initializer_list<uint32_t> members);
 
-  // The manager operations called and log lines written, oldest first ("RemoveObject 7").
+  // The manager operations called, oldest first ("CancelAutoScan").
   std::vector<std::string> GetLogLines() const;
   // How often the settings were marked as changed (SaveSettings(false), also the operator
   // store's own marks) and asked to be written (SaveSettings(true)).
@@ -48,17 +45,9 @@ class TFakePageContext : public IPageContext {
   int GetSettingsWrites() const { return m_settingsWrites.load(); }
 
   TListLocks::TSet& GetListLocks() override { return m_listLocks; }
-  TObjectStore& GetObjectStore() override { return m_objectStore; }
-  TOperatorStore& GetOperatorStore() override { return m_operatorStore; }
-  TActionListStore& GetActionListStore() override { return m_actionListStore; }
-  TDependencyTreeStore& GetDependencyTreeStore() override { return m_dependencyTreeStore; }
-  TReportStore& GetReportStore() override { return m_reportStore; }
+  TModel& GetModel() override { return m_model; }
   TProgramSettings& GetProgramSettings() override { return m_programSettings; }
   IAgentContext& GetAgentContext() override { return m_agentContext; }
-  void RemoveObject(uint32_t id) override;
-  bool RemoveAgent(uint32_t objectId, uint32_t agentId) override;
-  void DeleteActionList(uint32_t id) override;
-  void DeleteDependencyTree(uint32_t id) override;
   bool ImportObjects(const char* text, bool allOrNothing, TString& result) override;
   bool IsAutoScanRunning() const override { return false; }
   bool CancelAutoScan() override;
@@ -103,11 +92,8 @@ class TFakePageContext : public IPageContext {
   platform::Semaphore m_logSemaphore{1, 1};
   TListLocks::TSet m_listLocks{m_logSemaphore};
   TFakeAgentContext m_agentContext;
-  TObjectStore m_objectStore{m_listLocks, m_agentContext};
-  TOperatorStore m_operatorStore{m_listLocks, [this] { ++m_settingsMarks; }};
-  TActionListStore m_actionListStore{m_listLocks};
-  TDependencyTreeStore m_dependencyTreeStore{m_listLocks};
-  TReportStore m_reportStore{m_listLocks};
+  // The operator store's own changes count as marks.
+  TModel m_model{m_listLocks, m_agentContext, [this] { ++m_settingsMarks; }};
   TProgramSettings m_programSettings;
   TPtrArray<uint32_t> m_comPorts;
   TLogFanOut m_log;

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
 #include "core/TTavrixCore.h"
@@ -27,6 +28,7 @@
 #include "testing/TRecordingServiceStatus.h"
 #include "testing/TScriptedTestPlugin.h"
 #include "testing/TTempDir.h"
+#include "testing/TTestModel.h"
 
 namespace ov {
 
@@ -78,37 +80,25 @@ class TModelTestCore {
     TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
     object->SetName(name);
     {
-      TWriteGuard objects(m_core->GetObjectStore().GetLock());
+      TWriteGuard objects(m_core->GetModel().GetObjectStore().GetLock());
       EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      EXPECT_TRUE(m_core->GetObjectStore().AddNewObject(object.Get()));
+      EXPECT_TRUE(m_core->GetModel().GetObjectStore().AddNewObject(object.Get()));
     }
     for (const char* agentName : agentNames) {
       TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
       agent->SetName(agentName);
-      EXPECT_TRUE(m_core->GetObjectStore().TestObject(object.Get(), agent.Get()));
+      EXPECT_TRUE(m_core->GetModel().GetObjectStore().TestObject(object.Get(), agent.Get()));
     }
     return object;
   }
   // A new operator (new id) with the login and, when given, the password; its id. Failures
   // fail the test.
   uint32_t AddOperator(const char* login, const char* password = nullptr) {
-    TRefPtr<TOperator> op = MakeRef<TOperator>();
-    op->SetUserName(login);
-    if (password != nullptr) op->SetPassword(password);
-    TWriteGuard operators(m_core->GetOperatorStore().GetOperatorLock());
-    EXPECT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(m_core->GetOperatorStore().AddOperator(op.Get()));
-    return op->GetId();
+    return AddTestOperator(m_core->GetModel().GetOperatorStore(), login, password);
   }
   // A new operator group (new id) holding the members; its id.
   uint32_t AddOperatorGroup(const char* name, std::initializer_list<uint32_t> members) {
-    TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
-    group->SetName(name);
-    for (const uint32_t id : members) group->AddOperatorId(id);
-    TWriteGuard groups(m_core->GetOperatorStore().GetOperatorGroupLock());
-    EXPECT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(m_core->GetOperatorStore().AddOperatorGroup(group.Get()));
-    return group->GetId();
+    return AddTestOperatorGroup(m_core->GetModel().GetOperatorStore(), name, members);
   }
   TCallRecorder& Recorder() { return m_recorder; }
   TRecordingCoreFactory& Factory() { return m_factory; }

@@ -103,9 +103,9 @@ class TTestRoadFixture : public ::testing::Test {
     if (networkActive >= 0) {
       TRefPtr<TNetwork> network(new TNetwork());
       network->SetActive(networkActive == 1);
-      TWriteGuard objects(m_core->GetObjectStore().GetLock());
+      TWriteGuard objects(m_core->GetModel().GetObjectStore().GetLock());
       EXPECT_TRUE(objects.Lock(0));
-      m_core->GetObjectStore().AddNetwork(network.Get());
+      m_core->GetModel().GetObjectStore().AddNetwork(network.Get());
       networkId = network->GetId();
     }
     return AddObjectAt("host", "127.0.0.1", agents, networkId);
@@ -120,14 +120,14 @@ class TTestRoadFixture : public ::testing::Test {
     object->SetName(name);
     object->SetDestination(address);
     object->SetNetworkId(networkId);
-    TWriteGuard objects(m_core->GetObjectStore().GetLock());
+    TWriteGuard objects(m_core->GetModel().GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(0));
     for (TTavrixPlugin* agent : agents) {
       agent->SetOwner(object.Get());
       object->AddAgent(agent);
       agent->SetLastTestTime(static_cast<uint32_t>(m_clock.Now()));
     }
-    m_core->GetObjectStore().AddNewObject(object.Get());
+    m_core->GetModel().GetObjectStore().AddNewObject(object.Get());
     return object;
   }
 

@@ -31,6 +31,7 @@
 #include "core/TAgentRegistry.h"
 #include "core/TCoreFactory.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
@@ -213,7 +214,7 @@ void Write(TTavrixCore& core, const TJson& doc) {
       TRefPtr<TNetwork> network = MakeRef<TNetwork>();
       network->SetName(TString(n.String("name")));
       network->SetActive(n.Bool("active", true));
-      core.GetObjectStore().AddNetwork(network.Get());
+      core.GetModel().GetObjectStore().AddNetwork(network.Get());
       networks[n.String("name")] = network->GetId();
     }
     for (const TJson& o : doc.Array("operators")) {
@@ -222,7 +223,7 @@ void Write(TTavrixCore& core, const TJson& doc) {
       op->SetPassword(o.String("password").c_str());
       op->SetRights(static_cast<uint32_t>(o.Number("rights")));
       op->SetEmail(o.String("mail").c_str());
-      if (!core.GetOperatorStore().AddOperator(op.Get())) {
+      if (!core.GetModel().GetOperatorStore().AddOperator(op.Get())) {
         throw std::runtime_error("operator " + o.String("name") + " twice");
       }
       operators[o.String("name")] = op->GetId();
@@ -238,7 +239,7 @@ void Write(TTavrixCore& core, const TJson& doc) {
         }
         group->AddOperatorId(it->second);
       }
-      core.GetOperatorStore().AddOperatorGroup(group.Get());
+      core.GetModel().GetOperatorStore().AddOperatorGroup(group.Get());
       groups[g.String("name")] = group->GetId();
     }
     for (const TJson& l : doc.Array("actionlists")) {
@@ -251,8 +252,9 @@ void Write(TTavrixCore& core, const TJson& doc) {
         action->SetHost(TString(a.String("host")));
         list->AddAction(action);
       }
-      core.GetActionListStore().AddActionList(list);
-      if (l.Bool("default", false)) core.GetActionListStore().SetDefaultActionListId(list->GetId());
+      core.GetModel().GetActionListStore().AddActionList(list);
+      if (l.Bool("default", false))
+        core.GetModel().GetActionListStore().SetDefaultActionListId(list->GetId());
     }
   }
   for (const TJson& h : doc.Array("hosts")) {
@@ -272,9 +274,9 @@ void Write(TTavrixCore& core, const TJson& doc) {
       object->SetOperatorGroupId(it->second);
     }
     {
-      TWriteGuard objects(core.GetObjectStore().GetLock());
+      TWriteGuard objects(core.GetModel().GetObjectStore().GetLock());
       objects.Lock(TReadWriteLock::kInfinite);
-      core.GetObjectStore().AddNewObject(object.Get());
+      core.GetModel().GetObjectStore().AddNewObject(object.Get());
     }
     for (const TJson& a : h.Array("agents")) {
       TTavrixPlugin* made =
@@ -311,7 +313,7 @@ void Write(TTavrixCore& core, const TJson& doc) {
         agent->GetAlarmState().SetAlarmGeneration(
             static_cast<uint32_t>(a.Number("alarmgeneration")));
       }
-      if (!core.GetObjectStore().TestObject(object.Get(), agent.Get())) {
+      if (!core.GetModel().GetObjectStore().TestObject(object.Get(), agent.Get())) {
         throw std::runtime_error("agent not added");
       }
     }
@@ -320,7 +322,7 @@ void Write(TTavrixCore& core, const TJson& doc) {
     core.GetProgramSettings().SetPrimarySmtpServer(TString(doc.String("smtp")));
   for (const std::string& name : quickLogins) {
     TString key;
-    if (!core.GetOperatorStore().MakeOperatorQuickLoginKey(operators[name], key)) {
+    if (!core.GetModel().GetOperatorStore().MakeOperatorQuickLoginKey(operators[name], key)) {
       throw std::runtime_error("no quick-login key for " + name);
     }
     std::printf("key %s %s\n", name.c_str(), key.CStr());

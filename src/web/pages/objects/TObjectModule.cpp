@@ -11,6 +11,7 @@
 #include "core/ITipList.h"
 #include "core/TAgentRegistry.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
@@ -82,14 +83,16 @@ bool TObjectModule::GetOperatorGroupsOfUser(const TString& operatorLogin,
     error = kNoUserInformation;
     return false;
   }
-  const TOperator* op = m_context.GetOperatorStore().FindOperatorByName(operatorLogin.CStr());
+  const TOperator* op =
+      m_context.GetModel().GetOperatorStore().FindOperatorByName(operatorLogin.CStr());
   if (op == nullptr) {
     error = kNoUserInformation;
     return false;
   }
   const uint32_t operatorId = op->GetId();
   for (int n = 0;; ++n) {
-    TOperatorGroup* group = m_context.GetOperatorStore().GetOperatorGroupOfOperator(operatorId, n);
+    TOperatorGroup* group =
+        m_context.GetModel().GetOperatorStore().GetOperatorGroupOfOperator(operatorId, n);
     if (group == nullptr) break;
     groups.Add(TRefPtr<TOperatorGroup>(group));
   }
@@ -129,7 +132,8 @@ bool TObjectModule::GetAgentList(TNameValueList& result, uint32_t statusMask,
     }
     const THoldTimer held(m_lastModelLockHold);
     std::vector<TObjectStore::TObjectView> views;
-    m_context.GetObjectStore().GetObjectViews(views, ownObjectsOnly ? &groupIds : nullptr);
+    m_context.GetModel().GetObjectStore().GetObjectViews(views,
+                                                         ownObjectsOnly ? &groupIds : nullptr);
     kept.reserve(views.size());
     for (TObjectStore::TObjectView& view : views) {
       const bool networkActive = view.network && view.network->IsActive();
@@ -256,14 +260,14 @@ bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& opera
     }
     const THoldTimer held(m_lastModelLockHold);
     TPropertyRecord scratch;
-    for (int i = 0; i < m_context.GetObjectStore().GetObjectCount(); ++i) {
-      TTavrixObject* object = m_context.GetObjectStore().GetObject(i);
+    for (int i = 0; i < m_context.GetModel().GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_context.GetModel().GetObjectStore().GetObject(i);
       if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
       TObjectCopy copy;
       copy.name = object->GetName();
       copy.id = object->GetId();
       const TRefPtr<TNetwork> network =
-          m_context.GetObjectStore().FindNetwork(object->GetNetworkId());
+          m_context.GetModel().GetObjectStore().FindNetwork(object->GetNetworkId());
       copy.networkId = network ? network->GetId() : 0;
       copy.networkActive = network && network->IsActive();
       copy.maintenance = object->IsInMaintenance();
@@ -363,8 +367,8 @@ bool TObjectModule::GetObjectAgentList(const TPtrArray<uint32_t>& agentIds,
     error = kLocked;
     return false;
   }
-  for (int i = 0; i < m_context.GetObjectStore().GetObjectCount(); ++i) {
-    TTavrixObject* object = m_context.GetObjectStore().GetObject(i);
+  for (int i = 0; i < m_context.GetModel().GetObjectStore().GetObjectCount(); ++i) {
+    TTavrixObject* object = m_context.GetModel().GetObjectStore().GetObject(i);
     TReadGuard objectLock(object->GetLock());
     if (!objectLock.Lock(m_lockTimeoutMs)) continue;
     const TString objectName = object->GetName();

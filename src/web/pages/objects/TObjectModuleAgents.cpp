@@ -6,6 +6,7 @@
 
 #include "core/TAgentRegistry.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TClassRegistry.h"
@@ -120,7 +121,7 @@ int TObjectModule::GetNewAgentStatisticsFields(uint32_t objectId, const TString&
     error = kLocked;
     return -1;
   }
-  TTavrixObject* object = m_context.GetObjectStore().FindObject(objectId);
+  TTavrixObject* object = m_context.GetModel().GetObjectStore().FindObject(objectId);
   if (object == nullptr) {
     error = kObjectDeleted;
     return 1;
@@ -206,14 +207,14 @@ int32_t TObjectModule::CreateAgent(uint32_t objectId, int32_t agentId, const TSt
   if (agentId == -1) {
     const TRefPtr<TTavrixPlugin> agent = MakeAgentOfClass(className);
     if (!agent) return 0;
-    TTavrixObject* object = m_context.GetObjectStore().FindObject(objectId);
+    TTavrixObject* object = m_context.GetModel().GetObjectStore().FindObject(objectId);
     if (object == nullptr) {
       error = kObjectDeleted;
       return 0;
     }
     agent->SetOwner(object);
     ApplyForm(*agent, form);
-    if (!m_context.GetObjectStore().TestObject(object, agent.Get())) {
+    if (!m_context.GetModel().GetObjectStore().TestObject(object, agent.Get())) {
       error = kLockedSecond;
       return -1;
     }
@@ -222,7 +223,7 @@ int32_t TObjectModule::CreateAgent(uint32_t objectId, int32_t agentId, const TSt
     return static_cast<int32_t>(agent->GetId());
   }
 
-  TTavrixObject* object = m_context.GetObjectStore().FindObject(objectId);
+  TTavrixObject* object = m_context.GetModel().GetObjectStore().FindObject(objectId);
   if (object == nullptr) {
     error = kObjectDeleted;
     return 0;
@@ -272,13 +273,13 @@ bool TObjectModule::AddAgents(uint32_t objectId, uint32_t& lastAgentId,
                                                           &m_context.GetAgentContext());
         if (made == nullptr) break;
         const TRefPtr<TTavrixPlugin> agent(made);
-        TTavrixObject* object = m_context.GetObjectStore().FindObject(objectId);
+        TTavrixObject* object = m_context.GetModel().GetObjectStore().FindObject(objectId);
         if (object == nullptr) {
           error = kObjectDeleted;
           return false;
         }
         agent->SetActive(false);
-        m_context.GetObjectStore().TestObject(object, agent.Get());
+        m_context.GetModel().GetObjectStore().TestObject(object, agent.Get());
         lastAgentId = agent->GetId();
       }
     }
@@ -328,7 +329,7 @@ bool TObjectModule::DeleteAgent(uint32_t objectId, uint32_t agentId, TString& er
     if (LockAndFindObject(model, objectId, error) == nullptr) return false;
   }
   // The removal takes the trees', objects' and reports' locks itself, so none is held here.
-  m_context.RemoveAgent(objectId, agentId);
+  m_context.GetModel().RemoveAgent(objectId, agentId);
   m_context.SaveSettings(false);
   return true;
 }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TStatisticsParameter.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TReadGuard.h"
@@ -298,9 +299,9 @@ TEST_F(TObjectModuleAgentsTest, DeleteLeavesNoTrace) {
   graph->AddInput(input);
   report->AddItem(graph);
   {
-    TWriteGuard reports(Core().GetReportStore().GetLock());
+    TWriteGuard reports(Core().GetModel().GetReportStore().GetLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    ASSERT_TRUE(Core().GetReportStore().AddReport(report, true));
+    ASSERT_TRUE(Core().GetModel().GetReportStore().AddReport(report, true));
   }
   TNameValueList tree;
   tree.AddPair("lstTree", "0");
@@ -313,9 +314,9 @@ TEST_F(TObjectModuleAgentsTest, DeleteLeavesNoTrace) {
   ASSERT_TRUE(m_module.DeleteAgent(alpha, id, error));
   EXPECT_FALSE(AgentById("alpha", id));
   {
-    TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
+    TReadGuard trees(Core().GetModel().GetDependencyTreeStore().GetLock());
     ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_FALSE(Core().GetDependencyTreeStore().FindDependencyTreeOfAgent(id));
+    EXPECT_FALSE(Core().GetModel().GetDependencyTreeStore().FindDependencyTreeOfAgent(id));
   }
   EXPECT_EQ(graph->GetInputCount(), 0);
   EXPECT_FALSE(m_module.DeleteAgent(999999, id, error));

@@ -8,6 +8,7 @@
 
 #include "core/TAgentRegistry.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
@@ -150,7 +151,7 @@ bool TObjectModule::StoreNetwork(int32_t networkId, const TString& name, const T
         return false;
       }
       network = MakeRef<TNetwork>();
-      m_context.GetObjectStore().AddNetwork(network.Get());
+      m_context.GetModel().GetObjectStore().AddNetwork(network.Get());
     } else {
       network = LockAndFindNetwork(model, static_cast<uint32_t>(networkId), error);
       if (!network) return false;
@@ -167,7 +168,7 @@ bool TObjectModule::StoreNetwork(int32_t networkId, const TString& name, const T
     network->SetContactEmail(contactEmail);
     network->SetContactCellular(contactCell);
     network->SetCustomerAddition(additional);
-    if (makeDefault) m_context.GetObjectStore().SetDefaultNetworkId(network->GetId());
+    if (makeDefault) m_context.GetModel().GetObjectStore().SetDefaultNetworkId(network->GetId());
   }
   m_context.SaveSettings(false);
   return true;
@@ -179,10 +180,10 @@ bool TObjectModule::GetNetworkList(TNameValueList& result, int, TString& error, 
     error = kLocked;
     return false;
   }
-  const uint32_t defaultId = m_context.GetObjectStore().GetDefaultNetworkId();
-  const int count = m_context.GetObjectStore().GetNetworkCount();
+  const uint32_t defaultId = m_context.GetModel().GetObjectStore().GetDefaultNetworkId();
+  const int count = m_context.GetModel().GetObjectStore().GetNetworkCount();
   for (int i = 0; i < count; ++i) {
-    const TRefPtr<TNetwork> network = m_context.GetObjectStore().GetNetwork(i);
+    const TRefPtr<TNetwork> network = m_context.GetModel().GetObjectStore().GetNetwork(i);
     if (mode == 1 && network->IsActive()) continue;
     TPropertyRecord record;
     record.AddValue("network_id", static_cast<int>(network->GetId()));
@@ -199,7 +200,7 @@ bool TObjectModule::GetNetwork(TNameValueList& result, uint32_t networkId, TStri
   TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
   const TRefPtr<TNetwork> network = LockAndFindNetwork(model, networkId, error);
   if (!network) return false;
-  AddNetworkValueSet(result, *network, m_context.GetObjectStore().GetDefaultNetworkId());
+  AddNetworkValueSet(result, *network, m_context.GetModel().GetObjectStore().GetDefaultNetworkId());
   return true;
 }
 
@@ -212,11 +213,11 @@ bool TObjectModule::GetNetworkInfo(TNameValueList& result, const TString& operat
   const TRefPtr<TNetwork> network = LockAndFindNetwork(model, networkId, error);
   if (!network) return false;
   TNameValueList pairs;
-  AddNetworkValueSet(pairs, *network, m_context.GetObjectStore().GetDefaultNetworkId());
+  AddNetworkValueSet(pairs, *network, m_context.GetModel().GetObjectStore().GetDefaultNetworkId());
   int networkStatus = 1;
   TPtrArray<TSortRow> rows;
-  for (int i = 0; i < m_context.GetObjectStore().GetObjectCount(); ++i) {
-    TTavrixObject* object = m_context.GetObjectStore().GetObject(i);
+  for (int i = 0; i < m_context.GetModel().GetObjectStore().GetObjectCount(); ++i) {
+    TTavrixObject* object = m_context.GetModel().GetObjectStore().GetObject(i);
     if (object->GetNetworkId() != networkId) continue;
     if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
     TSortRow row = MakeRow("object_name");
@@ -248,9 +249,10 @@ bool TObjectModule::GetNetworkInfo(TNameValueList& result, const TString& operat
 }
 
 const char* TObjectModule::RefuseNetworkDelete(uint32_t networkId) const {
-  if (!m_context.GetObjectStore().FindNetwork(networkId)) return kNetworkDeleted;
-  if (m_context.GetObjectStore().GetNetworkCount() == 1) return kLastNetwork;
-  if (m_context.GetObjectStore().GetDefaultNetworkId() == networkId) return kDefaultNetwork;
+  if (!m_context.GetModel().GetObjectStore().FindNetwork(networkId)) return kNetworkDeleted;
+  if (m_context.GetModel().GetObjectStore().GetNetworkCount() == 1) return kLastNetwork;
+  if (m_context.GetModel().GetObjectStore().GetDefaultNetworkId() == networkId)
+    return kDefaultNetwork;
   return nullptr;
 }
 
@@ -275,8 +277,8 @@ bool TObjectModule::ActivateNetwork(uint32_t networkId, TString& error) {
     if (network->IsActive()) {
       network->SetActive(false);
       // Only this network's objects stop being tested, so only their charts get the gap.
-      for (int i = 0; i < m_context.GetObjectStore().GetObjectCount(); ++i) {
-        TTavrixObject* object = m_context.GetObjectStore().GetObject(i);
+      for (int i = 0; i < m_context.GetModel().GetObjectStore().GetObjectCount(); ++i) {
+        TTavrixObject* object = m_context.GetModel().GetObjectStore().GetObject(i);
         if (object->GetNetworkId() == networkId) object->MarkStatisticsGap();
       }
     } else {
@@ -301,10 +303,10 @@ bool TObjectModule::DeleteNetwork(uint32_t networkId, TString& error) {
       error = refusal;
       return false;
     }
-    m_context.GetObjectStore().DeleteNetwork(networkId);
-    const uint32_t defaultId = m_context.GetObjectStore().GetDefaultNetworkId();
-    for (int i = 0; i < m_context.GetObjectStore().GetObjectCount(); ++i) {
-      TTavrixObject* object = m_context.GetObjectStore().GetObject(i);
+    m_context.GetModel().GetObjectStore().DeleteNetwork(networkId);
+    const uint32_t defaultId = m_context.GetModel().GetObjectStore().GetDefaultNetworkId();
+    for (int i = 0; i < m_context.GetModel().GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_context.GetModel().GetObjectStore().GetObject(i);
       if (object->GetNetworkId() == networkId) object->SetNetworkId(defaultId);
     }
   }
@@ -330,9 +332,9 @@ bool TObjectModule::GetNetworkObjectList(TNameValueList& result, const TString& 
       return false;
     }
     const THoldTimer held(m_lastModelLockHold);
-    networks.reserve(static_cast<size_t>(m_context.GetObjectStore().GetNetworkCount()));
-    for (int i = 0; i < m_context.GetObjectStore().GetNetworkCount(); ++i) {
-      const TRefPtr<TNetwork> network = m_context.GetObjectStore().GetNetwork(i);
+    networks.reserve(static_cast<size_t>(m_context.GetModel().GetObjectStore().GetNetworkCount()));
+    for (int i = 0; i < m_context.GetModel().GetObjectStore().GetNetworkCount(); ++i) {
+      const TRefPtr<TNetwork> network = m_context.GetModel().GetObjectStore().GetNetwork(i);
       TNetworkListEntry entry;
       entry.name = network->GetName();
       entry.id = network->GetId();
@@ -340,7 +342,7 @@ bool TObjectModule::GetNetworkObjectList(TNameValueList& result, const TString& 
       networks.push_back(std::move(entry));
     }
     std::vector<TObjectStore::TObjectView> views;
-    m_context.GetObjectStore().GetObjectViews(views);
+    m_context.GetModel().GetObjectStore().GetObjectViews(views);
     kept.reserve(views.size());
     for (TObjectStore::TObjectView& view : views) {
       // An object of a network that no longer exists is left out rather than failing the
@@ -435,12 +437,12 @@ bool TObjectModule::GetNetworksByAgentType(TNameValueList& result, const TString
     }
     const THoldTimer held(m_lastModelLockHold);
     TPropertyRecord scratch;
-    for (int i = 0; i < m_context.GetObjectStore().GetObjectCount(); ++i) {
-      TTavrixObject* object = m_context.GetObjectStore().GetObject(i);
+    for (int i = 0; i < m_context.GetModel().GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_context.GetModel().GetObjectStore().GetObject(i);
       if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
       // An object of a network that no longer exists is left out (see GetNetworkObjectList).
       const TRefPtr<TNetwork> network =
-          m_context.GetObjectStore().FindNetwork(object->GetNetworkId());
+          m_context.GetModel().GetObjectStore().FindNetwork(object->GetNetworkId());
       if (!network) continue;
       const TString objectName = object->GetName();
       const bool objectActive = object->IsActive();

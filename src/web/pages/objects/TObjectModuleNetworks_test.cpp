@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/TAgentRegistry.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TStatisticsParameter.h"
 #include "core/TTavrixObject.h"
@@ -51,7 +52,7 @@ class TObjectModuleNetworksTest : public ::testing::Test {
         agent = MakeRef<TScriptedTestPlugin>();
       }
       agent->SetName(TString::Formatted("%s_%d", name, n++));
-      EXPECT_TRUE(Core().GetObjectStore().TestObject(object.Get(), agent.Get()));
+      EXPECT_TRUE(Core().GetModel().GetObjectStore().TestObject(object.Get(), agent.Get()));
       TWriteGuard own(agent->GetLock());
       EXPECT_TRUE(own.Lock(TTavrixCore::kLockTimeoutMs));
       agent->SetStatus(static_cast<uint32_t>(status));
@@ -93,7 +94,7 @@ class TObjectModuleNetworksTest : public ::testing::Test {
 
 TEST_F(TObjectModuleNetworksTest, StoreCreatesChangesAndMakesDefault) {
   TString error;
-  const uint32_t firstDefault = Core().GetObjectStore().GetDefaultNetworkId();
+  const uint32_t firstDefault = Core().GetModel().GetObjectStore().GetDefaultNetworkId();
   ASSERT_TRUE(m_module.StoreNetwork(-1, "branch", "desc", true, true, "Cust", "a1", "a2", "ph",
                                     "fx", "cn", "ce", "cc", "add", error));
   TNameValueList list;
@@ -102,7 +103,7 @@ TEST_F(TObjectModuleNetworksTest, StoreCreatesChangesAndMakesDefault) {
   const TPropertyRecord& made = list.GetRecords().GetAt(3);
   const uint32_t id =
       static_cast<uint32_t>(std::stoul(TObjectTestModel::Value(made, "network_id")));
-  EXPECT_EQ(Core().GetObjectStore().GetDefaultNetworkId(), id);
+  EXPECT_EQ(Core().GetModel().GetObjectStore().GetDefaultNetworkId(), id);
   EXPECT_NE(firstDefault, id);
   EXPECT_EQ(TObjectTestModel::Value(made, "network_default"), "1");
 
@@ -120,7 +121,7 @@ TEST_F(TObjectModuleNetworksTest, StoreCreatesChangesAndMakesDefault) {
   // Changing a network with the flag cleared leaves the default where it is.
   ASSERT_TRUE(m_module.StoreNetwork(static_cast<int32_t>(Net(0)), "renamed", "", false, false, "",
                                     "", "", "", "", "", "", "", "", error));
-  EXPECT_EQ(Core().GetObjectStore().GetDefaultNetworkId(), id);
+  EXPECT_EQ(Core().GetModel().GetObjectStore().GetDefaultNetworkId(), id);
   TNameValueList first;
   ASSERT_TRUE(m_module.GetNetwork(first, Net(0), error));
   TString name, active;
@@ -152,7 +153,7 @@ TEST_F(TObjectModuleNetworksTest, NetworkListModes) {
 TEST_F(TObjectModuleNetworksTest, DeleteRefusalsAndMove) {
   TString error;
   // net1 is the default (the first network added).
-  ASSERT_EQ(Core().GetObjectStore().GetDefaultNetworkId(), Net(0));
+  ASSERT_EQ(Core().GetModel().GetObjectStore().GetDefaultNetworkId(), Net(0));
   EXPECT_FALSE(m_module.CanDeleteNetwork(Net(0), error));
   EXPECT_EQ(error.Str(), "Illegal to remove the default network");
   EXPECT_FALSE(m_module.CanDeleteNetwork(424242, error));
@@ -162,14 +163,14 @@ TEST_F(TObjectModuleNetworksTest, DeleteRefusalsAndMove) {
   EXPECT_TRUE(error.IsEmpty());
 
   // Made default after the confirm page asked: the delete refuses it itself.
-  Core().GetObjectStore().SetDefaultNetworkId(Net(1));
+  Core().GetModel().GetObjectStore().SetDefaultNetworkId(Net(1));
   EXPECT_FALSE(m_module.DeleteNetwork(Net(1), error));
   EXPECT_EQ(error.Str(), "Illegal to remove the default network");
-  EXPECT_EQ(Core().GetObjectStore().GetNetworkCount(), 3);
-  Core().GetObjectStore().SetDefaultNetworkId(Net(0));
+  EXPECT_EQ(Core().GetModel().GetObjectStore().GetNetworkCount(), 3);
+  Core().GetModel().GetObjectStore().SetDefaultNetworkId(Net(0));
 
   ASSERT_TRUE(m_module.DeleteNetwork(Net(1), error));
-  EXPECT_EQ(Core().GetObjectStore().GetNetworkCount(), 2);
+  EXPECT_EQ(Core().GetModel().GetObjectStore().GetNetworkCount(), 2);
   EXPECT_EQ(m_model.Object("maint")->GetNetworkId(), Net(0));
   EXPECT_EQ(m_model.Object("maint")->GetAgentCount(), 2);
   EXPECT_EQ(m_model.Object("lost")->GetNetworkId(), Net(2));
@@ -191,7 +192,7 @@ TEST_F(TObjectModuleNetworksTest, SwitchingOffMarksAGapInThatNetworksObjectsOnly
   recorder.Clear();
   // net2 holds maint (m_alarm, m_off); net1 holds alpha and dark.
   ASSERT_TRUE(m_module.ActivateNetwork(Net(1), error));
-  EXPECT_FALSE(Core().GetObjectStore().FindNetwork(Net(1))->IsActive());
+  EXPECT_FALSE(Core().GetModel().GetObjectStore().FindNetwork(Net(1))->IsActive());
   const std::string marker = " " + std::to_string(static_cast<int>(TStatisticsParameter::kNoValue));
   auto gapsOf = [&](const char* agent) {
     int gaps = 0;
@@ -213,7 +214,7 @@ TEST_F(TObjectModuleNetworksTest, SwitchingOffMarksAGapInThatNetworksObjectsOnly
   // Switching on again marks nothing.
   recorder.Clear();
   ASSERT_TRUE(m_module.ActivateNetwork(Net(1), error));
-  EXPECT_TRUE(Core().GetObjectStore().FindNetwork(Net(1))->IsActive());
+  EXPECT_TRUE(Core().GetModel().GetObjectStore().FindNetwork(Net(1))->IsActive());
   EXPECT_EQ(gapsOf("m_alarm"), 0);
   EXPECT_FALSE(m_module.ActivateNetwork(777777, error));
   EXPECT_EQ(error.Str(), "Network has been deleted");
@@ -375,7 +376,7 @@ TEST_F(TObjectModuleNetworksTest, ObjectOfAMissingNetworkIsLeftOut) {
 }
 
 TEST_F(TObjectModuleNetworksTest, ModelLockHeldElsewhere) {
-  THeldLock held(Core().GetObjectStore().GetLock());
+  THeldLock held(Core().GetModel().GetObjectStore().GetLock());
   TString error;
   TNameValueList result;
   EXPECT_FALSE(m_module.GetNetworkObjectList(result, "", false, 0, error, 0));

@@ -12,6 +12,7 @@
 #include "core/IScheduler.h"
 #include "core/TAgentRegistry.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
@@ -127,8 +128,8 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
     int loggedIn = 0;
     int onDuty = 0;
     const TOperator* asking = nullptr;
-    for (int i = 0; i < m_context.GetOperatorStore().GetOperatorCount(); ++i) {
-      const TOperator* op = m_context.GetOperatorStore().GetOperator(i);
+    for (int i = 0; i < m_context.GetModel().GetOperatorStore().GetOperatorCount(); ++i) {
+      const TOperator* op = m_context.GetModel().GetOperatorStore().GetOperator(i);
       const TString login = op->GetUserName();
       if (web != nullptr && web->HasLiveSession(login)) ++loggedIn;
       if (scheduler != nullptr && scheduler->IsOperatorOnDuty(op->GetId())) ++onDuty;
@@ -143,7 +144,7 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
     if (ownObjectsOnly && asking != nullptr) {
       for (int n = 0;; ++n) {
         const TOperatorGroup* group =
-            m_context.GetOperatorStore().GetOperatorGroupOfOperator(asking->GetId(), n);
+            m_context.GetModel().GetOperatorStore().GetOperatorGroupOfOperator(asking->GetId(), n);
         if (group == nullptr) break;
         groupIds.push_back(group->GetId());
       }
@@ -155,14 +156,14 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
     auto findNetwork = [&](uint32_t id) -> const TRefPtr<TNetwork>& {
       auto found = networks.find(id);
       if (found == networks.end()) {
-        found = networks.emplace(id, m_context.GetObjectStore().FindNetwork(id)).first;
+        found = networks.emplace(id, m_context.GetModel().GetObjectStore().FindNetwork(id)).first;
       }
       return found->second;
     };
     std::unordered_map<uint32_t, size_t> entryOfNetwork;
-    entries.reserve(static_cast<size_t>(m_context.GetObjectStore().GetObjectCount()));
-    for (int i = 0; i < m_context.GetObjectStore().GetObjectCount(); ++i) {
-      TTavrixObject* object = m_context.GetObjectStore().GetObject(i);
+    entries.reserve(static_cast<size_t>(m_context.GetModel().GetObjectStore().GetObjectCount()));
+    for (int i = 0; i < m_context.GetModel().GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_context.GetModel().GetObjectStore().GetObject(i);
       if (ownObjectsOnly &&
           std::find(groupIds.begin(), groupIds.end(), object->GetOperatorGroupId()) ==
               groupIds.end()) {
@@ -195,8 +196,8 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
     }
     if (perObject) {
       // The host view counts every switched-off network of the model, shown or not.
-      for (int i = 0; i < m_context.GetObjectStore().GetNetworkCount(); ++i) {
-        if (!m_context.GetObjectStore().GetNetwork(i)->IsActive()) ++deactivatedNetworks;
+      for (int i = 0; i < m_context.GetModel().GetObjectStore().GetNetworkCount(); ++i) {
+        if (!m_context.GetModel().GetObjectStore().GetNetwork(i)->IsActive()) ++deactivatedNetworks;
       }
     }
   }

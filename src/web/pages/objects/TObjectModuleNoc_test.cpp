@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TReadGuard.h"
@@ -99,7 +100,7 @@ void AddHost(TModelTestCore& model, const char* name, uint32_t networkId, uint32
       agent = MakeRef<TScriptedTestPlugin>();
     }
     agent->SetName(TString::Formatted("%s_%d", name, n++));
-    EXPECT_TRUE(model.Core().GetObjectStore().TestObject(object.Get(), agent.Get()));
+    EXPECT_TRUE(model.Core().GetModel().GetObjectStore().TestObject(object.Get(), agent.Get()));
     TWriteGuard own(agent->GetLock());
     EXPECT_TRUE(own.Lock(TTavrixCore::kLockTimeoutMs));
     agent->SetStatus(static_cast<uint32_t>(status));
@@ -111,9 +112,9 @@ uint32_t AddNetwork(TTavrixCore& core, const char* name, bool active) {
   TRefPtr<TNetwork> network = MakeRef<TNetwork>();
   network->SetName(name);
   network->SetActive(active);
-  TWriteGuard objects(core.GetObjectStore().GetLock());
+  TWriteGuard objects(core.GetModel().GetObjectStore().GetLock());
   EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-  EXPECT_TRUE(core.GetObjectStore().AddNetwork(network.Get()));
+  EXPECT_TRUE(core.GetModel().GetObjectStore().AddNetwork(network.Get()));
   return network->GetId();
 }
 
@@ -228,9 +229,9 @@ TEST_F(TObjectModuleNocTest, WorstStateRules) {
 TEST_F(TObjectModuleNocTest, OperatorsLoggedInAndOnDuty) {
   uint32_t ownId = 0;
   {
-    TReadGuard operators(Core().GetOperatorStore().GetOperatorLock());
+    TReadGuard operators(Core().GetModel().GetOperatorStore().GetOperatorLock());
     ASSERT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
-    ownId = Core().GetOperatorStore().FindOperatorByName("own")->GetId();
+    ownId = Core().GetModel().GetOperatorStore().FindOperatorByName("own")->GetId();
   }
   m_model.Model().Factory().operatorsOnDuty = {ownId};
   m_model.Model().Factory().liveWebSessions = {"own"};
@@ -280,15 +281,15 @@ TEST(TObjectModuleNocOrderTest, NetworksWithoutNetworksAndInOrder) {
 
 TEST_F(TObjectModuleNocTest, LocksNotHadInTime) {
   {
-    THeldLock held(Core().GetObjectStore().GetLock());
+    THeldLock held(Core().GetModel().GetObjectStore().GetLock());
     const TView view = NetworkView(m_module, "own", false);
     EXPECT_FALSE(view.ok);
     EXPECT_EQ(view.error.Str(), TObjectModule::kLocked);
     EXPECT_EQ(view.counters.GetPairCount(), 0);
   }
   for (TReadWriteLock* lock :
-       {&Core().GetOperatorStore().GetOperatorLock(),
-        &Core().GetOperatorStore().GetOperatorGroupLock(), &Core().GetSchedulerLock()}) {
+       {&Core().GetModel().GetOperatorStore().GetOperatorLock(),
+        &Core().GetModel().GetOperatorStore().GetOperatorGroupLock(), &Core().GetSchedulerLock()}) {
     THeldLock held(*lock);
     const TView view = ObjectView(m_module, "own", false);
     EXPECT_FALSE(view.ok);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
@@ -53,15 +54,15 @@ struct TListedObject {
 TTavrixObject* TObjectModule::LockAndFindObject(TListLocks& model, uint32_t objectId,
                                                 TString& error) {
   return LockAndFind(
-      model, [&] { return m_context.GetObjectStore().FindObject(objectId); }, kObjectDeleted,
-      error);
+      model, [&] { return m_context.GetModel().GetObjectStore().FindObject(objectId); },
+      kObjectDeleted, error);
 }
 
 TRefPtr<TNetwork> TObjectModule::LockAndFindNetwork(TListLocks& model, uint32_t networkId,
                                                     TString& error) {
   return LockAndFind(
-      model, [&] { return m_context.GetObjectStore().FindNetwork(networkId); }, kNetworkDeleted,
-      error);
+      model, [&] { return m_context.GetModel().GetObjectStore().FindNetwork(networkId); },
+      kNetworkDeleted, error);
 }
 
 bool TObjectModule::CollectGroups(const TString& operatorLogin, std::vector<uint32_t>& ownIds,
@@ -73,7 +74,8 @@ bool TObjectModule::CollectGroups(const TString& operatorLogin, std::vector<uint
     error = kNoUserInformation;
     return false;
   }
-  const TOperator* op = m_context.GetOperatorStore().FindOperatorByName(operatorLogin.CStr());
+  const TOperator* op =
+      m_context.GetModel().GetOperatorStore().FindOperatorByName(operatorLogin.CStr());
   if (op == nullptr) {
     error = kNoUserInformation;
     return false;
@@ -81,13 +83,13 @@ bool TObjectModule::CollectGroups(const TString& operatorLogin, std::vector<uint
   const uint32_t operatorId = op->GetId();
   for (int n = 0;; ++n) {
     const TOperatorGroup* group =
-        m_context.GetOperatorStore().GetOperatorGroupOfOperator(operatorId, n);
+        m_context.GetModel().GetOperatorStore().GetOperatorGroupOfOperator(operatorId, n);
     if (group == nullptr) break;
     ownIds.push_back(group->GetId());
   }
   if (all != nullptr) {
-    for (int i = 0; i < m_context.GetOperatorStore().GetOperatorGroupCount(); ++i) {
-      const TOperatorGroup* group = m_context.GetOperatorStore().GetOperatorGroup(i);
+    for (int i = 0; i < m_context.GetModel().GetOperatorStore().GetOperatorGroupCount(); ++i) {
+      const TOperatorGroup* group = m_context.GetModel().GetOperatorStore().GetOperatorGroup(i);
       all->emplace_back(group->GetId(), group->GetName());
     }
   }
@@ -132,8 +134,8 @@ int TObjectModule::GetObjectList(TNameValueList& result, const TString& operator
       return -1;
     }
     const THoldTimer held(m_lastModelLockHold);
-    for (int i = 0; i < m_context.GetObjectStore().GetObjectCount(); ++i) {
-      TTavrixObject* object = m_context.GetObjectStore().GetObject(i);
+    for (int i = 0; i < m_context.GetModel().GetObjectStore().GetObjectCount(); ++i) {
+      TTavrixObject* object = m_context.GetModel().GetObjectStore().GetObject(i);
       if (filter == 1 && object->IsActive()) continue;
       if (filter == 2 && !object->IsTemplate()) continue;
       if (ownObjectsOnly && !Contains(ownIds, object->GetOperatorGroupId())) continue;
@@ -160,7 +162,7 @@ int TObjectModule::GetObjectList(TNameValueList& result, const TString& operator
         }
       }
       if (const TRefPtr<TNetwork> network =
-              m_context.GetObjectStore().FindNetwork(copy.networkId)) {
+              m_context.GetModel().GetObjectStore().FindNetwork(copy.networkId)) {
         copy.networkName = network->GetName();
         copy.networkActive = network->IsActive();
       }
@@ -219,15 +221,16 @@ int TObjectModule::GetObject(TNameValueList& result, uint32_t objectId, TString&
   result.AddPair("active", object->IsActive() ? 1 : 0);
   result.AddPair("istemplate", object->IsTemplate() ? 1 : 0);
   result.AddPair("networkid", static_cast<int>(object->GetNetworkId()));
-  const TRefPtr<TNetwork> network = m_context.GetObjectStore().FindNetwork(object->GetNetworkId());
+  const TRefPtr<TNetwork> network =
+      m_context.GetModel().GetObjectStore().FindNetwork(object->GetNetworkId());
   result.AddPair("networkname", network ? network->GetName() : TString());
   result.AddPair("networkactive", network && network->IsActive() ? 1 : 0);
 
   // Without the reports' lock the page shows the object without its reports.
   model.Add(TListLocks::kReports, TListLocks::kRead);
   if (!model.Lock(m_lockTimeoutMs)) return 0;
-  for (int r = 0; r < m_context.GetReportStore().GetReportCount(); ++r) {
-    const TRefPtr<TReport> report = m_context.GetReportStore().GetReport(r);
+  for (int r = 0; r < m_context.GetModel().GetReportStore().GetReportCount(); ++r) {
+    const TRefPtr<TReport> report = m_context.GetModel().GetReportStore().GetReport(r);
     bool charts = false;
     for (int g = 0; g < report->GetGraphCount() && !charts; ++g) {
       const TRefPtr<TReportGraph> graph = report->GetGraph(g);
@@ -252,9 +255,9 @@ bool TObjectModule::GetOperatorGroupList(TNameValueList& result, const TString& 
     error = kLocked;
     return false;
   }
-  const uint32_t defaultId = m_context.GetOperatorStore().GetDefaultOperatorGroupId();
-  for (int i = 0; i < m_context.GetOperatorStore().GetOperatorGroupCount(); ++i) {
-    const TOperatorGroup* group = m_context.GetOperatorStore().GetOperatorGroup(i);
+  const uint32_t defaultId = m_context.GetModel().GetOperatorStore().GetDefaultOperatorGroupId();
+  for (int i = 0; i < m_context.GetModel().GetOperatorStore().GetOperatorGroupCount(); ++i) {
+    const TOperatorGroup* group = m_context.GetModel().GetOperatorStore().GetOperatorGroup(i);
     // Such an operator is offered only the groups he can file hosts in.
     if (ownObjectsOnly && !Contains(ownIds, group->GetId())) continue;
     TPropertyRecord record;
@@ -310,7 +313,7 @@ int TObjectModule::StoreObject(int32_t objectId, uint32_t groupId, const TString
     // The host is made whole before it joins the model: the tick never sees it half-made.
     TRefPtr<TTavrixObject> made = MakeRef<TTavrixObject>(&m_context.GetAgentContext());
     if (copyFromId != 0) {
-      if (TTavrixObject* source = m_context.GetObjectStore().FindObject(copyFromId)) {
+      if (TTavrixObject* source = m_context.GetModel().GetObjectStore().FindObject(copyFromId)) {
         if (ownObjectsOnly && !Contains(ownIds, source->GetOperatorGroupId())) {
           error = kNoAccess;
           return 1;
@@ -324,7 +327,7 @@ int TObjectModule::StoreObject(int32_t objectId, uint32_t groupId, const TString
       }
     }
     fill(*made);
-    m_context.GetObjectStore().AddNewObject(made.Get());
+    m_context.GetModel().GetObjectStore().AddNewObject(made.Get());
   } else {
     TRefPtr<TTavrixObject> object;
     {
@@ -332,7 +335,7 @@ int TObjectModule::StoreObject(int32_t objectId, uint32_t groupId, const TString
       object = TRefPtr<TTavrixObject>(
           LockAndFindObject(model, static_cast<uint32_t>(objectId), error));
       if (!object) return 1;
-      if (!m_context.GetObjectStore().FindNetwork(networkId)) {
+      if (!m_context.GetModel().GetObjectStore().FindNetwork(networkId)) {
         error = kNetworkDeleted;
         return 1;
       }
@@ -355,7 +358,7 @@ bool TObjectModule::DeleteObject(uint32_t objectId, TString& error) {
       error = kLocked;
       return false;
     }
-    m_context.RemoveObject(objectId);
+    m_context.GetModel().RemoveObject(objectId);
   }
   m_context.SaveSettings(false);
   return true;
@@ -398,7 +401,7 @@ bool TObjectModule::GetObjectDescriptionList(TNameValueList& result, TString& er
     return false;
   }
   std::vector<TObjectStore::TObjectView> views;
-  m_context.GetObjectStore().GetObjectViews(views);
+  m_context.GetModel().GetObjectStore().GetObjectViews(views);
   for (const TObjectStore::TObjectView& view : views) {
     TPropertyRecord record;
     record.AddValue("objectname", view.name);
@@ -417,7 +420,7 @@ bool TObjectModule::GetObjectNamesById(const TPtrArray<uint32_t>& ids,
     return false;
   }
   for (uint32_t id : ids) {
-    const TTavrixObject* object = m_context.GetObjectStore().FindObject(id);
+    const TTavrixObject* object = m_context.GetModel().GetObjectStore().FindObject(id);
     if (object == nullptr) continue;
     TPropertyRecord record;
     record.AddValue("objectname", object->GetName());

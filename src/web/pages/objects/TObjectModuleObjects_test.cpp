@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/TCLCmd.h"
+#include "core/TModel.h"
 #include "core/TStatisticsParameter.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TPropertyRecordList.h"
@@ -55,9 +56,9 @@ class TObjectModuleObjectsTest : public ::testing::Test {
       graph->AddInput(input);
       report->AddItem(graph);
     }
-    TWriteGuard reports(Core().GetReportStore().GetLock());
+    TWriteGuard reports(Core().GetModel().GetReportStore().GetLock());
     EXPECT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(Core().GetReportStore().AddReport(report, true));
+    EXPECT_TRUE(Core().GetModel().GetReportStore().AddReport(report, true));
     return report->GetId();
   }
 
@@ -166,7 +167,7 @@ TEST_F(TObjectModuleObjectsTest, ListFiltersAndOwnObjects) {
   EXPECT_EQ(error.Str(), "Failed to find user information");
   EXPECT_EQ(result.GetRecords().GetCount(), 0);
   {
-    THeldLock held(Core().GetObjectStore().GetLock());
+    THeldLock held(Core().GetModel().GetObjectStore().GetLock());
     EXPECT_EQ(m_module.GetObjectList(result, "own", false, 0, error, 0, 1), -1);
     EXPECT_EQ(error.Str(), TObjectModule::kLocked);
   }
@@ -200,7 +201,7 @@ TEST_F(TObjectModuleObjectsTest, GetObjectWithReportsAndWithoutThemWhenTheirLock
   EXPECT_EQ(TObjectTestModel::Column(result, "report_id"), (Names{std::to_string(charts)}));
 
   {
-    THeldLock held(Core().GetReportStore().GetLock());
+    THeldLock held(Core().GetModel().GetReportStore().GetLock());
     TNameValueList busy;
     ASSERT_EQ(m_module.GetObject(busy, alpha->GetId(), error), 0);
     EXPECT_EQ(busy.GetRecords().GetCount(), 0);
@@ -214,15 +215,15 @@ TEST_F(TObjectModuleObjectsTest, StoreCopiesATemplateAndThePostedFieldsWin) {
   TTavrixObject* alpha = m_model.Object("alpha");
   alpha->SetTemplate(true);
   alpha->SetDescription("template description");
-  const int before = Core().GetObjectStore().GetObjectCount();
+  const int before = Core().GetModel().GetObjectStore().GetObjectCount();
   TString error;
   ASSERT_EQ(m_module.StoreObject(-1, m_model.GroupId("other"), "copy", "192.0.2.9", "mine", 5, 6,
                                  "AA-BB-CC-DD-EE-FF", false, m_model.NetworkId(1), false,
                                  alpha->GetId(), "", false, error),
             0)
       << error.Str();
-  ASSERT_EQ(Core().GetObjectStore().GetObjectCount(), before + 1);
-  TTavrixObject* made = Core().GetObjectStore().GetObject(before);
+  ASSERT_EQ(Core().GetModel().GetObjectStore().GetObjectCount(), before + 1);
+  TTavrixObject* made = Core().GetModel().GetObjectStore().GetObject(before);
   EXPECT_EQ(made->GetName().Str(), "copy");
   EXPECT_EQ(made->GetDestination().Str(), "192.0.2.9");
   EXPECT_EQ(made->GetDescription().Str(), "mine");
@@ -251,11 +252,11 @@ TEST_F(TObjectModuleObjectsTest, StoreCopiesATemplateAndThePostedFieldsWin) {
   EXPECT_TRUE(made->IsActive());
   EXPECT_TRUE(made->IsTemplate());
   EXPECT_EQ(made->GetAgentCount(), alpha->GetAgentCount());
-  EXPECT_EQ(Core().GetObjectStore().GetObjectCount(), before + 1);
+  EXPECT_EQ(Core().GetModel().GetObjectStore().GetObjectCount(), before + 1);
 }
 
 TEST_F(TObjectModuleObjectsTest, StoreRefusals) {
-  const int before = Core().GetObjectStore().GetObjectCount();
+  const int before = Core().GetModel().GetObjectStore().GetObjectCount();
   const uint32_t foreignTemplate = m_model.Object("dark")->GetId();
   m_model.Object("dark")->SetTemplate(true);
   static const struct {
@@ -286,7 +287,7 @@ TEST_F(TObjectModuleObjectsTest, StoreRefusals) {
                                    c.own, error),
               1);
     EXPECT_EQ(error.Str(), c.error);
-    EXPECT_EQ(Core().GetObjectStore().GetObjectCount(), before);
+    EXPECT_EQ(Core().GetModel().GetObjectStore().GetObjectCount(), before);
     EXPECT_EQ(m_model.Object("alpha")->GetName().Str(), "alpha");
   }
   // An own-objects operator may use his own group and template.
@@ -297,7 +298,7 @@ TEST_F(TObjectModuleObjectsTest, StoreRefusals) {
                                  "own", true, error),
             0)
       << error.Str();
-  EXPECT_EQ(Core().GetObjectStore().GetObjectCount(), before + 1);
+  EXPECT_EQ(Core().GetModel().GetObjectStore().GetObjectCount(), before + 1);
 
   // The template's lock busy past the time-out: nothing is added.
   THeldLock held(m_model.Object("alpha")->GetLock());
@@ -306,7 +307,7 @@ TEST_F(TObjectModuleObjectsTest, StoreRefusals) {
                                  "", false, error),
             1);
   EXPECT_EQ(error.Str(), TObjectModule::kLocked);
-  EXPECT_EQ(Core().GetObjectStore().GetObjectCount(), before + 1);
+  EXPECT_EQ(Core().GetModel().GetObjectStore().GetObjectCount(), before + 1);
 }
 
 TEST_F(TObjectModuleObjectsTest, ActivateMarksAGapAtSwitchOffOnly) {
@@ -351,11 +352,11 @@ TEST_F(TObjectModuleObjectsTest, DeleteNamesAndLookUps) {
   TString error;
   ASSERT_TRUE(m_module.DeleteObject(dark, error));
   EXPECT_EQ(m_model.Model().CountMessage("Object dark deleted"), 1);
-  EXPECT_EQ(Core().GetObjectStore().FindObject(dark), nullptr);
+  EXPECT_EQ(Core().GetModel().GetObjectStore().FindObject(dark), nullptr);
   // Removing an object that is gone is no failure and changes nothing.
-  const int count = Core().GetObjectStore().GetObjectCount();
+  const int count = Core().GetModel().GetObjectStore().GetObjectCount();
   EXPECT_TRUE(m_module.DeleteObject(dark, error));
-  EXPECT_EQ(Core().GetObjectStore().GetObjectCount(), count);
+  EXPECT_EQ(Core().GetModel().GetObjectStore().GetObjectCount(), count);
 
   TPtrArray<uint32_t> ids;
   ids.Add(lost);
@@ -392,7 +393,7 @@ TEST_F(TObjectModuleObjectsTest, DeleteNamesAndLookUps) {
   ASSERT_TRUE(m_module.GetOperatorGroupList(mine, "own", true, error));
   EXPECT_EQ(TObjectTestModel::Column(mine, "groupname"), (Names{"own"}));
 
-  THeldLock held(Core().GetObjectStore().GetLock());
+  THeldLock held(Core().GetModel().GetObjectStore().GetLock());
   EXPECT_FALSE(m_module.DeleteObject(lost, error));
   EXPECT_EQ(error.Str(), TObjectModule::kLocked);
   EXPECT_FALSE(m_module.GetObjectNamesById(ids, names, error));
@@ -413,14 +414,14 @@ TEST_F(TObjectModuleObjectsTest, StoreLooksUpAnEmptyMacAddress) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.address);
-    const int before = Core().GetObjectStore().GetObjectCount();
+    const int before = Core().GetModel().GetObjectStore().GetObjectCount();
     TString error;
     ASSERT_EQ(m_module.StoreObject(-1, m_model.GroupId("own"), c.address, c.address, "", 0, 0, "",
                                    true, m_model.NetworkId(0), false, 0, "", false, error),
               0)
         << error.Str();
-    ASSERT_EQ(Core().GetObjectStore().GetObjectCount(), before + 1);
-    EXPECT_EQ(Core().GetObjectStore().GetObject(before)->GetMacAddress().Str(), c.mac);
+    ASSERT_EQ(Core().GetModel().GetObjectStore().GetObjectCount(), before + 1);
+    EXPECT_EQ(Core().GetModel().GetObjectStore().GetObject(before)->GetMacAddress().Str(), c.mac);
   }
 }
 
@@ -441,10 +442,10 @@ TEST(TObjectModuleCommandTest, ListObjectThroughTheRealModule) {
     ASSERT_TRUE(locks.Lock(TTavrixCore::kLockTimeoutMs));
     TRefPtr<TOperator> op = MakeRef<TOperator>();
     op->SetUserName("viewer");
-    ASSERT_TRUE(core.GetOperatorStore().AddOperator(op.Get()));
+    ASSERT_TRUE(core.GetModel().GetOperatorStore().AddOperator(op.Get()));
     TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
     group->SetName("team");
-    ASSERT_TRUE(core.GetOperatorStore().AddOperatorGroup(group.Get()));
+    ASSERT_TRUE(core.GetModel().GetOperatorStore().AddOperatorGroup(group.Get()));
     // The operator is in no group: the list still shows every object.
     for (const char* name : {"web", "db"}) {
       TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
@@ -452,7 +453,7 @@ TEST(TObjectModuleCommandTest, ListObjectThroughTheRealModule) {
       object->SetDestination(TString(std::string(name) + ".example"));
       object->SetDescription(TString(std::string("the ") + name));
       object->SetOperatorGroupId(group->GetId());
-      ASSERT_TRUE(core.GetObjectStore().AddNewObject(object.Get()));
+      ASSERT_TRUE(core.GetModel().GetObjectStore().AddNewObject(object.Get()));
     }
   }
   auto run = [&core](const char* login) {

@@ -13,6 +13,7 @@
 #include "core/TDependencyTree.h"
 #include "core/TListLocks.h"
 #include "core/TLogEntry.h"
+#include "core/TModel.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
 #include "core/TTavrixObject.h"
@@ -63,7 +64,8 @@ void TObjectModule::GetLogEntryText(TPtrArray<TString>& times, TPtrArray<TString
   {
     TListLocks operators(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
     if (!operators.Lock(m_lockTimeoutMs)) return;
-    const TOperator* op = m_context.GetOperatorStore().FindOperatorByName(operatorLogin.CStr());
+    const TOperator* op =
+        m_context.GetModel().GetOperatorStore().FindOperatorByName(operatorLogin.CStr());
     if (op == nullptr) return;
     // Only an operator kept to his own objects is kept to his groups' entries.
     if ((op->GetRights() & kRightOwnObjects) != 0) filterId = op->GetId();
@@ -102,7 +104,8 @@ bool TObjectModule::DeleteObjectsAndAgents(const TString& objectIds, const TStri
     std::vector<uint32_t> doomed;
     if (deleteObjects) {
       for (std::string_view item : SplitItems(objectIds.View())) {
-        const TTavrixObject* object = m_context.GetObjectStore().FindObject(LeadingNumber(item));
+        const TTavrixObject* object =
+            m_context.GetModel().GetObjectStore().FindObject(LeadingNumber(item));
         if (object == nullptr) continue;
         if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
         doomed.push_back(object->GetId());
@@ -112,15 +115,15 @@ bool TObjectModule::DeleteObjectsAndAgents(const TString& objectIds, const TStri
       for (std::string_view item : SplitItems(agents.View())) {
         const size_t underscore = item.find('_');
         if (underscore == std::string_view::npos) continue;
-        if (TTavrixObject* object =
-                m_context.GetObjectStore().FindObject(LeadingNumber(item.substr(0, underscore)))) {
+        if (TTavrixObject* object = m_context.GetModel().GetObjectStore().FindObject(
+                LeadingNumber(item.substr(0, underscore)))) {
           owners.emplace_back(object);
         }
         const uint32_t agentId = LeadingNumber(item.substr(underscore + 1));
         if (agentId != 0) agentIds.push_back(agentId);
       }
     }
-    for (uint32_t id : doomed) m_context.RemoveObject(id);
+    for (uint32_t id : doomed) m_context.GetModel().RemoveObject(id);
   }
 
   // The manager's removal takes the trees, objects and reports locks itself, so each agent is
@@ -133,7 +136,7 @@ bool TObjectModule::DeleteObjectsAndAgents(const TString& objectIds, const TStri
         if (!object->FindAgent(agentId)) continue;
         if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
       }
-      if (m_context.RemoveAgent(object->GetId(), agentId)) break;
+      if (m_context.GetModel().RemoveAgent(object->GetId(), agentId)) break;
     }
   }
   m_context.SaveSettings(false);
@@ -208,13 +211,13 @@ bool TObjectModule::CreateDependencyTree(const TNameValueList& form, uint32_t, T
     }
     TRefPtr<TDependencyTree> tree;
     if (treeId != 0) {
-      tree = m_context.GetDependencyTreeStore().FindDependencyTree(treeId);
+      tree = m_context.GetModel().GetDependencyTreeStore().FindDependencyTree(treeId);
       if (!tree) {
         error = kTreeDeleted;
         return false;
       }
     }
-    TTavrixObject* object = m_context.GetObjectStore().FindObject(objectId);
+    TTavrixObject* object = m_context.GetModel().GetObjectStore().FindObject(objectId);
     if (object == nullptr) {
       error = kObjectDeleted;
       return false;
@@ -242,7 +245,7 @@ bool TObjectModule::CreateDependencyTree(const TNameValueList& form, uint32_t, T
           return false;
         }
         if (agent->IsInDependencyTree() ||
-            m_context.GetDependencyTreeStore().FindDependencyTreeOfAgent(id)) {
+            m_context.GetModel().GetDependencyTreeStore().FindDependencyTreeOfAgent(id)) {
           error = TString::Formatted(kAgentInTree, agent->GetName().CStr());
           return false;
         }
@@ -277,7 +280,7 @@ bool TObjectModule::CreateDependencyTree(const TNameValueList& form, uint32_t, T
         below->AddNode(node.Get());
       }
     }
-    if (newTree) m_context.GetDependencyTreeStore().AddDependencyTree(tree.Get());
+    if (newTree) m_context.GetModel().GetDependencyTreeStore().AddDependencyTree(tree.Get());
     for (const TRefPtr<TTavrixPlugin>& agent : chosen) agent->SetInDependencyTreeLocked(true);
   }
   m_context.SaveSettings(false);
@@ -304,7 +307,7 @@ bool TObjectModule::GetAgentGraphs(uint32_t objectId, uint32_t agentId,
       error = kLocked;
       return false;
     }
-    object = TRefPtr<TTavrixObject>(m_context.GetObjectStore().FindObject(objectId));
+    object = TRefPtr<TTavrixObject>(m_context.GetModel().GetObjectStore().FindObject(objectId));
   }
   if (!object) return false;
   TReadGuard own(object->GetLock());
@@ -329,7 +332,7 @@ bool TObjectModule::AddAgentStatisticsFields(uint32_t objectId, uint32_t agentId
       error = kLocked;
       return false;
     }
-    object = TRefPtr<TTavrixObject>(m_context.GetObjectStore().FindObject(objectId));
+    object = TRefPtr<TTavrixObject>(m_context.GetModel().GetObjectStore().FindObject(objectId));
   }
   if (!object) return false;
   TReadGuard own(object->GetLock());

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/IStatisticsCollection.h"
 #include "core/TDependencyLevel.h"
 #include "core/TDependencyNode.h"
-#include "core/IStatisticsCollection.h"
 #include "core/TDependencyTree.h"
 #include "core/TLogFanOut.h"
+#include "core/TModel.h"
 #include "core/TStatisticsParameter.h"
 #include "core/TTavrixObject.h"
 #include "core/TTestRoad.h"
@@ -39,15 +40,15 @@ constexpr uint32_t kTestTimeoutMs = 100;
 std::string Text(const TPtrArray<TString>& list, int i) { return list[i].Str(); }
 
 bool AgentExists(TTavrixCore& core, uint32_t agentId) {
-  TReadGuard objects(core.GetObjectStore().GetLock());
+  TReadGuard objects(core.GetModel().GetObjectStore().GetLock());
   EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-  return static_cast<bool>(core.GetObjectStore().FindPlugin(agentId));
+  return static_cast<bool>(core.GetModel().GetObjectStore().FindPlugin(agentId));
 }
 
 void SetRights(TTavrixCore& core, const char* login, uint32_t rights) {
-  TWriteGuard operators(core.GetOperatorStore().GetOperatorLock());
+  TWriteGuard operators(core.GetModel().GetOperatorStore().GetOperatorLock());
   ASSERT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
-  core.GetOperatorStore().FindOperatorByName(login)->SetRights(rights);
+  core.GetModel().GetOperatorStore().FindOperatorByName(login)->SetRights(rights);
 }
 
 TEST(TObjectModuleLogTextTest, NewestFirstWithinTheMaximumAndTheGroupFilter) {
@@ -131,10 +132,10 @@ class TObjectModuleOperationsTest : public ::testing::Test {
   // The hosts still in the model and the agents still on them, in list order.
   Names Objects() {
     Names names;
-    TReadGuard objects(Core().GetObjectStore().GetLock());
+    TReadGuard objects(Core().GetModel().GetObjectStore().GetLock());
     EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    for (int i = 0; i < Core().GetObjectStore().GetObjectCount(); ++i) {
-      names.push_back(Core().GetObjectStore().GetObject(i)->GetName().Str());
+    for (int i = 0; i < Core().GetModel().GetObjectStore().GetObjectCount(); ++i) {
+      names.push_back(Core().GetModel().GetObjectStore().GetObject(i)->GetName().Str());
     }
     return names;
   }
@@ -144,10 +145,10 @@ class TObjectModuleOperationsTest : public ::testing::Test {
     return static_cast<bool>(m_model.Object(object)->FindAgent(m_model.AgentId(agent)));
   }
   bool InTree(const char* agent) {
-    TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
+    TReadGuard trees(Core().GetModel().GetDependencyTreeStore().GetLock());
     EXPECT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    return static_cast<bool>(
-        Core().GetDependencyTreeStore().FindDependencyTreeOfAgent(m_model.AgentId(agent)));
+    return static_cast<bool>(Core().GetModel().GetDependencyTreeStore().FindDependencyTreeOfAgent(
+        m_model.AgentId(agent)));
   }
   bool Flagged(const char* agent) {
     TReadGuard own(m_model.Agent(agent)->GetLock());
@@ -155,15 +156,15 @@ class TObjectModuleOperationsTest : public ::testing::Test {
     return m_model.Agent(agent)->IsInDependencyTree();
   }
   int TreeCount() {
-    TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
+    TReadGuard trees(Core().GetModel().GetDependencyTreeStore().GetLock());
     EXPECT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    return Core().GetDependencyTreeStore().GetDependencyTreeCount();
+    return Core().GetModel().GetDependencyTreeStore().GetDependencyTreeCount();
   }
   bool InReport(uint32_t agentId) {
-    TReadGuard reports(Core().GetReportStore().GetLock());
+    TReadGuard reports(Core().GetModel().GetReportStore().GetLock());
     EXPECT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    for (int r = 0; r < Core().GetReportStore().GetReportCount(); ++r) {
-      const TRefPtr<TReport> report = Core().GetReportStore().GetReport(r);
+    for (int r = 0; r < Core().GetModel().GetReportStore().GetReportCount(); ++r) {
+      const TRefPtr<TReport> report = Core().GetModel().GetReportStore().GetReport(r);
       for (int i = 0; i < report->GetItemCount(); ++i) {
         const auto* graph = dynamic_cast<const TReportGraph*>(report->GetItem(i).Get());
         if (graph == nullptr) continue;
@@ -185,9 +186,9 @@ class TObjectModuleOperationsTest : public ::testing::Test {
     graph->AddInput(input);
     report->AddItem(graph);
     {
-      TWriteGuard reports(Core().GetReportStore().GetLock());
+      TWriteGuard reports(Core().GetModel().GetReportStore().GetLock());
       ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-      ASSERT_TRUE(Core().GetReportStore().AddReport(report, true));
+      ASSERT_TRUE(Core().GetModel().GetReportStore().AddReport(report, true));
     }
     TString error;
     ASSERT_TRUE(m_module.CreateDependencyTree(Form("0", Id(object), m_model.AgentId(agent), "t",
@@ -278,10 +279,10 @@ TEST(TObjectModuleDeleteTest, ObjectAndAgentListsAsATable) {
         << error.Str();
     Names names;
     {
-      TReadGuard lock(model.Core().GetObjectStore().GetLock());
+      TReadGuard lock(model.Core().GetModel().GetObjectStore().GetLock());
       ASSERT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
-      for (int i = 0; i < model.Core().GetObjectStore().GetObjectCount(); ++i) {
-        names.push_back(model.Core().GetObjectStore().GetObject(i)->GetName().Str());
+      for (int i = 0; i < model.Core().GetModel().GetObjectStore().GetObjectCount(); ++i) {
+        names.push_back(model.Core().GetModel().GetObjectStore().GetObject(i)->GetName().Str());
       }
     }
     EXPECT_EQ(names, c.remaining);
@@ -308,9 +309,9 @@ TEST_F(TObjectModuleOperationsTest, DeletedAgentsLeaveNoTreeOrReportGraphBehind)
   EXPECT_FALSE(InTree("a_ok"));
   EXPECT_FALSE(InReport(m_model.AgentId("a_ok")));
   EXPECT_FALSE(InReport(darkAgent));
-  TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
+  TReadGuard trees(Core().GetModel().GetDependencyTreeStore().GetLock());
   ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-  EXPECT_FALSE(Core().GetDependencyTreeStore().FindDependencyTreeOfAgent(darkAgent));
+  EXPECT_FALSE(Core().GetModel().GetDependencyTreeStore().FindDependencyTreeOfAgent(darkAgent));
 }
 
 TEST_F(TObjectModuleOperationsTest, DeleteForAnUnknownOperatorFailsBeforeAnything) {
@@ -337,9 +338,9 @@ TEST_F(TObjectModuleOperationsTest, NewTreeGetsTheRootAndItsChildren) {
   ASSERT_EQ(TreeCount(), 1);
   TRefPtr<TDependencyTree> tree;
   {
-    TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
+    TReadGuard trees(Core().GetModel().GetDependencyTreeStore().GetLock());
     ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    tree = Core().GetDependencyTreeStore().GetDependencyTree(0);
+    tree = Core().GetModel().GetDependencyTreeStore().GetDependencyTree(0);
   }
   EXPECT_EQ(tree->GetName().Str(), "Web tier");
   EXPECT_EQ(tree->GetLevelCount(), 5);
@@ -412,7 +413,7 @@ TEST_F(TObjectModuleOperationsTest, RefusedFormsLeaveTreesAndFlagsAsTheyWere) {
     EXPECT_FALSE(Flagged("d_ok"));
   }
   // A busy trees lock: the lock message, nothing made.
-  THeldLock held(Core().GetDependencyTreeStore().GetLock());
+  THeldLock held(Core().GetModel().GetDependencyTreeStore().GetLock());
   EXPECT_FALSE(m_module.CreateDependencyTree(Form("0", alpha, free1, "x", {}), 0, error));
   EXPECT_EQ(error.Str(), TObjectModule::kLocked);
   EXPECT_FALSE(Flagged("a_alarm"));

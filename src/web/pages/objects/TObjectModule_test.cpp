@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TReadGuard.h"
 #include "testing/THeldLock.h"
@@ -355,7 +356,7 @@ TEST_F(TObjectModuleTest, ObjectNamesByIdFollowTheIdsAndSkipDeletedObjects) {
   EXPECT_EQ(value(1, "objectid"), std::to_string(m_model.Object("alpha")->GetId()));
   EXPECT_EQ(error.Str(), "");
 
-  THeldLock held(m_model.Core().GetObjectStore().GetLock());
+  THeldLock held(m_model.Core().GetModel().GetObjectStore().GetLock());
   TPropertyRecordList none;
   EXPECT_FALSE(m_module.GetObjectNamesById(ids, none, error));
   EXPECT_EQ(error.Str(), TObjectModule::kLocked);
@@ -402,7 +403,7 @@ TEST_F(TObjectModuleTest, ModelLockHeldPastTheTimeOutFailsEveryOperation) {
     return TObjectTestModel::Column(result, "name");
   }();
   {
-    THeldLock held(m_model.Core().GetObjectStore().GetLock());
+    THeldLock held(m_model.Core().GetModel().GetObjectStore().GetLock());
     const std::string locked = TObjectModule::kLocked;
     TPtrArray<uint32_t> ids;
     ids.Add(m_model.AgentId("a_ok"));
@@ -569,14 +570,14 @@ TEST_F(TObjectModuleTest, ListsRunBesideChangesOfTheModel) {
   for (int round = 0; round < 40; ++round) {
     TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
     agent->SetName(TString::Formatted("extra%d", round));
-    ASSERT_TRUE(core.GetObjectStore().TestObject(alpha, agent.Get()));
+    ASSERT_TRUE(core.GetModel().GetObjectStore().TestObject(alpha, agent.Get()));
     {
       TWriteGuard own(retested->GetLock());
       ASSERT_TRUE(own.Lock(TTavrixCore::kLockTimeoutMs));
       retested->SetStatus(1 + round % 3);
       retested->SetActive(round % 4 != 0);
     }
-    ASSERT_TRUE(core.RemoveAgent(alpha->GetId(), agent->GetId()));
+    ASSERT_TRUE(core.GetModel().RemoveAgent(alpha->GetId(), agent->GetId()));
   }
   stop = true;
   for (std::thread& reader : readers) reader.join();

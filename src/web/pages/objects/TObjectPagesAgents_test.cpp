@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TOperator.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
@@ -78,7 +79,7 @@ class TObjectPagesAgentsTest : public ::testing::Test {
     EXPECT_TRUE(locks.Lock(TTavrixCore::kLockTimeoutMs));
     TRefPtr<TOperator> lonely = MakeRef<TOperator>();
     lonely->SetUserName("lonely");
-    EXPECT_TRUE(m_model.Core().GetOperatorStore().AddOperator(lonely.Get()));
+    EXPECT_TRUE(m_model.Core().GetModel().GetOperatorStore().AddOperator(lonely.Get()));
   }
   std::string Id(const char* agent) { return std::to_string(m_model.AgentId(agent)); }
   std::string ObjectId(const char* name) { return std::to_string(m_model.Object(name)->GetId()); }
@@ -544,7 +545,8 @@ TEST_F(TObjectPagesAgentsTest, TypeTreeSummaries) {
   }
   TRefPtr<TSecondKindPlugin> extra = MakeRef<TSecondKindPlugin>();
   extra->SetName("second_on");
-  ASSERT_TRUE(m_model.Core().GetObjectStore().TestObject(m_model.Object("alpha"), extra.Get()));
+  ASSERT_TRUE(
+      m_model.Core().GetModel().GetObjectStore().TestObject(m_model.Object("alpha"), extra.Get()));
   page = m_capture.Get("agent.typelist.xsi", s);
   const TTemplateLoopRow* second = RowWith(page.variables, "l1", "node_typename", "Second");
   ASSERT_NE(second, nullptr);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
@@ -167,7 +168,7 @@ TEST_F(TObjectPagesHomeTest, NoAlarmsAndAHeldObjectsLock) {
   m_model.Core().DisableTesting();
   m_model.Core().DisableStatistics();
   m_model.Core().Shutdown();
-  THeldLock held(m_model.Core().GetObjectStore().GetLock());
+  THeldLock held(m_model.Core().GetModel().GetObjectStore().GetLock());
   page = Home(m_admin);
   for (const char* section : {"l1", "l2", "l3", "l5", "AGENTS_DISABLED"}) {
     EXPECT_FALSE(page.Has(section)) << section;

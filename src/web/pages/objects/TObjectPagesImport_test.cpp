@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/TDependencyTree.h"
+#include "core/TModel.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TTemplateVariable.h"
@@ -49,13 +50,15 @@ class TImportObjectModule : public TObjectModule {
     return true;
   }
   bool GetDependencyTreeList(TNameValueList& result, int, TString&) override {
-    TReadGuard trees(m_core.GetDependencyTreeStore().GetLock());
+    TReadGuard trees(m_core.GetModel().GetDependencyTreeStore().GetLock());
     if (!trees.Lock(TTavrixCore::kLockTimeoutMs)) return false;
-    for (int i = 0; i < m_core.GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
+    for (int i = 0; i < m_core.GetModel().GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
       TPropertyRecord record;
-      record.AddValue("name", m_core.GetDependencyTreeStore().GetDependencyTree(i)->GetName());
+      record.AddValue("name",
+                      m_core.GetModel().GetDependencyTreeStore().GetDependencyTree(i)->GetName());
       record.AddValue(
-          "id", static_cast<int>(m_core.GetDependencyTreeStore().GetDependencyTree(i)->GetId()));
+          "id", static_cast<int>(
+                    m_core.GetModel().GetDependencyTreeStore().GetDependencyTree(i)->GetId()));
       result.GetRecords().AddTail(record);
     }
     return true;
@@ -169,9 +172,10 @@ TEST_F(TObjectPagesImportTest, DependencyFormOffersFreeAgentsAndKeepsTheChoices)
       }(),
       0, error));
   const std::string tree = [&] {
-    TReadGuard trees(m_model.Core().GetDependencyTreeStore().GetLock());
+    TReadGuard trees(m_model.Core().GetModel().GetDependencyTreeStore().GetLock());
     EXPECT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    return std::to_string(m_model.Core().GetDependencyTreeStore().GetDependencyTree(0)->GetId());
+    return std::to_string(
+        m_model.Core().GetModel().GetDependencyTreeStore().GetDependencyTree(0)->GetId());
   }();
   const TPage page = m_capture.Get("object.createdep.xsi?objectid=" + Id("alpha") + "&lstTree=" +
                                        tree + "&lstAgents=" + Agent("a_ok") + "&lstChilds=" +
@@ -244,9 +248,9 @@ TEST_F(TObjectPagesImportTest, DependencyActionChecksThenCreates) {
     }
   }
   {
-    TReadGuard trees(m_model.Core().GetDependencyTreeStore().GetLock());
+    TReadGuard trees(m_model.Core().GetModel().GetDependencyTreeStore().GetLock());
     ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_EQ(m_model.Core().GetDependencyTreeStore().GetDependencyTreeCount(), 0);
+    EXPECT_EQ(m_model.Core().GetModel().GetDependencyTreeStore().GetDependencyTreeCount(), 0);
   }
 
   const TPage stored = m_capture.Post("object.create_dependency.xsi",
@@ -263,9 +267,9 @@ TEST_F(TObjectPagesImportTest, DependencyActionChecksThenCreates) {
                                      m_admin);
   EXPECT_EQ(again.message, "Agent a_ok is already in a dependency tree");
   EXPECT_EQ(again.lastUrl, "index.xsi");
-  TReadGuard trees(m_model.Core().GetDependencyTreeStore().GetLock());
+  TReadGuard trees(m_model.Core().GetModel().GetDependencyTreeStore().GetLock());
   ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-  EXPECT_EQ(m_model.Core().GetDependencyTreeStore().GetDependencyTreeCount(), 1);
+  EXPECT_EQ(m_model.Core().GetModel().GetDependencyTreeStore().GetDependencyTreeCount(), 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TTemplateVariable.h"
@@ -328,11 +329,11 @@ TEST_F(TObjectPagesNetworksTest, EditFormAndStore) {
   EXPECT_EQ(Var(page.variables, "networkdescription"), "d");
 
   // Cancel never stores, even without a name.
-  const int count = m_model.Core().GetObjectStore().GetNetworkCount();
+  const int count = m_model.Core().GetModel().GetObjectStore().GetNetworkCount();
   page = m_capture.Post("network.store.xsi", "btnCancel=Cancel&lasturl=network.list.xsi", s);
   EXPECT_EQ(page.status, 302);
   EXPECT_EQ(page.location, "network.list.xsi");
-  EXPECT_EQ(m_model.Core().GetObjectStore().GetNetworkCount(), count);
+  EXPECT_EQ(m_model.Core().GetModel().GetObjectStore().GetNetworkCount(), count);
 
   // A stored new network, trimmed, with texts that must come back as text.
   page =
@@ -345,10 +346,10 @@ TEST_F(TObjectPagesNetworksTest, EditFormAndStore) {
                      s);
   EXPECT_EQ(page.status, 302);
   EXPECT_EQ(page.location, "network.list.xsi");
-  ASSERT_EQ(m_model.Core().GetObjectStore().GetNetworkCount(), count + 1);
-  const TRefPtr<TNetwork> made = m_model.Core().GetObjectStore().GetNetwork(count);
+  ASSERT_EQ(m_model.Core().GetModel().GetObjectStore().GetNetworkCount(), count + 1);
+  const TRefPtr<TNetwork> made = m_model.Core().GetModel().GetObjectStore().GetNetwork(count);
   EXPECT_EQ(made->GetName().Str(), "branch");
-  EXPECT_EQ(m_model.Core().GetObjectStore().GetDefaultNetworkId(), made->GetId());
+  EXPECT_EQ(m_model.Core().GetModel().GetObjectStore().GetDefaultNetworkId(), made->GetId());
   page = m_capture.Get("network.info.xsi?networkid=" + std::to_string(made->GetId()), s);
   EXPECT_EQ(Var(page.variables, "customer_name"), "&lt;b&gt;&quot;&amp;");
   EXPECT_NE(page.body.find("&lt;b&gt;&quot;&amp;"), std::string::npos);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TModel.h"
 #include "foundation/TTemplateVariable.h"
 #include "testing/THeldLock.h"
 #include "testing/TPageCapture.h"
@@ -215,7 +216,7 @@ TEST_F(TObjectPagesNocTest, NewestLogEntries) {
 TEST_F(TObjectPagesNocTest, FailedViewStillShowsTheLog) {
   m_model.Core().LogSystemMessage("kept", 0);
   const std::string s = m_capture.LogIn("admin", "pw");
-  THeldLock held(m_model.Core().GetObjectStore().GetLock());
+  THeldLock held(m_model.Core().GetModel().GetObjectStore().GetLock());
   const TPage page = m_capture.Get("object.noc.xsi", s);
   ASSERT_EQ(page.templateName, "nocview.xsi");
   EXPECT_FALSE(page.Has("noc_status"));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TTemplateVariable.h"
 #include "foundation/TWriteGuard.h"
@@ -178,9 +179,9 @@ TEST_F(TObjectPagesObjectsTest, InfoPageOfAHostWithAgentsAndReports) {
     input->SetAgentId(m_model.AgentId("a_ok"));
     graph->AddInput(input);
     report->AddItem(graph);
-    TWriteGuard reports(m_model.Core().GetReportStore().GetLock());
+    TWriteGuard reports(m_model.Core().GetModel().GetReportStore().GetLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    ASSERT_TRUE(m_model.Core().GetReportStore().AddReport(report, true));
+    ASSERT_TRUE(m_model.Core().GetModel().GetReportStore().AddReport(report, true));
   }
   const std::string url = "object.info.xsi?objectid=" + Id("alpha");
   TPage page = m_capture.Get(url, m_admin);
@@ -383,7 +384,8 @@ TEST_F(TObjectPagesObjectsTest, ActivateAndDelete) {
   page = m_capture.Get("object.delete.xsi?objectid=" + lost + "&lasturl=network.list.xsi", m_admin);
   EXPECT_EQ(page.status, 302);
   EXPECT_EQ(page.location, "network.list.xsi");
-  EXPECT_EQ(m_model.Core().GetObjectStore().FindObject(static_cast<uint32_t>(std::stoul(lost))),
+  EXPECT_EQ(m_model.Core().GetModel().GetObjectStore().FindObject(
+                static_cast<uint32_t>(std::stoul(lost))),
             nullptr);
   EXPECT_EQ(m_model.Model().CountMessage("Object lost deleted"), 1);
   EXPECT_EQ(m_capture.Get("object.delete.xsi", m_admin).status, 400);

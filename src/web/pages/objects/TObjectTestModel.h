@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
@@ -56,13 +57,13 @@ class TObjectTestModel {
     (void)registered;
     TTavrixCore& core = m_core.Core();
     {
-      TWriteGuard objects(core.GetObjectStore().GetLock());
+      TWriteGuard objects(core.GetModel().GetObjectStore().GetLock());
       EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
       for (int i = 0; i < 3; ++i) {
         TRefPtr<TNetwork> network = MakeRef<TNetwork>();
         network->SetName(TString::Formatted("net%d", i + 1));
         network->SetActive(i != 2);
-        EXPECT_TRUE(core.GetObjectStore().AddNetwork(network.Get()));
+        EXPECT_TRUE(core.GetModel().GetObjectStore().AddNetwork(network.Get()));
         m_networks.push_back(network->GetId());
       }
     }
@@ -74,11 +75,11 @@ class TObjectTestModel {
         TRefPtr<TOperator> op = MakeRef<TOperator>();
         op->SetUserName(name);
         op->SetRights(0x80 | 0x800 | 0x20);
-        EXPECT_TRUE(core.GetOperatorStore().AddOperator(op.Get()));
+        EXPECT_TRUE(core.GetModel().GetOperatorStore().AddOperator(op.Get()));
         TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
         group->SetName(name);
         group->AddOperatorId(op->GetId());
-        EXPECT_TRUE(core.GetOperatorStore().AddOperatorGroup(group.Get()));
+        EXPECT_TRUE(core.GetModel().GetOperatorStore().AddOperatorGroup(group.Get()));
         m_groups[name] = group->GetId();
       }
     }
@@ -143,7 +144,7 @@ class TObjectTestModel {
         agent = MakeRef<TScriptedTestPlugin>();
       }
       agent->SetName(spec.name);
-      EXPECT_TRUE(m_core.Core().GetObjectStore().TestObject(object.Get(), agent.Get()));
+      EXPECT_TRUE(m_core.Core().GetModel().GetObjectStore().TestObject(object.Get(), agent.Get()));
       TWriteGuard own(agent->GetLock());
       EXPECT_TRUE(own.Lock(TTavrixCore::kLockTimeoutMs));
       agent->SetStatus(spec.status);

@@ -4,6 +4,7 @@
 
 #include "core/TInitSettings.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
 #include "core/TOperatorStore.h"
@@ -34,7 +35,7 @@ bool TOperatorModule::Login(const TString& name, const TString& password, TLogin
                             TString& error) {
   TOperator op;
   const TOperatorStore::TCopy copied =
-      m_context.GetOperatorStore().CopyOperatorByName(name, m_lockTimeoutMs, op);
+      m_context.GetModel().GetOperatorStore().CopyOperatorByName(name, m_lockTimeoutMs, op);
   if (copied == TOperatorStore::TCopy::kLocked) {
     error = kLocked;
     return false;
@@ -60,7 +61,7 @@ bool TOperatorModule::Login(const TString& name, const TString& password, TLogin
 uint32_t TOperatorModule::GetOperatorRights(const TString& name, TString& error,
                                             bool waitWithoutLimit) {
   TOperator op;
-  switch (m_context.GetOperatorStore().CopyOperatorByName(
+  switch (m_context.GetModel().GetOperatorStore().CopyOperatorByName(
       name, waitWithoutLimit ? TReadWriteLock::kInfinite : m_lockTimeoutMs, op)) {
     case TOperatorStore::TCopy::kLocked:
       error = kLocked;
@@ -76,14 +77,14 @@ uint32_t TOperatorModule::GetOperatorRights(const TString& name, TString& error,
 
 bool TOperatorModule::OperatorExists(const TString& name) {
   TOperator op;
-  return m_context.GetOperatorStore().CopyOperatorByName(name, m_lockTimeoutMs, op) ==
+  return m_context.GetModel().GetOperatorStore().CopyOperatorByName(name, m_lockTimeoutMs, op) ==
          TOperatorStore::TCopy::kCopied;
 }
 
 bool TOperatorModule::CheckQuickLoginKey(const TString& name, const TString& key) {
   TOperator copy;
   const TOperatorStore::TCopy copied =
-      m_context.GetOperatorStore().CopyOperatorByName(name, m_lockTimeoutMs, copy);
+      m_context.GetModel().GetOperatorStore().CopyOperatorByName(name, m_lockTimeoutMs, copy);
   if (copied == TOperatorStore::TCopy::kLocked) return false;
   if (copied != TOperatorStore::TCopy::kCopied || !copy.HasQuickLoginKey()) {
     TPasswordHash::VerifyKey(key, DecoyKeyHash());
@@ -95,7 +96,7 @@ bool TOperatorModule::CheckQuickLoginKey(const TString& name, const TString& key
 bool TOperatorModule::OperatorHasRight(uint32_t operatorId, uint32_t rights, TString& error) {
   TOperator op;
   const TOperatorStore::TCopy copied =
-      m_context.GetOperatorStore().CopyOperator(operatorId, m_lockTimeoutMs, op);
+      m_context.GetModel().GetOperatorStore().CopyOperator(operatorId, m_lockTimeoutMs, op);
   if (copied == TOperatorStore::TCopy::kLocked) error = kLocked;
   return copied == TOperatorStore::TCopy::kCopied && (op.GetRights() & rights) != 0;
 }
@@ -104,7 +105,7 @@ bool TOperatorModule::OperatorHasRightByName(const TString& login, uint32_t righ
                                              TString& error) {
   TOperator op;
   const TOperatorStore::TCopy copied =
-      m_context.GetOperatorStore().CopyOperatorByName(login, m_lockTimeoutMs, op);
+      m_context.GetModel().GetOperatorStore().CopyOperatorByName(login, m_lockTimeoutMs, op);
   if (copied == TOperatorStore::TCopy::kLocked) error = kLocked;
   return copied == TOperatorStore::TCopy::kCopied && (op.GetRights() & rights) != 0;
 }
@@ -112,7 +113,7 @@ bool TOperatorModule::OperatorHasRightByName(const TString& login, uint32_t righ
 int64_t TOperatorModule::GetOperatorIdByName(const TString& login, TString& error) {
   TOperator op;
   const TOperatorStore::TCopy copied =
-      m_context.GetOperatorStore().CopyOperatorByName(login, m_lockTimeoutMs, op);
+      m_context.GetModel().GetOperatorStore().CopyOperatorByName(login, m_lockTimeoutMs, op);
   if (copied == TOperatorStore::TCopy::kLocked) error = kLocked;
   return copied == TOperatorStore::TCopy::kCopied ? static_cast<int64_t>(op.GetId()) : -1;
 }
@@ -123,7 +124,7 @@ bool TOperatorModule::GetGroup(uint32_t groupId, TNameValueList& result, TString
     error = kLocked;
     return false;
   }
-  const TOperatorGroup* group = m_context.GetOperatorStore().FindOperatorGroup(groupId);
+  const TOperatorGroup* group = m_context.GetModel().GetOperatorStore().FindOperatorGroup(groupId);
   if (group == nullptr) {
     error = "Group not found";
     return false;
@@ -131,8 +132,9 @@ bool TOperatorModule::GetGroup(uint32_t groupId, TNameValueList& result, TString
   result.AddPair("groupname", group->GetName());
   result.AddPair("groupdescription", group->GetDescription());
   result.AddPair("groupid", TString::Formatted("%u", group->GetId()));
-  result.AddPair("default",
-                 groupId == m_context.GetOperatorStore().GetDefaultOperatorGroupId() ? "1" : "0");
+  result.AddPair(
+      "default",
+      groupId == m_context.GetModel().GetOperatorStore().GetDefaultOperatorGroupId() ? "1" : "0");
   result.AddPair("leaderid", TString::Formatted("%u", group->GetLeaderId()));
   for (int i = 0; i < group->GetOperatorIds().GetCount(); ++i) {
     result.AddPair("operatorid", TString::Formatted("%u", group->GetOperatorIds().GetAt(i)));

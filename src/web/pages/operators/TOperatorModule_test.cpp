@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TOperator.h"
 #include "core/TPasswordHash.h"
 #include "foundation/TIdCounter.h"
@@ -28,9 +29,9 @@ class TOperatorModuleTest : public ::testing::Test {
     op->SetUserName(login);
     if (password != nullptr) op->SetPassword(password);
     op->SetRights(rights);
-    TWriteGuard operators(Core().GetOperatorStore().GetOperatorLock());
+    TWriteGuard operators(Core().GetModel().GetOperatorStore().GetOperatorLock());
     EXPECT_TRUE(operators.Lock(kLockTimeoutMs));
-    EXPECT_TRUE(Core().GetOperatorStore().AddOperator(op.Get()));
+    EXPECT_TRUE(Core().GetModel().GetOperatorStore().AddOperator(op.Get()));
     return op.Get();
   }
   // A second operator of a name already taken, as a settings file may hold one.
@@ -40,16 +41,16 @@ class TOperatorModuleTest : public ::testing::Test {
     op->SetPassword(password);
     op->SetRights(rights);
     op->SetId(GetIdCounter().NextId());
-    TWriteGuard operators(Core().GetOperatorStore().GetOperatorLock());
+    TWriteGuard operators(Core().GetModel().GetOperatorStore().GetOperatorLock());
     EXPECT_TRUE(operators.Lock(kLockTimeoutMs));
-    Core().GetOperatorStore().AddLoadedOperator(op.Get());
+    Core().GetModel().GetOperatorStore().AddLoadedOperator(op.Get());
   }
   void DeleteOperator(uint32_t id) {
     TListLocks locks(Core().GetListLocks(), {{TListLocks::kOperators, TListLocks::kWrite},
                                              {TListLocks::kOperatorGroups, TListLocks::kWrite}});
     ASSERT_TRUE(locks.Lock(kLockTimeoutMs));
     // What the module sees of the manager's delete: the operator gone from the store.
-    ASSERT_TRUE(Core().GetOperatorStore().RemoveOperator(id));
+    ASSERT_TRUE(Core().GetModel().GetOperatorStore().RemoveOperator(id));
   }
   TFakePageContext& Core() { return m_context; }
 
@@ -109,7 +110,7 @@ TEST_F(TOperatorModuleTest, LoginTable) {
 
 TEST_F(TOperatorModuleTest, HeldOperatorsLockGivesTheLockText) {
   AddOperator("Admin", "Bexlo", 0x40000);
-  THeldLock held(Core().GetOperatorStore().GetOperatorLock());
+  THeldLock held(Core().GetModel().GetOperatorStore().GetOperatorLock());
   TOperatorLoginCheck::TLoginInfo info;
   TString error;
   EXPECT_FALSE(m_module.Login("Admin", "Bexlo", info, error));

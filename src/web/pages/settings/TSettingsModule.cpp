@@ -11,6 +11,7 @@
 #include "core/IScheduler.h"
 #include "core/ITipList.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TPropertyRecord.h"
 #include "web/PageUtil.h"
@@ -156,9 +157,9 @@ bool TSettingsModule::GetActionLists(TNameValueList& result, int sortColumn, TSt
       error = kLocked;
       return false;
     }
-    const uint32_t defaultId = m_context.GetActionListStore().GetDefaultActionListId();
-    for (int i = 0; i < m_context.GetActionListStore().GetActionListCount(); ++i) {
-      const TAlarmActionList* list = m_context.GetActionListStore().GetActionList(i);
+    const uint32_t defaultId = m_context.GetModel().GetActionListStore().GetDefaultActionListId();
+    for (int i = 0; i < m_context.GetModel().GetActionListStore().GetActionListCount(); ++i) {
+      const TAlarmActionList* list = m_context.GetModel().GetActionListStore().GetActionList(i);
       if (list == nullptr) continue;
       TPropertyRecord record;
       record.AddValue("name", list->GetName());
@@ -175,22 +176,23 @@ bool TSettingsModule::GetActionLists(TNameValueList& result, int sortColumn, TSt
 bool TSettingsModule::GetActionList(uint32_t listId, TNameValueList& result, TString& error) {
   TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
   const TAlarmActionList* list = LockAndFind(
-      locks, [&] { return m_context.GetActionListStore().FindActionList(listId); }, kListDeleted,
-      error);
+      locks, [&] { return m_context.GetModel().GetActionListStore().FindActionList(listId); },
+      kListDeleted, error);
   if (list == nullptr) return false;
   result.AddPair("id", static_cast<int>(list->GetId()));
   result.AddPair("name", list->GetName());
   result.AddPair("description", list->GetDescription());
-  result.AddPair("default",
-                 list->GetId() == m_context.GetActionListStore().GetDefaultActionListId() ? 1 : 0);
+  result.AddPair(
+      "default",
+      list->GetId() == m_context.GetModel().GetActionListStore().GetDefaultActionListId() ? 1 : 0);
   return true;
 }
 
 bool TSettingsModule::GetActionListView(uint32_t listId, TNameValueList& result, TString& error) {
   TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
   const TAlarmActionList* list = LockAndFind(
-      locks, [&] { return m_context.GetActionListStore().FindActionList(listId); }, kListDeleted,
-      error);
+      locks, [&] { return m_context.GetModel().GetActionListStore().FindActionList(listId); },
+      kListDeleted, error);
   if (list == nullptr) return false;
   // The first reset in list order brings the alarm count back to the start.
   const TAlarmAction* resetAction = list->FindActionByType(TAlarmAction::kListReset);
@@ -229,8 +231,8 @@ bool TSettingsModule::GetActionListView(uint32_t listId, TNameValueList& result,
 uint32_t TSettingsModule::GetNextActionPosition(uint32_t listId, TString& error) {
   TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
   const TAlarmActionList* list = LockAndFind(
-      locks, [&] { return m_context.GetActionListStore().FindActionList(listId); }, kListDeleted,
-      error);
+      locks, [&] { return m_context.GetModel().GetActionListStore().FindActionList(listId); },
+      kListDeleted, error);
   if (list == nullptr) return 0;
   uint32_t highest = 0;
   for (int i = 0; i < list->GetActionCount(); ++i) {
@@ -250,8 +252,8 @@ bool TSettingsModule::CreateActionList(uint32_t& listId, const TString& name,
       error = kLocked;
       return false;
     }
-    for (int i = 0; i < m_context.GetActionListStore().GetActionListCount(); ++i) {
-      const TAlarmActionList* other = m_context.GetActionListStore().GetActionList(i);
+    for (int i = 0; i < m_context.GetModel().GetActionListStore().GetActionListCount(); ++i) {
+      const TAlarmActionList* other = m_context.GetModel().GetActionListStore().GetActionList(i);
       if (other != nullptr && other->GetId() != listId && other->GetName() == name) {
         error = kNameTaken;
         return false;
@@ -259,7 +261,7 @@ bool TSettingsModule::CreateActionList(uint32_t& listId, const TString& name,
     }
     if (listId != 0) {
       // Another operator may have deleted the list after this form was opened.
-      TAlarmActionList* list = m_context.GetActionListStore().FindActionList(listId);
+      TAlarmActionList* list = m_context.GetModel().GetActionListStore().FindActionList(listId);
       if (list == nullptr) {
         error = kListDeleted;
         return false;
@@ -271,10 +273,10 @@ bool TSettingsModule::CreateActionList(uint32_t& listId, const TString& name,
       list->SetId(GetIdCounter().NextId());
       list->SetName(name);
       list->SetDescription(description);
-      m_context.GetActionListStore().AddActionList(list);
+      m_context.GetModel().GetActionListStore().AddActionList(list);
       listId = list->GetId();
     }
-    if (makeDefault) m_context.GetActionListStore().SetDefaultActionListId(listId);
+    if (makeDefault) m_context.GetModel().GetActionListStore().SetDefaultActionListId(listId);
   }
   m_context.SaveSettings(false);
   return true;
@@ -284,18 +286,18 @@ bool TSettingsModule::MakeDefaultActionList(uint32_t listId, TString& error) {
   {
     TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite}});
     if (LockAndFind(
-            locks, [&] { return m_context.GetActionListStore().FindActionList(listId); },
+            locks, [&] { return m_context.GetModel().GetActionListStore().FindActionList(listId); },
             kActionListDeleted, error) == nullptr) {
       return false;
     }
-    m_context.GetActionListStore().SetDefaultActionListId(listId);
+    m_context.GetModel().GetActionListStore().SetDefaultActionListId(listId);
   }
   m_context.SaveSettings(false);
   return true;
 }
 
 bool TSettingsModule::CanDeleteActionList(uint32_t listId, TString& error) {
-  if (listId == m_context.GetActionListStore().GetDefaultActionListId()) {
+  if (listId == m_context.GetModel().GetActionListStore().GetDefaultActionListId()) {
     error = kDefaultListKept;
     return false;
   }
@@ -312,17 +314,17 @@ bool TSettingsModule::DeleteActionList(uint32_t listId, TString& error) {
     }
     // The default's mark goes to the list that stands in for it, so the pages show a default
     // and the confirmation page keeps guarding it.
-    if (listId == m_context.GetActionListStore().GetDefaultActionListId() &&
-        m_context.GetActionListStore().FindActionList(listId) != nullptr) {
-      for (int i = 0; i < m_context.GetActionListStore().GetActionListCount(); ++i) {
-        const TAlarmActionList* other = m_context.GetActionListStore().GetActionList(i);
+    if (listId == m_context.GetModel().GetActionListStore().GetDefaultActionListId() &&
+        m_context.GetModel().GetActionListStore().FindActionList(listId) != nullptr) {
+      for (int i = 0; i < m_context.GetModel().GetActionListStore().GetActionListCount(); ++i) {
+        const TAlarmActionList* other = m_context.GetModel().GetActionListStore().GetActionList(i);
         if (other != nullptr && other->GetId() != listId) {
-          m_context.GetActionListStore().SetDefaultActionListId(other->GetId());
+          m_context.GetModel().GetActionListStore().SetDefaultActionListId(other->GetId());
           break;
         }
       }
     }
-    m_context.DeleteActionList(listId);
+    m_context.GetModel().DeleteActionList(listId);
     locks.Unlock(TListLocks::kActionLists);
   }
   m_context.SaveSettings(false);
@@ -333,7 +335,7 @@ bool TSettingsModule::DeleteAction(uint32_t listId, uint32_t actionId, TString& 
   {
     TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite}});
     TAlarmActionList* list = LockAndFind(
-        locks, [&] { return m_context.GetActionListStore().FindActionList(listId); },
+        locks, [&] { return m_context.GetModel().GetActionListStore().FindActionList(listId); },
         kActionListDeleted, error);
     if (list == nullptr) return false;
     int index = -1;
@@ -360,8 +362,10 @@ bool TSettingsModule::GetDependencyTreeList(TNameValueList& result, int sortColu
       error = kLocked;
       return false;
     }
-    for (int i = 0; i < m_context.GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
-      const TRefPtr<TDependencyTree> tree = m_context.GetDependencyTreeStore().GetDependencyTree(i);
+    for (int i = 0; i < m_context.GetModel().GetDependencyTreeStore().GetDependencyTreeCount();
+         ++i) {
+      const TRefPtr<TDependencyTree> tree =
+          m_context.GetModel().GetDependencyTreeStore().GetDependencyTree(i);
       if (!tree) continue;
       TPropertyRecord record;
       record.AddValue("name", tree->GetName());

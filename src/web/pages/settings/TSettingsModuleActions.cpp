@@ -2,6 +2,7 @@
 // form, and the per-kind stores that make or change an action at its alarm number. Each store
 // writes only its own kind's fields, so an action turned into another kind keeps the rest.
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TIdCounter.h"
 #include "web/pages/settings/TSettingsModule.h"
@@ -23,7 +24,7 @@ bool TSettingsModule::GetAction(uint32_t listId, uint32_t actionId, TNameValueLi
                                 TString& error) {
   TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
   const TAlarmActionList* list = LockAndFind(
-      locks, [&] { return m_context.GetActionListStore().FindActionList(listId); },
+      locks, [&] { return m_context.GetModel().GetActionListStore().FindActionList(listId); },
       kActionListDeleted, error);
   if (list == nullptr) return false;
   const TAlarmAction* action = list->FindAction(actionId);
@@ -82,8 +83,8 @@ bool TSettingsModule::StoreActionFields(uint32_t listId, uint32_t actionId, uint
   {
     TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite}});
     TAlarmActionList* list = LockAndFind(
-        locks, [&] { return m_context.GetActionListStore().FindActionList(listId); }, kListDeleted,
-        error);
+        locks, [&] { return m_context.GetModel().GetActionListStore().FindActionList(listId); },
+        kListDeleted, error);
     if (list == nullptr) return false;
     TRefPtr<TAlarmAction> action;
     if (actionId != 0) {

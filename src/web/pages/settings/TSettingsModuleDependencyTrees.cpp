@@ -10,6 +10,7 @@
 #include "core/TDependencyLevel.h"
 #include "core/TDependencyNode.h"
 #include "core/TDependencyTree.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
@@ -55,9 +56,10 @@ bool TSettingsModule::StoreDependencyTree(uint32_t& treeId, const TString& name,
       error = kLocked;
       return false;
     }
-    for (int i = 0; i < m_context.GetDependencyTreeStore().GetDependencyTreeCount(); ++i) {
+    for (int i = 0; i < m_context.GetModel().GetDependencyTreeStore().GetDependencyTreeCount();
+         ++i) {
       const TRefPtr<TDependencyTree> other =
-          m_context.GetDependencyTreeStore().GetDependencyTree(i);
+          m_context.GetModel().GetDependencyTreeStore().GetDependencyTree(i);
       if (other && other->GetId() != treeId && other->GetName() == name) {
         error = kTreeNameTaken;
         return false;
@@ -65,7 +67,7 @@ bool TSettingsModule::StoreDependencyTree(uint32_t& treeId, const TString& name,
     }
     if (treeId != 0) {
       const TRefPtr<TDependencyTree> tree =
-          m_context.GetDependencyTreeStore().FindDependencyTree(treeId);
+          m_context.GetModel().GetDependencyTreeStore().FindDependencyTree(treeId);
       if (!tree) {
         error = kTreeDeleted;
         return false;
@@ -81,7 +83,7 @@ bool TSettingsModule::StoreDependencyTree(uint32_t& treeId, const TString& name,
       tree->SetId(GetIdCounter().NextId());
       tree->EnsureFiveLevels();
       apply(*tree);
-      m_context.GetDependencyTreeStore().AddDependencyTree(tree.Get());
+      m_context.GetModel().GetDependencyTreeStore().AddDependencyTree(tree.Get());
       treeId = tree->GetId();
     }
   }
@@ -92,7 +94,8 @@ bool TSettingsModule::StoreDependencyTree(uint32_t& treeId, const TString& name,
 bool TSettingsModule::GetDependencyTree(uint32_t treeId, TNameValueList& result, TString& error) {
   TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kRead}});
   const TRefPtr<TDependencyTree> tree = LockAndFind(
-      locks, [&] { return m_context.GetDependencyTreeStore().FindDependencyTree(treeId); },
+      locks,
+      [&] { return m_context.GetModel().GetDependencyTreeStore().FindDependencyTree(treeId); },
       kTreeDeleted, error);
   if (!tree) return false;
   result.AddPair("id", static_cast<int>(tree->GetId()));
@@ -111,7 +114,8 @@ bool TSettingsModule::GetDependencyTreeView(uint32_t treeId, TPropertyRecord& re
   TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kRead},
                                               {TListLocks::kObjects, TListLocks::kRead}});
   const TRefPtr<TDependencyTree> tree = LockAndFind(
-      locks, [&] { return m_context.GetDependencyTreeStore().FindDependencyTree(treeId); },
+      locks,
+      [&] { return m_context.GetModel().GetDependencyTreeStore().FindDependencyTree(treeId); },
       kTreeDeleted, error);
   if (!tree) return false;
   const auto start = std::chrono::steady_clock::now();
@@ -160,7 +164,7 @@ bool TSettingsModule::GetDependencyTreeView(uint32_t treeId, TPropertyRecord& re
           record.AddValue(Numbered("parentobject_maintenance", i),
                           object->IsInMaintenance() ? 1 : 0);
           if (const TRefPtr<TNetwork> network =
-                  m_context.GetObjectStore().FindNetwork(object->GetNetworkId())) {
+                  m_context.GetModel().GetObjectStore().FindNetwork(object->GetNetworkId())) {
             record.AddValue(Numbered("parentnetwork_id", i), static_cast<int>(network->GetId()));
             record.AddValue(Numbered("parentnetwork_active", i), network->IsActive() ? 1 : 0);
           }
@@ -192,8 +196,8 @@ std::unordered_map<uint32_t, TRefPtr<TTavrixPlugin>> TSettingsModule::FindNodeAg
     }
   }
   size_t missing = agents.size();
-  for (int o = 0; o < m_context.GetObjectStore().GetObjectCount() && missing > 0; ++o) {
-    TTavrixObject* object = m_context.GetObjectStore().GetObject(o);
+  for (int o = 0; o < m_context.GetModel().GetObjectStore().GetObjectCount() && missing > 0; ++o) {
+    TTavrixObject* object = m_context.GetModel().GetObjectStore().GetObject(o);
     // As the manager's own search: an object whose lock is not had is passed over.
     TReadGuard objectLock(object->GetLock());
     if (!objectLock.Lock(m_lockTimeoutMs)) continue;
@@ -216,13 +220,14 @@ bool TSettingsModule::AddDependencyNode(uint32_t treeId, int level, uint32_t par
     TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite},
                                                 {TListLocks::kObjects, TListLocks::kWrite}});
     const TRefPtr<TDependencyTree> tree = LockAndFind(
-        locks, [&] { return m_context.GetDependencyTreeStore().FindDependencyTree(treeId); },
+        locks,
+        [&] { return m_context.GetModel().GetDependencyTreeStore().FindDependencyTree(treeId); },
         kTreeDeleted, error);
     if (!tree) return false;
     // An agent that some tree tests already stays where it is; nothing changes.
     TRefPtr<TTavrixPlugin> agent;
     if (agentId != 0) {
-      agent = m_context.GetObjectStore().FindPlugin(agentId);
+      agent = m_context.GetModel().GetObjectStore().FindPlugin(agentId);
       if (agent) {
         TReadGuard agentLock(agent->GetLock());
         if (!agentLock.Lock(m_lockTimeoutMs)) {
@@ -277,7 +282,8 @@ bool TSettingsModule::AddChildNode(uint32_t treeId, uint32_t parentId, TString& 
     TListLocks locks(m_context.GetListLocks(),
                      {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
     const TRefPtr<TDependencyTree> tree = LockAndFind(
-        locks, [&] { return m_context.GetDependencyTreeStore().FindDependencyTree(treeId); },
+        locks,
+        [&] { return m_context.GetModel().GetDependencyTreeStore().FindDependencyTree(treeId); },
         kTreeDeleted, error);
     if (!tree) return false;
     TWriteGuard own(tree->GetLock());
@@ -307,7 +313,8 @@ bool TSettingsModule::AddChildNode(uint32_t treeId, uint32_t parentId, TString& 
 bool TSettingsModule::SetNodeHidden(uint32_t treeId, uint32_t nodeId, bool show, TString& error) {
   TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kRead}});
   const TRefPtr<TDependencyTree> tree = LockAndFind(
-      locks, [&] { return m_context.GetDependencyTreeStore().FindDependencyTree(treeId); },
+      locks,
+      [&] { return m_context.GetModel().GetDependencyTreeStore().FindDependencyTree(treeId); },
       kTreeDeleted, error);
   if (!tree) return false;
   // The hidden word is the page's alone, so the tree's own lock keeps two pages apart.
@@ -330,7 +337,8 @@ bool TSettingsModule::DeleteNode(uint32_t treeId, uint32_t nodeId, TString& erro
     TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite},
                                                 {TListLocks::kObjects, TListLocks::kWrite}});
     const TRefPtr<TDependencyTree> tree = LockAndFind(
-        locks, [&] { return m_context.GetDependencyTreeStore().FindDependencyTree(treeId); },
+        locks,
+        [&] { return m_context.GetModel().GetDependencyTreeStore().FindDependencyTree(treeId); },
         kTreeDeleted, error);
     if (!tree) return false;
     std::vector<uint32_t> agentIds;
@@ -375,8 +383,9 @@ void TSettingsModule::DeleteNodeChildren(const TDependencyNode& parent, int leve
 
 void TSettingsModule::ClearAgentFlags(const std::vector<uint32_t>& agentIds) {
   for (const uint32_t agentId : agentIds) {
-    if (m_context.GetDependencyTreeStore().FindDependencyTreeOfAgent(agentId)) continue;
-    if (const TRefPtr<TTavrixPlugin> agent = m_context.GetObjectStore().FindPlugin(agentId)) {
+    if (m_context.GetModel().GetDependencyTreeStore().FindDependencyTreeOfAgent(agentId)) continue;
+    if (const TRefPtr<TTavrixPlugin> agent =
+            m_context.GetModel().GetObjectStore().FindPlugin(agentId)) {
       agent->SetInDependencyTreeLocked(false);
     }
   }
@@ -390,7 +399,7 @@ bool TSettingsModule::DeleteDependencyTree(uint32_t treeId, TString& error) {
       error = kLocked;
       return false;
     }
-    m_context.DeleteDependencyTree(treeId);
+    m_context.GetModel().DeleteDependencyTree(treeId);
   }
   m_context.SaveSettings(false);
   return true;

@@ -10,6 +10,7 @@
 #include "core/TDependencyLevel.h"
 #include "core/TDependencyNode.h"
 #include "core/TDependencyTree.h"
+#include "core/TModel.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TReadGuard.h"
@@ -62,9 +63,9 @@ class TDependencyTreeOperationsTest : public ::testing::Test {
     return below->GetNode(below->GetNodeCount() - 1)->GetId();
   }
   TRefPtr<TDependencyTree> Tree(uint32_t id) {
-    TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
+    TReadGuard trees(Core().GetModel().GetDependencyTreeStore().GetLock());
     EXPECT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    return Core().GetDependencyTreeStore().FindDependencyTree(id);
+    return Core().GetModel().GetDependencyTreeStore().FindDependencyTree(id);
   }
   uint32_t NodeAgent(uint32_t treeId, uint32_t nodeId) {
     const TRefPtr<TDependencyNode> node = Tree(treeId)->FindNode(nodeId);
@@ -253,9 +254,10 @@ TEST_F(TDependencyTreeOperationsTest, FoldingAndTheActiveFlagAreNotStored) {
   m_object.Reset();
   TTavrixCore& core = m_model.MakeCore();
   ASSERT_TRUE(core.Start());
-  TReadGuard trees(core.GetDependencyTreeStore().GetLock());
+  TReadGuard trees(core.GetModel().GetDependencyTreeStore().GetLock());
   ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-  const TRefPtr<TDependencyTree> tree = core.GetDependencyTreeStore().FindDependencyTree(treeId);
+  const TRefPtr<TDependencyTree> tree =
+      core.GetModel().GetDependencyTreeStore().FindDependencyTree(treeId);
   ASSERT_TRUE(tree);
   EXPECT_TRUE(tree->IsActive());
   ASSERT_TRUE(tree->FindNode(root));
@@ -285,7 +287,7 @@ TEST_F(TDependencyTreeOperationsTest, TreesLockHeldPastTheTimeOut) {
          return m.SetNodeHidden(treeId, root, false, e);
        }},
   };
-  THeldLock held(Core().GetDependencyTreeStore().GetLock());
+  THeldLock held(Core().GetModel().GetDependencyTreeStore().GetLock());
   for (const auto& [label, call] : kCalls) {
     SCOPED_TRACE(label);
     TString error;

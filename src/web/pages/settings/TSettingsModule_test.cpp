@@ -15,6 +15,7 @@
 #include "core/IObjectModule.h"
 #include "core/IOperatorModule.h"
 #include "core/IReportModule.h"
+#include "core/TModel.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TWriteGuard.h"
@@ -47,9 +48,9 @@ class TSettingsModuleTest : public ::testing::Test {
     list->SetId(id);
     list->SetName(name);
     list->SetDescription(description);
-    TWriteGuard lists(Core().GetActionListStore().GetLock());
+    TWriteGuard lists(Core().GetModel().GetActionListStore().GetLock());
     EXPECT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().GetActionListStore().AddActionList(list);
+    Core().GetModel().GetActionListStore().AddActionList(list);
     return id;
   }
   void AddTree(uint32_t id, const char* name, const char* description) {
@@ -57,9 +58,9 @@ class TSettingsModuleTest : public ::testing::Test {
     tree->SetId(id);
     tree->SetName(name);
     tree->SetDescription(description);
-    TWriteGuard trees(Core().GetDependencyTreeStore().GetLock());
+    TWriteGuard trees(Core().GetModel().GetDependencyTreeStore().GetLock());
     EXPECT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().GetDependencyTreeStore().AddDependencyTree(tree.Get());
+    Core().GetModel().GetDependencyTreeStore().AddDependencyTree(tree.Get());
   }
   // The lists before the test's own (the manager may make a default one).
   int ListCount() {
@@ -119,7 +120,7 @@ TEST_F(TSettingsModuleTest, OneActionListAndTheDefault) {
   AddList(9102, "<second>", "two & more");
   TString error;
   ASSERT_TRUE(m_module.MakeDefaultActionList(9102, error)) << error.Str();
-  EXPECT_EQ(Core().GetActionListStore().GetDefaultActionListId(), 9102u);
+  EXPECT_EQ(Core().GetModel().GetActionListStore().GetDefaultActionListId(), 9102u);
   EXPECT_TRUE(Core().AreSettingsChanged());
 
   TNameValueList pairs;
@@ -141,7 +142,7 @@ TEST_F(TSettingsModuleTest, OneActionListAndTheDefault) {
   EXPECT_EQ(error.Str(), "Alarm action list has been deleted");
   EXPECT_FALSE(m_module.MakeDefaultActionList(4242, error));
   EXPECT_EQ(error.Str(), "Actionlist has been deleted");
-  EXPECT_EQ(Core().GetActionListStore().GetDefaultActionListId(), 9102u);
+  EXPECT_EQ(Core().GetModel().GetActionListStore().GetDefaultActionListId(), 9102u);
 }
 
 TEST_F(TSettingsModuleTest, DependencyTrees) {
@@ -179,9 +180,9 @@ TRefPtr<TAlarmAction> MakeAction(uint32_t id, uint32_t type, uint32_t position,
 class TActionListOperationsTest : public TSettingsModuleTest {
  protected:
   void AddActions(uint32_t listId, std::initializer_list<TRefPtr<TAlarmAction>> actions) {
-    TWriteGuard lists(Core().GetActionListStore().GetLock());
+    TWriteGuard lists(Core().GetModel().GetActionListStore().GetLock());
     ASSERT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
-    TAlarmActionList* list = Core().GetActionListStore().FindActionList(listId);
+    TAlarmActionList* list = Core().GetModel().GetActionListStore().FindActionList(listId);
     ASSERT_NE(list, nullptr);
     for (const TRefPtr<TAlarmAction>& action : actions) list->AddAction(action);
   }
@@ -261,13 +262,13 @@ TEST_F(TActionListOperationsTest, CreateAndRename) {
     if (!c.ok) {
       EXPECT_EQ(ListNames(), before);
       EXPECT_EQ(id, c.id);
-      EXPECT_EQ(Core().GetActionListStore().FindActionList(77777), nullptr);
+      EXPECT_EQ(Core().GetModel().GetActionListStore().FindActionList(77777), nullptr);
     } else if (c.id == 0) {
       EXPECT_NE(id, 0u);
-      EXPECT_NE(Core().GetActionListStore().FindActionList(id), nullptr);
+      EXPECT_NE(Core().GetModel().GetActionListStore().FindActionList(id), nullptr);
       EXPECT_EQ(ListNames().size(), before.size() + 1);
     } else {
-      EXPECT_EQ(Core().GetActionListStore().FindActionList(c.id)->GetDescription().Str(),
+      EXPECT_EQ(Core().GetModel().GetActionListStore().FindActionList(c.id)->GetDescription().Str(),
                 "changed");
     }
   }
@@ -276,7 +277,8 @@ TEST_F(TActionListOperationsTest, CreateAndRename) {
   TString error;
   ASSERT_TRUE(m_module.CreateActionList(id, "Text messages", "d", false, error));
   EXPECT_EQ(id, sms);
-  EXPECT_EQ(Core().GetActionListStore().FindActionList(sms)->GetName().Str(), "Text messages");
+  EXPECT_EQ(Core().GetModel().GetActionListStore().FindActionList(sms)->GetName().Str(),
+            "Text messages");
   EXPECT_TRUE(Core().AreSettingsChanged());
 }
 
@@ -287,19 +289,19 @@ TEST_F(TActionListOperationsTest, FirstListBecomesDefault) {
   TTavrixCore& core = model.Core();
   TSettingsModule module(core.GetPageContext(), kShortTimeoutMs);
   // A manager fresh from an empty root holds no list until it first validates.
-  ASSERT_EQ(core.GetActionListStore().GetActionListCount(), 0);
+  ASSERT_EQ(core.GetModel().GetActionListStore().GetActionListCount(), 0);
   uint32_t first = 0;
   TString error;
   ASSERT_TRUE(module.CreateActionList(first, "first", "", false, error));
-  EXPECT_EQ(core.GetActionListStore().GetDefaultActionListId(), first);
+  EXPECT_EQ(core.GetModel().GetActionListStore().GetDefaultActionListId(), first);
   uint32_t second = 0;
   ASSERT_TRUE(module.CreateActionList(second, "second", "", false, error));
-  const uint32_t before = core.GetActionListStore().GetDefaultActionListId();
+  const uint32_t before = core.GetModel().GetActionListStore().GetDefaultActionListId();
   EXPECT_NE(before, second);
   ASSERT_TRUE(module.CreateActionList(second, "second", "", true, error));
-  EXPECT_EQ(core.GetActionListStore().GetDefaultActionListId(), second);
+  EXPECT_EQ(core.GetModel().GetActionListStore().GetDefaultActionListId(), second);
   ASSERT_TRUE(module.CreateActionList(second, "second", "x", false, error));
-  EXPECT_EQ(core.GetActionListStore().GetDefaultActionListId(), second);
+  EXPECT_EQ(core.GetModel().GetActionListStore().GetDefaultActionListId(), second);
 }
 
 TEST_F(TActionListOperationsTest, NextPosition) {
@@ -565,9 +567,9 @@ TEST_F(TActionListOperationsTest, DeleteTheDefaultList) {
 
   TString error;
   ASSERT_TRUE(m_module.DeleteActionList(third, error)) << error.Str();
-  EXPECT_EQ(Core().GetActionListStore().FindActionList(third), nullptr);
-  const uint32_t standIn = Core().GetActionListStore().GetActionList(0)->GetId();
-  EXPECT_EQ(Core().GetActionListStore().GetDefaultActionListId(), standIn);
+  EXPECT_EQ(Core().GetModel().GetActionListStore().FindActionList(third), nullptr);
+  const uint32_t standIn = Core().GetModel().GetActionListStore().GetActionList(0)->GetId();
+  EXPECT_EQ(Core().GetModel().GetActionListStore().GetDefaultActionListId(), standIn);
   EXPECT_EQ(host->GetActionListId(), standIn);
   EXPECT_EQ(host->GetRestartListId(), 0u);
   EXPECT_EQ(agent->GetAlarmListId(), 0u);
@@ -579,10 +581,10 @@ TEST_F(TActionListOperationsTest, DeleteTheDefaultList) {
   EXPECT_FALSE(m_module.CanDeleteActionList(standIn, error));
 
   // Not the default: the default stays.
-  const uint32_t defaultId = Core().GetActionListStore().GetDefaultActionListId();
+  const uint32_t defaultId = Core().GetModel().GetActionListStore().GetDefaultActionListId();
   const uint32_t other = defaultId == first ? second : first;
   ASSERT_TRUE(m_module.DeleteActionList(other, error));
-  EXPECT_EQ(Core().GetActionListStore().GetDefaultActionListId(), defaultId);
+  EXPECT_EQ(Core().GetModel().GetActionListStore().GetDefaultActionListId(), defaultId);
   EXPECT_TRUE(Core().AreSettingsChanged());
 }
 
@@ -591,15 +593,15 @@ TEST_F(TSettingsModuleTest, LockHeldPastTheTimeOut) {
   AddList(9301, "one", "");
   AddList(9302, "two", "");
   {
-    TWriteGuard lists(Core().GetActionListStore().GetLock());
+    TWriteGuard lists(Core().GetModel().GetActionListStore().GetLock());
     ASSERT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
     TRefPtr<TAlarmAction> action = MakeRef<TAlarmAction>();
     action->SetId(93011);
     action->SetType(TAlarmAction::kSendMail);
-    Core().GetActionListStore().FindActionList(9301)->AddAction(action);
+    Core().GetModel().GetActionListStore().FindActionList(9301)->AddAction(action);
   }
-  const uint32_t defaultId = Core().GetActionListStore().GetDefaultActionListId();
-  const int lists = Core().GetActionListStore().GetActionListCount();
+  const uint32_t defaultId = Core().GetModel().GetActionListStore().GetDefaultActionListId();
+  const int lists = Core().GetModel().GetActionListStore().GetActionListCount();
   const std::string locked =
       "This function is currently locked by another user. Try again in a few moments";
   static const struct {
@@ -662,19 +664,19 @@ TEST_F(TSettingsModuleTest, LockHeldPastTheTimeOut) {
     EXPECT_EQ(error.Str(), locked);
     EXPECT_EQ(result.GetRecords().GetCount(), 0);
     EXPECT_EQ(result.GetPairCount(), 0);
-    EXPECT_EQ(Core().GetActionListStore().GetDefaultActionListId(), defaultId);
-    EXPECT_EQ(Core().GetActionListStore().GetActionListCount(), lists);
-    EXPECT_EQ(Core().GetActionListStore().FindActionList(9301)->GetName().Str(), "one");
-    EXPECT_EQ(Core().GetActionListStore().FindActionList(9301)->GetActionCount(), 1);
+    EXPECT_EQ(Core().GetModel().GetActionListStore().GetDefaultActionListId(), defaultId);
+    EXPECT_EQ(Core().GetModel().GetActionListStore().GetActionListCount(), lists);
+    EXPECT_EQ(Core().GetModel().GetActionListStore().FindActionList(9301)->GetName().Str(), "one");
+    EXPECT_EQ(Core().GetModel().GetActionListStore().FindActionList(9301)->GetActionCount(), 1);
   }
   // The confirmation guard takes no lock.
   {
-    THeldLock held(Core().GetActionListStore().GetLock());
+    THeldLock held(Core().GetModel().GetActionListStore().GetLock());
     TString error;
     EXPECT_TRUE(m_module.CanDeleteActionList(9302, error) || defaultId == 9302);
   }
   // A reader beside another reader goes on.
-  THeldLock reader(Core().GetActionListStore().GetLock(), THeldLock::TMode::kRead);
+  THeldLock reader(Core().GetModel().GetActionListStore().GetLock(), THeldLock::TMode::kRead);
   TNameValueList result;
   TString error;
   EXPECT_TRUE(m_module.GetActionLists(result, 0, error));
@@ -832,7 +834,7 @@ TEST_F(TSettingsModuleTest, ManyThreadsReadAndChange) {
   }
   for (std::thread& thread : threads) thread.join();
   EXPECT_EQ(failures.load(), 0);
-  const uint32_t defaultId = Core().GetActionListStore().GetDefaultActionListId();
+  const uint32_t defaultId = Core().GetModel().GetActionListStore().GetDefaultActionListId();
   EXPECT_TRUE(defaultId == 9401u || defaultId == 9402u);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TTemplateVariable.h"
 #include "foundation/TWriteGuard.h"
@@ -55,9 +56,9 @@ class TActionListPagesTest : public ::testing::Test {
     action->SetType(type);
     action->SetPosition(position);
     action->SetExecute(execute);
-    TWriteGuard lists(Core().GetActionListStore().GetLock());
+    TWriteGuard lists(Core().GetModel().GetActionListStore().GetLock());
     ASSERT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().GetActionListStore().FindActionList(listId)->AddAction(action);
+    Core().GetModel().GetActionListStore().FindActionList(listId)->AddAction(action);
   }
   // The values of one variable over the rows of the loop `l1`.
   static std::vector<std::string> Loop(const TPageCapture::TPage& page, const char* name) {
@@ -72,8 +73,8 @@ class TActionListPagesTest : public ::testing::Test {
   }
   std::vector<std::string> Names() {
     std::vector<std::string> names;
-    for (int i = 0; i < Core().GetActionListStore().GetActionListCount(); ++i) {
-      names.push_back(Core().GetActionListStore().GetActionList(i)->GetName().Str());
+    for (int i = 0; i < Core().GetModel().GetActionListStore().GetActionListCount(); ++i) {
+      names.push_back(Core().GetModel().GetActionListStore().GetActionList(i)->GetName().Str());
     }
     return names;
   }
@@ -89,7 +90,7 @@ TEST_F(TActionListPagesTest, MissingParametersGive400) {
   const uint32_t listId = Store("txtName=keep&txtDescription=");
   AddAction(listId, 501, TAlarmAction::kSendMail, 1);
   const std::vector<std::string> before = Names();
-  const uint32_t defaultId = Core().GetActionListStore().GetDefaultActionListId();
+  const uint32_t defaultId = Core().GetModel().GetActionListStore().GetDefaultActionListId();
   static const struct {
     const char* url;
     const char* body;  // null: GET
@@ -112,8 +113,8 @@ TEST_F(TActionListPagesTest, MissingParametersGive400) {
     EXPECT_TRUE(page.location.empty());
   }
   EXPECT_EQ(Names(), before);
-  EXPECT_EQ(Core().GetActionListStore().GetDefaultActionListId(), defaultId);
-  EXPECT_EQ(Core().GetActionListStore().FindActionList(listId)->GetActionCount(), 1);
+  EXPECT_EQ(Core().GetModel().GetActionListStore().GetDefaultActionListId(), defaultId);
+  EXPECT_EQ(Core().GetModel().GetActionListStore().FindActionList(listId)->GetActionCount(), 1);
 }
 
 // The store trims, refuses an empty name and a clash with the form again, and redirects to
@@ -121,7 +122,7 @@ TEST_F(TActionListPagesTest, MissingParametersGive400) {
 TEST_F(TActionListPagesTest, StoreForm) {
   const uint32_t first = Store("txtName=%20%20Mail%20team%09&txtDescription=%20all%20mail%20");
   ASSERT_NE(first, 0u);
-  TAlarmActionList* list = Core().GetActionListStore().FindActionList(first);
+  TAlarmActionList* list = Core().GetModel().GetActionListStore().FindActionList(first);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->GetName().Str(), "Mail team");
   EXPECT_EQ(list->GetDescription().Str(), "all mail");
@@ -158,10 +159,11 @@ TEST_F(TActionListPagesTest, StoreForm) {
 
   // The default: given by chkDefault, kept when a store goes without it.
   const uint32_t second = Store("txtName=Pager&txtDescription=&chkDefault=on");
-  EXPECT_EQ(Core().GetActionListStore().GetDefaultActionListId(), second);
+  EXPECT_EQ(Core().GetModel().GetActionListStore().GetDefaultActionListId(), second);
   EXPECT_EQ(Store("listid=" + std::to_string(second) + "&txtName=Pager2&txtDescription=x"), second);
-  EXPECT_EQ(Core().GetActionListStore().GetDefaultActionListId(), second);
-  EXPECT_EQ(Core().GetActionListStore().FindActionList(second)->GetName().Str(), "Pager2");
+  EXPECT_EQ(Core().GetModel().GetActionListStore().GetDefaultActionListId(), second);
+  EXPECT_EQ(Core().GetModel().GetActionListStore().FindActionList(second)->GetName().Str(),
+            "Pager2");
   // Renaming onto another list's name: the form with the list's own id.
   const TPageCapture::TPage rename =
       Post("settings.actionlist_store.xsi",
@@ -295,7 +297,7 @@ TEST_F(TActionListPagesTest, FailureLinks) {
     EXPECT_EQ(page.message, c.message);
     EXPECT_EQ(page.lastUrl, c.link);
   }
-  EXPECT_NE(Core().GetActionListStore().FindActionList(listId), nullptr);
+  EXPECT_NE(Core().GetModel().GetActionListStore().FindActionList(listId), nullptr);
 }
 
 // The confirmation page, the delete and where it leads; deleting the default hands the mark
@@ -322,7 +324,7 @@ TEST_F(TActionListPagesTest, ConfirmAndDelete) {
              "&lasturl=settings.actionlist.xsi%3Fsort%3D1");
   EXPECT_EQ(page.status, 302);
   EXPECT_EQ(page.location, "settings.actionlist.xsi?sort=1");
-  EXPECT_EQ(Core().GetActionListStore().FindActionList(drop), nullptr);
+  EXPECT_EQ(Core().GetModel().GetActionListStore().FindActionList(drop), nullptr);
   // A list that is gone already counts as deleted; without lasturl the lists follow.
   page = Get("settings.deletelist.xsi?listid=" + std::to_string(drop));
   EXPECT_EQ(page.location, "settings.actionlist.xsi");
@@ -334,9 +336,9 @@ TEST_F(TActionListPagesTest, ConfirmAndDelete) {
   const uint32_t other = Store("txtName=other&txtDescription=");
   page = Get("settings.deletelist.xsi?listid=" + std::to_string(keep));
   EXPECT_EQ(page.status, 302);
-  EXPECT_EQ(Core().GetActionListStore().FindActionList(keep), nullptr);
-  const uint32_t standIn = Core().GetActionListStore().GetActionList(0)->GetId();
-  EXPECT_EQ(Core().GetActionListStore().GetDefaultActionListId(), standIn);
+  EXPECT_EQ(Core().GetModel().GetActionListStore().FindActionList(keep), nullptr);
+  const uint32_t standIn = Core().GetModel().GetActionListStore().GetActionList(0)->GetId();
+  EXPECT_EQ(Core().GetModel().GetActionListStore().GetDefaultActionListId(), standIn);
   page = Get("settings.actionlistconfirmremove.xsi?listid=" + std::to_string(standIn));
   EXPECT_EQ(page.message, "Illegal to remove the default actionlist");
   static_cast<void>(other);
@@ -344,11 +346,11 @@ TEST_F(TActionListPagesTest, ConfirmAndDelete) {
   // Make default and delete one action redirect to the list.
   page = Get("settings.actionlist_makedefault.xsi?listid=" + std::to_string(other));
   EXPECT_EQ(page.location, "settings.actionlist_edit.xsi?listid=" + std::to_string(other));
-  EXPECT_EQ(Core().GetActionListStore().GetDefaultActionListId(), other);
+  EXPECT_EQ(Core().GetModel().GetActionListStore().GetDefaultActionListId(), other);
   AddAction(other, 701, TAlarmAction::kSendMail, 1);
   page = Get("settings.deletetask.xsi?listid=" + std::to_string(other) + "&taskid=701");
   EXPECT_EQ(page.location, "settings.actionlist_edit.xsi?listid=" + std::to_string(other));
-  EXPECT_EQ(Core().GetActionListStore().FindActionList(other)->GetActionCount(), 0);
+  EXPECT_EQ(Core().GetModel().GetActionListStore().FindActionList(other)->GetActionCount(), 0);
 }
 
 // Another user holds the action-list lock: every page answers the lock text and nothing
@@ -360,7 +362,7 @@ TEST_F(TActionListPagesTest, LockHeld) {
   const std::vector<std::string> before = Names();
   const std::string id = std::to_string(listId);
   const std::string otherId = std::to_string(other);
-  THeldLock held(Core().GetActionListStore().GetLock());
+  THeldLock held(Core().GetModel().GetActionListStore().GetLock());
   static const struct {
     const char* name;
     std::string url;
@@ -388,8 +390,8 @@ TEST_F(TActionListPagesTest, LockHeld) {
     }
   }
   EXPECT_EQ(Names(), before);
-  EXPECT_EQ(Core().GetActionListStore().GetDefaultActionListId(), listId);
-  EXPECT_EQ(Core().GetActionListStore().FindActionList(other)->GetActionCount(), 1);
+  EXPECT_EQ(Core().GetModel().GetActionListStore().GetDefaultActionListId(), listId);
+  EXPECT_EQ(Core().GetModel().GetActionListStore().FindActionList(other)->GetActionCount(), 1);
 }
 
 }  // namespace

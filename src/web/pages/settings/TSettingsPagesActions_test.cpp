@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TTavrixCore.h"
 #include "foundation/Escaping.h"
 #include "foundation/TWriteGuard.h"
@@ -37,7 +38,9 @@ class TActionPagesTest : public ::testing::Test {
   }
 
   TTavrixCore& Core() { return m_model.Core(); }
-  TAlarmActionList* List() { return Core().GetActionListStore().FindActionList(m_listId); }
+  TAlarmActionList* List() {
+    return Core().GetModel().GetActionListStore().FindActionList(m_listId);
+  }
   std::string ListArg() const { return "listid=" + std::to_string(m_listId); }
   TPageCapture::TPage Get(const std::string& url) { return m_capture.Get(url, m_admin); }
   TPageCapture::TPage Post(const std::string& body) {
@@ -245,7 +248,7 @@ TEST_F(TActionPagesTest, EachKindStoredAndEdited) {
   EXPECT_FALSE(Edit(http).Has("HTTPPROXYPORT"));
   EXPECT_FALSE(Edit(http).Has("HTTPPASSWORD"));
   {
-    TWriteGuard lists(Core().GetActionListStore().GetLock());
+    TWriteGuard lists(Core().GetModel().GetActionListStore().GetLock());
     ASSERT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
     List()->FindAction(http)->SetType(TAlarmAction::kCreateReport);
   }
@@ -268,7 +271,7 @@ TEST_F(TActionPagesTest, OtherKindKeepsFieldsAndFlagBytes) {
   EXPECT_EQ(pairs["smsgroup"], "0");
   EXPECT_EQ(pairs["pos"], "2");
   {
-    TWriteGuard lists(Core().GetActionListStore().GetLock());
+    TWriteGuard lists(Core().GetModel().GetActionListStore().GetLock());
     ASSERT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
     TAlarmAction* action = List()->FindAction(id);
     action->SetShortMessage(5);
@@ -568,7 +571,7 @@ TEST_F(TActionPagesTest, LockHeld) {
   const uint32_t id = Store("actiontype=restartlist&txtOrder=1");
   const std::string locked = HtmlEscape(TSettingsModule::kLocked).Str();
   {
-    THeldLock held(Core().GetActionListStore().GetLock());
+    THeldLock held(Core().GetModel().GetActionListStore().GetLock());
     EXPECT_EQ(Post(ListArg() + "&actiontype=restartlist&txtOrder=2").message, locked);
     EXPECT_EQ(Post(ListArg() + "&taskid=" + std::to_string(id) +
                    "&actiontype=netsend&txtOrder=2&txtUser=u")

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/TDependencyTree.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
@@ -50,9 +51,9 @@ class TDependencyTreePagesTest : public ::testing::Test {
     TRefPtr<TNetwork> network = MakeRef<TNetwork>();
     network->SetName("lan");
     {
-      TWriteGuard objects(Core().GetObjectStore().GetLock());
+      TWriteGuard objects(Core().GetModel().GetObjectStore().GetLock());
       EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      EXPECT_TRUE(Core().GetObjectStore().AddNetwork(network.Get()));
+      EXPECT_TRUE(Core().GetModel().GetObjectStore().AddNetwork(network.Get()));
     }
     m_network = network;
   }
@@ -86,9 +87,9 @@ class TDependencyTreePagesTest : public ::testing::Test {
     EXPECT_TRUE(m_module.AddChildNode(treeId, parentId, error));
     TRefPtr<TDependencyTree> tree;
     {
-      TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
+      TReadGuard trees(Core().GetModel().GetDependencyTreeStore().GetLock());
       EXPECT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-      tree = Core().GetDependencyTreeStore().FindDependencyTree(treeId);
+      tree = Core().GetModel().GetDependencyTreeStore().FindDependencyTree(treeId);
     }
     int levelIndex = -1;
     tree->FindNode(parentId, &levelIndex);

@@ -10,6 +10,7 @@
 
 #include "core/IPageContext.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TObjectStore.h"
 #include "foundation/TPtrArray.h"
 #include "testing/TStandalonePageContext.h"
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
                          {{ov::TListLocks::kObjects, ov::TListLocks::kWrite}});
   if (!objects.Lock(ov::TObjectModule::kDefaultLockTimeoutMs)) return 0;
   ov::TPtrArray<uint32_t> ids;
-  context.GetObjectStore().GetObjectIds(ids);
-  for (uint32_t id : ids) context.RemoveObject(id);
+  context.GetModel().GetObjectStore().GetObjectIds(ids);
+  for (uint32_t id : ids) context.GetModel().RemoveObject(id);
   return 0;
 }

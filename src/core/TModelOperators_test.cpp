@@ -1,3 +1,5 @@
+// The model's operator deletes and the default administrator, run on a whole manager for
+// its recording scheduler, its init.cfg and root folder, its log and its settings mark.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,13 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "core/TModel.h"
 #include "core/TPasswordHash.h"
 #include "core/TTavrixCore.h"
 #include "foundation/DataFileEntries.h"
 #include "foundation/TWriteGuard.h"
+#include "testing/TBlockFile.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TRecordingCoreFactory.h"
-#include "testing/TBlockFile.h"
 #include "testing/TTempDir.h"
 
 namespace ov {
@@ -23,9 +26,9 @@ using Calls = std::vector<std::string>;
 
 constexpr uint32_t kAdminRights = 0x6D45C;
 
-class TTavrixCoreOperatorsTest : public ::testing::Test {
+class TModelOperatorsTest : public ::testing::Test {
  protected:
-  TTavrixCoreOperatorsTest() : m_root(true), m_factory(m_recorder) {}
+  TModelOperatorsTest() : m_root(true), m_factory(m_recorder) {}
 
   TTavrixCore& Core() {
     if (!m_core) {
@@ -45,7 +48,7 @@ class TTavrixCoreOperatorsTest : public ::testing::Test {
     op->SetUserName(login);
     op->SetPassword(password);
     op->SetRights(rights);
-    EXPECT_TRUE(Core().GetOperatorStore().AddOperator(op.Get()));
+    EXPECT_TRUE(Core().GetModel().GetOperatorStore().AddOperator(op.Get()));
     return op.Get();
   }
 
@@ -53,7 +56,7 @@ class TTavrixCoreOperatorsTest : public ::testing::Test {
     TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
     group->SetName(name);
     for (const uint32_t id : members) group->AddOperatorId(id);
-    EXPECT_TRUE(Core().GetOperatorStore().AddOperatorGroup(group.Get()));
+    EXPECT_TRUE(Core().GetModel().GetOperatorStore().AddOperatorGroup(group.Get()));
     return group.Get();
   }
 
@@ -79,7 +82,7 @@ class TTavrixCoreOperatorsTest : public ::testing::Test {
   std::unique_ptr<TTavrixCore> m_core;
 };
 
-TEST_F(TTavrixCoreOperatorsTest, DeleteOperatorLeavesGroupsAndSchedules) {
+TEST_F(TModelOperatorsTest, DeleteOperatorLeavesGroupsAndSchedules) {
   TOperator* keep = AddOperator("keep", "x");
   TOperator* gone = AddOperator("gone", "x");
   const uint32_t goneId = gone->GetId();
@@ -87,19 +90,19 @@ TEST_F(TTavrixCoreOperatorsTest, DeleteOperatorLeavesGroupsAndSchedules) {
   led->SetLeaderId(goneId);
   TOperatorGroup* other = AddGroup("Other", {keep->GetId()});
   other->SetLeaderId(keep->GetId());
-  Core().GetOperatorStore().SetDefaultOperatorGroupId(other->GetId());
+  Core().GetModel().GetOperatorStore().SetDefaultOperatorGroupId(other->GetId());
   m_messages.clear();
 
   {
-    TWriteGuard operators(Core().GetOperatorStore().GetOperatorLock());
-    TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
+    TWriteGuard operators(Core().GetModel().GetOperatorStore().GetOperatorLock());
+    TWriteGuard groups(Core().GetModel().GetOperatorStore().GetOperatorGroupLock());
     ASSERT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
     ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().DeleteOperator(goneId);
+    Core().GetModel().DeleteOperator(goneId);
   }
 
-  EXPECT_EQ(Core().GetOperatorStore().FindOperator(goneId), nullptr);
-  EXPECT_EQ(Core().GetOperatorStore().GetOperatorCount(), 1);
+  EXPECT_EQ(Core().GetModel().GetOperatorStore().FindOperator(goneId), nullptr);
+  EXPECT_EQ(Core().GetModel().GetOperatorStore().GetOperatorCount(), 1);
   EXPECT_EQ(Members(*led), (std::vector<uint32_t>{keep->GetId()}));
   EXPECT_EQ(led->GetLeaderId(), 0u);
   EXPECT_EQ(other->GetLeaderId(), keep->GetId());
@@ -108,63 +111,63 @@ TEST_F(TTavrixCoreOperatorsTest, DeleteOperatorLeavesGroupsAndSchedules) {
             (Calls{"scheduler: remove deleted operators " + std::to_string(keep->GetId()),
                    "scheduler: remove operator from events " + std::to_string(goneId)}));
   // The default group still exists: no new administrator.
-  EXPECT_EQ(Core().GetOperatorStore().GetOperatorGroupCount(), 2);
+  EXPECT_EQ(Core().GetModel().GetOperatorStore().GetOperatorGroupCount(), 2);
 
   // An id that no operator has changes nothing and logs nothing.
   m_messages.clear();
   m_recorder.Clear();
-  Core().DeleteOperator(goneId);
+  Core().GetModel().DeleteOperator(goneId);
   EXPECT_TRUE(m_messages.empty());
   EXPECT_TRUE(SchedulerCalls().empty());
 }
 
-TEST_F(TTavrixCoreOperatorsTest, DeleteOperatorGroupRecreatesTheDefaultGroup) {
+TEST_F(TModelOperatorsTest, DeleteOperatorGroupRecreatesTheDefaultGroup) {
   TOperator* a = AddOperator("Admin", "x");
   TOperatorGroup* plain = AddGroup("Plain", {a->GetId()});
   TOperatorGroup* defaults = AddGroup("Defaults", {a->GetId()});
-  Core().GetOperatorStore().SetDefaultOperatorGroupId(defaults->GetId());
+  Core().GetModel().GetOperatorStore().SetDefaultOperatorGroupId(defaults->GetId());
   const uint32_t plainId = plain->GetId();
   const uint32_t defaultId = defaults->GetId();
   m_messages.clear();
 
   {
-    TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
+    TWriteGuard groups(Core().GetModel().GetOperatorStore().GetOperatorGroupLock());
     ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().DeleteOperatorGroup(plainId);
+    Core().GetModel().DeleteOperatorGroup(plainId);
   }
-  EXPECT_EQ(Core().GetOperatorStore().FindOperatorGroup(plainId), nullptr);
-  EXPECT_EQ(Core().GetOperatorStore().GetDefaultOperatorGroupId(), defaultId);
+  EXPECT_EQ(Core().GetModel().GetOperatorStore().FindOperatorGroup(plainId), nullptr);
+  EXPECT_EQ(Core().GetModel().GetOperatorStore().GetDefaultOperatorGroupId(), defaultId);
   EXPECT_EQ(m_messages, (std::vector<std::string>{"Operator group Plain deleted"}));
   EXPECT_EQ(SchedulerCalls(),
             (Calls{"scheduler: remove group from events " + std::to_string(plainId)}));
 
   m_messages.clear();
   {
-    TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
+    TWriteGuard groups(Core().GetModel().GetOperatorStore().GetOperatorGroupLock());
     ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().DeleteOperatorGroup(defaultId);
+    Core().GetModel().DeleteOperatorGroup(defaultId);
   }
   EXPECT_EQ(m_messages, (std::vector<std::string>{"Operator group Defaults deleted"}));
-  ASSERT_EQ(Core().GetOperatorStore().GetOperatorGroupCount(), 1);
-  TOperatorGroup* recreated = Core().GetOperatorStore().GetOperatorGroup(0);
+  ASSERT_EQ(Core().GetModel().GetOperatorStore().GetOperatorGroupCount(), 1);
+  TOperatorGroup* recreated = Core().GetModel().GetOperatorStore().GetOperatorGroup(0);
   EXPECT_EQ(recreated->GetName(), "Admin");
-  EXPECT_EQ(Core().GetOperatorStore().GetDefaultOperatorGroupId(), recreated->GetId());
+  EXPECT_EQ(Core().GetModel().GetOperatorStore().GetDefaultOperatorGroupId(), recreated->GetId());
   // "Admin" exists already: no second account, and no member that names nobody.
-  EXPECT_EQ(Core().GetOperatorStore().GetOperatorCount(), 1);
+  EXPECT_EQ(Core().GetModel().GetOperatorStore().GetOperatorCount(), 1);
   EXPECT_TRUE(Members(*recreated).empty());
   EXPECT_EQ(recreated->GetLeaderId(), 0u);
 
   // Deleting an unknown group changes nothing and logs nothing.
   m_messages.clear();
-  Core().DeleteOperatorGroup(defaultId);
+  Core().GetModel().DeleteOperatorGroup(defaultId);
   EXPECT_TRUE(m_messages.empty());
 }
 
-TEST_F(TTavrixCoreOperatorsTest, DefaultAdministratorFromJelmDatAndWithoutIt) {
+TEST_F(TModelOperatorsTest, DefaultAdministratorFromJelmDatAndWithoutIt) {
   static const struct {
     const char* name;
-    const char* jelm;    // null: no file
-    const char* initCfg; // null: no file
+    const char* jelm;     // null: no file
+    const char* initCfg;  // null: no file
     const char* login;
     const char* password;
   } kCases[] = {
@@ -187,17 +190,17 @@ TEST_F(TTavrixCoreOperatorsTest, DefaultAdministratorFromJelmDatAndWithoutIt) {
     m_core.reset();
 
     {
-      TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
+      TWriteGuard groups(Core().GetModel().GetOperatorStore().GetOperatorGroupLock());
       ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-      Core().ValidateGroup();
+      Core().GetModel().ValidateGroup();
     }
-    ASSERT_EQ(Core().GetOperatorStore().GetOperatorGroupCount(), 1);
-    ASSERT_EQ(Core().GetOperatorStore().GetOperatorCount(), 1);
-    const TOperatorGroup* group = Core().GetOperatorStore().GetOperatorGroup(0);
-    const TOperator* admin = Core().GetOperatorStore().GetOperator(0);
+    ASSERT_EQ(Core().GetModel().GetOperatorStore().GetOperatorGroupCount(), 1);
+    ASSERT_EQ(Core().GetModel().GetOperatorStore().GetOperatorCount(), 1);
+    const TOperatorGroup* group = Core().GetModel().GetOperatorStore().GetOperatorGroup(0);
+    const TOperator* admin = Core().GetModel().GetOperatorStore().GetOperator(0);
     EXPECT_EQ(group->GetName(), "Admin");
     EXPECT_EQ(group->GetDescription(), "OVT default admin group");
-    EXPECT_EQ(Core().GetOperatorStore().GetDefaultOperatorGroupId(), group->GetId());
+    EXPECT_EQ(Core().GetModel().GetOperatorStore().GetDefaultOperatorGroupId(), group->GetId());
     EXPECT_EQ(Members(*group), (std::vector<uint32_t>{admin->GetId()}));
     EXPECT_EQ(group->GetLeaderId(), admin->GetId());
     EXPECT_EQ(admin->GetUserName(), c.login);
@@ -211,36 +214,36 @@ TEST_F(TTavrixCoreOperatorsTest, DefaultAdministratorFromJelmDatAndWithoutIt) {
 
     // The default group exists now: validating again creates nothing.
     {
-      TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
+      TWriteGuard groups(Core().GetModel().GetOperatorStore().GetOperatorGroupLock());
       ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-      Core().ValidateGroup();
+      Core().GetModel().ValidateGroup();
     }
-    EXPECT_EQ(Core().GetOperatorStore().GetOperatorGroupCount(), 1);
-    EXPECT_EQ(Core().GetOperatorStore().GetOperatorCount(), 1);
+    EXPECT_EQ(Core().GetModel().GetOperatorStore().GetOperatorGroupCount(), 1);
+    EXPECT_EQ(Core().GetModel().GetOperatorStore().GetOperatorCount(), 1);
   }
 }
 
-TEST_F(TTavrixCoreOperatorsTest, DefaultAdministratorNeedsTheOperatorsLock) {
-  TWriteGuard operators(Core().GetOperatorStore().GetOperatorLock());
+TEST_F(TModelOperatorsTest, DefaultAdministratorNeedsTheOperatorsLock) {
+  TWriteGuard operators(Core().GetModel().GetOperatorStore().GetOperatorLock());
   ASSERT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
   // Held here, so the creation (9000 ms) gives up. Run on another thread so that the lock
   // is not taken twice by one thread.
-  std::thread creator([this] { Core().CreateDefaultAdministrator(); });
+  std::thread creator([this] { Core().GetModel().CreateDefaultAdministrator(); });
   creator.join();
   operators.Unlock();
-  EXPECT_EQ(Core().GetOperatorStore().GetOperatorGroupCount(), 0);
-  EXPECT_EQ(Core().GetOperatorStore().GetOperatorCount(), 0);
-  EXPECT_EQ(Core().GetOperatorStore().GetDefaultOperatorGroupId(), 0xFFFFFFFFu);
+  EXPECT_EQ(Core().GetModel().GetOperatorStore().GetOperatorGroupCount(), 0);
+  EXPECT_EQ(Core().GetModel().GetOperatorStore().GetOperatorCount(), 0);
+  EXPECT_EQ(Core().GetModel().GetOperatorStore().GetDefaultOperatorGroupId(), 0xFFFFFFFFu);
 }
 
 // The store's settings mark is the manager's: a quick-login key made through the store leaves
 // the settings to be written.
-TEST_F(TTavrixCoreOperatorsTest, QuickLoginKeyMarksTheManagersSettings) {
+TEST_F(TModelOperatorsTest, QuickLoginKeyMarksTheManagersSettings) {
   TTavrixCore& core = Core();
   TOperator* wall = AddOperator("wall", "pw", TOperator::kRightQuickLogin);
   ASSERT_FALSE(core.AreSettingsChanged());
   TString key;
-  ASSERT_TRUE(core.GetOperatorStore().MakeOperatorQuickLoginKey(wall->GetId(), key));
+  ASSERT_TRUE(core.GetModel().GetOperatorStore().MakeOperatorQuickLoginKey(wall->GetId(), key));
   EXPECT_TRUE(core.AreSettingsChanged());
 }
 

@@ -1,9 +1,12 @@
-// The manager's operations on operators and operator groups that reach beyond the two lists
+// The model's operations on operators and operator groups that reach beyond the two lists
 // (TOperatorStore holds those): the deletes with their cascades, the default administrator,
 // the group validation and the access questions of the web server.
+#include "core/IAgentContext.h"
+#include "core/IScheduler.h"
+#include "core/TInitSettings.h"
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TPasswordHash.h"
-#include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TKeyValueFile.h"
@@ -22,29 +25,28 @@ TString FirstAdminValue(const TKeyValueFile& file, const char* key, const TStrin
   return value.IsEmpty() ? fallback : value;
 }
 
-// The id of the operator with the login, looked up under the operators' read lock; false when
-// the lock times out or no operator has that login.
-bool OperatorIdOfLogin(TTavrixCore& core, const char* login, uint32_t& operatorId) {
-  TListLocks operators(core.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
-  if (!operators.Lock(TTavrixCore::kLockTimeoutMs)) return false;
-  const TOperator* op = core.GetOperatorStore().FindOperatorByName(login);
+}  // namespace
+
+bool TModel::OperatorIdOfLogin(const char* login, uint32_t& operatorId) {
+  TListLocks operators(m_locks, {{TListLocks::kOperators, TListLocks::kRead}});
+  if (!operators.Lock(kLockTimeoutMs)) return false;
+  const TOperator* op = m_operatorStore.FindOperatorByName(login);
   if (op == nullptr) return false;
   operatorId = op->GetId();
   return true;
 }
 
-}  // namespace
-
 // ---- Operators ----
 
-void TTavrixCore::DeleteOperator(uint32_t id) {
+void TModel::DeleteOperator(uint32_t id) {
   const TOperator* op = m_operatorStore.FindOperator(id);
   if (op == nullptr) return;
-  LogSystemMessage(TString::Formatted("Operator %s deleted", op->GetUserName().CStr()), 0);
+  m_context.LogSystemMessage(TString::Formatted("Operator %s deleted", op->GetUserName().CStr()),
+                             0);
   m_operatorStore.RemoveOperator(id);
 
   if (m_scheduler) {
-    TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kWrite}});
+    TListLocks scheduler(m_locks, {{TListLocks::kScheduler, TListLocks::kWrite}});
     if (scheduler.Lock(kLockTimeoutMs)) {
       TPtrArray<uint32_t> remaining;
       m_operatorStore.GetOperatorIds(remaining);
@@ -58,24 +60,25 @@ void TTavrixCore::DeleteOperator(uint32_t id) {
 
 // ---- Operator groups ----
 
-void TTavrixCore::DeleteOperatorGroup(uint32_t id) {
+void TModel::DeleteOperatorGroup(uint32_t id) {
   const TOperatorGroup* group = m_operatorStore.FindOperatorGroup(id);
   if (group == nullptr) return;
-  LogSystemMessage(TString::Formatted("Operator group %s deleted", group->GetName().CStr()), 0);
+  m_context.LogSystemMessage(
+      TString::Formatted("Operator group %s deleted", group->GetName().CStr()), 0);
   m_operatorStore.RemoveOperatorGroup(id);
 
   if (m_scheduler) {
-    TListLocks scheduler(m_listLocks, {{TListLocks::kScheduler, TListLocks::kWrite}});
+    TListLocks scheduler(m_locks, {{TListLocks::kScheduler, TListLocks::kWrite}});
     if (scheduler.Lock(kLockTimeoutMs)) m_scheduler->RemoveGroupFromEvents(id);
   }
 
   ValidateGroupAfterDelete(false);
 }
 
-void TTavrixCore::CreateDefaultAdministrator() { CreateDefaultAdministratorWith(false); }
+void TModel::CreateDefaultAdministrator() { CreateDefaultAdministratorWith(false); }
 
-void TTavrixCore::CreateDefaultAdministratorWith(bool operatorsLockHeld) {
-  TListLocks operators(m_listLocks, {{TListLocks::kOperators, TListLocks::kWrite}});
+void TModel::CreateDefaultAdministratorWith(bool operatorsLockHeld) {
+  TListLocks operators(m_locks, {{TListLocks::kOperators, TListLocks::kWrite}});
   if (!operatorsLockHeld && !operators.Lock(kLockTimeoutMs)) return;
 
   TRefPtr<TOperatorGroup> group = MakeRef<TOperatorGroup>();
@@ -83,10 +86,10 @@ void TTavrixCore::CreateDefaultAdministratorWith(bool operatorsLockHeld) {
   group->SetDescription("OVT default admin group");
   m_operatorStore.AddOperatorGroup(group.Get());
 
-  TString password = m_initSettings.GetAdminPassword();
+  TString password = m_context.GetInitSettings().GetAdminPassword();
   TString login("Admin");
   TKeyValueFile firstAdmin;
-  if (firstAdmin.Load(MakeRootPath(kFirstAdminFile))) {
+  if (firstAdmin.Load(m_context.MakeRootPath(kFirstAdminFile))) {
     login = FirstAdminValue(firstAdmin, "user", login);
     password = FirstAdminValue(firstAdmin, "pass", password);
   }
@@ -114,28 +117,28 @@ void TTavrixCore::CreateDefaultAdministratorWith(bool operatorsLockHeld) {
   m_operatorStore.SetDefaultOperatorGroupId(group->GetId());
 }
 
-void TTavrixCore::ValidateGroup() {
+void TModel::ValidateGroup() {
   EnsureDefaultOperatorGroup(false);
   RepairObjectGroups();
 }
 
-void TTavrixCore::ValidateGroupAfterDelete(bool operatorsLockHeld) {
+void TModel::ValidateGroupAfterDelete(bool operatorsLockHeld) {
   EnsureDefaultOperatorGroup(operatorsLockHeld);
   // The object walk needs the locks its start-up caller holds; the page that deletes holds
   // only the operator locks, which come before these in the lock order.
-  TListLocks locks(m_listLocks, {{TListLocks::kDependencyTrees, TListLocks::kRead},
-                                 {TListLocks::kObjects, TListLocks::kWrite}});
+  TListLocks locks(m_locks, {{TListLocks::kDependencyTrees, TListLocks::kRead},
+                             {TListLocks::kObjects, TListLocks::kWrite}});
   if (!locks.Lock(kLockTimeoutMs)) return;
   RepairObjectGroups();
 }
 
-void TTavrixCore::EnsureDefaultOperatorGroup(bool operatorsLockHeld) {
+void TModel::EnsureDefaultOperatorGroup(bool operatorsLockHeld) {
   if (m_operatorStore.FindOperatorGroup(m_operatorStore.GetDefaultOperatorGroupId()) == nullptr) {
     CreateDefaultAdministratorWith(operatorsLockHeld);
   }
 }
 
-void TTavrixCore::RepairObjectGroups() {
+void TModel::RepairObjectGroups() {
   for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
     if (m_operatorStore.FindOperatorGroup(object->GetOperatorGroupId()) == nullptr) {
       object->SetOperatorGroupId(m_operatorStore.GetDefaultOperatorGroupId());
@@ -154,10 +157,10 @@ void TTavrixCore::RepairObjectGroups() {
 
 // ---- Access questions ----
 
-bool TTavrixCore::UserMayAccessAgent(uint32_t agentId, const char* login) {
+bool TModel::UserMayAccessAgent(uint32_t agentId, const char* login) {
   uint32_t objectGroupId = 0;
   {
-    TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
+    TListLocks objects(m_locks, {{TListLocks::kObjects, TListLocks::kRead}});
     if (!objects.Lock(kLockTimeoutMs)) return false;
     const TRefPtr<TTavrixPlugin> agent = m_objectStore.FindPlugin(agentId);
     if (!agent) return false;
@@ -166,8 +169,8 @@ bool TTavrixCore::UserMayAccessAgent(uint32_t agentId, const char* login) {
     objectGroupId = object->GetOperatorGroupId();
   }
   uint32_t operatorId = 0;
-  if (!OperatorIdOfLogin(*this, login, operatorId)) return false;
-  TListLocks groups(m_listLocks, {{TListLocks::kOperatorGroups, TListLocks::kRead}});
+  if (!OperatorIdOfLogin(login, operatorId)) return false;
+  TListLocks groups(m_locks, {{TListLocks::kOperatorGroups, TListLocks::kRead}});
   if (!groups.Lock(kLockTimeoutMs)) return false;
   for (int i = 0; i < m_operatorStore.GetOperatorGroupCount(); ++i) {
     const TOperatorGroup* group = m_operatorStore.GetOperatorGroup(i);
@@ -176,16 +179,16 @@ bool TTavrixCore::UserMayAccessAgent(uint32_t agentId, const char* login) {
   return false;
 }
 
-bool TTavrixCore::OperatorsShareGroup(const char* login, uint32_t operatorId) {
+bool TModel::OperatorsShareGroup(const char* login, uint32_t operatorId) {
   uint32_t loginId = 0;
   {
-    TListLocks operators(m_listLocks, {{TListLocks::kOperators, TListLocks::kRead}});
+    TListLocks operators(m_locks, {{TListLocks::kOperators, TListLocks::kRead}});
     if (!operators.Lock(kLockTimeoutMs)) return false;
     const TOperator* op = m_operatorStore.FindOperatorByName(login);
     if (op == nullptr || m_operatorStore.FindOperator(operatorId) == nullptr) return false;
     loginId = op->GetId();
   }
-  TListLocks groups(m_listLocks, {{TListLocks::kOperatorGroups, TListLocks::kRead}});
+  TListLocks groups(m_locks, {{TListLocks::kOperatorGroups, TListLocks::kRead}});
   if (!groups.Lock(kLockTimeoutMs)) return false;
   for (int i = 0; i < m_operatorStore.GetOperatorGroupCount(); ++i) {
     const TOperatorGroup* group = m_operatorStore.GetOperatorGroup(i);
@@ -194,15 +197,14 @@ bool TTavrixCore::OperatorsShareGroup(const char* login, uint32_t operatorId) {
   return false;
 }
 
-bool TTavrixCore::GetAgentsOfOperator(const char* login,
-                                      TPtrArray<TRefPtr<TTavrixPlugin>>& agents) {
-  TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
+bool TModel::GetAgentsOfOperator(const char* login, TPtrArray<TRefPtr<TTavrixPlugin>>& agents) {
+  TListLocks objects(m_locks, {{TListLocks::kObjects, TListLocks::kRead}});
   if (!objects.Lock(kLockTimeoutMs)) return false;
   uint32_t operatorId = 0;
-  if (!OperatorIdOfLogin(*this, login, operatorId)) return false;
+  if (!OperatorIdOfLogin(login, operatorId)) return false;
   TPtrArray<uint32_t> groupIds;
   {
-    TListLocks groups(m_listLocks, {{TListLocks::kOperatorGroups, TListLocks::kRead}});
+    TListLocks groups(m_locks, {{TListLocks::kOperatorGroups, TListLocks::kRead}});
     if (!groups.Lock(kLockTimeoutMs)) return false;
     m_operatorStore.GetOperatorGroupIdsOfOperator(groupIds, operatorId);
   }
@@ -220,14 +222,14 @@ bool TTavrixCore::GetAgentsOfOperator(const char* login,
   return true;
 }
 
-bool TTavrixCore::GetOperatorsSharingGroups(const char* login,
-                                            TPtrArray<TRefPtr<TOperator>>& operators) {
-  TListLocks operatorsLock(m_listLocks, {{TListLocks::kOperators, TListLocks::kRead}});
+bool TModel::GetOperatorsSharingGroups(const char* login,
+                                       TPtrArray<TRefPtr<TOperator>>& operators) {
+  TListLocks operatorsLock(m_locks, {{TListLocks::kOperators, TListLocks::kRead}});
   if (!operatorsLock.Lock(kLockTimeoutMs)) return false;
   TOperator* self = m_operatorStore.FindOperatorByName(login);
   if (self == nullptr) return false;
   const uint32_t selfId = self->GetId();
-  TListLocks groups(m_listLocks, {{TListLocks::kOperatorGroups, TListLocks::kRead}});
+  TListLocks groups(m_locks, {{TListLocks::kOperatorGroups, TListLocks::kRead}});
   if (!groups.Lock(kLockTimeoutMs)) return false;
   operators.Add(TRefPtr<TOperator>(self));
   for (int i = 0; i < m_operatorStore.GetOperatorGroupCount(); ++i) {

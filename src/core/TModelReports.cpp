@@ -1,17 +1,17 @@
-// The manager's report-template delete and repair (reports and templates are TReportStore's).
+// The model's report-template delete and repair (reports and templates are TReportStore's).
 #include "core/TListLocks.h"
-#include "core/TTavrixCore.h"
+#include "core/TModel.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 
 namespace ov {
 
-void TTavrixCore::DeleteReportTemplate(uint32_t id) {
+void TModel::DeleteReportTemplate(uint32_t id) {
   m_reportStore.RemoveReportTemplate(id);
   ValidateReportTemplates();
 }
 
-void TTavrixCore::ValidateReportTemplates() {
+void TModel::ValidateReportTemplates() {
   if (m_reportStore.GetReportTemplateCount() == 0) {
     TRefPtr<TReportTemplate> reportTemplate = MakeRef<TReportTemplate>();
     reportTemplate->SetName("Default template");
@@ -20,7 +20,7 @@ void TTavrixCore::ValidateReportTemplates() {
     reportTemplate->SetSchemeId(3);
     m_reportStore.AddReportTemplate(reportTemplate);
   }
-  TListLocks objects(m_listLocks, {{TListLocks::kObjects, TListLocks::kRead}});
+  TListLocks objects(m_locks, {{TListLocks::kObjects, TListLocks::kRead}});
   if (!objects.Lock(kLockTimeoutMs)) return;
   // When the default template itself is gone (deleted while others remain), a report moved to
   // its id would still name no template; the first one stands in for it.

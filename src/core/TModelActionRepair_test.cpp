@@ -7,25 +7,25 @@
 #include <utility>
 #include <vector>
 
-#include "core/TTavrixCore.h"
+#include "core/TModel.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TWriteGuard.h"
-#include "testing/TModelTestCore.h"
 #include "testing/TScriptedTestPlugin.h"
+#include "testing/TTestModel.h"
 
 namespace ov {
 namespace {
 
-class TTavrixCoreActionRepairTest : public ::testing::Test {
+class TModelActionRepairTest : public ::testing::Test {
  protected:
-  TTavrixCore& Core() { return m_model.Core(); }
+  TModel& Model() { return m_model.Get(); }
 
   TRefPtr<TAlarmActionList> AddList(const char* name) {
     TRefPtr<TAlarmActionList> list = MakeRef<TAlarmActionList>();
     list->SetId(GetIdCounter().NextId());
     list->SetName(name);
-    Core().GetActionListStore().AddActionList(list);
+    Model().GetActionListStore().AddActionList(list);
     return list;
   }
 
@@ -35,20 +35,20 @@ class TTavrixCoreActionRepairTest : public ::testing::Test {
     TRefPtr<TTavrixObject> object = MakeRef<TTavrixObject>();
     object->SetActionListId(alarmList);
     object->SetRestartListId(restartList);
-    EXPECT_TRUE(Core().GetObjectStore().AddNewObject(object.Get()));
+    EXPECT_TRUE(Model().GetObjectStore().AddNewObject(object.Get()));
     for (const auto& [alarm, restart] : agents) {
       TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
       agent->SetAlarmListId(alarm);
       agent->SetRestartListId(restart);
-      EXPECT_TRUE(Core().GetObjectStore().TestObject(object.Get(), agent.Get()));
+      EXPECT_TRUE(Model().GetObjectStore().TestObject(object.Get(), agent.Get()));
     }
     return object;
   }
 
-  TModelTestCore m_model;
+  TTestModel m_model;
 };
 
-TEST_F(TTavrixCoreActionRepairTest, ObjectsAndAgentsNameOnlyExistingLists) {
+TEST_F(TModelActionRepairTest, ObjectsAndAgentsNameOnlyExistingLists) {
   TRefPtr<TAlarmActionList> first = AddList("first");
   TRefPtr<TAlarmActionList> second = AddList("second");
   const uint32_t gone = GetIdCounter().NextId();
@@ -57,11 +57,11 @@ TEST_F(TTavrixCoreActionRepairTest, ObjectsAndAgentsNameOnlyExistingLists) {
   TRefPtr<TTavrixObject> fine =
       AddObject(second->GetId(), first->GetId(), {{first->GetId(), second->GetId()}});
   {
-    TWriteGuard lists(Core().GetActionListStore().GetLock());
-    TWriteGuard objects(Core().GetObjectStore().GetLock());
-    ASSERT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
-    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().ValidateAlarmActions();
+    TWriteGuard lists(Model().GetActionListStore().GetLock());
+    TWriteGuard objects(Model().GetObjectStore().GetLock());
+    ASSERT_TRUE(lists.Lock(TModel::kLockTimeoutMs));
+    ASSERT_TRUE(objects.Lock(TModel::kLockTimeoutMs));
+    Model().ValidateAlarmActions();
   }
   EXPECT_EQ(none->GetActionListId(), first->GetId());
   EXPECT_EQ(none->GetRestartListId(), 0u);
@@ -80,7 +80,7 @@ TEST_F(TTavrixCoreActionRepairTest, ObjectsAndAgentsNameOnlyExistingLists) {
 
 // An object whose own lock is held elsewhere still gets its own ids repaired; its agents are
 // left for the next repair.
-TEST_F(TTavrixCoreActionRepairTest, AgentsOfALockedObjectAreLeftAlone) {
+TEST_F(TModelActionRepairTest, AgentsOfALockedObjectAreLeftAlone) {
   TRefPtr<TAlarmActionList> first = AddList("first");
   const uint32_t gone = GetIdCounter().NextId();
   TRefPtr<TTavrixObject> object = AddObject(gone, 0, {{gone, 0}});
@@ -88,24 +88,24 @@ TEST_F(TTavrixCoreActionRepairTest, AgentsOfALockedObjectAreLeftAlone) {
   std::promise<void> release;
   std::thread holder([&] {
     TWriteGuard own(object->GetLock());
-    ASSERT_TRUE(own.Lock(TTavrixCore::kLockTimeoutMs));
+    ASSERT_TRUE(own.Lock(TModel::kLockTimeoutMs));
     held.set_value();
     release.get_future().wait();
   });
   held.get_future().wait();
-  Core().ValidateAlarmActions();
+  Model().ValidateAlarmActions();
   release.set_value();
   holder.join();
   EXPECT_EQ(object->GetActionListId(), first->GetId());
   EXPECT_EQ(object->GetAgent(0)->GetAlarmListId(), gone);
 }
 
-TEST_F(TTavrixCoreActionRepairTest, DeletingAListMovesItsObjectsToTheDefault) {
+TEST_F(TModelActionRepairTest, DeletingAListMovesItsObjectsToTheDefault) {
   TRefPtr<TAlarmActionList> first = AddList("first");
   TRefPtr<TAlarmActionList> second = AddList("second");
   TRefPtr<TTavrixObject> object =
       AddObject(second->GetId(), second->GetId(), {{second->GetId(), first->GetId()}});
-  Core().DeleteActionList(second->GetId());
+  Model().DeleteActionList(second->GetId());
   EXPECT_EQ(m_model.CountMessage("Action list second deleted"), 1);
   EXPECT_EQ(object->GetActionListId(), first->GetId());
   EXPECT_EQ(object->GetRestartListId(), 0u);
@@ -114,11 +114,11 @@ TEST_F(TTavrixCoreActionRepairTest, DeletingAListMovesItsObjectsToTheDefault) {
   // The default list itself gone while another remains: the remaining one stands in.
   TRefPtr<TAlarmActionList> third = AddList("third");
   object->SetActionListId(first->GetId());
-  Core().DeleteActionList(first->GetId());
+  Model().DeleteActionList(first->GetId());
   EXPECT_EQ(object->GetActionListId(), third->GetId());
 }
 
-TEST_F(TTavrixCoreActionRepairTest, ReportInputsFollowTheirAgentsObject) {
+TEST_F(TModelActionRepairTest, ReportInputsFollowTheirAgentsObject) {
   TRefPtr<TTavrixObject> object = AddObject(0, 0, {{0, 0}});
   const uint32_t agentId = object->GetAgent(0)->GetId();
   TRefPtr<TReport> report = MakeRef<TReport>();
@@ -132,15 +132,15 @@ TEST_F(TTavrixCoreActionRepairTest, ReportInputsFollowTheirAgentsObject) {
   graph->AddInput(known);
   graph->AddInput(unknown);
   report->AddItem(graph);
-  Core().GetReportStore().AddReport(report, true);
+  Model().GetReportStore().AddReport(report, true);
   {
-    TWriteGuard reports(Core().GetReportStore().GetLock());
-    ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().ValidateReportTemplates();
+    TWriteGuard reports(Model().GetReportStore().GetLock());
+    ASSERT_TRUE(reports.Lock(TModel::kLockTimeoutMs));
+    Model().ValidateReportTemplates();
   }
   EXPECT_EQ(known->GetObjectId(), object->GetId());
   EXPECT_EQ(unknown->GetObjectId(), 54321u);
-  EXPECT_EQ(report->GetTemplateId(), Core().GetReportStore().GetDefaultReportTemplateId());
+  EXPECT_EQ(report->GetTemplateId(), Model().GetReportStore().GetDefaultReportTemplateId());
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
-// The manager's dependency-tree delete and repairs (the trees are TDependencyTreeStore's) and
+// The model's dependency-tree delete and repairs (the trees are TDependencyTreeStore's) and
 // the check of scheduled agent tests.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 
+#include "core/IAgentContext.h"
+#include "core/IScheduler.h"
 #include "core/TListLocks.h"
-#include "core/TTavrixCore.h"
+#include "core/TModel.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
 
@@ -22,7 +24,7 @@ uint32_t ReadEventId(const TString& text) {
 
 }  // namespace
 
-void TTavrixCore::DeleteDependencyTree(uint32_t id) {
+void TModel::DeleteDependencyTree(uint32_t id) {
   const TRefPtr<TDependencyTree> tree = m_dependencyTreeStore.FindDependencyTree(id);
   if (!tree) return;
   for (int l = 0; l < tree->GetLevelCount(); ++l) {
@@ -34,13 +36,14 @@ void TTavrixCore::DeleteDependencyTree(uint32_t id) {
       if (agent) agent->SetInDependencyTreeLocked(false);
     }
   }
-  LogSystemMessage(TString::Formatted("Dependency tree %s deleted", tree->GetName().CStr()), 0);
+  m_context.LogSystemMessage(
+      TString::Formatted("Dependency tree %s deleted", tree->GetName().CStr()), 0);
   // The thread ends after its current step and then lets its reference go.
   tree->RequestThreadStop();
   m_dependencyTreeStore.RemoveDependencyTree(id);
 }
 
-void TTavrixCore::ValidateDependencyTrees() {
+void TModel::ValidateDependencyTrees() {
   TDependencyTreeStore& trees = m_dependencyTreeStore;
   for (int t = 0; t < trees.GetDependencyTreeCount(); ++t) {
     const TRefPtr<TDependencyTree> tree = trees.GetDependencyTree(t);
@@ -62,23 +65,24 @@ void TTavrixCore::ValidateDependencyTrees() {
         for (int other = 0; other < trees.GetDependencyTreeCount(); ++other) {
           const TRefPtr<TDependencyTree> otherTree = trees.GetDependencyTree(other);
           if (other == t || !otherTree->RemoveAgent(agentId)) continue;
-          LogSystemMessage(TString::Formatted("Removed duplicate agent in dependency tree %s",
-                                              otherTree->GetName().CStr()),
-                           static_cast<uint32_t>(-1));
+          m_context.LogSystemMessage(
+              TString::Formatted("Removed duplicate agent in dependency tree %s",
+                                 otherTree->GetName().CStr()),
+              static_cast<uint32_t>(-1));
         }
       }
     }
   }
 }
 
-void TTavrixCore::ValidateScheduledTests() {
+void TModel::ValidateScheduledTests() {
   // Every wait has its time-out; a missed one gives up everything held.
-  TListLocks locks(m_listLocks, {{TListLocks::kScheduler, TListLocks::kWrite},
-                                 {TListLocks::kOperatorGroups, TListLocks::kWrite},
-                                 {TListLocks::kOperators, TListLocks::kWrite},
-                                 {TListLocks::kObjects, TListLocks::kWrite}});
+  TListLocks locks(m_locks, {{TListLocks::kScheduler, TListLocks::kWrite},
+                             {TListLocks::kOperatorGroups, TListLocks::kWrite},
+                             {TListLocks::kOperators, TListLocks::kWrite},
+                             {TListLocks::kObjects, TListLocks::kWrite}});
   if (!locks.Lock(kLockTimeoutMs)) return;
-  IScheduler* events = GetScheduler();
+  IScheduler* events = m_scheduler;
   if (events == nullptr) return;
   events->ValidateReferences();
   for (int i = 0; i < events->GetEventCount(); ++i) {
@@ -88,7 +92,8 @@ void TTavrixCore::ValidateScheduledTests() {
     TRefPtr<TTavrixPlugin> agent;
     {
       TReadGuard own(object->GetLock());
-      if (own.Lock(kLockTimeoutMs)) agent = object->FindAgent(ReadEventId(events->GetEventParam(i, 1)));
+      if (own.Lock(kLockTimeoutMs))
+        agent = object->FindAgent(ReadEventId(events->GetEventParam(i, 1)));
     }
     if (!agent) continue;
     // A test's write-back or a page may change the agent meanwhile; the release of the write

@@ -10,25 +10,26 @@
 #include "core/TDependencyLevel.h"
 #include "core/TDependencyNode.h"
 #include "core/TDependencyTree.h"
-#include "core/TTavrixCore.h"
+#include "core/TModel.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
-#include "testing/TModelTestCore.h"
 #include "testing/TScriptedTestPlugin.h"
+#include "testing/TTempDir.h"
+#include "testing/TTestModel.h"
 
 namespace ov {
 namespace {
 
-class TTavrixCoreAccessTest : public ::testing::Test {
+class TModelAccessTest : public ::testing::Test {
  protected:
-  TTavrixCore& Core() { return m_model.Core(); }
+  TModel& Model() { return m_model.Get(); }
 
   // The agent of that id, looked up under the objects lock.
   TRefPtr<TTavrixPlugin> Agent(uint32_t id) {
-    TReadGuard objects(Core().GetObjectStore().GetLock());
-    EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    return Core().GetObjectStore().FindPlugin(id);
+    TReadGuard objects(Model().GetObjectStore().GetLock());
+    EXPECT_TRUE(objects.Lock(TModel::kLockTimeoutMs));
+    return Model().GetObjectStore().FindPlugin(id);
   }
 
   uint32_t AddOperator(const char* login) { return m_model.AddOperator(login); }
@@ -44,19 +45,21 @@ class TTavrixCoreAccessTest : public ::testing::Test {
     object->SetName(name);
     object->SetOperatorGroupId(groupId);
     {
-      TWriteGuard objects(Core().GetObjectStore().GetLock());
-      ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-      ASSERT_TRUE(Core().GetObjectStore().AddNewObject(object.Get()));
+      TWriteGuard objects(Model().GetObjectStore().GetLock());
+      ASSERT_TRUE(objects.Lock(TModel::kLockTimeoutMs));
+      ASSERT_TRUE(Model().GetObjectStore().AddNewObject(object.Get()));
     }
     for (const char* agentName : agents) {
       TRefPtr<TTavrixPlugin> agent = MakeRef<TScriptedTestPlugin>();
       agent->SetName(agentName);
-      ASSERT_TRUE(Core().GetObjectStore().TestObject(object.Get(), agent.Get()));
+      ASSERT_TRUE(Model().GetObjectStore().TestObject(object.Get(), agent.Get()));
       agentIds.push_back(agent->GetId());
     }
   }
 
   void SetUp() override {
+    // A default group made again reads jelm.dat from here, not from the test's folder.
+    m_model.GetContext().SetRootFolder(m_root.Path() + "/");
     m_ann = AddOperator("ann");
     m_bob = AddOperator("bob");
     m_cid = AddOperator("cid");
@@ -68,13 +71,14 @@ class TTavrixCoreAccessTest : public ::testing::Test {
     AddObject("orphan", 0, {"disk"}, m_orphanAgents);
   }
 
-  TModelTestCore m_model;
+  TTempDir m_root;
+  TTestModel m_model;
   uint32_t m_ann = 0, m_bob = 0, m_cid = 0, m_loner = 0;
   uint32_t m_red = 0, m_blue = 0;
   std::vector<uint32_t> m_redAgents, m_blueAgents, m_orphanAgents;
 };
 
-TEST_F(TTavrixCoreAccessTest, UserMayAccessAgent) {
+TEST_F(TModelAccessTest, UserMayAccessAgent) {
   const struct {
     const char* name;
     uint32_t agentId;
@@ -93,31 +97,28 @@ TEST_F(TTavrixCoreAccessTest, UserMayAccessAgent) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Core().UserMayAccessAgent(c.agentId, c.login), c.allowed);
+    EXPECT_EQ(Model().UserMayAccessAgent(c.agentId, c.login), c.allowed);
   }
 }
 
-TEST_F(TTavrixCoreAccessTest, OperatorsShareGroup) {
+TEST_F(TModelAccessTest, OperatorsShareGroup) {
   const struct {
     const char* name;
     const char* login;
     uint32_t operatorId;
     bool shared;
   } kCases[] = {
-      {"same group", "ann", m_bob, true},
-      {"second group only", "cid", m_ann, true},
-      {"no common group", "loner", m_ann, false},
-      {"operator with itself", "ann", m_ann, true},
-      {"missing login", "nobody", m_ann, false},
-      {"missing id", "ann", 0xFFFFFF00u, false},
+      {"same group", "ann", m_bob, true},         {"second group only", "cid", m_ann, true},
+      {"no common group", "loner", m_ann, false}, {"operator with itself", "ann", m_ann, true},
+      {"missing login", "nobody", m_ann, false},  {"missing id", "ann", 0xFFFFFF00u, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Core().OperatorsShareGroup(c.login, c.operatorId), c.shared);
+    EXPECT_EQ(Model().OperatorsShareGroup(c.login, c.operatorId), c.shared);
   }
 }
 
-TEST_F(TTavrixCoreAccessTest, GetAgentsOfOperator) {
+TEST_F(TModelAccessTest, GetAgentsOfOperator) {
   const struct {
     const char* login;
     bool found;
@@ -131,14 +132,14 @@ TEST_F(TTavrixCoreAccessTest, GetAgentsOfOperator) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.login);
     TPtrArray<TRefPtr<TTavrixPlugin>> agents;
-    EXPECT_EQ(Core().GetAgentsOfOperator(c.login, agents), c.found);
+    EXPECT_EQ(Model().GetAgentsOfOperator(c.login, agents), c.found);
     std::vector<uint32_t> ids;
     for (const TRefPtr<TTavrixPlugin>& agent : agents) ids.push_back(agent->GetId());
     EXPECT_EQ(ids, c.agents);
   }
 }
 
-TEST_F(TTavrixCoreAccessTest, GetOperatorsSharingGroupsListsSelfFirstAndOncePerGroup) {
+TEST_F(TModelAccessTest, GetOperatorsSharingGroupsListsSelfFirstAndOncePerGroup) {
   const struct {
     const char* login;
     bool found;
@@ -153,7 +154,7 @@ TEST_F(TTavrixCoreAccessTest, GetOperatorsSharingGroupsListsSelfFirstAndOncePerG
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.login);
     TPtrArray<TRefPtr<TOperator>> operators;
-    EXPECT_EQ(Core().GetOperatorsSharingGroups(c.login, operators), c.found);
+    EXPECT_EQ(Model().GetOperatorsSharingGroups(c.login, operators), c.found);
     std::vector<uint32_t> ids;
     for (const TRefPtr<TOperator>& op : operators) ids.push_back(op->GetId());
     EXPECT_EQ(ids, c.operators);
@@ -163,37 +164,37 @@ TEST_F(TTavrixCoreAccessTest, GetOperatorsSharingGroupsListsSelfFirstAndOncePerG
 // The tick and the test threads read the in-tree flag under the agent's own lock while the
 // group repair runs; the repair changes it under that lock too (the thread sanitizer run
 // checks).
-TEST_F(TTavrixCoreAccessTest, GroupRepairChangesTheTreeFlagUnderTheAgentLock) {
+TEST_F(TModelAccessTest, GroupRepairChangesTheTreeFlagUnderTheAgentLock) {
   const TRefPtr<TTavrixPlugin> agent = Agent(m_orphanAgents[0]);
   ASSERT_TRUE(agent);
   agent->SetInDependencyTree(true);
-  Core().GetOperatorStore().SetDefaultOperatorGroupId(m_blue);
+  Model().GetOperatorStore().SetDefaultOperatorGroupId(m_blue);
   std::atomic<bool> stop{false};
   std::atomic<int> reads{0};
   std::thread reader([&] {
     while (!stop.load()) {
       TReadGuard own(agent->GetLock());
-      if (own.Lock(TTavrixCore::kLockTimeoutMs) && agent->IsInDependencyTree()) ++reads;
+      if (own.Lock(TModel::kLockTimeoutMs) && agent->IsInDependencyTree()) ++reads;
     }
   });
   while (reads.load() == 0) std::this_thread::yield();
   {
-    TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
-    TWriteGuard objects(Core().GetObjectStore().GetLock());
-    TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
-    EXPECT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    EXPECT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().ValidateGroup();
+    TWriteGuard groups(Model().GetOperatorStore().GetOperatorGroupLock());
+    TWriteGuard objects(Model().GetObjectStore().GetLock());
+    TReadGuard trees(Model().GetDependencyTreeStore().GetLock());
+    EXPECT_TRUE(groups.Lock(TModel::kLockTimeoutMs));
+    EXPECT_TRUE(objects.Lock(TModel::kLockTimeoutMs));
+    EXPECT_TRUE(trees.Lock(TModel::kLockTimeoutMs));
+    Model().ValidateGroup();
   }
   stop = true;
   reader.join();
   TReadGuard own(agent->GetLock());
-  ASSERT_TRUE(own.Lock(TTavrixCore::kLockTimeoutMs));
+  ASSERT_TRUE(own.Lock(TModel::kLockTimeoutMs));
   EXPECT_FALSE(agent->IsInDependencyTree());
 }
 
-TEST_F(TTavrixCoreAccessTest, ValidateGroupRepairsObjectsAndTreeFlags) {
+TEST_F(TModelAccessTest, ValidateGroupRepairsObjectsAndTreeFlags) {
   const TRefPtr<TTavrixPlugin> orphanAgent = Agent(m_orphanAgents[0]);
   ASSERT_TRUE(orphanAgent);
   orphanAgent->SetInDependencyTree(true);
@@ -205,79 +206,79 @@ TEST_F(TTavrixCoreAccessTest, ValidateGroupRepairsObjectsAndTreeFlags) {
     TRefPtr<TDependencyLevel> level = MakeRef<TDependencyLevel>();
     level->AddNode(MakeRef<TDependencyNode>(1, 0, m_redAgents[0]).Get());
     tree->AddLevel(level.Get());
-    TWriteGuard trees(Core().GetDependencyTreeStore().GetLock());
-    ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().GetDependencyTreeStore().AddDependencyTree(tree.Get());
+    TWriteGuard trees(Model().GetDependencyTreeStore().GetLock());
+    ASSERT_TRUE(trees.Lock(TModel::kLockTimeoutMs));
+    Model().GetDependencyTreeStore().AddDependencyTree(tree.Get());
   }
-  Core().GetOperatorStore().SetDefaultOperatorGroupId(m_blue);
+  Model().GetOperatorStore().SetDefaultOperatorGroupId(m_blue);
   {
-    TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
-    TWriteGuard objects(Core().GetObjectStore().GetLock());
-    TReadGuard trees(Core().GetDependencyTreeStore().GetLock());
-    ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-    ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
-    ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().ValidateGroup();
+    TWriteGuard groups(Model().GetOperatorStore().GetOperatorGroupLock());
+    TWriteGuard objects(Model().GetObjectStore().GetLock());
+    TReadGuard trees(Model().GetDependencyTreeStore().GetLock());
+    ASSERT_TRUE(groups.Lock(TModel::kLockTimeoutMs));
+    ASSERT_TRUE(objects.Lock(TModel::kLockTimeoutMs));
+    ASSERT_TRUE(trees.Lock(TModel::kLockTimeoutMs));
+    Model().ValidateGroup();
   }
   // The object of group 0 (no such group) now belongs to the default group; no tree holds
   // the agent, so the tick tests it again.
-  EXPECT_EQ(Core().GetObjectStore().GetObject(2)->GetOperatorGroupId(), m_blue);
-  EXPECT_EQ(Core().GetObjectStore().GetObject(0)->GetOperatorGroupId(), m_red);
+  EXPECT_EQ(Model().GetObjectStore().GetObject(2)->GetOperatorGroupId(), m_blue);
+  EXPECT_EQ(Model().GetObjectStore().GetObject(0)->GetOperatorGroupId(), m_red);
   EXPECT_FALSE(orphanAgent->IsInDependencyTree());
   EXPECT_TRUE(treeAgent->IsInDependencyTree());
-  EXPECT_TRUE(Core().UserMayAccessAgent(m_orphanAgents[0], "cid"));
+  EXPECT_TRUE(Model().UserMayAccessAgent(m_orphanAgents[0], "cid"));
   // The default group existed: nothing was created.
-  EXPECT_EQ(Core().GetOperatorStore().GetOperatorGroupCount(), 2);
+  EXPECT_EQ(Model().GetOperatorStore().GetOperatorGroupCount(), 2);
 }
 
-TEST_F(TTavrixCoreAccessTest, DeletedGroupsObjectsMoveToTheDefaultGroup) {
-  Core().GetOperatorStore().SetDefaultOperatorGroupId(m_blue);
+TEST_F(TModelAccessTest, DeletedGroupsObjectsMoveToTheDefaultGroup) {
+  Model().GetOperatorStore().SetDefaultOperatorGroupId(m_blue);
   {
-    TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
-    ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().DeleteOperatorGroup(m_red);
+    TWriteGuard groups(Model().GetOperatorStore().GetOperatorGroupLock());
+    ASSERT_TRUE(groups.Lock(TModel::kLockTimeoutMs));
+    Model().DeleteOperatorGroup(m_red);
   }
-  EXPECT_EQ(Core().GetObjectStore().GetObject(0)->GetOperatorGroupId(), m_blue);
-  EXPECT_TRUE(Core().UserMayAccessAgent(m_redAgents[0], "cid"));
+  EXPECT_EQ(Model().GetObjectStore().GetObject(0)->GetOperatorGroupId(), m_blue);
+  EXPECT_TRUE(Model().UserMayAccessAgent(m_redAgents[0], "cid"));
   EXPECT_EQ(m_model.CountMessage("Operator group Red deleted"), 1);
 }
 
-TEST_F(TTavrixCoreAccessTest, QuestionsRunWhileOperatorsAndGroupsChange) {
+TEST_F(TModelAccessTest, QuestionsRunWhileOperatorsAndGroupsChange) {
   std::atomic<bool> stop{false};
   std::atomic<int> answers{0};
   std::thread asker([&] {
     while (!stop) {
-      Core().UserMayAccessAgent(m_redAgents[0], "ann");
-      Core().OperatorsShareGroup("ann", m_bob);
+      Model().UserMayAccessAgent(m_redAgents[0], "ann");
+      Model().OperatorsShareGroup("ann", m_bob);
       TPtrArray<TRefPtr<TTavrixPlugin>> agents;
-      Core().GetAgentsOfOperator("bob", agents);
+      Model().GetAgentsOfOperator("bob", agents);
       TPtrArray<TRefPtr<TOperator>> operators;
-      Core().GetOperatorsSharingGroups("ann", operators);
+      Model().GetOperatorsSharingGroups("ann", operators);
       ++answers;
     }
   });
   for (int round = 0; round < 20; ++round) {
     const uint32_t temp = AddOperator(("temp" + std::to_string(round)).c_str());
     const uint32_t group = AddGroup("Temp", {temp, m_ann});
-    TWriteGuard operators(Core().GetOperatorStore().GetOperatorLock());
-    TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
-    ASSERT_TRUE(operators.Lock(TTavrixCore::kLockTimeoutMs));
-    ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
-    Core().DeleteOperator(temp);
-    Core().DeleteOperatorGroup(group);
+    TWriteGuard operators(Model().GetOperatorStore().GetOperatorLock());
+    TWriteGuard groups(Model().GetOperatorStore().GetOperatorGroupLock());
+    ASSERT_TRUE(operators.Lock(TModel::kLockTimeoutMs));
+    ASSERT_TRUE(groups.Lock(TModel::kLockTimeoutMs));
+    Model().DeleteOperator(temp);
+    Model().DeleteOperatorGroup(group);
   }
   while (answers < 5) std::this_thread::yield();
   stop = true;
   asker.join();
-  EXPECT_TRUE(Core().UserMayAccessAgent(m_redAgents[0], "ann"));
+  EXPECT_TRUE(Model().UserMayAccessAgent(m_redAgents[0], "ann"));
 }
 
-TEST_F(TTavrixCoreAccessTest, LockNotHadAnswersFalse) {
-  TWriteGuard groups(Core().GetOperatorStore().GetOperatorGroupLock());
-  ASSERT_TRUE(groups.Lock(TTavrixCore::kLockTimeoutMs));
+TEST_F(TModelAccessTest, LockNotHadAnswersFalse) {
+  TWriteGuard groups(Model().GetOperatorStore().GetOperatorGroupLock());
+  ASSERT_TRUE(groups.Lock(TModel::kLockTimeoutMs));
   // Asked from another thread, so the held lock is waited for (and not had) there.
   bool allowed = true;
-  std::thread asker([&] { allowed = Core().UserMayAccessAgent(m_redAgents[0], "ann"); });
+  std::thread asker([&] { allowed = Model().UserMayAccessAgent(m_redAgents[0], "ann"); });
   asker.join();
   EXPECT_FALSE(allowed);
 }
