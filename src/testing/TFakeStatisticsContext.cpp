@@ -19,12 +19,6 @@ bool TFakeStatisticsContext::LoadLanguage(const std::string& path) {
   return LoadTestLanguage(m_language, path);
 }
 
-void TFakeStatisticsContext::SetServiceProvider(bool on, const TString& name) {
-  std::lock_guard<std::mutex> hold(m_mutex);
-  m_serviceProviderOn = on;
-  m_serviceProviderName = name;
-}
-
 std::vector<std::string> TFakeStatisticsContext::GetLogLines() const {
   std::lock_guard<std::mutex> hold(m_mutex);
   return m_log;
@@ -74,16 +68,6 @@ int64_t TFakeStatisticsContext::NowSeconds() const {
   return std::chrono::duration_cast<std::chrono::seconds>(
              m_clock->SystemNow().time_since_epoch())
       .count();
-}
-
-bool TFakeStatisticsContext::IsServiceProviderOn() const {
-  std::lock_guard<std::mutex> hold(m_mutex);
-  return m_serviceProviderOn;
-}
-
-TString TFakeStatisticsContext::GetServiceProviderName() const {
-  std::lock_guard<std::mutex> hold(m_mutex);
-  return m_serviceProviderName;
 }
 
 bool TFakeStatisticsContext::GetFreeDiskSpace(uint64_t& bytesFree) const {
