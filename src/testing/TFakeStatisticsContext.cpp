@@ -1,7 +1,6 @@
 #include "testing/TFakeStatisticsContext.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "core/TNetwork.h"
 #include "core/TReportStore.h"
@@ -64,11 +63,7 @@ void TFakeStatisticsContext::MailSystemAdministrators(const TString& subject,
   m_mails.push_back(subject.Str() + "|" + text.Str());
 }
 
-int64_t TFakeStatisticsContext::NowSeconds() const {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             m_clock->SystemNow().time_since_epoch())
-      .count();
-}
+int64_t TFakeStatisticsContext::NowSeconds() const { return m_clock->SystemSeconds(); }
 
 bool TFakeStatisticsContext::GetFreeDiskSpace(uint64_t& bytesFree) const {
   const int64_t bytes = m_freeBytes.load();
