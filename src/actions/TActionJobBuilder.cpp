@@ -16,6 +16,7 @@
 #include "actions/TWakeOnLanJob.h"
 #include "actions/TWindowsCommandJob.h"
 #include "core/IActionContext.h"
+#include "core/TProgramSettings.h"
 
 namespace ov {
 
@@ -73,7 +74,7 @@ std::unique_ptr<TActionJob> TActionJobBuilder::MakeSmsToNumbersJob(
   auto job = std::make_unique<TSmsJob>(logGroupId);
   job->text = text;
   // The PIN as configured now: the job does not follow a later change.
-  job->pin = m_context.GetGsmPin();
+  job->pin = m_context.GetProgramSettings().GetGsmPin();
   job->numbers = numbers;
   return job;
 }

@@ -5,6 +5,7 @@
 
 #include "clients/TSmtpClient.h"
 #include "core/IActionContext.h"
+#include "core/TProgramSettings.h"
 
 namespace ov {
 
@@ -38,9 +39,10 @@ void TMailExecutor::Execute(const TMailJob& job) {
 
 bool TMailExecutor::SendTo(const TMailJob& job, const TString& subject, const TString& address) {
   // Copies per address: a settings page may change them while a long job runs.
-  const TString primary = m_context.GetPrimarySmtpServer();
-  const TString secondary = m_context.GetSecondarySmtpServer();
-  const TString returnAddress = m_context.GetMailReturnAddress();
+  const TProgramSettings& settings = m_context.GetProgramSettings();
+  const TString primary = settings.GetPrimarySmtpServer();
+  const TString secondary = settings.GetSecondarySmtpServer();
+  const TString returnAddress = settings.GetMailReturnAddress();
   const uint32_t group = job.GetLogGroupId();
 
   if (primary.IsEmpty() && secondary.IsEmpty()) {

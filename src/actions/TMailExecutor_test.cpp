@@ -29,9 +29,9 @@ class TMailExecutorTest : public ::testing::Test {
     options.port = kSmtpPort;
     m_peer = std::make_unique<TSmtpPeer>(options);
     ASSERT_TRUE(m_peer->IsRunning()) << m_peer->GetStartError();
-    m_context.SetPrimarySmtpServer("127.0.0.1");
-    m_context.SetSecondarySmtpServer("");
-    m_context.SetMailReturnAddress(kReturn);
+    m_context.GetProgramSettings().SetPrimarySmtpServer("127.0.0.1");
+    m_context.GetProgramSettings().SetSecondarySmtpServer("");
+    m_context.GetProgramSettings().SetMailReturnAddress(kReturn);
   }
 
   static std::unique_ptr<TMailJob> Job(const std::vector<std::string>& addresses,
@@ -113,8 +113,8 @@ TEST_F(TMailExecutorTest, ServerSettingsDecideTheRoute) {
   size_t messagesBefore = 0;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    m_context.SetPrimarySmtpServer(c.primary);
-    m_context.SetSecondarySmtpServer(c.secondary);
+    m_context.GetProgramSettings().SetPrimarySmtpServer(c.primary);
+    m_context.GetProgramSettings().SetSecondarySmtpServer(c.secondary);
     Run(*Job({"a@orvanta.test", "", "b@orvanta.test"}));
     const Lines all = Messages();
     EXPECT_EQ(Lines(all.begin() + static_cast<std::ptrdiff_t>(messagesBefore), all.end()),
@@ -128,7 +128,7 @@ TEST_F(TMailExecutorTest, ServerSettingsDecideTheRoute) {
 
 TEST_F(TMailExecutorTest, AJobWithoutAddressesLogsNothingEvenWithoutServers) {
   StartPeer();
-  m_context.SetPrimarySmtpServer("");
+  m_context.GetProgramSettings().SetPrimarySmtpServer("");
   Run(*Job({}));
   EXPECT_EQ(Messages(), Lines{});
 }
@@ -137,9 +137,9 @@ TEST_F(TMailExecutorTest, RefusedSendersAreNamedInTheirMessage) {
   TSmtpPeer::TOptions options;
   options.refuseNullSender = true;
   StartPeer(options);
-  m_context.SetMailReturnAddress("");
+  m_context.GetProgramSettings().SetMailReturnAddress("");
   Run(*Job({"a@orvanta.test"}));
-  m_context.SetMailReturnAddress("bad\r\nRCPT TO:<x@orvanta.test>");
+  m_context.GetProgramSettings().SetMailReturnAddress("bad\r\nRCPT TO:<x@orvanta.test>");
   Run(*Job({"b@orvanta.test"}));
   EXPECT_EQ(Messages(),
             (Lines{"5: Cant send e-mail to operator a@orvanta.test, From e-mail address is empty",

@@ -9,6 +9,7 @@
 
 #include "clients/TSmtpClient.h"
 #include "core/IActionContext.h"
+#include "core/TProgramSettings.h"
 #include "foundation/LineBreaks.h"
 #include "platform/FileSystem.h"
 
@@ -25,7 +26,7 @@ std::string TPageGateExecutor::PollFileContent(const TString& recipient, const T
 }
 
 void TPageGateExecutor::Execute(const TPageGateJob& job) {
-  switch (m_context.GetPageGateMethod()) {
+  switch (m_context.GetProgramSettings().GetPageGateMethod()) {
     case kMethodPollFolder:
       WritePollFiles(job);
       break;
@@ -39,7 +40,7 @@ void TPageGateExecutor::Execute(const TPageGateJob& job) {
 
 void TPageGateExecutor::WritePollFiles(const TPageGateJob& job) {
   const uint32_t group = job.GetLogGroupId();
-  std::string folder = m_context.GetPageGatePollDirectory().Str();
+  std::string folder = m_context.GetProgramSettings().GetPageGatePollDirectory().Str();
   // An unset folder would put the files at the root of the file system.
   if (folder.empty()) {
     m_context.LogSystemMessage(

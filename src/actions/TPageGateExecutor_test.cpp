@@ -42,9 +42,9 @@ class TPageGateExecutorTest : public TPageGateTestBase {
 
   void MakePollCore() {
     m_context.SetClock(m_clock);
-    m_context.SetPageGateMethod(TPageGateExecutor::kMethodPollFolder);
+    m_context.GetProgramSettings().SetPageGateMethod(TPageGateExecutor::kMethodPollFolder);
     std::filesystem::create_directory(m_root.File("poll"));
-    m_context.SetPageGatePollDirectory(TString(m_root.File("poll")));
+    m_context.GetProgramSettings().SetPageGatePollDirectory(TString(m_root.File("poll")));
   }
 
   static std::unique_ptr<TPageGateJob> Job(const std::vector<std::string>& recipients,
@@ -97,9 +97,9 @@ TEST_F(TPageGateExecutorTest, RecipientsOfOneSecondGetFilesASecondApart) {
 
 TEST_F(TPageGateExecutorTest, AFolderWithoutSlashGetsOne) {
   MakePollCore();
-  m_context.SetPageGatePollDirectory(TString(m_root.File("poll") + "/"));
+  m_context.GetProgramSettings().SetPageGatePollDirectory(TString(m_root.File("poll") + "/"));
   Run(*Job({"a"}));
-  m_context.SetPageGatePollDirectory(TString(m_root.File("poll")));
+  m_context.GetProgramSettings().SetPageGatePollDirectory(TString(m_root.File("poll")));
   Run(*Job({"b"}));
   ASSERT_EQ(PollFiles().size(), 2u);
   EXPECT_EQ(PollFiles()[1].first, "221321.asc");
@@ -107,7 +107,7 @@ TEST_F(TPageGateExecutorTest, AFolderWithoutSlashGetsOne) {
 
 TEST_F(TPageGateExecutorTest, AnEmptyFolderWritesNothing) {
   MakePollCore();
-  m_context.SetPageGatePollDirectory("");
+  m_context.GetProgramSettings().SetPageGatePollDirectory("");
   Run(*Job({"a"}));
   EXPECT_EQ(Messages(), Lines{"6: Failed to create file in PageGate poll directory, No such "
                               "file or directory"});
@@ -116,7 +116,7 @@ TEST_F(TPageGateExecutorTest, AnEmptyFolderWritesNothing) {
 
 TEST_F(TPageGateExecutorTest, AMissingFolderEndsTheJob) {
   MakePollCore();
-  m_context.SetPageGatePollDirectory(TString(m_root.File("gone")));
+  m_context.GetProgramSettings().SetPageGatePollDirectory(TString(m_root.File("gone")));
   Run(*Job({"a", "b"}));
   EXPECT_EQ(Messages(), Lines{"6: Failed to create file in PageGate poll directory, No such "
                               "file or directory"});
@@ -133,7 +133,7 @@ TEST_F(TPageGateExecutorTest, ARecipientWithALineBreakGetsNoFile) {
 
 TEST_F(TPageGateExecutorTest, OtherMethodsDoNothing) {
   MakePollCore();
-  m_context.SetPageGateMethod(3);
+  m_context.GetProgramSettings().SetPageGateMethod(3);
   Run(*Job({"a"}));
   EXPECT_TRUE(PollFiles().empty());
   EXPECT_EQ(Messages(), Lines{});
@@ -149,7 +149,7 @@ class TPageGateMailTest : public TPageGateTestBase {
     options.refusedRecipients = refused;
     m_peer = std::make_unique<TSmtpPeer>(options);
     ASSERT_TRUE(m_peer->IsRunning()) << m_peer->GetStartError();
-    m_context.SetPageGateMethod(TPageGateExecutor::kMethodMail);
+    m_context.GetProgramSettings().SetPageGateMethod(TPageGateExecutor::kMethodMail);
   }
 
   TNetworkLab m_lab;

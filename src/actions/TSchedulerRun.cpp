@@ -11,6 +11,7 @@
 #include "core/TListLocks.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
+#include "core/TProgramSettings.h"
 #include "core/TReportRunSettings.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TException.h"
@@ -230,8 +231,8 @@ void TScheduler::Execute(const TScheduledEvent& event) {
     case TAlarmAction::kPageGate: {
       TPtrArray<TString> ids;
       CollectRecipients(type, p(1), p(0), p(2), ids);
-      m_context->QueueActionJob(
-          jobs->MakePageGateToRecipientsJob(ids, m_context->GetPageGateHost(), p(3), 0));
+      m_context->QueueActionJob(jobs->MakePageGateToRecipientsJob(
+          ids, m_context->GetProgramSettings().GetPageGateHost(), p(3), 0));
       break;
     }
     case TAlarmAction::kWindowsCommand: {

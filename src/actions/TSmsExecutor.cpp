@@ -1,6 +1,7 @@
 #include "actions/TSmsExecutor.h"
 
 #include "core/IActionContext.h"
+#include "core/TProgramSettings.h"
 
 namespace ov {
 
@@ -16,7 +17,7 @@ void TSmsExecutor::Execute(const TSmsJob& job) {
       int result = -1;
       if (TTavrixSMSThread::NormaliseNumber(number, normalised)) {
         TTavrixSMSThread sms(m_context, m_timeouts);
-        sms.SetPortName(m_context.GetGsmPort());
+        sms.SetPortName(m_context.GetProgramSettings().GetGsmPort());
         sms.SetText(text);
         sms.SetPhoneNumber(normalised);
         sms.SetPin(job.pin);

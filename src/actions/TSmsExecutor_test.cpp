@@ -35,7 +35,7 @@ class TSmsExecutorTest : public ::testing::Test {
     std::ofstream(m_root.File("init.cfg")) << "com1=" << device << "\n";
     m_context.SetInitSettings(TInitSettings::Load(TString(m_root.File("init.cfg"))));
     m_context.SetClock(m_clock);
-    m_context.SetGsmPort("COM1");
+    m_context.GetProgramSettings().SetGsmPort("COM1");
     m_timeouts.readPerByte = std::chrono::milliseconds(0);
     m_timeouts.readConstant = std::chrono::milliseconds(300);
   }

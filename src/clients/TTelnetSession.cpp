@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/IClientContext.h"
+#include "core/TProgramSettings.h"
 #include "foundation/AsciiCase.h"
 #include "foundation/LineBreaks.h"
 
@@ -27,9 +27,9 @@ TTelnetSession::TTelnetSession() = default;
 
 TTelnetSession::~TTelnetSession() { m_socket.Close(); }
 
-void TTelnetSession::SetPrompts(const IClientContext& context) {
-  SetPrompts(context.GetTelnetLoginPrompts(), context.GetTelnetPasswordPrompts(),
-             context.GetTelnetCommandPrompts(), context.GetTelnetExitCommands());
+void TTelnetSession::SetPrompts(const TProgramSettings& settings) {
+  SetPrompts(settings.GetTelnetLoginPrompts(), settings.GetTelnetPasswordPrompts(),
+             settings.GetTelnetCommandPrompts(), settings.GetTelnetExitCommands());
 }
 
 void TTelnetSession::SetPrompts(const TString& loginPrompts, const TString& passwordPrompts,

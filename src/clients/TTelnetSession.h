@@ -30,8 +30,8 @@ class TTelnetSession : public ITelnetSession {
   ~TTelnetSession() override;
 
   // Empties the four lists, then fills the login, password and command prompts from the
-  // context's comma-separated texts and takes its exit commands.
-  void SetPrompts(const IClientContext& context) override;
+  // settings' comma-separated texts and takes their exit commands.
+  void SetPrompts(const TProgramSettings& settings) override;
   // The same from the texts themselves; exit commands separated by "," or ";" (none: "exit").
   void SetPrompts(const TString& loginPrompts, const TString& passwordPrompts,
                   const TString& commandPrompts, const TString& exitCommands);

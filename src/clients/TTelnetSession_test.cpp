@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "testing/TFakeClientContext.h"
+#include "core/TProgramSettings.h"
 #include "testing/TScriptServer.h"
 
 namespace ov {
@@ -120,14 +120,17 @@ TEST(TTelnetSessionTest, EmptyExitCommandsSendExit) {
   EXPECT_TRUE(server.Finish());
 }
 
-TEST(TTelnetSessionTest, ThePromptsAndExitCommandsComeFromTheContext) {
+TEST(TTelnetSessionTest, ThePromptsAndExitCommandsComeFromTheSettings) {
   S server({S::Send("Benutzer:"), S::Expect("u\r\n"), S::Send("Kennwort:"), S::Expect("p\r\n"),
             S::Send("# "), S::Expect("id\r\n"), S::Send("id\r\nuid=0\r\n# "),
             S::Expect("logout\r\n")});
-  TFakeClientContext context;
-  context.SetTelnetPrompts("benutzer", "kennwort", "#", "logout");
+  TProgramSettings settings;
+  settings.SetTelnetLoginPrompts("benutzer");
+  settings.SetTelnetPasswordPrompts("kennwort");
+  settings.SetTelnetCommandPrompts("#");
+  settings.SetTelnetExitCommands("logout");
   TTelnetSession session;
-  session.SetPrompts(context);
+  session.SetPrompts(settings);
   EXPECT_EQ(session.Execute("127.0.0.1", server.Port(), "id", "u", "p"), ITelnetSession::kOk);
   EXPECT_EQ(session.GetOutput(), "uid=0\r\n#\r\n");
   EXPECT_TRUE(server.Finish());

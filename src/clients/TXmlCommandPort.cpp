@@ -12,6 +12,7 @@
 #include "core/TListLocks.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
+#include "core/TProgramSettings.h"
 
 namespace ov {
 namespace {
@@ -45,7 +46,7 @@ bool TXmlCommandPort::ParseKey(const TString& setting, TKey& key) {
 
 bool TXmlCommandPort::Create(uint32_t port) {
   m_errorText = "";
-  if (!ParseKey(m_context.GetXmlCommandPortKey(), m_key)) {
+  if (!ParseKey(m_context.GetProgramSettings().GetXmlCommandPortKey(), m_key)) {
     m_errorText = "no valid message key";
     return false;
   }
@@ -59,7 +60,7 @@ bool TXmlCommandPort::Create(uint32_t port) {
   }
   GetAllowedHosts().DeleteData();
   TPtrArray<TString> hosts;
-  m_context.GetXmlCommandPortHosts().MakeTokenList(&hosts, ",");
+  m_context.GetProgramSettings().GetXmlCommandPortHosts().MakeTokenList(&hosts, ",");
   for (TString host : hosts) {
     host.Trim();
     if (!host.IsEmpty()) GetAllowedHosts().Add(host);

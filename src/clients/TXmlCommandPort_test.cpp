@@ -119,7 +119,7 @@ class TXmlCommandPortTest : public ::testing::Test {
   static constexpr const char* kPortElement = "<WEB_SERVER_PORT>8099</WEB_SERVER_PORT>";
 
   void SetUp() override {
-    m_context.SetXmlCommandPortKey(kKeyText);
+    m_context.GetProgramSettings().SetXmlCommandPortKey(kKeyText);
     m_alice = m_context.AddOperator("alice", "wonderland");
     m_first = m_context.AddOperatorGroup("first", {m_alice});
     m_second = m_context.AddOperatorGroup("second", {m_alice});
@@ -305,7 +305,7 @@ TEST_F(TXmlCommandPortTest, TheHostListAdmitsOnlyTheAddressesItNames) {
   EXPECT_EQ(1, m_port->m_created.load());
   m_port->Close();
 
-  m_context.SetXmlCommandPortHosts(" 127.0.0.1 ,192.0.2.7");
+  m_context.GetProgramSettings().SetXmlCommandPortHosts(" 127.0.0.1 ,192.0.2.7");
   Open();
   TTestClient refused(ConnectToLoopbackFrom(m_portNumber, "127.0.0.2"));
   ASSERT_TRUE(refused.IsConnected());
@@ -327,7 +327,7 @@ TEST_F(TXmlCommandPortTest, KeysOtherThanTwelveDigitsAreRefused) {
     SCOPED_TRACE(c.setting);
     TXmlCommandPort::TKey key{};
     EXPECT_EQ(c.valid, TXmlCommandPort::ParseKey(TString(c.setting), key));
-    m_context.SetXmlCommandPortKey(c.setting);
+    m_context.GetProgramSettings().SetXmlCommandPortKey(c.setting);
     TXmlCommandPort port(m_context);
     EXPECT_EQ(c.valid, port.Create(0u));
     if (!c.valid) {

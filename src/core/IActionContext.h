@@ -21,6 +21,7 @@ class TActionJob;
 class TInitSettings;
 class TOperator;
 class TOperatorGroup;
+class TProgramSettings;
 struct TReportRunSettings;
 
 class IActionContext {
@@ -38,16 +39,10 @@ class IActionContext {
   // The job builders whose jobs are queued here; null while none is built.
   virtual IActionJobBuilder* GetActionJobBuilder() = 0;
 
-  // ---- The settings the executors and builders read, each at the moment it is used ----
-  virtual TString GetPrimarySmtpServer() const = 0;
-  virtual TString GetSecondarySmtpServer() const = 0;
-  virtual TString GetMailReturnAddress() const = 0;
-  // "COM1" ... "COM8", and the phone's PIN.
-  virtual TString GetGsmPort() const = 0;
-  virtual TString GetGsmPin() const = 0;
-  virtual uint32_t GetPageGateMethod() const = 0;
-  virtual TString GetPageGatePollDirectory() const = 0;
-  virtual TString GetPageGateHost() const = 0;
+  // ---- Settings ----
+  // The setting values (mail servers, GSM port and PIN, PageGate): the executors and builders
+  // read each at the moment they use it, since a settings page may change it meanwhile.
+  virtual const TProgramSettings& GetProgramSettings() const = 0;
   virtual const TInitSettings& GetInitSettings() const = 0;
   // A path in the program's root folder (the folder itself for none).
   virtual TString MakeRootPath(const char* name = nullptr) const = 0;

@@ -1,7 +1,7 @@
 // What the protocol clients and listeners (src/clients) use of the program around them: the
-// log, the clock, the root folder, the init.cfg values, thread tickets, the Telnet sessions'
-// prompts, and for the XML command port its key and hosts, the operators' log-on check under
-// the list locks and the objects' XML. The manager hands out an adapter (TCoreClientContext);
+// log, the clock, the root folder, the init.cfg values, thread tickets, the setting values
+// (the Telnet sessions' prompts, the XML command port's key and hosts), and for the XML
+// command port the operators' log-on check under the list locks and the objects' XML. The manager hands out an adapter (TCoreClientContext);
 // tests hand in a fake. The implementation outlives everything it is handed to and may be
 // called from any thread.
 #pragma once
@@ -17,6 +17,7 @@ namespace ov {
 class TInitSettings;
 class TOperator;
 class TOperatorGroup;
+class TProgramSettings;
 
 namespace platform {
 class Clock;
@@ -43,19 +44,11 @@ class IClientContext {
   virtual const TInitSettings& GetInitSettings() const = 0;
   // A ticket for a thread that may outlast its owner's wait; empty once shutdown has begun.
   virtual TThreadRegistry::TTicket RegisterThread() = 0;
-
-  // ---- Telnet sessions ----
-  // Comma-separated prompts (MISC_TNETLP, MISC_TNETPP, MISC_TNETCP) and the exit commands
-  // separated by "," or ";" (MISC_TNETES).
-  virtual TString GetTelnetLoginPrompts() const = 0;
-  virtual TString GetTelnetPasswordPrompts() const = 0;
-  virtual TString GetTelnetCommandPrompts() const = 0;
-  virtual TString GetTelnetExitCommands() const = 0;
+  // The setting values: the Telnet sessions' prompts and exit commands, the XML command port's
+  // key (a secret, never logged or shown) and hosts.
+  virtual const TProgramSettings& GetProgramSettings() const = 0;
 
   // ---- XML command port ----
-  // SRVXML_KEY (a secret, never logged or shown) and SRVXML_HOSTS.
-  virtual TString GetXmlCommandPortKey() const = 0;
-  virtual TString GetXmlCommandPortHosts() const = 0;
   // The manager's list locks, taken through TListLocks.
   virtual TListLocks::TSet& GetListLocks() = 0;
   // The operator with that login whose password is `password`; borrowed.

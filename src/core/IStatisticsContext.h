@@ -23,6 +23,7 @@ class IStatisticsDatabase;
 class TActionJob;
 class TLanguage;
 class TNetwork;
+class TProgramSettings;
 class TReportColorScheme;
 class TReportRunList;
 class TReportTemplate;
@@ -58,9 +59,9 @@ class IStatisticsContext {
   virtual bool IsStatisticsDisabled() const = 0;
   // The user-visible texts; read-only once the manager is built.
   virtual const TLanguage& GetLanguage() const = 0;
-  // A service-provider installation names its company in the reports' mail subject.
-  virtual bool IsServiceProviderOn() const = 0;
-  virtual TString GetServiceProviderName() const = 0;
+  // The setting values (a service-provider installation names its company in the reports'
+  // mail subject).
+  virtual const TProgramSettings& GetProgramSettings() const = 0;
 
   // ---- Files ----
   // A path in the program's root folder (the folder itself, with its "/", for none).

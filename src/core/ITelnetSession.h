@@ -9,7 +9,7 @@
 
 namespace ov {
 
-class IClientContext;
+class TProgramSettings;
 
 class ITelnetSession {
  public:
@@ -22,9 +22,9 @@ class ITelnetSession {
 
   virtual ~ITelnetSession() = default;
 
-  // Fills the login, password and command prompt lists from the context's comma-separated
-  // prompt settings.
-  virtual void SetPrompts(const IClientContext& context) = 0;
+  // Fills the login, password and command prompt lists from the comma-separated prompt
+  // settings and takes the exit commands.
+  virtual void SetPrompts(const TProgramSettings& settings) = 0;
   virtual int Execute(const TString& host, uint32_t port, const TString& command,
                       const TString& userName, const TString& password) = 0;
   // The text of the last command.

@@ -30,18 +30,9 @@ IActionJobBuilder* TCoreActionContext::GetActionJobBuilder() {
 
 // ---- Settings ----
 
-TString TCoreActionContext::GetPrimarySmtpServer() const { return m_core.GetProgramSettings().GetPrimarySmtpServer(); }
-TString TCoreActionContext::GetSecondarySmtpServer() const {
-  return m_core.GetProgramSettings().GetSecondarySmtpServer();
+const TProgramSettings& TCoreActionContext::GetProgramSettings() const {
+  return m_core.GetProgramSettings();
 }
-TString TCoreActionContext::GetMailReturnAddress() const { return m_core.GetProgramSettings().GetMailReturnAddress(); }
-TString TCoreActionContext::GetGsmPort() const { return m_core.GetProgramSettings().GetGsmPort(); }
-TString TCoreActionContext::GetGsmPin() const { return m_core.GetProgramSettings().GetGsmPin(); }
-uint32_t TCoreActionContext::GetPageGateMethod() const { return m_core.GetProgramSettings().GetPageGateMethod(); }
-TString TCoreActionContext::GetPageGatePollDirectory() const {
-  return m_core.GetProgramSettings().GetPageGatePollDirectory();
-}
-TString TCoreActionContext::GetPageGateHost() const { return m_core.GetProgramSettings().GetPageGateHost(); }
 const TInitSettings& TCoreActionContext::GetInitSettings() const {
   return m_core.GetInitSettings();
 }

@@ -19,14 +19,7 @@ class TCoreActionContext final : public IActionContext {
   void LogSystemMessage(const TString& text, uint32_t operatorGroupId) override;
   void QueueActionJob(std::unique_ptr<TActionJob> job) override;
   IActionJobBuilder* GetActionJobBuilder() override;
-  TString GetPrimarySmtpServer() const override;
-  TString GetSecondarySmtpServer() const override;
-  TString GetMailReturnAddress() const override;
-  TString GetGsmPort() const override;
-  TString GetGsmPin() const override;
-  uint32_t GetPageGateMethod() const override;
-  TString GetPageGatePollDirectory() const override;
-  TString GetPageGateHost() const override;
+  const TProgramSettings& GetProgramSettings() const override;
   const TInitSettings& GetInitSettings() const override;
   TString MakeRootPath(const char* name = nullptr) const override;
   const char* GetLanguageString(uint32_t number) const override;

@@ -27,26 +27,8 @@ const TInitSettings& TCoreClientContext::GetInitSettings() const {
 
 TThreadRegistry::TTicket TCoreClientContext::RegisterThread() { return m_core.RegisterThread(); }
 
-TString TCoreClientContext::GetTelnetLoginPrompts() const {
-  return m_core.GetProgramSettings().GetTelnetLoginPrompts();
-}
-
-TString TCoreClientContext::GetTelnetPasswordPrompts() const {
-  return m_core.GetProgramSettings().GetTelnetPasswordPrompts();
-}
-
-TString TCoreClientContext::GetTelnetCommandPrompts() const {
-  return m_core.GetProgramSettings().GetTelnetCommandPrompts();
-}
-
-TString TCoreClientContext::GetTelnetExitCommands() const {
-  return m_core.GetProgramSettings().GetTelnetExitCommands();
-}
-
-TString TCoreClientContext::GetXmlCommandPortKey() const { return m_core.GetXmlCommandPortKey(); }
-
-TString TCoreClientContext::GetXmlCommandPortHosts() const {
-  return m_core.GetProgramSettings().GetXmlCommandPortHosts();
+const TProgramSettings& TCoreClientContext::GetProgramSettings() const {
+  return m_core.GetProgramSettings();
 }
 
 TListLocks::TSet& TCoreClientContext::GetListLocks() { return m_core.GetListLocks(); }

@@ -24,12 +24,7 @@ class TCoreClientContext final : public IClientContext {
   TString MakeRootPath(const char* name = nullptr) const override;
   const TInitSettings& GetInitSettings() const override;
   TThreadRegistry::TTicket RegisterThread() override;
-  TString GetTelnetLoginPrompts() const override;
-  TString GetTelnetPasswordPrompts() const override;
-  TString GetTelnetCommandPrompts() const override;
-  TString GetTelnetExitCommands() const override;
-  TString GetXmlCommandPortKey() const override;
-  TString GetXmlCommandPortHosts() const override;
+  const TProgramSettings& GetProgramSettings() const override;
   TListLocks::TSet& GetListLocks() override;
   const TOperator* FindOperatorByLogin(const char* login, const char* password) const override;
   int GetOperatorGroupCount() const override;

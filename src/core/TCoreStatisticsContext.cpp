@@ -37,10 +37,8 @@ bool TCoreStatisticsContext::IsStatisticsDisabled() const {
 
 const TLanguage& TCoreStatisticsContext::GetLanguage() const { return m_core.GetLanguage(); }
 
-bool TCoreStatisticsContext::IsServiceProviderOn() const { return m_core.GetProgramSettings().IsServiceProviderOn(); }
-
-TString TCoreStatisticsContext::GetServiceProviderName() const {
-  return m_core.GetProgramSettings().GetServiceProviderName();
+const TProgramSettings& TCoreStatisticsContext::GetProgramSettings() const {
+  return m_core.GetProgramSettings();
 }
 
 TString TCoreStatisticsContext::MakeRootPath(const char* name) const {

@@ -26,8 +26,7 @@ class TCoreStatisticsContext final : public IStatisticsContext {
   bool AreActionsDisabled() const override;
   bool IsStatisticsDisabled() const override;
   const TLanguage& GetLanguage() const override;
-  bool IsServiceProviderOn() const override;
-  TString GetServiceProviderName() const override;
+  const TProgramSettings& GetProgramSettings() const override;
   TString MakeRootPath(const char* name = nullptr) const override;
   TString GetStatisticsFolder() const override;
   platform::FileSystem& GetFileSystem() override;

@@ -147,7 +147,7 @@ TString TTavrixCore::GetStatisticsFolder() const { return MakeRootPath("statisti
 
 std::unique_ptr<ITelnetSession> TTavrixCore::CreateTelnetSession() {
   std::unique_ptr<ITelnetSession> session = m_factory.CreateTelnetSession();
-  if (session) session->SetPrompts(m_clientContext);
+  if (session) session->SetPrompts(m_programSettings);
   return session;
 }
 

@@ -12,9 +12,7 @@
 namespace ov {
 
 int64_t TTavrixCore::NowSeconds() const {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             m_clock->SystemNow().time_since_epoch())
-      .count();
+  return m_clock->SystemSeconds();
 }
 
 void TTavrixCore::Tick() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 namespace ov::platform {
 
@@ -15,6 +16,8 @@ class Clock {
   virtual ~Clock() = default;
   virtual SteadyTime SteadyNow() const = 0;
   virtual SystemTime SystemNow() const = 0;
+  // SystemNow in whole seconds since 1970: the stamps the model keeps and compares.
+  int64_t SystemSeconds() const;
   // Holds the calling thread for the duration (a test's clock moves on instead). For short
   // pauses between two samples; waits that a stop must end use an Event.
   virtual void Sleep(std::chrono::milliseconds duration) const;

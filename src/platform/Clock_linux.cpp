@@ -14,6 +14,11 @@ class RealClock final : public Clock {
 
 }  // namespace
 
+int64_t Clock::SystemSeconds() const {
+  return std::chrono::duration_cast<std::chrono::seconds>(SystemNow().time_since_epoch())
+      .count();
+}
+
 void Clock::Sleep(std::chrono::milliseconds duration) const {
   if (duration.count() > 0) std::this_thread::sleep_for(duration);
 }

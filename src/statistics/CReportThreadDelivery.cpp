@@ -9,6 +9,7 @@
 #include "core/IStatisticsContext.h"
 #include "core/TListLocks.h"
 #include "core/TNetwork.h"
+#include "core/TProgramSettings.h"
 #include "core/TStatisticsParameter.h"
 #include "core/TTavrixLogODBC.h"
 #include "core/TTavrixObject.h"
@@ -87,9 +88,10 @@ void CReportThread::Deliver() {
 
   IActionJobBuilder* jobs = m_context.GetActionJobBuilder();
   if (m_recipients.GetCount() > 0 && jobs != nullptr) {
+    const TProgramSettings& settings = m_context.GetProgramSettings();
     const TString subject =
-        m_context.IsServiceProviderOn()
-            ? TString::Formatted("%s report", m_context.GetServiceProviderName().CStr())
+        settings.IsServiceProviderOn()
+            ? TString::Formatted("%s report", settings.GetServiceProviderName().CStr())
             : TString("Orvanta report");
     m_context.QueueActionJob(
         jobs->MakeMailJob(m_recipients, subject, m_mailText, m_mailParts, "text/html", 0));

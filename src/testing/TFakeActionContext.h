@@ -19,6 +19,7 @@
 #include "core/TInitSettings.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
+#include "core/TProgramSettings.h"
 #include "foundation/TLanguage.h"
 #include "foundation/TRefPtr.h"
 #include "model/TActionJob.h"
@@ -41,14 +42,8 @@ class TFakeActionContext : public IActionContext {
   std::vector<std::string> GetRequests() const;
 
   // ---- Settings ----
-  void SetPrimarySmtpServer(const TString& value) { Set(m_primarySmtpServer, value); }
-  void SetSecondarySmtpServer(const TString& value) { Set(m_secondarySmtpServer, value); }
-  void SetMailReturnAddress(const TString& value) { Set(m_mailReturnAddress, value); }
-  void SetGsmPort(const TString& value) { Set(m_gsmPort, value); }
-  void SetGsmPin(const TString& value) { Set(m_gsmPin, value); }
-  void SetPageGateMethod(uint32_t method) { m_pageGateMethod.store(method); }
-  void SetPageGatePollDirectory(const TString& value) { Set(m_pageGatePollDirectory, value); }
-  void SetPageGateHost(const TString& value) { Set(m_pageGateHost, value); }
+  // The setting values the code under test reads (the manager's defaults until set).
+  TProgramSettings& GetProgramSettings() { return m_programSettings; }
   void SetInitSettings(const TInitSettings& settings) { m_settings = settings; }
   TInitSettings& GetSettings() { return m_settings; }
   // The folder MakeRootPath answers in, with its trailing '/' (the current folder until set).
@@ -82,14 +77,7 @@ class TFakeActionContext : public IActionContext {
   void LogSystemMessage(const TString& text, uint32_t operatorGroupId) override;
   void QueueActionJob(std::unique_ptr<TActionJob> job) override;
   IActionJobBuilder* GetActionJobBuilder() override { return m_jobBuilder; }
-  TString GetPrimarySmtpServer() const override { return Get(m_primarySmtpServer); }
-  TString GetSecondarySmtpServer() const override { return Get(m_secondarySmtpServer); }
-  TString GetMailReturnAddress() const override { return Get(m_mailReturnAddress); }
-  TString GetGsmPort() const override { return Get(m_gsmPort); }
-  TString GetGsmPin() const override { return Get(m_gsmPin); }
-  uint32_t GetPageGateMethod() const override { return m_pageGateMethod.load(); }
-  TString GetPageGatePollDirectory() const override { return Get(m_pageGatePollDirectory); }
-  TString GetPageGateHost() const override { return Get(m_pageGateHost); }
+  const TProgramSettings& GetProgramSettings() const override { return m_programSettings; }
   const TInitSettings& GetInitSettings() const override { return m_settings; }
   TString MakeRootPath(const char* name = nullptr) const override {
     return TString(m_rootFolder + (name ? name : ""));
@@ -116,30 +104,15 @@ class TFakeActionContext : public IActionContext {
   void GenerateReport(uint32_t reportId, const TReportRunSettings& settings) override;
 
  private:
-  void Set(TString& field, const TString& value) {
-    std::lock_guard<std::mutex> hold(m_mutex);
-    field = value;
-  }
-  TString Get(const TString& field) const {
-    std::lock_guard<std::mutex> hold(m_mutex);
-    return field;
-  }
   void Request(std::string request);
 
-  mutable std::mutex m_mutex;  // the texts below, m_log, m_jobs, m_requests, m_runningReports
-  TString m_primarySmtpServer;
-  TString m_secondarySmtpServer;
-  TString m_mailReturnAddress;
-  TString m_gsmPort{"COM1"};  // the manager's defaults
-  TString m_gsmPin;
-  TString m_pageGatePollDirectory;
-  TString m_pageGateHost;
+  mutable std::mutex m_mutex;  // m_log, m_jobs, m_requests, m_runningReports
   std::vector<std::string> m_log;
   std::vector<std::unique_ptr<TActionJob>> m_jobs;
   std::vector<std::string> m_requests;
   std::set<std::string> m_runningReports;
 
-  std::atomic<uint32_t> m_pageGateMethod{2};
+  TProgramSettings m_programSettings;
   TInitSettings m_settings;
   std::string m_rootFolder;
   TLanguage m_language;

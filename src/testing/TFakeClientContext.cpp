@@ -7,25 +7,6 @@
 
 namespace ov {
 
-void TFakeClientContext::SetTelnetPrompts(const TString& login, const TString& password,
-                                          const TString& command, const TString& exits) {
-  std::lock_guard<std::mutex> hold(m_mutex);
-  m_loginPrompts = login;
-  m_passwordPrompts = password;
-  m_commandPrompts = command;
-  m_exitCommands = exits;
-}
-
-void TFakeClientContext::SetXmlCommandPortKey(const TString& key) {
-  std::lock_guard<std::mutex> hold(m_mutex);
-  m_xmlKey = key;
-}
-
-void TFakeClientContext::SetXmlCommandPortHosts(const TString& hosts) {
-  std::lock_guard<std::mutex> hold(m_mutex);
-  m_xmlHosts = hosts;
-}
-
 uint32_t TFakeClientContext::AddOperator(const char* login, const char* password) {
   TRefPtr<TOperator> op = MakeRef<TOperator>();
   op->SetId(static_cast<uint32_t>(m_operators.GetCount()) + 1);
@@ -82,36 +63,6 @@ void TFakeClientContext::LogSystemMessage(const TString& text, uint32_t operator
 
 void TFakeClientContext::LogCaughtException(const char* where) {
   ov::LogCaughtException(where, [this](const TString& text) { LogSystemMessage(text, 0); });
-}
-
-TString TFakeClientContext::GetTelnetLoginPrompts() const {
-  std::lock_guard<std::mutex> hold(m_mutex);
-  return m_loginPrompts;
-}
-
-TString TFakeClientContext::GetTelnetPasswordPrompts() const {
-  std::lock_guard<std::mutex> hold(m_mutex);
-  return m_passwordPrompts;
-}
-
-TString TFakeClientContext::GetTelnetCommandPrompts() const {
-  std::lock_guard<std::mutex> hold(m_mutex);
-  return m_commandPrompts;
-}
-
-TString TFakeClientContext::GetTelnetExitCommands() const {
-  std::lock_guard<std::mutex> hold(m_mutex);
-  return m_exitCommands;
-}
-
-TString TFakeClientContext::GetXmlCommandPortKey() const {
-  std::lock_guard<std::mutex> hold(m_mutex);
-  return m_xmlKey;
-}
-
-TString TFakeClientContext::GetXmlCommandPortHosts() const {
-  std::lock_guard<std::mutex> hold(m_mutex);
-  return m_xmlHosts;
 }
 
 const TOperator* TFakeClientContext::FindOperatorByLogin(const char* login,

@@ -1,6 +1,6 @@
-// TFakeClientContext: a client context without a manager, for tests of the XML command port,
-// the MIB import and the Telnet session. It answers from a clock, a root folder, init.cfg
-// values, prompts, a key and hosts the test sets; holds its own list locks and the operators
+// TFakeClientContext: a client context without a manager, for tests of the XML command port
+// and the MIB import. It answers from a clock, a root folder, init.cfg values and setting
+// values (prompts, key, hosts) the test sets; holds its own list locks and the operators
 // and groups the test adds; gives the objects' XML the test sets per group; and records every
 // log line. Safe to call from any thread; set it up before the code under test uses it.
 #pragma once
@@ -17,6 +17,7 @@
 #include "core/TListLocks.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
+#include "core/TProgramSettings.h"
 #include "core/TThreadRegistry.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TRefPtr.h"
@@ -36,11 +37,8 @@ class TFakeClientContext : public IClientContext {
   void SetInitSettings(const TInitSettings& settings) { m_settings = settings; }
   // What IsRunning answers (true until set), as the manager's running flag.
   void SetRunning(bool running) { m_running.store(running); }
-  // The manager's defaults until set.
-  void SetTelnetPrompts(const TString& login, const TString& password, const TString& command,
-                        const TString& exits);
-  void SetXmlCommandPortKey(const TString& key);
-  void SetXmlCommandPortHosts(const TString& hosts);
+  // The setting values the code under test reads (the manager's defaults until set).
+  TProgramSettings& GetProgramSettings() { return m_programSettings; }
   // A new operator with the login and password (ids count from 1); its id.
   uint32_t AddOperator(const char* login, const char* password);
   // A new operator group of the members (ids count from 1); its id.
@@ -67,12 +65,7 @@ class TFakeClientContext : public IClientContext {
   }
   const TInitSettings& GetInitSettings() const override { return m_settings; }
   TThreadRegistry::TTicket RegisterThread() override { return m_threads.Enter(); }
-  TString GetTelnetLoginPrompts() const override;
-  TString GetTelnetPasswordPrompts() const override;
-  TString GetTelnetCommandPrompts() const override;
-  TString GetTelnetExitCommands() const override;
-  TString GetXmlCommandPortKey() const override;
-  TString GetXmlCommandPortHosts() const override;
+  const TProgramSettings& GetProgramSettings() const override { return m_programSettings; }
   TListLocks::TSet& GetListLocks() override { return m_listLocks; }
   const TOperator* FindOperatorByLogin(const char* login, const char* password) const override;
   int GetOperatorGroupCount() const override { return m_groups.GetCount(); }
@@ -90,16 +83,11 @@ class TFakeClientContext : public IClientContext {
   TThreadRegistry m_threads;
   platform::Semaphore m_logSemaphore{1, 1};
   TListLocks::TSet m_listLocks{m_logSemaphore};
+  TProgramSettings m_programSettings;
   // Guarded by the operators and operator-groups locks of m_listLocks, as the manager's lists.
   TPtrArray<TRefPtr<TOperator>> m_operators;
   TPtrArray<TRefPtr<TOperatorGroup>> m_groups;
   mutable std::mutex m_mutex;  // everything below
-  TString m_loginPrompts{"login"};
-  TString m_passwordPrompts{"password"};
-  TString m_commandPrompts{">,$"};
-  TString m_exitCommands{"exit,quit"};
-  TString m_xmlKey;
-  TString m_xmlHosts;
   std::map<uint32_t, TString> m_objectsXml;
   std::vector<std::string> m_log;
   std::function<void(const TString&, uint32_t)> m_logObserver;

@@ -1,6 +1,5 @@
 #include "testing/TFakePageContext.h"
 
-#include <chrono>
 #include <utility>
 
 #include "core/TOperatorGroup.h"
@@ -68,8 +67,7 @@ void TFakePageContext::UpdateSyslogServer() { Record("UpdateSyslogServer"); }
 void TFakePageContext::UpdateXmlServer() { Record("UpdateXmlServer"); }
 
 int64_t TFakePageContext::NowSeconds() const {
-  return std::chrono::duration_cast<std::chrono::seconds>(m_clock->SystemNow().time_since_epoch())
-      .count();
+  return m_clock->SystemSeconds();
 }
 
 }  // namespace ov

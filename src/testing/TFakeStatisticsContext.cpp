@@ -1,7 +1,6 @@
 #include "testing/TFakeStatisticsContext.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "core/TNetwork.h"
 #include "core/TReportStore.h"
@@ -17,12 +16,6 @@ TFakeStatisticsContext::TFakeStatisticsContext() = default;
 
 bool TFakeStatisticsContext::LoadLanguage(const std::string& path) {
   return LoadTestLanguage(m_language, path);
-}
-
-void TFakeStatisticsContext::SetServiceProvider(bool on, const TString& name) {
-  std::lock_guard<std::mutex> hold(m_mutex);
-  m_serviceProviderOn = on;
-  m_serviceProviderName = name;
 }
 
 std::vector<std::string> TFakeStatisticsContext::GetLogLines() const {
@@ -70,21 +63,7 @@ void TFakeStatisticsContext::MailSystemAdministrators(const TString& subject,
   m_mails.push_back(subject.Str() + "|" + text.Str());
 }
 
-int64_t TFakeStatisticsContext::NowSeconds() const {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             m_clock->SystemNow().time_since_epoch())
-      .count();
-}
-
-bool TFakeStatisticsContext::IsServiceProviderOn() const {
-  std::lock_guard<std::mutex> hold(m_mutex);
-  return m_serviceProviderOn;
-}
-
-TString TFakeStatisticsContext::GetServiceProviderName() const {
-  std::lock_guard<std::mutex> hold(m_mutex);
-  return m_serviceProviderName;
-}
+int64_t TFakeStatisticsContext::NowSeconds() const { return m_clock->SystemSeconds(); }
 
 bool TFakeStatisticsContext::GetFreeDiskSpace(uint64_t& bytesFree) const {
   const int64_t bytes = m_freeBytes.load();

@@ -1,9 +1,9 @@
 // TFakeStatisticsContext: a statistics context without a manager, for tests of the statistics
 // database, the statistics thread and the report threads. It answers from a clock, switches,
-// a root folder, a file system and parts the test sets, records every log line, mail, user
-// page and user file, renders templates as the manager does without a web server, and keeps
-// its own list locks and report runs. It has no model: the object, agent, network and
-// template look-ups answer null.
+// a root folder, a file system, setting values and parts the test sets, records every log
+// line, mail, user page and user file, renders templates as the manager does without a web
+// server, and keeps its own list locks and report runs. It has no model: the object, agent,
+// network and template look-ups answer null.
 // Safe to call from any thread; set it up before the code under test uses it.
 #pragma once
 
@@ -16,6 +16,7 @@
 
 #include "core/IStatisticsContext.h"
 #include "core/TListLocks.h"
+#include "core/TProgramSettings.h"
 #include "core/TReportRunList.h"
 #include "foundation/TLanguage.h"
 #include "model/TActionJob.h"
@@ -51,7 +52,8 @@ class TFakeStatisticsContext : public IStatisticsContext {
   void SetTestingDisabled(bool disabled) { m_testingDisabled.store(disabled); }
   void SetActionsDisabled(bool disabled) { m_actionsDisabled.store(disabled); }
   void SetStatisticsDisabled(bool disabled) { m_statisticsDisabled.store(disabled); }
-  void SetServiceProvider(bool on, const TString& name);
+  // The setting values the code under test reads (the manager's defaults until set).
+  TProgramSettings& GetProgramSettings() { return m_programSettings; }
 
   // What was recorded, oldest first: log lines; mails as "subject|text"; user pages as
   // "operator|text|page|title"; published files as "webPath|diskPath".
@@ -72,8 +74,7 @@ class TFakeStatisticsContext : public IStatisticsContext {
   bool AreActionsDisabled() const override { return m_actionsDisabled.load(); }
   bool IsStatisticsDisabled() const override { return m_statisticsDisabled.load(); }
   const TLanguage& GetLanguage() const override { return m_language; }
-  bool IsServiceProviderOn() const override;
-  TString GetServiceProviderName() const override;
+  const TProgramSettings& GetProgramSettings() const override { return m_programSettings; }
   TString MakeRootPath(const char* name = nullptr) const override {
     return TString(m_rootFolder + (name ? name : ""));
   }
@@ -117,9 +118,8 @@ class TFakeStatisticsContext : public IStatisticsContext {
   platform::Semaphore m_logSemaphore{1, 1};
   TListLocks::TSet m_listLocks{m_logSemaphore};
   TReportRunList m_reportRuns;
+  TProgramSettings m_programSettings;
   mutable std::mutex m_mutex;  // everything below
-  bool m_serviceProviderOn = false;
-  TString m_serviceProviderName;
   std::vector<std::string> m_log;
   std::vector<std::string> m_mails;
   std::vector<std::string> m_userPages;

@@ -127,7 +127,7 @@ class TFakeTelnetSession : public ITelnetSession {
  public:
   TFakeTelnetSession(TCallRecorder& recorder, int code, std::string output)
       : m_recorder(recorder), m_code(code), m_output(std::move(output)) {}
-  void SetPrompts(const IClientContext&) override { m_recorder.Record("telnet: prompts"); }
+  void SetPrompts(const TProgramSettings&) override { m_recorder.Record("telnet: prompts"); }
   int Execute(const TString& host, uint32_t port, const TString& command,
               const TString& userName, const TString&) override {
     m_recorder.Record("telnet: execute " + host.Str() + ":" + std::to_string(port) + " " +
