@@ -62,7 +62,7 @@ int main() {
   TCoreFactory factory;
   TTavrixCore core(factory);
   int failures = 0;
-  core.SetLogObserver([&failures](const TString& text, uint32_t) {
+  core.GetSystemLog().SetLogObserver([&failures](const TString& text, uint32_t) {
     // The import's failures; the manager's own lines (its stop message) do not count.
     if (text.Find("MIB") >= 0 && text.Find("successfully imported") < 0 &&
         text.Find("MIB parser started") < 0) {

@@ -99,7 +99,7 @@ TEST(TAppCoreFactoryTest, DumpSyslogShowsAReceivedMessage) {
   const uint16_t port = probe.GetLocalPort();
   probe.Close();
   core.GetProgramSettings().SetSyslogServerSettings(true, port, 600);
-  core.UpdateSyslogServer();
+  core.GetSystemLog().UpdateSyslogServer();
 
   TSocket sender;
   ASSERT_TRUE(sender.Create(0, TSocket::kUdp));

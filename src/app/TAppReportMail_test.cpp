@@ -208,7 +208,7 @@ TEST(TAppReportMailTest, AScheduledRunUploadsItsFilesByFtp) {
   std::mutex mutex;
   std::vector<std::string> lines;
   TTavrixCore core(factory);
-  core.SetLogObserver([&](const TString& text, uint32_t group) {
+  core.GetSystemLog().SetLogObserver([&](const TString& text, uint32_t group) {
     std::lock_guard<std::mutex> hold(mutex);
     lines.push_back(std::to_string(group) + ": " + text.Str());
   });

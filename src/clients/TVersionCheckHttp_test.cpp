@@ -48,7 +48,7 @@ class TVersionCheckHttpTest : public ::testing::Test {
   std::vector<std::string> StartCheck() {
     std::vector<std::string> lines;
     TTavrixCore core(m_factory);
-    core.SetLogObserver([&](const TString& text, uint32_t) { lines.push_back(text.Str()); });
+    core.GetSystemLog().SetLogObserver([&](const TString& text, uint32_t) { lines.push_back(text.Str()); });
     core.CheckVersionAtStart(true);
     // Only the check's own lines: the shutdown logs its stop message.
     const std::vector<std::string> checkLines = lines;

@@ -390,7 +390,7 @@ TEST(TXmlCommandPortCoreTest, WithoutAMessageKeyThePortStaysClosed) {
   TTavrixCore core(parts);
   std::vector<std::string> messages;
   std::mutex mutex;
-  core.SetLogObserver([&](const TString& text, uint32_t) {
+  core.GetSystemLog().SetLogObserver([&](const TString& text, uint32_t) {
     std::lock_guard<std::mutex> hold(mutex);
     messages.push_back(text.Str());
   });

@@ -53,7 +53,7 @@ void TAlarmRoad::LogAgentLine(TTavrixPlugin& agent, TTavrixObject* object, const
   TLogFanOut::TAgentSource source;
   source.agentName = agent.GetName();
   source.agentId = static_cast<int32_t>(agent.GetId());
-  m_core.LogAgentMessage(source, text);
+  m_core.GetSystemLog().LogAgentMessage(source, text);
 }
 
 void TAlarmRoad::Run(TTavrixPlugin& agent, uint32_t previousStatus) {

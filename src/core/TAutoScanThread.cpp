@@ -90,7 +90,7 @@ void TAutoScanThread::Run() {
       ScanObject();
     }
   } catch (...) {
-    m_core.LogCaughtException("the auto-scan thread");
+    m_core.GetSystemLog().LogCaughtException("the auto-scan thread");
     if (m_networkScan) m_core.GetAutoScan().SetRunning(false);
     if (m_object) m_object->SetAutoScanRunning(false);
   }

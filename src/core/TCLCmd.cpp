@@ -381,7 +381,7 @@ class TShowLogCommand : public TCLCommand {
     const TString to = args[2] + " " + args[3];
     TXmlSystemLog::TEntryList entries;
     // The live log's own search: it shares the lock with the writer that rotates the files.
-    m_core.GetLog().GetXmlLog().Search(&entries, from.CStr(), to.CStr(), nullptr, nullptr,
+    m_core.GetSystemLog().GetLog().GetXmlLog().Search(&entries, from.CStr(), to.CStr(), nullptr, nullptr,
                                        nullptr, nullptr);
     for (const TRefPtr<TLogEntry>& entry : entries) {
       // Entries are plain text once read back; each field is escaped here, once.
@@ -439,7 +439,7 @@ class TDumpSyslogCommand : public TCLCommand {
       return;
     }
     TPtrArray<std::shared_ptr<const ISyslogServer::TMessage>> messages;
-    if (!m_core.ReadSyslogMessages(messages, maximum)) {
+    if (!m_core.GetSystemLog().ReadSyslogMessages(messages, maximum)) {
       output = "Internal error, aborting";
       return;
     }
@@ -586,7 +586,7 @@ void TCLCmd::Parse(const TString& commandLine, const TString& login, int reserve
       command->Execute(words, running, output, login, reserved);
       running = output;
     } catch (...) {
-      m_core.LogCaughtException("a debug command");
+      m_core.GetSystemLog().LogCaughtException("a debug command");
       running = kExceptionText;
     }
   }

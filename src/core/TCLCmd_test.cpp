@@ -168,7 +168,7 @@ TEST_F(TCLCmdTest, DumpSyslogListsTheReceivedMessagesEscaped) {
   }
   m_core->GetProgramSettings().SetSyslogServerSettings(true, 5514, 600);
   EXPECT_EQ(Output("dump-syslog"), Lines{"Internal error, aborting"});
-  m_core->UpdateSyslogServer();
+  m_core->GetSystemLog().UpdateSyslogServer();
 
   auto countRows = [](const Lines& lines) {
     int rows = 0;
@@ -210,7 +210,7 @@ TEST_F(TCLCmdTest, DumpSyslogListsTheReceivedMessagesEscaped) {
 
 TEST_F(TCLCmdTest, ShowLogSearchesTheSystemLogAndEscapesOnce) {
   m_core->LogSystemMessage("<script>alert(1)</script> & more", 0);
-  m_core->FlushLog(true);
+  m_core->GetSystemLog().FlushLog(true);
   // The system log stamps its entries with the manager's clock.
   const std::time_t now = static_cast<std::time_t>(m_clock.Now());
   std::tm local{};

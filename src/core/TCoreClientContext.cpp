@@ -10,7 +10,7 @@ void TCoreClientContext::LogSystemMessage(const TString& text, uint32_t operator
 }
 
 void TCoreClientContext::LogCaughtException(const char* where) {
-  m_core.LogCaughtException(where);
+  m_core.GetSystemLog().LogCaughtException(where);
 }
 
 bool TCoreClientContext::IsRunning() const { return m_core.IsRunning(); }

@@ -35,16 +35,16 @@ TString TCorePageContext::BuildAcknowledgeText(TTavrixPlugin& agent, const TStri
 bool TCorePageContext::SaveSettings(bool now) { return m_core.SaveSettings(now); }
 const TInitSettings& TCorePageContext::GetInitSettings() const { return m_core.GetInitSettings(); }
 const TPtrArray<uint32_t>& TCorePageContext::GetComPorts() const { return m_core.GetComPorts(); }
-TLogFanOut& TCorePageContext::GetLog() { return m_core.GetLog(); }
-TTavrixLogODBC* TCorePageContext::GetOdbcLog() { return m_core.GetOdbcLog(); }
-TTavrixSyslogClient* TCorePageContext::GetSyslogClient() { return m_core.GetSyslogClient(); }
-bool TCorePageContext::PrepareEventLog() { return m_core.PrepareEventLog(); }
-bool TCorePageContext::PrepareOdbcLog() { return m_core.PrepareOdbcLog(); }
-void TCorePageContext::UpdateSyslogServer() { m_core.UpdateSyslogServer(); }
+TLogFanOut& TCorePageContext::GetLog() { return m_core.GetSystemLog().GetLog(); }
+TTavrixLogODBC* TCorePageContext::GetOdbcLog() { return m_core.GetSystemLog().GetOdbcLog(); }
+TTavrixSyslogClient* TCorePageContext::GetSyslogClient() { return m_core.GetSystemLog().GetSyslogClient(); }
+bool TCorePageContext::PrepareEventLog() { return m_core.GetSystemLog().PrepareEventLog(); }
+bool TCorePageContext::PrepareOdbcLog() { return m_core.GetSystemLog().PrepareOdbcLog(); }
+void TCorePageContext::UpdateSyslogServer() { m_core.GetSystemLog().UpdateSyslogServer(); }
 void TCorePageContext::UpdateXmlServer() { m_core.UpdateXmlServer(); }
 void TCorePageContext::GetLogEntries(TXmlSystemLog::TEntryList& list, uint32_t operatorId,
                                      int32_t kind) {
-  m_core.GetLogEntries(list, operatorId, kind);
+  m_core.GetSystemLog().GetLogEntries(list, operatorId, kind);
 }
 
 // ---- Clock and state ----

@@ -15,7 +15,7 @@ void TCoreStatisticsContext::LogSystemMessage(const TString& text, uint32_t oper
 }
 
 void TCoreStatisticsContext::LogCaughtException(const char* where) {
-  m_core.LogCaughtException(where);
+  m_core.GetSystemLog().LogCaughtException(where);
 }
 
 void TCoreStatisticsContext::MailSystemAdministrators(const TString& subject,

@@ -77,7 +77,7 @@ void TDependencyThread::Run() {
       Step();
     } catch (...) {
       // A failed step is tried again at the next one.
-      m_core.LogCaughtException("a dependency tree's step");
+      m_core.GetSystemLog().LogCaughtException("a dependency tree's step");
     }
   }
   if (m_tree->IsThreadStopRequested()) HandOverAfterDeletion();

@@ -33,7 +33,7 @@ class TModelOperatorsTest : public ::testing::Test {
   TTavrixCore& Core() {
     if (!m_core) {
       m_core = std::make_unique<TTavrixCore>(m_factory);
-      m_core->SetLogObserver(
+      m_core->GetSystemLog().SetLogObserver(
           [this](const TString& text, uint32_t) { m_messages.push_back(text.Str()); });
     }
     return *m_core;

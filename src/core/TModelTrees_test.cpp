@@ -31,7 +31,7 @@ class TModelTreesTest : public ::testing::Test {
  protected:
   TModelTreesTest() : m_root(true), m_factory(m_recorder) {
     m_core = std::make_unique<TTavrixCore>(m_factory);
-    m_core->SetLogObserver([this](const TString& text, uint32_t group) {
+    m_core->GetSystemLog().SetLogObserver([this](const TString& text, uint32_t group) {
       m_logs.push_back(std::to_string(static_cast<int32_t>(group)) + ": " + text.Str());
     });
   }

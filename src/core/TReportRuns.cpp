@@ -243,7 +243,7 @@ void TReportRuns::RefreshUptimeStatistics(int64_t periodStart, int64_t periodEnd
       if (agentLock.Lock(TTavrixCore::kLockTimeoutMs)) agent.SetUptimeStatistics(uptime);
     }
   } catch (...) {
-    m_core.LogCaughtException("the uptime refresh");
+    m_core.GetSystemLog().LogCaughtException("the uptime refresh");
     m_core.LogSystemMessage("Unknown error while updating agent uptime statistics", 0);
   }
 }

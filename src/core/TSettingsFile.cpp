@@ -265,17 +265,17 @@ std::vector<TSettingsFile::TSettingsScalar> TSettingsFile::SettingsScalars() {
       "DEF_PROXYP", [&p] { return p.GetProxyPort(); },
       [&p](uint32_t port) { p.SetProxyPort(port); }));
   s.push_back(Byte(
-      "ODBC_LOG", [this] { return m_parts.log.IsOdbcLogOn(); },
-      [this](bool on) { m_parts.log.SetOdbcLogOn(on); }));
+      "ODBC_LOG", [this] { return m_parts.log.GetLog().IsOdbcLogOn(); },
+      [this](bool on) { m_parts.log.GetLog().SetOdbcLogOn(on); }));
   s.push_back(Byte(
-      "FILE_LOG", [this] { return m_parts.log.IsFileLogOn(); },
-      [this](bool on) { m_parts.log.SetFileLogOn(on); }));
+      "FILE_LOG", [this] { return m_parts.log.GetLog().IsFileLogOn(); },
+      [this](bool on) { m_parts.log.GetLog().SetFileLogOn(on); }));
   s.push_back(Byte(
-      "EVENT_LOG", [this] { return m_parts.log.IsEventLogOn(); },
-      [this](bool on) { m_parts.log.SetEventLogOn(on); }));
+      "EVENT_LOG", [this] { return m_parts.log.GetLog().IsEventLogOn(); },
+      [this](bool on) { m_parts.log.GetLog().SetEventLogOn(on); }));
   s.push_back(Byte(
-      "SYS_LOG", [this] { return m_parts.log.IsSysLogOn(); },
-      [this](bool on) { m_parts.log.SetSysLogOn(on); }));
+      "SYS_LOG", [this] { return m_parts.log.GetLog().IsSysLogOn(); },
+      [this](bool on) { m_parts.log.GetLog().SetSysLogOn(on); }));
   s.push_back(LongThrough(
       "TAVRIX_LIST_DEF", [this] { return m_parts.model->GetActionListStore().GetDefaultActionListId(); },
       [this](uint32_t id) { m_parts.model->GetActionListStore().SetDefaultActionListId(id); }));
@@ -535,14 +535,14 @@ void TSettingsFile::ReadComponentBlocks(TDataFile& data, const TString& path) {
           m_parts.scheduler->LoadMaintenance(data);
         }
       } else if (name == "TAVRIX_LOGODBC") {
-        if (m_parts.odbcLog) {
-          m_parts.odbcLog->LoadSettings(data);
+        if (IOdbcLogDestination* odbcLog = m_parts.log.GetOdbcLogDestination()) {
+          odbcLog->LoadSettings(data);
         } else {
           keep(m_keptOdbcLogBlocks, name);
         }
       } else if (name == "SYSLOG_CLIENT") {
-        if (m_parts.syslogClient) {
-          m_parts.syslogClient->LoadSettings(data);
+        if (ISyslogDestination* syslogClient = m_parts.log.GetSyslogDestination()) {
+          syslogClient->LoadSettings(data);
         } else {
           keep(m_keptSyslogBlocks, name);
         }
@@ -621,7 +621,7 @@ bool TSettingsFile::Load(bool& loaded) {
     try {
       m_parts.bitmapFont->Load("font.kfv");
     } catch (...) {
-      m_parts.core.LogCaughtException("loading font.kfv");
+      m_parts.log.LogCaughtException("loading font.kfv");
       m_parts.core.LogSystemMessage("Failed to load font file font.kfv", 0);
     }
   }
@@ -693,12 +693,12 @@ bool TSettingsFile::Load(bool& loaded) {
     }
   } catch (const std::exception& e) {
     LogLanguageText(kLoadErrorText, settingsPath, TString(e.what()));
-    m_parts.log.Flush(true);
+    m_parts.log.GetLog().Flush(true);
     return false;
   } catch (...) {
-    m_parts.core.LogCaughtException("loading the settings");
+    m_parts.log.LogCaughtException("loading the settings");
     LogLanguageText(kLoadErrorText, settingsPath, ErrnoText());
-    m_parts.log.Flush(true);
+    m_parts.log.GetLog().Flush(true);
     return false;
   }
   return true;
@@ -774,9 +774,13 @@ void TSettingsFile::WriteSettingsEntries(TDataFile& data) {
     }
     m_parts.model->GetDependencyTreeStore().SaveDependencyTrees(data);
   }
-  if (m_parts.odbcLog) m_parts.odbcLog->SaveSettings(data);
+  if (IOdbcLogDestination* odbcLog = m_parts.log.GetOdbcLogDestination()) {
+    odbcLog->SaveSettings(data);
+  }
   writeKept(m_keptOdbcLogBlocks);
-  if (m_parts.syslogClient) m_parts.syslogClient->SaveSettings(data);
+  if (ISyslogDestination* syslogClient = m_parts.log.GetSyslogDestination()) {
+    syslogClient->SaveSettings(data);
+  }
   writeKept(m_keptSyslogBlocks);
   if (m_parts.taskManager) (void)m_parts.taskManager->Save(data);
   writeKept(m_keptTaskManagerBlocks);

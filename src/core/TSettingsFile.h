@@ -23,14 +23,12 @@
 namespace ov {
 
 class IBitmapFont;
-class IOdbcLogDestination;
 class IScheduler;
-class ISyslogDestination;
 class ITaskManager;
 class TCoreFactory;
+class TCoreLog;
 class TDataFile;
 class TInitSettings;
-class TLogFanOut;
 class TModel;
 class TProgramSettings;
 class TTavrixCore;
@@ -52,12 +50,11 @@ class TSettingsFile {
     // The file key; read once the manager has loaded init.cfg.
     const TInitSettings& initSettings;
     TListLocks::TSet& listLocks;
-    // The switches ODBC_LOG, FILE_LOG, EVENT_LOG and SYS_LOG, and the flush after a failed load.
-    TLogFanOut& log;
+    // The switches ODBC_LOG, FILE_LOG, EVENT_LOG and SYS_LOG, the flush after a failed load,
+    // and the ODBC table's and syslog host's blocks (asked at each use).
+    TCoreLog& log;
     // The parts with blocks of their own; null while the factory makes none.
     const std::unique_ptr<IScheduler>& scheduler;
-    const std::unique_ptr<IOdbcLogDestination>& odbcLog;
-    const std::unique_ptr<ISyslogDestination>& syslogClient;
     const std::unique_ptr<ITaskManager>& taskManager;
     const std::unique_ptr<IBitmapFont>& bitmapFont;
   };

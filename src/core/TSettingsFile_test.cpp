@@ -137,7 +137,7 @@ class TSettingsFileTest : public ::testing::Test {
   std::unique_ptr<TTavrixCore> MakeCore() {
     auto core = std::make_unique<TTavrixCore>(m_factory);
     core->SetClock(m_clock);
-    core->SetLogObserver([this](const TString& text, uint32_t) {
+    core->GetSystemLog().SetLogObserver([this](const TString& text, uint32_t) {
       std::lock_guard lock(m_logMutex);
       m_log.push_back(text.Str());
     });
@@ -260,12 +260,12 @@ TEST_F(TSettingsFileTest, ValuesComeBackWithTheLoadFixUps) {
     core->GetProgramSettings().SetBackupSettings(false, 12);
     core->GetProgramSettings().SetServiceProviderContact("Contact");
     core->GetProgramSettings().SetSyslogServerSettings(true, 1514, 77);
-    core->GetLog().SetSysLogOn(true);
-    ASSERT_NE(core->GetOdbcLog(), nullptr);
-    core->GetOdbcLog()->SetDataSource("Server");
-    core->GetOdbcLog()->SetDatabase("LOGS");
-    core->GetOdbcLog()->SetUser("admin");
-    core->GetOdbcLog()->SetPassword("pw");
+    core->GetSystemLog().GetLog().SetSysLogOn(true);
+    ASSERT_NE(core->GetSystemLog().GetOdbcLog(), nullptr);
+    core->GetSystemLog().GetOdbcLog()->SetDataSource("Server");
+    core->GetSystemLog().GetOdbcLog()->SetDatabase("LOGS");
+    core->GetSystemLog().GetOdbcLog()->SetUser("admin");
+    core->GetSystemLog().GetOdbcLog()->SetPassword("pw");
     core->SaveSettings(false);
     ASSERT_TRUE(core->SaveSettings(true));
   }
@@ -276,10 +276,10 @@ TEST_F(TSettingsFileTest, ValuesComeBackWithTheLoadFixUps) {
   EXPECT_FALSE(core->GetProgramSettings().AreBackupsOn());
   EXPECT_EQ(12u, core->GetProgramSettings().GetBackupInterval());
   EXPECT_TRUE(core->GetProgramSettings().IsSyslogServerOn());
-  EXPECT_TRUE(core->GetLog().IsSysLogOn());
-  ASSERT_NE(core->GetOdbcLog(), nullptr);
-  EXPECT_EQ("DSN=Server;UID={admin};PWD={pw}", core->GetOdbcLog()->GetConnectString().Str());
-  EXPECT_EQ("LOGS", core->GetOdbcLog()->GetDatabase().Str());
+  EXPECT_TRUE(core->GetSystemLog().GetLog().IsSysLogOn());
+  ASSERT_NE(core->GetSystemLog().GetOdbcLog(), nullptr);
+  EXPECT_EQ("DSN=Server;UID={admin};PWD={pw}", core->GetSystemLog().GetOdbcLog()->GetConnectString().Str());
+  EXPECT_EQ("LOGS", core->GetSystemLog().GetOdbcLog()->GetDatabase().Str());
   EXPECT_FALSE(core->AreSettingsChanged());
   // The syslog client's block was read (the recording factory makes none of these parts
   // except the scheduler and task manager, which had no block to read).
@@ -383,7 +383,7 @@ TEST_F(TSettingsFileTest, BlocksOfAbsentPartsAreKeptInTheirPlaces) {
   {
     TTavrixCore core(factory);
     core.SetClock(m_clock);
-    core.SetLogObserver([this](const TString& text, uint32_t) {
+    core.GetSystemLog().SetLogObserver([this](const TString& text, uint32_t) {
       std::lock_guard lock(m_logMutex);
       m_log.push_back(text.Str());
     });

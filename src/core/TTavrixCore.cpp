@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <exception>
 #include <random>
@@ -20,10 +19,7 @@
 #include "core/TCoreFactory.h"
 #include "core/TListLocks.h"
 #include "core/TModel.h"
-#include "core/TSemaphoreGuard.h"
-#include "core/TTavrixLogODBC.h"
 #include "core/TTavrixObject.h"
-#include "core/TTavrixSyslogClient.h"
 #include "core/TTestRoad.h"
 #include "core/TVersionCheck.h"
 #include "foundation/CaughtException.h"
@@ -40,7 +36,6 @@ namespace {
 constexpr std::chrono::milliseconds kWaitStep(100);
 // Language text of the stop message ("Orvanta stopped.").
 constexpr uint32_t kStopMessageText = 126;
-constexpr std::chrono::milliseconds kSyslogServerStopWait(10000);
 
 }  // namespace
 
@@ -58,8 +53,7 @@ std::string ReadRootFolder(platform::FileSystem& fileSystem) {
 
 TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
     : m_settingsFile({*this, factory, m_model, m_programSettings, m_initSettings,
-                      m_listLocks, m_log, m_scheduler, m_odbcLog, m_syslogClient, m_taskManager,
-                      m_bitmapFont}),
+                      m_listLocks, m_systemLog, m_scheduler, m_taskManager, m_bitmapFont}),
       m_factory(factory),
       m_service(service),
       m_rootFolder(ReadRootFolder(factory.GetFileSystem())),
@@ -77,19 +71,14 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
   m_taskManager = m_factory.CreateTaskManager(*this);
   m_snmpManager = m_factory.CreateSnmpManager(*this);
   m_perfDataReader = m_factory.CreatePerfDataReader(*this);
-  m_eventLog = m_factory.CreateEventLog(*this);
-  m_odbcLog = m_factory.CreateOdbcLog(*this);
-  m_syslogClient = m_factory.CreateSyslogClient(*this);
-  m_log.AttachEventLog(m_eventLog.get());
-  m_log.AttachOdbcLog(m_odbcLog.get());
-  m_log.AttachSyslog(m_syslogClient.get());
+  m_systemLog.CreateDestinations();
 
   // 3. The texts; without the language file every text is "Resource string not found".
   try {
     m_language.Load(MakeRootPath("resource.lng").CStr());
     m_language.SelectLanguage("ENG");
   } catch (...) {
-    LogCaughtException("loading resource.lng");
+    m_systemLog.LogCaughtException("loading resource.lng");
   }
 
   // 4. The statistics catalogue and the tips.
@@ -123,7 +112,7 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
     try {
       m_statisticsDatabase->Open(MakeRootPath("statistics/"));
     } catch (...) {
-      LogCaughtException("opening the statistics database");
+      m_systemLog.LogCaughtException("opening the statistics database");
     }
   }
 
@@ -134,14 +123,6 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
 TTavrixCore::~TTavrixCore() { Shutdown(); }
 
 TAgentDueTimes* TTavrixCore::GetAgentDueTimes() { return m_testRoad->GetDueTimes(); }
-
-void TTavrixCore::LogSystemMessageOnce(const TString& key, const TString& text) {
-  {
-    std::lock_guard<std::mutex> hold(m_logOnceMutex);
-    if (!m_loggedOnce.insert(key.Str()).second) return;
-  }
-  LogSystemMessage(text, 0);
-}
 
 TString TTavrixCore::GetStatisticsFolder() const { return MakeRootPath("statistics/"); }
 
@@ -183,82 +164,6 @@ bool TTavrixCore::GetFreeDiskSpace(uint64_t& bytesFree) const {
   }
 }
 
-void TTavrixCore::LogSystemMessage(const TString& text, uint32_t operatorGroupId) {
-  m_log.LogSystemMessage(text, static_cast<int32_t>(operatorGroupId));
-  if (m_logObserver) {
-    TSemaphoreGuard hold(m_log.GetSemaphore());
-    try {
-      m_logObserver(text, operatorGroupId);
-    } catch (...) {
-      // Past the observer, which just failed, and once the semaphore is free again.
-      const TString line = DescribeCaughtException("the log observer");
-      hold.Release();
-      m_log.LogSystemMessage(line, 0);
-    }
-  }
-}
-
-void TTavrixCore::LogCaughtException(const char* where) {
-  ov::LogCaughtException(where, [this](const TString& line) { LogSystemMessage(line, 0); });
-}
-
-void TTavrixCore::LogAgentMessage(const TLogFanOut::TAgentSource& source, const TString& text) {
-  m_log.LogAgentMessage(source, text);
-}
-
-void TTavrixCore::GetLogEntries(TXmlSystemLog::TEntryList& list, uint32_t operatorId,
-                                int32_t kind) {
-  // Lock order: operator groups (reader), then the log semaphore and the XML log's lock;
-  // 9000 ms each, nothing appended when one is not had.
-  TListLocks groups(m_listLocks, {{TListLocks::kOperatorGroups, TListLocks::kRead}});
-  if (!groups.Lock(kLockTimeoutMs)) return;
-  // The ids of the groups whose members include the operator, in list order.
-  TPtrArray<uint32_t> ids;
-  m_model->GetOperatorStore().GetOperatorGroupIdsOfOperator(ids, operatorId);
-  std::vector<int32_t> groupIds;
-  for (uint32_t id : ids) groupIds.push_back(static_cast<int32_t>(id));
-  m_log.CopyRecentEntries(&list, static_cast<int32_t>(operatorId), groupIds, kind);
-}
-
-void TTavrixCore::StopSyslogServer() {
-  m_syslogServer->SignalStop();
-  // Deleting the thread object joins a thread that took longer than this.
-  m_syslogServer->Join(kSyslogServerStopWait);
-  m_syslogServer.reset();
-}
-
-void TTavrixCore::UpdateSyslogServer() {
-  TProgramSettings& settings = m_programSettings;
-  if (settings.IsSyslogServerOn() && settings.GetSyslogServerPort() == 0) {
-    // Port 0 would bind a port nobody chose (an empty field is stored as 0): the receiver
-    // stays shut and its switch goes off.
-    settings.SetSyslogServerOn(false);
-    LogSystemMessage("Can not start syslog server, invalid port 0", 0);
-  }
-  std::lock_guard<std::mutex> hold(m_syslogServerMutex);
-  if (!settings.IsSyslogServerOn()) {
-    if (m_syslogServer) StopSyslogServer();
-    return;
-  }
-  if (settings.GetSyslogServerPort() == 0) {
-    if (m_syslogServer) StopSyslogServer();
-    return;
-  }
-  if (m_syslogServer && m_syslogServer->GetPort() != settings.GetSyslogServerPort()) {
-    StopSyslogServer();
-  }
-  bool created = false;
-  if (!m_syslogServer) {
-    m_syslogServer = m_factory.CreateSyslogServer(*this);
-    if (!m_syslogServer) return;  // no syslog server in this build
-    created = true;
-  }
-  // A kept thread gets the settings too, so a changed time-to-live reaches it.
-  m_syslogServer->SetPort(settings.GetSyslogServerPort());
-  m_syslogServer->SetTimeToLive(settings.GetSyslogServerTimeToLive());
-  if (created) ResumeThread(m_syslogServer.get(), "syslog server");
-}
-
 void TTavrixCore::UpdateXmlServer() {
   TProgramSettings& settings = m_programSettings;
   if (!m_xmlCommandPort) return;  // no XML command port in this build
@@ -293,10 +198,6 @@ void TTavrixCore::UpdateXmlServer() {
     return;
   }
   LogSystemMessage(TString::Formatted("Started XML server on port %d", static_cast<int>(port)), 0);
-}
-
-void TTavrixCore::SetLogObserver(std::function<void(const TString&, uint32_t)> observer) {
-  m_logObserver = std::move(observer);
 }
 
 void TTavrixCore::StartTrapCollector() {
@@ -334,7 +235,7 @@ bool TTavrixCore::StartWebServer() {
   } catch (const std::exception& e) {
     LogSystemMessage(TString::Formatted("Failed to start webserver - %s", e.what()), 0);
   } catch (...) {
-    LogCaughtException("starting the web server");
+    m_systemLog.LogCaughtException("starting the web server");
     LogSystemMessage("Failed to start webserver", 0);
   }
   return false;
@@ -377,23 +278,13 @@ bool TTavrixCore::StopWebServer() {
   return true;
 }
 
-void TTavrixCore::ResumeThread(platform::Thread* thread, const char* name) {
-  // A thread started before (a shutdown after a failed start resumes them all) runs already.
-  if (thread == nullptr || thread->IsStarted()) return;
-  const int error = thread->Resume();
-  if (error != 0) {
-    LogSystemMessage(TString::Formatted("Failed to start %s thread - %s", name, std::strerror(error)),
-                     0);
-  }
-}
-
 void TTavrixCore::Resume() {
   StartTrapCollector();
   if (m_mibTree) m_mibTree->StartImportThread();
   StartWebServer();
-  ResumeThread(m_tickThread.get(), "tick");
-  ResumeThread(m_actionThread.get(), "action");
-  ResumeThread(m_statisticsThread.get(), "statistics");
+  m_systemLog.ResumeThread(m_tickThread.get(), "tick");
+  m_systemLog.ResumeThread(m_actionThread.get(), "action");
+  m_systemLog.ResumeThread(m_statisticsThread.get(), "statistics");
   m_threadsSuspended.store(false);
 }
 
@@ -427,13 +318,13 @@ bool TTavrixCore::Start() {
   bool loaded = true;
   if (!m_settingsFile.Load(loaded)) return false;
   if (m_setupGuide) m_setupGuide->BuildSteps();
-  StartLogTargets();
+  m_systemLog.StartLogTargets();
   // 8-14.
   ValidateModelAtStart();
   const TString startMessage = FormatStartMessage();
   LogSystemMessage(startMessage, 0);
   Resume();
-  UpdateSyslogServer();
+  m_systemLog.UpdateSyslogServer();
   UpdateXmlServer();
   m_testRoad->StartDependencyThreads();
   if (m_service != nullptr) m_service->ReportInformationEvent(startMessage);
@@ -520,7 +411,7 @@ void TTavrixCore::CheckVersionAtStart(bool settingsLoaded) {
     LogSystemMessage(text, 0);
   } catch (...) {
     // The check is a courtesy: whatever goes wrong in it, the start goes on.
-    LogCaughtException("the version check at start");
+    m_systemLog.LogCaughtException("the version check at start");
   }
 }
 
@@ -571,10 +462,9 @@ void TTavrixCore::Shutdown() {
   if (m_xmlCommandPort) m_xmlCommandPort->Close();
 
   // 10. Whatever its switch says now: a running thread must not outlive the manager.
-  if (std::lock_guard<std::mutex> hold(m_syslogServerMutex); m_syslogServer) {
-    m_syslogServer->SignalStop();
-    WaitForThread(*m_syslogServer, std::chrono::milliseconds(1), 0);
-    m_syslogServer.reset();
+  if (m_systemLog.EndSyslogServer([this](platform::Thread& thread) {
+        WaitForThread(thread, std::chrono::milliseconds(1), 0);
+      })) {
     ReportStopPending(10000);
   }
 
@@ -599,7 +489,7 @@ void TTavrixCore::Shutdown() {
     try {
       m_statisticsDatabase->Flush(GetStatisticsFolder());
     } catch (...) {
-      LogCaughtException("the statistics flush at stop");
+      m_systemLog.LogCaughtException("the statistics flush at stop");
     }
   }
 
@@ -622,7 +512,7 @@ void TTavrixCore::Shutdown() {
   const TString stopMessage(m_language.GetString(kStopMessageText));
   LogSystemMessage(stopMessage, 0);
   if (m_service != nullptr) m_service->ReportInformationEvent(stopMessage);
-  m_log.Flush(true);
+  m_systemLog.FlushLog(true);
   ReportStopPending(1000);
 
   // 17. The remaining members go with the manager, in reverse order of construction.
@@ -637,23 +527,6 @@ int32_t TTavrixCore::NextStartOffset() {
   if (previous >= 0 && previous <= 19 && offset >= previous) ++offset;
   m_previousStartOffset.store(offset);
   return offset;
-}
-
-// ---- Parts the settings file names ----
-
-TTavrixLogODBC* TTavrixCore::GetOdbcLog() {
-  return dynamic_cast<TTavrixLogODBC*>(m_odbcLog.get());
-}
-
-bool TTavrixCore::PrepareOdbcLog() {
-  TString failure;
-  if (m_log.PrepareOdbcLog(failure)) return true;
-  LogSystemMessage(failure, 0);
-  return false;
-}
-
-TTavrixSyslogClient* TTavrixCore::GetSyslogClient() {
-  return dynamic_cast<TTavrixSyslogClient*>(m_syslogClient.get());
 }
 
 // ---- Start ----

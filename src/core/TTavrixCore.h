@@ -14,7 +14,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,7 +34,6 @@
 #include "core/ISnmpManager.h"
 #include "core/IStatisticsDatabase.h"
 #include "core/IStatisticsThread.h"
-#include "core/ISyslogServer.h"
 #include "core/ITaskManager.h"
 #include "core/ITipList.h"
 #include "core/IUserModule.h"
@@ -45,12 +43,12 @@
 #include "core/TCLCmd.h"
 #include "core/TCoreActionContext.h"
 #include "core/TCoreClientContext.h"
+#include "core/TCoreLog.h"
 #include "core/TCorePageContext.h"
 #include "core/TCoreStatisticsContext.h"
 #include "core/TDependencyTree.h"
 #include "core/TInitSettings.h"
 #include "core/TListLocks.h"
-#include "core/TLogFanOut.h"
 #include "core/TNetwork.h"
 #include "core/TNotificationInput.h"
 #include "core/TObjectImport.h"
@@ -88,8 +86,6 @@ class TCoreFactory;
 class TDependencyTree;
 class TModel;
 class TTavrixObject;
-class TTavrixLogODBC;
-class TTavrixSyslogClient;
 class TTavrixPlugin;
 class TTemplateParams;
 class TTestRoad;
@@ -127,50 +123,20 @@ class TTavrixCore : public IAgentContext {
   void StartTrapCollector();
   void StopTrapCollector();
 
-  // A system message for every switched-on log destination, under the log semaphore (waited
-  // for without limit).
-  void LogSystemMessage(const TString& text, uint32_t operatorGroupId) override;
-  // Once per key for the life of the manager.
-  void LogSystemMessageOnce(const TString& key, const TString& text) override;
-  // Logs, as a system message, the exception a catch-all handler swallows: where it was caught
-  // and what was caught. Call only inside a catch block.
-  void LogCaughtException(const char* where);
-  // An agent message (network, object and agent texts collected by the caller). The model's
-  // LogAgentMessage(object, agent, text) collects them, looking the object's network up under
-  // the objects lock (reader, 9000 ms; empty name on time-out) before this takes the log
-  // semaphore: see the lock order in src/core/README.md.
-  void LogAgentMessage(const TLogFanOut::TAgentSource& source, const TString& text);
-  // REQUIRES: set before Resume. Receives a copy of every system message (tests, console run).
-  void SetLogObserver(std::function<void(const TString&, uint32_t)> observer);
-  // Appends the recent log lines the operator may see (operatorId 0: all of them); kind 0 any,
-  // 1 system, 2 agent. Nothing when a lock is not had within 9000 ms.
-  void GetLogEntries(TXmlSystemLog::TEntryList& list, uint32_t operatorId, int32_t kind);
-  // Prepares the event-log source and the ODBC table when they are switched on (start-up).
-  void StartLogTargets() { m_log.StartLogTargets(); }
-  // A settings store's preparations of the event-log source and the ODBC table it switched
-  // on (see TLogFanOut::PrepareEventLog); the ODBC failure goes to the system log. The
-  // switches are the caller's. Call without any list lock held.
-  bool PrepareEventLog() { return m_log.PrepareEventLog(); }
-  bool PrepareOdbcLog();
-  // Starts, restarts or stops the syslog server thread, and opens or closes the XML command
-  // port, to match their settings.
-  void UpdateSyslogServer();
+  // ---- The system log (TCoreLog): destinations, fan-out, syslog server ----
+  TCoreLog& GetSystemLog() { return m_systemLog; }
+  void LogSystemMessage(const TString& text, uint32_t operatorGroupId) override {
+    m_systemLog.LogSystemMessage(text, operatorGroupId);
+  }
+  void LogSystemMessageOnce(const TString& key, const TString& text) override {
+    m_systemLog.LogSystemMessageOnce(key, text);
+  }
+  // Opens or closes the XML command port to match its settings.
   void UpdateXmlServer();
-  // Writes the XML system log's queued lines: at the interval (tick), or at once (force).
-  void FlushLog(bool force) { m_log.Flush(force); }
-  // The log destinations' switches and the XML system log.
-  TLogFanOut& GetLog() { return m_log; }
-
-  // ODBC log table: its settings for the settings page (null when the factory made another
-  // kind or none).
-  TTavrixLogODBC* GetOdbcLog();
-  // Syslog host: its host and port for the settings page (null when the factory made another
-  // kind or none).
-  TTavrixSyslogClient* GetSyslogClient();
 
   // The program's setting values (SMTP, GSM, PageGate, proxy, message texts, Telnet prompts,
   // new-agent defaults, web texts, syslog server and XML command port, backups). The syslog
-  // and XML port settings take effect with UpdateSyslogServer and UpdateXmlServer.
+  // and XML port settings take effect with TCoreLog::UpdateSyslogServer and UpdateXmlServer.
   TProgramSettings& GetProgramSettings() { return m_programSettings; }
   const TProgramSettings& GetProgramSettings() const { return m_programSettings; }
   // SRVXML_KEY (a secret, never logged or shown), for the peer-server agents.
@@ -257,7 +223,6 @@ class TTavrixCore : public IAgentContext {
   TReadWriteLock& GetSchedulerLock() { return m_listLocks.Get(TListLocks::kScheduler); }
   // The set every TListLocks guard of this manager takes its locks from.
   TListLocks::TSet& GetListLocks() { return m_listLocks; }
-  platform::Semaphore& GetLogSemaphore() { return m_log.GetSemaphore(); }
 
   IScheduler* GetScheduler() const { return m_scheduler.get(); }
   ISnmpManager* GetSnmpManager() const override { return m_snmpManager.get(); }
@@ -306,7 +271,7 @@ class TTavrixCore : public IAgentContext {
   // REQUIRES: set before anything runs; the clock outlives the manager.
   void SetClock(const platform::Clock& clock) {
     m_clock = &clock;
-    m_log.GetXmlLog().SetClock(clock);
+    m_systemLog.GetLog().GetXmlLog().SetClock(clock);
   }
   const platform::Clock& GetClock() const override { return *m_clock; }
   // Seconds since 1970 on that clock.
@@ -406,10 +371,7 @@ class TTavrixCore : public IAgentContext {
   // `pause` and, when `reportHint` is not 0, reports stop-pending with that hint.
   void WaitForThread(platform::Thread& thread, std::chrono::milliseconds pause,
                      uint32_t reportHint);
-  void ResumeThread(platform::Thread* thread, const char* name);
   void ReportStopPending(uint32_t waitHintMs);
-  // Sets the syslog server thread's stop event, waits for it and deletes it.
-  void StopSyslogServer();
   void CreateFolders();
   // Language text 129 with the version in place of its "%s".
   TString FormatStartMessage() const;
@@ -455,18 +417,13 @@ class TTavrixCore : public IAgentContext {
   std::unique_ptr<IObjectModule> m_objectModule;
   std::unique_ptr<ISettingsModule> m_settingsModule;
   std::unique_ptr<IReportModule> m_reportModule;
-  // The log destinations (null when absent) and the fan-out that feeds them, with the
-  // switches EVENT_LOG, FILE_LOG, ODBC_LOG, SYS_LOG and the log semaphore.
-  std::unique_ptr<IEventLogDestination> m_eventLog;
-  std::unique_ptr<IOdbcLogDestination> m_odbcLog;
-  std::unique_ptr<ISyslogDestination> m_syslogClient;
-  TLogFanOut m_log{MakeRootPath("logs/")};
-  std::unique_ptr<ISyslogServer> m_syslogServer;
+  // The log destinations, the fan-out with the log semaphore, and the syslog server.
+  TCoreLog m_systemLog{*this, m_factory, MakeRootPath("logs/")};
   std::unique_ptr<IXmlCommandPort> m_xmlCommandPort;
   std::unique_ptr<platform::Thread> m_tickThread;
   // The seven list locks, ranked in the global order with the log semaphore; taken through
   // TListLocks only.
-  TListLocks::TSet m_listLocks{m_log.GetSemaphore()};
+  TListLocks::TSet m_listLocks{m_systemLog.GetLog().GetSemaphore()};
   // The stores and the operations over several of them, over m_listLocks; before every part
   // that reaches into them (the alarm road, the report runs, the import, the scans), so it
   // goes after them. Made in the constructor, where TModel is complete.
@@ -487,9 +444,6 @@ class TTavrixCore : public IAgentContext {
   std::unique_ptr<ISnmpManager> m_snmpManager;
   std::unique_ptr<IPerfDataReader> m_perfDataReader;
 
-  std::function<void(const TString&, uint32_t)> m_logObserver;
-  std::mutex m_logOnceMutex;  // m_loggedOnce
-  std::set<std::string> m_loggedOnce;
   // Before m_threads and the test road's workers: a test gives its copy back before its
   // thread lets go of its ticket. The road is handed it by reference, since the registry must
   // sit between the two.
@@ -518,23 +472,18 @@ class TTavrixCore : public IAgentContext {
   TCLCmd& GetCommandInterface() { return *m_commandInterface; }
   // "Uptime: %d days, %d hours, %d minutes" for a number of seconds (negative counts as 0).
   static TString FormatUptime(int64_t seconds);
-  // Copies at most `maximum` (0: all) messages the syslog server received; false when no
-  // server thread runs or its lock is not had within 9000 ms.
-  bool ReadSyslogMessages(TPtrArray<std::shared_ptr<const ISyslogServer::TMessage>>& messages,
-                          int maximum);
-  // The syslog agent's take-out (ISyslogServer::TakeMessages); false when none were moved,
-  // no server thread runs or its lock is not had within 9000 ms.
+  // The syslog agent's take-out (TCoreLog::TakeSyslogMessages).
   bool TakeSyslogMessages(
       const TString& selection, const TString& sender,
-      TPtrArray<std::shared_ptr<const ISyslogServer::TMessage>>& messages) override;
+      TPtrArray<std::shared_ptr<const ISyslogServer::TMessage>>& messages) override {
+    return m_systemLog.TakeSyslogMessages(selection, sender, messages);
+  }
 
   // The network scan's state and start.
   TAutoScan& GetAutoScan() { return m_autoScan; }
 
  private:
   TAutoScan m_autoScan{*this, m_listLocks};
-  // Guards m_syslogServer between UpdateSyslogServer and the readers of its messages.
-  std::mutex m_syslogServerMutex;
   std::unique_ptr<TCLCmd> m_commandInterface = std::make_unique<TCLCmd>(*this);
 };
 

@@ -151,7 +151,7 @@ bool TTavrixCore::AdminShutdown(bool saveFirst) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5000));
   }
   LogSystemMessage("System administrator initiated shutdown", 0);
-  FlushLog(true);
+  m_systemLog.FlushLog(true);
   if (m_service != nullptr) m_service->RequestStop();
   return true;
 }

@@ -13,19 +13,4 @@ TString TTavrixCore::FormatUptime(int64_t seconds) {
                             static_cast<int>(up / 60 - 60 * (up / 3600)));
 }
 
-bool TTavrixCore::ReadSyslogMessages(
-    TPtrArray<std::shared_ptr<const ISyslogServer::TMessage>>& messages, int maximum) {
-  std::lock_guard<std::mutex> hold(m_syslogServerMutex);
-  if (!m_syslogServer) return false;
-  return m_syslogServer->ReadMessages(messages, maximum);
-}
-
-bool TTavrixCore::TakeSyslogMessages(
-    const TString& selection, const TString& sender,
-    TPtrArray<std::shared_ptr<const ISyslogServer::TMessage>>& messages) {
-  std::lock_guard<std::mutex> hold(m_syslogServerMutex);
-  if (!m_syslogServer) return false;
-  return m_syslogServer->TakeMessages(selection, sender, messages);
-}
-
 }  // namespace ov

@@ -31,7 +31,7 @@ void TTavrixCore::LogAgentMessage(TTavrixObject* object, TTavrixPlugin* agent,
     source.agentName = agent->GetName();
     source.agentId = static_cast<int32_t>(agent->GetId());
   }
-  LogAgentMessage(source, text);
+  m_systemLog.LogAgentMessage(source, text);
 }
 
 }  // namespace ov

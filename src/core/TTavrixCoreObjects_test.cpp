@@ -295,7 +295,7 @@ TEST_F(TTavrixCoreObjectsTest, AgentMessageNamesTheObjectsNetwork) {
   object->SetNetworkId(network->GetId());
   object->SetOperatorGroupId(6);
   Core().LogAgentMessage(object.Get(), object->GetAgent(0), "Agent ok");
-  const auto& entries = Core().GetLog().GetXmlLog().GetRecentEntries();
+  const auto& entries = Core().GetSystemLog().GetLog().GetXmlLog().GetRecentEntries();
   ASSERT_GT(entries.GetCount(), 0);
   const TLogEntry& entry = *entries[entries.GetCount() - 1];
   EXPECT_EQ(entry.m_message, "Agent ok");

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
@@ -18,7 +19,7 @@ int64_t TTavrixCore::NowSeconds() const {
 void TTavrixCore::Tick() {
   try {
     if (m_running.load()) {
-      FlushLog(false);
+      m_systemLog.FlushLog(false);
       ServiceProviderReport();
       m_testRoad->StartDependencyThreads();
 
@@ -50,7 +51,7 @@ void TTavrixCore::Tick() {
     m_settingsFile.BackupIfDue();
   } catch (...) {
     // The tick ends here; the next one runs as usual.
-    LogCaughtException("the tick");
+    m_systemLog.LogCaughtException("the tick");
   }
 }
 

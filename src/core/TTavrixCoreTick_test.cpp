@@ -22,7 +22,7 @@ class TTavrixCoreTickTest : public TTestRoadFixture {};
 // The tick writes the system log's queued lines once a minute: the first tick only starts the
 // minute.
 TEST_F(TTavrixCoreTickTest, TickFlushesTheSystemLogEveryMinute) {
-  const std::string path = m_core->GetLog().GetXmlLog().GetLogFileName().Str();
+  const std::string path = m_core->GetSystemLog().GetLog().GetXmlLog().GetLogFileName().Str();
   const auto written = [&path] {
     std::ifstream in(path, std::ios::binary);
     const std::string text(std::istreambuf_iterator<char>(in), {});

@@ -34,7 +34,7 @@ class TTavrixCoreTest : public ::testing::Test {
 
   std::unique_ptr<TTavrixCore> MakeCore() {
     auto core = std::make_unique<TTavrixCore>(m_factory, &m_service);
-    core->SetLogObserver([this](const TString& text, uint32_t group) {
+    core->GetSystemLog().SetLogObserver([this](const TString& text, uint32_t group) {
       m_recorder.Record("log " + std::to_string(group) + ": " + text.Str());
     });
     return core;
@@ -259,7 +259,7 @@ TEST_F(TTavrixCoreTest, ShutdownStopsARunningSyslogServerWhateverItsSwitchSaysNo
     auto core = MakeCore();
     core->Resume();
     core->GetProgramSettings().SetSyslogServerSettings(true, 5514, 600);
-    core->UpdateSyslogServer();
+    core->GetSystemLog().UpdateSyslogServer();
     ASSERT_TRUE(m_recorder.WaitFor("syslog server: run", 1, milliseconds(5000)));
     core->GetProgramSettings().SetSyslogServerSettings(on, 5514, 600);
     m_recorder.Clear();
@@ -389,9 +389,9 @@ TEST_F(TTavrixCoreTest, ShutdownWaitsForEveryLockHolder) {
         return core.GetModel().GetReportStore().GetLock();
       }),
       [](TTavrixCore& core, std::function<void()> whileHeld) {
-        core.GetLogSemaphore().Acquire();
+        core.GetSystemLog().GetLog().GetSemaphore().Acquire();
         whileHeld();
-        core.GetLogSemaphore().Release();
+        core.GetSystemLog().GetLog().GetSemaphore().Release();
       },
   };
   for (size_t i = 0; i < std::size(kLocks); ++i) {
@@ -414,6 +414,49 @@ TEST_F(TTavrixCoreTest, ShutdownWaitsForEveryLockHolder) {
     holder.join();
     const Calls calls = CallsFrom("holder: release");
     EXPECT_NE(std::find(calls.begin(), calls.end(), "statistics thread: destroy"), calls.end());
+  }
+}
+
+TEST_F(TTavrixCoreTest, XmlServerFollowsItsSetting) {
+  static const struct {
+    bool createSucceeds;
+    bool listenSucceeds;
+    Calls expected;
+    bool onAfter;
+  } kCases[] = {
+      {true,
+       true,
+       {"xml port: create socket 9081", "xml port: listen", "log 0: Started XML server on port 9081"},
+       true},
+      {false,
+       true,
+       {"xml port: create socket 9081", "log 0: Can not start XML server, Address already in use",
+        "xml port: close"},
+       false},
+      {true,
+       false,
+       {"xml port: create socket 9081", "xml port: listen", "log 0: Address already in use",
+        "log 0: Can not start XML server, Address already in use", "xml port: close"},
+       false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(::testing::Message() << c.createSucceeds << c.listenSucceeds);
+    m_factory.xmlPortCreateSucceeds = c.createSucceeds;
+    m_factory.xmlPortListenSucceeds = c.listenSucceeds;
+    auto core = MakeCore();
+    core->GetProgramSettings().SetXmlCommandPortSettings(true, 9081);
+    m_recorder.Clear();
+    core->UpdateXmlServer();
+    EXPECT_EQ(m_recorder.GetCalls(), c.expected);
+    EXPECT_EQ(core->GetProgramSettings().IsXmlCommandPortOn(), c.onAfter);
+    if (c.onAfter) {
+      m_recorder.Clear();
+      core->UpdateXmlServer();  // already open: nothing
+      EXPECT_TRUE(m_recorder.GetCalls().empty());
+      core->GetProgramSettings().SetXmlCommandPortSettings(false, 9081);
+      core->UpdateXmlServer();
+      EXPECT_EQ(m_recorder.GetCalls(), (Calls{"xml port: close", "log 0: XML server closed"}));
+    }
   }
 }
 
@@ -471,7 +514,7 @@ TEST_F(TTavrixCoreTest, ObjectsXmlFailsWhenTheObjectsStayLocked) {
 TEST_F(TTavrixCoreTest, AbsentSubsystemsAreSkippedAndNothingClaimsSuccess) {
   TCoreFactory nothing;
   TTavrixCore core(nothing, &m_service);
-  core.SetLogObserver([this](const TString& text, uint32_t) { m_recorder.Record(text.Str()); });
+  core.GetSystemLog().SetLogObserver([this](const TString& text, uint32_t) { m_recorder.Record(text.Str()); });
 
   EXPECT_EQ(core.GetScheduler(), nullptr);
   EXPECT_EQ(core.GetSnmpManager(), nullptr);

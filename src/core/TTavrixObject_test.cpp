@@ -420,7 +420,7 @@ TEST_F(TTavrixObjectTest, MaintenanceIsLoggedAsAnAgentMessageOfTheObject) {
   object->EnterMaintenance();
   object->ExitMaintenance();
   std::vector<std::string> lines;
-  for (const TRefPtr<TLogEntry>& entry : m_model.Core().GetLog().GetXmlLog().GetRecentEntries()) {
+  for (const TRefPtr<TLogEntry>& entry : m_model.Core().GetSystemLog().GetLog().GetXmlLog().GetRecentEntries()) {
     if (entry->m_kind != TLogEntry::kAgentMessage) continue;
     EXPECT_EQ(entry->m_objectName, "db1");
     EXPECT_EQ(entry->m_objectAddress, "10.1.1.1");

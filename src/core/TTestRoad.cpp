@@ -188,7 +188,7 @@ void TTestRoad::TestDueAgents(const TPtrArray<TRefPtr<TTavrixObject>>& objects, 
       StartOrReplaceTest(agent, &batch);
     } catch (...) {
       // No thread could be made: the agent is tried again at the next tick.
-      m_core.LogCaughtException("starting an agent's test");
+      m_core.GetSystemLog().LogCaughtException("starting an agent's test");
     }
     if (batch.size() >= kHandOver) HandOverTests(batch);
   }
@@ -230,7 +230,7 @@ void TTestRoad::TestAgentIfDue(TTavrixPlugin& agent, bool inTestPass, int64_t no
     StartOrReplaceTest(agent);
   } catch (...) {
     // No thread could be made: the agent is tried again at the next tick.
-    m_core.LogCaughtException("starting an agent's test");
+    m_core.GetSystemLog().LogCaughtException("starting an agent's test");
   }
 }
 
@@ -252,7 +252,7 @@ bool TTestRoad::TriggerAgentTest(uint32_t objectId, uint32_t agentId) {
     try {
       StartOrReplaceTest(*agent);
     } catch (...) {
-      m_core.LogCaughtException("starting a triggered agent test");
+      m_core.GetSystemLog().LogCaughtException("starting a triggered agent test");
     }
   }
   return true;

@@ -280,7 +280,7 @@ class TVersionCheckCoreTest : public ::testing::Test {
     if (initFile != nullptr) std::ofstream(m_root.File("init.cfg")) << initFile;
     std::vector<std::string> lines;
     TTavrixCore core(m_factory);
-    core.SetLogObserver(
+    core.GetSystemLog().SetLogObserver(
         [&](const TString& text, uint32_t group) {
           lines.push_back(std::to_string(group) + ": " + text.Str());
         });

@@ -153,7 +153,7 @@ TEST(TStatisticsReadRangeTest, ReloadAndRecreateRunsOnlyWithSomethingSwitchedOff
   std::vector<std::pair<std::string, bool>> logged;
   TStatisticsDatabase& database = test.Database();
   test.Core().DisableActions();
-  test.Core().SetLogObserver([&](const TString& text, uint32_t) {
+  test.Core().GetSystemLog().SetLogObserver([&](const TString& text, uint32_t) {
     std::lock_guard<std::mutex> hold(mutex);
     logged.emplace_back(text.Str(), database.IsRebuilding());
   });
@@ -178,7 +178,7 @@ TEST(TStatisticsReadRangeTest, ReloadAndRecreateRunsOnlyWithSomethingSwitchedOff
   requests.Add({7, 2, kT0, kT0 + 1000});
   int result = -1;
   EXPECT_EQ(Read(test, requests, nullptr, &result).size(), 2u);
-  test.Core().SetLogObserver({});
+  test.Core().GetSystemLog().SetLogObserver({});
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ class TActionThreadCore : public ::testing::Test {
   // not resumed: no tick runs.
   void MakeCore(bool start = true) {
     m_core = std::make_unique<TTavrixCore>(m_factory);
-    m_core->SetLogObserver([this](const TString& text, uint32_t group) {
+    m_core->GetSystemLog().SetLogObserver([this](const TString& text, uint32_t group) {
       std::lock_guard<std::mutex> hold(m_mutex);
       m_messages.push_back(std::to_string(group) + ": " + text.Str());
     });

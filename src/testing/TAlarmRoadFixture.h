@@ -161,7 +161,7 @@ class TAlarmRoadFixture : public TTestRoadFixture {
   // The agent messages logged since the last ClearLog, oldest first.
   std::vector<std::string> AgentMessages() {
     TXmlSystemLog::TEntryList entries;
-    m_core->GetLogEntries(entries, 0, TLogEntry::kAgentMessage);
+    m_core->GetSystemLog().GetLogEntries(entries, 0, TLogEntry::kAgentMessage);
     std::vector<std::string> messages;
     for (int i = m_agentMessagesSeen; i < entries.GetCount(); ++i) {
       messages.push_back(entries[i]->m_message.Str());
@@ -170,7 +170,7 @@ class TAlarmRoadFixture : public TTestRoadFixture {
   }
   void ClearLog() {
     TXmlSystemLog::TEntryList entries;
-    m_core->GetLogEntries(entries, 0, TLogEntry::kAgentMessage);
+    m_core->GetSystemLog().GetLogEntries(entries, 0, TLogEntry::kAgentMessage);
     m_agentMessagesSeen = entries.GetCount();
     m_recorder.Clear();
   }

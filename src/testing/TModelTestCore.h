@@ -58,7 +58,7 @@ class TModelTestCore {
     m_core = std::make_unique<TTavrixCore>(m_factory,
                                            m_options.serviceStatus ? &m_service : nullptr);
     if (m_options.fakeClock) m_core->SetClock(m_clock);
-    m_core->SetLogObserver([this](const TString& text, uint32_t group) {
+    m_core->GetSystemLog().SetLogObserver([this](const TString& text, uint32_t group) {
       std::lock_guard<std::mutex> hold(m_mutex);
       m_messages.emplace_back(group, text.Str());
     });

@@ -50,7 +50,7 @@ class TTestRoadFixture : public ::testing::Test {
   // messages and agent state changes go to the recorder, in order with the fakes' calls.
   void MakeCore() {
     m_core = &m_model.MakeCore();
-    m_core->SetLogObserver([this](const TString& text, uint32_t group) {
+    m_core->GetSystemLog().SetLogObserver([this](const TString& text, uint32_t group) {
       m_recorder.Record("log " + std::to_string(group) + ": " + text.Str());
     });
     m_core->SetAgentStateObserver([this](TTavrixPlugin& agent, uint32_t previous) {

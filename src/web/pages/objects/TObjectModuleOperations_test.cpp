@@ -67,7 +67,7 @@ TEST(TObjectModuleLogTextTest, NewestFirstWithinTheMaximumAndTheGroupFilter) {
     source.objectName = "host";
     source.agentName = "a1";
     source.operatorGroupId = static_cast<int32_t>(groups[i]);
-    core.LogAgentMessage(source, TString::Formatted("m%d", i + 1));
+    core.GetSystemLog().LogAgentMessage(source, TString::Formatted("m%d", i + 1));
   }
   TObjectModule module(core.GetPageContext(), kTestTimeoutMs);
   static const struct {

@@ -249,17 +249,17 @@ TEST_F(TProgramSettingsPagesTest, StoreWritesEverySetting) {
   EXPECT_EQ(core.GetDefaultAlarmGeneration(), 3u);
   EXPECT_EQ(core.GetProgramSettings().GetProxyAddress(), "proxy");
   EXPECT_EQ(core.GetProgramSettings().GetProxyPort(), 3128u);
-  ASSERT_NE(core.GetOdbcLog(), nullptr);
-  EXPECT_EQ(core.GetOdbcLog()->GetDataSource(), "dsn");
-  EXPECT_EQ(core.GetOdbcLog()->GetDatabase(), "db");
-  EXPECT_EQ(core.GetOdbcLog()->GetUser(), "u");
-  EXPECT_TRUE(core.GetOdbcLog()->HasPassword());
-  EXPECT_FALSE(core.GetLog().IsOdbcLogOn());
-  EXPECT_FALSE(core.GetLog().IsEventLogOn());
-  EXPECT_TRUE(core.GetLog().IsSysLogOn());
-  ASSERT_NE(core.GetSyslogClient(), nullptr);
-  EXPECT_EQ(core.GetSyslogClient()->GetHost(), "127.0.0.1");
-  EXPECT_EQ(core.GetSyslogClient()->GetPort(), 1514u);
+  ASSERT_NE(core.GetSystemLog().GetOdbcLog(), nullptr);
+  EXPECT_EQ(core.GetSystemLog().GetOdbcLog()->GetDataSource(), "dsn");
+  EXPECT_EQ(core.GetSystemLog().GetOdbcLog()->GetDatabase(), "db");
+  EXPECT_EQ(core.GetSystemLog().GetOdbcLog()->GetUser(), "u");
+  EXPECT_TRUE(core.GetSystemLog().GetOdbcLog()->HasPassword());
+  EXPECT_FALSE(core.GetSystemLog().GetLog().IsOdbcLogOn());
+  EXPECT_FALSE(core.GetSystemLog().GetLog().IsEventLogOn());
+  EXPECT_TRUE(core.GetSystemLog().GetLog().IsSysLogOn());
+  ASSERT_NE(core.GetSystemLog().GetSyslogClient(), nullptr);
+  EXPECT_EQ(core.GetSystemLog().GetSyslogClient()->GetHost(), "127.0.0.1");
+  EXPECT_EQ(core.GetSystemLog().GetSyslogClient()->GetPort(), 1514u);
   EXPECT_EQ(core.GetProgramSettings().GetPageGatePollDirectory(), "/var/pg");
   EXPECT_EQ(core.GetProgramSettings().GetPageGateHost(), "pg");
   EXPECT_EQ(core.GetProgramSettings().GetPageGateMethod(), 1u);
@@ -296,16 +296,16 @@ TEST_F(TProgramSettingsPagesTest, BackupChoicesAndTheirMarks) {
 // Check boxes are on when posted and off when absent: a form without any turns all six off.
 TEST_F(TProgramSettingsPagesTest, AbsentCheckBoxesTurnTheirSwitchesOff) {
   Core().GetProgramSettings().SetBackupSettings(true, 168);
-  Core().GetLog().SetEventLogOn(true);
-  Core().GetLog().SetOdbcLogOn(true);
-  Core().GetLog().SetSysLogOn(true);
+  Core().GetSystemLog().GetLog().SetEventLogOn(true);
+  Core().GetSystemLog().GetLog().SetOdbcLogOn(true);
+  Core().GetSystemLog().GetLog().SetSysLogOn(true);
   Core().GetProgramSettings().SetSyslogServerSettings(true, 10514, 600);
   Core().GetProgramSettings().SetXmlCommandPortSettings(true, 18081);
   Store("lstRefresh=20");
   EXPECT_FALSE(Core().GetProgramSettings().AreBackupsOn());
-  EXPECT_FALSE(Core().GetLog().IsEventLogOn());
-  EXPECT_FALSE(Core().GetLog().IsOdbcLogOn());
-  EXPECT_FALSE(Core().GetLog().IsSysLogOn());
+  EXPECT_FALSE(Core().GetSystemLog().GetLog().IsEventLogOn());
+  EXPECT_FALSE(Core().GetSystemLog().GetLog().IsOdbcLogOn());
+  EXPECT_FALSE(Core().GetSystemLog().GetLog().IsSysLogOn());
   EXPECT_FALSE(Core().GetProgramSettings().IsSyslogServerOn());
   EXPECT_FALSE(Core().GetProgramSettings().IsXmlCommandPortOn());
 }
@@ -330,10 +330,10 @@ TEST_F(TProgramSettingsPagesTest, SecretsAreKeptAndNeverShown) {
     Store(std::string("lstRefresh=20") + c.posted);
     EXPECT_EQ(Core().GetProgramSettings().GetGsmPin(), c.pin);
     EXPECT_EQ(Core().GetXmlCommandPortKey(), c.key);
-    EXPECT_TRUE(Core().GetOdbcLog()->HasPassword());
+    EXPECT_TRUE(Core().GetSystemLog().GetOdbcLog()->HasPassword());
   }
   Store("lstRefresh=20&txtODBCUser=u&txtODBCPassword=new-pw");
-  EXPECT_NE(Core().GetOdbcLog()->GetConnectString().Str().find("new-pw"), std::string::npos);
+  EXPECT_NE(Core().GetSystemLog().GetOdbcLog()->GetConnectString().Str().find("new-pw"), std::string::npos);
 
   const TPageCapture::TPage fresh = Get(kPage);
   const TPageCapture::TPage refused = Post(
@@ -406,8 +406,8 @@ TEST_F(TProgramSettingsPagesTest, StoreFailureMessageIsEscaped) {
   const std::string message = page.Variable("settings_error");
   EXPECT_EQ(message.rfind("Can not resolve syslog host &lt;no-such-host&gt;.invalid: ", 0), 0u)
       << message;
-  ASSERT_NE(Core().GetSyslogClient(), nullptr);
-  EXPECT_EQ(Core().GetSyslogClient()->GetHost(), "localhost");
+  ASSERT_NE(Core().GetSystemLog().GetSyslogClient(), nullptr);
+  EXPECT_EQ(Core().GetSystemLog().GetSyslogClient()->GetHost(), "localhost");
 }
 
 TEST_F(TProgramSettingsPagesTest, MachineWithoutComPortsGivesAnEmptyLoop) {
@@ -474,9 +474,9 @@ TEST_F(TProgramSettingsPagesTest, InvalidRangeListNeverReplacesTheFilter) {
 // it off, logs the reason and keeps the rest of the form.
 TEST_F(TProgramSettingsPagesTest, OdbcTablePreparedOnceWhenSwitchedOn) {
   Store("lstRefresh=20&chkODBCLog=on");
-  EXPECT_TRUE(Core().GetLog().IsOdbcLogOn());
+  EXPECT_TRUE(Core().GetSystemLog().GetLog().IsOdbcLogOn());
   Store("lstRefresh=20&chkODBCLog=on");
-  EXPECT_TRUE(Core().GetLog().IsOdbcLogOn());
+  EXPECT_TRUE(Core().GetSystemLog().GetLog().IsOdbcLogOn());
   EXPECT_EQ(m_odbc.tablesMade.load(), 1);
   Store("lstRefresh=20");
   Store("lstRefresh=20&chkODBCLog=on");
@@ -484,7 +484,7 @@ TEST_F(TProgramSettingsPagesTest, OdbcTablePreparedOnceWhenSwitchedOn) {
 
   Store("lstRefresh=20");
   Store("lstRefresh=20&chkODBCLog=on&txtODBCDSN=bad%5Bname&txtTestInterval=77");
-  EXPECT_FALSE(Core().GetLog().IsOdbcLogOn());
+  EXPECT_FALSE(Core().GetSystemLog().GetLog().IsOdbcLogOn());
   EXPECT_EQ(Core().GetDefaultTestInterval(), 77u);
   bool logged = false;
   for (const std::string& message : m_model.Messages()) {
@@ -497,7 +497,7 @@ TEST_F(TProgramSettingsPagesTest, OdbcTablePreparedOnceWhenSwitchedOn) {
 // its application log cannot be opened.
 TEST_F(TProgramSettingsPagesTest, EventLogSwitchFollowsItsStore) {
   Store("lstRefresh=20&chkWinEventLog=on");
-  EXPECT_TRUE(Core().GetLog().IsEventLogOn());
+  EXPECT_TRUE(Core().GetSystemLog().GetLog().IsEventLogOn());
   Store("lstRefresh=20");
   // A folder where the application log should be: the store cannot be written.
   const std::filesystem::path log = m_model.Root().Path() + "/eventlog/Application.evt";
@@ -505,7 +505,7 @@ TEST_F(TProgramSettingsPagesTest, EventLogSwitchFollowsItsStore) {
   ASSERT_TRUE(std::filesystem::create_directories(log));
   m_model.ClearMessages();
   Store("lstRefresh=20&chkWinEventLog=on");
-  EXPECT_FALSE(Core().GetLog().IsEventLogOn());
+  EXPECT_FALSE(Core().GetSystemLog().GetLog().IsEventLogOn());
   EXPECT_TRUE(m_model.Messages().empty());
 }
 

@@ -1,5 +1,5 @@
-// The manager's log operations: the fan-out to the destinations the factory builds, the
-// forced flush at shutdown, and the syslog server and XML command port following their
+// The manager's system log (TCoreLog): the fan-out to the destinations the factory builds,
+// the forced flush at shutdown, the recent entries, and the syslog server following its
 // settings.
 #include <gtest/gtest.h>
 
@@ -92,18 +92,18 @@ class TLogFactory : public TRecordingCoreFactory {
   }
 };
 
-class TTavrixCoreLogTest : public ::testing::Test {
+class TCoreLogTest : public ::testing::Test {
  protected:
   // The shipped language file in the root keeps the start free of a load-failure line, so
   // the recent entries are the test's own.
-  TTavrixCoreLogTest() : m_root(true), m_factory(m_recorder) {
+  TCoreLogTest() : m_root(true), m_factory(m_recorder) {
     std::filesystem::copy_file(std::string(OV_BINARY_DIR) + "/bin/resource.lng",
                                m_root.File("resource.lng"));
   }
 
   std::unique_ptr<TTavrixCore> MakeCore() {
     auto core = std::make_unique<TTavrixCore>(m_factory);
-    core->SetLogObserver(
+    core->GetSystemLog().SetLogObserver(
         [this](const TString& text, uint32_t) { m_recorder.Record("log: " + text.Str()); });
     return core;
   }
@@ -113,12 +113,12 @@ class TTavrixCoreLogTest : public ::testing::Test {
   TLogFactory m_factory;
 };
 
-TEST_F(TTavrixCoreLogTest, ShutdownWritesEveryQueuedLine) {
+TEST_F(TCoreLogTest, ShutdownWritesEveryQueuedLine) {
   {
     auto core = MakeCore();
     core->Resume();
     core->LogSystemMessage("a line <&> of the run", 0);
-    core->FlushLog(false);  // the first request only starts the interval
+    core->GetSystemLog().FlushLog(false);  // the first request only starts the interval
     EXPECT_FALSE(std::filesystem::exists(m_root.File("logs/systemlog.xml")));
     core->Shutdown();
   }
@@ -130,7 +130,7 @@ TEST_F(TTavrixCoreLogTest, ShutdownWritesEveryQueuedLine) {
   EXPECT_FALSE(error) << error.Text();
 }
 
-TEST_F(TTavrixCoreLogTest, AnyTextGivesAWellFormedFileAndReadsBack) {
+TEST_F(TCoreLogTest, AnyTextGivesAWellFormedFileAndReadsBack) {
   static const struct {
     const char* logged;
     const char* readBack;
@@ -152,7 +152,7 @@ TEST_F(TTavrixCoreLogTest, AnyTextGivesAWellFormedFileAndReadsBack) {
     source.agentName = "ping \xE9";
     source.objectId = 3;
     source.agentId = 4;
-    core->LogAgentMessage(source, "agent line");
+    core->GetSystemLog().LogAgentMessage(source, "agent line");
   }
   const std::string path = m_root.File("logs/systemlog.xml");
   const platform::Error error = platform::ChildProcess::Run({"xmllint", "--noout", path});
@@ -179,19 +179,19 @@ TEST_F(TTavrixCoreLogTest, AnyTextGivesAWellFormedFileAndReadsBack) {
   EXPECT_EQ((*agent)->m_agentId, 4);
 }
 
-TEST_F(TTavrixCoreLogTest, MessagesReachTheFactoryDestinationsThatAreSwitchedOn) {
+TEST_F(TCoreLogTest, MessagesReachTheFactoryDestinationsThatAreSwitchedOn) {
   auto core = MakeCore();
-  TLogFanOut& log = core->GetLog();
+  TLogFanOut& log = core->GetSystemLog().GetLog();
   EXPECT_TRUE(log.IsFileLogOn());
   log.SetEventLogOn(true);
   log.SetSysLogOn(true);
-  core->StartLogTargets();
+  core->GetSystemLog().StartLogTargets();
   core->LogSystemMessage("system line", 2);
   TLogFanOut::TAgentSource source;
   source.objectName = "router";
   source.objectAddress = "10.0.0.1";
   source.agentName = "ping";
-  core->LogAgentMessage(source, "agent line");
+  core->GetSystemLog().LogAgentMessage(source, "agent line");
   EXPECT_EQ(m_factory.destinations.Calls(),
             (Calls{"event:register", "event:system:system line", "syslog:system:system line",
                    "event:agent:router (10.0.0.1)|ping|agent line",
@@ -199,19 +199,19 @@ TEST_F(TTavrixCoreLogTest, MessagesReachTheFactoryDestinationsThatAreSwitchedOn)
   EXPECT_EQ(m_recorder.Count("log: system line"), 1);
 }
 
-TEST_F(TTavrixCoreLogTest, RecentEntriesForOperatorsWithoutGroups) {
+TEST_F(TCoreLogTest, RecentEntriesForOperatorsWithoutGroups) {
   auto core = MakeCore();
   core->LogSystemMessage("one", 0);
   core->LogSystemMessage("two", 4);
   TXmlSystemLog::TEntryList all;
-  core->GetLogEntries(all, 0, 0);
+  core->GetSystemLog().GetLogEntries(all, 0, 0);
   EXPECT_EQ(all.GetCount(), 2);
   TXmlSystemLog::TEntryList none;
-  core->GetLogEntries(none, 17, 0);  // an operator in no group
+  core->GetSystemLog().GetLogEntries(none, 17, 0);  // an operator in no group
   EXPECT_EQ(none.GetCount(), 0);
 }
 
-TEST_F(TTavrixCoreLogTest, RecentEntriesOfTheOperatorsGroups) {
+TEST_F(TCoreLogTest, RecentEntriesOfTheOperatorsGroups) {
   auto core = MakeCore();
   // Operator 17 belongs to groups 5 and 7 (added in that order), operator 18 to none.
   for (uint32_t id : {5u, 6u, 7u}) {
@@ -226,7 +226,7 @@ TEST_F(TTavrixCoreLogTest, RecentEntriesOfTheOperatorsGroups) {
   core->LogSystemMessage("group 7", 7);
   TLogFanOut::TAgentSource source;
   source.operatorGroupId = 7;
-  core->LogAgentMessage(source, "agent of group 7");
+  core->GetSystemLog().LogAgentMessage(source, "agent of group 7");
   static const struct {
     uint32_t operatorId;
     int32_t kind;
@@ -241,63 +241,20 @@ TEST_F(TTavrixCoreLogTest, RecentEntriesOfTheOperatorsGroups) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(testing::Message() << c.operatorId << " kind " << c.kind);
     TXmlSystemLog::TEntryList list;
-    core->GetLogEntries(list, c.operatorId, c.kind);
+    core->GetSystemLog().GetLogEntries(list, c.operatorId, c.kind);
     std::vector<std::string> texts;
     for (const auto& entry : list) texts.push_back(entry->m_message.Str());
     EXPECT_EQ(texts, c.texts);
   }
 }
 
-TEST_F(TTavrixCoreLogTest, XmlServerFollowsItsSetting) {
-  static const struct {
-    bool createSucceeds;
-    bool listenSucceeds;
-    Calls expected;
-    bool onAfter;
-  } kCases[] = {
-      {true,
-       true,
-       {"xml port: create socket 9081", "xml port: listen", "log: Started XML server on port 9081"},
-       true},
-      {false,
-       true,
-       {"xml port: create socket 9081", "log: Can not start XML server, Address already in use",
-        "xml port: close"},
-       false},
-      {true,
-       false,
-       {"xml port: create socket 9081", "xml port: listen", "log: Address already in use",
-        "log: Can not start XML server, Address already in use", "xml port: close"},
-       false},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(::testing::Message() << c.createSucceeds << c.listenSucceeds);
-    m_factory.xmlPortCreateSucceeds = c.createSucceeds;
-    m_factory.xmlPortListenSucceeds = c.listenSucceeds;
-    auto core = MakeCore();
-    core->GetProgramSettings().SetXmlCommandPortSettings(true, 9081);
-    m_recorder.Clear();
-    core->UpdateXmlServer();
-    EXPECT_EQ(m_recorder.GetCalls(), c.expected);
-    EXPECT_EQ(core->GetProgramSettings().IsXmlCommandPortOn(), c.onAfter);
-    if (c.onAfter) {
-      m_recorder.Clear();
-      core->UpdateXmlServer();  // already open: nothing
-      EXPECT_TRUE(m_recorder.GetCalls().empty());
-      core->GetProgramSettings().SetXmlCommandPortSettings(false, 9081);
-      core->UpdateXmlServer();
-      EXPECT_EQ(m_recorder.GetCalls(), (Calls{"xml port: close", "log: XML server closed"}));
-    }
-  }
-}
-
-TEST_F(TTavrixCoreLogTest, SyslogServerFollowsItsSetting) {
+TEST_F(TCoreLogTest, SyslogServerFollowsItsSetting) {
   auto core = MakeCore();
-  core->UpdateSyslogServer();  // off and none running: nothing
+  core->GetSystemLog().UpdateSyslogServer();  // off and none running: nothing
   EXPECT_TRUE(m_recorder.GetCallsStartingWith("syslog server").empty());
 
   core->GetProgramSettings().SetSyslogServerSettings(true, 5514, 600);
-  core->UpdateSyslogServer();
+  core->GetSystemLog().UpdateSyslogServer();
   EXPECT_TRUE(m_recorder.WaitFor("syslog server: run", 1, std::chrono::seconds(10)));
   EXPECT_EQ(m_recorder.GetCallsStartingWith("syslog server"),
             (Calls{"syslog server: create", "syslog server: port 5514",
@@ -306,14 +263,14 @@ TEST_F(TTavrixCoreLogTest, SyslogServerFollowsItsSetting) {
   // Unchanged port: the running thread is kept and only gets the settings again.
   m_recorder.Clear();
   core->GetProgramSettings().SetSyslogServerSettings(true, 5514, 300);
-  core->UpdateSyslogServer();
+  core->GetSystemLog().UpdateSyslogServer();
   EXPECT_EQ(m_recorder.GetCallsStartingWith("syslog server"),
             (Calls{"syslog server: port 5514", "syslog server: time to live 300"}));
 
   // A new port replaces the thread.
   m_recorder.Clear();
   core->GetProgramSettings().SetSyslogServerSettings(true, 6514, 300);
-  core->UpdateSyslogServer();
+  core->GetSystemLog().UpdateSyslogServer();
   EXPECT_TRUE(m_recorder.WaitFor("syslog server: run", 1, std::chrono::seconds(10)));
   EXPECT_EQ(
       m_recorder.GetCallsStartingWith("syslog server"),
@@ -322,16 +279,16 @@ TEST_F(TTavrixCoreLogTest, SyslogServerFollowsItsSetting) {
 
   m_recorder.Clear();
   core->GetProgramSettings().SetSyslogServerSettings(false, 6514, 300);
-  core->UpdateSyslogServer();
+  core->GetSystemLog().UpdateSyslogServer();
   EXPECT_EQ(m_recorder.GetCallsStartingWith("syslog server"),
             (Calls{"syslog server: signal stop", "syslog server: destroy"}));
 }
 
-TEST_F(TTavrixCoreLogTest, NoSyslogServerInThisBuild) {
+TEST_F(TCoreLogTest, NoSyslogServerInThisBuild) {
   m_factory.withSyslogServer = false;
   auto core = MakeCore();
   core->GetProgramSettings().SetSyslogServerSettings(true, 514, 600);
-  core->UpdateSyslogServer();
+  core->GetSystemLog().UpdateSyslogServer();
   EXPECT_TRUE(m_recorder.GetCallsStartingWith("syslog server").empty());
   EXPECT_TRUE(m_recorder.GetCallsStartingWith("log:").empty());
 }
