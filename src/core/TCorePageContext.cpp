@@ -64,7 +64,9 @@ IOperatorModule* TCorePageContext::GetOperatorModule() const { return m_core.Get
 ISettingsModule* TCorePageContext::GetSettingsModule() const { return m_core.GetSettingsModule(); }
 IReportModule* TCorePageContext::GetReportModule() const { return m_core.GetReportModule(); }
 ITipList* TCorePageContext::GetTipList() const { return m_core.GetTipList(); }
-IHttpServer* TCorePageContext::GetWebServer() const { return m_core.GetWebServer(); }
+IHttpServer* TCorePageContext::GetWebServer() const {
+  return m_core.GetWebServerSlot().GetServer();
+}
 IScheduler* TCorePageContext::GetScheduler() const { return m_core.GetScheduler(); }
 
 }  // namespace ov

@@ -22,7 +22,6 @@
 #include "core/IActionThread.h"
 #include "core/IAgentContext.h"
 #include "core/IBitmapFont.h"
-#include "core/IHttpServer.h"
 #include "core/IMibTree.h"
 #include "core/IObjectModule.h"
 #include "core/IOperatorModule.h"
@@ -64,6 +63,7 @@
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "core/TThreadRegistry.h"
+#include "core/TWebServerSlot.h"
 #include "core/TWorkingCopies.h"
 #include "foundation/TDataFileBlock.h"
 #include "foundation/TKeyValueFile.h"
@@ -91,7 +91,6 @@ class TTavrixObject;
 class TTavrixLogODBC;
 class TTavrixSyslogClient;
 class TTavrixPlugin;
-class TTemplateParams;
 class TTestRoad;
 
 class TTavrixCore : public IAgentContext {
@@ -121,9 +120,6 @@ class TTavrixCore : public IAgentContext {
   // stop-pending meanwhile. Runs once; later calls return at once.
   void Shutdown();
 
-  bool StartWebServer();
-  // Stops the web server when one exists and keeps it, so StartWebServer can start it again.
-  bool StopWebServer();
   void StartTrapCollector();
   void StopTrapCollector();
 
@@ -285,20 +281,9 @@ class TTavrixCore : public IAgentContext {
   IReportModule* GetReportModule() const { return m_reportModule.get(); }
   IActionThread* GetActionThread() const { return m_actionThread.get(); }
   IStatisticsThread* GetStatisticsThread() const { return m_statisticsThread.get(); }
-  IHttpServer* GetWebServer() const { return m_webServer.get(); }
-  // Leaves a notice for an operator's live session through the web server. Threads that end
-  // on their own (report runs) call the web server only through the manager: the shutdown
-  // deletes the server before it waits for them, and after that this does nothing.
-  void AddUserPage(const TString& text, const TString& page, const TString& operatorName,
-                   const TString& title);
-  // The report runs' files and pages, through the web server under the same rule: false (and
-  // nothing done) once the server is gone. Without a server a page is rendered without
-  // includes.
-  bool StoreUserFile(const TString& path, const std::vector<uint8_t>& data);
-  bool PublishDiskFile(const TString& webPath, const TString& diskPath);
-  // A page template's text (false without a server or without that template).
-  bool GetWebTemplateText(const char* name, TString& text);
-  void RenderTemplate(const TString& text, const TTemplateParams& params, TString& output);
+  IUserModule* GetUserModule() const { return m_userModule.get(); }
+  // The web server and the one way self-ending threads reach it (TWebServerSlot).
+  TWebServerSlot& GetWebServerSlot() { return m_webServerSlot; }
 
   // ---- Clock, tick, the test road and administration ----
   // The clock of the tick, the tests, the dependency threads and the system log's time stamps
@@ -477,10 +462,7 @@ class TTavrixCore : public IAgentContext {
   std::unique_ptr<IActionThread> m_actionThread;
   std::atomic<int32_t> m_previousStartOffset{0};
   int64_t m_startTime = 0;
-  std::unique_ptr<IHttpServer> m_webServer;
-  // Guards m_webServer between its creation and deletion and the calls of self-ending threads.
-  std::mutex m_webServerMutex;
-  bool m_webServerHasModules = false;
+  TWebServerSlot m_webServerSlot{*this, m_factory};
   std::unique_ptr<IMibTree> m_mibTree;
   std::unique_ptr<IBitmapFont> m_bitmapFont;
   std::unique_ptr<ITaskManager> m_taskManager;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/TListLocks.h"
+#include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
