@@ -325,16 +325,8 @@ class TTavrixCore : public IAgentContext {
   }
 
   // The alarm road (TAlarmRoad): escalation, action runner, notification texts and
-  // acknowledgement. The entry points below stay here for the callers outside.
+  // acknowledgement.
   TAlarmRoad& GetAlarmRoad() { return m_alarmRoad; }
-  // The acknowledgement of an operator and the text its form shows (TAlarmRoad).
-  bool AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TString& userName,
-                        const TString& message, uint32_t channels, TString& error) {
-    return m_alarmRoad.AcknowledgeAlarm(objectId, agentId, userName, message, channels, error);
-  }
-  TString BuildAcknowledgeText(TTavrixPlugin& agent, const TString& userName) {
-    return m_alarmRoad.BuildAcknowledgeText(agent, userName);
-  }
   static constexpr const char* kLockedText =
       "This function is currently locked by another user. Try again in a few moments";
 
