@@ -51,7 +51,7 @@ struct TModel : TObjectModelBench {
     factory.makeHttpServer = [this](TTavrixCore&) {
       return std::make_unique<TCaptureWebServer>(capture->Server());
     };
-    core->StartWebServer();
+    core->GetWebServerSlot().Start();
     TWriteGuard operators(core->GetModel().GetOperatorStore().GetOperatorLock());
     operators.Lock(TReadWriteLock::kInfinite);
     for (int i = 0; i < kOperators; ++i) {

@@ -103,7 +103,7 @@ struct TObjectModelBench {
   }
 
   // The plain factory, but for a web server a benchmark may hand in (before it calls the
-  // manager's StartWebServer).
+  // manager's web-server slot's Start).
   struct TFactory : TCoreFactory {
     std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore& made) override {
       return makeHttpServer ? makeHttpServer(made) : nullptr;

@@ -146,7 +146,7 @@ TEST(TAppReportMailTest, AScheduledRunMailsItsPageWithTheChartsInline) {
     }
     core.GetModel().GetReportStore().AddReport(report, true);
   }
-  ASSERT_TRUE(core.StartWebServer());
+  ASSERT_TRUE(core.GetWebServerSlot().Start());
   auto* actions = dynamic_cast<TTavrixActionThread*>(core.GetActionThread());
   ASSERT_NE(actions, nullptr);
   ASSERT_EQ(actions->Start(), 0);
@@ -239,7 +239,7 @@ TEST(TAppReportMailTest, AScheduledRunUploadsItsFilesByFtp) {
     report->AddItem(image);
     core.GetModel().GetReportStore().AddReport(report, true);
   }
-  ASSERT_TRUE(core.StartWebServer());
+  ASSERT_TRUE(core.GetWebServerSlot().Start());
   auto* actions = dynamic_cast<TTavrixActionThread*>(core.GetActionThread());
   ASSERT_NE(actions, nullptr);
   ASSERT_EQ(actions->Start(), 0);

@@ -106,8 +106,8 @@ TEST(TAppReportsTest, AnOperatorsRunLeavesItsPageInThatOperatorsAreaOnly) {
     core.GetModel().GetReportStore().AddReport(report, true);
   }
 
-  ASSERT_TRUE(core.StartWebServer());
-  auto* web = dynamic_cast<TAppWebServer*>(core.GetWebServer());
+  ASSERT_TRUE(core.GetWebServerSlot().Start());
+  auto* web = dynamic_cast<TAppWebServer*>(core.GetWebServerSlot().GetServer());
   ASSERT_NE(web, nullptr);
   const uint16_t port = web->GetServer().GetPort();
   const std::string alice = LogIn(port, "alice");

@@ -1,8 +1,8 @@
 // The web server as the manager runs it: the HTTP server with its web file store (www.dat in
 // the root folder), the manager as its host (system log, login text, client filter, refresh
-// delay) and the login check over the manager's operators. Made by the manager's
-// StartWebServer through the core factory; Start, Stop and SetPageModules come from the
-// manager one at a time, requests from the server's own threads.
+// delay) and the login check over the manager's operators. Made by the manager's web-server
+// slot (TWebServerSlot::Start) through the core factory; Start, Stop and SetPageModules come
+// from the slot one at a time, requests from the server's own threads.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-// The manager's view of the web server: created by the manager's StartWebServer, started and
-// stopped by it, and deleted at shutdown. Start, Stop and SetPageModules are called by the
-// manager one at a time; the server serves requests on threads of its own.
+// The manager's view of the web server: created by the manager's web-server slot
+// (TWebServerSlot::Start), started and stopped by it, and deleted at shutdown. Start, Stop and
+// SetPageModules are called by the slot one at a time; the server serves requests on threads of its own.
 #pragma once
 
 #include <cstdint>
@@ -47,8 +47,9 @@ class IHttpServer {
   // thread, with any of the manager's locks held: it takes only the server's session lock.
   virtual bool HasLiveSession(const TString& /*operatorName*/) { return false; }
 
-  // The report runs' files; called from any thread, through the manager only. A file of the
-  // user area ("/usr/<login>/..."), made or replaced with the bytes; false when not stored.
+  // The report runs' files; called from any thread, through the manager's web-server slot
+  // only. A file of the user area ("/usr/<login>/..."), made or replaced with the bytes; false
+  // when not stored.
   virtual bool StoreUserFile(const TString& /*path*/, const std::vector<uint8_t>& /*data*/) {
     return false;
   }

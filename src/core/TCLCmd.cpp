@@ -210,7 +210,7 @@ class TStatusCommand : public TCLCommand {
       TString report;
       if (database->GetSizeReport(report)) AppendLine(output, Escaped(report));
     }
-    if (IHttpServer* web = m_core.GetWebServer()) {
+    if (IHttpServer* web = m_core.GetWebServerSlot().GetServer()) {
       output += TString::Formatted("Memory usage in pagecontainer: %d bytes\n",
                                    static_cast<int>(web->GetPageContainerMemory()));
     }

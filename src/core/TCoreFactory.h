@@ -94,7 +94,7 @@ class TCoreFactory {
   virtual void EnumerateComPorts(TPtrArray<uint32_t>& /*ports*/,
                                  const TInitSettings& /*settings*/) {}
 
-  // Objects made on demand: the web server by StartWebServer, the syslog server thread
+  // Objects made on demand: the web server by TWebServerSlot::Start, the syslog server thread
   // (suspended) when it is switched on, a Telnet session or HTTP client per use.
   virtual std::unique_ptr<IHttpServer> CreateHttpServer(TTavrixCore&) { return nullptr; }
   virtual std::unique_ptr<ISyslogServer> CreateSyslogServer(TTavrixCore&) { return nullptr; }

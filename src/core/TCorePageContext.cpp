@@ -24,10 +24,11 @@ bool TCorePageContext::CancelAutoScan() { return m_core.GetAutoScan().Cancel(); 
 bool TCorePageContext::AcknowledgeAlarm(uint32_t objectId, uint32_t agentId,
                                         const TString& userName, const TString& message,
                                         uint32_t channels, TString& error) {
-  return m_core.AcknowledgeAlarm(objectId, agentId, userName, message, channels, error);
+  return m_core.GetAlarmRoad().AcknowledgeAlarm(objectId, agentId, userName, message, channels,
+                                                error);
 }
 TString TCorePageContext::BuildAcknowledgeText(TTavrixPlugin& agent, const TString& userName) {
-  return m_core.BuildAcknowledgeText(agent, userName);
+  return m_core.GetAlarmRoad().BuildAcknowledgeText(agent, userName);
 }
 
 // ---- Settings and the log ----
@@ -64,7 +65,9 @@ IOperatorModule* TCorePageContext::GetOperatorModule() const { return m_core.Get
 ISettingsModule* TCorePageContext::GetSettingsModule() const { return m_core.GetSettingsModule(); }
 IReportModule* TCorePageContext::GetReportModule() const { return m_core.GetReportModule(); }
 ITipList* TCorePageContext::GetTipList() const { return m_core.GetTipList(); }
-IHttpServer* TCorePageContext::GetWebServer() const { return m_core.GetWebServer(); }
+IHttpServer* TCorePageContext::GetWebServer() const {
+  return m_core.GetWebServerSlot().GetServer();
+}
 IScheduler* TCorePageContext::GetScheduler() const { return m_core.GetScheduler(); }
 
 }  // namespace ov

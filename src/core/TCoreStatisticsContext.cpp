@@ -78,21 +78,21 @@ void TCoreStatisticsContext::QueueActionJob(std::unique_ptr<TActionJob> job) {
 
 void TCoreStatisticsContext::AddUserPage(const TString& text, const TString& page,
                                          const TString& operatorName, const TString& title) {
-  m_core.AddUserPage(text, page, operatorName, title);
+  m_core.GetWebServerSlot().AddUserPage(text, page, operatorName, title);
 }
 
 bool TCoreStatisticsContext::StoreUserFile(const TString& path,
                                            const std::vector<uint8_t>& data) {
-  return m_core.StoreUserFile(path, data);
+  return m_core.GetWebServerSlot().StoreUserFile(path, data);
 }
 
 bool TCoreStatisticsContext::PublishDiskFile(const TString& webPath, const TString& diskPath) {
-  return m_core.PublishDiskFile(webPath, diskPath);
+  return m_core.GetWebServerSlot().PublishDiskFile(webPath, diskPath);
 }
 
 void TCoreStatisticsContext::RenderTemplate(const TString& text, const TTemplateParams& params,
                                             TString& output) {
-  m_core.RenderTemplate(text, params, output);
+  m_core.GetWebServerSlot().RenderTemplate(text, params, output);
 }
 
 TReportRunList& TCoreStatisticsContext::GetReportRuns() {

@@ -112,7 +112,7 @@ void TReportRuns::GenerateReport(uint32_t reportId, const TReportRunSettings& se
       const bool byOperator =
           !trimmed.IsEmpty() && trimmed != TReportRunSettings::kSystemRequester;
       TString text;
-      if (m_core.GetWebTemplateText(
+      if (m_core.GetWebServerSlot().GetTemplateText(
               byOperator ? kOperatorReportTemplate : kFinishedReportTemplate, text)) {
         runSettings.templateText = text;
       }

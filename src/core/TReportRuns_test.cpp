@@ -220,7 +220,7 @@ TEST_F(TReportRunsTest, AnUnknownReportGivesTheThreadNoCopyAndTheTimeIsTheGivenO
 TEST_F(TReportRunsTest, ThePageTemplateAndTheSettingsGoToTheThread) {
   Factory().webTemplates["report_interndata.itp"] = "operator page";
   Factory().webTemplates["report_finished.xsi"] = "finished page";
-  ASSERT_TRUE(Core().StartWebServer());
+  ASSERT_TRUE(Core().GetWebServerSlot().Start());
   static const struct {
     const char* requester;
     const char* templateText;

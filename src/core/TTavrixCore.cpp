@@ -25,7 +25,6 @@
 #include "foundation/CaughtException.h"
 #include "foundation/Escaping.h"
 #include "foundation/TReadGuard.h"
-#include "foundation/TTemplateParams.h"
 #include "foundation/TWriteGuard.h"
 #include "platform/DiskSpace.h"
 
@@ -213,75 +212,10 @@ void TTavrixCore::StopTrapCollector() {
   if (m_snmpManager) m_snmpManager->Close();
 }
 
-bool TTavrixCore::StartWebServer() {
-  try {
-    if (!m_webServer) {
-      std::unique_ptr<IHttpServer> made = m_factory.CreateHttpServer(*this);
-      if (!made) return false;
-      made->SetRootFolder(MakeRootPath());
-      std::lock_guard<std::mutex> hold(m_webServerMutex);
-      m_webServer = std::move(made);
-    }
-    m_webServer->Start();
-    // The modules go to the server after its first successful start, also when an earlier
-    // start of the same server failed.
-    if (!m_webServerHasModules) {
-      m_webServer->SetPageModules(m_userModule.get(), m_operatorModule.get(),
-                                  m_objectModule.get(), m_settingsModule.get(),
-                                  m_reportModule.get());
-      m_webServerHasModules = true;
-    }
-    return true;
-  } catch (const std::exception& e) {
-    LogSystemMessage(TString::Formatted("Failed to start webserver - %s", e.what()), 0);
-  } catch (...) {
-    m_systemLog.LogCaughtException("starting the web server");
-    LogSystemMessage("Failed to start webserver", 0);
-  }
-  return false;
-}
-
-void TTavrixCore::AddUserPage(const TString& text, const TString& page,
-                              const TString& operatorName, const TString& title) {
-  std::lock_guard<std::mutex> hold(m_webServerMutex);
-  if (m_webServer) m_webServer->AddUserPage(text, page, operatorName, title);
-}
-
-bool TTavrixCore::StoreUserFile(const TString& path, const std::vector<uint8_t>& data) {
-  std::lock_guard<std::mutex> hold(m_webServerMutex);
-  return m_webServer && m_webServer->StoreUserFile(path, data);
-}
-
-bool TTavrixCore::GetWebTemplateText(const char* name, TString& text) {
-  // The scheduler's runs start on the tick thread, which the shutdown ends only after it
-  // deleted the web server.
-  std::lock_guard<std::mutex> hold(m_webServerMutex);
-  return m_webServer && m_webServer->GetTemplateText(name, text);
-}
-
-bool TTavrixCore::PublishDiskFile(const TString& webPath, const TString& diskPath) {
-  std::lock_guard<std::mutex> hold(m_webServerMutex);
-  return m_webServer && m_webServer->PublishDiskFile(webPath, diskPath);
-}
-
-void TTavrixCore::RenderTemplate(const TString& text, const TTemplateParams& params,
-                                 TString& output) {
-  {
-    std::lock_guard<std::mutex> hold(m_webServerMutex);
-    if (m_webServer && m_webServer->RenderTemplate(text, params, output)) return;
-  }
-  params.Process(text.View(), nullptr, "", output);
-}
-
-bool TTavrixCore::StopWebServer() {
-  if (m_webServer) m_webServer->Stop();
-  return true;
-}
-
 void TTavrixCore::Resume() {
   StartTrapCollector();
   if (m_mibTree) m_mibTree->StartImportThread();
-  StartWebServer();
+  m_webServerSlot.Start();
   m_systemLog.ResumeThread(m_tickThread.get(), "tick");
   m_systemLog.ResumeThread(m_actionThread.get(), "action");
   m_systemLog.ResumeThread(m_statisticsThread.get(), "statistics");
@@ -447,12 +381,8 @@ void TTavrixCore::Shutdown() {
   if (m_mibTree) m_mibTree->StopImportThread();
   ReportStopPending(10000);
 
-  if (m_webServer) {
-    m_webServer->Stop();
-    // A report run still going calls the server through AddUserPage under this mutex.
-    std::lock_guard<std::mutex> hold(m_webServerMutex);
-    m_webServer.reset();
-  }
+  // A report run still going calls the server through the slot, which does nothing from here.
+  m_webServerSlot.StopAndDelete();
 
   if (m_tickThread) {
     WaitForThread(*m_tickThread, std::chrono::milliseconds(1), 10000);

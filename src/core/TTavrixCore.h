@@ -21,7 +21,6 @@
 #include "core/IActionThread.h"
 #include "core/IAgentContext.h"
 #include "core/IBitmapFont.h"
-#include "core/IHttpServer.h"
 #include "core/IMibTree.h"
 #include "core/IObjectModule.h"
 #include "core/IOperatorModule.h"
@@ -62,6 +61,7 @@
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "core/TThreadRegistry.h"
+#include "core/TWebServerSlot.h"
 #include "core/TWorkingCopies.h"
 #include "foundation/TDataFileBlock.h"
 #include "foundation/TKeyValueFile.h"
@@ -87,7 +87,6 @@ class TDependencyTree;
 class TModel;
 class TTavrixObject;
 class TTavrixPlugin;
-class TTemplateParams;
 class TTestRoad;
 
 class TTavrixCore : public IAgentContext {
@@ -117,9 +116,6 @@ class TTavrixCore : public IAgentContext {
   // stop-pending meanwhile. Runs once; later calls return at once.
   void Shutdown();
 
-  bool StartWebServer();
-  // Stops the web server when one exists and keeps it, so StartWebServer can start it again.
-  bool StopWebServer();
   void StartTrapCollector();
   void StopTrapCollector();
 
@@ -250,20 +246,9 @@ class TTavrixCore : public IAgentContext {
   IReportModule* GetReportModule() const { return m_reportModule.get(); }
   IActionThread* GetActionThread() const { return m_actionThread.get(); }
   IStatisticsThread* GetStatisticsThread() const { return m_statisticsThread.get(); }
-  IHttpServer* GetWebServer() const { return m_webServer.get(); }
-  // Leaves a notice for an operator's live session through the web server. Threads that end
-  // on their own (report runs) call the web server only through the manager: the shutdown
-  // deletes the server before it waits for them, and after that this does nothing.
-  void AddUserPage(const TString& text, const TString& page, const TString& operatorName,
-                   const TString& title);
-  // The report runs' files and pages, through the web server under the same rule: false (and
-  // nothing done) once the server is gone. Without a server a page is rendered without
-  // includes.
-  bool StoreUserFile(const TString& path, const std::vector<uint8_t>& data);
-  bool PublishDiskFile(const TString& webPath, const TString& diskPath);
-  // A page template's text (false without a server or without that template).
-  bool GetWebTemplateText(const char* name, TString& text);
-  void RenderTemplate(const TString& text, const TTemplateParams& params, TString& output);
+  IUserModule* GetUserModule() const { return m_userModule.get(); }
+  // The web server and the one way self-ending threads reach it (TWebServerSlot).
+  TWebServerSlot& GetWebServerSlot() { return m_webServerSlot; }
 
   // ---- Clock, tick, the test road and administration ----
   // The clock of the tick, the tests, the dependency threads and the system log's time stamps
@@ -305,16 +290,8 @@ class TTavrixCore : public IAgentContext {
   }
 
   // The alarm road (TAlarmRoad): escalation, action runner, notification texts and
-  // acknowledgement. The entry points below stay here for the callers outside.
+  // acknowledgement.
   TAlarmRoad& GetAlarmRoad() { return m_alarmRoad; }
-  // The acknowledgement of an operator and the text its form shows (TAlarmRoad).
-  bool AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TString& userName,
-                        const TString& message, uint32_t channels, TString& error) {
-    return m_alarmRoad.AcknowledgeAlarm(objectId, agentId, userName, message, channels, error);
-  }
-  TString BuildAcknowledgeText(TTavrixPlugin& agent, const TString& userName) {
-    return m_alarmRoad.BuildAcknowledgeText(agent, userName);
-  }
   static constexpr const char* kLockedText =
       "This function is currently locked by another user. Try again in a few moments";
 
@@ -434,10 +411,7 @@ class TTavrixCore : public IAgentContext {
   std::unique_ptr<IActionThread> m_actionThread;
   std::atomic<int32_t> m_previousStartOffset{0};
   int64_t m_startTime = 0;
-  std::unique_ptr<IHttpServer> m_webServer;
-  // Guards m_webServer between its creation and deletion and the calls of self-ending threads.
-  std::mutex m_webServerMutex;
-  bool m_webServerHasModules = false;
+  TWebServerSlot m_webServerSlot{*this, m_factory};
   std::unique_ptr<IMibTree> m_mibTree;
   std::unique_ptr<IBitmapFont> m_bitmapFont;
   std::unique_ptr<ITaskManager> m_taskManager;

@@ -120,7 +120,7 @@ TEST_F(TTavrixCoreTest, ConstructionBuildsMembersInOrderAndLeavesThreadsSuspende
   EXPECT_TRUE(core->AreThreadsSuspended());
   EXPECT_FALSE(core->GetActionThread()->IsStarted());
   EXPECT_FALSE(core->GetStatisticsThread()->IsStarted());
-  EXPECT_EQ(core->GetWebServer(), nullptr);
+  EXPECT_EQ(core->GetWebServerSlot().GetServer(), nullptr);
 
   for (const char* folder : {"logs", "statistics", "reports", "reports/images"}) {
     SCOPED_TRACE(folder);
@@ -189,14 +189,14 @@ TEST_F(TTavrixCoreTest, WebServerStartFailuresAreLoggedAndTheModulesFollowTheFir
     m_factory.webServerThrowsUnknown = c.unknown;
     {
       auto core = MakeCore();
-      EXPECT_FALSE(core->StartWebServer());
+      EXPECT_FALSE(core->GetWebServerSlot().Start());
       EXPECT_EQ(m_recorder.Count(c.message), 1);
       EXPECT_EQ(m_recorder.GetCallsStartingWith("web server: modules").size(), 0u);
 
       // Started again later, the same server gets its modules once.
-      EXPECT_TRUE(core->StopWebServer());
-      EXPECT_TRUE(core->StartWebServer());
-      EXPECT_TRUE(core->StartWebServer());
+      EXPECT_TRUE(core->GetWebServerSlot().Stop());
+      EXPECT_TRUE(core->GetWebServerSlot().Start());
+      EXPECT_TRUE(core->GetWebServerSlot().Start());
       EXPECT_EQ(m_recorder.Count("web server: create"), 1);
       EXPECT_EQ(m_recorder.Count("web server: start"), 3);
       EXPECT_EQ(m_recorder.Count("web server: modules +++++"), 1);
@@ -518,8 +518,8 @@ TEST_F(TTavrixCoreTest, AbsentSubsystemsAreSkippedAndNothingClaimsSuccess) {
 
   EXPECT_EQ(core.GetScheduler(), nullptr);
   EXPECT_EQ(core.GetSnmpManager(), nullptr);
-  EXPECT_FALSE(core.StartWebServer());
-  EXPECT_TRUE(core.StopWebServer());
+  EXPECT_FALSE(core.GetWebServerSlot().Start());
+  EXPECT_TRUE(core.GetWebServerSlot().Stop());
   core.Resume();
   EXPECT_FALSE(core.AreThreadsSuspended());
   core.Shutdown();

@@ -218,7 +218,7 @@ TEST_F(CReportThreadTest, TheUptimeRefreshStoresTheSummaryOfTheStoredHistory) {
 }
 
 TEST_F(CReportThreadTest, TheBuildsResultDecidesTheNoticeAndTheRunAlwaysEnds) {
-  ASSERT_TRUE(Core().StartWebServer());
+  ASSERT_TRUE(Core().GetWebServerSlot().Start());
   const uint32_t reportId = AddReport();
   static const struct {
     const char* what;
@@ -271,7 +271,7 @@ TEST_F(CReportThreadTest, TheBuildsResultDecidesTheNoticeAndTheRunAlwaysEnds) {
 }
 
 TEST_F(CReportThreadTest, ARunWithoutItsReportEndsAtOnceWithoutANotice) {
-  ASSERT_TRUE(Core().StartWebServer());
+  ASSERT_TRUE(Core().GetWebServerSlot().Start());
   std::atomic<int> builds{0};
   ScriptBuild([&](CReportThread&) {
     ++builds;

@@ -239,7 +239,7 @@ TEST_F(TObjectModuleNocTest, OperatorsLoggedInAndOnDuty) {
   TView view = NetworkView(m_module, "own", false);
   EXPECT_EQ(view.Counter("noc_activeop"), "0");
   EXPECT_EQ(view.Counter("noc_scheduledop"), "1");
-  ASSERT_TRUE(Core().StartWebServer());
+  ASSERT_TRUE(Core().GetWebServerSlot().Start());
   for (const bool perObject : {false, true}) {
     view = perObject ? ObjectView(m_module, "own", true) : NetworkView(m_module, "own", true);
     EXPECT_EQ(view.Counter("noc_activeop"), "1");
