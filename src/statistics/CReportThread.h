@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/IReportThread.h"
+#include "core/TTavrixPlugin.h"
 #include "core/IStatisticsDatabase.h"
 #include "core/TMailPart.h"
 #include "core/TMailRecipient.h"

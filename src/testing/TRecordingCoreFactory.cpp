@@ -14,6 +14,7 @@
 
 #include "core/TStatisticsParameter.h"
 #include "core/TTavrixCore.h"
+#include "core/TTavrixObject.h"
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TPropertyRecordList.h"
 #include "model/TActionJob.h"
