@@ -13,8 +13,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -45,38 +43,21 @@
 #include "core/TCoreLog.h"
 #include "core/TCorePageContext.h"
 #include "core/TCoreStatisticsContext.h"
-#include "core/TDependencyTree.h"
 #include "core/TInitSettings.h"
 #include "core/TListLocks.h"
-#include "core/TNetwork.h"
-#include "core/TNotificationInput.h"
 #include "core/TObjectImport.h"
-#include "core/TOperator.h"
-#include "core/TOperatorGroup.h"
 #include "core/TProgramSettings.h"
-#include "core/TReportRunList.h"
-#include "core/TReportRunSettings.h"
 #include "core/TReportRuns.h"
 #include "core/TSettingsFile.h"
-#include "core/TTavrixObject.h"
-#include "core/TTavrixPlugin.h"
 #include "core/TThreadRegistry.h"
 #include "core/TWebServerSlot.h"
 #include "core/TWorkingCopies.h"
-#include "foundation/TDataFileBlock.h"
-#include "foundation/TKeyValueFile.h"
 #include "foundation/TLanguage.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TReadWriteLock.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
-#include "model/TActionJob.h"
-#include "model/TAlarmActionList.h"
-#include "model/TReport.h"
-#include "model/TReportColorScheme.h"
-#include "model/TReportTemplate.h"
 #include "platform/Clock.h"
-#include "platform/Error.h"
 #include "platform/Semaphore.h"
 #include "platform/Thread.h"
 
@@ -85,6 +66,7 @@ namespace ov {
 class TCoreFactory;
 class TDependencyTree;
 class TModel;
+class TNetwork;
 class TTavrixObject;
 class TTavrixPlugin;
 class TTestRoad;
@@ -295,8 +277,6 @@ class TTavrixCore : public IAgentContext {
   static constexpr const char* kLockedText =
       "This function is currently locked by another user. Try again in a few moments";
 
- public:
-
   // The administrator's switches (TAVRIX_TFL, TAVRIX_AFL, TAVRIX_SFL): each logs its message,
   // then sets or clears its flag. They do not mark the settings as changed.
   void DisableTesting();
@@ -317,11 +297,6 @@ class TTavrixCore : public IAgentContext {
   // Keeps the first occurrence of every string, in order.
   static void RemoveDuplicateStrings(TPtrArray<TString>& strings);
 
- private:
-  const platform::Clock* m_clock = &platform::Clock::Real();
-  std::function<void(TTavrixPlugin&, uint32_t)> m_agentStateObserver;
-
- public:
   // ---- Settings file (TSettingsFile) ----
   TSettingsFile& GetSettingsFile() { return m_settingsFile; }
   const TSettingsFile& GetSettingsFile() const { return m_settingsFile; }
@@ -343,6 +318,23 @@ class TTavrixCore : public IAgentContext {
   static constexpr const char* kProgramVersion = "2.1";
   static constexpr uint32_t kStartMessageText = 129;
 
+  // ---- Report runs and the uptime refresh, object import, command interface, auto-scan ----
+  TReportRuns& GetReportRuns() { return m_reportRuns; }
+  // The object import of the pages and the command interface.
+  TObjectImport& GetObjectImport() { return m_objectImport; }
+  // The administrators' command interpreter of the debug page.
+  TCLCmd& GetCommandInterface() { return *m_commandInterface; }
+  // "Uptime: %d days, %d hours, %d minutes" for a number of seconds (negative counts as 0).
+  static TString FormatUptime(int64_t seconds);
+  // The syslog agent's take-out (TCoreLog::TakeSyslogMessages).
+  bool TakeSyslogMessages(
+      const TString& selection, const TString& sender,
+      TPtrArray<std::shared_ptr<const ISyslogServer::TMessage>>& messages) override {
+    return m_systemLog.TakeSyslogMessages(selection, sender, messages);
+  }
+  // The network scan's state and start.
+  TAutoScan& GetAutoScan() { return m_autoScan; }
+
  private:
   // Waits for a thread to end in steps of 100 ms; after each step that timed out it sleeps
   // `pause` and, when `reportHint` is not 0, reports stop-pending with that hint.
@@ -354,10 +346,11 @@ class TTavrixCore : public IAgentContext {
   TString FormatStartMessage() const;
   void PassLockBarrier();
 
-
   // The start-up validation steps, each under the locks it needs (time-outs skip a step).
   void ValidateModelAtStart();
 
+  const platform::Clock* m_clock = &platform::Clock::Real();
+  std::function<void(TTavrixPlugin&, uint32_t)> m_agentStateObserver;
   // Reads and writes the model, the program settings and the parts' blocks below, which the
   // constructor names to it (TSettingsFile::TParts).
   TSettingsFile m_settingsFile;
@@ -427,36 +420,8 @@ class TTavrixCore : public IAgentContext {
   // After m_threads: a test's thread parks in the road's workers once its ticket is released.
   // Its due times are shared with the agents, which may outlive the manager.
   std::unique_ptr<TTestRoad> m_testRoad;
-
-  // ---- Report runs, uptime refresh and object import (TReportRuns, TObjectImport) ----
- public:
-  // The report runs and the uptime refresh.
-  TReportRuns& GetReportRuns() { return m_reportRuns; }
-
-  // The object import of the pages and the command interface.
-  TObjectImport& GetObjectImport() { return m_objectImport; }
-
- private:
   TReportRuns m_reportRuns{*this, m_factory, m_listLocks, m_threads};
   TObjectImport m_objectImport{*this, m_listLocks};
-
-  // ---- Command interface and auto-scan (TTavrixCoreCommands.cpp, TAutoScan) ----
- public:
-  // The administrators' command interpreter of the debug page.
-  TCLCmd& GetCommandInterface() { return *m_commandInterface; }
-  // "Uptime: %d days, %d hours, %d minutes" for a number of seconds (negative counts as 0).
-  static TString FormatUptime(int64_t seconds);
-  // The syslog agent's take-out (TCoreLog::TakeSyslogMessages).
-  bool TakeSyslogMessages(
-      const TString& selection, const TString& sender,
-      TPtrArray<std::shared_ptr<const ISyslogServer::TMessage>>& messages) override {
-    return m_systemLog.TakeSyslogMessages(selection, sender, messages);
-  }
-
-  // The network scan's state and start.
-  TAutoScan& GetAutoScan() { return m_autoScan; }
-
- private:
   TAutoScan m_autoScan{*this, m_listLocks};
   std::unique_ptr<TCLCmd> m_commandInterface = std::make_unique<TCLCmd>(*this);
 };
