@@ -26,6 +26,8 @@ class TFakePageContext : public IPageContext {
  public:
   // `logDirectory`: where the log fan-out would write (nothing is written unless a test logs).
   explicit TFakePageContext(const TString& logDirectory = TString());
+  // Parts the objects from their agents, which hold each other, as the manager's shutdown does.
+  ~TFakePageContext() override { m_model.GetObjectStore().ReleaseObjects(); }
 
   // Not owned; the real clock until set.
   void SetClock(const platform::Clock& clock) { m_clock = &clock; }

@@ -46,6 +46,12 @@ inline uint32_t AddTestOperatorGroup(TOperatorStore& store, const char* name,
 
 class TTestModel {
  public:
+  TTestModel() = default;
+  // Objects and agents hold each other; the manager's shutdown parts them, here the end of
+  // the test does.
+  ~TTestModel() { m_model.GetObjectStore().ReleaseObjects(); }
+  TTestModel(const TTestModel&) = delete;
+  TTestModel& operator=(const TTestModel&) = delete;
   TModel& Get() { return m_model; }
   TFakeAgentContext& GetContext() { return m_context; }
   TListLocks::TSet& GetListLocks() { return m_locks.Get(); }
