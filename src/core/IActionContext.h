@@ -79,7 +79,7 @@ class IActionContext {
   virtual bool StartUptimeRefresh(int64_t periodStart, int64_t periodEnd) = 0;
   // True while a report run of that requester is registered.
   virtual bool IsReportRunning(const TString& requester) const = 0;
-  // Starts a report run now (TTavrixCore::GenerateReport). REQUIRES: the caller holds no list
+  // Starts a report run now (TReportRuns::GenerateReport). REQUIRES: the caller holds no list
   // lock but the scheduler lock.
   virtual void GenerateReport(uint32_t reportId, const TReportRunSettings& settings) = 0;
 };

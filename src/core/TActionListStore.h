@@ -1,5 +1,5 @@
 // TActionListStore: the alarm action lists and the id of the default one (TAVRIX_LIST_DEF).
-// Owned by the manager (TTavrixCore::GetActionListStore) and guarded by the action-lists lock,
+// Owned by the model (TModel::GetActionListStore) and guarded by the action-lists lock,
 // which the caller holds: as a reader to find, as a writer to add or remove. Not thread-safe
 // on its own; the lock is the only guard. Repairs that touch objects stay with the manager.
 #pragma once

@@ -1,5 +1,5 @@
-// TDependencyTreeStore: the dependency trees. Owned by the manager
-// (TTavrixCore::GetDependencyTreeStore) and guarded by the dependency-trees lock, which the
+// TDependencyTreeStore: the dependency trees. Owned by the model
+// (TModel::GetDependencyTreeStore) and guarded by the dependency-trees lock, which the
 // caller holds: as a reader to find, as a writer to add or remove; that lock is always taken
 // with a time-out. Not thread-safe on its own. Trees are handed out with a reference, so a
 // caller may keep one after the lock is released. Repairs that touch agents stay with the

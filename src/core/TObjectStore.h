@@ -1,5 +1,5 @@
 // TObjectStore: the networks, the objects, the deleted objects that still hold their agents and
-// the default network id (NW_DEF_ID). Owned by the manager and guarded by the objects lock of
+// the default network id (NW_DEF_ID). Owned by the model and guarded by the objects lock of
 // its list-lock set: unless an operation says it takes a lock itself, the caller holds that
 // lock, as a reader to find and as a writer to add or delete.
 #pragma once

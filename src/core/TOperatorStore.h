@@ -1,5 +1,5 @@
 // TOperatorStore: the operator list, the operator-group list and the default group id
-// (TAVRIX_OP_DEF). Owned by the manager, which hands it out through GetOperatorStore; its two
+// (TAVRIX_OP_DEF). Owned by the model, which hands it out through GetOperatorStore; its two
 // locks are the operators lock and the operator-groups lock of the manager's TListLocks::TSet.
 // Not thread-safe by itself: unless an operation says it takes its locks itself, the caller
 // holds them (see below).

@@ -1,5 +1,5 @@
 // TReportStore: the reports, the report templates and the id of the default template
-// (REPORTT_DID). Owned by the manager (TTavrixCore::GetReportStore) and guarded by the reports
+// (REPORTT_DID). Owned by the model (TModel::GetReportStore) and guarded by the reports
 // lock, which the caller holds: as a reader to find, as a writer to add or remove. Not
 // thread-safe on its own. Records are handed out with a reference, so a caller may keep one
 // after the lock is released. Repairs that read objects stay with the manager.
