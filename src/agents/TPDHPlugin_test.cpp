@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <stop_token>
 #include <string>
+#include <thread>
 
 #include "clients/perf/TPerfDataReader.h"
 #include "foundation/TDataFile.h"
@@ -209,17 +213,53 @@ double AvailableGiB() {
   return -1;
 }
 
+// The lowest and highest MemAvailable while it lives. Other tests allocate and free memory
+// meanwhile, so the agent's reading lies between what was seen, not near a reading taken after.
+class TAvailableWatch {
+ public:
+  TAvailableWatch() {
+    m_lowest = m_highest = AvailableGiB();
+    m_thread = std::jthread([this](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        Note(AvailableGiB());
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+  }
+  // Stops watching after one more reading; read the figures only after this.
+  void Stop() {
+    m_thread.request_stop();
+    m_thread.join();
+    Note(AvailableGiB());
+  }
+  double Lowest() const { return m_lowest; }
+  double Highest() const { return m_highest; }
+
+ private:
+  void Note(double value) {
+    m_lowest = std::min(m_lowest, value);
+    m_highest = std::max(m_highest, value);
+  }
+  double m_lowest = 0;
+  double m_highest = 0;
+  std::jthread m_thread;
+};
+
 TEST_F(TPDHPluginTest, AvailableMemoryDividedIntoGigabytes) {
   std::unique_ptr<TTavrixPlugin> agent = MakeAgent("Memory", "Available MBytes", "");
   auto& pdh = dynamic_cast<TPDHPlugin&>(*agent);
   pdh.SetFactor(1024.0f);
   pdh.SetOperation(TPDHPlugin::kGreater);
   pdh.SetCompareValue("0");
+  TAvailableWatch watch;
   EXPECT_TRUE(agent->Test(true)) << agent->GetResultText().Str();
+  watch.Stop();
   EXPECT_EQ(agent->GetErrorLogCount(), 0);
   const std::vector<float> stored = Stored(*agent);
   ASSERT_EQ(stored.size(), 1u);
-  EXPECT_NEAR(stored[0], AvailableGiB(), 0.25);
+  // Whole megabytes, so up to one below the watched value.
+  EXPECT_GE(stored[0], watch.Lowest() - 0.01);
+  EXPECT_LE(stored[0], watch.Highest() + 0.01);
   EXPECT_EQ(agent->GetResultText(),
             TString::Formatted(Text(475).CStr(), static_cast<double>(stored[0]), ""));
 
