@@ -16,6 +16,7 @@
 #include "core/TModel.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
+#include "platform/Clock.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TRecordingCoreFactory.h"
 #include "testing/TRecordingServiceStatus.h"
@@ -129,16 +130,19 @@ TEST_F(TTavrixCoreTest, ConstructionBuildsMembersInOrderAndLeavesThreadsSuspende
 }
 
 TEST_F(TTavrixCoreTest, ConstructionSetsTheDefaults) {
+  // The manager's seconds come from the system clock; time() reads a coarser clock that can
+  // still show the last second, so the bounds are read from the same clock.
+  const int64_t before = platform::Clock::Real().SystemSeconds();
   auto core = MakeCore();
+  const int64_t after = platform::Clock::Real().SystemSeconds();
   EXPECT_EQ(core->GetProgramSettings().GetProxyAddress(), "");
   EXPECT_EQ(core->GetProgramSettings().GetProxyPort(), 0u);
   EXPECT_EQ(core->GetProgramSettings().GetTelnetLoginPrompts(), "login");
   EXPECT_EQ(core->GetProgramSettings().GetTelnetPasswordPrompts(), "password");
   EXPECT_EQ(core->GetProgramSettings().GetTelnetCommandPrompts(), ">,$");
   EXPECT_EQ(core->GetProgramSettings().GetTelnetExitCommands(), "exit,quit");
-  const int64_t now = static_cast<int64_t>(std::time(nullptr));
-  EXPECT_LE(core->GetStartTime(), now);
-  EXPECT_GE(core->GetStartTime(), now - 5);
+  EXPECT_GE(core->GetStartTime(), before);
+  EXPECT_LE(core->GetStartTime(), after);
 
   core->GetProgramSettings().SetProxyAddress("proxy.example");
   core->GetProgramSettings().SetProxyPort(3128);
