@@ -68,7 +68,7 @@ void TObjectModule::GetLogEntryText(TPtrArray<TString>& times, TPtrArray<TString
         m_context.GetModel().GetOperatorStore().FindOperatorByName(operatorLogin.CStr());
     if (op == nullptr) return;
     // Only an operator kept to his own objects is kept to his groups' entries.
-    if ((op->GetRights() & kRightOwnObjects) != 0) filterId = op->GetId();
+    if ((op->GetRights() & TOperator::kRightOwnObjects) != 0) filterId = op->GetId();
   }
   TXmlSystemLog::TEntryList entries;
   m_context.GetLogEntries(entries, filterId, kind);
@@ -90,8 +90,8 @@ bool TObjectModule::DeleteObjectsAndAgents(const TString& objectIds, const TStri
                                            bool ownObjectsOnly, TString& error) {
   std::vector<uint32_t> groupIds;
   if (ownObjectsOnly && !CollectGroupIds(operatorLogin, groupIds, error)) return false;
-  const bool deleteObjects = (access & kRightObjectWrite) != 0;
-  const bool deleteAgents = (access & kRightAgentWrite) != 0;
+  const bool deleteObjects = (access & TOperator::kRightObjectsWrite) != 0;
+  const bool deleteAgents = (access & TOperator::kRightAgentsWrite) != 0;
 
   std::vector<TRefPtr<TTavrixObject>> owners;
   std::vector<uint32_t> agentIds;

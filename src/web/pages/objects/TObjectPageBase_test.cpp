@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/TOperator.h"
 #include "testing/TPageCapture.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
@@ -21,7 +22,7 @@ class TCheckingModule final : public TObjectModule {
   void Dispatch(THttpServer& server, std::string_view, THttpConnection& connection,
                 THttpRequest& request, std::string_view commandWord) override {
     if (commandWord != "check") return;
-    if (!CheckAccess(server, connection, request, kRightObjectRead)) return;
+    if (!CheckAccess(server, connection, request, TOperator::kRightObjectsRead)) return;
     uint32_t objectId = 0;
     if (!GetRequiredId(server, connection, request, "objectid", objectId)) return;
     if (!CheckObjectAccess(server, connection, request, objectId)) return;
@@ -34,10 +35,10 @@ TEST(TObjectPageBaseTest, RecordsAddressedByIdAreCheckedForTheOwnObjectsRight) {
   TCheckingModule module(model.Core().GetPageContext(), 100);
   TPageCapture capture;
   capture.SetObjectModule(&module);
-  capture.AddOperator("own", "pw", TObjectPages::kRightOwnObjects | TObjectPages::kRightObjectRead);
-  capture.AddOperator("other", "pw", TObjectPages::kRightObjectRead);
-  capture.AddOperator("agentsonly", "pw", TObjectPages::kRightAgentRead);
-  capture.AddOperator("ghost", "pw", TObjectPages::kRightOwnObjects | TObjectPages::kRightObjectRead);
+  capture.AddOperator("own", "pw", TOperator::kRightOwnObjects | TOperator::kRightObjectsRead);
+  capture.AddOperator("other", "pw", TOperator::kRightObjectsRead);
+  capture.AddOperator("agentsonly", "pw", TOperator::kRightAgentsRead);
+  capture.AddOperator("ghost", "pw", TOperator::kRightOwnObjects | TOperator::kRightObjectsRead);
 
   const std::string alpha = std::to_string(model.Object("alpha")->GetId());
   const std::string dark = std::to_string(model.Object("dark")->GetId());

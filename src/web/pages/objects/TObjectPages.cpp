@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "core/TOperator.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
 #include "web/TNodeStateList.h"
@@ -190,7 +191,7 @@ bool TObjectPages::GetRequiredId(THttpServer& server, THttpConnection& connectio
 
 bool TObjectPages::CheckObjectAccess(THttpServer& server, THttpConnection& connection,
                                      THttpRequest& request, uint32_t objectId) {
-  if ((server.GetSessionAccess(request) & kRightOwnObjects) == 0) return true;
+  if ((server.GetSessionAccess(request) & TOperator::kRightOwnObjects) == 0) return true;
   TString login;
   TString error;
   if (server.GetSessionUser(request, login) && IsObjectOfOperator(objectId, login, error)) {

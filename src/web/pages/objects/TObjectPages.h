@@ -29,20 +29,6 @@ class TTemplateParams;
 
 class TObjectPages : public TWebModule {
  public:
-  // The operator rights the object pages test, named after the operator form's check boxes.
-  static constexpr uint32_t kRightActionList = 0x4;      // chkRightActionlist
-  static constexpr uint32_t kRightObjectRead = 0x20;     // chkRightObject_R
-  static constexpr uint32_t kRightObjectWrite = 0x40;    // chkRightObject_W
-  static constexpr uint32_t kRightOwnObjects = 0x80;     // chkRightOwnerObjects
-  static constexpr uint32_t kRightNetworkRead = 0x200;   // chkRightNetwork_R
-  static constexpr uint32_t kRightNetworkWrite = 0x400;  // chkRightNetwork_W
-  static constexpr uint32_t kRightAgentRead = 0x800;     // chkRightAgent_R
-  static constexpr uint32_t kRightAgentWrite = 0x1000;   // chkRightAgent_W
-  static constexpr uint32_t kRightDependency = 0x8000;   // chkRightDependency
-  static constexpr uint32_t kRightReportRead = 0x10000;  // chkRightReport_R
-  static constexpr uint32_t kRightReportWrite = 0x20000; // chkRightReport_W
-  static constexpr uint32_t kRightSysadmin = 0x40000;    // chkRightSysadmin
-
   static constexpr const char* kNoAccess = kNoAccessMessage;
 
   TObjectPages() = default;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/TOperator.h"
 #include "foundation/Escaping.h"
 #include "foundation/FileNames.h"
 #include "foundation/TPropertyRecordList.h"
@@ -25,9 +26,8 @@ namespace ov {
 
 namespace {
 
-constexpr uint32_t kAgentRights = TObjectPages::kRightAgentRead | TObjectPages::kRightAgentWrite;
-constexpr uint32_t kObjectRights =
-    TObjectPages::kRightObjectRead | TObjectPages::kRightObjectWrite;
+constexpr uint32_t kAgentRights = TOperator::kRightAgentsRead | TOperator::kRightAgentsWrite;
+constexpr uint32_t kObjectRights = TOperator::kRightObjectsRead | TOperator::kRightObjectsWrite;
 constexpr const char* kAgentInfo = "agent.info.xsi?objectid=%d&agentid=%d";
 constexpr const char* kObjectInfo = "object.info.xsi?objectid=%d";
 constexpr const char* kNoActionAccess = "You do not have sufficient access to perform this action";
@@ -128,8 +128,8 @@ void TObjectPages::AgentInfoPage(THttpServer& server, THttpConnection& connectio
   TTemplateParams variables;
   variables.AddValue("objectid", static_cast<int>(objectId));
   variables.AddValue("agentid", static_cast<int>(agentId));
-  AddFlag(variables, "IS_SYSADMIN", (rights & kRightSysadmin) != 0);
-  AddFlag(variables, "ACCESS_ACTIONLIST_WRITE", (rights & kRightActionList) != 0);
+  AddFlag(variables, "IS_SYSADMIN", (rights & TOperator::kRightSysadmin) != 0);
+  AddFlag(variables, "ACCESS_ACTIONLIST_WRITE", (rights & TOperator::kRightActionLists) != 0);
 
   TNameValueList result;
   TString error;
@@ -189,7 +189,7 @@ void TObjectPages::AgentInfoPage(THttpServer& server, THttpConnection& connectio
   }
   variables.AddValue("nextcheck", nextCheck.View());
   AddFlag(variables, "ISALARMSTATE", status == 3);
-  AddFlag(variables, "ACCESS_AGENTS_WRITE", (rights & kRightAgentWrite) != 0);
+  AddFlag(variables, "ACCESS_AGENTS_WRITE", (rights & TOperator::kRightAgentsWrite) != 0);
   AddFlag(variables, "ACCESS_OBJECTS_READ", (rights & kObjectRights) != 0);
   variables.AddValue("objectname", agent.GetText("parentname").View());
 
@@ -254,8 +254,8 @@ void TObjectPages::AgentActivatePage(THttpServer& server, THttpConnection& conne
                                      THttpRequest& request) {
   uint32_t objectId = 0;
   uint32_t agentId = 0;
-  if (!ReadAgentCommand(server, connection, request, kRightAgentWrite, kNoActionAccess, objectId,
-                        &agentId)) {
+  if (!ReadAgentCommand(server, connection, request, TOperator::kRightAgentsWrite, kNoActionAccess,
+                        objectId, &agentId)) {
     return;
   }
   const TString info = AgentInfoUrl(objectId, agentId);
@@ -271,8 +271,8 @@ void TObjectPages::AgentTestNowPage(THttpServer& server, THttpConnection& connec
                                     THttpRequest& request) {
   uint32_t objectId = 0;
   uint32_t agentId = 0;
-  if (!ReadAgentCommand(server, connection, request, kRightAgentWrite, kNoAccessMessage, objectId,
-                        &agentId)) {
+  if (!ReadAgentCommand(server, connection, request, TOperator::kRightAgentsWrite, kNoAccessMessage,
+                        objectId, &agentId)) {
     return;
   }
   TString error;
@@ -302,8 +302,8 @@ void TObjectPages::AgentDumpGraphPage(THttpServer& server, THttpConnection& conn
 void TObjectPages::AddAgentsPage(THttpServer& server, THttpConnection& connection,
                                  THttpRequest& request) {
   uint32_t objectId = 0;
-  if (!ReadAgentCommand(server, connection, request, kRightAgentWrite, kNoAccessMessage, objectId,
-                        nullptr)) {
+  if (!ReadAgentCommand(server, connection, request, TOperator::kRightAgentsWrite, kNoAccessMessage,
+                        objectId, nullptr)) {
     return;
   }
   TPtrArray<TString> kinds;
@@ -344,8 +344,8 @@ void TObjectPages::AgentAckPage(THttpServer& server, THttpConnection& connection
                                 THttpRequest& request) {
   uint32_t objectId = 0;
   uint32_t agentId = 0;
-  if (!ReadAgentCommand(server, connection, request, kRightAgentWrite, kNoAccessMessage, objectId,
-                        &agentId)) {
+  if (!ReadAgentCommand(server, connection, request, TOperator::kRightAgentsWrite, kNoAccessMessage,
+                        objectId, &agentId)) {
     return;
   }
   TString operatorName;
@@ -369,8 +369,8 @@ void TObjectPages::AgentAlarmAckPage(THttpServer& server, THttpConnection& conne
                                      THttpRequest& request) {
   uint32_t objectId = 0;
   uint32_t agentId = 0;
-  if (!ReadAgentCommand(server, connection, request, kRightAgentWrite, kNoAccessMessage, objectId,
-                        &agentId)) {
+  if (!ReadAgentCommand(server, connection, request, TOperator::kRightAgentsWrite, kNoAccessMessage,
+                        objectId, &agentId)) {
     return;
   }
   TString message;

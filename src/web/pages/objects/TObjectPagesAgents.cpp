@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/TOperator.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
 #include "foundation/TTime.h"
@@ -22,9 +23,8 @@ namespace ov {
 
 namespace {
 
-constexpr uint32_t kAgentRights = TObjectPages::kRightAgentRead | TObjectPages::kRightAgentWrite;
-constexpr uint32_t kObjectRights =
-    TObjectPages::kRightObjectRead | TObjectPages::kRightObjectWrite;
+constexpr uint32_t kAgentRights = TOperator::kRightAgentsRead | TOperator::kRightAgentsWrite;
+constexpr uint32_t kObjectRights = TOperator::kRightObjectsRead | TOperator::kRightObjectsWrite;
 constexpr const char* kNoSessionUser = "Failed to find current user session";
 constexpr const char* kAgentListUrl = "agent.list.xsi";
 constexpr const char* kTypeListUrl = "agent.typelist.xsi";
@@ -48,7 +48,7 @@ struct TViewer {
 bool FindViewer(THttpServer& server, THttpConnection& connection, THttpRequest& request,
                 const TString& operatorName, bool quickLogin, TViewer& viewer) {
   if (quickLogin) {
-    viewer.rights = server.GetOperatorAccess(operatorName) & ~TObjectPages::kRightAgentWrite;
+    viewer.rights = server.GetOperatorAccess(operatorName) & ~TOperator::kRightAgentsWrite;
     viewer.login = operatorName;
     return true;
   }
@@ -119,11 +119,11 @@ void TObjectPages::AgentList(THttpServer& server, THttpConnection& connection,
   TNameValueList result;
   TString error;
   if (!GetAgentList(result, static_cast<uint32_t>(filter), viewer.login,
-                    (viewer.rights & kRightOwnObjects) != 0, sort, true, error)) {
+                    (viewer.rights & TOperator::kRightOwnObjects) != 0, sort, true, error)) {
     ShowMessagePage(server, connection, request, error.View(), kAgentListUrl);
     return;
   }
-  const bool agentWrite = (viewer.rights & kRightAgentWrite) != 0;
+  const bool agentWrite = (viewer.rights & TOperator::kRightAgentsWrite) != 0;
   const bool objectRead = (viewer.rights & kObjectRights) != 0;
   TTemplateVariable* rows = variables.AddLoop("l1");
   for (int i = 0; i < result.GetRecords().GetCount(); ++i) {
@@ -165,8 +165,8 @@ void TObjectPages::AgentMiniList(THttpServer& server, THttpConnection& connectio
   const int sort = request.GetParamInt("sort", 0);
   TNameValueList result;
   TString error;
-  if (!GetAgentList(result, 0, viewer.login, (viewer.rights & kRightOwnObjects) != 0, sort, true,
-                    error)) {
+  if (!GetAgentList(result, 0, viewer.login, (viewer.rights & TOperator::kRightOwnObjects) != 0,
+                    sort, true, error)) {
     ShowMessagePage(server, connection, request, error.View(), kAgentListUrl);
     return;
   }
@@ -217,7 +217,8 @@ void TObjectPages::AgentTypeList(THttpServer& server, THttpConnection& connectio
   TRefPtr<TNodeStateList> states = server.GetSessionTypeTreeStates(request);
   TNameValueList result;
   TString error;
-  if (!GetAgentsByType(result, viewer.login, (viewer.rights & kRightOwnObjects) != 0, error)) {
+  if (!GetAgentsByType(result, viewer.login, (viewer.rights & TOperator::kRightOwnObjects) != 0,
+                       error)) {
     ShowMessagePage(server, connection, request, error.View(), kHomePage);
     return;
   }
@@ -334,12 +335,12 @@ void TObjectPages::AgentUptimeList(THttpServer& server, THttpConnection& connect
   const int sort = request.GetParamInt("sort", 7);
   TNameValueList result;
   TString error;
-  if (!GetAgentList(result, 0, viewer.login, (viewer.rights & kRightOwnObjects) != 0, sort, false,
-                    error)) {
+  if (!GetAgentList(result, 0, viewer.login, (viewer.rights & TOperator::kRightOwnObjects) != 0,
+                    sort, false, error)) {
     ShowMessagePage(server, connection, request, error.View(), kUptimeListUrl);
     return;
   }
-  const bool agentWrite = (viewer.rights & kRightAgentWrite) != 0;
+  const bool agentWrite = (viewer.rights & TOperator::kRightAgentsWrite) != 0;
   const bool objectRead = (viewer.rights & kObjectRights) != 0;
   TTemplateParams variables;
   AddFlag(variables, "SYS.NOLINKS", quickLogin);

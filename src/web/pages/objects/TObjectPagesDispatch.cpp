@@ -4,6 +4,7 @@
 // connection threads may run it at once on the one module object.
 #include <span>
 
+#include "core/TOperator.h"
 #include "web/THttpConnection.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
@@ -189,7 +190,7 @@ const TCommandRow kIndexRows[] = {
 
 // Both node pages admit a session that may read or change networks (0x200 | 0x400).
 constexpr uint32_t kNetworkNodeRights =
-    TObjectPages::kRightNetworkRead | TObjectPages::kRightNetworkWrite;
+    TOperator::kRightNetworksRead | TOperator::kRightNetworksWrite;
 
 void NetworkListNode(TPageCall& c) {
   c.pages.NetworkNodeShowHidePage(c.server, c.connection, c.request,

@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <string_view>
 
+#include "core/TOperator.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
 #include "web/THttpServer.h"
@@ -95,7 +96,7 @@ void TObjectPages::IndexHome(THttpServer& server, THttpConnection& connection,
                              THttpRequest& request) {
   const TRefPtr<THttpSession> session = server.FindSession(request);
   if (!session) return server.RedirectToLogin(connection);
-  const bool ownObjectsOnly = (session->GetRights() & kRightOwnObjects) != 0;
+  const bool ownObjectsOnly = (session->GetRights() & TOperator::kRightOwnObjects) != 0;
   const TString login = session->GetUserName();
 
   TTemplateParams variables;

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/TOperator.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
 #include "web/THttpRequest.h"
@@ -34,15 +35,14 @@ std::string_view TrimBlanks(std::string_view text) {
 // Import needs the change-objects and the administrator right, and is refused to an operator
 // kept to his own objects.
 bool MayImport(uint32_t rights) {
-  return (rights & TObjectPages::kRightObjectWrite) != 0 &&
-         (rights & TObjectPages::kRightSysadmin) != 0 &&
-         (rights & TObjectPages::kRightOwnObjects) == 0;
+  return (rights & TOperator::kRightObjectsWrite) != 0 &&
+         (rights & TOperator::kRightSysadmin) != 0 && (rights & TOperator::kRightOwnObjects) == 0;
 }
 
 // The dependency pages need an object right and the dependency right.
 bool MayCreateDependency(uint32_t rights) {
-  return (rights & (TObjectPages::kRightObjectRead | TObjectPages::kRightObjectWrite)) != 0 &&
-         (rights & TObjectPages::kRightDependency) != 0;
+  return (rights & (TOperator::kRightObjectsRead | TOperator::kRightObjectsWrite)) != 0 &&
+         (rights & TOperator::kRightDependency) != 0;
 }
 
 bool CheckRights(THttpServer& server, THttpConnection& connection, THttpRequest& request,

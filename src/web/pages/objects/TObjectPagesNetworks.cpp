@@ -5,6 +5,7 @@
 #include <iterator>
 #include <optional>
 
+#include "core/TOperator.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
 #include "web/THttpRequest.h"
@@ -18,8 +19,7 @@ namespace ov {
 
 namespace {
 
-constexpr uint32_t kNetworkRights =
-    TObjectPages::kRightNetworkRead | TObjectPages::kRightNetworkWrite;
+constexpr uint32_t kNetworkRights = TOperator::kRightNetworksRead | TOperator::kRightNetworksWrite;
 constexpr const char* kNetworkList = "network.list.xsi";
 
 void AddFlag(TTemplateLoopRow& row, const char* name, bool on) {
@@ -80,16 +80,19 @@ void TObjectPages::NetworkListPage(THttpServer& server, THttpConnection& connect
   const TString login = quickLogin ? operatorName : OperatorOf(server, request);
   TTemplateParams variables;
   AddFlag(variables, "SYS.NOLINKS", quickLogin);
-  const bool networkWrite = (rights & kRightNetworkWrite) != 0;
+  const bool networkWrite = (rights & TOperator::kRightNetworksWrite) != 0;
   AddFlag(variables, "ACCESS_NETWORK_WRITE", networkWrite);
   TNameValueList result;
   TString error;
-  if (!GetNetworkObjectList(result, login, (rights & kRightOwnObjects) != 0, 0, error, 0)) {
+  if (!GetNetworkObjectList(result, login, (rights & TOperator::kRightOwnObjects) != 0, 0, error,
+                            0)) {
     ShowMessagePage(server, connection, request, error.View(), kHomePage);
     return;
   }
-  const bool objectRead = (rights & (kRightObjectRead | kRightObjectWrite)) != 0;
-  const bool agentRead = (rights & (kRightAgentRead | kRightAgentWrite)) != 0;
+  const bool objectRead =
+      (rights & (TOperator::kRightObjectsRead | TOperator::kRightObjectsWrite)) != 0;
+  const bool agentRead =
+      (rights & (TOperator::kRightAgentsRead | TOperator::kRightAgentsWrite)) != 0;
   {
     TTreeStates states(server, request, 2);
     TTemplateVariable* networks = variables.AddLoop("l1");
@@ -214,9 +217,9 @@ void TObjectPages::NetworkInfoPage(THttpServer& server, THttpConnection& connect
   const TString login = OperatorOf(server, request);
   uint32_t networkId = 0;
   if (!GetRequiredId(server, connection, request, "networkid", networkId)) return;
-  const bool networkWrite = (rights & kRightNetworkWrite) != 0;
-  const bool objectWrite = (rights & kRightObjectWrite) != 0;
-  const bool ownObjects = (rights & kRightOwnObjects) != 0;
+  const bool networkWrite = (rights & TOperator::kRightNetworksWrite) != 0;
+  const bool objectWrite = (rights & TOperator::kRightObjectsWrite) != 0;
+  const bool ownObjects = (rights & TOperator::kRightOwnObjects) != 0;
   TTemplateParams variables;
   variables.AddValue("lasturl", request.m_url);
   variables.AddValue("networkid", static_cast<int>(networkId));
@@ -257,7 +260,8 @@ void TObjectPages::NetworkInfoPage(THttpServer& server, THttpConnection& connect
   }
   AddFlag(variables, "ACCESS_NETWORK_WRITE", networkWrite);
   AddFlag(variables, "ACCESS_OBJECTS_WRITE", objectWrite);
-  const bool objectRead = (rights & (kRightObjectRead | kRightObjectWrite)) != 0;
+  const bool objectRead =
+      (rights & (TOperator::kRightObjectsRead | TOperator::kRightObjectsWrite)) != 0;
   TTemplateVariable* objects = variables.AddLoop("l1");
   for (int i = 0; i < info.GetRecords().GetCount(); ++i) {
     const TPropertyRecord& object = info.GetRecords().GetAt(i);
@@ -297,13 +301,16 @@ void TObjectPages::NetworkByAgentPage(THttpServer& server, THttpConnection& conn
   const TString login = OperatorOf(server, request);
   TNameValueList result;
   TString error;
-  if (!GetNetworksByAgentType(result, login, (rights & kRightOwnObjects) != 0, 0, error, 0)) {
+  if (!GetNetworksByAgentType(result, login, (rights & TOperator::kRightOwnObjects) != 0, 0, error,
+                              0)) {
     ShowMessagePage(server, connection, request, error.View(), kHomePage);
     return;
   }
-  const bool networkWrite = (rights & kRightNetworkWrite) != 0;
-  const bool objectRead = (rights & (kRightObjectRead | kRightObjectWrite)) != 0;
-  const bool agentRead = (rights & (kRightAgentRead | kRightAgentWrite)) != 0;
+  const bool networkWrite = (rights & TOperator::kRightNetworksWrite) != 0;
+  const bool objectRead =
+      (rights & (TOperator::kRightObjectsRead | TOperator::kRightObjectsWrite)) != 0;
+  const bool agentRead =
+      (rights & (TOperator::kRightAgentsRead | TOperator::kRightAgentsWrite)) != 0;
   TTemplateParams variables;
   // The node states stay locked until the page is sent, as another request of the session
   // would otherwise store states this page has not shown.
@@ -393,7 +400,7 @@ void TObjectPages::NetworkByAgentPage(THttpServer& server, THttpConnection& conn
 
 void TObjectPages::NetworkNewPage(THttpServer& server, THttpConnection& connection,
                                   THttpRequest& request, const TString&) {
-  if (!CheckAccess(server, connection, request, kRightNetworkWrite)) return;
+  if (!CheckAccess(server, connection, request, TOperator::kRightNetworksWrite)) return;
   TTemplateParams variables;
   const int networkId = request.GetParamInt("networkid", 0);
   if (networkId != 0) {
@@ -410,7 +417,7 @@ void TObjectPages::NetworkNewPage(THttpServer& server, THttpConnection& connecti
 
 void TObjectPages::NetworkEditPage(THttpServer& server, THttpConnection& connection,
                                    THttpRequest& request, const TString& error) {
-  if (!CheckAccess(server, connection, request, kRightNetworkWrite)) return;
+  if (!CheckAccess(server, connection, request, TOperator::kRightNetworksWrite)) return;
   TTemplateParams variables;
   TString fallback = kHomePage;
   if (const TNameValue* last = request.FindParam("lasturl", 0)) {
@@ -483,7 +490,7 @@ bool TObjectPages::ValidateNetworkForm(THttpServer&, THttpConnection&, THttpRequ
 
 bool TObjectPages::NetworkStorePage(THttpServer& server, THttpConnection& connection,
                                     THttpRequest& request) {
-  if (!CheckAccess(server, connection, request, kRightNetworkWrite)) return true;
+  if (!CheckAccess(server, connection, request, TOperator::kRightNetworksWrite)) return true;
   int32_t networkId = -1;
   if (const TNameValue* id = request.FindParam("networkid", 0)) {
     if (!id->GetValue().IsEmpty()) networkId = id->GetInt();
@@ -515,7 +522,7 @@ bool TObjectPages::NetworkStorePage(THttpServer& server, THttpConnection& connec
 
 void TObjectPages::NetworkConfirmRemovePage(THttpServer& server, THttpConnection& connection,
                                             THttpRequest& request) {
-  if (!CheckAccess(server, connection, request, kRightNetworkWrite)) return;
+  if (!CheckAccess(server, connection, request, TOperator::kRightNetworksWrite)) return;
   uint32_t networkId = 0;
   if (!GetRequiredId(server, connection, request, "networkid", networkId)) return;
   TString error;
@@ -542,7 +549,7 @@ void TObjectPages::NetworkConfirmRemovePage(THttpServer& server, THttpConnection
 
 void TObjectPages::NetworkDeletePage(THttpServer& server, THttpConnection& connection,
                                      THttpRequest& request) {
-  if (!CheckAccess(server, connection, request, kRightNetworkWrite)) return;
+  if (!CheckAccess(server, connection, request, TOperator::kRightNetworksWrite)) return;
   uint32_t networkId = 0;
   if (!GetRequiredId(server, connection, request, "networkid", networkId)) return;
   TString error;
@@ -555,7 +562,7 @@ void TObjectPages::NetworkDeletePage(THttpServer& server, THttpConnection& conne
 
 void TObjectPages::NetworkActivatePage(THttpServer& server, THttpConnection& connection,
                                        THttpRequest& request) {
-  if (!CheckAccess(server, connection, request, kRightNetworkWrite)) return;
+  if (!CheckAccess(server, connection, request, TOperator::kRightNetworksWrite)) return;
   uint32_t networkId = 0;
   if (!GetRequiredId(server, connection, request, "networkid", networkId)) return;
   const TString info = TString::Formatted("network.info.xsi?networkid=%u", networkId);

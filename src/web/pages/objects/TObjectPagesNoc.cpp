@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/TOperator.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
 #include "web/THttpRequest.h"
@@ -102,7 +103,7 @@ void TObjectPages::RenderNocPage(bool perObject, THttpServer& server,
     }
     rights = server.GetSessionAccess(request);
   }
-  const bool ownObjects = (rights & kRightOwnObjects) != 0;
+  const bool ownObjects = (rights & TOperator::kRightOwnObjects) != 0;
 
   TTemplateParams variables;
   TNameValueList kinds;

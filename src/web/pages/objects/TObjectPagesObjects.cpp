@@ -2,6 +2,7 @@
 // edit form (new, copied from a template host, or shown again after a refused store), and
 // the delete and activate pages. They read and change the model only through the data
 // operations; every value they put into a page is escaped as it enters its variable.
+#include "core/TOperator.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
 #include "web/THttpRequest.h"
@@ -14,7 +15,7 @@ namespace ov {
 
 namespace {
 
-constexpr uint32_t kObjectRights = TObjectPages::kRightObjectRead | TObjectPages::kRightObjectWrite;
+constexpr uint32_t kObjectRights = TOperator::kRightObjectsRead | TOperator::kRightObjectsWrite;
 constexpr const char* kObjectList = "object.list.xsi";
 constexpr const char* kObjectInfo = "object.info.xsi?objectid=%u";
 
@@ -45,13 +46,15 @@ void TObjectPages::ObjectListPage(THttpServer& server, THttpConnection& connecti
     return;
   }
   const int sort = request.GetParamInt("sort", 0);
-  const bool objectWrite = (rights & kRightObjectWrite) != 0;
-  const bool networkRead = (rights & (kRightNetworkRead | kRightNetworkWrite)) != 0;
+  const bool objectWrite = (rights & TOperator::kRightObjectsWrite) != 0;
+  const bool networkRead =
+      (rights & (TOperator::kRightNetworksRead | TOperator::kRightNetworksWrite)) != 0;
   TTemplateParams variables;
   AddFlag(variables, "ACCESS_OBJECT", objectWrite);
   TNameValueList result;
   TString error;
-  if (GetObjectList(result, login, (rights & kRightOwnObjects) != 0, sort, error, 0, 1) != 0) {
+  if (GetObjectList(result, login, (rights & TOperator::kRightOwnObjects) != 0, sort, error, 0,
+                    1) != 0) {
     ShowMessagePage(server, connection, request, error.View(), kObjectList);
     return;
   }
@@ -90,12 +93,15 @@ void TObjectPages::ObjectInfoPage(THttpServer& server, THttpConnection& connecti
                                   THttpRequest& request) {
   if (!CheckAccess(server, connection, request, kObjectRights)) return;
   const uint32_t rights = server.GetSessionAccess(request);
-  const bool objectWrite = (rights & kRightObjectWrite) != 0;
-  const bool networkRead = (rights & (kRightNetworkRead | kRightNetworkWrite)) != 0;
-  const bool agentRead = (rights & (kRightAgentRead | kRightAgentWrite)) != 0;
-  const bool agentWrite = (rights & kRightAgentWrite) != 0;
-  const bool reportRead = (rights & (kRightReportRead | kRightReportWrite)) != 0;
-  const bool reportWrite = (rights & kRightReportWrite) != 0;
+  const bool objectWrite = (rights & TOperator::kRightObjectsWrite) != 0;
+  const bool networkRead =
+      (rights & (TOperator::kRightNetworksRead | TOperator::kRightNetworksWrite)) != 0;
+  const bool agentRead =
+      (rights & (TOperator::kRightAgentsRead | TOperator::kRightAgentsWrite)) != 0;
+  const bool agentWrite = (rights & TOperator::kRightAgentsWrite) != 0;
+  const bool reportRead =
+      (rights & (TOperator::kRightReportsRead | TOperator::kRightReportsWrite)) != 0;
+  const bool reportWrite = (rights & TOperator::kRightReportsWrite) != 0;
   uint32_t objectId = 0;
   if (!GetRequiredId(server, connection, request, "objectid", objectId)) return;
   if (!CheckObjectAccess(server, connection, request, objectId)) return;
@@ -104,10 +110,10 @@ void TObjectPages::ObjectInfoPage(THttpServer& server, THttpConnection& connecti
   TTemplateParams variables;
   variables.AddValue("lasturl", request.m_url);
   variables.AddValue("objectid", request.FindParam("objectid", 0)->GetValue().View());
-  AddFlag(variables, "IS_SYSADMIN", (rights & kRightSysadmin) != 0);
+  AddFlag(variables, "IS_SYSADMIN", (rights & TOperator::kRightSysadmin) != 0);
   AddFlag(variables, "ACCESS_OBJECTS", objectWrite);
   AddFlag(variables, "ACCESS_NETWORK_READ", networkRead);
-  AddFlag(variables, "ACCESS_ACTIONLIST_WRITE", (rights & kRightActionList) != 0);
+  AddFlag(variables, "ACCESS_ACTIONLIST_WRITE", (rights & TOperator::kRightActionLists) != 0);
   AddFlag(variables, "ACCESS_REPORTS_READ", reportRead);
 
   TNameValueList object;
@@ -244,10 +250,10 @@ void TObjectPages::ObjectInfoPage(THttpServer& server, THttpConnection& connecti
 
 void TObjectPages::ObjectEditPage(THttpServer& server, THttpConnection& connection,
                                   THttpRequest& request, const TString& error) {
-  if (!CheckAccess(server, connection, request, kRightObjectWrite)) return;
+  if (!CheckAccess(server, connection, request, TOperator::kRightObjectsWrite)) return;
   TString login;
   server.GetSessionUser(request, login);
-  const bool ownObjects = (server.GetSessionAccess(request) & kRightOwnObjects) != 0;
+  const bool ownObjects = (server.GetSessionAccess(request) & TOperator::kRightOwnObjects) != 0;
   const int networkParam = request.GetParamInt("networkid", 0);
   const int objectId = request.GetParamInt("objectid", 0);
   const bool newObject = objectId == 0;
@@ -392,7 +398,7 @@ void TObjectPages::ObjectEditPage(THttpServer& server, THttpConnection& connecti
 
 bool TObjectPages::ObjectDeletePage(THttpServer& server, THttpConnection& connection,
                                     THttpRequest& request) {
-  if (!CheckAccess(server, connection, request, kRightObjectWrite)) return true;
+  if (!CheckAccess(server, connection, request, TOperator::kRightObjectsWrite)) return true;
   uint32_t objectId = 0;
   if (!GetRequiredId(server, connection, request, "objectid", objectId)) return true;
   if (!CheckObjectAccess(server, connection, request, objectId)) return true;
@@ -406,7 +412,7 @@ bool TObjectPages::ObjectDeletePage(THttpServer& server, THttpConnection& connec
 
 void TObjectPages::ObjectActivatePage(THttpServer& server, THttpConnection& connection,
                                       THttpRequest& request) {
-  if (!CheckAccess(server, connection, request, kRightObjectWrite)) return;
+  if (!CheckAccess(server, connection, request, TOperator::kRightObjectsWrite)) return;
   uint32_t objectId = 0;
   if (!GetRequiredId(server, connection, request, "objectid", objectId)) return;
   if (!CheckObjectAccess(server, connection, request, objectId)) return;

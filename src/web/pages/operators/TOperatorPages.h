@@ -15,10 +15,6 @@ namespace ov {
 
 class TOperatorPages : public TWebModule {
  public:
-  // The rights the operator and group pages test.
-  static constexpr uint32_t kRightOperatorsRead = 0x2000;   // chkRightGroups_R
-  static constexpr uint32_t kRightOperatorsWrite = 0x4000;  // chkRightGroups_W
-
   TOperatorPages() = default;
   ~TOperatorPages() override = default;
   TOperatorPages(const TOperatorPages&) = delete;

@@ -29,17 +29,6 @@ class TTemplateVariable;
 
 class TSettingsPages : public TWebModule {
  public:
-  // The operator rights the settings pages test.
-  static constexpr uint32_t kRightActionLists = 0x4;
-  static constexpr uint32_t kRightSettings = 0x8;
-  static constexpr uint32_t kRightSchedules = 0x10;
-  static constexpr uint32_t kRightObjectWrite = 0x40;
-  static constexpr uint32_t kRightOwnObjects = 0x80;
-  static constexpr uint32_t kRightAgentWrite = 0x1000;
-  static constexpr uint32_t kRightDependencyTrees = 0x8000;
-  static constexpr uint32_t kRightSysadmin = 0x40000;
-  static constexpr uint32_t kRightTaskLists = 0x80000;
-
   // A page method: it answers the request itself (page, redirect, message page or status).
   using TPageMethod = void (TSettingsPages::*)(THttpServer&, THttpConnection&, THttpRequest&);
   // A first step whose result the dispatcher reads: true means done, nothing sent yet.

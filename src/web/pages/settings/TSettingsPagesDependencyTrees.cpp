@@ -10,6 +10,7 @@
 #include "core/TDependencyLevel.h"
 #include "core/TDependencyNode.h"
 #include "core/TDependencyTree.h"
+#include "core/TOperator.h"
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
@@ -465,7 +466,7 @@ void TSettingsPages::SelectDependencyAgent(THttpServer& server, THttpConnection&
       if (agentId != 0) treeAgents.AddUnique(static_cast<uint32_t>(agentId));
     }
   }
-  const bool ownObjects = (server.GetSessionAccess(request) & kRightOwnObjects) != 0;
+  const bool ownObjects = (server.GetSessionAccess(request) & TOperator::kRightOwnObjects) != 0;
   TNameValueList agents;
   if (!GetAgentList(agents, 0, 1, login, ownObjects, false, error)) {
     ShowMessagePage(server, connection, request, error.View(), kHomePage);
@@ -525,7 +526,7 @@ void TSettingsPages::SetDependencyAgent(THttpServer& server, THttpConnection& co
   TString error;
   // An operator limited to the own objects gives no agent of another group's object, whatever
   // the form sent.
-  if ((server.GetSessionAccess(request) & kRightOwnObjects) != 0) {
+  if ((server.GetSessionAccess(request) & TOperator::kRightOwnObjects) != 0) {
     TString login;
     TNameValueList agents;
     bool own = false;

@@ -10,6 +10,7 @@
 #include "core/TDependencyTree.h"
 #include "core/TModel.h"
 #include "core/TNetwork.h"
+#include "core/TOperator.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TReadGuard.h"
@@ -331,8 +332,7 @@ TEST_F(TDependencyTreePagesTest, AgentChoiceAndOwnObjects) {
   // An operator limited to the own objects sees and gives only those.
   const uint32_t ownId = m_model.AddOperator("own");
   alpha->SetOperatorGroupId(m_model.AddOperatorGroup("team", {ownId}));
-  m_capture.AddOperator("own", "pw", TSettingsPages::kRightDependencyTrees |
-                                         TSettingsPages::kRightOwnObjects);
+  m_capture.AddOperator("own", "pw", TOperator::kRightDependency | TOperator::kRightOwnObjects);
   const std::string own = m_capture.LogIn("own", "pw");
   page = m_capture.Get("settings.deptree_selectagent.xsi?treeid=" + tree + "&nodeid=0", own);
   EXPECT_EQ(Loop(page, "agentname", "lAgents"),
@@ -383,7 +383,7 @@ TEST_F(TDependencyTreePagesTest, NodePagesAndMessages) {
 TEST_F(TDependencyTreePagesTest, EveryPageNeedsTheRight) {
   const uint32_t treeId = NewTree("T");
   const uint32_t root = AddNode(treeId, 0, 0, 0);
-  m_capture.AddOperator("viewer", "pw", kAllButOwn & ~TSettingsPages::kRightDependencyTrees);
+  m_capture.AddOperator("viewer", "pw", kAllButOwn & ~TOperator::kRightDependency);
   const std::string viewer = m_capture.LogIn("viewer", "pw");
   const std::string ids = "treeid=" + std::to_string(treeId) + "&nodeid=" + std::to_string(root);
   static const char* const kPages[] = {

@@ -5,6 +5,7 @@
 // dispatcher has checked the settings right before either runs.
 #include <string>
 
+#include "core/TOperator.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
 #include "web/PageUtil.h"
@@ -262,7 +263,7 @@ void TSettingsPages::StoreProgramSettings(THttpServer& server, THttpConnection& 
   TString message = CheckProgramSettings(request);
   if (message.IsEmpty() &&
       StoreSystemSettings(refreshText, gsmPortText, request.m_params,
-                          server.HasAccess(request, kRightSysadmin), message)) {
+                          server.HasAccess(request, TOperator::kRightSysadmin), message)) {
     SendRedirect(server, connection, kHomePage);
     return;
   }
