@@ -14,6 +14,7 @@
 #include "foundation/TPropertyRecordList.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
+#include "web/HttpStatus.h"
 #include "web/PageUtil.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
@@ -38,7 +39,7 @@ void AddFlag(TTemplateLoopRow& row, const char* name, bool on) {
 }
 
 void NotFound(THttpServer& server, THttpConnection& connection) {
-  server.SendStatus(connection, "HTTP/1.1 404 Not Found");
+  server.SendStatus(connection, http::kNotFound);
 }
 
 TString AgentInfoUrl(uint32_t objectId, uint32_t agentId) {

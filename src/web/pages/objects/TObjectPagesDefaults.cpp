@@ -1,6 +1,7 @@
 // The page bodies of the module's base for the pages it does not serve yet: each answers
 // 404, and a store or delete page reports that it has answered (true, AgentStorePage 1), so
 // the dispatcher adds no redirect. The form checks accept: the store page decides.
+#include "web/HttpStatus.h"
 #include "web/THttpServer.h"
 #include "web/pages/objects/TObjectPages.h"
 
@@ -9,7 +10,7 @@ namespace ov {
 namespace {
 
 void NotFound(THttpServer& server, THttpConnection& connection) {
-  server.SendStatus(connection, "HTTP/1.1 404 Not Found");
+  server.SendStatus(connection, http::kNotFound);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "core/TOperator.h"
+#include "web/HttpStatus.h"
 #include "web/THttpConnection.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
@@ -289,7 +290,7 @@ void TObjectPages::DispatchPage(THttpServer& server, std::string_view moduleWord
   }
   // A page that stopped without a word (a missing id or form field) would leave the browser
   // waiting on the open connection.
-  if (!connection.HasResponded()) server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
+  if (!connection.HasResponded()) server.SendStatus(connection, http::kBadRequest);
 }
 
 }  // namespace ov

@@ -5,6 +5,7 @@
 #include "core/TOperator.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
+#include "web/HttpStatus.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
 #include "web/THttpSession.h"
@@ -31,7 +32,7 @@ void AddHistory(THttpServer& server, const THttpRequest& request, const TString&
 }
 
 void NotFound(THttpServer& server, THttpConnection& connection) {
-  server.SendStatus(connection, "HTTP/1.1 404 Not Found");
+  server.SendStatus(connection, http::kNotFound);
 }
 
 }  // namespace

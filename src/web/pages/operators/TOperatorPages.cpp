@@ -7,6 +7,7 @@
 #include <span>
 
 #include "foundation/AsciiCase.h"
+#include "web/HttpStatus.h"
 #include "web/THttpConnection.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
@@ -175,7 +176,7 @@ const TCommandRow* FindRow(std::string_view moduleWord, std::string_view command
 }
 
 void NotFound(THttpServer& server, THttpConnection& connection) {
-  server.SendStatus(connection, "HTTP/1.1 404 Not Found");
+  server.SendStatus(connection, http::kNotFound);
 }
 
 }  // namespace
@@ -191,7 +192,7 @@ void TOperatorPages::Dispatch(THttpServer& server, std::string_view moduleWord,
   const bool unserved = EqualsIgnoreCase(commandWord, "control") &&
                         !HasParam(call, "btnNew") && !HasParam(call, "btnDelete");
   if (!unserved && !connection.HasResponded()) {
-    server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
+    server.SendStatus(connection, http::kBadRequest);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
+#include "web/HttpStatus.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
 #include "web/THttpSession.h"
@@ -98,7 +99,7 @@ void TSettingsPages::StoreActionList(THttpServer& server, THttpConnection& conne
   TString name;
   TString description;
   if (!request.GetParamText("txtName", name) || !request.GetParamText("txtDescription", description)) {
-    server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
+    server.SendStatus(connection, http::kBadRequest);
     return;
   }
   uint32_t listId = static_cast<uint32_t>(request.GetParamInt("listid"));
@@ -128,7 +129,7 @@ void TSettingsPages::EditActionList(THttpServer& server, THttpConnection& connec
                                     THttpRequest& request) {
   const uint32_t listId = static_cast<uint32_t>(request.GetParamInt("listid"));
   if (listId == 0) {
-    server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
+    server.SendStatus(connection, http::kBadRequest);
     return;
   }
   TNameValueList list;
@@ -222,7 +223,7 @@ bool TSettingsPages::DeleteActionList(THttpServer& server, THttpConnection& conn
 void TSettingsPages::DeleteAction(THttpServer& server, THttpConnection& connection,
                                   THttpRequest& request) {
   if (request.FindParam("taskid", 0) == nullptr || request.FindParam("listid", 0) == nullptr) {
-    server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
+    server.SendStatus(connection, http::kBadRequest);
     return;
   }
   const uint32_t listId = static_cast<uint32_t>(request.GetParamInt("listid"));

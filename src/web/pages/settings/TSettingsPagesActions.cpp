@@ -11,6 +11,7 @@
 #include "foundation/Escaping.h"
 #include "foundation/TTemplateParams.h"
 #include "model/TAlarmAction.h"
+#include "web/HttpStatus.h"
 #include "web/PageUtil.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
@@ -280,7 +281,7 @@ void TSettingsPages::NewAction(THttpServer& server, THttpConnection& connection,
 void TSettingsPages::EditAction(THttpServer& server, THttpConnection& connection,
                                 THttpRequest& request) {
   if (request.FindParam("listid", 0) == nullptr || request.FindParam("taskid", 0) == nullptr) {
-    server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
+    server.SendStatus(connection, http::kBadRequest);
     return;
   }
   const int listId = request.GetParamInt("listid");
@@ -380,7 +381,7 @@ void TSettingsPages::EditAction(THttpServer& server, THttpConnection& connection
 void TSettingsPages::StoreAction(THttpServer& server, THttpConnection& connection,
                                  THttpRequest& request) {
   if (request.FindParam("listid", 0) == nullptr) {
-    server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
+    server.SendStatus(connection, http::kBadRequest);
     return;
   }
   const TActionForm form(request);

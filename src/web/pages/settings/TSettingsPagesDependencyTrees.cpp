@@ -14,6 +14,7 @@
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
+#include "web/HttpStatus.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
 #include "web/THttpSession.h"
@@ -59,7 +60,7 @@ TString RecordText(const TPropertyRecord& record, const char* name, int index) {
 bool GetTwoIds(THttpServer& server, THttpConnection& connection, THttpRequest& request,
                const char* first, uint32_t& firstId, const char* second, uint32_t& secondId) {
   if (request.FindParam(first, 0) == nullptr || request.FindParam(second, 0) == nullptr) {
-    server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
+    server.SendStatus(connection, http::kBadRequest);
     return false;
   }
   firstId = static_cast<uint32_t>(request.GetParamInt(first));
@@ -190,7 +191,7 @@ void TSettingsPages::StoreDependencyTree(THttpServer& server, THttpConnection& c
   if (!request.GetParamText("txtName", name) || !request.GetParamText("txtDescription", description) ||
       !request.GetParamText("txtTesttime", testTime) ||
       !request.GetParamText("txtAlarmgen", alarmGeneration)) {
-    server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
+    server.SendStatus(connection, http::kBadRequest);
     return;
   }
   const bool active = request.FindParam("chkActive", 0) != nullptr;
@@ -270,7 +271,7 @@ void TSettingsPages::EditDependencyTree(THttpServer& server, THttpConnection& co
                                         THttpRequest& request) {
   const uint32_t treeId = static_cast<uint32_t>(request.GetParamInt("treeid"));
   if (treeId == 0) {
-    server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
+    server.SendStatus(connection, http::kBadRequest);
     return;
   }
   TNameValueList settings;
@@ -509,7 +510,7 @@ void TSettingsPages::SetDependencyAgent(THttpServer& server, THttpConnection& co
   TString choice;
   if (!GetTwoIds(server, connection, request, "treeid", treeId, "nodeid", nodeId)) return;
   if (!request.GetParamText("lstAgents", choice)) {
-    server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
+    server.SendStatus(connection, http::kBadRequest);
     return;
   }
   // "object:agent"; the heading and separator rows send "0:0" and change nothing.
