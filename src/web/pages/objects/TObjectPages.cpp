@@ -10,40 +10,6 @@
 
 namespace ov {
 
-namespace {
-
-constexpr const char* kAgentLink = "agent.info.xsi?objectid=%d&agentid=%d";
-constexpr const char* kObjectLink = "object.info.xsi?objectid=%d";
-constexpr const char* kNetworkLink = "network.info.xsi?networkid=%d";
-constexpr const char* kGrey = "sym_grey.gif";
-
-// Title and icon of status 1 to 3; any other status leaves both alone.
-void SetStatusIcon(int status, TString& title, TString& icon) {
-  switch (status) {
-    case 1:
-      title = "Status: Ok";
-      icon = "sym_on.gif";
-      break;
-    case 2:
-      title = "Status: Failed";
-      icon = "sym_yellow.gif";
-      break;
-    case 3:
-      title = "Status: Alarm";
-      icon = "sym_off.gif";
-      break;
-    default:
-      break;
-  }
-}
-
-void SetGrey(const char* text, TString& title, TString& icon) {
-  title = text;
-  icon = kGrey;
-}
-
-}  // namespace
-
 bool TObjectPages::GetObjectAgentList(const TPtrArray<uint32_t>&, TNameValueList&, TString&) {
   return false;
 }
@@ -201,93 +167,6 @@ bool TObjectPages::CheckObjectAccess(THttpServer& server, THttpConnection& conne
   ShowMessagePage(server, connection, request, error.IsEmpty() ? std::string_view(kNoAccess) : error.View(),
                   kHomePage);
   return false;
-}
-
-void TObjectPages::GetAgentStatusIcon(int status, bool agentDeactivated, bool objectDeactivated,
-                                      bool networkDeactivated, int32_t agentId, int32_t objectId,
-                                      int32_t networkId, TString& title, TString& link,
-                                      TString& icon) {
-  if (agentDeactivated) {
-    SetGrey("This agent is deactivated", title, icon);
-    link = TString::Formatted(kAgentLink, objectId, agentId);
-    return;
-  }
-  if (objectDeactivated) {
-    SetGrey("This agent's object is deactivated", title, icon);
-    link = TString::Formatted(kObjectLink, objectId);
-    return;
-  }
-  if (networkDeactivated) {
-    SetGrey("This agent's network is deactivated", title, icon);
-    link = TString::Formatted(kNetworkLink, networkId);
-    return;
-  }
-  link = TString::Formatted(kAgentLink, objectId, agentId);
-  SetStatusIcon(status, title, icon);
-}
-
-void TObjectPages::GetObjectStatusIcon(int status, bool allAgentsDeactivated,
-                                       bool objectDeactivated, bool networkDeactivated,
-                                       int32_t objectId, int32_t networkId, TString& title,
-                                       TString& link, TString& icon) {
-  if (objectDeactivated) {
-    SetGrey("This object is deactivated", title, icon);
-    link = TString::Formatted(kObjectLink, objectId);
-    return;
-  }
-  if (networkDeactivated) {
-    SetGrey("This object's network is deactivated", title, icon);
-    link = TString::Formatted(kNetworkLink, networkId);
-    return;
-  }
-  link = TString::Formatted(kObjectLink, objectId);
-  if (allAgentsDeactivated) {
-    SetGrey("All agents in this object are deactivated", title, icon);
-    return;
-  }
-  SetStatusIcon(status, title, icon);
-}
-
-void TObjectPages::GetNetworkStatusIcon(int status, bool networkDeactivated, int32_t networkId,
-                                        TString& title, TString& link, TString& icon) {
-  link = TString::Formatted(kNetworkLink, networkId);
-  if (networkDeactivated) {
-    SetGrey("This network is deactivated", title, icon);
-    return;
-  }
-  SetStatusIcon(status, title, icon);
-}
-
-void TObjectPages::GetAgentTypeStatusIcon(int status, bool allAgentsDeactivated, TString& title,
-                                          TString& icon) {
-  if (allAgentsDeactivated) {
-    SetGrey("All agents of this type are deactivated", title, icon);
-    return;
-  }
-  SetStatusIcon(status, title, icon);
-}
-
-const char* TObjectPages::GetNocCellStatusIcon(int status, bool hasDeactivated,
-                                               bool allDeactivated, bool objectDeactivated,
-                                               bool networkDeactivated) {
-  if (allDeactivated) return kGrey;
-  if (hasDeactivated) {
-    // Switched-off agents beside Ok ones say nothing; beside a failure or an alarm the
-    // problem shows, whatever the host and network flags say.
-    if (status == 1) return kGrey;
-  } else if (objectDeactivated || networkDeactivated) {
-    return kGrey;
-  }
-  switch (status) {
-    case 1:
-      return "sym_on.gif";
-    case 2:
-      return "sym_yellow.gif";
-    case 3:
-      return "sym_off.gif";
-    default:
-      return "";
-  }
 }
 
 }  // namespace ov

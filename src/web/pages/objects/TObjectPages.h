@@ -2,8 +2,8 @@
 // "agent", "network" and "index". Its pages never touch the model: every read or change goes
 // through one of the virtual data operations below, which TObjectModule overrides (the bodies
 // here answer false or 0 and do nothing). Besides them it holds what every page of the module
-// shares: the access and parameter checks, the own-objects check on records addressed by id,
-// and the status icons. No state of its own; called from many connection threads at once.
+// shares: the access and parameter checks and the own-objects check on records addressed by
+// id. No state of its own; called from many connection threads at once.
 #pragma once
 
 #include <chrono>
@@ -432,28 +432,6 @@ class TObjectPages : public TWebModule {
   bool ReadAgentCommand(THttpServer& server, THttpConnection& connection, THttpRequest& request,
                         uint32_t rights, const char* refusal, uint32_t& objectId,
                         uint32_t* agentId);
-
-  // ---- Status icons: icon, tooltip title and info link of a state ----
-  // The flags are tested in the order of the arguments and the first one set decides; only
-  // without one does the status (1 ok, 2 failed, 3 alarm) choose the icon and title (any
-  // other status leaves them as they were). Outputs not written keep their content.
-  static void GetAgentStatusIcon(int status, bool agentDeactivated, bool objectDeactivated,
-                                 bool networkDeactivated, int32_t agentId, int32_t objectId,
-                                 int32_t networkId, TString& title, TString& link,
-                                 TString& icon);
-  static void GetObjectStatusIcon(int status, bool allAgentsDeactivated, bool objectDeactivated,
-                                  bool networkDeactivated, int32_t objectId, int32_t networkId,
-                                  TString& title, TString& link, TString& icon);
-  static void GetNetworkStatusIcon(int status, bool networkDeactivated, int32_t networkId,
-                                   TString& title, TString& link, TString& icon);
-  static void GetAgentTypeStatusIcon(int status, bool allAgentsDeactivated, TString& title,
-                                     TString& icon);
-  // The icon of a NOC view cell: grey when every agent of the kind is off, when some are off
-  // and the rest Ok, or when the host or network is off; otherwise the status's icon (empty
-  // for a status outside 1 to 3). An alarm or failure among partly switched-off agents shows
-  // whatever the host and network flags say.
-  static const char* GetNocCellStatusIcon(int status, bool hasDeactivated, bool allDeactivated,
-                                          bool objectDeactivated, bool networkDeactivated);
 
  private:
   // The agent page's charts: each drawn chart stored as "/usr/<operator>/graph<n>.png" in the

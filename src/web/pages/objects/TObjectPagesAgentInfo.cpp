@@ -21,6 +21,7 @@
 #include "web/THttpSession.h"
 #include "web/TWebFileStore.h"
 #include "web/WebPageHelpers.h"
+#include "web/pages/kit/StatusIcons.h"
 #include "web/pages/objects/TObjectPages.h"
 
 namespace ov {

@@ -17,6 +17,7 @@
 #include "web/THttpSession.h"
 #include "web/TNodeStateList.h"
 #include "web/WebPageHelpers.h"
+#include "web/pages/kit/StatusIcons.h"
 #include "web/pages/objects/TObjectPages.h"
 
 namespace ov {
@@ -82,10 +83,9 @@ TStatusCell AgentStatusOf(const TPropertyRecord& record, const char* status, con
                           const char* objectActive, const char* networkActive, const char* id,
                           const char* objectId, const char* networkId) {
   TStatusCell cell;
-  TObjectPages::GetAgentStatusIcon(record.GetInt(status), !IsSet(record, active),
-                                   !IsSet(record, objectActive), !IsSet(record, networkActive),
-                                   record.GetInt(id), record.GetInt(objectId),
-                                   record.GetInt(networkId), cell.title, cell.link, cell.icon);
+  GetAgentStatusIcon(record.GetInt(status), !IsSet(record, active), !IsSet(record, objectActive),
+                     !IsSet(record, networkActive), record.GetInt(id), record.GetInt(objectId),
+                     record.GetInt(networkId), cell.title, cell.link, cell.icon);
   return cell;
 }
 

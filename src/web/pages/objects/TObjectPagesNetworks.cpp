@@ -13,6 +13,7 @@
 #include "web/THttpSession.h"
 #include "web/TNodeStateList.h"
 #include "web/WebPageHelpers.h"
+#include "web/pages/kit/StatusIcons.h"
 #include "web/pages/objects/TObjectPages.h"
 
 namespace ov {

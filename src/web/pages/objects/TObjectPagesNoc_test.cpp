@@ -1,7 +1,6 @@
-// The NOC view pages through a real server (TPageCapture): the cell icon rules, the page's
-// variables from views of the module's model (TObjectTestModel on a fake clock) and from
-// views a test hands in, the newest log entries, the quick login and a request without a
-// session.
+// The NOC view pages through a real server (TPageCapture): the page's variables from views of
+// the module's model (TObjectTestModel on a fake clock) and from views a test hands in,
+// the newest log entries, the quick login and a request without a session.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,32 +32,6 @@ Names Column(const TTemplateLoopRow& scope, const char* loop, const char* name) 
   if (rows == nullptr) return values;
   for (int i = 0; i < rows->GetRowCount(); ++i) values.push_back(Var(rows->GetRow(i), name));
   return values;
-}
-
-TEST(TObjectPagesNocIconTest, CellIconRules) {
-  static const struct {
-    int status;
-    bool has, all, objectOff, networkOff;
-    const char* icon;
-  } kCases[] = {
-      {1, false, false, false, false, "sym_on.gif"},
-      {2, false, false, false, false, "sym_yellow.gif"},
-      {3, false, false, false, false, "sym_off.gif"},
-      {0, false, false, false, false, ""},
-      {3, true, true, false, false, "sym_grey.gif"},   // every agent of the kind off
-      {1, true, false, false, false, "sym_grey.gif"},  // partly off, the rest Ok
-      {3, true, false, true, false, "sym_off.gif"},    // partly off with an alarm, host off
-      {2, true, false, false, true, "sym_yellow.gif"},
-      {1, false, false, true, false, "sym_grey.gif"},
-      {1, false, false, false, true, "sym_grey.gif"},  // a switched-off network, all Ok
-      {3, false, false, false, true, "sym_grey.gif"},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(testing::Message() << c.status << c.has << c.all << c.objectOff << c.networkOff);
-    EXPECT_STREQ(TObjectPages::GetNocCellStatusIcon(c.status, c.has, c.all, c.objectOff,
-                                                    c.networkOff),
-                 c.icon);
-  }
 }
 
 // A module whose network view answers what the test hands it; the host view and the log

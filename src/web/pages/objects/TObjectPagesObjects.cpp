@@ -10,6 +10,7 @@
 #include "web/THttpServer.h"
 #include "web/THttpSession.h"
 #include "web/WebPageHelpers.h"
+#include "web/pages/kit/StatusIcons.h"
 #include "web/pages/objects/TObjectPages.h"
 
 namespace ov {

@@ -19,7 +19,7 @@
 #include "web/THttpServer.h"
 #include "web/THttpSession.h"
 #include "web/WebPageHelpers.h"
-#include "web/pages/objects/TObjectPages.h"
+#include "web/pages/kit/StatusIcons.h"
 #include "web/pages/settings/TSettingsPages.h"
 
 namespace ov {
@@ -396,11 +396,11 @@ void TSettingsPages::RenderDependencyNode(TTemplateLoopRow& row, const TTreeWalk
   TString title;
   TString link;
   TString icon;
-  TObjectPages::GetAgentStatusIcon(
-      static_cast<int>(node.GetAgentStatus()), !node.IsAgentActive(), !node.IsObjectActive(),
-      !node.IsNetworkActive(), static_cast<int32_t>(node.GetAgentId()),
-      static_cast<int32_t>(node.GetObjectId()), static_cast<int32_t>(node.GetNetworkId()), title,
-      link, icon);
+  GetAgentStatusIcon(static_cast<int>(node.GetAgentStatus()), !node.IsAgentActive(),
+                     !node.IsObjectActive(), !node.IsNetworkActive(),
+                     static_cast<int32_t>(node.GetAgentId()),
+                     static_cast<int32_t>(node.GetObjectId()),
+                     static_cast<int32_t>(node.GetNetworkId()), title, link, icon);
   row.AddValue("OBJECT_STATUS_HREF", link.View());
   row.AddValue("agent_status_title", title.View());
   row.AddValue("agentstatus", icon.View());
