@@ -4,14 +4,12 @@
 // delete and the redirects after a store. It keeps no state and takes no lock.
 #include "web/pages/operators/TOperatorPages.h"
 
-#include <span>
-
-#include "foundation/AsciiCase.h"
 #include "web/HttpStatus.h"
 #include "web/THttpConnection.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
 #include "web/WebPageHelpers.h"
+#include "web/pages/kit/PageDispatch.h"
 
 namespace ov {
 
@@ -20,160 +18,154 @@ namespace {
 constexpr const char* kGroupList = "group.list.xsi";
 constexpr const char* kOperatorList = "operator.list.xsi";
 
-struct TPageCall {
+struct TOperatorCall : TPageCall {
   TOperatorPages& pages;
-  THttpServer& server;
-  THttpConnection& connection;
-  THttpRequest& request;
 };
 
-struct TCommandRow {
-  const char* command;
-  bool anyCase;
-  void (*run)(TPageCall& call);
-};
+using TCommandRow = TPageRow<TOperatorCall>;
 
-struct TModuleTable {
-  const char* word;
-  std::span<const TCommandRow> rows;
-};
+// The rows of this module: no Cancel button and no access check in the dispatcher (the
+// store rows answer Cancel themselves, each page checks its own rights).
+constexpr TCommandRow Row(const char* word, TWordCase wordCase, void (*run)(TOperatorCall&)) {
+  return {word, wordCase, 0, nullptr, run};
+}
+constexpr TWordCase kAnyCase = TWordCase::kAnyCase;
+constexpr TWordCase kExact = TWordCase::kExact;
 
-bool HasParam(const TPageCall& c, const char* name) {
+bool HasParam(const TOperatorCall& c, const char* name) {
   return c.request.FindParam(name, 0) != nullptr;
 }
 
-// An image button posts its name with a suffix ("btnCancel.x").
-bool IsCancelled(const TPageCall& c) {
-  return c.request.FindParamContaining("btnCancel", 0) != nullptr;
-}
+bool IsCancelled(const TOperatorCall& c) { return IsCancelPosted(c.request); }
 
 // After a delete: to "lasturl" when it is an address of this server, else to the list the
 // record was in (an empty Location would only reload the delete).
-void RedirectAfterDelete(TPageCall& c, const char* listUrl) {
+void RedirectAfterDelete(TOperatorCall& c, const char* listUrl) {
   if (c.connection.HasResponded()) return;
   SendRedirect(c.server, c.connection, GetLocalLastUrl(c.request, listUrl).View());
 }
 
-void Redirect(TPageCall& c, const char* url) {
+void Redirect(TOperatorCall& c, const char* url) {
   if (!c.connection.HasResponded()) SendRedirect(c.server, c.connection, url);
 }
 
 const TCommandRow kGroupRows[] = {
-    {"list", true, [](TPageCall& c) { c.pages.ListGroups(c.server, c.connection, c.request); }},
-    {"edit", true,
-     [](TPageCall& c) { c.pages.EditGroup(c.server, c.connection, c.request, TString()); }},
-    {"new", true,
-     [](TPageCall& c) { c.pages.EditGroup(c.server, c.connection, c.request, TString()); }},
-    {"delete", false,
-     [](TPageCall& c) {
-       if (!c.pages.RemoveGroup(c.server, c.connection, c.request)) {
-         RedirectAfterDelete(c, kGroupList);
-       }
-     }},
-    {"confirmremove", true,
-     [](TPageCall& c) { c.pages.ConfirmRemoveGroup(c.server, c.connection, c.request); }},
-    {"control", true,
-     [](TPageCall& c) {
-       if (HasParam(c, "btnNew")) return c.pages.EditGroup(c.server, c.connection, c.request, {});
-       if (!HasParam(c, "btnDelete")) return;
-       if (!c.pages.RemoveGroup(c.server, c.connection, c.request) &&
-           !c.connection.HasResponded()) {
-         c.pages.ListGroups(c.server, c.connection, c.request);
-       }
-     }},
-    {"store", true,
-     [](TPageCall& c) {
-       if (IsCancelled(c)) return c.pages.ListGroups(c.server, c.connection, c.request);
-       TString message;
-       if (!c.pages.ValidateGroupForm(c.server, c.connection, c.request, message)) {
-         return c.pages.EditGroup(c.server, c.connection, c.request, message);
-       }
-       if (c.pages.StoreGroupForm(c.server, c.connection, c.request)) Redirect(c, kGroupList);
-     }},
+    Row("list", kAnyCase,
+        [](TOperatorCall& c) { c.pages.ListGroups(c.server, c.connection, c.request); }),
+    Row("edit", kAnyCase,
+        [](TOperatorCall& c) { c.pages.EditGroup(c.server, c.connection, c.request, TString()); }),
+    Row("new", kAnyCase,
+        [](TOperatorCall& c) { c.pages.EditGroup(c.server, c.connection, c.request, TString()); }),
+    Row("delete", kExact,
+        [](TOperatorCall& c) {
+          if (!c.pages.RemoveGroup(c.server, c.connection, c.request)) {
+            RedirectAfterDelete(c, kGroupList);
+          }
+        }),
+    Row("confirmremove", kAnyCase,
+        [](TOperatorCall& c) { c.pages.ConfirmRemoveGroup(c.server, c.connection, c.request); }),
+    Row("control", kAnyCase,
+        [](TOperatorCall& c) {
+          if (HasParam(c, "btnNew")) {
+            return c.pages.EditGroup(c.server, c.connection, c.request, {});
+          }
+          // Without a button it is a word this module does not serve.
+          if (!HasParam(c, "btnDelete")) {
+            c.unserved = true;
+            return;
+          }
+          if (!c.pages.RemoveGroup(c.server, c.connection, c.request) &&
+              !c.connection.HasResponded()) {
+            c.pages.ListGroups(c.server, c.connection, c.request);
+          }
+        }),
+    Row("store", kAnyCase,
+        [](TOperatorCall& c) {
+          if (IsCancelled(c)) return c.pages.ListGroups(c.server, c.connection, c.request);
+          TString message;
+          if (!c.pages.ValidateGroupForm(c.server, c.connection, c.request, message)) {
+            return c.pages.EditGroup(c.server, c.connection, c.request, message);
+          }
+          if (c.pages.StoreGroupForm(c.server, c.connection, c.request)) Redirect(c, kGroupList);
+        }),
 };
 
 const TCommandRow kOperatorRows[] = {
-    {"list", true,
-     [](TPageCall& c) { c.pages.ListOperators(c.server, c.connection, c.request); }},
-    {"mysettings", false,
-     [](TPageCall& c) {
-       c.pages.ShowOwnSettings(c.server, c.connection, c.request, true, TString());
-     }},
-    {"mysettings_store", false,
-     [](TPageCall& c) {
-       if (IsCancelled(c)) return Redirect(c, kHomePage);
-       TString message;
-       if (!c.pages.ValidateOwnSettingsForm(c.server, c.connection, c.request, message)) {
-         return c.pages.ShowOwnSettings(c.server, c.connection, c.request, false, message);
-       }
-       if (c.pages.StoreOwnSettingsForm(c.server, c.connection, c.request)) {
-         Redirect(c, kHomePage);
-       }
-     }},
-    {"edit", true,
-     [](TPageCall& c) {
-       c.pages.EditOperator(c.server, c.connection, c.request, true, TString());
-     }},
-    {"new", true,
-     [](TPageCall& c) {
-       c.pages.EditOperator(c.server, c.connection, c.request, true, TString());
-     }},
-    {"delete", false,
-     [](TPageCall& c) {
-       if (!c.pages.RemoveOperator(c.server, c.connection, c.request)) {
-         RedirectAfterDelete(c, kOperatorList);
-       }
-     }},
-    {"confirmremove", true,
-     [](TPageCall& c) { c.pages.ConfirmRemoveOperator(c.server, c.connection, c.request); }},
-    {"control", true,
-     [](TPageCall& c) {
-       if (HasParam(c, "btnNew")) {
-         return c.pages.EditOperator(c.server, c.connection, c.request, true, TString());
-       }
-       if (!HasParam(c, "btnDelete")) return;
-       if (!c.pages.RemoveOperator(c.server, c.connection, c.request) &&
-           !c.connection.HasResponded()) {
-         c.pages.ListOperators(c.server, c.connection, c.request);
-       }
-     }},
-    {"store", true,
-     [](TPageCall& c) {
-       if (IsCancelled(c)) return c.pages.ListOperators(c.server, c.connection, c.request);
-       TString message;
-       if (!c.pages.ValidateOperatorForm(c.server, c.connection, c.request, message)) {
-         return c.pages.EditOperator(c.server, c.connection, c.request, false, message);
-       }
-       if (c.pages.StoreOperatorForm(c.server, c.connection, c.request)) {
-         Redirect(c, kOperatorList);
-       }
-     }},
+    Row("list", kAnyCase,
+        [](TOperatorCall& c) { c.pages.ListOperators(c.server, c.connection, c.request); }),
+    Row("mysettings", kExact,
+        [](TOperatorCall& c) {
+          c.pages.ShowOwnSettings(c.server, c.connection, c.request, true, TString());
+        }),
+    Row("mysettings_store", kExact,
+        [](TOperatorCall& c) {
+          if (IsCancelled(c)) return Redirect(c, kHomePage);
+          TString message;
+          if (!c.pages.ValidateOwnSettingsForm(c.server, c.connection, c.request, message)) {
+            return c.pages.ShowOwnSettings(c.server, c.connection, c.request, false, message);
+          }
+          if (c.pages.StoreOwnSettingsForm(c.server, c.connection, c.request)) {
+            Redirect(c, kHomePage);
+          }
+        }),
+    Row("edit", kAnyCase,
+        [](TOperatorCall& c) {
+          c.pages.EditOperator(c.server, c.connection, c.request, true, TString());
+        }),
+    Row("new", kAnyCase,
+        [](TOperatorCall& c) {
+          c.pages.EditOperator(c.server, c.connection, c.request, true, TString());
+        }),
+    Row("delete", kExact,
+        [](TOperatorCall& c) {
+          if (!c.pages.RemoveOperator(c.server, c.connection, c.request)) {
+            RedirectAfterDelete(c, kOperatorList);
+          }
+        }),
+    Row("confirmremove", kAnyCase,
+        [](TOperatorCall& c) { c.pages.ConfirmRemoveOperator(c.server, c.connection, c.request); }),
+    Row("control", kAnyCase,
+        [](TOperatorCall& c) {
+          if (HasParam(c, "btnNew")) {
+            return c.pages.EditOperator(c.server, c.connection, c.request, true, TString());
+          }
+          // Without a button it is a word this module does not serve.
+          if (!HasParam(c, "btnDelete")) {
+            c.unserved = true;
+            return;
+          }
+          if (!c.pages.RemoveOperator(c.server, c.connection, c.request) &&
+              !c.connection.HasResponded()) {
+            c.pages.ListOperators(c.server, c.connection, c.request);
+          }
+        }),
+    Row("store", kAnyCase,
+        [](TOperatorCall& c) {
+          if (IsCancelled(c)) return c.pages.ListOperators(c.server, c.connection, c.request);
+          TString message;
+          if (!c.pages.ValidateOperatorForm(c.server, c.connection, c.request, message)) {
+            return c.pages.EditOperator(c.server, c.connection, c.request, false, message);
+          }
+          if (c.pages.StoreOperatorForm(c.server, c.connection, c.request)) {
+            Redirect(c, kOperatorList);
+          }
+        }),
 };
 
 const TCommandRow kUserRows[] = {
-    {"home", false,
-     [](TPageCall& c) { c.pages.ShowUserHome(c.server, c.connection, c.request); }},
+    Row("home", kExact,
+        [](TOperatorCall& c) { c.pages.ShowUserHome(c.server, c.connection, c.request); }),
 };
 
 // Searched in this order; the first row that matches decides.
-const TModuleTable kModules[] = {
+const TPageTable<TCommandRow> kModules[] = {
     {"group", kGroupRows},
     {"operator", kOperatorRows},
     {"user", kUserRows},
 };
 
-const TCommandRow* FindRow(std::string_view moduleWord, std::string_view commandWord) {
-  for (const TModuleTable& module : kModules) {
-    if (moduleWord != module.word) continue;
-    for (const TCommandRow& row : module.rows) {
-      if (row.anyCase ? EqualsIgnoreCase(commandWord, row.command) : commandWord == row.command) {
-        return &row;
-      }
-    }
-    return nullptr;
-  }
-  return nullptr;
-}
+// A page that answered nothing gets 400.
+constexpr TPageRules kRules{CheckPageAccess, true};
 
 void NotFound(THttpServer& server, THttpConnection& connection) {
   server.SendStatus(connection, http::kNotFound);
@@ -184,30 +176,21 @@ void NotFound(THttpServer& server, THttpConnection& connection) {
 void TOperatorPages::Dispatch(THttpServer& server, std::string_view moduleWord,
                               THttpConnection& connection, THttpRequest& request,
                               std::string_view commandWord) {
-  const TCommandRow* row = FindRow(moduleWord, commandWord);
-  if (row == nullptr) return;
-  TPageCall call{*this, server, connection, request};
-  row->run(call);
-  // "control" without a button is a word this module does not serve.
-  const bool unserved = EqualsIgnoreCase(commandWord, "control") &&
-                        !HasParam(call, "btnNew") && !HasParam(call, "btnDelete");
-  if (!unserved && !connection.HasResponded()) {
-    server.SendStatus(connection, http::kBadRequest);
-  }
+  DispatchPage<TCommandRow>(kModules, moduleWord, commandWord, kRules, [&](const TCommandRow&) {
+    return TOperatorCall{{server, connection, request, commandWord, false}, *this};
+  });
 }
 
 // ---- Stand-ins: the pages do not exist yet, the operations find nothing ----
 
-void TOperatorPages::ListGroups(THttpServer& server, THttpConnection& connection,
-                                THttpRequest&) {
+void TOperatorPages::ListGroups(THttpServer& server, THttpConnection& connection, THttpRequest&) {
   NotFound(server, connection);
 }
 void TOperatorPages::EditGroup(THttpServer& server, THttpConnection& connection, THttpRequest&,
                                const TString&) {
   NotFound(server, connection);
 }
-bool TOperatorPages::RemoveGroup(THttpServer& server, THttpConnection& connection,
-                                 THttpRequest&) {
+bool TOperatorPages::RemoveGroup(THttpServer& server, THttpConnection& connection, THttpRequest&) {
   NotFound(server, connection);
   return true;
 }
@@ -215,8 +198,7 @@ void TOperatorPages::ConfirmRemoveGroup(THttpServer& server, THttpConnection& co
                                         THttpRequest&) {
   NotFound(server, connection);
 }
-bool TOperatorPages::ValidateGroupForm(THttpServer&, THttpConnection&, THttpRequest&,
-                                       TString&) {
+bool TOperatorPages::ValidateGroupForm(THttpServer&, THttpConnection&, THttpRequest&, TString&) {
   return true;
 }
 bool TOperatorPages::StoreGroupForm(THttpServer& server, THttpConnection& connection,
@@ -241,8 +223,8 @@ bool TOperatorPages::StoreOwnSettingsForm(THttpServer& server, THttpConnection& 
   NotFound(server, connection);
   return false;
 }
-void TOperatorPages::EditOperator(THttpServer& server, THttpConnection& connection,
-                                  THttpRequest&, bool, const TString&) {
+void TOperatorPages::EditOperator(THttpServer& server, THttpConnection& connection, THttpRequest&,
+                                  bool, const TString&) {
   NotFound(server, connection);
 }
 bool TOperatorPages::RemoveOperator(THttpServer& server, THttpConnection& connection,
@@ -254,8 +236,7 @@ void TOperatorPages::ConfirmRemoveOperator(THttpServer& server, THttpConnection&
                                            THttpRequest&) {
   NotFound(server, connection);
 }
-bool TOperatorPages::ValidateOperatorForm(THttpServer&, THttpConnection&, THttpRequest&,
-                                          TString&) {
+bool TOperatorPages::ValidateOperatorForm(THttpServer&, THttpConnection&, THttpRequest&, TString&) {
   return true;
 }
 bool TOperatorPages::StoreOperatorForm(THttpServer& server, THttpConnection& connection,
@@ -263,15 +244,12 @@ bool TOperatorPages::StoreOperatorForm(THttpServer& server, THttpConnection& con
   NotFound(server, connection);
   return false;
 }
-void TOperatorPages::ShowUserHome(THttpServer& server, THttpConnection& connection,
-                                  THttpRequest&) {
+void TOperatorPages::ShowUserHome(THttpServer& server, THttpConnection& connection, THttpRequest&) {
   NotFound(server, connection);
 }
 
 bool TOperatorPages::OperatorHasRight(uint32_t, uint32_t, TString&) { return false; }
-bool TOperatorPages::OperatorHasRightByName(const TString&, uint32_t, TString&) {
-  return false;
-}
+bool TOperatorPages::OperatorHasRightByName(const TString&, uint32_t, TString&) { return false; }
 int64_t TOperatorPages::GetOperatorIdByName(const TString&, TString&) { return -1; }
 
 }  // namespace ov

@@ -15,16 +15,34 @@ using TFlow = TSettingsPages::TFlow;
 
 constexpr const char* kScheduleList = "settings.schedule_list.xsi";
 
+// The run functions of the rows: the page's method, the delete of an action list with its
+// redirect, and the cancel button's redirect to the row's target.
+void RunPage(TSettingsPages::TCall& c) {
+  (c.pages.*c.command.method)(c.server, c.connection, c.request);
+}
+void RunDeleteList(TSettingsPages::TCall& c);
+void CancelToTarget(TSettingsPages::TCall& c);
+
 // A page row, and the row of a store form with its cancel target; `page` is the page's
 // method once it is served.
 constexpr TSettingsPages::TCommand Page(const char* word, const char* method, uint32_t rights,
                                         TSettingsPages::TPageMethod page = nullptr) {
-  return {word, method, rights, TCancel::kNone, TFlow::kPage, page, nullptr};
+  return {{word, TWordCase::kExact, rights, nullptr, page != nullptr ? &RunPage : nullptr},
+          method,
+          TCancel::kNone,
+          TFlow::kPage,
+          page,
+          nullptr};
 }
 constexpr TSettingsPages::TCommand Store(const char* word, const char* method, uint32_t rights,
                                          TCancel cancel,
                                          TSettingsPages::TPageMethod page = nullptr) {
-  return {word, method, rights, cancel, TFlow::kPage, page, nullptr};
+  return {{word, TWordCase::kExact, rights, &CancelToTarget, page != nullptr ? &RunPage : nullptr},
+          method,
+          cancel,
+          TFlow::kPage,
+          page,
+          nullptr};
 }
 
 // Every command word in the order of comparison: word, page method, rights, cancel target,
@@ -34,7 +52,12 @@ const TSettingsPages::TCommand kCommands[] = {
     Page("admin", "Administration", TOperator::kRightSysadmin),
     Page("admin_shutdown", "AdminShutdown", TOperator::kRightSysadmin),
     Page("adminform", "StoreAdminSwitches", TOperator::kRightSysadmin),
-    {"adminreload", "", 0, TCancel::kNone, TFlow::kNoReply, nullptr, nullptr},
+    {{"adminreload", TWordCase::kExact, 0, nullptr, nullptr},
+     "",
+     TCancel::kNone,
+     TFlow::kNoReply,
+     nullptr,
+     nullptr},
     Page("credits", "Credits", 0),
     Page("logsearch", "LogSearch", 0),
     Page("actionlist_new", "NewActionList", TOperator::kRightActionLists,
@@ -55,8 +78,12 @@ const TSettingsPages::TCommand kCommands[] = {
          &TSettingsPages::ActionListProperties),
     Store("actionlist_store", "StoreActionList", TOperator::kRightActionLists, TCancel::kLastUrl,
           &TSettingsPages::StoreActionList),
-    {"deletelist", "DeleteActionList", TOperator::kRightActionLists, TCancel::kNone,
-     TFlow::kDeleteList, nullptr, &TSettingsPages::DeleteActionList},
+    {{"deletelist", TWordCase::kExact, TOperator::kRightActionLists, nullptr, &RunDeleteList},
+     "DeleteActionList",
+     TCancel::kNone,
+     TFlow::kDeleteList,
+     nullptr,
+     &TSettingsPages::DeleteActionList},
     Page("actionlistconfirmremove", "ConfirmRemoveActionList", TOperator::kRightActionLists,
          &TSettingsPages::ConfirmRemoveActionList),
     Page("actionlist_edittask", "EditAction", TOperator::kRightActionLists,
@@ -150,6 +177,12 @@ const TSettingsPages::TCommand kCommands[] = {
     Page("debugcmd", "DebugCommand", TOperator::kRightSysadmin),
 };
 
+const TPageTable<TSettingsPages::TCommand> kTables[] = {{"settings", kCommands}};
+
+// The access check refuses with the one message; a page that answered nothing stays
+// unanswered, and the server answers 404.
+constexpr TPageRules kRules{CheckPageAccess, false};
+
 // The parameter's leading digits, 0 when it is absent or has none.
 int GetIntParam(const THttpRequest& request, const char* name, bool& present) {
   const TNameValue* pair = request.FindParam(name, 0);
@@ -163,6 +196,21 @@ void Redirect(THttpServer& server, THttpConnection& connection, const TString& t
   server.SendPage(connection, "", nullptr, &location, 0);
 }
 
+void RunDeleteList(TSettingsPages::TCall& c) {
+  if (c.command.check != nullptr && (c.pages.*c.command.check)(c.server, c.connection, c.request)) {
+    // The checked return address ("index.xsi" for a foreign one), else the lists.
+    TString target("settings.actionlist.xsi");
+    GetLastUrl(c.request, target);
+    Redirect(c.server, c.connection, target);
+  }
+}
+
+// A cancelled form is never stored, whatever the session may do.
+void CancelToTarget(TSettingsPages::TCall& c) {
+  Redirect(c.server, c.connection,
+           TSettingsPages::GetCancelTarget(c.command.cancelTarget, c.request));
+}
+
 }  // namespace
 
 const TSettingsPages::TCommand* TSettingsPages::GetCommands(int& count) {
@@ -171,10 +219,7 @@ const TSettingsPages::TCommand* TSettingsPages::GetCommands(int& count) {
 }
 
 const TSettingsPages::TCommand* TSettingsPages::FindCommand(std::string_view word) {
-  for (const TCommand& command : kCommands) {
-    if (word == command.word) return &command;
-  }
-  return nullptr;
+  return FindPageRow<TCommand>(kTables, "settings", word);
 }
 
 TString TSettingsPages::GetCancelTarget(TCancel cancel, const THttpRequest& request) {
@@ -209,27 +254,9 @@ TString TSettingsPages::GetCancelTarget(TCancel cancel, const THttpRequest& requ
 void TSettingsPages::Dispatch(THttpServer& server, std::string_view moduleWord,
                               THttpConnection& connection, THttpRequest& request,
                               std::string_view commandWord) {
-  if (moduleWord != "settings") return;
-  const TCommand* command = FindCommand(commandWord);
-  if (command == nullptr || command->flow == TFlow::kNoReply) return;
-  // A cancelled form is never stored, whatever the session may do.
-  if (command->cancel != TCancel::kNone && request.FindParamContaining("btnCancel", 0) != nullptr) {
-    Redirect(server, connection, GetCancelTarget(command->cancel, request));
-    return;
-  }
-  if (command->rights != 0 && !CheckPageAccess(server, connection, request, command->rights)) {
-    return;
-  }
-  if (command->flow == TFlow::kDeleteList) {
-    if (command->check != nullptr && (this->*command->check)(server, connection, request)) {
-      // The checked return address ("index.xsi" for a foreign one), else the lists.
-      TString target("settings.actionlist.xsi");
-      GetLastUrl(request, target);
-      Redirect(server, connection, target);
-    }
-    return;
-  }
-  if (command->method != nullptr) (this->*command->method)(server, connection, request);
+  ov::DispatchPage<TCommand>(kTables, moduleWord, commandWord, kRules, [&](const TCommand& row) {
+    return TCall{{server, connection, request, commandWord, false}, *this, row};
+  });
 }
 
 TTime TSettingsPages::GetCurrentTime() { return TTime(); }

@@ -17,6 +17,7 @@
 #include "foundation/TString.h"
 #include "foundation/TTime.h"
 #include "web/TWebModule.h"
+#include "web/pages/kit/PageDispatch.h"
 
 namespace ov {
 
@@ -52,12 +53,18 @@ class TSettingsPages : public TWebModule {
     kDeleteList,  // the check method removes; on true the dispatcher redirects to lasturl
   };
 
-  // One row of the command table.
-  struct TCommand {
-    const char* word;        // compared exactly, case included
+  struct TCommand;
+  // What one request carries to its row: the kit's call with the page base and the row.
+  struct TCall : TPageCall {
+    TSettingsPages& pages;
+    const TCommand& command;
+  };
+  // One row of the command table: the kit's row (the word, compared exactly, case included;
+  // the rights, any of which opens the page, 0 when the page tests none; the Cancel button
+  // and the run function, both made from the fields below) and what this module adds.
+  struct TCommand : TPageRow<TCall> {
     const char* pageMethod;  // the page method's name ("" for none)
-    uint32_t rights;         // any of these bits opens the page; 0: the page tests none
-    TCancel cancel;
+    TCancel cancelTarget;
     TFlow flow;
     TPageMethod method;  // null while the page is not served: the request is unanswered
     TCheckMethod check;  // the first step of kDeleteList
@@ -116,21 +123,18 @@ class TSettingsPages : public TWebModule {
   // The trees, sorted by the "sort" parameter.
   void DependencyTrees(THttpServer& server, THttpConnection& connection, THttpRequest& request);
   // The empty tree form, and the form filled from the tree "treeid".
-  void NewDependencyTree(THttpServer& server, THttpConnection& connection,
-                         THttpRequest& request);
+  void NewDependencyTree(THttpServer& server, THttpConnection& connection, THttpRequest& request);
   void DependencyTreeProperties(THttpServer& server, THttpConnection& connection,
                                 THttpRequest& request);
   // Checks the tree form (test time at least 60 s, alarm generation at least 1) and stores
   // it, or shows it again with the last failing check's message.
-  void StoreDependencyTree(THttpServer& server, THttpConnection& connection,
-                           THttpRequest& request);
+  void StoreDependencyTree(THttpServer& server, THttpConnection& connection, THttpRequest& request);
   void ConfirmDeleteDependencyTree(THttpServer& server, THttpConnection& connection,
                                    THttpRequest& request);
   void DeleteDependencyTree(THttpServer& server, THttpConnection& connection,
                             THttpRequest& request);
   // One tree as indented rows, depth first from its roots; folded subtrees left out.
-  void EditDependencyTree(THttpServer& server, THttpConnection& connection,
-                          THttpRequest& request);
+  void EditDependencyTree(THttpServer& server, THttpConnection& connection, THttpRequest& request);
   // The node pages: each change returns to the tree view.
   void AddDependencyTreeNode(THttpServer& server, THttpConnection& connection,
                              THttpRequest& request);
@@ -139,12 +143,9 @@ class TSettingsPages : public TWebModule {
   // The agents no tree tests yet, under a heading per object.
   void SelectDependencyAgent(THttpServer& server, THttpConnection& connection,
                              THttpRequest& request);
-  void SetDependencyAgent(THttpServer& server, THttpConnection& connection,
-                          THttpRequest& request);
-  void HideDependencyNode(THttpServer& server, THttpConnection& connection,
-                          THttpRequest& request);
-  void ShowDependencyNode(THttpServer& server, THttpConnection& connection,
-                          THttpRequest& request);
+  void SetDependencyAgent(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void HideDependencyNode(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void ShowDependencyNode(THttpServer& server, THttpConnection& connection, THttpRequest& request);
   void ConfirmDeleteDependencyNode(THttpServer& server, THttpConnection& connection,
                                    THttpRequest& request);
   void DeleteDependencyNode(THttpServer& server, THttpConnection& connection,
@@ -174,8 +175,7 @@ class TSettingsPages : public TWebModule {
   void ProgramSettings(THttpServer& server, THttpConnection& connection, THttpRequest& request,
                        const TString& message);
   // The dispatcher's row: the form without a message.
-  void ShowProgramSettings(THttpServer& server, THttpConnection& connection,
-                           THttpRequest& request);
+  void ShowProgramSettings(THttpServer& server, THttpConnection& connection, THttpRequest& request);
   // Checks the posted form and stores it (then back to the home page), or shows it again
   // with the message of the last failing check or of the store.
   void StoreProgramSettings(THttpServer& server, THttpConnection& connection,

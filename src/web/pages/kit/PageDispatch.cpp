@@ -1,0 +1,32 @@
+#include "web/pages/kit/PageDispatch.h"
+
+#include "foundation/AsciiCase.h"
+#include "web/HttpStatus.h"
+#include "web/THttpConnection.h"
+#include "web/THttpRequest.h"
+#include "web/THttpServer.h"
+#include "web/WebPageHelpers.h"
+
+namespace ov {
+
+bool MatchesPageWord(const char* rowWord, TWordCase wordCase, std::string_view word) {
+  return wordCase == TWordCase::kAnyCase ? EqualsIgnoreCase(word, rowWord) : word == rowWord;
+}
+
+bool IsCancelPosted(const THttpRequest& request) {
+  return request.FindParamContaining("btnCancel", 0) != nullptr;
+}
+
+void FinishPageCall(TPageCall& call, const TPageRules& rules) {
+  // A page that stopped without a word would leave the browser waiting on the open
+  // connection.
+  if (rules.badRequestWhenUnanswered && !call.unserved && !call.connection.HasResponded()) {
+    call.server.SendStatus(call.connection, http::kBadRequest);
+  }
+}
+
+void RedirectCallToLastUrl(TPageCall& call) {
+  RedirectToLastUrl(call.server, call.connection, call.request);
+}
+
+}  // namespace ov
