@@ -183,14 +183,16 @@ void TOperatorPages::Dispatch(THttpServer& server, std::string_view moduleWord,
 
 // ---- Stand-ins: the pages do not exist yet, the operations find nothing ----
 
-void TOperatorPages::ListGroups(THttpServer& server, THttpConnection& connection, THttpRequest&) {
+void TOperatorPages::ListGroups(THttpServer& server, THttpConnection& connection,
+                                THttpRequest&) {
   NotFound(server, connection);
 }
 void TOperatorPages::EditGroup(THttpServer& server, THttpConnection& connection, THttpRequest&,
                                const TString&) {
   NotFound(server, connection);
 }
-bool TOperatorPages::RemoveGroup(THttpServer& server, THttpConnection& connection, THttpRequest&) {
+bool TOperatorPages::RemoveGroup(THttpServer& server, THttpConnection& connection,
+                                 THttpRequest&) {
   NotFound(server, connection);
   return true;
 }
@@ -198,7 +200,8 @@ void TOperatorPages::ConfirmRemoveGroup(THttpServer& server, THttpConnection& co
                                         THttpRequest&) {
   NotFound(server, connection);
 }
-bool TOperatorPages::ValidateGroupForm(THttpServer&, THttpConnection&, THttpRequest&, TString&) {
+bool TOperatorPages::ValidateGroupForm(THttpServer&, THttpConnection&, THttpRequest&,
+                                       TString&) {
   return true;
 }
 bool TOperatorPages::StoreGroupForm(THttpServer& server, THttpConnection& connection,
@@ -223,8 +226,8 @@ bool TOperatorPages::StoreOwnSettingsForm(THttpServer& server, THttpConnection& 
   NotFound(server, connection);
   return false;
 }
-void TOperatorPages::EditOperator(THttpServer& server, THttpConnection& connection, THttpRequest&,
-                                  bool, const TString&) {
+void TOperatorPages::EditOperator(THttpServer& server, THttpConnection& connection,
+                                  THttpRequest&, bool, const TString&) {
   NotFound(server, connection);
 }
 bool TOperatorPages::RemoveOperator(THttpServer& server, THttpConnection& connection,
@@ -236,7 +239,8 @@ void TOperatorPages::ConfirmRemoveOperator(THttpServer& server, THttpConnection&
                                            THttpRequest&) {
   NotFound(server, connection);
 }
-bool TOperatorPages::ValidateOperatorForm(THttpServer&, THttpConnection&, THttpRequest&, TString&) {
+bool TOperatorPages::ValidateOperatorForm(THttpServer&, THttpConnection&, THttpRequest&,
+                                          TString&) {
   return true;
 }
 bool TOperatorPages::StoreOperatorForm(THttpServer& server, THttpConnection& connection,
@@ -244,12 +248,15 @@ bool TOperatorPages::StoreOperatorForm(THttpServer& server, THttpConnection& con
   NotFound(server, connection);
   return false;
 }
-void TOperatorPages::ShowUserHome(THttpServer& server, THttpConnection& connection, THttpRequest&) {
+void TOperatorPages::ShowUserHome(THttpServer& server, THttpConnection& connection,
+                                  THttpRequest&) {
   NotFound(server, connection);
 }
 
 bool TOperatorPages::OperatorHasRight(uint32_t, uint32_t, TString&) { return false; }
-bool TOperatorPages::OperatorHasRightByName(const TString&, uint32_t, TString&) { return false; }
+bool TOperatorPages::OperatorHasRightByName(const TString&, uint32_t, TString&) {
+  return false;
+}
 int64_t TOperatorPages::GetOperatorIdByName(const TString&, TString&) { return -1; }
 
 }  // namespace ov

@@ -123,18 +123,21 @@ class TSettingsPages : public TWebModule {
   // The trees, sorted by the "sort" parameter.
   void DependencyTrees(THttpServer& server, THttpConnection& connection, THttpRequest& request);
   // The empty tree form, and the form filled from the tree "treeid".
-  void NewDependencyTree(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void NewDependencyTree(THttpServer& server, THttpConnection& connection,
+                         THttpRequest& request);
   void DependencyTreeProperties(THttpServer& server, THttpConnection& connection,
                                 THttpRequest& request);
   // Checks the tree form (test time at least 60 s, alarm generation at least 1) and stores
   // it, or shows it again with the last failing check's message.
-  void StoreDependencyTree(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void StoreDependencyTree(THttpServer& server, THttpConnection& connection,
+                           THttpRequest& request);
   void ConfirmDeleteDependencyTree(THttpServer& server, THttpConnection& connection,
                                    THttpRequest& request);
   void DeleteDependencyTree(THttpServer& server, THttpConnection& connection,
                             THttpRequest& request);
   // One tree as indented rows, depth first from its roots; folded subtrees left out.
-  void EditDependencyTree(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void EditDependencyTree(THttpServer& server, THttpConnection& connection,
+                          THttpRequest& request);
   // The node pages: each change returns to the tree view.
   void AddDependencyTreeNode(THttpServer& server, THttpConnection& connection,
                              THttpRequest& request);
@@ -143,9 +146,12 @@ class TSettingsPages : public TWebModule {
   // The agents no tree tests yet, under a heading per object.
   void SelectDependencyAgent(THttpServer& server, THttpConnection& connection,
                              THttpRequest& request);
-  void SetDependencyAgent(THttpServer& server, THttpConnection& connection, THttpRequest& request);
-  void HideDependencyNode(THttpServer& server, THttpConnection& connection, THttpRequest& request);
-  void ShowDependencyNode(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void SetDependencyAgent(THttpServer& server, THttpConnection& connection,
+                          THttpRequest& request);
+  void HideDependencyNode(THttpServer& server, THttpConnection& connection,
+                          THttpRequest& request);
+  void ShowDependencyNode(THttpServer& server, THttpConnection& connection,
+                          THttpRequest& request);
   void ConfirmDeleteDependencyNode(THttpServer& server, THttpConnection& connection,
                                    THttpRequest& request);
   void DeleteDependencyNode(THttpServer& server, THttpConnection& connection,
@@ -175,7 +181,8 @@ class TSettingsPages : public TWebModule {
   void ProgramSettings(THttpServer& server, THttpConnection& connection, THttpRequest& request,
                        const TString& message);
   // The dispatcher's row: the form without a message.
-  void ShowProgramSettings(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void ShowProgramSettings(THttpServer& server, THttpConnection& connection,
+                           THttpRequest& request);
   // Checks the posted form and stores it (then back to the home page), or shows it again
   // with the message of the last failing check or of the store.
   void StoreProgramSettings(THttpServer& server, THttpConnection& connection,
