@@ -21,6 +21,7 @@
 #include "web/THttpSession.h"
 #include "web/TWebFileStore.h"
 #include "web/WebPageHelpers.h"
+#include "web/pages/kit/CommandPage.h"
 #include "web/pages/kit/StatusIcons.h"
 #include "web/pages/objects/TObjectPages.h"
 
@@ -261,12 +262,8 @@ void TObjectPages::AgentActivatePage(THttpServer& server, THttpConnection& conne
     return;
   }
   const TString info = AgentInfoUrl(objectId, agentId);
-  TString error;
-  if (!ActivateAgent(objectId, agentId, error)) {
-    ShowMessagePage(server, connection, request, error.View(), info.View());
-    return;
-  }
-  SendRedirect(server, connection, info.View());
+  RunCommand(server, connection, request, info.View(), info.View(),
+             [&](TString& error) { return ActivateAgent(objectId, agentId, error); });
 }
 
 void TObjectPages::AgentTestNowPage(THttpServer& server, THttpConnection& connection,
@@ -277,12 +274,8 @@ void TObjectPages::AgentTestNowPage(THttpServer& server, THttpConnection& connec
                         objectId, &agentId)) {
     return;
   }
-  TString error;
-  if (!TestAgentNow(objectId, agentId, error)) {
-    ShowMessagePage(server, connection, request, error.View(), kHomePage);
-    return;
-  }
-  SendRedirect(server, connection, AgentInfoUrl(objectId, agentId).View());
+  RunCommand(server, connection, request, kHomePage, AgentInfoUrl(objectId, agentId).View(),
+             [&](TString& error) { return TestAgentNow(objectId, agentId, error); });
 }
 
 void TObjectPages::AgentDumpGraphPage(THttpServer& server, THttpConnection& connection,
@@ -334,12 +327,8 @@ void TObjectPages::AddAgentsPage(THttpServer& server, THttpConnection& connectio
     return SendRedirect(server, connection, edit.View());
   }
   uint32_t lastAgentId = 0;
-  TString error;
-  if (!AddAgents(objectId, lastAgentId, kinds, error)) {
-    ShowMessagePage(server, connection, request, error.View(), kHomePage);
-    return;
-  }
-  SendRedirect(server, connection, objectInfo.View());
+  RunCommand(server, connection, request, kHomePage, objectInfo.View(),
+             [&](TString& error) { return AddAgents(objectId, lastAgentId, kinds, error); });
 }
 
 void TObjectPages::AgentAckPage(THttpServer& server, THttpConnection& connection,
@@ -384,12 +373,10 @@ void TObjectPages::AgentAlarmAckPage(THttpServer& server, THttpConnection& conne
   if (request.FindParam("chkPagegate", 0) != nullptr) channels |= 4;
   TString operatorName;
   server.GetSessionUser(request, operatorName);
-  TString error;
-  if (!AcknowledgeAlarm(objectId, agentId, message, operatorName, channels, error)) {
-    ShowMessagePage(server, connection, request, error.View(), kHomePage);
-    return;
-  }
-  SendRedirect(server, connection, AgentInfoUrl(objectId, agentId).View());
+  RunCommand(server, connection, request, kHomePage, AgentInfoUrl(objectId, agentId).View(),
+             [&](TString& error) {
+               return AcknowledgeAlarm(objectId, agentId, message, operatorName, channels, error);
+             });
 }
 
 }  // namespace ov

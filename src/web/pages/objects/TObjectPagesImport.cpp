@@ -12,6 +12,7 @@
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
 #include "web/WebPageHelpers.h"
+#include "web/pages/kit/CommandPage.h"
 #include "web/pages/objects/TObjectPages.h"
 
 namespace ov {
@@ -106,12 +107,8 @@ void TObjectPages::ObjectDoImportPage(THttpServer& server, THttpConnection& conn
     case TUpload::kText:
       break;
   }
-  TString error;
-  if (!ImportObjects(TString(text), error)) {
-    ShowMessagePage(server, connection, request, error.View(), kHomePage);
-    return;
-  }
-  SendRedirect(server, connection, kObjectList);
+  RunCommand(server, connection, request, kHomePage, kObjectList,
+             [&](TString& error) { return ImportObjects(TString(text), error); });
 }
 
 void TObjectPages::CreateDepPage(THttpServer& server, THttpConnection& connection,
@@ -197,12 +194,9 @@ void TObjectPages::CreateDependencyPage(THttpServer& server, THttpConnection& co
     CreateDepPage(server, connection, request, kNoRootAgent);
     return;
   }
-  TString error;
-  if (!CreateDependencyTree(request.m_params, objectId, error)) {
-    ShowMessagePage(server, connection, request, error.View(), target.View());
-    return;
-  }
-  SendRedirect(server, connection, target.View());
+  RunCommand(server, connection, request, target.View(), target.View(), [&](TString& error) {
+    return CreateDependencyTree(request.m_params, objectId, error);
+  });
 }
 
 }  // namespace ov

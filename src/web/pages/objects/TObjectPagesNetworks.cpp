@@ -13,6 +13,7 @@
 #include "web/THttpSession.h"
 #include "web/TNodeStateList.h"
 #include "web/WebPageHelpers.h"
+#include "web/pages/kit/CommandPage.h"
 #include "web/pages/kit/StatusIcons.h"
 #include "web/pages/objects/TObjectPages.h"
 
@@ -567,12 +568,8 @@ void TObjectPages::NetworkActivatePage(THttpServer& server, THttpConnection& con
   uint32_t networkId = 0;
   if (!GetRequiredId(server, connection, request, "networkid", networkId)) return;
   const TString info = TString::Formatted("network.info.xsi?networkid=%u", networkId);
-  TString error;
-  if (!ActivateNetwork(networkId, error)) {
-    ShowMessagePage(server, connection, request, error.View(), info.View());
-    return;
-  }
-  SendRedirect(server, connection, info.View());
+  RunCommand(server, connection, request, info.View(), info.View(),
+             [&](TString& error) { return ActivateNetwork(networkId, error); });
 }
 
 }  // namespace ov

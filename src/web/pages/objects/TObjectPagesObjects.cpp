@@ -10,6 +10,7 @@
 #include "web/THttpServer.h"
 #include "web/THttpSession.h"
 #include "web/WebPageHelpers.h"
+#include "web/pages/kit/CommandPage.h"
 #include "web/pages/kit/StatusIcons.h"
 #include "web/pages/objects/TObjectPages.h"
 
@@ -419,12 +420,8 @@ void TObjectPages::ObjectActivatePage(THttpServer& server, THttpConnection& conn
   if (!GetRequiredId(server, connection, request, "objectid", objectId)) return;
   if (!CheckObjectAccess(server, connection, request, objectId)) return;
   const TString info = TString::Formatted(kObjectInfo, objectId);
-  TString error;
-  if (!ActivateObject(objectId, error)) {
-    ShowMessagePage(server, connection, request, error.View(), info.View());
-    return;
-  }
-  SendRedirect(server, connection, info.View());
+  RunCommand(server, connection, request, info.View(), info.View(),
+             [&](TString& error) { return ActivateObject(objectId, error); });
 }
 
 }  // namespace ov

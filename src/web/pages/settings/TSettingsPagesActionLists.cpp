@@ -12,6 +12,7 @@
 #include "web/THttpServer.h"
 #include "web/THttpSession.h"
 #include "web/WebPageHelpers.h"
+#include "web/pages/kit/CommandPage.h"
 #include "web/pages/settings/TSettingsPages.h"
 
 namespace ov {
@@ -172,12 +173,8 @@ void TSettingsPages::MakeDefaultActionList(THttpServer& server, THttpConnection&
                                            THttpRequest& request) {
   uint32_t listId = 0;
   if (!GetRequiredId(server, connection, request, "listid", listId)) return;
-  TString error;
-  if (!MakeDefaultActionList(listId, error)) {
-    ShowMessagePage(server, connection, request, error.View(), ListPage(listId).View());
-    return;
-  }
-  SendRedirect(server, connection, ListPage(listId).View());
+  RunCommand(server, connection, request, ListPage(listId).View(), ListPage(listId).View(),
+             [&](TString& error) { return MakeDefaultActionList(listId, error); });
 }
 
 void TSettingsPages::ConfirmRemoveActionList(THttpServer& server, THttpConnection& connection,
@@ -228,12 +225,8 @@ void TSettingsPages::DeleteAction(THttpServer& server, THttpConnection& connecti
   }
   const uint32_t listId = static_cast<uint32_t>(request.GetParamInt("listid"));
   const uint32_t actionId = static_cast<uint32_t>(request.GetParamInt("taskid"));
-  TString error;
-  if (!DeleteAction(listId, actionId, error)) {
-    ShowMessagePage(server, connection, request, error.View(), ListPage(listId).View());
-    return;
-  }
-  SendRedirect(server, connection, ListPage(listId).View());
+  RunCommand(server, connection, request, ListPage(listId).View(), ListPage(listId).View(),
+             [&](TString& error) { return DeleteAction(listId, actionId, error); });
 }
 
 }  // namespace ov

@@ -19,6 +19,7 @@
 #include "web/THttpServer.h"
 #include "web/THttpSession.h"
 #include "web/WebPageHelpers.h"
+#include "web/pages/kit/CommandPage.h"
 #include "web/pages/kit/StatusIcons.h"
 #include "web/pages/settings/TSettingsPages.h"
 
@@ -78,12 +79,8 @@ void SwitchDependencyNode(TSettingsPages& pages, THttpServer& server, THttpConne
   uint32_t treeId = 0;
   uint32_t nodeId = 0;
   if (!GetTwoIds(server, connection, request, "treeid", treeId, "nodeid", nodeId)) return;
-  TString error;
-  if (!pages.SetNodeHidden(treeId, nodeId, show, error)) {
-    ShowMessagePage(server, connection, request, error.View(), kHomePage);
-    return;
-  }
-  SendRedirect(server, connection, TreeView(treeId).View());
+  RunCommand(server, connection, request, kHomePage, TreeView(treeId).View(),
+             [&](TString& error) { return pages.SetNodeHidden(treeId, nodeId, show, error); });
 }
 
 void Render(THttpServer& server, THttpConnection& connection, THttpRequest& request,
@@ -257,12 +254,8 @@ void TSettingsPages::DeleteDependencyTree(THttpServer& server, THttpConnection& 
                                           THttpRequest& request) {
   uint32_t treeId = 0;
   if (!GetRequiredId(server, connection, request, "treeid", treeId)) return;
-  TString error;
-  if (!DeleteDependencyTree(treeId, error)) {
-    ShowMessagePage(server, connection, request, error.View(), kTreesPage);
-    return;
-  }
-  SendRedirect(server, connection, kTreesPage);
+  RunCommand(server, connection, request, kTreesPage, kTreesPage,
+             [&](TString& error) { return DeleteDependencyTree(treeId, error); });
 }
 
 // ---- The tree view ----
@@ -414,13 +407,11 @@ void TSettingsPages::AddDependencyTreeNode(THttpServer& server, THttpConnection&
   uint32_t level = 0;
   if (!GetTwoIds(server, connection, request, "treeid", treeId, "level", level)) return;
   uint32_t nodeId = 0;
-  TString error;
-  if (!AddDependencyNode(treeId, request.GetParamInt("level"),
-                         static_cast<uint32_t>(request.GetParamInt("parent")), nodeId, 0, error)) {
-    ShowMessagePage(server, connection, request, error.View(), kTreesPage);
-    return;
-  }
-  SendRedirect(server, connection, TreeView(treeId).View());
+  RunCommand(server, connection, request, kTreesPage, TreeView(treeId).View(), [&](TString& error) {
+    return AddDependencyNode(treeId, request.GetParamInt("level"),
+                             static_cast<uint32_t>(request.GetParamInt("parent")), nodeId, 0,
+                             error);
+  });
 }
 
 void TSettingsPages::AddDependencyChildNode(THttpServer& server, THttpConnection& connection,
@@ -428,12 +419,8 @@ void TSettingsPages::AddDependencyChildNode(THttpServer& server, THttpConnection
   uint32_t treeId = 0;
   uint32_t parentId = 0;
   if (!GetTwoIds(server, connection, request, "treeid", treeId, "parent", parentId)) return;
-  TString error;
-  if (!AddChildNode(treeId, parentId, error)) {
-    ShowMessagePage(server, connection, request, error.View(), kTreesPage);
-    return;
-  }
-  SendRedirect(server, connection, TreeView(treeId).View());
+  RunCommand(server, connection, request, kTreesPage, TreeView(treeId).View(),
+             [&](TString& error) { return AddChildNode(treeId, parentId, error); });
 }
 
 void TSettingsPages::SelectDependencyAgent(THttpServer& server, THttpConnection& connection,
@@ -543,11 +530,8 @@ void TSettingsPages::SetDependencyAgent(THttpServer& server, THttpConnection& co
       return;
     }
   }
-  if (!AddDependencyNode(treeId, 0, 0, nodeId, agentId, error)) {
-    ShowMessagePage(server, connection, request, error.View(), kHomePage);
-    return;
-  }
-  SendRedirect(server, connection, TreeView(treeId).View());
+  const bool done = AddDependencyNode(treeId, 0, 0, nodeId, agentId, error);
+  AnswerCommand(server, connection, request, done, error, kHomePage, TreeView(treeId).View());
 }
 
 void TSettingsPages::HideDependencyNode(THttpServer& server, THttpConnection& connection,
@@ -577,12 +561,8 @@ void TSettingsPages::DeleteDependencyNode(THttpServer& server, THttpConnection& 
   uint32_t treeId = 0;
   uint32_t nodeId = 0;
   if (!GetTwoIds(server, connection, request, "treeid", treeId, "nodeid", nodeId)) return;
-  TString error;
-  if (!DeleteNode(treeId, nodeId, error)) {
-    ShowMessagePage(server, connection, request, error.View(), TreeView(treeId).View());
-    return;
-  }
-  SendRedirect(server, connection, TreeView(treeId).View());
+  RunCommand(server, connection, request, TreeView(treeId).View(), TreeView(treeId).View(),
+             [&](TString& error) { return DeleteNode(treeId, nodeId, error); });
 }
 
 }  // namespace ov
