@@ -190,25 +190,20 @@ int GetIntParam(const THttpRequest& request, const char* name, bool& present) {
   return pair != nullptr ? pair->GetInt() : 0;
 }
 
-// "302 Moved" to a target made of local addresses and numbers only.
-void Redirect(THttpServer& server, THttpConnection& connection, const TString& target) {
-  const std::string location = target.Str();
-  server.SendPage(connection, "", nullptr, &location, 0);
-}
-
 void RunDeleteList(TSettingsPages::TCall& c) {
   if (c.command.check != nullptr && (c.pages.*c.command.check)(c.server, c.connection, c.request)) {
     // The checked return address ("index.xsi" for a foreign one), else the lists.
     TString target("settings.actionlist.xsi");
     GetLastUrl(c.request, target);
-    Redirect(c.server, c.connection, target);
+    SendRedirect(c.server, c.connection, target.View());
   }
 }
 
 // A cancelled form is never stored, whatever the session may do.
 void CancelToTarget(TSettingsPages::TCall& c) {
-  Redirect(c.server, c.connection,
-           TSettingsPages::GetCancelTarget(c.command.cancelTarget, c.request));
+  // Every target is made of local addresses and numbers only.
+  SendRedirect(c.server, c.connection,
+               TSettingsPages::GetCancelTarget(c.command.cancelTarget, c.request).View());
 }
 
 }  // namespace
