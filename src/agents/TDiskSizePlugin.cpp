@@ -214,36 +214,21 @@ void TDiskSizePlugin::BuildPropertiesPage(TPropertyPageList* pages) {
   page.AddGroup(group);
   pages->AddPage(page);
 
-  TPropertyPage windowsPage;
-  windowsPage.SetTitle(LanguageText(kWindowsPageTitle));
   TPropertyGroup windows;
-  TPropertyDescriptor& windowsName = windows.AddDescriptor(TPropertyDescriptor::Field(
-      "txtDiskNameWin", LanguageText(kNameLabel), LanguageText(kWindowsNameHelp),
-      TPropertyDescriptor::kText, 255, 20, 0, TString::Formatted("%s", m_windowsDisk.CStr())));
-  // The form offers the host's disks to pick from.
-  windowsName.SetSelector("LogicalDisk");
-  windowsName.SetEnumerate(1);
+  windows.AddDescriptor(PickedNameField("txtDiskNameWin", LanguageText(kNameLabel),
+                                        LanguageText(kWindowsNameHelp), 255, 20, m_windowsDisk,
+                                        "LogicalDisk"));
   windows.AddDescriptor(TPropertyDescriptor::Field(
       "chkGDFSEx", "Use Windows share", "Use Win32 API instead of Windows performance API",
       TPropertyDescriptor::kCheckBox, 0, 0, 0, m_share ? "1" : ""));
-  // The credentials show on the page of the variant they belong to.
-  AddWindowsLogonFields(windows, !m_unixDisk.IsEmpty());
-  windowsPage.AddGroup(windows);
-  pages->AddPage(windowsPage);
+  AddWindowsVariantPage(*pages, kWindowsPageTitle, windows, !m_unixDisk.IsEmpty());
 
-  TPropertyPage unixPage;
-  unixPage.SetTitle(LanguageText(kUnixPageTitle));
   TPropertyGroup unix;
-  TPropertyDescriptor& unixName = unix.AddDescriptor(TPropertyDescriptor::Field(
-      "txtDiskNameUnix", LanguageText(kNameLabel), LanguageText(kUnixNameHelp),
-      TPropertyDescriptor::kText, 255, 20, 0, TString::Formatted("%s", m_unixDisk.CStr())));
-  unixName.SetSelector("LogicalDisk_UNIX");
-  unixName.SetEnumerate(1);
-  AddUnixLogonFields(unix, !m_windowsDisk.IsEmpty());
-  AddPortField(unix, "SSH2 port", nullptr);
-  AddTelnetField(unix);
-  unixPage.AddGroup(unix);
-  pages->AddPage(unixPage);
+  unix.AddDescriptor(PickedNameField("txtDiskNameUnix", LanguageText(kNameLabel),
+                                     LanguageText(kUnixNameHelp), 255, 20, m_unixDisk,
+                                     "LogicalDisk_UNIX"));
+  AddUnixVariantPage(*pages, kUnixPageTitle, unix,
+                     m_windowsDisk.IsEmpty() ? TUnixLogon::kShown : TUnixLogon::kBlank);
 }
 
 bool TDiskSizePlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& error,
@@ -261,12 +246,7 @@ bool TDiskSizePlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& 
   minimum.Trim();
   const bool windows = !windowsName.IsEmpty();
   if (!store) {
-    if (!windows && unixName.IsEmpty()) {
-      error = LanguageText(kNoNameText);
-      return false;
-    }
-    if (windows && !unixName.IsEmpty()) {
-      error = LanguageText(kBothNamesText);
+    if (!CheckOneVariantName(windowsName, unixName, kNoNameText, kBothNamesText, error)) {
       return false;
     }
     if (windows && ReadLogonFields(form)) {
@@ -283,16 +263,9 @@ bool TDiskSizePlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& 
       error = LanguageText(kMinimumInvalidText);
       return false;
     }
-    if (windows) return ParseWindowsLogonFields(form, error, false);
-    return ParsePortField(form, error, false) && ParseHostLogonFields(form, error, false) &&
-           ParseTelnetField(form, error, false);
+    return ParseVariantFields(form, windows, error, false);
   }
-  if (windows) {
-    if (!ParseWindowsLogonFields(form, error, true)) return false;
-  } else if (!ParsePortField(form, error, true) || !ParseHostLogonFields(form, error, true) ||
-             !ParseTelnetField(form, error, true)) {
-    return false;
-  }
+  if (!ParseVariantFields(form, windows, error, true)) return false;
   m_windowsDisk = windowsName;
   m_unixDisk = unixName;
   TString share;
@@ -303,8 +276,7 @@ bool TDiskSizePlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& 
     if (unit == "1") m_unit = kUnitMegabyte;
     if (unit == "2") m_unit = kUnitGigabyte;
   }
-  if (IAgentOwner* owner = GetOwner())
-    owner->SetHostTypeIfUnset(windows ? kWindowsHost : kUnixHost);
+  SetOwnerHostTypeIfUnset(windows);
   m_minimum = static_cast<uint32_t>(std::strtoul(minimum.CStr(), nullptr, 10));
   ApplyUnit();
   return true;
