@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
 #include "agents/WindowsHostLogon.h"
 #include "clients/perf/PerfQueries.h"
@@ -10,6 +9,7 @@
 #include "core/TPropertyPageList.h"
 #include "foundation/DataFileEntries.h"
 #include "foundation/Escaping.h"
+#include "foundation/LineBreaks.h"
 #include "foundation/TPropertyRecord.h"
 #include "platform/DiskSpace.h"
 
@@ -28,11 +28,6 @@ constexpr uint64_t kBytesPerMegabyte = 1048576;
 constexpr int kAvailableField = 3;
 // A disk list's line: file system, size, used, available, use%, mount point.
 constexpr int kListFields = 6;
-
-// CR, LF or NUL would end the remote shell's command line inside the quoted word.
-bool HoldsLineBreak(const TString& text) {
-  return text.View().find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
 
 }  // namespace
 
@@ -76,7 +71,9 @@ bool TDiskSizePlugin::TestWindowsHost(bool regular) {
 
 bool TDiskSizePlugin::TestUnixHost(bool regular) {
   // Refused before any connection: the name would end the remote command line.
-  if (HoldsLineBreak(m_unixDisk)) return FailReading(regular, TString(kLineBreakInNameText));
+  if (HasLineBreakOrNul(m_unixDisk.View())) {
+    return FailReading(regular, TString(kLineBreakInNameText));
+  }
   // The name reaches the remote shell as one single-quoted word, so it can add no command.
   const std::string command =
       GetTelnetOption() ? std::string(kCommand)
@@ -253,7 +250,7 @@ bool TDiskSizePlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& 
       error = LanguageText(kNameAndLogonText);
       return false;
     }
-    if (HoldsLineBreak(unixName)) {
+    if (HasLineBreakOrNul(unixName.View())) {
       error = kLineBreakInNameText;
       return false;
     }

@@ -6,6 +6,7 @@
 #include "core/IAgentOwner.h"
 #include "core/TPropertyPageList.h"
 #include "foundation/DataFileEntries.h"
+#include "foundation/LineBreaks.h"
 #include "foundation/TPropertyRecord.h"
 
 namespace ov {
@@ -20,10 +21,6 @@ constexpr int kPidField = 1;
 constexpr int kParentPidField = 2;
 constexpr int kCommandField = 7;
 constexpr std::string_view kBlanks = " \t\r\n";
-
-bool HoldsLineBreak(const TString& text) {
-  return text.View().find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
 
 // The command column of a process line (from its eighth field to the end of the line);
 // empty for a line of fewer fields.
@@ -168,7 +165,7 @@ bool TProcessPlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& e
     if (!CheckOneVariantName(windowsName, unixName, kNoNameText, kBothNamesText, error)) {
       return false;
     }
-    if (HoldsLineBreak(unixName)) {
+    if (HasLineBreakOrNul(unixName.View())) {
       error = kLineBreakInNameText;
       return false;
     }
