@@ -50,14 +50,6 @@ class TDiskProcessPluginTest : public TAgentTestBase {
         dynamic_cast<TProcessPlugin*>(OnHost("TProcessPlugin", type).release()));
   }
 
-  std::vector<std::string> Errors(const TTavrixPlugin& agent) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < agent.GetErrorLogCount(); ++i) {
-      texts.push_back(agent.GetErrorLogEntry(i)->GetMessage().Str());
-    }
-    return texts;
-  }
-
   // The recorded Telnet session of the factory answers the agents and the host lists.
   void UseRecordedTelnet(int code, const std::string& output) {
     m_factory.telnetCode = code;

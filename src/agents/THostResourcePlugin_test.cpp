@@ -104,14 +104,6 @@ class THostResourcePluginTest : public TAgentTestBase {
     return Make("TNetworkBytesPlugin", 0);
   }
 
-  std::vector<std::string> Errors(const TTavrixPlugin& agent) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < agent.GetErrorLogCount(); ++i) {
-      texts.push_back(agent.GetErrorLogEntry(i)->GetMessage().Str());
-    }
-    return texts;
-  }
-
   std::string Format(uint32_t text, const char* value) {
     return TString::Formatted(Text(text).CStr(), value).Str();
   }

@@ -86,14 +86,6 @@ class TMemorySwapPeerTest : public TAgentTestBase {
     return Make(className, port, kUser, password);
   }
 
-  std::vector<std::string> Errors(const TTavrixPlugin& agent) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < agent.GetErrorLogCount(); ++i) {
-      texts.push_back(agent.GetErrorLogEntry(i)->GetMessage().Str());
-    }
-    return texts;
-  }
-
   TTempDir m_bin;
 };
 

@@ -41,13 +41,6 @@ class TSSH2ScriptPluginPeerTest : public TAgentTestBase {
     agent->SetUnit("items");
     return agent;
   }
-  std::vector<std::string> Errors(const TTavrixPlugin& agent) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < agent.GetErrorLogCount(); ++i) {
-      texts.push_back(agent.GetErrorLogEntry(i)->GetMessage().Str());
-    }
-    return texts;
-  }
   TString ValueText(double value) { return TString::Formatted(Text(383).CStr(), value, "items"); }
 };
 

@@ -69,6 +69,15 @@ class TAgentTestBase : public ::testing::Test {
     return values;
   }
 
+  // The texts of the agent's error log, in its order.
+  static std::vector<std::string> Errors(const TTavrixPlugin& agent) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < agent.GetErrorLogCount(); ++i) {
+      texts.push_back(agent.GetErrorLogEntry(i)->GetMessage().Str());
+    }
+    return texts;
+  }
+
   // A new agent of the class, made by name, testing 127.0.0.1 at the port with the logon.
   std::unique_ptr<TTavrixPlugin> Make(const char* className, uint16_t port,
                                       const std::string& user = "",
