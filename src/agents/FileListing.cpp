@@ -3,6 +3,8 @@
 #include <vector>
 
 #include "foundation/AsciiCase.h"
+#include "foundation/Escaping.h"
+#include "foundation/TString.h"
 
 namespace ov {
 
@@ -39,21 +41,8 @@ bool ReadSize(std::string_view word, uint64_t& size) {
 
 }  // namespace
 
-std::string ShellQuoted(std::string_view text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  quoted += '\'';
-  return quoted;
-}
-
 std::string FileListingCommand(std::string_view path) {
-  return "ls -l --full-time -- " + ShellQuoted(path);
+  return "ls -l --full-time -- " + QuoteForShell(TString(path)).Str();
 }
 
 bool ParseFileListing(std::string_view output, std::string_view path, TFileListing& listing) {

@@ -10,11 +10,8 @@
 
 namespace ov {
 
-// The path as one single-quoted shell word: each "'" becomes '\'' .
-std::string ShellQuoted(std::string_view text);
-
-// "ls -l --full-time -- '<path>'": "--" keeps a path that begins with "-" from being read
-// as an option.
+// "ls -l --full-time -- '<path>'": the path as one single-quoted shell word (foundation's
+// QuoteForShell), and "--" keeps a path that begins with "-" from being read as an option.
 std::string FileListingCommand(std::string_view path);
 
 // What a listing tells of the file.

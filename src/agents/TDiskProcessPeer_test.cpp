@@ -149,16 +149,6 @@ class TDiskProcessPeerTest : public TAgentTestBase {
     return agent;
   }
 
-  std::vector<float> Stored(TTavrixPlugin& agent) {
-    std::vector<float> values;
-    TPtrArray<TStatSample> samples;
-    if (IStatisticsCollection* store = agent.GetStatisticsStore(TDiskSizePlugin::kParameter)) {
-      EXPECT_TRUE(store->CopySamples(samples, 1000));
-    }
-    for (const TStatSample& sample : samples) values.push_back(sample.value);
-    return values;
-  }
-
   TTempDir m_bin;
 };
 
@@ -201,7 +191,7 @@ TEST_F(TDiskProcessPeerTest, TheRootFileSystemOfTheRealDf) {
     TRootFreeSpaceWatch watch;
     EXPECT_TRUE(disk->Test(true)) << disk->GetResultText().Str();
     watch.Stop();
-    const std::vector<float> stored = Stored(*disk);
+    const std::vector<float> stored = Stored(*disk, TDiskSizePlugin::kParameter);
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_GE(stored[0], static_cast<double>(watch.Lowest()) - 1);
     EXPECT_LE(stored[0], static_cast<double>(watch.Highest()) + 1);
@@ -239,7 +229,7 @@ TEST_F(TDiskProcessPeerTest, StoredDfLayoutsOverSsh2) {
     disk->SetUnixDisk(c.disk);
     disk->SetMinimum(50);
     EXPECT_EQ(disk->Test(true), c.text != TText::kNotFound) << disk->GetResultText().Str();
-    EXPECT_EQ(Stored(*disk), std::vector<float>{c.stored});
+    EXPECT_EQ(Stored(*disk, TDiskSizePlugin::kParameter), std::vector<float>{c.stored});
     switch (c.text) {
       case TText::kMegabytes:
         EXPECT_EQ(disk->GetResultText(), TString::Formatted(Text(356).CStr(), c.disk, 1023));

@@ -50,24 +50,6 @@ class TDiskProcessPluginTest : public TAgentTestBase {
         dynamic_cast<TProcessPlugin*>(OnHost("TProcessPlugin", type).release()));
   }
 
-  std::vector<float> Stored(TTavrixPlugin& agent) {
-    std::vector<float> values;
-    TPtrArray<TStatSample> samples;
-    if (IStatisticsCollection* store = agent.GetStatisticsStore(TDiskSizePlugin::kParameter)) {
-      EXPECT_TRUE(store->CopySamples(samples, 1000));
-    }
-    for (const TStatSample& sample : samples) values.push_back(sample.value);
-    return values;
-  }
-
-  std::vector<std::string> Errors(const TTavrixPlugin& agent) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < agent.GetErrorLogCount(); ++i) {
-      texts.push_back(agent.GetErrorLogEntry(i)->GetMessage().Str());
-    }
-    return texts;
-  }
-
   // The recorded Telnet session of the factory answers the agents and the host lists.
   void UseRecordedTelnet(int code, const std::string& output) {
     m_factory.telnetCode = code;
@@ -168,7 +150,7 @@ TEST_F(TDiskProcessPluginTest, DfOutputs) {
     disk->SetUnixDisk(c.disk);
     disk->SetMinimum(c.minimum);
     EXPECT_EQ(disk->ParseUnixOutput(TString(c.output), c.regular), c.passed);
-    EXPECT_EQ(Stored(*disk), std::vector<float>{c.stored});
+    EXPECT_EQ(Stored(*disk, TDiskSizePlugin::kParameter), std::vector<float>{c.stored});
     const double megabytes = c.stored;
     TString message;
     switch (c.text) {
@@ -308,7 +290,7 @@ TEST_F(TDiskProcessPluginTest, TheWindowsVariantsReadThisMachineThroughProc) {
   EXPECT_TRUE(disk->Test(true)) << disk->GetResultText().Str();
   platform::DiskSpace after;
   ASSERT_FALSE(platform::GetDiskSpace("/", after));
-  const std::vector<float> stored = Stored(*disk);
+  const std::vector<float> stored = Stored(*disk, TDiskSizePlugin::kParameter);
   ASSERT_EQ(stored.size(), 1u);
   // Other tests write to the same file system meanwhile.
   const double low = static_cast<double>(std::min(before.freeBytes, after.freeBytes) >> 20) - 1;
@@ -324,7 +306,7 @@ TEST_F(TDiskProcessPluginTest, TheWindowsVariantsReadThisMachineThroughProc) {
   const TString denied = TString::Formatted(Text(28).CStr(), "Access denied");
   EXPECT_EQ(missing->GetResultText(), denied);
   EXPECT_EQ(Errors(*missing), std::vector<std::string>{denied.Str()});
-  EXPECT_EQ(Stored(*missing), std::vector<float>{-10000.0f});
+  EXPECT_EQ(Stored(*missing, TDiskSizePlugin::kParameter), std::vector<float>{-10000.0f});
 
   // A share needs the Windows file-sharing client.
   std::unique_ptr<TDiskSizePlugin> share = Disk(1);
@@ -335,7 +317,7 @@ TEST_F(TDiskProcessPluginTest, TheWindowsVariantsReadThisMachineThroughProc) {
       TString::Formatted(Text(28).CStr(), platform::kShareDiskSpaceNotSupported);
   EXPECT_EQ(share->GetResultText(), unsupported);
   EXPECT_EQ(Errors(*share), std::vector<std::string>{unsupported.Str()});
-  EXPECT_EQ(Stored(*share), std::vector<float>{-10000.0f});
+  EXPECT_EQ(Stored(*share, TDiskSizePlugin::kParameter), std::vector<float>{-10000.0f});
 
   // This test's own process, by the name /proc gives it; in other letter case it is not found.
   std::string own;
@@ -389,7 +371,7 @@ TEST_F(TDiskProcessPluginTest, TheTelnetPathOfARecordedSession) {
   disk->SetPort(23);
   disk->SetUnixDisk("/dev/sda1");
   EXPECT_TRUE(disk->Test(true)) << disk->GetResultText().Str();
-  EXPECT_EQ(Stored(*disk), std::vector<float>{1024.0f});
+  EXPECT_EQ(Stored(*disk, TDiskSizePlugin::kParameter), std::vector<float>{1024.0f});
   // Over Telnet every file system is listed; the name is never sent.
   EXPECT_EQ(m_recorder.GetCallsStartingWith("telnet: execute"),
             std::vector<std::string>{"telnet: execute 127.0.0.1:23 admin df -k "});
@@ -417,7 +399,7 @@ TEST_F(TDiskProcessPluginTest, TheTelnetPathOfARecordedSession) {
       EXPECT_EQ(agent->GetResultText(), TString(c.text));
     } else {
       EXPECT_EQ(agent->GetResultText(), message);
-      EXPECT_EQ(Stored(*agent), std::vector<float>{-10000.0f});
+      EXPECT_EQ(Stored(*agent, TDiskSizePlugin::kParameter), std::vector<float>{-10000.0f});
     }
   }
 }
@@ -435,7 +417,7 @@ TEST_F(TDiskProcessPluginTest, ANameWithALineBreakIsRefusedBeforeAnythingIsSent)
     EXPECT_FALSE(disk->Test(true));
     EXPECT_EQ(disk->GetResultText(), TString(TDiskSizePlugin::kLineBreakInNameText));
     EXPECT_EQ(Errors(*disk), std::vector<std::string>{TDiskSizePlugin::kLineBreakInNameText});
-    EXPECT_EQ(Stored(*disk), std::vector<float>{-10000.0f});
+    EXPECT_EQ(Stored(*disk, TDiskSizePlugin::kParameter), std::vector<float>{-10000.0f});
     EXPECT_TRUE(m_recorder.GetCallsStartingWith("telnet:").empty());
   }
 }

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <string_view>
 
 #include "agents/WindowsHostLogon.h"
 #include "clients/perf/PerfQueries.h"
@@ -10,6 +9,7 @@
 #include "core/TPropertyPageList.h"
 #include "foundation/DataFileEntries.h"
 #include "foundation/Escaping.h"
+#include "foundation/LineBreaks.h"
 #include "foundation/TPropertyRecord.h"
 #include "platform/DiskSpace.h"
 
@@ -28,11 +28,6 @@ constexpr uint64_t kBytesPerMegabyte = 1048576;
 constexpr int kAvailableField = 3;
 // A disk list's line: file system, size, used, available, use%, mount point.
 constexpr int kListFields = 6;
-
-// CR, LF or NUL would end the remote shell's command line inside the quoted word.
-bool HoldsLineBreak(const TString& text) {
-  return text.View().find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
 
 }  // namespace
 
@@ -76,7 +71,9 @@ bool TDiskSizePlugin::TestWindowsHost(bool regular) {
 
 bool TDiskSizePlugin::TestUnixHost(bool regular) {
   // Refused before any connection: the name would end the remote command line.
-  if (HoldsLineBreak(m_unixDisk)) return FailReading(regular, TString(kLineBreakInNameText));
+  if (HasLineBreakOrNul(m_unixDisk.View())) {
+    return FailReading(regular, TString(kLineBreakInNameText));
+  }
   // The name reaches the remote shell as one single-quoted word, so it can add no command.
   const std::string command =
       GetTelnetOption() ? std::string(kCommand)
@@ -214,36 +211,21 @@ void TDiskSizePlugin::BuildPropertiesPage(TPropertyPageList* pages) {
   page.AddGroup(group);
   pages->AddPage(page);
 
-  TPropertyPage windowsPage;
-  windowsPage.SetTitle(LanguageText(kWindowsPageTitle));
   TPropertyGroup windows;
-  TPropertyDescriptor& windowsName = windows.AddDescriptor(TPropertyDescriptor::Field(
-      "txtDiskNameWin", LanguageText(kNameLabel), LanguageText(kWindowsNameHelp),
-      TPropertyDescriptor::kText, 255, 20, 0, TString::Formatted("%s", m_windowsDisk.CStr())));
-  // The form offers the host's disks to pick from.
-  windowsName.SetSelector("LogicalDisk");
-  windowsName.SetEnumerate(1);
+  windows.AddDescriptor(PickedNameField("txtDiskNameWin", LanguageText(kNameLabel),
+                                        LanguageText(kWindowsNameHelp), 255, 20, m_windowsDisk,
+                                        "LogicalDisk"));
   windows.AddDescriptor(TPropertyDescriptor::Field(
       "chkGDFSEx", "Use Windows share", "Use Win32 API instead of Windows performance API",
       TPropertyDescriptor::kCheckBox, 0, 0, 0, m_share ? "1" : ""));
-  // The credentials show on the page of the variant they belong to.
-  AddWindowsLogonFields(windows, !m_unixDisk.IsEmpty());
-  windowsPage.AddGroup(windows);
-  pages->AddPage(windowsPage);
+  AddWindowsVariantPage(*pages, kWindowsPageTitle, windows, !m_unixDisk.IsEmpty());
 
-  TPropertyPage unixPage;
-  unixPage.SetTitle(LanguageText(kUnixPageTitle));
   TPropertyGroup unix;
-  TPropertyDescriptor& unixName = unix.AddDescriptor(TPropertyDescriptor::Field(
-      "txtDiskNameUnix", LanguageText(kNameLabel), LanguageText(kUnixNameHelp),
-      TPropertyDescriptor::kText, 255, 20, 0, TString::Formatted("%s", m_unixDisk.CStr())));
-  unixName.SetSelector("LogicalDisk_UNIX");
-  unixName.SetEnumerate(1);
-  AddUnixLogonFields(unix, !m_windowsDisk.IsEmpty());
-  AddPortField(unix, "SSH2 port", nullptr);
-  AddTelnetField(unix);
-  unixPage.AddGroup(unix);
-  pages->AddPage(unixPage);
+  unix.AddDescriptor(PickedNameField("txtDiskNameUnix", LanguageText(kNameLabel),
+                                     LanguageText(kUnixNameHelp), 255, 20, m_unixDisk,
+                                     "LogicalDisk_UNIX"));
+  AddUnixVariantPage(*pages, kUnixPageTitle, unix,
+                     m_windowsDisk.IsEmpty() ? TUnixLogon::kShown : TUnixLogon::kBlank);
 }
 
 bool TDiskSizePlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& error,
@@ -261,19 +243,14 @@ bool TDiskSizePlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& 
   minimum.Trim();
   const bool windows = !windowsName.IsEmpty();
   if (!store) {
-    if (!windows && unixName.IsEmpty()) {
-      error = LanguageText(kNoNameText);
-      return false;
-    }
-    if (windows && !unixName.IsEmpty()) {
-      error = LanguageText(kBothNamesText);
+    if (!CheckOneVariantName(windowsName, unixName, kNoNameText, kBothNamesText, error)) {
       return false;
     }
     if (windows && ReadLogonFields(form)) {
       error = LanguageText(kNameAndLogonText);
       return false;
     }
-    if (HoldsLineBreak(unixName)) {
+    if (HasLineBreakOrNul(unixName.View())) {
       error = kLineBreakInNameText;
       return false;
     }
@@ -283,16 +260,9 @@ bool TDiskSizePlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& 
       error = LanguageText(kMinimumInvalidText);
       return false;
     }
-    if (windows) return ParseWindowsLogonFields(form, error, false);
-    return ParsePortField(form, error, false) && ParseHostLogonFields(form, error, false) &&
-           ParseTelnetField(form, error, false);
+    return ParseVariantFields(form, windows, error, false);
   }
-  if (windows) {
-    if (!ParseWindowsLogonFields(form, error, true)) return false;
-  } else if (!ParsePortField(form, error, true) || !ParseHostLogonFields(form, error, true) ||
-             !ParseTelnetField(form, error, true)) {
-    return false;
-  }
+  if (!ParseVariantFields(form, windows, error, true)) return false;
   m_windowsDisk = windowsName;
   m_unixDisk = unixName;
   TString share;
@@ -303,8 +273,7 @@ bool TDiskSizePlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& 
     if (unit == "1") m_unit = kUnitMegabyte;
     if (unit == "2") m_unit = kUnitGigabyte;
   }
-  if (IAgentOwner* owner = GetOwner())
-    owner->SetHostTypeIfUnset(windows ? kWindowsHost : kUnixHost);
+  SetOwnerHostTypeIfUnset(windows);
   m_minimum = static_cast<uint32_t>(std::strtoul(minimum.CStr(), nullptr, 10));
   ApplyUnit();
   return true;

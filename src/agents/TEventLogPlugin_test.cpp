@@ -56,14 +56,6 @@ class TEventLogPluginTest : public TAgentTestBase {
         .Str();
   }
 
-  std::vector<std::string> Errors(const TTavrixPlugin& agent) const {
-    std::vector<std::string> errors;
-    for (int i = 0; i < agent.GetErrorLogCount(); ++i) {
-      errors.push_back(agent.GetErrorLogEntry(i)->GetMessage().Str());
-    }
-    return errors;
-  }
-
   TFakeClock m_clock;
   std::string m_store;
 };

@@ -33,13 +33,6 @@ class TFilePluginPeerTest : public TAgentTestBase {
     agent->SetChecks(checks);
     return agent;
   }
-  std::vector<std::string> Errors(const TTavrixPlugin& agent) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < agent.GetErrorLogCount(); ++i) {
-      texts.push_back(agent.GetErrorLogEntry(i)->GetMessage().Str());
-    }
-    return texts;
-  }
 };
 
 TEST_F(TFilePluginPeerTest, ListsFilesOverSsh2) {

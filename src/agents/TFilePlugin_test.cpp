@@ -55,13 +55,6 @@ class TFilePluginTest : public TAgentTestBase {
     const timespec times[2] = {{1577836800 + seconds, 0}, {1577836800 + seconds, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
   }
-  std::vector<std::string> Errors(const TTavrixPlugin& agent) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < agent.GetErrorLogCount(); ++i) {
-      texts.push_back(agent.GetErrorLogEntry(i)->GetMessage().Str());
-    }
-    return texts;
-  }
 
   TTempDir m_files;
 };

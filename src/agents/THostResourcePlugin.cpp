@@ -12,6 +12,7 @@
 #include "clients/perf/PerfQueries.h"
 #include "core/IStatisticsCollection.h"
 #include "core/TPropertyGroup.h"
+#include "core/TPropertyPageList.h"
 #include "foundation/TLanguage.h"
 #include "platform/PerfSource.h"
 
@@ -197,6 +198,67 @@ void THostResourcePlugin::AddUnixLogonFields(TPropertyGroup& group, bool blankFi
     TPropertyDescriptor& field = group.AddDescriptor(logon.GetDescriptor(i));
     field.SetLabel(field.GetFieldName() == "txtUser" ? "The user name on the host"
                                                      : "The password on the host");
+  }
+}
+
+TPropertyDescriptor THostResourcePlugin::PickedNameField(const char* fieldName,
+                                                         const TString& name,
+                                                         const TString& label, uint32_t width,
+                                                         uint32_t size, const TString& value,
+                                                         const char* selector) {
+  TPropertyDescriptor field = TPropertyDescriptor::Field(
+      fieldName, name, label, TPropertyDescriptor::kText, width, size, 0,
+      TString::Formatted("%s", value.CStr()));
+  field.SetSelector(selector);
+  field.SetEnumerate(1);
+  return field;
+}
+
+bool THostResourcePlugin::CheckOneVariantName(const TString& windowsName,
+                                              const TString& unixName, uint32_t noNameText,
+                                              uint32_t bothNamesText, TString& error) {
+  if (windowsName.IsEmpty() && unixName.IsEmpty()) {
+    error = LanguageText(noNameText);
+    return false;
+  }
+  if (!windowsName.IsEmpty() && !unixName.IsEmpty()) {
+    error = LanguageText(bothNamesText);
+    return false;
+  }
+  return true;
+}
+
+void THostResourcePlugin::AddWindowsVariantPage(TPropertyPageList& pages, uint32_t title,
+                                                TPropertyGroup fields, bool blankLogon) {
+  // The credentials show on the page of the variant they belong to.
+  AddWindowsLogonFields(fields, blankLogon);
+  TPropertyPage page;
+  page.SetTitle(LanguageText(title));
+  page.AddGroup(fields);
+  pages.AddPage(page);
+}
+
+void THostResourcePlugin::AddUnixVariantPage(TPropertyPageList& pages, uint32_t title,
+                                             TPropertyGroup fields, TUnixLogon logon) {
+  if (logon != TUnixLogon::kElsewhere) AddUnixLogonFields(fields, logon == TUnixLogon::kBlank);
+  AddPortField(fields, "SSH2 port", nullptr);
+  AddTelnetField(fields);
+  TPropertyPage page;
+  page.SetTitle(LanguageText(title));
+  page.AddGroup(fields);
+  pages.AddPage(page);
+}
+
+bool THostResourcePlugin::ParseVariantFields(const TPropertyRecord& form, bool windows,
+                                             TString& error, bool store) {
+  if (windows) return ParseWindowsLogonFields(form, error, store);
+  return ParsePortField(form, error, store) && ParseHostLogonFields(form, error, store) &&
+         ParseTelnetField(form, error, store);
+}
+
+void THostResourcePlugin::SetOwnerHostTypeIfUnset(bool windows) {
+  if (IAgentOwner* owner = GetOwner()) {
+    owner->SetHostTypeIfUnset(windows ? kWindowsHost : kUnixHost);
   }
 }
 

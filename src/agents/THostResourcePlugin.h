@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/TPerfHost.h"
+#include "core/TPropertyGroup.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TRefPtr.h"
@@ -113,6 +114,35 @@ class THostResourcePlugin : public TTavrixPlugin {
   void AppendMemoryReport(TString& entry, TPerfHost& host, const TString& hostName);
   // The logon fields of the Unix variant: the credentials are needed there, not optional.
   void AddUnixLogonFields(TPropertyGroup& group, bool blankFields);
+
+  // Where the form of an agent with both variants shows the Unix logon fields: on the Unix
+  // page (blank while the Windows variant is in use) or on a page of the agent's own.
+  enum class TUnixLogon { kShown, kBlank, kElsewhere };
+  // A variant's name field (a text field) whose value the form's enumeration window picks
+  // from the host's list `selector` (its disks, processes, paging files).
+  static TPropertyDescriptor PickedNameField(const char* fieldName, const TString& name,
+                                             const TString& label, uint32_t width,
+                                             uint32_t size, const TString& value,
+                                             const char* selector);
+  // Exactly one of the two variants' names is given; else the language text `noNameText`
+  // (neither) or `bothNamesText` (both) as the error.
+  bool CheckOneVariantName(const TString& windowsName, const TString& unixName,
+                           uint32_t noNameText, uint32_t bothNamesText, TString& error);
+  // The page of the Windows variant: its own `fields`, then the Windows logon fields (blank
+  // while the Unix variant is in use).
+  void AddWindowsVariantPage(TPropertyPageList& pages, uint32_t title, TPropertyGroup fields,
+                             bool blankLogon);
+  // The page of the Unix variant: its own `fields`, the Unix logon fields as `logon` says,
+  // the SSH2 port and the Telnet option.
+  void AddUnixVariantPage(TPropertyPageList& pages, uint32_t title, TPropertyGroup fields,
+                          TUnixLogon logon);
+  // The posted fields of the variant the form was filled in for: the Windows logon, or the
+  // SSH2 port, the Unix logon and the Telnet option, in that order; the first refusal ends it.
+  bool ParseVariantFields(const TPropertyRecord& form, bool windows, TString& error,
+                          bool store);
+  // The variant the form was filled in for becomes the owner's host type, unless the owner
+  // has one already.
+  void SetOwnerHostTypeIfUnset(bool windows);
 
   // The fields of a text (runs of blanks, tabs, CR and LF separate them).
   static void SplitFields(const TString& text, TPtrArray<TString>& fields);

@@ -110,13 +110,8 @@ void TMemorySizePlugin::BuildPropertiesPage(TPropertyPageList* pages) {
   reportPage.AddGroup(report);
   pages->AddPage(reportPage);
 
-  TPropertyPage unixPage;
-  unixPage.SetTitle(LanguageText(kUnixPageTitle));
-  TPropertyGroup unix;
-  AddPortField(unix, "SSH2 port", nullptr);
-  AddTelnetField(unix);
-  unixPage.AddGroup(unix);
-  pages->AddPage(unixPage);
+  // The logon fields stand on the first page: they decide the variant.
+  AddUnixVariantPage(*pages, kUnixPageTitle, TPropertyGroup(), TUnixLogon::kElsewhere);
 }
 
 bool TMemorySizePlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& error,
@@ -146,8 +141,7 @@ bool TMemorySizePlugin::ParsePropertiesPage(const TPropertyRecord& form, TString
   TString check;
   const bool unixLogon = logon && ParseHostLogonFields(form, check, false);
   if (unixLogon && !ParseHostLogonFields(form, error, true)) return false;
-  if (IAgentOwner* owner = GetOwner())
-    owner->SetHostTypeIfUnset(unixLogon ? kUnixHost : kWindowsHost);
+  SetOwnerHostTypeIfUnset(!unixLogon);
   m_minimum = static_cast<uint32_t>(std::strtoul(minimum.CStr(), nullptr, 10));
   ApplyStatisticsThreshold();
   TString report;

@@ -112,24 +112,6 @@ class TMemorySwapPluginTest : public TAgentTestBase {
     return Make(className, 22, "admin", "secret");
   }
 
-  std::vector<float> Stored(TTavrixPlugin& agent, uint8_t parameter) {
-    std::vector<float> values;
-    TPtrArray<TStatSample> samples;
-    if (IStatisticsCollection* store = agent.GetStatisticsStore(parameter)) {
-      EXPECT_TRUE(store->CopySamples(samples, 1000));
-    }
-    for (const TStatSample& sample : samples) values.push_back(sample.value);
-    return values;
-  }
-
-  std::vector<std::string> Errors(const TTavrixPlugin& agent) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < agent.GetErrorLogCount(); ++i) {
-      texts.push_back(agent.GetErrorLogEntry(i)->GetMessage().Str());
-    }
-    return texts;
-  }
-
   std::string Format(uint32_t text, const char* value) {
     return TString::Formatted(Text(text).CStr(), value).Str();
   }

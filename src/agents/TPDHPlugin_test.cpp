@@ -38,16 +38,6 @@ class TPDHPluginTest : public TAgentTestBase {
     return agent;
   }
 
-  std::vector<float> Stored(TTavrixPlugin& agent) {
-    std::vector<float> values;
-    TPtrArray<TStatSample> samples;
-    if (IStatisticsCollection* store = agent.GetStatisticsStore(TPDHPlugin::kParameter)) {
-      EXPECT_TRUE(store->CopySamples(samples, 1000));
-    }
-    for (const TStatSample& sample : samples) values.push_back(sample.value);
-    return values;
-  }
-
   static TPropertyRecord Form() {
     TPropertyRecord form;
     form.AddValue("txtObject", TString("Memory"));
@@ -255,7 +245,7 @@ TEST_F(TPDHPluginTest, AvailableMemoryDividedIntoGigabytes) {
   EXPECT_TRUE(agent->Test(true)) << agent->GetResultText().Str();
   watch.Stop();
   EXPECT_EQ(agent->GetErrorLogCount(), 0);
-  const std::vector<float> stored = Stored(*agent);
+  const std::vector<float> stored = Stored(*agent, TPDHPlugin::kParameter);
   ASSERT_EQ(stored.size(), 1u);
   // Whole megabytes, so up to one below the watched value.
   EXPECT_GE(stored[0], watch.Lowest() - 0.01);
@@ -293,7 +283,7 @@ TEST_F(TPDHPluginTest, UnreadableCounterIsLoggedEvenWithoutAnErrorRecord) {
     ASSERT_EQ(agent->GetErrorLogCount(), 1);
     EXPECT_EQ(agent->GetErrorLogEntry(0)->GetMessage(),
               TString::Formatted(Text(474).CStr(), "Access denied"));
-    EXPECT_EQ(Stored(*agent), std::vector<float>{-10000.0f});
+    EXPECT_EQ(Stored(*agent, TPDHPlugin::kParameter), std::vector<float>{-10000.0f});
   }
 }
 

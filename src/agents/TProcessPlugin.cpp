@@ -6,6 +6,7 @@
 #include "core/IAgentOwner.h"
 #include "core/TPropertyPageList.h"
 #include "foundation/DataFileEntries.h"
+#include "foundation/LineBreaks.h"
 #include "foundation/TPropertyRecord.h"
 
 namespace ov {
@@ -20,10 +21,6 @@ constexpr int kPidField = 1;
 constexpr int kParentPidField = 2;
 constexpr int kCommandField = 7;
 constexpr std::string_view kBlanks = " \t\r\n";
-
-bool HoldsLineBreak(const TString& text) {
-  return text.View().find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
-}
 
 // The command column of a process line (from its eighth field to the end of the line);
 // empty for a line of fewer fields.
@@ -138,33 +135,18 @@ uint32_t TProcessPlugin::GetSize() const {
 
 void TProcessPlugin::BuildPropertiesPage(TPropertyPageList* pages) {
   if (pages == nullptr) return;
-  TPropertyPage windowsPage;
-  windowsPage.SetTitle(LanguageText(kWindowsPageTitle));
   TPropertyGroup windows;
-  TPropertyDescriptor& windowsName = windows.AddDescriptor(TPropertyDescriptor::Field(
-      "txtProcessWin", LanguageText(kNameLabel), LanguageText(kNameHelp),
-      TPropertyDescriptor::kText, 100, 30, 0, TString::Formatted("%s", m_windowsName.CStr())));
-  // The form offers the host's processes to pick from.
-  windowsName.SetSelector("Process");
-  windowsName.SetEnumerate(1);
-  // The credentials show on the page of the variant they belong to.
-  AddWindowsLogonFields(windows, !m_unixName.IsEmpty());
-  windowsPage.AddGroup(windows);
-  pages->AddPage(windowsPage);
+  windows.AddDescriptor(PickedNameField("txtProcessWin", LanguageText(kNameLabel),
+                                        LanguageText(kNameHelp), 100, 30, m_windowsName,
+                                        "Process"));
+  AddWindowsVariantPage(*pages, kWindowsPageTitle, windows, !m_unixName.IsEmpty());
 
-  TPropertyPage unixPage;
-  unixPage.SetTitle(LanguageText(kUnixPageTitle));
   TPropertyGroup unix;
-  TPropertyDescriptor& unixName = unix.AddDescriptor(TPropertyDescriptor::Field(
-      "txtProcessUnix", LanguageText(kNameLabel), LanguageText(kNameHelp),
-      TPropertyDescriptor::kText, 100, 30, 0, TString::Formatted("%s", m_unixName.CStr())));
-  unixName.SetSelector("Process_NIX");
-  unixName.SetEnumerate(1);
-  AddUnixLogonFields(unix, !m_windowsName.IsEmpty());
-  AddPortField(unix, "SSH2 port", nullptr);
-  AddTelnetField(unix);
-  unixPage.AddGroup(unix);
-  pages->AddPage(unixPage);
+  unix.AddDescriptor(PickedNameField("txtProcessUnix", LanguageText(kNameLabel),
+                                     LanguageText(kNameHelp), 100, 30, m_unixName,
+                                     "Process_NIX"));
+  AddUnixVariantPage(*pages, kUnixPageTitle, unix,
+                     m_windowsName.IsEmpty() ? TUnixLogon::kShown : TUnixLogon::kBlank);
 }
 
 bool TProcessPlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& error,
@@ -180,32 +162,19 @@ bool TProcessPlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& e
   unixName.Trim();
   const bool windows = !windowsName.IsEmpty();
   if (!store) {
-    if (!windows && unixName.IsEmpty()) {
-      error = LanguageText(kNoNameText);
+    if (!CheckOneVariantName(windowsName, unixName, kNoNameText, kBothNamesText, error)) {
       return false;
     }
-    if (windows && !unixName.IsEmpty()) {
-      error = LanguageText(kBothNamesText);
-      return false;
-    }
-    if (HoldsLineBreak(unixName)) {
+    if (HasLineBreakOrNul(unixName.View())) {
       error = kLineBreakInNameText;
       return false;
     }
-    if (windows) return ParseWindowsLogonFields(form, error, false);
-    return ParsePortField(form, error, false) && ParseHostLogonFields(form, error, false) &&
-           ParseTelnetField(form, error, false);
+    return ParseVariantFields(form, windows, error, false);
   }
-  if (windows) {
-    if (!ParseWindowsLogonFields(form, error, true)) return false;
-  } else if (!ParsePortField(form, error, true) || !ParseHostLogonFields(form, error, true) ||
-             !ParseTelnetField(form, error, true)) {
-    return false;
-  }
+  if (!ParseVariantFields(form, windows, error, true)) return false;
   m_windowsName = windowsName;
   m_unixName = unixName;
-  if (IAgentOwner* owner = GetOwner())
-    owner->SetHostTypeIfUnset(windows ? kWindowsHost : kUnixHost);
+  SetOwnerHostTypeIfUnset(windows);
   return true;
 }
 

@@ -41,22 +41,6 @@ class TSSH2ScriptPluginPeerTest : public TAgentTestBase {
     agent->SetUnit("items");
     return agent;
   }
-  std::vector<float> Stored(TTavrixPlugin& agent) {
-    std::vector<float> values;
-    TPtrArray<TStatSample> samples;
-    if (IStatisticsCollection* store = agent.GetStatisticsStore(14)) {
-      EXPECT_TRUE(store->CopySamples(samples, 1000));
-    }
-    for (const TStatSample& sample : samples) values.push_back(sample.value);
-    return values;
-  }
-  std::vector<std::string> Errors(const TTavrixPlugin& agent) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < agent.GetErrorLogCount(); ++i) {
-      texts.push_back(agent.GetErrorLogEntry(i)->GetMessage().Str());
-    }
-    return texts;
-  }
   TString ValueText(double value) { return TString::Formatted(Text(383).CStr(), value, "items"); }
 };
 
@@ -138,7 +122,7 @@ TEST_F(TSSH2ScriptPluginPeerTest, RunsTheCommandOverSsh2) {
     agent->GetComparison().SetOperation(static_cast<uint16_t>(c.operation));
     EXPECT_EQ(agent->Test(c.regular), c.passed) << agent->GetResultText().Str();
     EXPECT_EQ(agent->GetResultText(), ValueText(c.value));
-    EXPECT_EQ(Stored(*agent), std::vector<float>{c.stored});
+    EXPECT_EQ(Stored(*agent, TSSH2ScriptPlugin::kValueParameter), std::vector<float>{c.stored});
     if (c.passed) {
       EXPECT_EQ(agent->GetErrorLogCount(), 0);
     } else {
@@ -159,14 +143,15 @@ TEST_F(TSSH2ScriptPluginPeerTest, FailuresOfTheRun) {
   EXPECT_EQ(
       Errors(*agent),
       std::vector<std::string>{TString::Formatted(Text(41).CStr(), "Authentication failed").Str()});
-  EXPECT_EQ(Stored(*agent), std::vector<float>{-10000.0f});
+  EXPECT_EQ(Stored(*agent, TSSH2ScriptPlugin::kValueParameter), std::vector<float>{-10000.0f});
 
   // With the string type the marker stays the marker.
   agent->GetComparison().SetValueType(3);
   agent->ClearErrorLog();
   EXPECT_FALSE(agent->Test(false));
   EXPECT_EQ(agent->GetErrorLogCount(), 0);
-  EXPECT_EQ(Stored(*agent), (std::vector<float>{-10000.0f, -10000.0f}));
+  EXPECT_EQ(Stored(*agent, TSSH2ScriptPlugin::kValueParameter),
+            (std::vector<float>{-10000.0f, -10000.0f}));
 
   // The host's key replaced after it was trusted: refused with the client's clear error.
   agent = MakeScript(peer.GetPort(), "echo 1");
@@ -213,7 +198,7 @@ TEST_F(TSSH2ScriptPluginPeerTest, RunsTheCommandOverTelnet) {
   agent->GetComparison().SetOperation(0);
   EXPECT_TRUE(agent->Test(true)) << agent->GetResultText().Str();
   EXPECT_EQ(agent->GetResultText(), ValueText(42));
-  EXPECT_EQ(Stored(*agent), std::vector<float>{42.0f});
+  EXPECT_EQ(Stored(*agent, TSSH2ScriptPlugin::kValueParameter), std::vector<float>{42.0f});
   EXPECT_EQ(agent->GetErrorLogCount(), 0);
   // A wrong password: the session's log-on failure.
   agent->SetPassword("wrong-password");

@@ -30,13 +30,6 @@ class TServicePluginTest : public TAgentTestBase {
     service->SetServiceNames(names);
     return service;
   }
-  std::vector<std::string> Errors(const TTavrixPlugin& agent) const {
-    std::vector<std::string> errors;
-    for (int i = 0; i < agent.GetErrorLogCount(); ++i) {
-      errors.push_back(agent.GetErrorLogEntry(i)->GetMessage().Str());
-    }
-    return errors;
-  }
   std::string Format(uint32_t number, const char* a, const char* b = "") const {
     return TString::Formatted(Text(number).CStr(), a, b).Str();
   }

@@ -156,31 +156,16 @@ void TSwapSizePlugin::BuildPropertiesPage(TPropertyPageList* pages) {
   page.AddGroup(group);
   pages->AddPage(page);
 
-  TPropertyPage windowsPage;
-  windowsPage.SetTitle(LanguageText(kWindowsPageTitle));
   TPropertyGroup windowsGroup;
-  TPropertyDescriptor& name = windowsGroup.AddDescriptor(TPropertyDescriptor::Field(
-      "txtSwapFile", LanguageText(kNameLabel), LanguageText(kNameHelp), TPropertyDescriptor::kText,
-      255, 20, 0, TString::Formatted("%s", m_pagingFile.CStr())));
-  // The form offers the host's paging files to pick from.
-  name.SetSelector("Paging File");
-  name.SetEnumerate(1);
+  windowsGroup.AddDescriptor(PickedNameField("txtSwapFile", LanguageText(kNameLabel),
+                                             LanguageText(kNameHelp), 255, 20, m_pagingFile,
+                                             "Paging File"));
   windowsGroup.AddDescriptor(TPropertyDescriptor::Field(
       "chkWinReport", LanguageText(kReportLabel), LanguageText(kReportHelp),
       TPropertyDescriptor::kCheckBox, 0, 0, 0, m_processReport ? "1" : ""));
-  // The credentials show on the page of the variant they belong to.
-  AddWindowsLogonFields(windowsGroup, !windows);
-  windowsPage.AddGroup(windowsGroup);
-  pages->AddPage(windowsPage);
-
-  TPropertyPage unixPage;
-  unixPage.SetTitle(LanguageText(kUnixPageTitle));
-  TPropertyGroup unix;
-  AddUnixLogonFields(unix, windows);
-  AddPortField(unix, "SSH2 port", nullptr);
-  AddTelnetField(unix);
-  unixPage.AddGroup(unix);
-  pages->AddPage(unixPage);
+  AddWindowsVariantPage(*pages, kWindowsPageTitle, windowsGroup, !windows);
+  AddUnixVariantPage(*pages, kUnixPageTitle, TPropertyGroup(),
+                     windows ? TUnixLogon::kBlank : TUnixLogon::kShown);
 }
 
 bool TSwapSizePlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& error, bool store) {
@@ -208,25 +193,13 @@ bool TSwapSizePlugin::ParsePropertiesPage(const TPropertyRecord& form, TString& 
       error = LanguageText(kMinimumInvalidText);
       return false;
     }
-    if (windows) {
-      if (!ParseWindowsLogonFields(form, error, false)) return false;
-    } else if (!ParsePortField(form, error, false) || !ParseHostLogonFields(form, error, false) ||
-               !ParseTelnetField(form, error, false)) {
-      return false;
-    }
+    if (!ParseVariantFields(form, windows, error, false)) return false;
     // The variant the form was filled in for is the host's, also before anything is stored.
-    if (IAgentOwner* owner = GetOwner())
-      owner->SetHostTypeIfUnset(windows ? kWindowsHost : kUnixHost);
+    SetOwnerHostTypeIfUnset(windows);
     return true;
   }
-  if (windows) {
-    if (!ParseWindowsLogonFields(form, error, true)) return false;
-  } else if (!ParsePortField(form, error, true) || !ParseHostLogonFields(form, error, true) ||
-             !ParseTelnetField(form, error, true)) {
-    return false;
-  }
-  if (IAgentOwner* owner = GetOwner())
-    owner->SetHostTypeIfUnset(windows ? kWindowsHost : kUnixHost);
+  if (!ParseVariantFields(form, windows, error, true)) return false;
+  SetOwnerHostTypeIfUnset(windows);
   m_pagingFile = name;
   m_minimum = static_cast<float>(std::atof(minimum.CStr()));
   ApplyStatisticsThreshold();

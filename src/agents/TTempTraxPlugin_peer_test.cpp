@@ -36,16 +36,6 @@ class TTempTraxPluginPeerTest : public TAgentTestBase {
     return agent;
   }
 
-  std::vector<float> Stored(TTavrixPlugin& agent, uint8_t parameter) {
-    std::vector<float> values;
-    TPtrArray<TStatSample> samples;
-    if (IStatisticsCollection* store = agent.GetStatisticsStore(parameter)) {
-      EXPECT_TRUE(store->CopySamples(samples, 1000));
-    }
-    for (const TStatSample& sample : samples) values.push_back(sample.value);
-    return values;
-  }
-
   static float Celsius(double fahrenheit) {
     return static_cast<float>((fahrenheit - 32.0) * 0.5555555555555556);
   }

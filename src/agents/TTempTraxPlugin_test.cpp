@@ -96,15 +96,6 @@ class TTempTraxPluginTest : public TAgentTestBase {
   static TTempTraxPlugin& Temp(TTavrixPlugin& agent) {
     return dynamic_cast<TTempTraxPlugin&>(agent);
   }
-  std::vector<float> Stored(TTavrixPlugin& agent, uint8_t parameter) {
-    std::vector<float> values;
-    TPtrArray<TStatSample> samples;
-    if (IStatisticsCollection* store = agent.GetStatisticsStore(parameter)) {
-      EXPECT_TRUE(store->CopySamples(samples, 1000));
-    }
-    for (const TStatSample& sample : samples) values.push_back(sample.value);
-    return values;
-  }
   // The form as posted for every probe with these limit texts.
   static TPropertyRecord Form(const char* scale, const char* model, const char* maximum,
                               const char* minimum) {

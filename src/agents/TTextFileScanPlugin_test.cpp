@@ -53,13 +53,6 @@ class TTextFileScanPluginTest : public TAgentTestBase {
   static void Rewrite(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::trunc | std::ios::binary) << text;
   }
-  std::vector<std::string> Errors(const TTavrixPlugin& agent) {
-    std::vector<std::string> texts;
-    for (int i = 0; i < agent.GetErrorLogCount(); ++i) {
-      texts.push_back(agent.GetErrorLogEntry(i)->GetMessage().Str());
-    }
-    return texts;
-  }
   TString Found(const char* search, const std::string& path) {
     return TString::Formatted(Text(56).CStr(), search, path.c_str());
   }

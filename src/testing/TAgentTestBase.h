@@ -21,7 +21,10 @@
 #include "foundation/TClassRegistry.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TPropertyRecord.h"
+#include "foundation/TPtrArray.h"
+#include "core/IStatisticsCollection.h"
 #include "core/IStatisticsDatabase.h"
+#include "model/TStatSample.h"
 #include "testing/TCallRecorder.h"
 #include "testing/TFakeAgentContext.h"
 #include "testing/TNginxPeer.h"
@@ -54,6 +57,26 @@ class TAgentTestBase : public ::testing::Test {
   }
 
   TString Text(uint32_t number) const { return m_context.GetLanguageString(number); }
+
+  // The values the agent stored for the parameter.
+  static std::vector<float> Stored(TTavrixPlugin& agent, uint8_t parameter) {
+    std::vector<float> values;
+    TPtrArray<TStatSample> samples;
+    if (IStatisticsCollection* store = agent.GetStatisticsStore(parameter)) {
+      EXPECT_TRUE(store->CopySamples(samples, 1000));
+    }
+    for (const TStatSample& sample : samples) values.push_back(sample.value);
+    return values;
+  }
+
+  // The texts of the agent's error log, in its order.
+  static std::vector<std::string> Errors(const TTavrixPlugin& agent) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < agent.GetErrorLogCount(); ++i) {
+      texts.push_back(agent.GetErrorLogEntry(i)->GetMessage().Str());
+    }
+    return texts;
+  }
 
   // A new agent of the class, made by name, testing 127.0.0.1 at the port with the logon.
   std::unique_ptr<TTavrixPlugin> Make(const char* className, uint16_t port,

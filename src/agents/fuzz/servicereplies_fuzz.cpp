@@ -14,6 +14,7 @@
 #include "agents/ServiceReplies.h"
 #include "agents/TIMAP4Plugin.h"
 #include "agents/TMailQOSClient.h"
+#include "foundation/Escaping.h"
 #include "foundation/LineBreaks.h"
 #include "foundation/TString.h"
 
@@ -85,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   // The quoted path is one shell word whatever it holds.
-  const std::string quoted = ov::ShellQuoted(text);
+  const std::string quoted = ov::QuoteForShell(reply).Str();
   Check(quoted.size() >= text.size() + 2 && quoted.front() == '\'' && quoted.back() == '\'');
   // POP3: a multi-line reply ends after its status line, on a line of one "."; the bytes
   // after that end never change it.
