@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "actions/CalendarTestBase.h"
 #include "actions/TScheduleRule.h"
 #include "foundation/TDataFile.h"
 #include "model/TAlarmAction.h"
+#include "testing/CalendarTestBase.h"
 
 namespace ov {
 namespace {

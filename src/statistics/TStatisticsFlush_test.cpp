@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "statistics/CStatisticsThread.h"
-#include "statistics/TStatisticsTestCore.h"
 #include "testing/TFailingFileSystem.h"
 #include "testing/TFakeClock.h"
 #include "testing/TFakeStatisticsContext.h"
+#include "testing/TStatisticsTestCore.h"
 #include "testing/TTempDir.h"
 
 namespace ov {
