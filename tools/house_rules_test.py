@@ -10,6 +10,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import check_catch_all  # noqa: E402
+import check_file_access  # noqa: E402
 import house_rules  # noqa: E402
 
 
@@ -77,6 +78,43 @@ class CatchAllTest(unittest.TestCase):
             self.assertEqual(len(failures), 2)
             self.assertIn("expected \"path: reason\"", failures[0])
             self.assertIn("src/a/A.cpp is listed 1 times but has 0", failures[1])
+
+
+class FileAccessTest(unittest.TestCase):
+    CASES = [
+        # (name, line of code, fails)
+        ("raw read", "n = ::read(fd, buffer, size);", True),
+        ("raw socket", "int s = ::socket(AF_INET, SOCK_STREAM, 0);", True),
+        ("input stream", "std::ifstream in(path, std::ios::binary);", True),
+        ("output stream", "std::ofstream out(path);", True),
+        ("fopen", "FILE* f = std::fopen(name, \"r\");", True),
+        ("filesystem exists", "if (std::filesystem::exists(p)) return;", True),
+        ("directory listing", "for (auto& e : std::filesystem::directory_iterator(d)) {}", True),
+        ("through an alias", "namespace fs = std::filesystem;\nfs::remove(p, error);", True),
+        ("path arithmetic", "const std::filesystem::path p = std::filesystem::path(a) / b;",
+         False),
+        ("alias path arithmetic", "namespace fs = std::filesystem;\nfs::path p = dir / name;",
+         False),
+        ("platform layer", "files.ReadFile(path, data);", False),
+        ("in a comment", "// std::ifstream in(path);", False),
+        ("in a string", "Log(\"fopen(x) failed\");", False),
+        ("member of own class", "stream.read(buffer, size);", False),
+    ]
+
+    def test_cases(self):
+        for name, code, fails in self.CASES:
+            with self.subTest(name):
+                sites = check_file_access.file_access_sites("src/a/A.cpp", code + "\n")
+                self.assertEqual(bool(sites), fails)
+
+    def test_outside_the_rule_and_allowed(self):
+        line = "std::ifstream in(path);\n"
+        with Tree({"src/a/A.cpp": line, "src/a/B.cpp": line, "src/platform/File.cpp": line,
+                   "src/testing/T.h": line, "src/a/A_test.cpp": line}) as root:
+            self.assertEqual(
+                check_file_access.check(root, "src/a/A.cpp: a host tool\n"),
+                ["src/a/B.cpp:1: file or socket access around the platform layer (src/platform)"
+                 " (not on src/platform/raw-calls-allowed.txt)"])
 
 
 class BlankingTest(unittest.TestCase):
