@@ -54,7 +54,7 @@ phase "house rules"
 if ! out="$(python3 tools/house_rules_test.py 2>&1)"; then
   echo "$out"; echo "the tests of the house-rule checks failed"; status=1
 fi
-for check in tools/check_catch_all.py tools/check_file_access.py; do
+for check in tools/check_catch_all.py tools/check_file_access.py tools/check_test_headers.py; do
   if ! python3 "$check"; then
     echo "house rule broken (above: file:line: the rule): $check"; status=1
   fi

@@ -11,6 +11,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import check_catch_all  # noqa: E402
 import check_file_access  # noqa: E402
+import check_test_headers  # noqa: E402
 import house_rules  # noqa: E402
 
 
@@ -115,6 +116,35 @@ class FileAccessTest(unittest.TestCase):
                 check_file_access.check(root, "src/a/A.cpp: a host tool\n"),
                 ["src/a/B.cpp:1: file or socket access around the platform layer (src/platform)"
                  " (not on src/platform/raw-calls-allowed.txt)"])
+
+
+class TestHeadersTest(unittest.TestCase):
+    def test_cases(self):
+        files = {
+            "src/a/Helper.h": "#include <gtest/gtest.h>\n",
+            "src/a/OnlyTests.h": "#pragma once\n",
+            "src/a/Deeper.h": "#pragma once\n",
+            "src/a/Used.h": "#pragma once\n",
+            "src/a/UsedByTool.h": "#pragma once\n",
+            "src/a/Unused.h": "#pragma once\n",
+            "src/a/Beside.h": "#pragma once\n",
+            "src/a/A.cpp": '#include "a/Used.h"\n',
+            "src/a/A_test.cpp": '#include "a/OnlyTests.h"\n#include "a/Used.h"\n'
+                                '#include "Beside.h"\n',
+            "src/testing/T.h": '#include "a/Deeper.h"\n',
+            "src/a/OnlyTests2.h": '#include "a/Deeper.h"\n',
+            "tools/tool.cpp": '#include "a/UsedByTool.h"\n',
+            "src/a/B_test.cpp": '#include "a/UsedByTool.h"\n#include "a/Helper.h"\n'
+                                '#include "a/OnlyTests2.h"\n',
+        }
+        self.assertEqual(check_test_headers.test_header_sites(files), [
+            ("src/a/Beside.h", 1), ("src/a/Deeper.h", 1), ("src/a/Helper.h", 1),
+            ("src/a/OnlyTests.h", 1), ("src/a/OnlyTests2.h", 1)])
+
+    def test_allowed(self):
+        with Tree({"src/a/H.h": "#include <gmock/gmock.h>\n"}) as root:
+            self.assertEqual(len(check_test_headers.check(root, "")), 1)
+            self.assertEqual(check_test_headers.check(root, "src/a/H.h: a reason\n"), [])
 
 
 class BlankingTest(unittest.TestCase):
