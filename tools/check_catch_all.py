@@ -56,13 +56,7 @@ def catch_all_sites(path, text):
 
 
 def check(root, allow_text=None):
-    allow = house_rules.read_allow_list(ALLOW_LIST, allow_text) if allow_text is not None \
-        else house_rules.read_allow_list(f"{root}/{ALLOW_LIST}")
-    allow.path = ALLOW_LIST
-    sites = []
-    for path in house_rules.source_files(root, "src", lambda p: not _in_rule(p)):
-        sites += catch_all_sites(path, house_rules.read(root, path))
-    return house_rules.compare(allow, sites, RULE)
+    return house_rules.check_sources(root, ALLOW_LIST, allow_text, RULE, _in_rule, catch_all_sites)
 
 
 if __name__ == "__main__":

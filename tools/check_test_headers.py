@@ -73,9 +73,7 @@ def test_header_sites(files):
 
 
 def check(root, allow_text=None):
-    allow = house_rules.read_allow_list(ALLOW_LIST, allow_text) if allow_text is not None \
-        else house_rules.read_allow_list(f"{root}/{ALLOW_LIST}")
-    allow.path = ALLOW_LIST
+    allow = house_rules.load_allow_list(root, ALLOW_LIST, allow_text)
     files = {}
     for top in ("src", "tools", "bench"):
         if os.path.isdir(os.path.join(root, top)):

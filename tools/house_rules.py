@@ -45,6 +45,24 @@ def read_allow_list(path, text=None):
     return AllowList(path, entries, errors)
 
 
+def load_allow_list(root, path, text=None):
+    """The allow-list at root/path, or `text` in its place (tests); named by `path`."""
+    allow = read_allow_list(path, text) if text is not None else read_allow_list(
+        os.path.join(root, path))
+    allow.path = path
+    return allow
+
+
+def check_sources(root, allow_list, allow_text, rule, in_rule, sites_of):
+    """The failures of a rule over the files of src/ that `in_rule(path)` keeps, whose sites
+    `sites_of(path, text)` finds."""
+    allow = load_allow_list(root, allow_list, allow_text)
+    sites = []
+    for path in source_files(root, "src", lambda p: not in_rule(p)):
+        sites += sites_of(path, read(root, path))
+    return compare(allow, sites, rule)
+
+
 def source_files(root, top, skip):
     """The .cpp and .h files under root/top as paths relative to root, sorted; `skip(path)`
     leaves a file out."""
