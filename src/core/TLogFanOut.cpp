@@ -21,18 +21,14 @@ void TLogFanOut::Guarded(const char* where, F&& call) {
   try {
     call();
   } catch (...) {
-    LogCaughtToFile(where);
+    LogCaughtException(where, [this](const TString& line) {
+      if (!m_fileLogOn.load()) return;
+      TLogEntry entry;
+      entry.m_kind = TLogEntry::kSystemMessage;
+      entry.m_message = line;
+      m_xmlLog.Add(entry);
+    });
   }
-}
-
-void TLogFanOut::LogCaughtToFile(const char* where) {
-  LogCaughtException(where, [this](const TString& line) {
-    if (!m_fileLogOn.load()) return;
-    TLogEntry entry;
-    entry.m_kind = TLogEntry::kSystemMessage;
-    entry.m_message = line;
-    m_xmlLog.Add(entry);
-  });
 }
 
 TLogFanOut::TLogFanOut(const TString& logDirectory, const platform::Clock& clock)
@@ -132,9 +128,6 @@ bool TLogFanOut::PrepareEventLog() {
     m_eventLog->RegisterEventSource();
     return true;
   } catch (...) {
-    // The caller switches the event log off; the file log says why.
-    TSemaphoreGuard hold(m_semaphore);
-    LogCaughtToFile("the event log's preparation");
     return false;
   }
 }

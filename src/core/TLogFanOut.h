@@ -76,9 +76,8 @@ class TLogFanOut {
   // that fails is switched off and the failure logged. An absent destination is left alone.
   void StartLogTargets();
   // A settings store's preparation of a target it switches on; true when the target is ready
-  // or absent. The switches stay the caller's. The event log's failure goes to the file log;
-  // the ODBC table fails with the text to log: "Error while initializing ODBC logging. %s"
-  // with the reason.
+  // or absent. The switches stay the caller's. The event log fails silently; the ODBC table
+  // fails with the text to log: "Error while initializing ODBC logging. %s" with the reason.
   bool PrepareEventLog();
   bool PrepareOdbcLog(TString& failure);
 
@@ -97,9 +96,6 @@ class TLogFanOut {
   // destinations after it. REQUIRES: the semaphore is held.
   template <typename F>
   void Guarded(const char* where, F&& call);
-  // Logs the exception in flight to the file log alone, never through the other destinations
-  // (one of them just failed). REQUIRES: the semaphore is held; inside a catch block.
-  void LogCaughtToFile(const char* where);
   // Runs prepare; when it throws, switches the destination off and logs failure (followed by
   // the exception's text for a TException).
   void StartTarget(std::atomic<bool>& on, const char* failure,

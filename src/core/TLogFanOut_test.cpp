@@ -223,16 +223,6 @@ TEST_F(TLogFanOutTest, StartLogTargetsSwitchesAFailingDestinationOff) {
   EXPECT_TRUE(m_log.IsOdbcLogOn());
 }
 
-// A settings store switches a failing event log off again; the file log says why.
-TEST_F(TLogFanOutTest, PrepareEventLogLogsTheFailureToTheFileOnly) {
-  m_log.SetEventLogOn(true);
-  m_fakes.eventLogThrows = true;
-  EXPECT_FALSE(m_log.PrepareEventLog());
-  EXPECT_EQ(m_fakes.Calls(), std::vector<std::string>{"event:register"});
-  EXPECT_EQ(RecentMessages(), std::vector<std::string>{
-                                  "Exception caught in the event log's preparation: failure text"});
-}
-
 TEST_F(TLogFanOutTest, RecentEntriesByOperatorGroupAndKind) {
   m_log.LogSystemMessage("system, no group", 0);
   m_log.LogSystemMessage("system, group 3", 3);
