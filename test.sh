@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test. Phases, each printing its time at its end:
 #  - the Debian packages;
+#  - the house rules that a script can check (tools/check_*.py, with their own tests), before
+#    any build, so a broken rule shows in seconds;
 #  - the optimized clang build of ./run.sh (build/release, reused when it is there) with its
 #    tests (the test code itself at -O0) and the benchmarks, the tests run once;
 #  - one clang build with AddressSanitizer, UndefinedBehaviorSanitizer, libFuzzer's coverage
@@ -47,6 +49,17 @@ bash tools/install-deps.sh
 phase_end
 
 status=0
+
+phase "house rules"
+if ! out="$(python3 tools/house_rules_test.py 2>&1)"; then
+  echo "$out"; echo "the tests of the house-rule checks failed"; status=1
+fi
+for check in tools/check_catch_all.py tools/check_file_access.py tools/check_test_headers.py; do
+  if ! python3 "$check"; then
+    echo "house rule broken (above: file:line: the rule): $check"; status=1
+  fi
+done
+phase_end
 
 # lld links the many sanitized test executables several times faster than ld. Every build
 # compiles its sources in batches (OV_UNITY, on by default: half the CPU of a cold build); every

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "actions/CalendarTestBase.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TNameValueList.h"
+#include "testing/CalendarTestBase.h"
 #include "testing/TBlockFile.h"
 #include "testing/TModelTestCore.h"
 #include "testing/TestDataFile.h"

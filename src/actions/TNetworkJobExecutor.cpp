@@ -1,6 +1,7 @@
 #include "actions/TNetworkJobExecutor.h"
 
 #include <charconv>
+#include <functional>
 #include <string>
 
 #include "actions/TFTPTransferThread.h"
@@ -17,6 +18,11 @@ namespace {
 
 // The community is a write credential: it never reaches the log.
 constexpr const char* kHiddenCommunity = "******";
+
+// A started thread's system messages (group 0), through the context, which outlives it.
+std::function<void(const TString&)> SystemMessageLog(IActionContext& context) {
+  return [&context](const TString& text) { context.LogSystemMessage(text, 0); };
+}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -55,8 +61,8 @@ void TNetworkJobExecutor::ExecuteWakeOnLanJob(const TWakeOnLanJob& job) {
     return;
   }
   IActionContext& context = m_context;
-  auto* thread =
-      new TWakeonlanThread(std::move(ticket), [&context] { return context.IsRunning(); });
+  auto* thread = new TWakeonlanThread(
+      std::move(ticket), [&context] { return context.IsRunning(); }, SystemMessageLog(context));
   thread->m_delaySeconds = job.delaySeconds;
   thread->m_packetCount = job.packetCount;
   thread->m_macAddress = job.macAddress;
@@ -83,8 +89,7 @@ void TNetworkJobExecutor::ExecuteFtpTransferJob(const TFtpTransferJob& job) {
   }
   IActionContext& context = m_context;
   auto* thread = new TFTPTransferThread(
-      std::move(ticket), [&context] { return context.IsRunning(); },
-      [&context](const TString& text) { context.LogSystemMessage(text, 0); });
+      std::move(ticket), [&context] { return context.IsRunning(); }, SystemMessageLog(context));
   thread->m_host = job.host;
   thread->m_user = job.user;
   thread->m_password = job.password;

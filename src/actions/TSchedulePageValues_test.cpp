@@ -5,12 +5,12 @@
 #include <utility>
 #include <vector>
 
-#include "actions/CalendarTestBase.h"
 #include "actions/TSchedule.h"
 #include "actions/TScheduleBlock.h"
 #include "actions/TScheduleRule.h"
 #include "foundation/TNameValueList.h"
 #include "foundation/TPropertyRecord.h"
+#include "testing/CalendarTestBase.h"
 #include "testing/TModelTestCore.h"
 
 namespace ov {

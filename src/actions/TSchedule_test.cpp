@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "actions/CalendarTestBase.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"
+#include "testing/CalendarTestBase.h"
 #include "testing/TBlockFile.h"
 #include "testing/TestDataFile.h"
 #include "testing/TestFiles.h"

@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "actions/CalendarTestBase.h"
 #include "actions/TScheduledEvent.h"
 #include "foundation/TNameValueList.h"
+#include "testing/CalendarTestBase.h"
 #include "testing/TModelTestCore.h"
 
 namespace ov {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "actions/CalendarTestBase.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TIdCounter.h"
 #include "model/TAlarmAction.h"
+#include "testing/CalendarTestBase.h"
 #include "testing/TBlockFile.h"
 #include "testing/TestDataFile.h"
 #include "testing/TestFiles.h"

@@ -14,6 +14,7 @@
 #include "core/TProgramSettings.h"
 #include "core/TReportRunSettings.h"
 #include "core/TTavrixObject.h"
+#include "foundation/CaughtException.h"
 #include "foundation/TException.h"
 #include "model/TAlarmAction.h"
 
@@ -285,7 +286,9 @@ void TScheduler::StartQueuedReport() {
   try {
     m_context->GenerateReport(request.reportId, settings);
   } catch (...) {
-    // A start that fails costs only this request.
+    // A start that fails costs only this request, but it is not lost without a word.
+    LogCaughtException("a scheduled report's start",
+                       [this](const TString& line) { m_context->LogSystemMessage(line, 0); });
   }
   m_reportQueue.RemoveAt(0);
 }

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "actions/CalendarTestBase.h"
 #include "actions/TScheduleRule.h"
+#include "core/TReportRunSettings.h"
 #include "foundation/TDataFile.h"
 #include "model/TAlarmAction.h"
+#include "testing/CalendarTestBase.h"
+#include "testing/TFakeActionContext.h"
 
 namespace ov {
 namespace {
@@ -345,6 +348,25 @@ TEST_P(TSchedulerTest, ReportQueueTakesNoReportZero) {
   EXPECT_EQ(first.ftpHost, "ftp.example.org");
   EXPECT_EQ(first.ftpPort, 2121);
   EXPECT_EQ(m_scheduler.GetReportQueue().GetAt(1).recipients.GetCount(), 2);
+}
+
+// A queued report whose start throws leaves the queue with a line in the system log.
+TEST(TSchedulerReportQueueTest, AStartThatThrowsIsLoggedAndLeavesTheQueue) {
+  class TThrowingReports : public TFakeActionContext {
+   public:
+    void GenerateReport(uint32_t, const TReportRunSettings&) override {
+      throw std::runtime_error("no template");
+    }
+  } context;
+  TScheduler scheduler(context);
+  TPtrArray<TString> recipients;
+  recipients.Add("a@example.org");
+  scheduler.QueueReportRun(5, recipients, "", "", "", "", 21);
+  scheduler.Run(TPtrArray<TRefPtr<TTavrixObject>>());
+  EXPECT_EQ(scheduler.GetReportQueue().GetCount(), 0);
+  EXPECT_EQ(
+      context.GetLogLines(),
+      std::vector<std::string>{"0: Exception caught in a scheduled report's start: no template"});
 }
 
 TEST_P(TSchedulerTest, SaveWritesSchedulesThenEventsThenWindows) {

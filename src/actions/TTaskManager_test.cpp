@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "actions/CalendarTestBase.h"
 #include "actions/TSendMessageTask.h"
 #include "actions/TShutdownTask.h"
 #include "actions/TaskClasses.h"
@@ -17,6 +16,7 @@
 #include "core/TSemaphoreGuard.h"
 #include "foundation/TClassRegistry.h"
 #include "foundation/TIdCounter.h"
+#include "testing/CalendarTestBase.h"
 #include "testing/TBlockFile.h"
 #include "testing/TestDataFile.h"
 #include "testing/TestFiles.h"

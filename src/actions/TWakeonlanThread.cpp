@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "clients/TSocket.h"
+#include "foundation/CaughtException.h"
 
 namespace ov {
 
@@ -24,8 +25,12 @@ int HexDigit(char c) {
 
 }  // namespace
 
-TWakeonlanThread::TWakeonlanThread(TThreadRegistry::TTicket ticket, std::function<bool()> running)
-    : platform::Thread("wake-on-LAN"), m_ticket(std::move(ticket)), m_running(std::move(running)) {
+TWakeonlanThread::TWakeonlanThread(TThreadRegistry::TTicket ticket, std::function<bool()> running,
+                                   TLog log)
+    : platform::Thread("wake-on-LAN"),
+      m_ticket(std::move(ticket)),
+      m_running(std::move(running)),
+      m_log(std::move(log)) {
   SetAutoDelete(true);
 }
 
@@ -82,7 +87,8 @@ void TWakeonlanThread::Run() {
     }
     socket.Close();
   } catch (...) {
-    // An exception ends the run quietly, as a failed send would.
+    // An exception ends the run as a failed send would, but not without a word.
+    LogCaughtException("the Wake-on-LAN thread", m_log);
   }
 }
 

@@ -21,9 +21,11 @@ class TWakeonlanThread final : public platform::Thread {
   static constexpr std::size_t kPacketSize = 102;
   using TPacket = std::array<uint8_t, kPacketSize>;
 
-  // `running` tells whether the manager still runs; the ticket is released as the thread's
-  // last act.
-  TWakeonlanThread(TThreadRegistry::TTicket ticket, std::function<bool()> running);
+  using TLog = std::function<void(const TString& text)>;
+
+  // `running` tells whether the manager still runs; `log` writes a system message (group 0);
+  // the ticket is released as the thread's last act.
+  TWakeonlanThread(TThreadRegistry::TTicket ticket, std::function<bool()> running, TLog log);
   ~TWakeonlanThread() override;
 
   // The MAC address text with or without "-" and ":" separators: two hexadecimal digits per
@@ -44,6 +46,7 @@ class TWakeonlanThread final : public platform::Thread {
   // First: released last, after everything else of the object is gone.
   TThreadRegistry::TTicket m_ticket;
   std::function<bool()> m_running;
+  TLog m_log;
 };
 
 }  // namespace ov

@@ -12,7 +12,7 @@
 #include "core/TTavrixObject.h"
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TWriteGuard.h"
-#include "statistics/PngTestSupport.h"
+#include "testing/PngTestSupport.h"
 #include "testing/TFakeClock.h"
 #include "testing/TScriptedTestPlugin.h"
 #include "testing/TTempDir.h"

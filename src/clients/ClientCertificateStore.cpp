@@ -8,11 +8,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -93,22 +92,27 @@ bool ReadCertificateFile(const std::string& bytes, TX509& cert, TKey& key) {
 }  // namespace
 
 bool FindCertificateInStore(const TString& rootFolder, const TString& store,
-                            const TString& subject, TClientCertificate* found) {
+                            const TString& subject, TClientCertificate* found,
+                            platform::FileSystem& fileSystem) {
   const TString base = SafeBaseName(store.View());
   if (base.IsEmpty() || subject.IsEmpty()) return false;
-  const std::filesystem::path folder =
-      std::filesystem::path(rootFolder.Str()) / "certs" / base.Str();
-  std::error_code error;
-  std::vector<std::filesystem::path> files;
-  for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-       it.increment(error)) {
-    if (it->is_regular_file(error)) files.push_back(it->path());
+  const std::string folder =
+      (std::filesystem::path(rootFolder.Str()) / "certs" / base.Str()).string();
+  std::vector<std::string> names;
+  std::vector<std::string> files;
+  if (fileSystem.ListDirectory(folder, names)) return false;
+  for (const std::string& name : names) {
+    const std::string path = folder + "/" + name;
+    platform::FileInfo info;
+    if (!fileSystem.GetInfo(path, info) && info.regular) files.push_back(path);
   }
   std::sort(files.begin(), files.end());
   const std::string wanted = Lower(subject.View());
-  for (const std::filesystem::path& file : files) {
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const std::string& file : files) {
+    std::vector<std::uint8_t> data;
+    // An unreadable file is passed over like one that holds no certificate.
+    (void)fileSystem.ReadFile(file, data);
+    const std::string bytes(data.begin(), data.end());
     TX509 cert;
     TKey key;
     if (!ReadCertificateFile(bytes, cert, key)) continue;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/TString.h"
+#include "platform/FileSystem.h"
 
 namespace ov {
 
@@ -18,6 +19,7 @@ struct TClientCertificate {
 // case, with its key, both as PEM; false when the store or such a certificate is missing.
 // The store name is reduced to its base name, so it cannot name a folder elsewhere.
 bool FindCertificateInStore(const TString& rootFolder, const TString& store,
-                            const TString& subject, TClientCertificate* found);
+                            const TString& subject, TClientCertificate* found,
+                            platform::FileSystem& fileSystem = platform::FileSystem::Real());
 
 }  // namespace ov

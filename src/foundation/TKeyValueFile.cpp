@@ -2,40 +2,28 @@
 
 #include <strings.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
+#include <cstdint>
+#include <string_view>
+#include <vector>
 
 namespace ov {
 
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-}  // namespace
-
-bool TKeyValueFile::Load(const char* name) {
+bool TKeyValueFile::Load(const char* name, platform::FileSystem& files) {
   if (name == nullptr) return false;
-  // Read-only on purpose: a write-protected init.cfg must still be read.
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(name, "r"));
-  if (!file) return false;
-  // Whole lines, whatever their length: cutting a long line would turn its tail into a line
-  // of its own.
-  char* buffer = nullptr;
-  size_t size = 0;
-  ssize_t read;
-  while ((read = getline(&buffer, &size, file.get())) >= 0) {
-    AddLine(TString(std::string_view(buffer, static_cast<size_t>(read))));
-  }
-  std::free(buffer);
-  return std::ferror(file.get()) == 0;
+  // Read-only on purpose: a write-protected init.cfg must still be read. The whole file at
+  // once: cutting a long line would turn its tail into a line of its own.
+  std::vector<std::uint8_t> data;
+  if (files.ReadFile(name, data)) return false;
+  AddLines(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+  return true;
 }
 
 bool TKeyValueFile::Parse(const char* text) {
-  if (text == nullptr) return true;
-  const std::string_view all(text);
+  if (text != nullptr) AddLines(text);
+  return true;
+}
+
+void TKeyValueFile::AddLines(std::string_view all) {
   size_t start = 0;
   while (start < all.size()) {
     size_t end = all.find('\n', start);
@@ -43,7 +31,6 @@ bool TKeyValueFile::Parse(const char* text) {
     AddLine(TString(all.substr(start, end - start)));
     start = end + 1;
   }
-  return true;
 }
 
 void TKeyValueFile::AddLine(TString line) {

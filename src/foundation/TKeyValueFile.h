@@ -3,8 +3,11 @@
 // read-only file works. Used by one thread at a time.
 #pragma once
 
+#include <string_view>
+
 #include "foundation/TPtrArray.h"
 #include "foundation/TString.h"
+#include "platform/FileSystem.h"
 
 namespace ov {
 
@@ -20,9 +23,9 @@ class TKeyValueFile {
 
   // Appends the pairs of the file. Blank lines and lines beginning with '#' or '[' are
   // skipped; a line is split at its first '=', name and value trimmed, and kept only when both
-  // are non-empty. True when the file was read to its end; false when it cannot be opened or
-  // a read error stops it (the pairs read before stay).
-  bool Load(const char* name);
+  // are non-empty. True when the file was read to its end; false, adding nothing, when it
+  // cannot be opened or read.
+  bool Load(const char* name, platform::FileSystem& files = platform::FileSystem::Real());
   // The same over text already in memory (always true).
   bool Parse(const char* text);
 
@@ -33,6 +36,7 @@ class TKeyValueFile {
   const TPair& GetAt(int index) const { return m_pairs.GetAt(index); }
 
  private:
+  void AddLines(std::string_view all);
   void AddLine(TString line);
 
   TPtrArray<TPair> m_pairs;

@@ -15,9 +15,9 @@
 #include "foundation/TWriteGuard.h"
 #include "platform/OdbcConnection.h"
 #include "statistics/CReportThread.h"
-#include "statistics/TStatisticsTestCore.h"
 #include "testing/THeldLock.h"
 #include "testing/TScriptedTestPlugin.h"
+#include "testing/TStatisticsTestCore.h"
 #include "testing/TTimeZoneGuard.h"
 
 namespace ov {

@@ -12,10 +12,10 @@
 #include "core/TTavrixObject.h"
 #include "foundation/TWriteGuard.h"
 #include "statistics/CReportThread.h"
-#include "statistics/TStatisticsTestCore.h"
 #include "testing/TMariaDbPeer.h"
 #include "testing/TOdbcTestFolder.h"
 #include "testing/TScriptedTestPlugin.h"
+#include "testing/TStatisticsTestCore.h"
 #include "testing/TTimeZoneGuard.h"
 
 namespace ov {

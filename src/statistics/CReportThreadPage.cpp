@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
-#include <system_error>
+#include <string>
 
 #include "core/IStatisticsContext.h"
 #include "core/TStatisticsParameter.h"
@@ -78,29 +78,27 @@ bool CReportThread::LoadImageFile(const char* folder, const TString& fileName,
   namespace fs = std::filesystem;
   data.clear();
   tooLarge = false;
+  platform::FileSystem& files = m_context.GetFileSystem();
   // Only a base name of a regular file that really lies inside the folder: no "..", no
   // symbolic link out of it, no device.
   const TString base = SafeBaseName(fileName.View());
-  std::error_code error;
   const std::string root = m_context.MakeRootPath().Str();
-  const fs::path dir = fs::canonical(fs::path(root) / folder, error);
-  bool ok = !error && !base.IsEmpty() && base == fileName && IsSafeWebName(base.View());
-  fs::path resolved;
+  std::string dir;
+  bool ok = !files.ResolvePath((fs::path(root) / folder).string(), dir) && !base.IsEmpty() &&
+            base == fileName && IsSafeWebName(base.View());
+  std::string resolved;
+  platform::FileInfo info;
   if (ok) {
-    resolved = fs::canonical(dir / base.Str(), error);
-    ok = !error && resolved.parent_path() == dir && fs::is_regular_file(resolved, error);
+    ok = !files.ResolvePath((fs::path(dir) / base.Str()).string(), resolved) &&
+         fs::path(resolved).parent_path() == fs::path(dir) && !files.GetInfo(resolved, info) &&
+         info.regular;
   }
   if (ok) {
-    const uintmax_t size = fs::file_size(resolved, error);
-    if (error) {
-      ok = false;
-    } else if (size >= kMaxImageBytes) {
+    if (info.size >= kMaxImageBytes) {
       tooLarge = true;
       return true;
-    } else {
-      platform::FileSystem files;
-      ok = !files.ReadFile(resolved.string(), data);
     }
+    ok = !files.ReadFile(resolved, data);
   }
   if (!ok) {
     data.clear();

@@ -16,8 +16,8 @@
 #include "core/TModel.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TWriteGuard.h"
-#include "statistics/TStatisticsTestCore.h"
 #include "testing/TScriptedTestPlugin.h"
+#include "testing/TStatisticsTestCore.h"
 #include "testing/WaitUntil.h"
 
 namespace ov {

@@ -7,7 +7,7 @@
 #include "core/TTavrixObject.h"
 #include "foundation/TWriteGuard.h"
 #include "statistics/TStatisticsDatabase.h"
-#include "statistics/TStatisticsTestCore.h"
+#include "testing/TStatisticsTestCore.h"
 #include "testing/TTestRoadFixture.h"
 
 namespace ov {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "statistics/TStatisticsTestCore.h"
+#include "testing/TStatisticsTestCore.h"
 
 namespace ov {
 namespace {

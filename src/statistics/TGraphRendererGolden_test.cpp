@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "statistics/GoldenCharts.h"
-#include "statistics/PngTestSupport.h"
 #include "statistics/TBitmapFont.h"
+#include "testing/PngTestSupport.h"
 #include "testing/TTimeZoneGuard.h"
 #include "testing/TestFiles.h"
 

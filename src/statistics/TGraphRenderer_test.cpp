@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "foundation/TMemoryFile.h"
-#include "statistics/PngTestSupport.h"
 #include "statistics/TBitmapFont.h"
+#include "testing/PngTestSupport.h"
 #include "testing/TTimeZoneGuard.h"
 
 namespace ov {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "statistics/PngTestSupport.h"
+#include "testing/PngTestSupport.h"
 
 namespace ov {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "statistics/TStatisticsTestCore.h"
+#include "testing/TStatisticsTestCore.h"
 
 namespace ov {
 namespace {

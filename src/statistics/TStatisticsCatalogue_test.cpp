@@ -5,7 +5,7 @@
 #include <string>
 
 #include "foundation/TLanguage.h"
-#include "statistics/TStatisticsTestCore.h"
+#include "testing/TStatisticsTestCore.h"
 
 namespace ov {
 namespace {

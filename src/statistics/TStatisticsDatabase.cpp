@@ -261,6 +261,7 @@ bool TStatisticsDatabase::CheckResources() {
   try {
     known = m_freeSpace && m_freeSpace(bytes);
   } catch (...) {
+    m_context.LogCaughtException("the free disk space check");
     known = false;
   }
   const uint64_t freeMiB = bytes / kMiB;
@@ -284,6 +285,7 @@ bool TStatisticsDatabase::CheckResources() {
     }
   } catch (...) {
     // The guard's mail and log are a courtesy: the records stay in memory either way.
+    m_context.LogCaughtException("the low disk space alert");
   }
   try {
     double available = 0;
@@ -297,6 +299,7 @@ bool TStatisticsDatabase::CheckResources() {
       }
     }
   } catch (...) {
+    m_context.LogCaughtException("the free memory check");
   }
   return false;
 }

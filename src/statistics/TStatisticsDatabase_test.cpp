@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "statistics/TStatisticsTestCore.h"
 #include "testing/TFakeStatisticsContext.h"
+#include "testing/TStatisticsTestCore.h"
 #include "testing/TTempDir.h"
 
 namespace ov {

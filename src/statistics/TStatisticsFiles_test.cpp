@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "statistics/TStatisticsBytes.h"
-#include "statistics/TStatisticsTestCore.h"
+#include "testing/TStatisticsTestCore.h"
 
 namespace ov {
 namespace {

@@ -3,14 +3,15 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "statistics/CStatisticsThread.h"
-#include "statistics/TStatisticsTestCore.h"
 #include "testing/TFailingFileSystem.h"
 #include "testing/TFakeClock.h"
 #include "testing/TFakeStatisticsContext.h"
+#include "testing/TStatisticsTestCore.h"
 #include "testing/TTempDir.h"
 
 namespace ov {
@@ -160,6 +161,32 @@ TEST(TStatisticsFlushTest, LowMemoryDuringLowDiskSuspendsRecordStorage) {
     SetFreeMiB(test, 5);
     EXPECT_TRUE(test.Database().WriteOut(test.Folder().c_str()));
     EXPECT_FALSE(test.Database().IsRecordStorageSuspended());
+  }
+}
+
+// A guard's check that throws costs only its own figure, and the system log says which.
+TEST(TStatisticsFlushTest, AGuardCheckThatThrowsIsLoggedAndTheFlushGoesOn) {
+  static const struct {
+    bool diskThrows;
+    bool written;
+    const char* message;
+  } kCases[] = {
+      {true, true, "Exception caught in the free disk space check: no figure"},
+      {false, false, "Exception caught in the free memory check: no figure"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.message);
+    TStatisticsTestCore test;
+    if (c.diskThrows) {
+      test.Database().SetFreeSpaceQuery(
+          [](uint64_t&) -> bool { throw std::runtime_error("no figure"); });
+    } else {
+      SetFreeMiB(test, 4);
+      test.Database().SetAvailableMemoryQuery(
+          [](double&) -> bool { throw std::runtime_error("no figure"); });
+    }
+    EXPECT_EQ(test.Database().WriteOut(test.Folder().c_str()), c.written);
+    EXPECT_EQ(test.Model().CountMessage(c.message), 1);
   }
 }
 

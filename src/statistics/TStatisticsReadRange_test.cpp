@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "statistics/TStatisticsTestCore.h"
 #include "testing/THeldLock.h"
+#include "testing/TStatisticsTestCore.h"
 
 namespace ov {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "statistics/TStatisticsTestCore.h"
+#include "testing/TStatisticsTestCore.h"
 
 namespace ov {
 namespace {

@@ -14,18 +14,18 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/TTemplateParams.h"
 #include "testing/TFakeClock.h"
+#include "testing/WebStoreTestFiles.h"
 #include "testing/WebTestClient.h"
 #include "web/THttpConnection.h"
 #include "web/THttpServer.h"
 #include "web/THttpServerHost.h"
 #include "web/TOperatorLoginCheck.h"
-#include "foundation/TTemplateParams.h"
 #include "web/TWebFileStore.h"
 #include "web/TWebModule.h"
 #include "web/TWwwPacker.h"
 #include "web/WebPageHelpers.h"
-#include "web/WebStoreTestFiles.h"
 
 namespace ov {
 namespace {

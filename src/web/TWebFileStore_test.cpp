@@ -9,8 +9,8 @@
 
 #include "foundation/TDataFile.h"
 #include "foundation/TFile.h"
+#include "testing/WebStoreTestFiles.h"
 #include "web/TWwwPacker.h"
-#include "web/WebStoreTestFiles.h"
 
 namespace ov {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
+#include "testing/WebStoreTestFiles.h"
 #include "web/TWebFileStore.h"
-#include "web/WebStoreTestFiles.h"
 
 namespace ov {
 namespace {

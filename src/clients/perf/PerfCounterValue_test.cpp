@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "clients/perf/PerfTestBlocks.h"
+#include "testing/PerfTestBlocks.h"
 #include "testing/TFakeClock.h"
 
 namespace ov {

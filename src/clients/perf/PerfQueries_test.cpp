@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "clients/perf/PerfListInstances.h"
-#include "clients/perf/PerfTestBlocks.h"
 #include "clients/perf/TPerfDataReader.h"
 #include "platform/ComputerName.h"
 #include "platform/LocalPerfSource.h"
+#include "testing/PerfTestBlocks.h"
 #include "testing/TFakeClock.h"
 
 namespace ov {

@@ -10,13 +10,13 @@
 
 #include "clients/perf/PerfCounterValue.h"
 #include "clients/perf/PerfListInstances.h"
-#include "clients/perf/PerfTestBlocks.h"
 #include "clients/perf/TPerfObjectList.h"
 #include "clients/perf/TPerfSnapshot.h"
 #include "platform/ComputerName.h"
 #include "platform/DiskSpace.h"
 #include "platform/LocalPerfSource.h"
 #include "platform/ProcessFigures.h"
+#include "testing/PerfTestBlocks.h"
 #include "testing/TFakeClock.h"
 
 namespace ov {

@@ -8,8 +8,8 @@
 #include "clients/perf/PerfBlockCounts.h"
 #include "clients/perf/PerfInstanceNames.h"
 #include "clients/perf/PerfListInstances.h"
-#include "clients/perf/PerfTestBlocks.h"
 #include "clients/perf/TPerfObjectList.h"
+#include "testing/PerfTestBlocks.h"
 
 namespace ov {
 namespace {

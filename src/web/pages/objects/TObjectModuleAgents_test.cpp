@@ -19,8 +19,8 @@
 #include "model/TReportInput.h"
 #include "testing/TAlarmRoadFixture.h"
 #include "testing/THeldLock.h"
+#include "testing/TObjectTestModel.h"
 #include "web/pages/objects/TObjectModule.h"
-#include "web/pages/objects/TObjectTestModel.h"
 
 namespace ov {
 namespace {

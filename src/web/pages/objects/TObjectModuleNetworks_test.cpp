@@ -13,8 +13,8 @@
 #include "foundation/TClassRegistry.h"
 #include "foundation/TWriteGuard.h"
 #include "testing/THeldLock.h"
+#include "testing/TObjectTestModel.h"
 #include "web/pages/objects/TObjectModule.h"
-#include "web/pages/objects/TObjectTestModel.h"
 
 namespace ov {
 

@@ -13,8 +13,8 @@
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
 #include "testing/THeldLock.h"
+#include "testing/TObjectTestModel.h"
 #include "web/pages/objects/TObjectModule.h"
-#include "web/pages/objects/TObjectTestModel.h"
 
 namespace ov {
 namespace {

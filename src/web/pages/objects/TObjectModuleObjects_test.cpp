@@ -19,10 +19,10 @@
 #include "model/TReportInput.h"
 #include "testing/THeldLock.h"
 #include "testing/TNetworkLab.h"
+#include "testing/TObjectTestModel.h"
 #include "testing/TRecordingCoreFactory.h"
 #include "testing/TTempDir.h"
 #include "web/pages/objects/TObjectModule.h"
-#include "web/pages/objects/TObjectTestModel.h"
 
 namespace ov {
 namespace {

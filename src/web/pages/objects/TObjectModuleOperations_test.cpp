@@ -26,9 +26,9 @@
 #include "model/TReportInput.h"
 #include "testing/THeldLock.h"
 #include "testing/TModelTestCore.h"
+#include "testing/TObjectTestModel.h"
 #include "testing/TRecordingGraphRenderer.h"
 #include "web/pages/objects/TObjectModule.h"
-#include "web/pages/objects/TObjectTestModel.h"
 
 namespace ov {
 namespace {

@@ -16,9 +16,9 @@
 #include "core/TTavrixObject.h"
 #include "foundation/TReadGuard.h"
 #include "testing/THeldLock.h"
+#include "testing/TObjectTestModel.h"
 #include "testing/TRecordingCoreFactory.h"
 #include "testing/TTempDir.h"
-#include "web/pages/objects/TObjectTestModel.h"
 
 namespace ov {
 namespace {

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "core/TOperator.h"
+#include "testing/TObjectTestModel.h"
 #include "testing/TPageCapture.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
 #include "web/WebPageHelpers.h"
 #include "web/pages/objects/TObjectModule.h"
-#include "web/pages/objects/TObjectTestModel.h"
 
 namespace ov {
 namespace {

@@ -16,13 +16,13 @@
 #include "foundation/TTime.h"
 #include "foundation/TWriteGuard.h"
 #include "testing/THeldLock.h"
+#include "testing/TObjectTestModel.h"
 #include "testing/TPageCapture.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
 #include "web/THttpSession.h"
 #include "web/TNodeStateList.h"
 #include "web/pages/objects/TObjectModule.h"
-#include "web/pages/objects/TObjectTestModel.h"
 
 namespace ov {
 namespace {

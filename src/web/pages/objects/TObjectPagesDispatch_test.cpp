@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "testing/TObjectTestModel.h"
 #include "testing/TPageCapture.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
 #include "web/WebPageHelpers.h"
 #include "web/pages/objects/TObjectModule.h"
-#include "web/pages/objects/TObjectTestModel.h"
 
 namespace ov {
 namespace {

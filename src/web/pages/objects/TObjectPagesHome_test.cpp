@@ -16,9 +16,9 @@
 #include "foundation/TWriteGuard.h"
 #include "testing/TFakeClock.h"
 #include "testing/THeldLock.h"
+#include "testing/TObjectTestModel.h"
 #include "testing/TPageCapture.h"
 #include "web/pages/objects/TObjectModule.h"
-#include "web/pages/objects/TObjectTestModel.h"
 #include "web/pages/operators/TTipList.h"
 
 namespace ov {

@@ -12,9 +12,9 @@
 #include "core/TTavrixObject.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TTemplateVariable.h"
+#include "testing/TObjectTestModel.h"
 #include "testing/TPageCapture.h"
 #include "web/pages/objects/TObjectModule.h"
-#include "web/pages/objects/TObjectTestModel.h"
 
 namespace ov {
 namespace {

@@ -10,13 +10,13 @@
 #include "core/TNetwork.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TTemplateVariable.h"
+#include "testing/TObjectTestModel.h"
 #include "testing/TPageCapture.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
 #include "web/THttpSession.h"
 #include "web/TNodeStateList.h"
 #include "web/pages/objects/TObjectModule.h"
-#include "web/pages/objects/TObjectTestModel.h"
 
 namespace ov {
 namespace {

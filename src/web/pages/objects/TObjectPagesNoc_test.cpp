@@ -11,10 +11,10 @@
 #include "core/TModel.h"
 #include "foundation/TTemplateVariable.h"
 #include "testing/THeldLock.h"
+#include "testing/TObjectTestModel.h"
 #include "testing/TPageCapture.h"
 #include "testing/TTimeZoneGuard.h"
 #include "web/pages/objects/TObjectModule.h"
-#include "web/pages/objects/TObjectTestModel.h"
 
 namespace ov {
 namespace {

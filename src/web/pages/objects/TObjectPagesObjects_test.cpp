@@ -13,12 +13,12 @@
 #include "model/TReport.h"
 #include "model/TReportGraph.h"
 #include "model/TReportInput.h"
+#include "testing/TObjectTestModel.h"
 #include "testing/TPageCapture.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
 #include "web/THttpSession.h"
 #include "web/pages/objects/TObjectModule.h"
-#include "web/pages/objects/TObjectTestModel.h"
 
 namespace ov {
 namespace {
