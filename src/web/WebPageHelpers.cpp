@@ -1,5 +1,6 @@
 #include "web/WebPageHelpers.h"
 
+#include "web/HttpStatus.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
 #include "foundation/TTemplateParams.h"
@@ -59,7 +60,7 @@ bool GetRequiredId(THttpServer& server, THttpConnection& connection, THttpReques
                    const char* name, uint32_t& id) {
   const TNameValue* pair = request.FindParam(name, 0);
   if (pair == nullptr) {
-    server.SendStatus(connection, "HTTP/1.1 400 Bad Request");
+    server.SendStatus(connection, http::kBadRequest);
     return false;
   }
   id = static_cast<uint32_t>(pair->GetInt());
