@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ObjectModelBench.h"
+#include "core/TOperator.h"
 #include "testing/TPageCapture.h"
 
 namespace {
@@ -26,7 +27,7 @@ struct TModel : TObjectModelBench {
   TModel() : TObjectModelBench("ov_bench_networklist", kNetworks, kObjects, kAgentsPerObject) {
     capture = std::make_unique<TPageCapture>();
     capture->SetObjectModule(module.get());
-    capture->AddOperator("wall", "pw", THttpServer::kRightQuickLogin | 0x200 | 0x800 | 0x20,
+    capture->AddOperator("wall", "pw", TOperator::kRightQuickLogin | 0x200 | 0x800 | 0x20,
                          "KEY");
   }
   ~TModel() override { capture.reset(); }

@@ -29,7 +29,7 @@ constexpr const char* kPage = "autologin.xsi?user=wall&key=KEY&page=3";
 // The manager's view of the capture's server: only the session question is asked of it.
 class TCaptureWebServer final : public IHttpServer {
  public:
-  explicit TCaptureWebServer(THttpServer& server) : m_server(server) {}
+  explicit TCaptureWebServer(THttpSessionTable& sessions) : m_sessions(sessions) {}
   void SetRootFolder(const TString&) override {}
   void Start() override {}
   void Stop() override {}
@@ -37,19 +37,19 @@ class TCaptureWebServer final : public IHttpServer {
                       IReportModule*) override {}
   uint64_t GetPageContainerMemory() const override { return 0; }
   void AddUserPage(const TString&, const TString&, const TString&, const TString&) override {}
-  bool HasLiveSession(const TString& name) override { return m_server.HasLiveSession(name); }
+  bool HasLiveSession(const TString& name) override { return m_sessions.HasLiveSession(name); }
 
  private:
-  THttpServer& m_server;
+  THttpSessionTable& m_sessions;
 };
 
 struct TModel : TObjectModelBench {
   TModel() : TObjectModelBench("ov_bench_nocview", kNetworks, kObjects, kAgentsPerObject) {
     capture = std::make_unique<TPageCapture>();
     capture->SetObjectModule(module.get());
-    capture->AddOperator("wall", "pw", THttpServer::kRightQuickLogin, "KEY");
+    capture->AddOperator("wall", "pw", TOperator::kRightQuickLogin, "KEY");
     factory.makeHttpServer = [this](TTavrixCore&) {
-      return std::make_unique<TCaptureWebServer>(capture->Server());
+      return std::make_unique<TCaptureWebServer>(capture->Router().GetSessions());
     };
     core->GetWebServerSlot().Start();
     TWriteGuard operators(core->GetModel().GetOperatorStore().GetOperatorLock());

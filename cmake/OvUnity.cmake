@@ -64,8 +64,8 @@ set(OV_UNITY_ALONE
   src/statistics/TStatisticsReadRange_test.cpp
   src/statistics/TStatisticsRecordManager_test.cpp
   src/testing/TFakeAgentContext.cpp
-  src/web/THttpServerSessions.cpp
-  src/web/THttpServerSessions_test.cpp
+  src/web/THttpRouterLogin.cpp
+  src/web/THttpRouter_test.cpp
   src/web/TLoginThrottle_test.cpp
   src/web/pages/objects/TObjectModuleNetworks.cpp
   src/web/pages/objects/TObjectModuleNetworks_test.cpp

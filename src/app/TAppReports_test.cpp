@@ -162,7 +162,7 @@ TEST(TAppReportsTest, AnOperatorsRunLeavesItsPageInThatOperatorsAreaOnly) {
   }
   r = Fetch(port, page, alice);
   EXPECT_NE(r.body.find("Second"), std::string::npos);
-  const TRefPtr<THttpSession> session = web->GetServer().FindSessionByUser("alice");
+  const TRefPtr<THttpSession> session = web->GetRouter().GetSessions().FindByUser("alice");
   ASSERT_TRUE(session);
   ASSERT_EQ(session->GetPageList().GetCount(), 1);
   EXPECT_EQ(session->GetPageList().PopPage().m_message,

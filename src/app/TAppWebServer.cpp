@@ -1,5 +1,7 @@
 #include "app/TAppWebServer.h"
 
+#include "core/OperatorRightsFlags.h"
+#include "core/TOperator.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TTemplateParams.h"
 #include "web/TWebModule.h"
@@ -12,11 +14,13 @@ TAppWebServer::TAppWebServer(TTavrixCore& core, TOperatorLoginCheck* loginCheck,
       m_modules(modules),
       m_loginCheck(loginCheck),
       m_server(platform::Clock::Real(), THttpServer::kMaxConnections,
-               TPageRenderer::Standard()) {
+               TPageRenderer::Standard()),
+      m_router(m_server) {
   m_store.SetLog([this](const TString& text) { m_core.LogSystemMessage(text, 0); });
   m_server.SetWebFileStore(&m_store);
   m_server.SetHost(this);
-  m_server.SetLoginCheck(m_loginCheck);
+  m_server.SetRouter(&m_router);
+  m_router.SetLoginCheck(m_loginCheck);
 }
 
 TAppWebServer::~TAppWebServer() { Stop(); }
@@ -30,12 +34,12 @@ void TAppWebServer::Start() {
 
 void TAppWebServer::Stop() {
   m_server.Stop();
-  m_server.ClearSessions();
+  m_router.GetSessions().Clear();
 }
 
 void TAppWebServer::SetPageModules(IUserModule*, IOperatorModule*, IObjectModule*,
                                    ISettingsModule*, IReportModule*) {
-  m_server.SetPageModules(m_modules.user, m_modules.op, m_modules.object, m_modules.settings,
+  m_router.SetPageModules(m_modules.user, m_modules.op, m_modules.object, m_modules.settings,
                           m_modules.report);
 }
 
@@ -47,11 +51,11 @@ bool TAppWebServer::GetTemplateText(const TString& name, TString& text) {
 
 void TAppWebServer::AddUserPage(const TString& text, const TString& page,
                                 const TString& operatorName, const TString& title) {
-  m_server.AddUserPage(text, page, operatorName, &title);
+  m_router.GetSessions().AddUserPage(text, page, operatorName, &title);
 }
 
 bool TAppWebServer::HasLiveSession(const TString& operatorName) {
-  return m_server.HasLiveSession(operatorName);
+  return m_router.GetSessions().HasLiveSession(operatorName);
 }
 
 bool TAppWebServer::StoreUserFile(const TString& path, const std::vector<uint8_t>& data) {
@@ -78,6 +82,12 @@ TString TAppWebServer::GetIpFilter() { return m_core.GetProgramSettings().GetIpF
 uint32_t TAppWebServer::GetPageRefreshDelay() {
   return m_core.GetProgramSettings().GetPageRefreshDelay();
 }
+
+void TAppWebServer::FillRightsFlags(TTemplateParams& variables, uint32_t rights) {
+  AddOperatorRightsFlags(variables, rights);
+}
+
+uint32_t TAppWebServer::GetQuickLoginRight() { return TOperator::kRightQuickLogin; }
 
 void TAppWebServer::FillSetupGuide(TTemplateParams& variables, std::string_view url,
                                    const THttpSession& session) {

@@ -1,6 +1,7 @@
 // The web server as the manager runs it: the HTTP server with its web file store (www.dat in
-// the root folder), the manager as its host (system log, login text, client filter, refresh
-// delay) and the login check over the manager's operators. Made by the manager's web-server
+// the root folder) and its router, the manager as its host (system log, login text, client
+// filter, refresh delay, the operators' rights flags) and the login check over the manager's
+// operators. Made by the manager's web-server
 // slot (TWebServerSlot::Start) through the core factory; Start, Stop and SetPageModules come
 // from the slot one at a time, requests from the server's own threads.
 #pragma once
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/IHttpServer.h"
+#include "web/THttpRouter.h"
 #include "web/THttpServer.h"
 #include "web/THttpServerHost.h"
 #include "web/TOperatorLoginCheck.h"
@@ -55,7 +57,7 @@ class TAppWebServer final : public IHttpServer, private THttpServerHost {
   // Into the operator's live session only.
   void AddUserPage(const TString& text, const TString& page, const TString& operatorName,
                    const TString& title) override;
-  // From the server's session list, on the server's clock.
+  // From the router's session table, on the server's clock.
   bool HasLiveSession(const TString& operatorName) override;
   // The report runs' files, in the store's user and temporary areas.
   bool StoreUserFile(const TString& path, const std::vector<uint8_t>& data) override;
@@ -66,6 +68,7 @@ class TAppWebServer final : public IHttpServer, private THttpServerHost {
                       TString& output) override;
 
   THttpServer& GetServer() { return m_server; }
+  THttpRouter& GetRouter() { return m_router; }
   // What the server asks of the manager.
   THttpServerHost& GetHost() { return *this; }
 
@@ -74,6 +77,8 @@ class TAppWebServer final : public IHttpServer, private THttpServerHost {
   TString GetLoginText() override;
   TString GetIpFilter() override;
   uint32_t GetPageRefreshDelay() override;
+  void FillRightsFlags(TTemplateParams& variables, uint32_t rights) override;
+  uint32_t GetQuickLoginRight() override;
   void FillSetupGuide(TTemplateParams& variables, std::string_view url,
                       const THttpSession& session) override;
 
@@ -83,6 +88,8 @@ class TAppWebServer final : public IHttpServer, private THttpServerHost {
   mutable TWebFileStore m_store;
   TOperatorLoginCheck* const m_loginCheck;
   THttpServer m_server;
+  // Made after the server it routes for and ended before it (the server has stopped then).
+  THttpRouter m_router;
 };
 
 }  // namespace ov

@@ -82,11 +82,11 @@ TEST(TAppWebServerTest, AUserPageGoesIntoThatOperatorsLiveSessionOnly) {
                   "Tavrix");
   web.AddUserPage("Nobody sees this", "index.xsi", "carol", "Tavrix");
 
-  const TRefPtr<THttpSession> alice = web.GetServer().FindSessionByUser("alice");
-  const TRefPtr<THttpSession> bob = web.GetServer().FindSessionByUser("bob");
+  const TRefPtr<THttpSession> alice = web.GetRouter().GetSessions().FindByUser("alice");
+  const TRefPtr<THttpSession> bob = web.GetRouter().GetSessions().FindByUser("bob");
   ASSERT_TRUE(alice);
   ASSERT_TRUE(bob);
-  EXPECT_FALSE(web.GetServer().FindSessionByUser("carol"));
+  EXPECT_FALSE(web.GetRouter().GetSessions().FindByUser("carol"));
   EXPECT_EQ(bob->GetPageList().GetCount(), 0);
   ASSERT_EQ(alice->GetPageList().GetCount(), 1);
   const TWebSessionPage page = alice->GetPageList().PopPage();

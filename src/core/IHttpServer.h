@@ -44,7 +44,7 @@ class IHttpServer {
                            const TString& title) = 0;
   // True when the operator has a session that has not yet run out its idle time (a session
   // nobody has used for longer is not counted, even before a request ends it). Called from any
-  // thread, with any of the manager's locks held: it takes only the server's session lock.
+  // thread, with any of the manager's locks held: it takes only the web sessions' lock.
   virtual bool HasLiveSession(const TString& /*operatorName*/) { return false; }
 
   // The report runs' files; called from any thread, through the manager's web-server slot

@@ -4,9 +4,12 @@
 
 #include <filesystem>
 
+#include "core/OperatorRightsFlags.h"
+#include "core/TOperator.h"
 #include "foundation/TTemplateVariable.h"
 #include "platform/Clock.h"
 #include "testing/WebTestClient.h"
+#include "web/HttpStatus.h"
 #include "web/TWwwPacker.h"
 
 namespace ov {
@@ -65,6 +68,10 @@ class TPageCapture::THost final : public THttpServerHost {
   TString GetLoginText() override { return TString(); }
   TString GetIpFilter() override { return TString(); }
   uint32_t GetPageRefreshDelay() override { return 0; }
+  void FillRightsFlags(TTemplateParams& variables, uint32_t rights) override {
+    AddOperatorRightsFlags(variables, rights);
+  }
+  uint32_t GetQuickLoginRight() override { return TOperator::kRightQuickLogin; }
 };
 
 std::string TPageCapture::TPage::Variable(const std::string& name) const {
@@ -79,7 +86,8 @@ bool TPageCapture::TPage::Has(const std::string& name) const {
 TPageCapture::TPageCapture()
     : m_operators(std::make_unique<TOperators>()),
       m_host(std::make_unique<THost>()),
-      m_server(platform::Clock::Real(), THttpServer::kMaxConnections, *this) {
+      m_server(platform::Clock::Real(), THttpServer::kMaxConnections, *this),
+      m_router(m_server) {
   std::string error;
   const std::filesystem::path root(m_dir.Path());
   EXPECT_TRUE(TWwwPacker::Pack(OV_WWW_DIR, root / "www.dat", &error)) << error;
@@ -87,13 +95,14 @@ TPageCapture::TPageCapture()
   m_server.SetWebRoot(m_dir.Path() + "/");
   m_server.SetWebFileStore(&m_store);
   m_server.SetHost(m_host.get());
-  m_server.SetLoginCheck(m_operators.get());
+  m_server.SetRouter(&m_router);
+  m_router.SetLoginCheck(m_operators.get());
   m_server.Start();
 }
 
 TPageCapture::~TPageCapture() {
   m_server.Stop();
-  m_server.ClearSessions();
+  m_router.GetSessions().Clear();
 }
 
 void TPageCapture::AddOperator(const std::string& name, const std::string& password,
@@ -104,24 +113,24 @@ void TPageCapture::AddOperator(const std::string& name, const std::string& passw
 
 void TPageCapture::SetObjectModule(TWebModule* module) {
   m_objectModule = module;
-  m_server.SetPageModules(nullptr, m_operatorModule, m_objectModule, m_settingsModule, nullptr);
+  m_router.SetPageModules(nullptr, m_operatorModule, m_objectModule, m_settingsModule, nullptr);
 }
 
 void TPageCapture::SetSettingsModule(TWebModule* module) {
   m_settingsModule = module;
-  m_server.SetPageModules(nullptr, m_operatorModule, m_objectModule, m_settingsModule, nullptr);
+  m_router.SetPageModules(nullptr, m_operatorModule, m_objectModule, m_settingsModule, nullptr);
 }
 
 void TPageCapture::SetOperatorModule(TWebModule* module) {
   m_operatorModule = module;
-  m_server.SetPageModules(nullptr, m_operatorModule, m_objectModule, m_settingsModule, nullptr);
+  m_router.SetPageModules(nullptr, m_operatorModule, m_objectModule, m_settingsModule, nullptr);
 }
 
 std::string TPageCapture::LogIn(const std::string& name, const std::string& password) {
   TClient client(m_server.GetPort());
   const TResponse r = client.Post("login.xsi", "txtUsername=" + name + "&txtPassword=" + password);
   const std::string cookie = r.Header("Set-Cookie");
-  if (r.status != "HTTP/1.1 302 Moved" || cookie.rfind("sessionid=", 0) != 0) return "";
+  if (r.status != http::kMoved || cookie.rfind("sessionid=", 0) != 0) return "";
   return cookie.substr(10, cookie.find(';') - 10);
 }
 

@@ -14,6 +14,7 @@
 
 #include "foundation/TTemplateParams.h"
 #include "testing/TTempDir.h"
+#include "web/THttpRouter.h"
 #include "web/THttpServer.h"
 #include "web/THttpServerHost.h"
 #include "web/TOperatorLoginCheck.h"
@@ -65,6 +66,7 @@ class TPageCapture final : private TPageRenderer {
                 const std::string& sessionId = "");
 
   THttpServer& Server() { return m_server; }
+  THttpRouter& Router() { return m_router; }
 
  private:
   class TOperators;
@@ -83,6 +85,7 @@ class TPageCapture final : private TPageRenderer {
   std::unique_ptr<TOperators> m_operators;
   std::unique_ptr<THost> m_host;
   THttpServer m_server;
+  THttpRouter m_router;
   std::mutex m_mutex;
   bool m_rendered = false;  // guarded by m_mutex, as the two below
   std::string m_templateName;

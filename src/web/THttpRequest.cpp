@@ -117,6 +117,7 @@ void THttpRequest::Reset() {
   m_headers.DeleteData();
   m_body.clear();
   m_params.RemoveAll();
+  m_context.Reset();
 }
 
 bool THttpRequest::FindToken(std::string_view name, std::string_view token,

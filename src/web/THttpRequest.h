@@ -1,6 +1,7 @@
 // One parsed HTTP request: method, URL (without its leading "/"), header lines, body and the
-// form parameters the routers collect. The same structure carries the header lines of a
-// response. Owned and used by one connection thread at a time; not thread-safe.
+// form parameters the routers collect, and the request's context (its session, found once).
+// The same structure carries the header lines of a response. Owned and used by one
+// connection thread at a time; not thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include "foundation/TNameValue.h"
 #include "foundation/TNameValueList.h"
 #include "foundation/TPtrArray.h"
+#include "web/THttpRequestContext.h"
 
 namespace ov {
 
@@ -65,6 +67,10 @@ class THttpRequest {
   // by CR LF, then one more CR LF. CR, LF and NUL never reach the peer from a name or value.
   std::string FormatHeaders() const;
 
+  // The request's context: a cache of what its session check found, so it may be filled on
+  // first use also through a const request (see THttpServer::GetRequestContext).
+  THttpRequestContext& GetContext() const { return m_context; }
+
   // Both parsers URL-decode names and values ('+' a blank, "%hh" that byte).
   // Appends the parameters of a form body ("a=1&b=2"): an item without '=' takes the rest
   // of the body as its name with an empty value.
@@ -80,6 +86,8 @@ class THttpRequest {
   TNameValueList m_params;
 
  private:
+  mutable THttpRequestContext m_context;
+
   bool ParseRequestLine(std::string_view line);
   // Finds `token` in the comma-separated lists of every header named `name`; `*params`
   // receives what follows the token's ';'.

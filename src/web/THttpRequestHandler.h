@@ -4,6 +4,8 @@
 // Implementations are called from many connection threads at once.
 #pragma once
 
+#include <cstddef>
+
 namespace ov {
 
 class THttpConnection;
@@ -14,6 +16,9 @@ class THttpRequestHandler {
   virtual ~THttpRequestHandler() = default;
   virtual void HandleGet(THttpConnection& connection, THttpRequest& request) = 0;
   virtual void HandlePost(THttpConnection& connection, THttpRequest& request) = 0;
+  // The largest body the request may carry, asked from its method and URL before the body is
+  // read; 0 leaves the server's own limit (THttpServer::kMaxFormBody).
+  virtual size_t GetBodyLimit(const THttpRequest& /*request*/) { return 0; }
 };
 
 }  // namespace ov

@@ -14,22 +14,15 @@
 #include "foundation/MimeTypes.h"
 #include "platform/WaitSet.h"
 #include "web/CQHException.h"
+#include "web/HttpStatus.h"
 #include "web/SocketRead.h"
 #include "web/THttpConnection.h"
 #include "web/THttpFileStore.h"
 #include "web/THttpRequestHandler.h"
+#include "web/THttpServerHost.h"
 
 namespace ov {
 namespace {
-
-constexpr const char* kStatusOk = "HTTP/1.1 200 OK";
-constexpr const char* kStatusRedirect = "HTTP/1.1 302 Moved";
-constexpr const char* kStatusBadRequest = "HTTP/1.1 400 Bad Request";
-constexpr const char* kStatusNotFound = "HTTP/1.1 404 Not Found";
-constexpr const char* kStatusTooLarge = "HTTP/1.1 413 Payload Too Large";
-constexpr const char* kStatusServerError = "HTTP/1.1 500 Internal Server Error";
-constexpr const char* kStatusNotImplemented = "HTTP/1.1 501 Not Implemented";
-constexpr const char* kStatusUnavailable = "HTTP/1.1 503 Service Unavailable";
 
 // Requests answered from what one receive brought, before the client is read again: a
 // client that sends request after request without reading the answers is cut off here.
@@ -46,7 +39,7 @@ THttpServer::THttpServer() : THttpServer(platform::Clock::Real()) {}
 
 THttpServer::THttpServer(const platform::Clock& clock, size_t maxConnections,
                          TPageRenderer& renderer)
-    : m_clock(clock), m_renderer(renderer), m_threads(maxConnections), m_loginThrottle(clock) {}
+    : m_clock(clock), m_renderer(renderer), m_threads(maxConnections) {}
 
 THttpServer::~THttpServer() { Stop(); }
 
@@ -118,7 +111,7 @@ void THttpServer::ListenLoop() {
       RemoveAddressConnection(address);
       // Every connection is busy with a request: say so rather than leave the client hanging.
       THttpRequest response;
-      BuildFileHeaders(&response, kStatusUnavailable, "", 0, true, false);
+      BuildFileHeaders(&response, http::kUnavailable, "", 0, true, false);
       const std::string text = response.FormatHeaders();
       std::size_t sent = 0;
       stream.Send(text.data(), text.size(), sent, std::chrono::milliseconds(0));
@@ -141,11 +134,11 @@ void THttpServer::ServeConnection(THttpThreadList::TSlot& slot, std::string clie
         if (++sinceReceive >= kMaxPipelined && !pending.empty()) return;
         continue;
       case SocketRead::TResult::kBadRequest:
-        return RefuseAndClose(connection, kStatusBadRequest);
+        return RefuseAndClose(connection, http::kBadRequest);
       case SocketRead::TResult::kTooLarge:
-        return RefuseAndClose(connection, kStatusTooLarge);
+        return RefuseAndClose(connection, http::kTooLarge);
       case SocketRead::TResult::kUnsupported:
-        return RefuseAndClose(connection, kStatusNotImplemented);
+        return RefuseAndClose(connection, http::kNotImplemented);
       case SocketRead::TResult::kNeedMore:
         break;
     }
@@ -167,14 +160,14 @@ void THttpServer::Dispatch(THttpConnection& connection, THttpRequest& request) {
       HandlePost(connection, request);
     } else {
       // HEAD and every other method: refused, and the connection serves the next request.
-      SendStatus(connection, kStatusNotImplemented);
+      SendStatus(connection, http::kNotImplemented);
     }
-    if (!connection.HasResponded()) SendStatus(connection, kStatusNotFound);
+    if (!connection.HasResponded()) SendStatus(connection, http::kNotFound);
   } catch (...) {
     LogCaughtException("a web request", [this](const TString& line) { Log(line); });
     // A failing page must not leave the client waiting; a half-sent reply ends the connection.
     if (!connection.HasResponded()) {
-      SendStatus(connection, kStatusServerError);
+      SendStatus(connection, http::kServerError);
     } else {
       connection.GetStream().Shutdown(platform::TcpStream::Direction::kBoth);
     }
@@ -222,19 +215,21 @@ void THttpServer::RefuseAndClose(THttpConnection& connection, std::string_view s
 }
 
 void THttpServer::HandleGet(THttpConnection& connection, THttpRequest& request) {
-  if (THttpRequestHandler* handler = m_handler.load()) {
-    handler->HandleGet(connection, request);
-  } else {
-    RouteGet(connection, request);
-  }
+  if (THttpRequestHandler* handler = m_handler.load()) handler->HandleGet(connection, request);
 }
 
 void THttpServer::HandlePost(THttpConnection& connection, THttpRequest& request) {
-  if (THttpRequestHandler* handler = m_handler.load()) {
-    handler->HandlePost(connection, request);
-  } else {
-    RoutePost(connection, request);
-  }
+  if (THttpRequestHandler* handler = m_handler.load()) handler->HandlePost(connection, request);
+}
+
+size_t THttpServer::GetBodyLimit(const THttpRequest& request) {
+  THttpRequestHandler* handler = m_handler.load();
+  const size_t limit = handler != nullptr ? handler->GetBodyLimit(request) : 0;
+  return limit != 0 ? limit : kMaxFormBody;
+}
+
+void THttpServer::Log(const TString& text, int32_t operatorGroupId) {
+  if (m_host != nullptr) m_host->LogSystemMessage(text, operatorGroupId);
 }
 
 std::string THttpServer::FormatHttpDate(std::chrono::system_clock::time_point time) {
@@ -302,10 +297,10 @@ void THttpServer::SendPage(THttpConnection& connection, std::string_view body,
   std::string compressed;
   std::string_view payload = body;
   if (redirect != nullptr) {
-    h.AddHeader(kStatusRedirect, "");
+    h.AddHeader(http::kMoved, "");
     h.AddHeader("Location", *redirect);
   } else {
-    h.AddHeader(kStatusOk, "");
+    h.AddHeader(http::kOk, "");
     h.AddHeader("Date", FormatHttpDate(m_clock.SystemNow()));
     h.AddHeader("Cache-Control", "no-cache");
     h.AddHeader("Server", kServerName);

@@ -1,8 +1,10 @@
 // The built-in web server: a listening socket, one listen thread and one thread per client
 // connection (at most kMaxConnections). Each connection thread reads requests, hands GET and
-// POST requests to the installed request handler (the routers) and answers everything else
-// itself, so every request gets a reply. One instance, owned by the central manager; Start
-// and Stop are called from one thread, the send operations from the connection threads.
+// POST requests to the installed request handler (THttpRouter: sessions, login, dispatch to
+// the page modules) and answers everything else itself, so every request gets a reply. The
+// server keeps the transport, the static files, page rendering and the replies (headers,
+// gzip). One instance, owned by whoever wires it (TAppWebServer); Start and Stop are called
+// from one thread, the send operations from the connection threads.
 #pragma once
 
 #include <atomic>
@@ -13,7 +15,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/Clock.h"
 #include "foundation/TPtrArray.h"
@@ -23,9 +24,9 @@
 #include "platform/Thread.h"
 #include "platform/WakeEvent.h"
 #include "web/THttpRequest.h"
+#include "web/THttpRequestContext.h"
 #include "web/THttpSession.h"
 #include "web/THttpThreadList.h"
-#include "web/TLoginThrottle.h"
 #include "web/TPageRenderer.h"
 
 namespace ov {
@@ -33,12 +34,11 @@ namespace ov {
 class THttpConnection;
 class THttpFileStore;
 class THttpRequestHandler;
+class THttpRouter;
 class THttpServerHost;
 class TNodeStateList;
-class TOperatorLoginCheck;
 class TTemplateParams;
 class TWebFileStore;
-class TWebModule;
 
 class THttpServer {
  public:
@@ -73,8 +73,8 @@ class THttpServer {
   // Set before Start: connections one client address may hold (a load run from one
   // address raises it).
   void SetMaxConnectionsPerAddress(size_t count) { m_maxPerAddress = count; }
-  // Not owned; must outlive Stop. An installed handler takes every GET and POST in place of
-  // the built-in routers (tests of the connection handling use it).
+  // Not owned; must outlive Stop. The handler takes every GET and POST (the router, or a
+  // test's own handler of the connection handling).
   void SetRequestHandler(THttpRequestHandler* handler) { m_handler.store(handler); }
 
   // Loads the file store, opens the listening socket on all IPv4 addresses and starts the
@@ -89,36 +89,33 @@ class THttpServer {
   uint16_t GetPort() const { return m_port; }
   size_t GetConnectionCount() const { return m_threads.GetCount(); }
 
-  // The routers: the client filter, then the page module that the URL's first word names,
-  // the session operations, the login page or a static file. Every page but the login page,
-  // the static files, the quick login and the session operations needs a session; without
-  // one the browser is sent to the login page.
+  // The request's connection thread hands every GET and POST to the installed request
+  // handler (the router); a request it leaves unanswered gets 404.
   void HandleGet(THttpConnection& connection, THttpRequest& request);
   void HandlePost(THttpConnection& connection, THttpRequest& request);
 
-  // ---- Sessions, routing and page rendering ----
+  // ---- Pages: the request's context, rendering and files ----
   // The language folder of the web file store the server serves.
   static constexpr const char* kLanguage = "ENG";
-  // Rights bits the server itself tests.
-  static constexpr uint32_t kRightQuickLogin = 0x100;
+  static constexpr const char* kLoginPage = "login.htm";
 
-  // Set before Start; none is owned and each must outlive Stop. Without a host no message is
-  // logged, the login text and filter are empty and no refresh delay is given; without a
-  // login check nobody logs in.
+  // Set before Start; not owned and must outlive Stop. Without a host no message is logged,
+  // no client filter applies, no refresh delay and no rights flags are given.
   void SetHost(THttpServerHost* host) { m_host = host; }
-  void SetLoginCheck(TOperatorLoginCheck* check) { m_loginCheck = check; }
+  THttpServerHost* GetHost() const { return m_host; }
+  // Installs the router as the request handler; it also fills the context of a request that
+  // reaches a page without it (a test calling a page directly). Not owned; must outlive Stop.
+  void SetRouter(THttpRouter* router);
+  THttpRouter* GetRouter() const { return m_router.load(); }
   // The web file store: templates, pictures and documents, and the THttpFileStore of Start.
   void SetWebFileStore(TWebFileStore* store);
   TWebFileStore* GetWebFileStore() const { return m_webStore; }
-  // The five page modules; any may be null while its subsystem is not built (its pages then
-  // answer 404). May be set while the server runs.
-  void SetPageModules(TWebModule* user, TWebModule* op, TWebModule* object, TWebModule* settings,
-                      TWebModule* report);
+  const platform::Clock& GetClock() const { return m_clock; }
+  // True once Stop has begun (a wait of a connection thread ends early then).
+  bool IsStopping() const { return m_stop.IsSet(); }
 
   // The client filter over the host's IP filter setting (see ClientFilter.h).
   bool IsClientAllowed(std::string_view address);
-  // "doc_frame.xsi" with DOC_PAGE = "/doc/" + the parameter "docpage" (a base name only).
-  void ShowDocPage(THttpConnection& connection, THttpRequest& request);
   // True when the store has a file for the path (no operator's area).
   bool WebFileExists(std::string_view path);
   void SearchDocumentation(std::string_view text, bool anyWord, bool wholeWords,
@@ -138,52 +135,37 @@ class THttpServer {
                       const TNameValueList* cookies, const std::string* redirect);
   // Sends the browser to the login page (a redirect to "login.htm").
   void RedirectToLogin(THttpConnection& connection);
+  // A file of the store (of the operator's user area `userArea` where the URL names one);
+  // templates are never sent as stored.
+  void SendStaticFile(THttpConnection& connection, THttpRequest& request,
+                      const TString& userArea);
+  // The path of a URL as the file store reads it: the query cut off, "%hh" decoded.
+  static std::string CanonicalPath(std::string_view url);
 
-  // The id the request presents in its cookie "sessionid"; empty without one, and for a
-  // request that the browser says comes from another site (Sec-Fetch-Site "cross-site" or
-  // "same-site"), so another page can never act with an operator's session.
-  static TString GetRequestSessionId(const THttpRequest& request);
-  // 24 characters drawn uniformly from A-Z, a-z, 0-9 with the system's random generator.
-  static TString MakeSessionId();
-
-  // The request's session with a reference, refreshing its last access; a session idle for
-  // too long is ended here ("Operator %s session timeout") and null returned.
-  TRefPtr<THttpSession> FindSession(const THttpRequest& request);
-  // The first session of the operator, with a reference, or null.
-  TRefPtr<THttpSession> FindSessionByUser(const TString& operatorName);
-  // True when the operator's session is still valid on the server's clock (idle no longer
-  // than THttpSession::kIdleMinutes); the session is left in place either way.
-  bool HasLiveSession(const TString& operatorName);
-  void RemoveSession(THttpSession* session);
-  // The rights mask of the request's session; 0 without a login check or a session.
-  uint32_t GetSessionAccess(const THttpRequest& request);
+  // The request's context, filled by the router (or here, on first use, through it); an
+  // empty one without a router.
+  const THttpRequestContext& GetRequestContext(const THttpRequest& request);
+  // What the pages read of it: the request's session with a reference, its rights mask (0
+  // without a login check or a session), its operator's name (false without a session) and
+  // its node-state set 1, 2 or 3 (made on first use; null otherwise).
+  TRefPtr<THttpSession> FindSession(const THttpRequest& request) {
+    return GetRequestContext(request).GetSession();
+  }
+  uint32_t GetSessionAccess(const THttpRequest& request) {
+    return GetRequestContext(request).GetRights();
+  }
   // True when the request's session has at least one of the bits.
-  bool HasAccess(const THttpRequest& request, uint32_t bits);
+  bool HasAccess(const THttpRequest& request, uint32_t bits) {
+    return (GetSessionAccess(request) & bits) != 0;
+  }
   bool GetSessionUser(const THttpRequest& request, TString& operatorName);
-  // Node-state set 1, 2 or 3 of the request's session (made on first use); null otherwise.
   TRefPtr<TNodeStateList> GetSessionNodeStates(const THttpRequest& request, int kind);
   TRefPtr<TNodeStateList> GetSessionTypeTreeStates(const THttpRequest& request) {
     return GetSessionNodeStates(request, 1);
   }
-  // The rights of a named operator through the login check; 0 without one or such operator.
+  // The rights of a named operator through the router's login check; 0 without one or such
+  // operator.
   uint32_t GetOperatorAccess(const TString& operatorName);
-  // After an operator's settings were stored: `copyMask` bit 0 copies the rights, bit 1 the
-  // show-tips flag; the other flags and the threshold are always copied.
-  void UpdateOperatorSessions(const TString& operatorName, uint32_t rights, bool showTips,
-                              bool simpleInterface, bool showSetupGuide, uint32_t compressionKb,
-                              uint32_t copyMask);
-  // Leaves a page for the operator's session (replacing one waiting); nothing without one.
-  void AddUserPage(const TString& message, const TString& url, const TString& operatorName,
-                   const TString* furtherText);
-  // Ends every session (the server stops).
-  void ClearSessions();
-  int GetSessionCount();
-
-  // The session operations the routers call: the login form's POST, "logout.xsi" and the
-  // quick login "autologin.xsi?user=..&key=..&page=..".
-  void Login(THttpConnection& connection, THttpRequest& request);
-  void Logout(THttpConnection& connection, THttpRequest& request);
-  void AutoLogin(THttpConnection& connection, THttpRequest& request);
 
   // Fills `response`'s header list: status line, Date, Server, MIME-Version, Content-Type
   // (only for a non-empty extension), Last-Modified (unless omitted or without a store),
@@ -219,35 +201,12 @@ class THttpServer {
   void RefuseAndClose(THttpConnection& connection, std::string_view statusLine);
   bool WaitForWake(std::chrono::milliseconds timeout) const;
 
-  void RouteGet(THttpConnection& connection, THttpRequest& request);
-  void RoutePost(THttpConnection& connection, THttpRequest& request);
-  // Hands a page URL with a command word to the module its first word names ("user" only
-  // when `userPages`, as GET has it); 404 for other words and modules not built.
-  void RouteToModule(std::string_view moduleWord, std::string_view commandWord, bool userPages,
-                     THttpConnection& connection, THttpRequest& request);
-  // The module a page URL's first word names (null for other words and modules not built).
-  TWebModule* FindModule(std::string_view moduleWord, bool userPages) const;
-  // Hands a page to a module; 404 when the module is not built.
-  void CallModule(TWebModule* module, std::string_view moduleWord, THttpConnection& connection,
-                  THttpRequest& request, std::string_view commandWord);
-  // The login page; after a refused login with the message and the name as typed.
-  void RenderLoginPage(THttpConnection& connection, THttpRequest& request,
-                       const TString* refusedName);
-  void SendStaticFile(THttpConnection& connection, THttpRequest& request,
-                      const TString& operatorName);
   void Log(const TString& text, int32_t operatorGroupId = 0);
-  int64_t NowSeconds() const;
   // The largest body the request may carry, from its method and URL (before it is read).
   size_t GetBodyLimit(const THttpRequest& request);
-  // Adds the form fields of a query or a form body to the request's parameters. False, after
-  // answering 413 (too many fields) or 400 (a NUL in a name or value), when it refuses them.
-  bool CollectQuery(THttpConnection& connection, THttpRequest& request);
-  bool CollectForm(THttpConnection& connection, THttpRequest& request);
   // Counts a new connection of the address; false when it holds its share already.
   bool AddAddressConnection(const std::string& address);
   void RemoveAddressConnection(const std::string& address);
-  // The session with that id; an idle one is ended and null returned. `touch` refreshes it.
-  TRefPtr<THttpSession> LookUpSession(const TString& sessionId, bool touch);
 
   const platform::Clock& m_clock;
   TPageRenderer& m_renderer;
@@ -263,16 +222,8 @@ class THttpServer {
   THttpThreadList m_threads;
 
   THttpServerHost* m_host = nullptr;
-  TOperatorLoginCheck* m_loginCheck = nullptr;
+  std::atomic<THttpRouter*> m_router{nullptr};
   TWebFileStore* m_webStore = nullptr;
-  std::atomic<TWebModule*> m_userModule{nullptr};
-  std::atomic<TWebModule*> m_operatorModule{nullptr};
-  std::atomic<TWebModule*> m_objectModule{nullptr};
-  std::atomic<TWebModule*> m_settingsModule{nullptr};
-  std::atomic<TWebModule*> m_reportModule{nullptr};
-  std::mutex m_sessionMutex;
-  std::vector<TRefPtr<THttpSession>> m_sessions;  // guarded by m_sessionMutex
-  TLoginThrottle m_loginThrottle;
   size_t m_maxPerAddress = kMaxConnectionsPerAddress;
   std::mutex m_addressMutex;
   std::unordered_map<std::string, size_t> m_addressConnections;  // guarded by m_addressMutex

@@ -1,6 +1,6 @@
 // What the web server asks of the program around it (the central manager in the running
 // server; a test's own object in tests): the system log, the settings the routers and page
-// rendering read, and the setup guide. Called from many connection threads at once; must
+// rendering read, the rights flags and the quick login's right, and the setup guide. Called from many connection threads at once; must
 // outlive the server's Stop.
 #pragma once
 
@@ -28,6 +28,11 @@ class THttpServerHost {
   virtual TString GetIpFilter() = 0;
   // The page refresh delay in seconds (MISC_HTTPREFR), template variable sys.refreshdelay.
   virtual uint32_t GetPageRefreshDelay() = 0;
+  // Adds the rights flags every page receives ("$IS_TAVRIX_ADMIN" ...) for a session's rights
+  // mask: the meaning of the bits belongs to the operators, not to the server.
+  virtual void FillRightsFlags(TTemplateParams& /*variables*/, uint32_t /*rights*/) {}
+  // The right an operator needs for the quick login; 0: nobody may use it.
+  virtual uint32_t GetQuickLoginRight() { return 0; }
   // Adds the setup guide's variables for the session's operator; nothing while the guide is
   // not built.
   virtual void FillSetupGuide(TTemplateParams& /*variables*/, std::string_view /*url*/,

@@ -1,10 +1,10 @@
 // THttpSession: the web session of a logged-in operator - who it is, the rights and display
 // settings every page reads, the history bar, a page waiting to be shown and the node states
-// of three tree views. Found through the cookie "sessionid". Reference-counted: the server's
-// session list holds one reference and every look-up hands out another, so a page may go on
-// using a session that was ended meanwhile. The identity is fixed at construction; the other
-// fields are changed under the server's session-list lock and read through atomics or the
-// session's own mutex, so concurrent pages of one operator are safe.
+// of three tree views. Found through the cookie "sessionid". Reference-counted: the router's
+// session table holds one reference and every look-up hands out another (the request's context
+// keeps it), so a page may go on using a session that was ended meanwhile. The identity is
+// fixed at construction; the other fields are changed under the session table's lock and read
+// through atomics or the session's own mutex, so concurrent pages of one operator are safe.
 #pragma once
 
 #include <atomic>

@@ -9,7 +9,7 @@
 
 #include "web/ClientFilter.h"
 #include "web/THttpRequest.h"
-#include "web/THttpServer.h"
+#include "web/THttpSessionTable.h"
 #include "web/WebPageHelpers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ov::THttpRequest request;
   request.AddHeader("Cookie", cookie);
   if (!site.empty()) request.AddHeader("Sec-Fetch-Site", site);
-  const ov::TString id = ov::THttpServer::GetRequestSessionId(request);
+  const ov::TString id = ov::THttpSessionTable::GetRequestSessionId(request);
   // The id is a part of the header's value, never more.
   if (id.GetLength() > static_cast<int>(cookie.size())) std::abort();
 

@@ -162,6 +162,30 @@ TEST_F(TObjectPagesObjectsTest, ListRowsStatusAndAccess) {
   EXPECT_TRUE(page.templateName.empty());
 }
 
+// A page asks its session many things (access, operator, own-objects right, history, the
+// template's common variables); the router looks it up once per request and the pages read
+// the request's context.
+TEST_F(TObjectPagesObjectsTest, OneSessionLookUpPerPage) {
+  static const struct {
+    const char* url;
+    const char* body;  // null: a GET
+    const char* templateName;
+  } kCases[] = {
+      {"object.list.xsi", nullptr, "object_list.xsi"},
+      {"object.list.xsi?sort=-1", nullptr, "object_list.xsi"},
+      {"object.store.xsi", "txtObjectName=x&txtObjectTarget=10.1.1.1&txtMAC=zz-zz",
+       "object_edit.xsi"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.url);
+    const uint64_t before = m_capture.Router().GetSessions().GetLookUpCount();
+    const TPage page = c.body == nullptr ? m_capture.Get(c.url, m_admin)
+                                         : m_capture.Post(c.url, c.body, m_admin);
+    EXPECT_EQ(page.templateName, c.templateName);
+    EXPECT_EQ(m_capture.Router().GetSessions().GetLookUpCount() - before, 1u);
+  }
+}
+
 TEST_F(TObjectPagesObjectsTest, InfoPageOfAHostWithAgentsAndReports) {
   TTavrixObject* alpha = m_model.Object("alpha");
   alpha->SetDestination("10.0.0.4");

@@ -1,4 +1,4 @@
-// Sessions, login, routing and page rendering of the web server, against the real server on
+// The router's sessions, login and routing, and page rendering, against the real server on
 // a free loopback port with a packed web store, a fake clock, a recording host and a table of
 // operators.
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include <iterator>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "testing/WebStoreTestFiles.h"
 #include "testing/WebTestClient.h"
 #include "web/THttpConnection.h"
+#include "web/THttpRouter.h"
 #include "web/THttpServer.h"
 #include "web/THttpServerHost.h"
 #include "web/TOperatorLoginCheck.h"
@@ -43,6 +43,13 @@ class TTestHost final : public THttpServerHost {
     return TString(m_filter);
   }
   uint32_t GetPageRefreshDelay() override { return 20; }
+  // The server's part of the flags: it hands the session's mask to the host, which names
+  // the flags (the full table is the operators' own: core's OperatorRightsFlags).
+  void FillRightsFlags(TTemplateParams& variables, uint32_t rights) override {
+    if ((rights & 0x40000) != 0) variables.AddValue("$IS_TAVRIX_ADMIN", 1);
+    if ((rights & 0x40) != 0) variables.AddValue("$OBJECT_ACCESS_WRITE", 1);
+  }
+  uint32_t GetQuickLoginRight() override { return 0x100; }
   void SetFilter(const std::string& filter) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_filter = filter;
@@ -130,6 +137,16 @@ class TTestObjectModule final : public TWebModule {
       server.FindSession(request)->AddHistory(TString(request.m_url), name);
       TTemplateParams variables;
       server.RenderPage(connection, request, variables, "flags.xsi", nullptr, nullptr);
+    } else if (commandWord == "page") {
+      // What an object page asks of its session: the right, the operator, the history, a
+      // node-state set, then the rendered template.
+      if (!CheckPageAccess(server, connection, request, 0x40)) return;
+      TString name;
+      request.GetParamText("name", name);
+      server.FindSession(request)->AddHistory(TString(request.m_url), name);
+      server.GetSessionNodeStates(request, 2);
+      TTemplateParams variables;
+      server.RenderPage(connection, request, variables, "flags.xsi", nullptr, nullptr);
     } else if (commandWord == "doimport") {
       server.SendPage(connection, "UPLOAD " + std::to_string(request.m_body.size()), nullptr,
                       nullptr, 0);
@@ -157,22 +174,10 @@ constexpr const char* kFlagsTemplate =
     " history=<TMPL_LOOP NAME=\"lHistoryBar\">(<TMPL_VAR NAME=\"historyURL\">|"
     "<TMPL_VAR NAME=\"historyName\">)</TMPL_LOOP> flags="
     "<TMPL_IF NAME=\"$IS_TAVRIX_ADMIN\">ADMIN </TMPL_IF>"
-    "<TMPL_IF NAME=\"$NETWORK_ACCESS_READ\">NETR </TMPL_IF>"
-    "<TMPL_IF NAME=\"$NETWORK_ACCESS_WRITE\">NETW </TMPL_IF>"
-    "<TMPL_IF NAME=\"$OPERATOR_ACCESS_READ\">OPR </TMPL_IF>"
-    "<TMPL_IF NAME=\"$DEPTREE_ACCESS_READ\">DEP </TMPL_IF>"
-    "<TMPL_IF NAME=\"$ACTIONLIST_ACCESS_READ\">ACT </TMPL_IF>"
-    "<TMPL_IF NAME=\"$SCHEDULES_ACCESS_READ\">SCH </TMPL_IF>"
-    "<TMPL_IF NAME=\"$GLOBALCHANGE_ACCESS_READ\">GLOB </TMPL_IF>"
-    "<TMPL_IF NAME=\"$SETTINGS_ACCESS_READ\">SET </TMPL_IF>"
-    "<TMPL_IF NAME=\"$REPORTS_ACCESS_READ\">REP </TMPL_IF>"
-    "<TMPL_IF NAME=\"$OBJECT_ACCESS_READ\">OBJR </TMPL_IF>"
     "<TMPL_IF NAME=\"$OBJECT_ACCESS_WRITE\">OBJW </TMPL_IF>"
-    "<TMPL_IF NAME=\"$AGENT_ACCESS_READ\">AGR </TMPL_IF>"
-    "<TMPL_IF NAME=\"$TASKLIST_ACCESS_READ\">TASK </TMPL_IF>"
     "<TMPL_IF NAME=\"DISPLAY_WIZARD\">WIZ </TMPL_IF>.";
 
-class THttpServerSessionsTest : public ::testing::Test {
+class THttpRouterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto www = m_dir.Path() / "www";
@@ -196,13 +201,15 @@ class THttpServerSessionsTest : public ::testing::Test {
     m_operators.m_operators["noquick"] = {"pw", 0x40, "K3y", 0};
 
     m_server = std::make_unique<THttpServer>(m_clock);
+    m_router = std::make_unique<THttpRouter>(*m_server);
     m_server->SetListenPort(0);
     m_server->SetWebRoot(m_dir.Root());
     m_server->SetWebFileStore(&m_store);
     m_server->SetHost(&m_host);
-    m_server->SetLoginCheck(&m_operators);
+    m_server->SetRouter(m_router.get());
+    m_router->SetLoginCheck(&m_operators);
     m_server->Start();
-    m_server->SetPageModules(nullptr, nullptr, &m_objects, nullptr, nullptr);
+    m_router->SetPageModules(nullptr, nullptr, &m_objects, nullptr, nullptr);
   }
   void TearDown() override { m_server->Stop(); }
 
@@ -230,9 +237,10 @@ class THttpServerSessionsTest : public ::testing::Test {
   TTestOperators m_operators;
   TTestObjectModule m_objects;
   std::unique_ptr<THttpServer> m_server;
+  std::unique_ptr<THttpRouter> m_router;  // ended before the server it routes for
 };
 
-TEST_F(THttpServerSessionsTest, LoginSetsTheCookieAndRedirectsHome) {
+TEST_F(THttpRouterTest, LoginSetsTheCookieAndRedirectsHome) {
   const TResponse r = Post("login.xsi", "txtUsername=admin&txtPassword=Secret1");
   EXPECT_EQ(r.status, "HTTP/1.1 302 Moved");
   EXPECT_EQ(r.Header("Location"), "index.xsi");
@@ -247,13 +255,13 @@ TEST_F(THttpServerSessionsTest, LoginSetsTheCookieAndRedirectsHome) {
   EXPECT_EQ(Get("", CookieOf(id)).body, "OBJECT index  admin");
 }
 
-TEST_F(THttpServerSessionsTest, BlanksAroundTheNameAreRemoved) {
+TEST_F(THttpRouterTest, BlanksAroundTheNameAreRemoved) {
   const std::string id = LogIn("++admin+", "Secret1");
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(Get("object.list.xsi", CookieOf(id)).body, "OBJECT object list admin");
 }
 
-TEST_F(THttpServerSessionsTest, WrongPasswordShowsTheLoginPageAndIsLogged) {
+TEST_F(THttpRouterTest, WrongPasswordShowsTheLoginPageAndIsLogged) {
   const TResponse r = Post("login.xsi", "txtUsername=admin%3Cx%3E&txtPassword=wrong");
   EXPECT_EQ(r.status, "HTTP/1.1 200 OK");
   EXPECT_EQ(r.Header("Set-Cookie"), "<none>");
@@ -262,12 +270,12 @@ TEST_F(THttpServerSessionsTest, WrongPasswordShowsTheLoginPageAndIsLogged) {
   // A warning every operator sees, marked on the home page.
   EXPECT_EQ(m_host.GroupOf("Failed login, operator admin<x> tried to login from IP 127.0.0.1"),
             THttpServerHost::kAllGroups);
-  EXPECT_EQ(m_server->GetSessionCount(), 0);
+  EXPECT_EQ(m_router->GetSessions().GetCount(), 0);
   // The password is case-sensitive.
   EXPECT_EQ(LogIn("admin", "secret1"), "");
 }
 
-TEST_F(THttpServerSessionsTest, SessionEndsAfterTwentyIdleMinutes) {
+TEST_F(THttpRouterTest, SessionEndsAfterTwentyIdleMinutes) {
   const std::string id = LogIn("admin", "Secret1");
   m_clock.Advance(20 * 60);
   EXPECT_EQ(Get("object.list.xsi", CookieOf(id)).body, "OBJECT object list admin");
@@ -278,10 +286,10 @@ TEST_F(THttpServerSessionsTest, SessionEndsAfterTwentyIdleMinutes) {
   EXPECT_EQ(r.status, "HTTP/1.1 302 Moved");
   EXPECT_EQ(r.Header("Location"), "login.htm");
   EXPECT_TRUE(m_host.Logged("Operator admin session timeout"));
-  EXPECT_EQ(m_server->GetSessionCount(), 0);
+  EXPECT_EQ(m_router->GetSessions().GetCount(), 0);
 }
 
-TEST_F(THttpServerSessionsTest, SessionIdIsFoundAmongOtherCookies) {
+TEST_F(THttpRouterTest, SessionIdIsFoundAmongOtherCookies) {
   const std::string id = LogIn("admin", "Secret1");
   static const struct {
     std::string cookie;
@@ -309,16 +317,16 @@ TEST_F(THttpServerSessionsTest, SessionIdIsFoundAmongOtherCookies) {
   }
 }
 
-TEST_F(THttpServerSessionsTest, SecondLoginOfTheSameOperatorEndsTheFirst) {
+TEST_F(THttpRouterTest, SecondLoginOfTheSameOperatorEndsTheFirst) {
   const std::string first = LogIn("admin", "Secret1");
   const std::string second = LogIn("admin", "Secret1");
   ASSERT_NE(first, second);
   EXPECT_EQ(Get("object.list.xsi", CookieOf(first)).Header("Location"), "login.htm");
   EXPECT_EQ(Get("object.list.xsi", CookieOf(second)).body, "OBJECT object list admin");
-  EXPECT_EQ(m_server->GetSessionCount(), 1);
+  EXPECT_EQ(m_router->GetSessions().GetCount(), 1);
 }
 
-TEST_F(THttpServerSessionsTest, LogoutEndsTheSession) {
+TEST_F(THttpRouterTest, LogoutEndsTheSession) {
   const std::string id = LogIn("admin", "Secret1");
   TResponse r = Get("logout.xsi", CookieOf(id));
   EXPECT_EQ(r.status, "HTTP/1.1 302 Moved");
@@ -328,10 +336,10 @@ TEST_F(THttpServerSessionsTest, LogoutEndsTheSession) {
   EXPECT_TRUE(m_host.Logged("Operator admin logout from IP 127.0.0.1"));
   r = Get("object.list.xsi", CookieOf(id));
   EXPECT_EQ(r.Header("Location"), "login.htm");
-  EXPECT_EQ(m_server->GetSessionCount(), 0);
+  EXPECT_EQ(m_router->GetSessions().GetCount(), 0);
 }
 
-TEST_F(THttpServerSessionsTest, EveryRequestGetsOneAnswer) {
+TEST_F(THttpRouterTest, EveryRequestGetsOneAnswer) {
   const std::string id = LogIn("admin", "Secret1");
   static const struct {
     const char* method;
@@ -368,7 +376,7 @@ TEST_F(THttpServerSessionsTest, EveryRequestGetsOneAnswer) {
   }
 }
 
-TEST_F(THttpServerSessionsTest, EmptyUrlWithoutSessionIsTheLoginPage) {
+TEST_F(THttpRouterTest, EmptyUrlWithoutSessionIsTheLoginPage) {
   const TResponse r = Get("");
   EXPECT_EQ(r.status, "HTTP/1.1 200 OK");
   // Only the refresh delay is added without a session.
@@ -376,11 +384,11 @@ TEST_F(THttpServerSessionsTest, EmptyUrlWithoutSessionIsTheLoginPage) {
   EXPECT_EQ(Get("login.htm").body, r.body);
 }
 
-TEST_F(THttpServerSessionsTest, WaitingPageIsShownOnceThroughTheFrame) {
+TEST_F(THttpRouterTest, WaitingPageIsShownOnceThroughTheFrame) {
   const std::string id = LogIn("admin", "Secret1");
-  m_server->AddUserPage("First", "report.list.xsi", "admin", nullptr);
-  m_server->AddUserPage("Statistics <db> failed", "report.list.xsi", "admin", nullptr);
-  m_server->AddUserPage("Nobody sees this", "", "ghost", nullptr);
+  m_router->GetSessions().AddUserPage("First", "report.list.xsi", "admin", nullptr);
+  m_router->GetSessions().AddUserPage("Statistics <db> failed", "report.list.xsi", "admin", nullptr);
+  m_router->GetSessions().AddUserPage("Nobody sees this", "", "ghost", nullptr);
   TResponse r = Get("object.list.xsi", CookieOf(id));
   EXPECT_EQ(r.body,
             "MESSAGE [Statistics &lt;db&gt; failed] last=[report.list.xsi] user=[admin]");
@@ -388,19 +396,17 @@ TEST_F(THttpServerSessionsTest, WaitingPageIsShownOnceThroughTheFrame) {
   EXPECT_EQ(r.body, "OBJECT object list admin");
 }
 
-TEST_F(THttpServerSessionsTest, RightsFlagsFollowTheMask) {
+// The session's mask reaches the host, which names the flags (the operators' table of flags
+// is tested with it, in core).
+TEST_F(THttpRouterTest, RightsFlagsFollowTheMask) {
   static const struct {
     uint32_t rights;
     const char* flags;
   } kCases[] = {
-      {0x40, "GLOB OBJR OBJW ."},
-      {0x1000, "GLOB AGR ."},
+      {0x40, "OBJW ."},
       {0x0, "."},
       {0x40000, "ADMIN ."},
-      {0x200, "NETR ."},
-      {0x400, "NETR NETW ."},
-      {0x20000, "REP ."},
-      {0x80000 | 0x8 | 0x4 | 0x10 | 0x8000 | 0x2000, "OPR DEP ACT SCH SET TASK ."},
+      {0x40040, "ADMIN OBJW ."},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.rights);
@@ -411,7 +417,7 @@ TEST_F(THttpServerSessionsTest, RightsFlagsFollowTheMask) {
   }
 }
 
-TEST_F(THttpServerSessionsTest, HistoryBarShowsTheNewestFourOldestFirst) {
+TEST_F(THttpRouterTest, HistoryBarShowsTheNewestFourOldestFirst) {
   const std::string id = LogIn("admin", "Secret1");
   for (const char* name : {"a", "b", "c", "b", "d", "e<"}) {
     Get(std::string("object.history.xsi?name=") + (std::string(name) == "e<" ? "e%3C" : name),
@@ -424,14 +430,14 @@ TEST_F(THttpServerSessionsTest, HistoryBarShowsTheNewestFourOldestFirst) {
             "(object.history.xsi?name=e%3C|e&lt;)");
 }
 
-TEST_F(THttpServerSessionsTest, ClientFilterRefusesOthersButAlwaysAdmitsLoopback) {
+TEST_F(THttpRouterTest, ClientFilterRefusesOthersButAlwaysAdmitsLoopback) {
   m_host.SetFilter("10.0.0.1-10.0.0.255,");
   EXPECT_EQ(Get("login.htm").status, "HTTP/1.1 200 OK");
   EXPECT_EQ(Post("login.xsi", "txtUsername=admin&txtPassword=Secret1").status,
             "HTTP/1.1 302 Moved");
 }
 
-TEST_F(THttpServerSessionsTest, IfModifiedSinceGives304) {
+TEST_F(THttpRouterTest, IfModifiedSinceGives304) {
   const std::string stamp = THttpServer::FormatHttpDate(m_store.GetWwwDatTime());
   const std::string earlier =
       THttpServer::FormatHttpDate(m_store.GetWwwDatTime() - std::chrono::seconds(1));
@@ -447,7 +453,7 @@ TEST_F(THttpServerSessionsTest, IfModifiedSinceGives304) {
   EXPECT_EQ(r.body, "body{}");
 }
 
-TEST_F(THttpServerSessionsTest, UserAreaFilesNeedTheirOperatorsSession) {
+TEST_F(THttpRouterTest, UserAreaFilesNeedTheirOperatorsSession) {
   ASSERT_TRUE(m_store.StoreUserFile("/usr/admin/graph1.png", "PNG", 3));
   const std::string id = LogIn("admin", "Secret1");
   const std::string stamp = THttpServer::FormatHttpDate(m_store.GetWwwDatTime());
@@ -459,7 +465,7 @@ TEST_F(THttpServerSessionsTest, UserAreaFilesNeedTheirOperatorsSession) {
   EXPECT_EQ(Get("usr/admin/graph1.png").status, "HTTP/1.1 404 Not Found");
 }
 
-TEST_F(THttpServerSessionsTest, QuickLoginNeedsTheRightAndTheKey) {
+TEST_F(THttpRouterTest, QuickLoginNeedsTheRightAndTheKey) {
   static const struct {
     const char* query;
     const char* expected;
@@ -493,10 +499,10 @@ TEST_F(THttpServerSessionsTest, QuickLoginNeedsTheRightAndTheKey) {
       EXPECT_EQ(r.body, c.expected);
     }
   }
-  EXPECT_EQ(m_server->GetSessionCount(), 0);
+  EXPECT_EQ(m_router->GetSessions().GetCount(), 0);
 }
 
-TEST_F(THttpServerSessionsTest, MessagePageFollowsOnlyLocalReturnAddresses) {
+TEST_F(THttpRouterTest, MessagePageFollowsOnlyLocalReturnAddresses) {
   const std::string id = LogIn("admin", "Secret1");
   static const struct {
     const char* query;
@@ -518,7 +524,7 @@ TEST_F(THttpServerSessionsTest, MessagePageFollowsOnlyLocalReturnAddresses) {
   }
 }
 
-TEST_F(THttpServerSessionsTest, RequestsFromAnotherSiteHaveNoSession) {
+TEST_F(THttpRouterTest, RequestsFromAnotherSiteHaveNoSession) {
   const std::string id = LogIn("admin", "Secret1");
   static const struct {
     const char* site;
@@ -539,10 +545,10 @@ TEST_F(THttpServerSessionsTest, RequestsFromAnotherSiteHaveNoSession) {
   }
   // A logout from another site cannot end the session either.
   Get("logout.xsi", CookieOf(id) + "Sec-Fetch-Site: same-site\r\n");
-  EXPECT_EQ(m_server->GetSessionCount(), 1);
+  EXPECT_EQ(m_router->GetSessions().GetCount(), 1);
 }
 
-TEST_F(THttpServerSessionsTest, PostNamingAnotherOriginIsForbidden) {
+TEST_F(THttpRouterTest, PostNamingAnotherOriginIsForbidden) {
   const std::string id = LogIn("admin", "Secret1");
   static const struct {
     const char* origin;
@@ -569,7 +575,7 @@ TEST_F(THttpServerSessionsTest, PostNamingAnotherOriginIsForbidden) {
                                    "Sec-Fetch-Site: cross-site\r\n");
   EXPECT_EQ(crossSite.status, "HTTP/1.1 403 Forbidden");
   EXPECT_EQ(crossSite.Header("Set-Cookie"), "<none>");
-  EXPECT_EQ(m_server->GetSessionCount(), 1);
+  EXPECT_EQ(m_router->GetSessions().GetCount(), 1);
 }
 
 // A form body of `count` empty fields.
@@ -585,7 +591,7 @@ std::string PaddedBody(const std::string& prefix, size_t size) {
   return head + std::string(size - head.size(), 'x');
 }
 
-TEST_F(THttpServerSessionsTest, BodiesAndFormsBeyondTheirLimitsAreRefused) {
+TEST_F(THttpRouterTest, BodiesAndFormsBeyondTheirLimitsAreRefused) {
   const std::string id = LogIn("admin", "Secret1");
   const std::string login = "txtUsername=viewer&txtPassword=pw";
   const struct {
@@ -630,10 +636,10 @@ TEST_F(THttpServerSessionsTest, BodiesAndFormsBeyondTheirLimitsAreRefused) {
   EXPECT_EQ(Post("object.doimport.xsi", PaddedBody("a=1", 200000), CookieOf(id)).body,
             "UPLOAD 200000");
   // Admin's session and the viewer's of the first case; the refused NUL made none.
-  EXPECT_EQ(m_server->GetSessionCount(), 2);
+  EXPECT_EQ(m_router->GetSessions().GetCount(), 2);
 }
 
-TEST_F(THttpServerSessionsTest, RefusedNamesAreLoggedShortAndRepeatsAsOneCount) {
+TEST_F(THttpRouterTest, RefusedNamesAreLoggedShortAndRepeatsAsOneCount) {
   const std::string name = "ab%01%0A" + std::string(300, 'n');
   Post("login.xsi", "txtUsername=" + name + "&txtPassword=x");
   EXPECT_TRUE(m_host.Logged("Failed login, operator ab??" + std::string(60, 'n') +
@@ -652,7 +658,7 @@ TEST_F(THttpServerSessionsTest, RefusedNamesAreLoggedShortAndRepeatsAsOneCount) 
   EXPECT_EQ(failedLines(), 3);
 }
 
-TEST_F(THttpServerSessionsTest, LoginsFromOneAddressBackOffAfterFiveFailures) {
+TEST_F(THttpRouterTest, LoginsFromOneAddressBackOffAfterFiveFailures) {
   static const int64_t kWaits[] = {0, 0, 0, 0, 0, 1000, 2000, 4000, 8000, 16000, 30000, 30000};
   for (size_t i = 0; i < std::size(kWaits); ++i) {
     SCOPED_TRACE(i);
@@ -673,7 +679,7 @@ TEST_F(THttpServerSessionsTest, LoginsFromOneAddressBackOffAfterFiveFailures) {
   EXPECT_EQ(m_clock.SleptMilliseconds() - before, 0);
 }
 
-TEST_F(THttpServerSessionsTest, TemplatesAreNeverServedAsFiles) {
+TEST_F(THttpRouterTest, TemplatesAreNeverServedAsFiles) {
   const std::string id = LogIn("admin", "Secret1");
   static const char* const kUrls[] = {
       "message_ok.xsi",    "message_ok%2Exsi", "message_ok%2exsi",        "MESSAGE_OK.XSI",
@@ -693,7 +699,7 @@ TEST_F(THttpServerSessionsTest, TemplatesAreNeverServedAsFiles) {
   EXPECT_EQ(Get("OV.CSS").body, "body{}");
 }
 
-TEST_F(THttpServerSessionsTest, FilteredClientsAreClosedBeforeAByteIsRead) {
+TEST_F(THttpRouterTest, FilteredClientsAreClosedBeforeAByteIsRead) {
   m_host.SetFilter("10.0.0.1-10.0.0.9");
   TClient refused(m_server->GetPort(), "127.0.0.2");
   EXPECT_TRUE(refused.Closed(std::chrono::seconds(5)));
@@ -701,12 +707,12 @@ TEST_F(THttpServerSessionsTest, FilteredClientsAreClosedBeforeAByteIsRead) {
   EXPECT_EQ(local.Get("login.htm").status, "HTTP/1.1 200 OK");
 }
 
-TEST_F(THttpServerSessionsTest, MissingTemplateGives404) {
+TEST_F(THttpRouterTest, MissingTemplateGives404) {
   const std::string id = LogIn("admin", "Secret1");
   EXPECT_EQ(Get("object.missing.xsi", CookieOf(id)).status, "HTTP/1.1 404 Not Found");
 }
 
-TEST_F(THttpServerSessionsTest, DocumentationFrameTakesOnlyADocumentName) {
+TEST_F(THttpRouterTest, DocumentationFrameTakesOnlyADocumentName) {
   const std::string id = LogIn("admin", "Secret1");
   EXPECT_EQ(Get("doc.frame.xsi?docpage=status.htm", CookieOf(id)).body, "DOC [/doc/status.htm]");
   EXPECT_EQ(Get("doc.frame.xsi?docpage=..%2F..%2Fsettings.kvd", CookieOf(id)).body,
@@ -714,7 +720,36 @@ TEST_F(THttpServerSessionsTest, DocumentationFrameTakesOnlyADocumentName) {
   EXPECT_EQ(Get("doc.frame.xsi", CookieOf(id)).body, "DOC [/doc/]");
 }
 
-TEST_F(THttpServerSessionsTest, LookUpsOfTheRequestsSession) {
+// The router looks the session up once and every page operation reads it from the request's
+// context: the session table counts the look-ups by id.
+TEST_F(THttpRouterTest, OneSessionLookUpPerRequest) {
+  const std::string id = LogIn("admin", "Secret1");
+  static const struct {
+    const char* name;
+    bool post;
+    const char* url;
+    const char* body;
+    const char* answer;  // the start of the body
+  } kCases[] = {
+      {"plain page", false, "object.list.xsi", "", "OBJECT object list admin"},
+      {"page with access check, history and template", false, "object.page.xsi?name=a", "",
+       "FLAGS user=[admin]"},
+      {"form post with access check and template", true, "object.page.xsi", "name=b",
+       "FLAGS user=[admin]"},
+      {"message page", false, "object.message.xsi", "", "MESSAGE [Hello &lt;b&gt;]"},
+      {"static file", false, "ov.css", "", "body{}"},
+      {"home page", false, "", "", "OBJECT index  admin"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const uint64_t before = m_router->GetSessions().GetLookUpCount();
+    const TResponse r = c.post ? Post(c.url, c.body, CookieOf(id)) : Get(c.url, CookieOf(id));
+    EXPECT_EQ(r.body.substr(0, std::string(c.answer).size()), c.answer);
+    EXPECT_EQ(m_router->GetSessions().GetLookUpCount() - before, 1u);
+  }
+}
+
+TEST_F(THttpRouterTest, LookUpsOfTheRequestsSession) {
   const std::string id = LogIn("viewer", "pw");
   THttpRequest request;
   request.AddHeader("Cookie", "sessionid=" + id);
@@ -739,7 +774,7 @@ TEST_F(THttpServerSessionsTest, LookUpsOfTheRequestsSession) {
   EXPECT_FALSE(m_server->GetSessionNodeStates(none, 1));
 }
 
-TEST_F(THttpServerSessionsTest, LiveSessionCountsOnlyWhileNotIdleTooLong) {
+TEST_F(THttpRouterTest, LiveSessionCountsOnlyWhileNotIdleTooLong) {
   ASSERT_FALSE(LogIn("viewer", "pw").empty());
   static const struct {
     int64_t idleSeconds;
@@ -755,32 +790,32 @@ TEST_F(THttpServerSessionsTest, LiveSessionCountsOnlyWhileNotIdleTooLong) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.idleSeconds);
     m_clock.Set(start + c.idleSeconds);
-    EXPECT_EQ(m_server->HasLiveSession("viewer"), c.live);
+    EXPECT_EQ(m_router->GetSessions().HasLiveSession("viewer"), c.live);
   }
   // The question ends nothing: the session is still listed for the router to end.
-  EXPECT_EQ(m_server->GetSessionCount(), 1);
-  EXPECT_FALSE(m_server->HasLiveSession("admin"));
-  EXPECT_FALSE(m_server->HasLiveSession(""));
+  EXPECT_EQ(m_router->GetSessions().GetCount(), 1);
+  EXPECT_FALSE(m_router->GetSessions().HasLiveSession("admin"));
+  EXPECT_FALSE(m_router->GetSessions().HasLiveSession(""));
 }
 
-TEST_F(THttpServerSessionsTest, UpdateOperatorSessionsCopiesWhatTheMaskSays) {
+TEST_F(THttpRouterTest, UpdateOperatorSessionsCopiesWhatTheMaskSays) {
   const std::string id = LogIn("viewer", "pw");
-  const TRefPtr<THttpSession> session = m_server->FindSessionByUser("viewer");
+  const TRefPtr<THttpSession> session = m_router->GetSessions().FindByUser("viewer");
   ASSERT_TRUE(session);
   session->SetShowTips(true);
-  m_server->UpdateOperatorSessions("viewer", 0x1, false, true, true, 2, 0);
+  m_router->GetSessions().UpdateOperator("viewer", 0x1, false, true, true, 2, 0);
   EXPECT_EQ(session->GetRights(), 0x40u);
   EXPECT_TRUE(session->GetShowTips());
   EXPECT_TRUE(session->GetSimpleInterface());
   EXPECT_TRUE(session->GetShowSetupGuide());
   EXPECT_EQ(session->GetCompressionThreshold(), 2048u);
-  m_server->UpdateOperatorSessions("viewer", 0x1, false, false, false, 0, 3);
+  m_router->GetSessions().UpdateOperator("viewer", 0x1, false, false, false, 0, 3);
   EXPECT_EQ(session->GetRights(), 0x1u);
   EXPECT_FALSE(session->GetShowTips());
   EXPECT_EQ(session->GetCompressionThreshold(), 0u);
 }
 
-TEST_F(THttpServerSessionsTest, LargePagesAreCompressedAboveTheOperatorsThreshold) {
+TEST_F(THttpRouterTest, LargePagesAreCompressedAboveTheOperatorsThreshold) {
   m_operators.m_operators["admin"].compressionKb = 1;
   const std::string id = LogIn("admin", "Secret1");
   // The login page of a request without a session is never compressed.
@@ -788,22 +823,6 @@ TEST_F(THttpServerSessionsTest, LargePagesAreCompressedAboveTheOperatorsThreshol
   EXPECT_EQ(r.Header("Content-Encoding"), "<none>");  // shorter than 1024 bytes
   r = Get("login.htm", "Accept-Encoding: gzip\r\n");
   EXPECT_EQ(r.Header("Content-Encoding"), "<none>");
-}
-
-TEST(THttpServerSessionIdTest, IdsAreTwentyFourCharactersOfTheAlphabetAndDistinct) {
-  std::set<std::string> seen;
-  std::set<char> characters;
-  for (int i = 0; i < 2000; ++i) {
-    const std::string id = THttpServer::MakeSessionId().Str();
-    ASSERT_EQ(id.size(), 24u);
-    for (char c : id) {
-      ASSERT_TRUE((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) << id;
-      characters.insert(c);
-    }
-    seen.insert(id);
-  }
-  EXPECT_EQ(seen.size(), 2000u);
-  EXPECT_EQ(characters.size(), 62u);  // 48,000 draws reach every character
 }
 
 }  // namespace

@@ -1,0 +1,185 @@
+// The web server's pages: the request's context, page rendering with the common variables,
+// and the static files of the web file store.
+#include <chrono>
+#include <optional>
+#include <string>
+
+#include "foundation/AsciiCase.h"
+#include "foundation/Escaping.h"
+#include "foundation/HttpDate.h"
+#include "foundation/TTemplateParams.h"
+#include "foundation/TTemplateVariable.h"
+#include "web/ClientFilter.h"
+#include "web/HttpStatus.h"
+#include "web/THttpConnection.h"
+#include "web/THttpRouter.h"
+#include "web/THttpServer.h"
+#include "web/THttpServerHost.h"
+#include "web/TWebFile.h"
+#include "web/TWebFileStore.h"
+
+namespace ov {
+namespace {
+
+// Templates are filled in by the renderer, never sent as they are stored.
+bool IsTemplateName(std::string_view name) {
+  const std::string folded = FoldCase(name);
+  return folded == "login.htm" ||
+         (folded.size() >= 4 && folded.compare(folded.size() - 4, 4, ".xsi") == 0);
+}
+
+}  // namespace
+
+// Routing looks only at this one form, so no other spelling of a page name ("%2E") reaches
+// the store past the router; page names are found without regard to case, as the store finds
+// files.
+std::string THttpServer::CanonicalPath(std::string_view url) {
+  return UrlDecode(url.substr(0, url.find('?'))).Str();
+}
+
+void THttpServer::SetRouter(THttpRouter* router) {
+  m_router.store(router);
+  m_handler.store(router);
+}
+
+const THttpRequestContext& THttpServer::GetRequestContext(const THttpRequest& request) {
+  const THttpRequestContext& context = request.GetContext();
+  if (context.IsFilled()) return context;
+  THttpRouter* router = m_router.load();
+  return router != nullptr ? router->FillContext(request) : context;
+}
+
+bool THttpServer::GetSessionUser(const THttpRequest& request, TString& operatorName) {
+  const THttpRequestContext& context = GetRequestContext(request);
+  if (!context.GetSession()) return false;
+  operatorName = context.GetOperatorName();
+  return true;
+}
+
+TRefPtr<TNodeStateList> THttpServer::GetSessionNodeStates(const THttpRequest& request, int kind) {
+  if (kind < 1 || kind > THttpSession::kNodeStateSets) return nullptr;
+  const TRefPtr<THttpSession>& session = GetRequestContext(request).GetSession();
+  return session ? session->GetNodeStateSet(kind) : nullptr;
+}
+
+uint32_t THttpServer::GetOperatorAccess(const TString& operatorName) {
+  THttpRouter* router = m_router.load();
+  return router != nullptr ? router->GetOperatorAccess(operatorName) : 0;
+}
+
+void THttpServer::RedirectToLogin(THttpConnection& connection) {
+  const std::string location = kLoginPage;
+  SendPage(connection, "", nullptr, &location, 0);
+}
+
+void THttpServer::SetWebFileStore(TWebFileStore* store) {
+  m_webStore = store;
+  m_fileStore = store;
+}
+
+bool THttpServer::IsClientAllowed(std::string_view address) {
+  return IsClientAdmitted(address, m_host != nullptr ? m_host->GetIpFilter().Str() : "");
+}
+
+void THttpServer::SendStaticFile(THttpConnection& connection, THttpRequest& request,
+                                 const TString& userArea) {
+  const std::string& url = request.m_url;
+  const bool userFile = ContainsIgnoreCase(CanonicalPath(url), "usr/");
+  if (!userFile && m_webStore != nullptr) {
+    if (const TNameValue* since = request.FindHeader("If-Modified-Since")) {
+      std::string text = since->GetValue().Str();
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+      const std::optional<std::time_t> date = ParseHttpDate(TString(std::move(text)));
+      if (date && m_webStore->GetWwwDatTime() <= std::chrono::system_clock::from_time_t(*date)) {
+        return SendStatus(connection, http::kNotModified);
+      }
+    }
+  }
+  if (m_webStore == nullptr) return SendStatus(connection, http::kNotFound);
+  std::uint32_t size = 0;
+  TString extension;
+  bool fromUserArea = false;
+  const TRefPtr<TWebFile> file =
+      m_webStore->Resolve(url, kLanguage, &size, &extension, userArea.Str(), &fromUserArea);
+  if (!file || IsTemplateName(file->GetName().View()))
+    return SendStatus(connection, http::kNotFound);
+  TWebFile::TScopedUse use(file.Get());
+  file->Touch();
+  const std::shared_ptr<const std::string> content = file->GetContent();
+  if (!content) return SendStatus(connection, http::kNotFound);
+  THttpRequest response;
+  BuildFileHeaders(&response, http::kOk, extension.Str(), content->size(), fromUserArea, userFile);
+  SendHeaders(connection, response, !content->empty());
+  if (!content->empty()) connection.Send(*content);
+}
+
+bool THttpServer::WebFileExists(std::string_view path) {
+  return m_webStore != nullptr && m_webStore->Resolve(path, kLanguage);
+}
+
+void THttpServer::SearchDocumentation(std::string_view text, bool anyWord, bool wholeWords,
+                                      TPtrArray<TString>* names, TPtrArray<TString>* titles,
+                                      TPtrArray<TString>* snippets) {
+  if (m_webStore == nullptr) return;
+  m_webStore->SearchDocuments(kLanguage, text, anyWord, wholeWords, names, titles, snippets);
+}
+
+namespace {
+
+class TStandardRenderer final : public TPageRenderer {
+ public:
+  void Render(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+              TTemplateParams& variables, std::string_view templateName,
+              const TNameValueList* cookies, const std::string* redirect) override {
+    server.RenderTemplate(connection, request, variables, templateName, cookies, redirect);
+  }
+};
+
+}  // namespace
+
+TPageRenderer& TPageRenderer::Standard() {
+  static TStandardRenderer renderer;
+  return renderer;
+}
+
+void THttpServer::RenderPage(THttpConnection& connection, THttpRequest& request,
+                             TTemplateParams& variables, std::string_view templateName,
+                             const TNameValueList* cookies, const std::string* redirect) {
+  m_renderer.Render(*this, connection, request, variables, templateName, cookies, redirect);
+}
+
+void THttpServer::RenderTemplate(THttpConnection& connection, THttpRequest& request,
+                                 TTemplateParams& variables, std::string_view templateName,
+                                 const TNameValueList* cookies, const std::string* redirect) {
+  // The session as the router found it: rendering looks nothing up again.
+  const TRefPtr<THttpSession>& session = GetRequestContext(request).GetSession();
+  if (session) {
+    TTemplateVariable* history = variables.AddLoop("lHistoryBar");
+    for (const auto& [url, name] : session->GetHistory()) {
+      TTemplateLoopRow* row = history->AddRow();
+      row->AddValue("historyURL", url.Str());
+      row->AddValue("historyName", name.Str());
+    }
+    variables.AddValue("$CURRENTUSER", session->GetUserName().Str());
+    if (m_host != nullptr) m_host->FillRightsFlags(variables, session->GetRights());
+    if (session->GetShowSetupGuide() && m_host != nullptr) {
+      variables.AddValue("DISPLAY_WIZARD", 1);
+      m_host->FillSetupGuide(variables, request.m_url, *session);
+    }
+  }
+  if (m_host != nullptr) {
+    variables.AddValue("sys.refreshdelay", static_cast<int>(m_host->GetPageRefreshDelay()));
+  }
+  const TRefPtr<TWebFile> file =
+      m_webStore != nullptr ? m_webStore->Resolve(templateName, kLanguage) : nullptr;
+  if (!file) return SendStatus(connection, http::kNotFound);
+  TWebFile::TScopedUse use(file.Get());
+  file->Touch();
+  const std::shared_ptr<const std::string> content = file->GetContent();
+  if (!content) return SendStatus(connection, http::kNotFound);
+  std::string output;
+  variables.Process(*content, m_webStore, kLanguage, output);
+  SendPage(connection, output, cookies, redirect, session ? session->GetCompressionThreshold() : 0);
+}
+
+}  // namespace ov
