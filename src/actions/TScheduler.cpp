@@ -13,9 +13,7 @@ namespace ov {
 
 TTime TScheduler::Now() const {
   if (m_context == nullptr) return TTime();
-  return TTime(std::chrono::duration_cast<std::chrono::seconds>(
-                   m_context->GetClock().SystemNow().time_since_epoch())
-                   .count());
+  return TTime(m_context->GetClock().SystemSeconds());
 }
 
 // ---- Records ----

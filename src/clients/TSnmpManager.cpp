@@ -61,9 +61,7 @@ bool ParseOid(const TString& text, oid* out, std::size_t& length) {
 }
 
 uint32_t UnixSeconds(const platform::Clock& clock) {
-  return static_cast<uint32_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(clock.SystemNow().time_since_epoch())
-          .count());
+  return static_cast<uint32_t>(clock.SystemSeconds());
 }
 
 }  // namespace

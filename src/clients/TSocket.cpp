@@ -56,10 +56,7 @@ void TSocket::SetClock(const platform::Clock& clock) {
   UpdateActivityTime();
 }
 
-int64_t TSocket::NowSeconds() const {
-  return std::chrono::duration_cast<std::chrono::seconds>(m_clock->SystemNow().time_since_epoch())
-      .count();
-}
+int64_t TSocket::NowSeconds() const { return m_clock->SystemSeconds(); }
 
 const platform::Socket* TSocket::Active() const {
   if (m_stream.IsOpen()) return &m_stream;

@@ -84,10 +84,7 @@ TTavrixSyslogServer::~TTavrixSyslogServer() {
   Join();
 }
 
-int64_t TTavrixSyslogServer::Now() const {
-  return std::chrono::duration_cast<std::chrono::seconds>(m_clock.SystemNow().time_since_epoch())
-      .count();
-}
+int64_t TTavrixSyslogServer::Now() const { return m_clock.SystemSeconds(); }
 
 ISyslogServer::TMessage TTavrixSyslogServer::ParseMessage(std::string_view text,
                                                           uint16_t senderPort,

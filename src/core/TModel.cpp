@@ -26,11 +26,7 @@ TRefPtr<TTavrixObject> TModel::OwningObject(const TTavrixPlugin& agent) {
   return TRefPtr<TTavrixObject>(dynamic_cast<TTavrixObject*>(agent.GetOwner()));
 }
 
-int64_t TModel::NowSeconds() const {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             m_context.GetClock().SystemNow().time_since_epoch())
-      .count();
-}
+int64_t TModel::NowSeconds() const { return m_context.GetClock().SystemSeconds(); }
 
 // ---- Objects and agents ----
 

@@ -163,9 +163,7 @@ const char* TTavrixPlugin::LanguageString(uint32_t number) const {
 }
 
 uint32_t TTavrixPlugin::NowSeconds() const {
-  return static_cast<uint32_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(m_clock->SystemNow().time_since_epoch())
-          .count());
+  return static_cast<uint32_t>(m_clock->SystemSeconds());
 }
 
 void TTavrixPlugin::SetInDependencyTreeLocked(bool on) {

@@ -6,6 +6,7 @@
 
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
+#include "platform/Clock.h"
 #include "statistics/TStatisticsBytes.h"
 #include "statistics/TStatisticsDatabase.h"
 
@@ -25,9 +26,7 @@ TStatisticsCollection::TStatisticsCollection(const TStatisticsDatabase* database
 
 uint32_t TStatisticsCollection::Now() const {
   if (m_database != nullptr) return static_cast<uint32_t>(m_database->NowSeconds());
-  return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                   std::chrono::system_clock::now().time_since_epoch())
-                                   .count());
+  return static_cast<uint32_t>(platform::Clock::Real().SystemSeconds());
 }
 
 template <typename List>

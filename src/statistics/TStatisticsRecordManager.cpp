@@ -12,6 +12,7 @@
 
 #include "foundation/TException.h"
 #include "foundation/TFile.h"
+#include "platform/Clock.h"
 #include "statistics/TStatisticsBytes.h"
 
 namespace ov {
@@ -70,9 +71,7 @@ TString TStatisticsRecordManager::IndexNameOf(const TString& dataFileName) {
 
 int64_t TStatisticsRecordManager::Now() const {
   if (m_environment.now) return m_environment.now();
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return platform::Clock::Real().SystemSeconds();
 }
 
 void TStatisticsRecordManager::Log(const TString& text) const {

@@ -96,10 +96,7 @@ TString THttpSessionTable::GetRequestSessionId(const THttpRequest& request) {
   return count == 1 ? found : TString();
 }
 
-int64_t THttpSessionTable::NowSeconds() const {
-  return std::chrono::duration_cast<std::chrono::seconds>(m_clock.SystemNow().time_since_epoch())
-      .count();
-}
+int64_t THttpSessionTable::NowSeconds() const { return m_clock.SystemSeconds(); }
 
 TRefPtr<THttpSession> THttpSessionTable::LookUp(const TString& sessionId, bool touch) {
   if (sessionId.IsEmpty()) return nullptr;

@@ -5,16 +5,13 @@
 #include <new>
 
 #include "foundation/TFile.h"
+#include "platform/Clock.h"
 
 namespace ov {
 
 namespace {
 
-std::int64_t NowSeconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
+std::int64_t NowSeconds() { return platform::Clock::Real().SystemSeconds(); }
 
 }  // namespace
 

@@ -254,9 +254,7 @@ bool TObjectModule::CreateDependencyTree(const TNameValueList& form, uint32_t, T
     }
     const bool newTree = !tree;
     if (newTree) {
-      tree = MakeRef<TDependencyTree>(std::chrono::duration_cast<std::chrono::seconds>(
-                                          m_context.GetClock().SystemNow().time_since_epoch())
-                                          .count());
+      tree = MakeRef<TDependencyTree>(m_context.GetClock().SystemSeconds());
       tree->SetId(GetIdCounter().NextId());
       tree->SetName(name);
     }

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "core/TOperator.h"
+#include "platform/Clock.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
 #include "web/TNodeStateList.h"
@@ -27,11 +28,7 @@ bool TObjectPages::GetActionList(uint32_t, TNameValueList&, TString&) { return f
 bool TObjectPages::GetOperatorGroup(uint32_t, TNameValueList&, TString&) { return false; }
 int64_t TObjectPages::GetStartTime() { return 0; }
 
-int64_t TObjectPages::GetCurrentTime() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
-             std::chrono::system_clock::now().time_since_epoch())
-      .count();
-}
+int64_t TObjectPages::GetCurrentTime() { return platform::Clock::Real().SystemSeconds(); }
 
 bool TObjectPages::GetTipOfTheDay(TTip&) { return false; }
 std::chrono::milliseconds TObjectPages::GetNodeStateTimeout() const {

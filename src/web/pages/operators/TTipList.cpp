@@ -226,9 +226,7 @@ bool TTipList::GetRandomTip(TTip& tip) const {
   if (m_tips.GetCount() == 0) return false;
   const platform::Clock& clock =
       m_context != nullptr ? m_context->GetClock() : platform::Clock::Real();
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
-                           clock.SystemNow().time_since_epoch())
-                           .count();
+  const auto seconds = clock.SystemSeconds();
   std::minstd_rand generator(static_cast<std::minstd_rand::result_type>(seconds));
   const TTip& picked = m_tips.GetAt(static_cast<int>(generator() % m_tips.GetCount()));
   tip.title = picked.title;
