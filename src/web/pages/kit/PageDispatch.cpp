@@ -25,6 +25,10 @@ void FinishPageCall(TPageCall& call, const TPageRules& rules) {
   }
 }
 
+bool CheckRowAccess(TPageCall& call, uint32_t rights) {
+  return CheckPageAccess(call.server, call.connection, call.request, rights);
+}
+
 void RedirectCallToLastUrl(TPageCall& call) {
   RedirectToLastUrl(call.server, call.connection, call.request);
 }

@@ -49,9 +49,6 @@ struct TPageTable {
 
 // What the modules' dispatchers do differently.
 struct TPageRules {
-  // The access check of a row with rights: true to go on, else it has answered the refusal.
-  bool (*checkAccess)(THttpServer& server, THttpConnection& connection, THttpRequest& request,
-                      uint32_t bits);
   // A request the page left unanswered (a missing id or form field) gets 400; otherwise the
   // server answers 404.
   bool badRequestWhenUnanswered;
@@ -62,6 +59,9 @@ bool MatchesPageWord(const char* rowWord, TWordCase wordCase, std::string_view w
 bool IsCancelPosted(const THttpRequest& request);
 // The 400 of TPageRules for a call its row left unanswered.
 void FinishPageCall(TPageCall& call, const TPageRules& rules);
+// The access check of a row with rights (CheckPageAccess): true to go on, else it has
+// answered the refusal.
+bool CheckRowAccess(TPageCall& call, uint32_t rights);
 // The Cancel of most forms: back to the request's "lasturl" (see RedirectToLastUrl).
 void RedirectCallToLastUrl(TPageCall& call);
 template <typename Call>
@@ -88,8 +88,7 @@ template <typename Row, typename Call>
 void RunPageRow(const Row& row, Call& call, const TPageRules& rules) {
   if (row.cancel != nullptr && IsCancelPosted(call.request)) {
     row.cancel(call);
-  } else if (row.rights != 0 &&
-             !rules.checkAccess(call.server, call.connection, call.request, row.rights)) {
+  } else if (row.rights != 0 && !CheckRowAccess(call, row.rights)) {
     return;
   } else if (row.run != nullptr) {
     row.run(call);

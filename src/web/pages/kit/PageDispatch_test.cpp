@@ -95,7 +95,7 @@ TEST(PageDispatchTest, Rules) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    TTestModule module(TPageRules{CheckPageAccess, c.badRequest});
+    TTestModule module(TPageRules{c.badRequest});
     TPageCapture capture;
     capture.SetSettingsModule(&module);
     capture.SetObjectModule(&module);

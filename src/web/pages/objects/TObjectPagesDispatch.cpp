@@ -253,7 +253,7 @@ const TPageTable<TCommandRow> kModules[] = {
 
 // The object module's dispatcher answers no access refusal itself, and a page that stopped
 // without a word (a missing id or form field) gets 400.
-constexpr TPageRules kRules{CheckPageAccess, true};
+constexpr TPageRules kRules{true};
 
 }  // namespace
 

@@ -165,7 +165,7 @@ const TPageTable<TCommandRow> kModules[] = {
 };
 
 // A page that answered nothing gets 400.
-constexpr TPageRules kRules{CheckPageAccess, true};
+constexpr TPageRules kRules{true};
 
 void NotFound(THttpServer& server, THttpConnection& connection) {
   server.SendStatus(connection, http::kNotFound);

@@ -181,7 +181,7 @@ const TPageTable<TSettingsPages::TCommand> kTables[] = {{"settings", kCommands}}
 
 // The access check refuses with the one message; a page that answered nothing stays
 // unanswered, and the server answers 404.
-constexpr TPageRules kRules{CheckPageAccess, false};
+constexpr TPageRules kRules{false};
 
 // The parameter's leading digits, 0 when it is absent or has none.
 int GetIntParam(const THttpRequest& request, const char* name, bool& present) {
