@@ -161,6 +161,7 @@ TEST(TWwwPackerRepositoryTest, ShippedTemplatesRenderWithTheirVariables) {
   add(message, "lasturl", "object.list.xsi");
   add(message, "$CURRENTUSER", "alice");
   add(message, "$REPORTS_ACCESS_READ", "1");
+  add(message, "$ACTIONLIST_ACCESS_READ", "1");
   auto* history = message.Add(std::make_unique<TTemplateVariable>("lHistoryBar", "", TTemplateVariable::kLoop));
   TTemplateLoopRow* row = history->AddRow();
   row->Add(std::make_unique<TTemplateVariable>("historyURL", "network.list.xsi"));
@@ -168,9 +169,12 @@ TEST(TWwwPackerRepositoryTest, ShippedTemplatesRenderWithTheirVariables) {
   page = render("message_ok.xsi", message);
   EXPECT_NE(page.find("Object has been deleted"), std::string::npos);
   EXPECT_NE(page.find("href=\"object.list.xsi\""), std::string::npos);
-  EXPECT_NE(page.find(">alice</a>"), std::string::npos);
-  EXPECT_NE(page.find("href=\"report.list.xsi\""), std::string::npos);
-  EXPECT_EQ(page.find("href=\"operator.list.xsi\""), std::string::npos);  // no right to it
+  EXPECT_NE(page.find("<strong>alice</strong>"), std::string::npos);
+  // The menus offer what the rights open, and nothing whose page is not built yet.
+  EXPECT_NE(page.find("href=\"settings.actionlist.xsi\""), std::string::npos);
+  EXPECT_EQ(page.find("href=\"settings.tavrix.xsi\""), std::string::npos);  // no right to it
+  EXPECT_EQ(page.find("href=\"report.list.xsi\""), std::string::npos);
+  EXPECT_EQ(page.find("href=\"operator.mysettings.xsi\""), std::string::npos);
   EXPECT_NE(page.find("href=\"logout.xsi\""), std::string::npos);
   EXPECT_NE(page.find("<a href=\"network.list.xsi\">Networks</a>"), std::string::npos);
   EXPECT_NE(page.find("</html>"), std::string::npos);
