@@ -28,7 +28,8 @@ THttpConnection::THttpConnection(THttpServer& server, platform::TcpStream& strea
   m_waits.Add(stop);
 }
 
-void THttpConnection::BeginRequest(const THttpRequest& request) {
+void THttpConnection::BeginRequest(THttpRequest& request) {
+  m_request = &request;
   m_acceptsGzip = request.AcceptsGzip();
   m_responded = false;
   StartResponse();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/Clock.h"
 #include "platform/TcpStream.h"
@@ -47,7 +48,15 @@ class THttpConnection {
   bool Receive(std::string* pending);
 
   // What the current request allows and whether it has been answered; starts the response.
-  void BeginRequest(const THttpRequest& request);
+  // The request is kept until EndRequest, so that a bare status can become a page of the
+  // frame for it (THttpServer::SendStatus).
+  void BeginRequest(THttpRequest& request);
+  void EndRequest() { m_request = nullptr; }
+  // The request being answered; null outside BeginRequest/EndRequest (a page a test calls
+  // directly).
+  THttpRequest* GetRequest() const { return m_request; }
+  // Forgets the request for the rest of its answer: what follows is sent as it is.
+  THttpRequest* TakeRequest() { return std::exchange(m_request, nullptr); }
   // The next send begins a new response, with a kResponseLimit of its own.
   void StartResponse() { m_responseStarted = false; }
   bool AcceptsGzip() const { return m_acceptsGzip; }
@@ -71,6 +80,7 @@ class THttpConnection {
   bool m_acceptsGzip = false;
   bool m_responded = false;
   bool m_broken = false;
+  THttpRequest* m_request = nullptr;
 };
 
 }  // namespace ov

@@ -17,6 +17,7 @@
 #include "testing/TFakeClock.h"
 #include "testing/WebStoreTestFiles.h"
 #include "testing/WebTestClient.h"
+#include "web/HttpStatus.h"
 #include "web/THttpConnection.h"
 #include "web/THttpRouter.h"
 #include "web/THttpServer.h"
@@ -150,6 +151,8 @@ class TTestObjectModule final : public TWebModule {
     } else if (commandWord == "doimport") {
       server.SendPage(connection, "UPLOAD " + std::to_string(request.m_body.size()), nullptr,
                       nullptr, 0);
+    } else if (commandWord == "gone") {
+      server.SendStatus(connection, http::kBadRequest);
     } else if (commandWord == "missing") {
       TTemplateParams variables;
       server.RenderPage(connection, request, variables, "no_such_template.xsi", nullptr, nullptr);
@@ -190,6 +193,10 @@ class THttpRouterTest : public ::testing::Test {
                   "user=[<TMPL_VAR NAME=\"$CURRENTUSER\">]");
     WriteTestFile(www / "shared" / "flags.xsi", kFlagsTemplate);
     WriteTestFile(www / "shared" / "doc_frame.xsi", "DOC [<TMPL_VAR NAME=\"DOC_PAGE\">]");
+    WriteTestFile(www / "shared" / "page_error.xsi",
+                  "ERROR [<TMPL_VAR NAME=\"error_title\">] back=[<TMPL_IF "
+                  "NAME=\"error_has_back\"><TMPL_VAR NAME=\"error_backurl\"></TMPL_IF>] user=[<TMPL_VAR NAME=\"$CURRENTUSER\">] flags="
+                  "<TMPL_IF NAME=\"$IS_TAVRIX_ADMIN\">ADMIN</TMPL_IF>");
     WriteTestFile(www / "shared" / "ov.css", "body{}");
     std::string error;
     ASSERT_TRUE(TWwwPacker::Pack(www, m_dir.Path() / "www.dat", &error)) << error;
@@ -373,6 +380,45 @@ TEST_F(THttpRouterTest, EveryRequestGetsOneAnswer) {
                                                        : Post(c.url, c.body, extra);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.Header("Location"), c.location);
+  }
+}
+
+// A 404 or 400 of a page is a page of the frame for a logged-in operator, with the status
+// kept and a way back to a page of this server only; files and strangers get the bare status.
+TEST_F(THttpRouterTest, ErrorsOfPagesAreShownInsideTheFrame) {
+  const std::string id = LogIn("admin", "Secret1");
+  ASSERT_FALSE(id.empty());
+  static const struct {
+    const char* url;
+    bool withSession;
+    const char* referer;
+    const char* status;
+    const char* body;
+  } kCases[] = {
+      {"report.list.xsi", true, "", "HTTP/1.1 404 Not Found",
+       "ERROR [Not found] back=[] user=[admin] flags=ADMIN"},
+      {"object.gone.xsi?id=7", true, "http://localhost/object.list.xsi?sort=1&a=<b>",
+       "HTTP/1.1 400 Bad Request",
+       "ERROR [Not available] back=[object.list.xsi?sort=1&amp;a=&lt;b&gt;] user=[admin] "
+       "flags=ADMIN"},
+      {"object.missing.xsi", true, "https://localhost/index.xsi", "HTTP/1.1 404 Not Found",
+       "ERROR [Not found] back=[index.xsi] user=[admin] flags=ADMIN"},
+      {"report.list.xsi", true, "http://elsewhere.example/index.xsi", "HTTP/1.1 404 Not Found",
+       "ERROR [Not found] back=[] user=[admin] flags=ADMIN"},
+      {"report.list.xsi", true, "http://localhost/javascript:alert(1)", "HTTP/1.1 404 Not Found",
+       "ERROR [Not found] back=[] user=[admin] flags=ADMIN"},
+      {"report.list.xsi", true, "http://localhost//elsewhere.example/", "HTTP/1.1 404 Not Found",
+       "ERROR [Not found] back=[] user=[admin] flags=ADMIN"},
+      {"img/none.gif", true, "", "HTTP/1.1 404 Not Found", ""},
+      {"report.list.xsi", false, "", "HTTP/1.1 302 Moved", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.url + std::string(" ") + c.referer);
+    std::string extra = c.withSession ? CookieOf(id) : "";
+    if (*c.referer != '\0') extra += "Referer: " + std::string(c.referer) + "\r\n";
+    const TResponse r = Get(c.url, extra);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.body, c.body);
   }
 }
 

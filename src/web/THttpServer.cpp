@@ -163,7 +163,9 @@ void THttpServer::Dispatch(THttpConnection& connection, THttpRequest& request) {
       SendStatus(connection, http::kNotImplemented);
     }
     if (!connection.HasResponded()) SendStatus(connection, http::kNotFound);
+    connection.EndRequest();
   } catch (...) {
+    connection.EndRequest();
     LogCaughtException("a web request", [this](const TString& line) { Log(line); });
     // A failing page must not leave the client waiting; a half-sent reply ends the connection.
     if (!connection.HasResponded()) {
@@ -284,6 +286,7 @@ int THttpServer::SendHeaders(THttpConnection& connection, const THttpRequest& re
 
 void THttpServer::SendStatus(THttpConnection& connection, std::string_view statusLine,
                              bool omitLastModified) {
+  if (SendFramedStatus(connection, statusLine)) return;
   THttpRequest response;
   BuildFileHeaders(&response, statusLine, "", 0, omitLastModified, false);
   SendHeaders(connection, response);
@@ -291,7 +294,7 @@ void THttpServer::SendStatus(THttpConnection& connection, std::string_view statu
 
 void THttpServer::SendPage(THttpConnection& connection, std::string_view body,
                            const TNameValueList* cookies, const std::string* redirect,
-                           uint32_t threshold) {
+                           uint32_t threshold, std::string_view statusLine) {
   THttpRequest response;
   THttpRequest& h = response;
   std::string compressed;
@@ -300,7 +303,7 @@ void THttpServer::SendPage(THttpConnection& connection, std::string_view body,
     h.AddHeader(http::kMoved, "");
     h.AddHeader("Location", *redirect);
   } else {
-    h.AddHeader(http::kOk, "");
+    h.AddHeader(statusLine, "");
     h.AddHeader("Date", FormatHttpDate(m_clock.SystemNow()));
     h.AddHeader("Cache-Control", "no-cache");
     h.AddHeader("Server", kServerName);

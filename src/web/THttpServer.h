@@ -23,6 +23,7 @@
 #include "platform/TcpListener.h"
 #include "platform/Thread.h"
 #include "platform/WakeEvent.h"
+#include "web/HttpStatus.h"
 #include "web/THttpRequest.h"
 #include "web/THttpRequestContext.h"
 #include "web/THttpSession.h"
@@ -98,6 +99,8 @@ class THttpServer {
   // The language folder of the web file store the server serves.
   static constexpr const char* kLanguage = "ENG";
   static constexpr const char* kLoginPage = "login.htm";
+  // The page of the frame that stands for a 404 or 400 (see SendStatus).
+  static constexpr const char* kErrorPage = "page_error.xsi";
 
   // Set before Start; not owned and must outlive Stop. Without a host no message is logged,
   // no client filter applies, no refresh delay and no rights flags are given.
@@ -176,15 +179,19 @@ class THttpServer {
   // Sends the header block; `bodyFollows` keeps it for the body's first segment. Always 0.
   int SendHeaders(THttpConnection& connection, const THttpRequest& response,
                   bool bodyFollows = false);
-  // A reply that is only a status line and the file headers, with Content-Length 0.
+  // A reply that is only a status line and the file headers, with Content-Length 0. A 404 or
+  // 400 for a page of a logged-in operator is a page of the frame instead (with the same
+  // status): it says what went wrong and leads back, so the operator is never left on a
+  // bare error.
   void SendStatus(THttpConnection& connection, std::string_view statusLine,
                   bool omitLastModified = false);
-  // Sends a generated page, or a redirect when `redirect` is given. The body is gzip
+  // Sends a generated page (with `statusLine`), or a redirect when `redirect` is given. The body is gzip
   // compressed when `threshold` is not 0, the body is longer than it and the request
   // accepts gzip. `cookies` become one Set-Cookie header: "name=value" items joined by "; ",
   // a pair without a value written as its name alone (an attribute such as "HttpOnly").
   void SendPage(THttpConnection& connection, std::string_view body, const TNameValueList* cookies,
-                const std::string* redirect, uint32_t threshold);
+                const std::string* redirect, uint32_t threshold,
+                std::string_view statusLine = http::kOk);
 
   // MIME type of an extension with its dot, ignoring case; "text/html" for unknown ones.
   static std::string GetMimeType(std::string_view extension);
@@ -197,6 +204,13 @@ class THttpServer {
   void ListenLoop();
   void ServeConnection(THttpThreadList::TSlot& slot, std::string clientAddress);
   void Dispatch(THttpConnection& connection, THttpRequest& request);
+  // RenderTemplate with the status line of the sent page.
+  void RenderTemplateAs(THttpConnection& connection, THttpRequest& request,
+                        TTemplateParams& variables, std::string_view templateName,
+                        const TNameValueList* cookies, const std::string* redirect,
+                        std::string_view statusLine);
+  // The error page of SendStatus (kErrorPage): true when it was sent.
+  bool SendFramedStatus(THttpConnection& connection, std::string_view statusLine);
   // Answers a request that cannot be read and ends the connection gracefully.
   void RefuseAndClose(THttpConnection& connection, std::string_view statusLine);
   bool WaitForWake(std::chrono::milliseconds timeout) const;

@@ -28,6 +28,28 @@ bool IsTemplateName(std::string_view name) {
          (folded.size() >= 4 && folded.compare(folded.size() - 4, 4, ".xsi") == 0);
 }
 
+// The page the browser came from, as a path of this server ("network.list.xsi?sort=1"); empty
+// when it names none or another site, so the back link never leads elsewhere.
+std::string SameServerReferer(const THttpRequest& request) {
+  const TNameValue* referer = request.FindHeader("Referer");
+  const TNameValue* host = request.FindHeader("Host");
+  if (referer == nullptr || host == nullptr || host->GetValue().IsEmpty()) return std::string();
+  const std::string& value = referer->GetValue().Str();
+  for (const char* scheme : {"http://", "https://"}) {
+    const std::string origin = scheme + host->GetValue().Str() + "/";
+    if (value.size() > origin.size() && value.compare(0, origin.size(), origin) == 0) {
+      std::string path = value.substr(origin.size());
+      // A header value never carries these, but the link must not break out of its page.
+      if (path.find_first_of("\r\n") != std::string::npos || path.starts_with("/")) break;
+      // "javascript:x" is a path here but a scheme in a link.
+      const size_t colon = path.find(':');
+      if (colon != std::string::npos && colon < path.find_first_of("/?#")) break;
+      return path;
+    }
+  }
+  return std::string();
+}
+
 }  // namespace
 
 // Routing looks only at this one form, so no other spelling of a page name ("%2E") reaches
@@ -151,6 +173,13 @@ void THttpServer::RenderPage(THttpConnection& connection, THttpRequest& request,
 void THttpServer::RenderTemplate(THttpConnection& connection, THttpRequest& request,
                                  TTemplateParams& variables, std::string_view templateName,
                                  const TNameValueList* cookies, const std::string* redirect) {
+  RenderTemplateAs(connection, request, variables, templateName, cookies, redirect, http::kOk);
+}
+
+void THttpServer::RenderTemplateAs(THttpConnection& connection, THttpRequest& request,
+                                   TTemplateParams& variables, std::string_view templateName,
+                                   const TNameValueList* cookies, const std::string* redirect,
+                                   std::string_view statusLine) {
   // The session as the router found it: rendering looks nothing up again.
   const TRefPtr<THttpSession>& session = GetRequestContext(request).GetSession();
   if (session) {
@@ -179,7 +208,36 @@ void THttpServer::RenderTemplate(THttpConnection& connection, THttpRequest& requ
   if (!content) return SendStatus(connection, http::kNotFound);
   std::string output;
   variables.Process(*content, m_webStore, kLanguage, output);
-  SendPage(connection, output, cookies, redirect, session ? session->GetCompressionThreshold() : 0);
+  SendPage(connection, output, cookies, redirect, session ? session->GetCompressionThreshold() : 0,
+           statusLine);
+}
+
+bool THttpServer::SendFramedStatus(THttpConnection& connection, std::string_view statusLine) {
+  const bool notFound = statusLine == http::kNotFound;
+  if (!notFound && statusLine != http::kBadRequest) return false;
+  THttpRequest* request = connection.GetRequest();
+  // Only a page (not a picture or a style sheet) of a logged-in operator: nobody else learns
+  // more from an error than its status.
+  if (request == nullptr || !ContainsIgnoreCase(CanonicalPath(request->m_url), ".xsi")) {
+    return false;
+  }
+  if (!GetRequestContext(*request).GetSession() || !WebFileExists(kErrorPage)) return false;
+  // Whatever the page's rendering answers itself is sent as it is: an error page never
+  // stands for its own failure.
+  connection.TakeRequest();
+  TTemplateParams variables;
+  variables.AddValue("error_title", notFound ? "Not found" : "Not available");
+  variables.AddValue("error_text",
+                     notFound ? "This page or the record it shows does not exist; it may have "
+                                "been deleted."
+                              : "The record this page shows no longer exists, or the address "
+                                "is incomplete.");
+  const std::string back = SameServerReferer(*request);
+  // TMPL_IF reads a number: the address itself would always test false.
+  variables.AddValue("error_has_back", back.empty() ? 0 : 1);
+  variables.AddValue("error_backurl", back);
+  RenderTemplateAs(connection, *request, variables, kErrorPage, nullptr, nullptr, statusLine);
+  return connection.HasResponded();
 }
 
 }  // namespace ov

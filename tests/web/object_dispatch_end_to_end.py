@@ -2,7 +2,8 @@
 """End to end: the object module's dispatcher in `orvanta -d`. Logged in as the default
 administrator, curl posts the object form's Cancel button (an image button: btnCancel.x) and
 is sent back to its lasturl, or to index.xsi when lasturl is another site's address; command
-and module words the module does not serve answer 404 at once, with a Content-Length.
+and module words the module does not serve answer 404 at once, with a Content-Length that
+ends the reply: for the logged-in operator the page of the frame that says so.
 
 Usage: object_dispatch_end_to_end.py <folder of the built orvanta and its data files>"""
 
@@ -32,10 +33,11 @@ def main():
             check(body == "", lasturl + ": empty body")
 
         for path in ("agent.List.xsi", "index.other.xsi", "object.list2.xsi"):
-            status, headers, _ = curl(*session, server.url(path))
+            status, headers, body = curl(*session, server.url(path))
             check(status == "HTTP/1.1 404 Not Found", path + ": status " + status)
-            check(headers.get("content-length") == "0",
+            check(headers.get("content-length") == str(len(body.encode())),
                   path + ": Content-Length " + repr(headers.get("content-length")))
+            check("<h1>Not found</h1>" in body, path + ": the frame says it is not found")
 
         check(server.stop() == 0, "orvanta -d stops with 0 after SIGINT")
         if failures:
