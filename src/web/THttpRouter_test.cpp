@@ -195,7 +195,8 @@ class THttpRouterTest : public ::testing::Test {
     WriteTestFile(www / "shared" / "doc_frame.xsi", "DOC [<TMPL_VAR NAME=\"DOC_PAGE\">]");
     WriteTestFile(www / "shared" / "page_error.xsi",
                   "ERROR [<TMPL_VAR NAME=\"error_title\">] back=[<TMPL_IF "
-                  "NAME=\"error_has_back\"><TMPL_VAR NAME=\"error_backurl\"></TMPL_IF>] user=[<TMPL_VAR NAME=\"$CURRENTUSER\">] flags="
+                  "NAME=\"error_has_back\"><TMPL_VAR NAME=\"error_backurl\"></TMPL_IF>] "
+                  "user=[<TMPL_VAR NAME=\"$CURRENTUSER\">] flags="
                   "<TMPL_IF NAME=\"$IS_TAVRIX_ADMIN\">ADMIN</TMPL_IF>");
     WriteTestFile(www / "shared" / "ov.css", "body{}");
     std::string error;

@@ -185,9 +185,9 @@ class THttpServer {
   // bare error.
   void SendStatus(THttpConnection& connection, std::string_view statusLine,
                   bool omitLastModified = false);
-  // Sends a generated page (with `statusLine`), or a redirect when `redirect` is given. The body is gzip
-  // compressed when `threshold` is not 0, the body is longer than it and the request
-  // accepts gzip. `cookies` become one Set-Cookie header: "name=value" items joined by "; ",
+  // Sends a generated page (with `statusLine`), or a redirect when `redirect` is given. The
+  // body is gzip compressed when `threshold` is not 0, the body is longer than it and the
+  // request accepts gzip. `cookies` become one Set-Cookie header: "name=value" items joined by "; ",
   // a pair without a value written as its name alone (an attribute such as "HttpOnly").
   void SendPage(THttpConnection& connection, std::string_view body, const TNameValueList* cookies,
                 const std::string* redirect, uint32_t threshold,

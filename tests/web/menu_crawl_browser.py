@@ -22,7 +22,7 @@ from deptree_browser import choose_agent, fill_tree_form
 from login_browser import submit_login
 from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer
-from web_checks import check, failures
+from web_checks import check, document_status, failures
 
 FIXTURE = {
     "networks": [{"name": "lan"}, {"name": "dmz"}],
@@ -97,16 +97,6 @@ def identity_of(url):
     query = [(k, v) for k, v in urllib.parse.parse_qsl(parts.query) if k not in ("lasturl",
                                                                                "nexturl")]
     return parts.path + "?" + urllib.parse.urlencode(sorted(query))
-
-
-def document_status(events):
-    """The status of the last main-document response among the events."""
-    status = None
-    for event in events:
-        params = event.get("params", {})
-        if event.get("method") == "Network.responseReceived" and params.get("type") == "Document":
-            status = params["response"]["status"]
-    return status
 
 
 class Asker:

@@ -18,7 +18,7 @@ from browser import Browser
 from login_browser import submit_login
 from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer
-from web_checks import check, curl, failures
+from web_checks import check, curl, document_status, failures
 
 WATCHER = "watcher"
 FIXTURE = {
@@ -82,15 +82,6 @@ def viewport(browser, width, height):
 def console_errors(browser):
     return [e for e in browser.collect()
             if e.get("method") == "Runtime.consoleAPICalled" and e["params"].get("type") == "error"]
-
-
-def document_status(browser):
-    status = None
-    for event in browser.collect():
-        params = event.get("params", {})
-        if event.get("method") == "Network.responseReceived" and params.get("type") == "Document":
-            status = params["response"]["status"]
-    return status
 
 
 def by_keyboard(browser, server, shots, menu, entries):
@@ -181,7 +172,8 @@ def main():
                 browser.collect()
                 browser.evaluate("location.href = %s" % json.dumps(server.url(page)))
                 browser.wait_for("Page.loadEventFired")
-                check(document_status(browser) == status, "%s keeps its %d" % (page, status))
+                check(document_status(browser.collect()) == status,
+                      "%s keeps its %d" % (page, status))
                 check(browser.evaluate("document.querySelectorAll('.menu').length") == 3,
                       "%s: shown inside the frame" % page)
                 back = browser.evaluate("document.getElementById('error-back').href")

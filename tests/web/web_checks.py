@@ -32,3 +32,13 @@ def check_clean(browser, what):
     from login_browser import problems
     for problem in problems(browser.collect(), None):
         check(False, what + ": " + problem)
+
+
+def document_status(events):
+    """The status of the last main-document response among the browser's events."""
+    status = None
+    for event in events:
+        params = event.get("params", {})
+        if event.get("method") == "Network.responseReceived" and params.get("type") == "Document":
+            status = params["response"]["status"]
+    return status
