@@ -7,7 +7,7 @@ address shape) and asks every link once: none may answer 404 or 400, and the cra
 every built page of the object, network, agent and settings modules (BUILT). Links that change
 something (delete, store, activate ...) are not opened in the browser but asked at the end, the
 deletes last and the inner records first, so that none finds its record gone by another.
-The tip of the day is left out: a random tip, whose pages come with the operator pages.
+The tip of the day is followed too: a tip whose page is not served yet shows without its link.
 
 Usage: menu_crawl_browser.py <folder of the built orvanta> <the built settings_fixture>"""
 
@@ -161,8 +161,7 @@ def main():
                 check(status not in (400, 404), "%s answers %s" % (url, status))
                 reached.add(path_of(here))
                 links = browser.evaluate(
-                    "Array.from(document.querySelectorAll('a[href]'))"
-                    ".filter(a => !a.closest('#tip')).map(a => a.href)") or []
+                    "Array.from(document.querySelectorAll('a[href]')).map(a => a.href)") or []
                 for link in links:
                     link = link.split("#")[0]
                     if not link.startswith(base) or link in asked or not link[len(base):]:

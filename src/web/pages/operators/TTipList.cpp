@@ -192,6 +192,30 @@ const TBuiltInTip kTips[] = {
 
 #undef OV_TIP
 
+// Pages a tip links to that this server does not serve yet: such a tip is shown without its
+// link, so that no tip leads to a page that answers 404. Whoever builds one of these pages
+// takes its name out of this list.
+constexpr std::string_view kPagesNotServedYet[] = {
+    "doc/index.htm",     "doc.xsi",   "operator.list.xsi", "group.list.xsi",
+    "operator.mysettings.xsi", "settings.schedule_list.xsi", "settings.globalchange.xsi",
+};
+
+// The page a stored link's href names, without its query.
+std::string_view LinkedPage(std::string_view link) {
+  constexpr std::string_view kHref = "href=\"";
+  const size_t start = link.find(kHref);
+  if (start == std::string_view::npos) return {};
+  std::string_view page = link.substr(start + kHref.size());
+  return page.substr(0, page.find_first_of("\"?"));
+}
+
+bool LinksToAPageNotServedYet(std::string_view link) {
+  const std::string_view page = LinkedPage(link);
+  for (std::string_view missing : kPagesNotServedYet)
+    if (page == missing) return true;
+  return false;
+}
+
 // Only an absolute web address becomes a link: the value comes from init.cfg.
 bool IsWebAddress(std::string_view url) {
   return url.starts_with("https://") || url.starts_with("http://");
@@ -213,7 +237,8 @@ void TTipList::AddTip(const char* title, const char* text, const char* link) {
 
 TString TTipList::MakeLink(const TString& stored) const {
   const bool feedback = stored == kFeedbackLink;
-  if (!feedback && stored != kTutorialsLink) return stored;
+  if (!feedback && stored != kTutorialsLink)
+    return LinksToAPageNotServedYet(stored.View()) ? TString() : stored;
   if (m_context == nullptr) return TString();
   const TInitSettings& settings = m_context->GetInitSettings();
   const TString& url = feedback ? settings.GetTipFeedbackUrl() : settings.GetTipTutorialsUrl();

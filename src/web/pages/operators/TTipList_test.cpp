@@ -111,5 +111,30 @@ TEST(TTipListTest, EmptyListGivesNoTip) {
   EXPECT_TRUE(tip.link.IsEmpty());
 }
 
+
+// A tip that links to a page this server does not serve yet shows without its link, so that
+// the home page never leads to a page that answers 404.
+TEST(TTipListTest, TipsLinkOnlyToPagesThatAreServed) {
+  const struct {
+    const char* link;
+    bool kept;
+  } cases[] = {
+      {"<a href=\"settings.tavrix.xsi\">Click here</a> to open", true},
+      {"<a href=\"object.noc.xsi\">Click here</a> to open", true},
+      {"<a href=\"operator.list.xsi\">Click here</a> to open", false},
+      {"<a href=\"operator.mysettings.xsi\">Click here</a> to open", false},
+      {"<a href=\"doc.xsi?docpage=171.htm\" target=\"_doc\">Read more here</a>", false},
+      {"<a href=\"doc/index.htm\" target=\"_doc\">Click here</a>", false},
+  };
+  for (const auto& c : cases) {
+    TTipList list;
+    list.AddTip("Title", "Text", c.link);
+    TTip tip;
+    ASSERT_TRUE(list.GetRandomTip(tip));
+    EXPECT_EQ(tip.link.Str(), c.kept ? std::string(c.link) : std::string()) << c.link;
+    EXPECT_EQ(tip.text.Str(), "Text");
+  }
+}
+
 }  // namespace
 }  // namespace ov
