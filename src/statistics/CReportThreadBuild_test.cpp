@@ -351,12 +351,10 @@ TEST_F(CReportBuildTest, StatusGraphShowsTheTwoStatesOnItsAxis) {
   renderer.Draw();
   const auto& drawn = renderer.GetDrawnTexts();
   ASSERT_GE(drawn.size(), 3u);
-  EXPECT_EQ(drawn[0].text.Str(), "Alarm");
-  EXPECT_EQ(drawn[1].text.Str(), "Ok");
-  // No numbered row between them: the rest are the time labels, all on the one line below.
-  for (size_t i = 3; i < drawn.size(); ++i) {
-    EXPECT_EQ(drawn[i].y, drawn[2].y) << drawn[i].text.Str();
-  }
+  // The two states, then at once the day's first hour: no numbered row between them.
+  EXPECT_EQ((std::vector<std::string>{drawn[0].text.Str(), drawn[1].text.Str(),
+                                      drawn[2].text.Str()}),
+            (std::vector<std::string>{"Alarm", "Ok", "00"}));
 }
 
 TEST_F(CReportBuildTest, PageVariablesOfGraphsACommentAndAnImageInBothLists) {
