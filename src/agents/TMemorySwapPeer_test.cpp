@@ -91,7 +91,7 @@ class TMemorySwapPeerTest : public TAgentTestBase {
 
 TEST_F(TMemorySwapPeerTest, LayoutsOverSsh2) {
   // The texts a case expects.
-  enum class TText { kFree, kBelow, kUnexpected, kNone };
+  enum class TText { kFree, kBelow, kUnexpected, kNone, kNoSwap };
   static const struct {
     const char* label;
     const char* className;
@@ -121,7 +121,7 @@ TEST_F(TMemorySwapPeerTest, LayoutsOverSsh2) {
        true, TText::kFree, 75, 75.0f},
       {"swap, procps with a buffers line", "TSwapSizePlugin", kBuffersLayout, 100, true, true,
        TText::kFree, 100, 100.0f},
-      {"swap, no swap space", "TSwapSizePlugin", kNoSwapLayout, 50, true, false, TText::kBelow,
+      {"swap, no swap space", "TSwapSizePlugin", kNoSwapLayout, 50, true, false, TText::kNoSwap,
        0, -10000.0f},
       {"swap, truncated", "TSwapSizePlugin", kTruncatedLayout, 50, true, false, TText::kNone, 0,
        -10000.0f},
@@ -168,6 +168,10 @@ TEST_F(TMemorySwapPeerTest, LayoutsOverSsh2) {
       case TText::kNone:
         EXPECT_EQ(agent->GetResultText(), TString());
         EXPECT_EQ(agent->GetErrorLogCount(), 0);
+        break;
+      case TText::kNoSwap:
+        EXPECT_EQ(agent->GetResultText(), "The host has no swap space (minimum 50.0% free).");
+        EXPECT_EQ(Errors(*agent), std::vector<std::string>{agent->GetResultText().Str()});
         break;
     }
   }

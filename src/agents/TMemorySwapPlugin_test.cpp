@@ -224,11 +224,18 @@ TEST_F(TMemorySwapPluginTest, PagingFileOnAWindowsHost) {
     bool passed;
     const char* failure;  // null: read
     float free;
+    const char* pagingFile = "_Total";
+    const char* noSwap = nullptr;  // the text of a host without swap
   } kCases[] = {
       {"half used", 50, 100, 50.0f, true, nullptr, 50.0f},
       {"below the minimum", 75, 100, 50.0f, false, nullptr, 25.0f},
-      // What a host without swap serves: "_Total" alone with a base of 0.
-      {"no swap", 0, 0, 50.0f, false, "Access denied", -10000.0f},
+      {"a paging file the host lacks", 50, 100, 50.0f, false, "Access denied", -10000.0f,
+       "pagefile.sys"},
+      // What a host without swap serves: "_Total" alone with a base of 0. Nothing is free,
+      // so the minimum decides.
+      {"no swap", 0, 0, 50.0f, false, nullptr, -10000.0f, "_Total",
+       "The host has no swap space (minimum 50.0% free)."},
+      {"no swap, no minimum", 0, 0, 0.0f, true, nullptr, -10000.0f, "", "The host has no swap space."},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
@@ -236,10 +243,16 @@ TEST_F(TMemorySwapPluginTest, PagingFileOnAWindowsHost) {
     m_source->QueueBlock(HostBlock({true, 0, c.used, c.size, true}));
     std::unique_ptr<TTavrixPlugin> agent = OnHost("TSwapSizePlugin", 1);
     auto& swap = dynamic_cast<TSwapSizePlugin&>(*agent);
-    swap.SetPagingFile("_Total");
+    swap.SetPagingFile(c.pagingFile);
     swap.SetMinimum(c.minimum);
     EXPECT_EQ(agent->Test(true), c.passed);
     EXPECT_EQ(Stored(*agent, 8), std::vector<float>{c.free});
+    if (c.noSwap != nullptr) {
+      EXPECT_EQ(agent->GetResultText().Str(), c.noSwap);
+      EXPECT_EQ(Errors(*agent),
+                c.passed ? std::vector<std::string>{} : std::vector<std::string>{c.noSwap});
+      continue;
+    }
     if (c.failure != nullptr) {
       EXPECT_EQ(agent->GetResultText().Str(), Format(25, c.failure));
       EXPECT_EQ(Errors(*agent), std::vector<std::string>{Format(25, c.failure)});
@@ -301,14 +314,15 @@ TEST_F(TMemorySwapPluginTest, PagingFileOutputs) {
     bool regular;
     bool passed;
     std::vector<float> stored;
-    const char* text;  // "ok", "below", or "" for no text
+    const char* text;  // "ok", "below", "noswap", "noswap ok", or "" for no text
     double shown;
   } kCases[] = {
       {"current procps", kCurrentLayout, 75.0f, true, true, {75.0f}, "ok", 75.0},
       {"current procps below", kCurrentLayout, 75.1f, true, false, {75.0f}, "below", 75.0},
       {"below, without an error record", kCurrentLayout, 90.0f, false, true, {75.0f}, "ok", 75.0},
       {"procps with a buffers line", kBuffersLayout, 100.0f, true, true, {100.0f}, "ok", 100.0},
-      {"no swap", kNoSwapLayout, 50.0f, true, false, {-10000.0f}, "below", 0.0},
+      {"no swap", kNoSwapLayout, 50.0f, true, false, {-10000.0f}, "noswap", 0.0},
+      {"no swap, no minimum", kNoSwapLayout, 0.0f, true, true, {-10000.0f}, "noswap ok", 0.0},
       {"fourth line without Swap: label", "h\nMem: 1 2 3\nx\n-- 100 25 75\n", 50.0f, true, true,
        {75.0f}, "ok", 75.0},
       {"an empty fourth line", "h\nMem: 1 2 3\nx\n\n", 50.0f, true, false, {-10000.0f}, "", 0},
@@ -332,6 +346,13 @@ TEST_F(TMemorySwapPluginTest, PagingFileOutputs) {
     } else if (std::string(c.text) == "below") {
       EXPECT_EQ(agent->GetResultText().Str(), below);
       EXPECT_EQ(Errors(*agent), std::vector<std::string>{below});
+    } else if (std::string(c.text) == "noswap") {
+      const std::string noSwap = "The host has no swap space (minimum 50.0% free).";
+      EXPECT_EQ(agent->GetResultText().Str(), noSwap);
+      EXPECT_EQ(Errors(*agent), std::vector<std::string>{noSwap});
+    } else if (std::string(c.text) == "noswap ok") {
+      EXPECT_EQ(agent->GetResultText().Str(), "The host has no swap space.");
+      EXPECT_EQ(agent->GetErrorLogCount(), 0);
     } else {
       EXPECT_EQ(agent->GetResultText(), TString());
       EXPECT_EQ(agent->GetErrorLogCount(), 0);

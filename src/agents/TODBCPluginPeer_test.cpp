@@ -100,7 +100,7 @@ TEST_P(TODBCPluginPeerTest, QueriesComparisonsAndTheirStoredValues) {
       {"SELECT COUNT(*) FROM t", "1", TValueComparison::kGreater, false, true,
        "Returned value: 2\n", {"2"}},
       {"SELECT COUNT(*) FROM t", "2", TValueComparison::kGreater, false, false,
-       "Returned result 2.000000 is less or equal to compare value 2.000000", {"2"}},
+       "Returned result 2 is less or equal to compare value 2", {"2"}},
       {"SELECT tiny FROM t ORDER BY n", "", 0, false, true, "Returned value: 5\n", {"5"}},
       {"SELECT tiny FROM t ORDER BY n", "6", TValueComparison::kLess, false, true,
        "Returned value: 5\n", {"5"}},

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdlib>
 
+#include "agents/TValueComparison.h"
 #include "clients/perf/PerfCounterValue.h"
 #include "core/TPropertyPageList.h"
 #include "foundation/DataFileEntries.h"
@@ -68,8 +69,9 @@ bool TPDHPlugin::Test(bool regular) {
     valueText += " ";
     valueText += m_unit;
   }
-  SetResultText(TString::Formatted(LanguageText(kValueText).CStr(), static_cast<double>(value),
-                                   m_unit.CStr())
+  SetResultText(TString::Formatted(
+                    LanguageText(kValueText).CStr(),
+                    TValueComparison::NumberWithUnit(static_cast<double>(value), m_unit).CStr())
                     .CStr());
   if (Compare(m_operation, value, compareValue)) return true;
   if (regular) {

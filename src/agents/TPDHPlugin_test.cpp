@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "agents/TValueComparison.h"
 #include "clients/perf/TPerfDataReader.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TPropertyRecord.h"
@@ -250,8 +251,8 @@ TEST_F(TPDHPluginTest, AvailableMemoryDividedIntoGigabytes) {
   // Whole megabytes, so up to one below the watched value.
   EXPECT_GE(stored[0], watch.Lowest() - 0.01);
   EXPECT_LE(stored[0], watch.Highest() + 0.01);
-  EXPECT_EQ(agent->GetResultText(),
-            TString::Formatted(Text(475).CStr(), static_cast<double>(stored[0]), ""));
+  EXPECT_EQ(agent->GetResultText().Str(),
+            "Value " + TValueComparison::FormatNumber(static_cast<double>(stored[0])).Str() + ".");
 
   // Less than 0 cannot hold: the error record shows the value as the operation's text.
   pdh.SetOperation(TPDHPlugin::kLess);

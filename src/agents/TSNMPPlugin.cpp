@@ -371,7 +371,9 @@ bool TSNMPPlugin::Test(bool regular) {
   if (IsNumericType(a.type)) {
     passes = m_comparison.Compare(TString::Formatted("%0.2f", scaled));
     SetResultText(
-        TString::Formatted(LanguageText(kResultText).CStr(), scaled, m_unit.CStr()).CStr());
+        TString::Formatted(LanguageText(kResultText).CStr(),
+                           TValueComparison::NumberWithUnit(scaled, m_unit).CStr())
+            .CStr());
     StoreValue(static_cast<float>(scaled));
   } else {
     passes = m_comparison.Compare(a.text, TValueComparison::kString);

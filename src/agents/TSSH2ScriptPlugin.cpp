@@ -192,7 +192,8 @@ bool TSSH2ScriptPlugin::Test(bool regular) {
     const TString result = FirstLine(output);
     const double value = std::atof(result.CStr());
     StoreValue(static_cast<float>(value));
-    SetResultText(TString::Formatted(LanguageText(kValueFormat).CStr(), value, m_unit.CStr()));
+    SetResultText(TString::Formatted(LanguageText(kValueFormat).CStr(),
+                                     TValueComparison::NumberWithUnit(value, m_unit).CStr()));
     if (!m_comparison.Compare(result)) {
       // A value out of bounds is recorded whatever kind of test found it.
       AddError(m_comparison.GetMessage());

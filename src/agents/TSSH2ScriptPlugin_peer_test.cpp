@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "agents/TSSH2ScriptPlugin.h"
+#include "agents/TValueComparison.h"
 #include "clients/TTelnetSession.h"
 #include "core/TPropertyPageList.h"
 #include "foundation/DataFileEntries.h"
@@ -41,7 +42,10 @@ class TSSH2ScriptPluginPeerTest : public TAgentTestBase {
     agent->SetUnit("items");
     return agent;
   }
-  TString ValueText(double value) { return TString::Formatted(Text(383).CStr(), value, "items"); }
+  TString ValueText(double value) {
+    return TString::Formatted(Text(383).CStr(),
+                              TValueComparison::NumberWithUnit(value, "items").CStr());
+  }
 };
 
 TEST_F(TSSH2ScriptPluginPeerTest, Declaration) {
@@ -197,7 +201,7 @@ TEST_F(TSSH2ScriptPluginPeerTest, RunsTheCommandOverTelnet) {
   agent->GetComparison().SetCompareValue("42");
   agent->GetComparison().SetOperation(0);
   EXPECT_TRUE(agent->Test(true)) << agent->GetResultText().Str();
-  EXPECT_EQ(agent->GetResultText(), ValueText(42));
+  EXPECT_EQ(agent->GetResultText(), "Value 42 items.");
   EXPECT_EQ(Stored(*agent, TSSH2ScriptPlugin::kValueParameter), std::vector<float>{42.0f});
   EXPECT_EQ(agent->GetErrorLogCount(), 0);
   // A wrong password: the session's log-on failure.

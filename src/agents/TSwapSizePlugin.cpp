@@ -63,13 +63,17 @@ bool TSwapSizePlugin::Test(bool regular) { return TestByHostType(regular, true);
 
 bool TSwapSizePlugin::TestWindowsHost(bool regular) {
   double usage = 0;
+  bool noSwap = false;
   const TRefPtr<TPerfHost> host = RunWindowsStep(
       regular, {kLogonFailedText, kReadFailedText},
       [&](TPerfHost& record, const TString& hostName) {
         return PerfGetPagingFileUsage(usage, &record,
-                                      m_pagingFile.IsEmpty() ? nullptr : &m_pagingFile, hostName);
+                                      m_pagingFile.IsEmpty() ? nullptr : &m_pagingFile, hostName,
+                                      &noSwap) ||
+               noSwap;
       });
   if (host == nullptr) return false;
+  if (noSwap) return JudgeNoSwap(regular);
   const float free = static_cast<float>(100.0 - usage);
   StoreStatisticsValue(free);
   SetResultText(
@@ -98,17 +102,11 @@ bool TSwapSizePlugin::ParseUnixOutput(const TString& output, bool regular) {
   }
   const double total = std::strtod(fields.GetAt(1).CStr(), nullptr);
   const double used = std::strtod(fields.GetAt(2).CStr(), nullptr);
-  // A host without swap has no percentage to give: nothing is stored, and it counts as
-  // below any minimum.
-  float free = 0.0f;
-  if (total > 0) {
-    free = static_cast<float>(100.0 - used / total * 100.0);
-    StoreStatisticsValue(free);
-  } else {
-    StoreStatisticsValue(TStatisticsParameter::kNoValue);
-  }
+  if (total <= 0) return JudgeNoSwap(regular);
+  const auto free = static_cast<float>(100.0 - used / total * 100.0);
+  StoreStatisticsValue(free);
   // Without an error record only whether the output could be read counts.
-  if ((total > 0 && free >= m_minimum) || !regular) {
+  if (free >= m_minimum || !regular) {
     SetResultText(
         TString::Formatted(LanguageText(kFreeText).CStr(), static_cast<double>(free)).CStr());
     return true;
@@ -116,6 +114,21 @@ bool TSwapSizePlugin::ParseUnixOutput(const TString& output, bool regular) {
   const TString message =
       TString::Formatted(LanguageText(kBelowMinimumText).CStr(), static_cast<double>(free),
                          static_cast<double>(m_minimum));
+  SetResultText(message.CStr());
+  AddError(message);
+  return false;
+}
+
+bool TSwapSizePlugin::JudgeNoSwap(bool regular) {
+  // No percentage to give: the chart shows a gap rather than a made-up value.
+  StoreStatisticsValue(TStatisticsParameter::kNoValue);
+  // Without an error record only whether the host could be read counts.
+  if (m_minimum <= 0.0f || !regular) {
+    SetResultText(kNoSwapText);
+    return true;
+  }
+  const TString message =
+      TString::Formatted(kNoSwapBelowMinimumText, static_cast<double>(m_minimum));
   SetResultText(message.CStr());
   AddError(message);
   return false;

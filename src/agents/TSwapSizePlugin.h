@@ -37,6 +37,10 @@ class TSwapSizePlugin : public THostResourcePlugin {
   static constexpr uint32_t kWindowsPageTitle = 351;
   static constexpr uint32_t kUnixPageTitle = 352;
   static constexpr uint32_t kLogonFailedText = 474;
+  // A host without swap space: the result, and the failure under a minimum above 0.
+  static constexpr const char* kNoSwapText = "The host has no swap space.";
+  static constexpr const char* kNoSwapBelowMinimumText =
+      "The host has no swap space (minimum %.1f%% free).";
 
   TSwapSizePlugin();
 
@@ -62,6 +66,9 @@ class TSwapSizePlugin : public THostResourcePlugin {
   double GetStatisticsThreshold() const override { return m_minimum; }
 
  private:
+  // Judges a host without swap: nothing free, so only a minimum of 0 passes; no value stored.
+  bool JudgeNoSwap(bool regular);
+
   TString m_pagingFile;
   float m_minimum = 50.0f;
   bool m_processReport = false;

@@ -32,7 +32,9 @@ const TTcpServicePlugin::TDeclaration TTFTPPlugin::kDeclaration = {"TFTP agent",
                                                                    370,
                                                                    nullptr,
                                                                    false,
-                                                                   nullptr};
+                                                                   // TFTP runs over UDP.
+                                                                   "UDP port",
+                                                                   "The UDP port of the service."};
 
 TTFTPPlugin::TTFTPPlugin() : TTcpServicePlugin(kDeclaration) {}
 

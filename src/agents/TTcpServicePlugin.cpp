@@ -37,7 +37,7 @@ void TTcpServicePlugin::BuildPropertiesPage(TPropertyPageList* pages) {
                                                    : LanguageText(m_declaration.pageTitleText));
   TPropertyGroup group;
   if (m_declaration.logonFields) AddLogonFields(group, false);
-  AddPortField(group, m_declaration.portLabel, nullptr);
+  AddPortField(group, m_declaration.portLabel, m_declaration.portHelp);
   AddOwnFields(group);
   page.AddGroup(group);
   pages->AddPage(page);

@@ -46,6 +46,8 @@ class TTcpServicePlugin : public TTavrixPlugin {
     bool logonFields;
     // The port field's label; none: the common one.
     const char* portLabel;
+    // The port field's help line; none: the common one (which speaks of a TCP port).
+    const char* portHelp = nullptr;
   };
 
   explicit TTcpServicePlugin(const TDeclaration& declaration);

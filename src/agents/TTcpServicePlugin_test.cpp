@@ -191,6 +191,9 @@ TEST_F(TTcpServicePluginTest, FormsHaveOnePageWithTheLogonPortAndMailboxFields) 
     const char* className;
     uint32_t titleText;  // 0: "FTP agent properties"
     std::vector<std::string> fields;
+    // The port field's label and help line; nullptr: the common TCP text.
+    const char* portName = nullptr;
+    const char* portHelp = nullptr;
   } kCases[] = {
       {"TFTPPlugin", 0, {"txtUser", "txtPass", "txtPortNumber"}},
       {"TRDPPlugin", 327, {"txtPortNumber"}},
@@ -199,7 +202,8 @@ TEST_F(TTcpServicePluginTest, FormsHaveOnePageWithTheLogonPortAndMailboxFields) 
       {"TICAPlugin", 338, {"txtPortNumber"}},
       {"TTelnetPlugin", 369, {"txtPortNumber"}},
       {"TIMAP4Plugin", 371, {"txtUser", "txtPass", "txtPortNumber", "txtInbox"}},
-      {"TSSH2Plugin", 368, {"txtUser", "txtPass", "txtPortNumber"}},
+      {"TSSH2Plugin", 368, {"txtUser", "txtPass", "txtPortNumber"}, "SSH2 port"},
+      {"TTFTPPlugin", 370, {"txtPortNumber"}, "UDP port", "The UDP port of the service."},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.className);
@@ -223,8 +227,9 @@ TEST_F(TTcpServicePluginTest, FormsHaveOnePageWithTheLogonPortAndMailboxFields) 
       EXPECT_EQ(pass->GetOption(0).GetValue(), "******");
     }
     EXPECT_EQ(group.FindField("txtPortNumber")->GetName(),
-              std::string(c.className) == "TSSH2Plugin" ? TString("SSH2 port") : Text(144));
-    EXPECT_EQ(group.FindField("txtPortNumber")->GetLabel(), Text(144));
+              c.portName != nullptr ? TString(c.portName) : Text(144));
+    EXPECT_EQ(group.FindField("txtPortNumber")->GetLabel(),
+              c.portHelp != nullptr ? TString(c.portHelp) : Text(144));
     if (const TPropertyDescriptor* inbox = group.FindField("txtInbox")) {
       EXPECT_EQ(inbox->GetOption(0).GetValue(), "INBOX");
       // Caption before the box, help line after it, no tooltip.

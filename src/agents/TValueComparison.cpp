@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "core/TPropertyPageList.h"
 #include "core/TTavrixPlugin.h"
@@ -165,37 +166,61 @@ bool TValueComparison::Compare(const TString& returned, int type) {
   }
 }
 
+TString TValueComparison::FormatNumber(double value) {
+  TString text = TString::Formatted("%.6f", value);
+  std::string digits(text.View());
+  if (digits.find('.') != std::string::npos) {
+    while (digits.back() == '0') digits.pop_back();
+    if (digits.back() == '.') digits.pop_back();
+  }
+  if (digits == "-0") digits = "0";
+  return TString(digits);
+}
+
+TString TValueComparison::NumberWithUnit(double value, const TString& unit) {
+  TString text = FormatNumber(value);
+  if (!unit.IsEmpty()) {
+    text += " ";
+    text += unit;
+  }
+  return text;
+}
+
 bool TValueComparison::CompareNumbers(double returned, double compare) {
+  // The numbers enter the message as texts, without padding zeros.
+  const TString returnedText = FormatNumber(returned);
+  const TString compareText = FormatNumber(compare);
+  const char* const r = returnedText.CStr();
+  const char* const c = compareText.CStr();
   switch (m_operation) {
     case kEqual:
       if (returned == compare) return true;
-      m_message = TString::Formatted("Returned result %f is not equal to compare value %f",
-                                     returned, compare);
+      m_message = TString::Formatted("Returned result %s is not equal to compare value %s",
+                                     r, c);
       return false;
     case kNotEqual:
       if (returned != compare) return true;
-      m_message = TString::Formatted("Returned result %f is equal to compare value %f", returned,
-                                     compare);
+      m_message = TString::Formatted("Returned result %s is equal to compare value %s", r, c);
       return false;
     case kGreater:
       if (returned > compare) return true;
-      m_message = TString::Formatted("Returned result %f is less or equal to compare value %f",
-                                     returned, compare);
+      m_message = TString::Formatted("Returned result %s is less or equal to compare value %s",
+                                     r, c);
       return false;
     case kLess:
       if (returned < compare) return true;
       m_message = TString::Formatted(
-          "Returned result %f is greater or equal to compare value %f", returned, compare);
+          "Returned result %s is greater or equal to compare value %s", r, c);
       return false;
     case kGreaterOrEqual:
       if (returned >= compare) return true;
-      m_message = TString::Formatted("Returned result %f is less than compare value %f",
-                                     returned, compare);
+      m_message = TString::Formatted("Returned result %s is less than compare value %s",
+                                     r, c);
       return false;
     case kLessOrEqual:
       if (returned <= compare) return true;
-      m_message = TString::Formatted("Returned result %f is greater than compare value %f",
-                                     returned, compare);
+      m_message = TString::Formatted("Returned result %s is greater than compare value %s",
+                                     r, c);
       return false;
     default:
       return false;

@@ -44,6 +44,12 @@ class TValueComparison {
 
   TValueComparison() = default;
 
+  // A measured number as texts show it: up to six decimals, without trailing zeros (an
+  // integer has none), never "-0".
+  static TString FormatNumber(double value);
+  // The number and, when there is one, its unit after a blank ("42", "1.5 ms").
+  static TString NumberWithUnit(double value, const TString& unit);
+
   uint16_t GetFlags() const { return m_flags; }
   void SetFlags(uint16_t flags) { m_flags = flags; }
   TString GetMessage() const { return m_message; }

@@ -42,20 +42,20 @@ TEST_F(TValueComparisonTest, NumbersUnderEachOperation) {
     const char* message;
   } kCases[] = {
       {kInt, 0, "5", "5", true, ""},
-      {kInt, 0, "4", "5", false, "Returned result 4.000000 is not equal to compare value 5.000000"},
+      {kInt, 0, "4", "5", false, "Returned result 4 is not equal to compare value 5"},
       {kInt, 1, "4", "5", true, ""},
-      {kInt, 1, "5", "5", false, "Returned result 5.000000 is equal to compare value 5.000000"},
+      {kInt, 1, "5", "5", false, "Returned result 5 is equal to compare value 5"},
       {kInt, 2, "6", "5", true, ""},
       {kInt, 2, "5", "5", false,
-       "Returned result 5.000000 is less or equal to compare value 5.000000"},
+       "Returned result 5 is less or equal to compare value 5"},
       {kInt, 3, "4", "5", true, ""},
       {kInt, 3, "5", "5", false,
-       "Returned result 5.000000 is greater or equal to compare value 5.000000"},
+       "Returned result 5 is greater or equal to compare value 5"},
       {kInt, 4, "5", "5", true, ""},
-      {kInt, 4, "4", "5", false, "Returned result 4.000000 is less than compare value 5.000000"},
+      {kInt, 4, "4", "5", false, "Returned result 4 is less than compare value 5"},
       {kInt, 5, "5", "5", true, ""},
       {kInt, 5, "6", "5", false,
-       "Returned result 6.000000 is greater than compare value 5.000000"},
+       "Returned result 6 is greater than compare value 5"},
       // Signed 64-bit values: -1 is less than 5, and values past 32 bits keep their size.
       {kInt, 3, "-1", "5", true, ""},
       {kInt, 2, "4294967296", "4294967295", true, ""},
@@ -63,17 +63,17 @@ TEST_F(TValueComparisonTest, NumbersUnderEachOperation) {
       {kInt, 0, "abc", "0", true, ""},
       {kFloat, 0, "2.5", "2.50", true, ""},
       {kFloat, 0, "2.5", "2.25",
-       false, "Returned result 2.500000 is not equal to compare value 2.250000"},
+       false, "Returned result 2.5 is not equal to compare value 2.25"},
       {kFloat, 1, "1.5", "1.5", false,
-       "Returned result 1.500000 is equal to compare value 1.500000"},
+       "Returned result 1.5 is equal to compare value 1.5"},
       {kFloat, 2, "1.25", "1.5", false,
-       "Returned result 1.250000 is less or equal to compare value 1.500000"},
+       "Returned result 1.25 is less or equal to compare value 1.5"},
       {kFloat, 3, "1.75", "1.5", false,
-       "Returned result 1.750000 is greater or equal to compare value 1.500000"},
+       "Returned result 1.75 is greater or equal to compare value 1.5"},
       {kFloat, 4, "-0.5", "0", false,
-       "Returned result -0.500000 is less than compare value 0.000000"},
+       "Returned result -0.5 is less than compare value 0"},
       {kFloat, 5, "0.5", "0.25", false,
-       "Returned result 0.500000 is greater than compare value 0.250000"},
+       "Returned result 0.5 is greater than compare value 0.25"},
       {kFloat, 4, "0.5", "0.25", true, ""},
       {kFloat, 0, "no number", "0", true, ""},
   };
@@ -237,6 +237,22 @@ TEST_F(TValueComparisonTest, FourKeysRoundTripInOrder) {
   EXPECT_EQ(loaded.GetOperation(), 4);
   EXPECT_EQ(loaded.GetVariance(), 77u);
   EXPECT_EQ(loaded.GetValueType(), kStr);
+}
+
+TEST_F(TValueComparisonTest, NumbersAsTextsShowThem) {
+  static const struct {
+    double value;
+    const char* unit;
+    const char* text;
+  } kCases[] = {
+      {42.0, "", "42"},           {42.0, "ms", "42 ms"},      {1234.567, "MB", "1234.567 MB"},
+      {-0.5, "", "-0.5"},         {-0.0000001, "", "0"},      {0.1f, "", "0.1"},
+      {4294967296.0, "", "4294967296"}, {2.25, "%", "2.25 %"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(TValueComparison::NumberWithUnit(c.value, c.unit).Str(), c.text);
+  }
 }
 
 }  // namespace

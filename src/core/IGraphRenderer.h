@@ -30,6 +30,9 @@ class IGraphRenderer {
   // Texts written along the value axis instead of numbers, from the top row down; an empty
   // text keeps that row's number.
   virtual void SetValueLabels(const TPtrArray<TString>& labels) = 0;
+  // The value axis of a status chart, the same wherever one is drawn: from 1 (alarm) to 3
+  // (ok) in a single interval, its two ends labelled "Alarm" and "Ok" instead of numbers.
+  virtual void SetStatusAxis() = 0;
   // The time span of the chart (seconds since 1970).
   virtual void SetPeriodStart(int64_t time) = 0;
   virtual void SetPeriodEnd(int64_t time) = 0;

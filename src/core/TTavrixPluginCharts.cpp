@@ -98,14 +98,7 @@ void TTavrixPlugin::DrawChart(const TStatisticsParameter& parameter, IGraphRende
   renderer.SetMarkerLine1(parameter.GetMarkerLine1());
   renderer.SetMarkerLine2(parameter.GetMarkerLine2());
   renderer.ShowAxisLabels(axisLabels);
-  if (status) {
-    renderer.SetValueMin(1.0);
-    renderer.SetValueMax(3.0);
-    TPtrArray<TString> labels;
-    labels.Add("Alarm");
-    labels.Add("Ok");
-    renderer.SetValueLabels(labels);
-  }
+  if (status) renderer.SetStatusAxis();
   const int64_t end = NowSeconds();
   const int64_t start = end - kChartSpanSeconds;
   renderer.SetPeriodStart(start);

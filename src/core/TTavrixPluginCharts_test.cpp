@@ -227,8 +227,7 @@ TEST_F(TTavrixPluginChartsTest, StatusChartRunsFromOkToAlarm) {
   m_recorder.Clear();
   ASSERT_EQ(Draw(1), 1);
   const Calls calls = ChartCalls();
-  const Calls expected{"chart: axis labels", "chart: min 1", "chart: max 3",
-                       "chart: labels Alarm Ok",
+  const Calls expected{"chart: axis labels", "chart: status axis",
                        "chart: from " + std::to_string(kSpanStart),
                        "chart: to " + std::to_string(kNow), "chart: status series",
                        "chart: point " + std::to_string(kNow) + " 1",

@@ -29,6 +29,8 @@ Error Resolve(const std::string& host, uint16_t port, AddressFamily family,
 // takes. Returns getaddrinfo's code: 0, or an EAI_* value (EAI_NONAME for an answer without
 // an address), for callers that report the resolver's own code.
 int ResolveIPv4Addresses(const std::string& host, std::vector<uint32_t>& addresses);
+// The resolver's own text of one of its EAI_* codes ("Name or service not known").
+std::string ResolverErrorText(int code);
 
 // The numeric address of a host name (or of an address given as text) in the family asked.
 // With kAny an IPv4 address is preferred over an IPv6 one.

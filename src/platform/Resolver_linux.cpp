@@ -117,6 +117,8 @@ Error Resolve(const std::string& host, uint16_t port, AddressFamily family,
   return {};
 }
 
+std::string ResolverErrorText(int code) { return ::gai_strerror(code); }
+
 int ResolveIPv4Addresses(const std::string& host, std::vector<uint32_t>& addresses) {
   addresses.clear();
   std::vector<SocketAddress> found;

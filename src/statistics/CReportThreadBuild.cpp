@@ -101,13 +101,7 @@ void CReportThread::SetupGraph(const TReportGraph& graph, int64_t periodStart,
   renderer.SetPeriodEnd(periodEnd);
   renderer.SetPeriodStart(periodStart);
   if (parameter != nullptr && parameter->GetId() == IStatisticsDatabase::kStatusType) {
-    renderer.SetValueMin(1.0);
-    renderer.SetValueMax(3.0);
-    TPtrArray<TString> labels;
-    labels.Add("Alarm");
-    labels.Add("Ok");
-    renderer.SetValueLabels(labels);
-    renderer.SetGridLines(1);
+    renderer.SetStatusAxis();
   }
   if (graph.GetInputCount() > 1) renderer.SetFill(false);
 

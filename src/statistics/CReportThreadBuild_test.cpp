@@ -15,6 +15,8 @@
 #include "foundation/TWriteGuard.h"
 #include "platform/OdbcConnection.h"
 #include "statistics/CReportThread.h"
+#include "statistics/TBitmapFont.h"
+#include "statistics/TGraphRenderer.h"
 #include "testing/THeldLock.h"
 #include "testing/TScriptedTestPlugin.h"
 #include "testing/TStatisticsTestCore.h"
@@ -323,6 +325,36 @@ TEST_F(CReportBuildTest, FailuresEndTheBuildWithTheirMessage) {
 std::string ValueOf(const TTemplateLoopRow& row, const char* name) {
   const TTemplateVariable* variable = row.Find(name);
   return variable != nullptr ? variable->GetValue().Str() : "(none)";
+}
+
+// A graph of an agent's status gets the status axis (its two states, no numbered rows), even
+// where the graph sets a scale of its own.
+TEST_F(CReportBuildTest, StatusGraphShowsTheTwoStatesOnItsAxis) {
+  AddAgent(kAgentA, "a", 50.0);
+  TRefPtr<TReportGraph> graph = Graph(TReportGraph::kLastDay, 0x01, {{kAgentA, kStatusType}});
+  graph->SetScaleMin("0");
+  graph->SetScaleMax("250");
+  auto thread = Thread(Report(AddTemplate(1), {graph}), Scheduled());
+  const TStatisticsParameter* status =
+      m_objects.back()->GetAgent(0)->FindStatisticsParameter(static_cast<uint8_t>(kStatusType));
+  ASSERT_NE(status, nullptr);
+  TGraphRenderer renderer;
+  TString period;
+  thread->SetupGraph(*graph, kYesterday, kYesterday + 86400, 1, renderer, status, period);
+  // The manager of this test has no real font; the texts need one to be drawn.
+  TBitmapFont font;
+  font.Load(OV_FONT_FILE);
+  renderer.SetFont(&font);
+  renderer.AddSeries(true);
+  renderer.AddPoint(kYesterday + 60, 1.0);
+  renderer.AddPoint(kYesterday + 7200, 3.0);
+  renderer.Draw();
+  const auto& drawn = renderer.GetDrawnTexts();
+  ASSERT_GE(drawn.size(), 3u);
+  // The two states, then at once the day's first hour: no numbered row between them.
+  EXPECT_EQ((std::vector<std::string>{drawn[0].text.Str(), drawn[1].text.Str(),
+                                      drawn[2].text.Str()}),
+            (std::vector<std::string>{"Alarm", "Ok", "00"}));
 }
 
 TEST_F(CReportBuildTest, PageVariablesOfGraphsACommentAndAnImageInBothLists) {

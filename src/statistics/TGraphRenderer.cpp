@@ -74,6 +74,14 @@ void TGraphRenderer::SetValueLabels(const TPtrArray<TString>& labels) {
   for (const TString& label : labels) m_valueLabels.push_back(label);
 }
 
+void TGraphRenderer::SetStatusAxis() {
+  SetValueMin(1.0);
+  SetValueMax(3.0);
+  m_valueLabels = {TString("Alarm"), TString("Ok")};
+  // More rows would label the states between alarm and ok with numbers no sample can have.
+  m_gridLines = 1;
+}
+
 TGraphSeries* TGraphRenderer::AddSeries() {
   m_series.emplace_back();
   return &m_series.back();

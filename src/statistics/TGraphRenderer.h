@@ -70,6 +70,7 @@ class TGraphRenderer : public IGraphRenderer {
   void SetMarkerLine2(double value) override { m_markerLine2 = value; }
   void ShowAxisLabels(bool show) override;
   void SetValueLabels(const TPtrArray<TString>& labels) override;
+  void SetStatusAxis() override;
   void SetPeriodStart(int64_t time) override { m_periodStart = static_cast<double>(time); }
   void SetPeriodEnd(int64_t time) override { m_periodEnd = static_cast<double>(time); }
   // A series with a bucket per column (SetSize first).

@@ -150,6 +150,40 @@ TEST_F(TGraphRendererTest, ValueLabelsReplaceRowsFromTheTop) {
   }
 }
 
+// Whatever range and rows were set before, a status chart's axis has its two states only.
+TEST_F(TGraphRendererTest, StatusAxisShowsItsTwoStatesOnly) {
+  static const struct {
+    const char* name;
+    double min;
+    double max;
+    uint16_t gridLines;
+  } kCases[] = {
+      {"the renderer's defaults", -10000.0, -10000.0, 5},
+      {"a parameter's range and rows", 0.0, 250.0, 4},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    m_renderer = TGraphRenderer();
+    m_renderer.SetGridLines(c.gridLines);
+    MakeChart(300, 100);
+    m_renderer.SetValueMin(c.min);
+    m_renderer.SetValueMax(c.max);
+    m_renderer.SetStatusAxis();
+    m_renderer.AddSeries(true);
+    m_renderer.AddPoint(kStart + 60, 1.0);
+    m_renderer.AddPoint(kStart + 120, 3.0);
+    m_renderer.Draw();
+    const auto& drawn = m_renderer.GetDrawnTexts();
+    ASSERT_GE(drawn.size(), 3u);
+    EXPECT_EQ(drawn[0].text.Str(), "Alarm");
+    EXPECT_EQ(drawn[1].text.Str(), "Ok");
+    // No numbered row between them: the rest are the time labels, all on the one line below.
+    for (size_t i = 3; i < drawn.size(); ++i) {
+      EXPECT_EQ(drawn[i].y, drawn[2].y) << drawn[i].text.Str();
+    }
+  }
+}
+
 TEST_F(TGraphRendererTest, TimeLabelsOfEachLayout) {
   const TTimeZoneGuard zone("UTC");
   static const struct {

@@ -36,6 +36,7 @@ class TRecordingGraphRenderer : public IGraphRenderer {
     for (const TString& label : labels) text += " " + label.Str();
     Record(text);
   }
+  void SetStatusAxis() override { Record("status axis"); }
   void SetPeriodStart(int64_t time) override { Record("from " + std::to_string(time)); }
   void SetPeriodEnd(int64_t time) override { Record("to " + std::to_string(time)); }
   void AddSeries(bool statusSeries) override {

@@ -139,6 +139,12 @@ def run(server, shots, smtp):
         check(state == "Status: Alarm", "the agent's state: %s" % state)
         changes = browser.evaluate("document.querySelectorAll('#changes tbody tr').length")
         check(changes >= 1, "the status changes: %s" % changes)
+        # The newest change, recorded by the server itself: into alarm, with its icon and word.
+        newest = browser.evaluate(
+            "(() => { const c = document.querySelector('#changes tbody tr td:nth-child(2)');"
+            " const i = c && c.querySelector('img');"
+            " return c ? [c.innerText.trim(), !!i && i.complete && i.naturalWidth > 0] : null; })()")
+        check(newest == ["Alarm", True], "the newest change's status: %s" % newest)
         charts = browser.evaluate(
             "Array.from(document.querySelectorAll('figure.chart img'))"
             ".map(i => i.complete && i.naturalWidth > 0)")

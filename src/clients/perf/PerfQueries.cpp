@@ -132,8 +132,9 @@ bool PerfGetAvailableBytes(double& value, TPerfHost* host, const TString& hostNa
 }
 
 bool PerfGetPagingFileUsage(double& value, TPerfHost* host, const TString* pagingFile,
-                            const TString& hostName) {
+                            const TString& hostName, bool* noSwapSpace) {
   value = 0;
+  if (noSwapSpace != nullptr) *noSwapSpace = false;
   TPerfSnapshot snapshot;
   TRefPtr<TPerfObject> object;
   if (!TakeObject(snapshot, object, "Paging File", host, hostName)) return false;
@@ -150,7 +151,12 @@ bool PerfGetPagingFileUsage(double& value, TPerfHost* host, const TString* pagin
   }
   double baseValue = 0;
   if (!base->GetDouble(baseValue)) baseValue = 0;
-  if (baseValue == 0) return false;
+  if (baseValue == 0) {
+    // A total of no size: the host has no swap, which is not a failure to read it.
+    const bool total = pagingFile == nullptr || *pagingFile == kTotal;
+    if (noSwapSpace != nullptr && total) *noSwapSpace = true;
+    return false;
+  }
   value = 100.0 * value / baseValue;
   return true;
 }

@@ -29,9 +29,10 @@ bool PerfGetFreeDiskSpace(double& value, TPerfHost* host, const TString* disk,
 bool PerfGetAvailableMBytes(double& value, TPerfHost* host, const TString& hostName);
 bool PerfGetAvailableBytes(double& value, TPerfHost* host, const TString& hostName);
 // The used percent of a "Paging File" instance: "% Usage" over the counter after it (100
-// times the raw value when it is the last one); a base of 0 gives false.
+// times the raw value when it is the last one); a base of 0 gives false, and for the total
+// (no paging file named) sets `noSwapSpace`: the host has no swap at all.
 bool PerfGetPagingFileUsage(double& value, TPerfHost* host, const TString* pagingFile,
-                            const TString& hostName);
+                            const TString& hostName, bool* noSwapSpace = nullptr);
 // The busy percent of a "Processor" instance over two samples a second apart, kept within
 // 0 to 100.
 bool PerfGetProcessorLoad(double& value, TPerfHost* host, const TString* processor,

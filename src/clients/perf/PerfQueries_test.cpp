@@ -137,9 +137,10 @@ TEST(PerfQueriesTest, PagingFileUsageWithAndWithoutItsBase) {
     uint64_t base;
     bool result;
     double percent;
+    bool noSwapSpace = false;
   } kCases[] = {
       {"a base after the fraction", true, 50, 200, true, 25.0},
-      {"a base of 0", true, 50, 0, false, 0.0},
+      {"a base of 0: no swap", true, 50, 0, false, 0.0, true},
       {"usage the last counter", false, 3, 0, true, 300.0},
   };
   for (const auto& c : kCases) {
@@ -157,7 +158,10 @@ TEST(PerfQueriesTest, PagingFileUsageWithAndWithoutItsBase) {
     }
     TSourceAndHost fixture({builder.Finish()});
     double percent = -1;
-    EXPECT_EQ(c.result, PerfGetPagingFileUsage(percent, fixture.host.Get(), nullptr, "server"));
+    bool noSwapSpace = !c.noSwapSpace;
+    EXPECT_EQ(c.result, PerfGetPagingFileUsage(percent, fixture.host.Get(), nullptr, "server",
+                                               &noSwapSpace));
+    EXPECT_EQ(noSwapSpace, c.noSwapSpace);
     if (c.result) {
       EXPECT_DOUBLE_EQ(percent, c.percent);
     }

@@ -17,6 +17,8 @@
 #include "clients/ssh/TSshKnownHosts.h"
 #include "clients/ssh/TransportState.h"
 #include "core/IAgentContext.h"
+#include "foundation/ErrorText.h"
+#include "platform/Resolver.h"
 #include "platform/TcpStream.h"
 #include "platform/WaitSet.h"
 
@@ -30,10 +32,9 @@ constexpr auto kSessionTurn = std::chrono::milliseconds(100);
 // How long one write of the session may find no room in the socket.
 constexpr auto kSendTimeout = std::chrono::seconds(60);
 
-std::string Hex8(const char* format, unsigned value) {
-  char text[80];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
+// A failure with the system's own text, as the event log shows it, not a bare code.
+std::string Failure(const char* what, const std::string& reason) {
+  return std::string(what) + ": " + reason;
 }
 
 // The modern list, extended by the older names when they are allowed.
@@ -190,8 +191,8 @@ void TSshClient::Run() {
       if (++rounds >= m_nResolveTimeout) throw ErrMsg("Host name resolution timed out");
     }
     if (record->Error() != 0) {
-      throw ErrMsg(Hex8("Host name resolution failed with error 0x%08x",
-                        static_cast<unsigned>(record->Error())));
+      throw ErrMsg(Failure("Host name resolution failed",
+                           platform::ResolverErrorText(record->Error())));
     }
     address = record->Address();
   }
@@ -210,8 +211,7 @@ void TSshClient::Run() {
     const platform::Error e = stream.Connect(target, kRound);
     if (!e) break;
     if (e.Code() != ETIMEDOUT) {
-      throw ErrMsg(Hex8("Connection attempt failed with error 0x%08x",
-                        static_cast<unsigned>(e.Code())));
+      throw ErrMsg(Failure("Connection attempt failed", GetLastErrorText(e.Code()).Str()));
     }
   }
   stream.SetNoDelay(true);

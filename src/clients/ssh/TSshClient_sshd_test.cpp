@@ -166,7 +166,8 @@ TEST_F(TSshClientSshdTest, FirstKeyIsRecordedAndAReplacedOneRefused) {
 TEST_F(TSshClientSshdTest, ClosedPortGivesLinuxsRefusedCode) {
   auto client = MakeClient();
   EXPECT_FALSE(Run(*client, "true", FindClosedLoopbackPort()));
-  EXPECT_EQ(client->m_sError, "Connection attempt failed with error 0x0000006f");
+  // The system's text, as the event log has it, not the bare error code.
+  EXPECT_EQ(client->m_sError, "Connection attempt failed: Connection refused");
 }
 
 TEST_F(TSshClientSshdTest, UnansweredSynTimesOut) {

@@ -142,6 +142,9 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   static constexpr const char* kAgentDeleted = "Agent has been deleted";
   static constexpr const char* kTreeDeleted = "Dependency tree has been deleted";
   static constexpr const char* kAgentInTree = "Agent %s is already in a dependency tree";
+  // A switched-off agent is never tested, so it is not asked to be: kAgentSwitchedOff.
+  static constexpr const char* kAgentSwitchedOff =
+      "The agent is switched off: switch it on to test it";
   bool TestAgentNow(uint32_t objectId, uint32_t agentId, TString& error) override;
   bool CancelAutoscan() override;
   bool CreateDependencyTree(const TNameValueList& form, uint32_t unused,

@@ -177,6 +177,11 @@ bool TObjectModule::TestAgentNow(uint32_t objectId, uint32_t agentId, TString& e
     error = kLocked;
     return false;
   }
+  // The request would wait unseen: the tick passes a switched-off agent by.
+  if (!agent->IsActive()) {
+    error = kAgentSwitchedOff;
+    return false;
+  }
   agent->RequestImmediateTest();
   return true;
 }

@@ -465,20 +465,24 @@ TEST(TObjectModuleTestNowTest, AgentIsDueAtTheNextTickOnTheFakeClock) {
   static const struct {
     bool knownObject;
     bool knownAgent;
+    bool active;
     const char* error;
   } kCases[] = {
-      {false, true, TObjectModule::kObjectDeleted},
-      {true, false, TObjectModule::kAgentDeleted},
-      {true, true, ""},
+      {false, true, true, TObjectModule::kObjectDeleted},
+      {true, false, true, TObjectModule::kAgentDeleted},
+      {true, true, false, TObjectModule::kAgentSwitchedOff},
+      {true, true, true, ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.error);
+    agent->SetActive(c.active);
     TString error;
+    const bool asked = c.knownObject && c.knownAgent && c.active;
     EXPECT_EQ(module.TestAgentNow(c.knownObject ? host->GetId() : 999999,
                                   c.knownAgent ? agent->GetId() : 999999, error),
-              c.knownObject && c.knownAgent);
+              asked);
     EXPECT_EQ(error.Str(), c.error);
-    EXPECT_EQ(model.Core().GetTestRoad().IsAgentDue(*agent), c.knownObject && c.knownAgent);
+    EXPECT_EQ(model.Core().GetTestRoad().IsAgentDue(*agent), asked);
   }
   // Due at once: the clock need not move for the next tick to start its test.
   model.Clock().Advance(1);

@@ -93,9 +93,13 @@ void AddChanges(TTemplateParams& variables, const TPropertyRecord& agent) {
     TString firstLine;
     AppendFirstLine(agent.GetText(TString::Formatted("errormsg_%d", n).CStr()).View(), firstLine);
     row.AddValue("statchange_text", firstLine.View());
+    // TMPL_IF reads a number, so a file name cannot be its condition: the flag is.
     const int status = LeadingInt(agent.GetText(TString::Formatted("errorstatus_%d", n).CStr()));
-    if (status == 1) row.AddValue("statchange_image", "sym_on.gif");
-    if (status == 2) row.AddValue("statchange_image", "sym_off.gif");
+    if (status == 1 || status == 2) {
+      row.AddValue("statchange_known", 1);
+      row.AddValue("statchange_image", status == 1 ? "sym_on.gif" : "sym_off.gif");
+      row.AddValue("statchange_status", status == 1 ? "Ok" : "Alarm");
+    }
   }
 }
 

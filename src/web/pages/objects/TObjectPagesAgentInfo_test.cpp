@@ -1,7 +1,7 @@
 // The pages of one agent through a real server (TPageCapture) on a page base whose data
 // operations answer from the test's own tables: the information page's variables and chart
 // files, test now, activate and graph dump, the add-agents page, and both steps of the alarm
-// acknowledgement.
+// acknowledgement; and the change list of an agent on a real manager, as rendered.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -9,8 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "core/TAgentLogEntry.h"
+#include "core/TTavrixCore.h"
+#include "core/TTavrixPlugin.h"
 #include "foundation/TTemplateVariable.h"
+#include "foundation/TWriteGuard.h"
+#include "testing/TObjectTestModel.h"
 #include "testing/TPageCapture.h"
+#include "web/pages/objects/TObjectModule.h"
 #include "web/pages/objects/TObjectPages.h"
 
 namespace ov {
@@ -195,6 +201,53 @@ TEST_F(TObjectPagesAgentInfoTest, ChangeListStopsAtTheFirstEmptyTime) {
     EXPECT_EQ(Column(page.variables, "lChange", "statchange_time"), c.times);
     EXPECT_EQ(Column(page.variables, "lChange", "statchange_text"), c.texts);
     EXPECT_EQ(Column(page.variables, "lChange", "statchange_image"), c.images);
+  }
+}
+
+// The change list of an agent whose changes the manager itself recorded (into alarm, then
+// back to failed), as the browser gets it: each row shows its status icon and word.
+TEST(TObjectPagesAgentInfoCoreTest, ChangesTheManagerRecordedShowTheirStatus) {
+  TObjectTestModel model;
+  TObjectModule module(model.Core().GetPageContext(), 100);
+  TPageCapture capture;
+  capture.SetObjectModule(&module);
+  // An operator the manager knows too: "own", of the group of host alpha.
+  capture.AddOperator("own", "pw", 0xFFFFFFFF);
+  TTavrixPlugin* agent = model.Agent("a_ok");
+  {
+    TWriteGuard own(agent->GetLock());
+    ASSERT_TRUE(own.Lock(TTavrixCore::kLockTimeoutMs));
+    agent->AppendErrorLogEntry(
+        new TAgentLogEntry(agent->GetName(), "Connection refused", 1700000200, 0));
+    agent->SetStatus(3);
+    agent->RecordStatusChange(1);
+    agent->SetStatus(2);
+    agent->RecordStatusChange(3);
+  }
+  const TPage page = capture.Get("agent.info.xsi?objectid=" +
+                                     std::to_string(model.Object("alpha")->GetId()) +
+                                     "&agentid=" + std::to_string(agent->GetId()),
+                                 capture.LogIn("own", "pw"));
+  ASSERT_EQ(page.status, 200);
+  ASSERT_EQ(page.templateName, "agent_info.xsi") << page.message;
+  const size_t table = page.body.find("id=\"changes\"");
+  ASSERT_NE(table, std::string::npos);
+  const std::string changes = page.body.substr(table, page.body.find("</table>", table) - table);
+  // Newest first.
+  static const struct {
+    const char* icon;
+    const char* word;
+    const char* text;
+  } kRows[] = {{"sym_on.gif", "Ok", "Agent ok"}, {"sym_off.gif", "Alarm", "Connection refused"}};
+  size_t from = 0;
+  for (const auto& row : kRows) {
+    SCOPED_TRACE(row.text);
+    const std::string cells = std::string("<img src=\"/img/") + row.icon +
+                              "\" width=\"16\" height=\"16\" alt=\"\">" + row.word +
+                              "</span></td>\n  <td>" + row.text + "</td>";
+    const size_t at = changes.find(cells, from);
+    ASSERT_NE(at, std::string::npos) << changes;
+    from = at + cells.size();
   }
 }
 
