@@ -255,6 +255,28 @@ TEST_F(THttpRouterTest, LoginSetsTheCookieAndRedirectsHome) {
   EXPECT_EQ(Get("", CookieOf(id)).body, "OBJECT index  admin");
 }
 
+// No other site may frame, sniff or be told the address of any answer: a rendered page, a
+// static file and an error alike.
+TEST_F(THttpRouterTest, EveryKindOfAnswerCarriesTheSecurityHeaders) {
+  static const struct {
+    const char* url;
+    const char* status;
+  } kCases[] = {
+      {"login.htm", "HTTP/1.1 200 OK"},
+      {"ov.css", "HTTP/1.1 200 OK"},
+      {"no_such_file.gif", "HTTP/1.1 404 Not Found"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.url);
+    const TResponse r = Get(c.url);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.Header("X-Frame-Options"), "DENY");
+    EXPECT_EQ(r.Header("Content-Security-Policy"), "frame-ancestors 'none'");
+    EXPECT_EQ(r.Header("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(r.Header("Referrer-Policy"), "same-origin");
+  }
+}
+
 TEST_F(THttpRouterTest, BlanksAroundTheNameAreRemoved) {
   const std::string id = LogIn("++admin+", "Secret1");
   ASSERT_FALSE(id.empty());

@@ -112,7 +112,7 @@ void THttpServer::ListenLoop() {
       // Every connection is busy with a request: say so rather than leave the client hanging.
       THttpRequest response;
       BuildFileHeaders(&response, http::kUnavailable, "", 0, true, false);
-      const std::string text = response.FormatHeaders();
+      const std::string text = FormatResponseHeaders(response);
       std::size_t sent = 0;
       stream.Send(text.data(), text.size(), sent, std::chrono::milliseconds(0));
     }
@@ -275,10 +275,17 @@ void THttpServer::BuildFileHeaders(THttpRequest* response, std::string_view stat
   h.AddHeader("Content-Length", std::to_string(contentLength));
 }
 
+std::string THttpServer::FormatResponseHeaders(const THttpRequest& response) {
+  std::string text = response.FormatHeaders();
+  // Before the blank line that ends the block.
+  text.insert(text.size() - 2, kSecurityHeaders);
+  return text;
+}
+
 int THttpServer::SendHeaders(THttpConnection& connection, const THttpRequest& response,
                              bool bodyFollows) {
   connection.MarkResponded();
-  connection.Send(response.FormatHeaders(), bodyFollows);
+  connection.Send(FormatResponseHeaders(response), bodyFollows);
   return 0;
 }
 

@@ -173,6 +173,16 @@ class THttpServer {
   void BuildFileHeaders(THttpRequest* response, std::string_view statusLine,
                         std::string_view extension, size_t contentLength, bool omitLastModified,
                         bool noCache) const;
+  // Headers of every response: no other site may frame a page (clickjacking of the command
+  // links), a file is never read as another type than it is sent as, and no address of this
+  // server (ids, return addresses) reaches another site in a Referer.
+  static constexpr const char* kSecurityHeaders =
+      "X-Frame-Options: DENY\r\n"
+      "Content-Security-Policy: frame-ancestors 'none'\r\n"
+      "X-Content-Type-Options: nosniff\r\n"
+      "Referrer-Policy: same-origin\r\n";
+  // The response's header block as sent: its headers, then kSecurityHeaders.
+  static std::string FormatResponseHeaders(const THttpRequest& response);
   // Sends the header block; `bodyFollows` keeps it for the body's first segment. Always 0.
   int SendHeaders(THttpConnection& connection, const THttpRequest& response,
                   bool bodyFollows = false);
