@@ -39,7 +39,9 @@ THttpServer::THttpServer() : THttpServer(platform::Clock::Real()) {}
 
 THttpServer::THttpServer(const platform::Clock& clock, size_t maxConnections,
                          TPageRenderer& renderer)
-    : m_clock(clock), m_renderer(renderer), m_threads(maxConnections) {}
+    : m_clock(clock), m_renderer(renderer), m_threads(maxConnections) {
+  m_hostNames.AddMachineNames();
+}
 
 THttpServer::~THttpServer() { Stop(); }
 
@@ -294,6 +296,20 @@ void THttpServer::SendStatus(THttpConnection& connection, std::string_view statu
   THttpRequest response;
   BuildFileHeaders(&response, statusLine, "", 0, omitLastModified, false);
   SendHeaders(connection, response);
+}
+
+bool THttpServer::IsHostNameAllowed(const THttpRequest& request) const {
+  // A request without one came from no browser: a rebound name always arrives as Host.
+  const TNameValue* host = request.FindHeader("Host");
+  return host == nullptr || m_hostNames.IsAllowed(host->GetValue().View());
+}
+
+void THttpServer::SendStatusPage(THttpConnection& connection, std::string_view statusLine,
+                                 std::string_view body) {
+  THttpRequest response;
+  BuildFileHeaders(&response, statusLine, ".htm", body.size(), true, true);
+  SendHeaders(connection, response, !body.empty());
+  if (!body.empty()) connection.Send(body);
 }
 
 void THttpServer::SendPage(THttpConnection& connection, std::string_view body,

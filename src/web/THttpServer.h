@@ -23,6 +23,7 @@
 #include "platform/TcpListener.h"
 #include "platform/Thread.h"
 #include "platform/WakeEvent.h"
+#include "web/HostNameCheck.h"
 #include "web/THttpRequest.h"
 #include "web/THttpRequestContext.h"
 #include "web/THttpSession.h"
@@ -114,6 +115,11 @@ class THttpServer {
   // True once Stop has begun (a wait of a connection thread ends early then).
   bool IsStopping() const { return m_stop.IsSet(); }
 
+  // Set before Start: further names the server answers to besides IP literals, "localhost"
+  // and this machine's names (THostNameCheck: init.cfg's webserver_hostnames).
+  void AddHostNames(std::string_view commaList) { m_hostNames.AddNames(commaList); }
+  // False when the request's Host header names another host (see THostNameCheck).
+  bool IsHostNameAllowed(const THttpRequest& request) const;
   // The client filter over the host's IP filter setting (see ClientFilter.h).
   bool IsClientAllowed(std::string_view address);
   // True when the store has a file for the path (no operator's area).
@@ -189,6 +195,9 @@ class THttpServer {
   // A reply that is only a status line and the file headers, with Content-Length 0.
   void SendStatus(THttpConnection& connection, std::string_view statusLine,
                   bool omitLastModified = false);
+  // A short HTML page of its own with a status other than 200 (no cookies, never cached).
+  void SendStatusPage(THttpConnection& connection, std::string_view statusLine,
+                      std::string_view body);
   // Sends a generated page, or a redirect when `redirect` is given. The body is gzip
   // compressed when `threshold` is not 0, the body is longer than it and the request
   // accepts gzip. `cookies` become one Set-Cookie header: "name=value" items joined by "; ",
@@ -235,6 +244,7 @@ class THttpServer {
   std::atomic<THttpRouter*> m_router{nullptr};
   TWebFileStore* m_webStore = nullptr;
   size_t m_maxPerAddress = kMaxConnectionsPerAddress;
+  THostNameCheck m_hostNames;
   std::mutex m_addressMutex;
   std::unordered_map<std::string, size_t> m_addressConnections;  // guarded by m_addressMutex
 };
