@@ -17,7 +17,7 @@
 #include "web/THttpRequestContext.h"
 #include "web/THttpRequestHandler.h"
 #include "web/THttpSessionTable.h"
-#include "web/TLoginThrottle.h"
+#include "foundation/TLoginThrottle.h"
 
 namespace ov {
 
