@@ -1175,7 +1175,9 @@ TEST_F(OrvantaAgentsEndToEndTest, ActionListPagesChangesSurviveARestart) {
     TResponse login = web.Post("login.xsi", "txtUsername=Admin&txtPassword=Bexlo");
     const std::string cookie = login.Header("Set-Cookie");
     ASSERT_EQ(cookie.rfind("sessionid=", 0), 0u) << login.status << " " << cookie;
-    const std::string session = "Cookie: " + cookie.substr(0, cookie.find(';')) + "\r\n";
+    // A click inside the pages says so: command links act only then.
+    const std::string session = "Cookie: " + cookie.substr(0, cookie.find(';')) +
+                                "\r\nSec-Fetch-Site: same-origin\r\n";
 
     TResponse page = web.Post("settings.actionlist_store.xsi",
                               "txtName=+night+&txtDescription=after+hours&lasturl=index.xsi",
@@ -2013,7 +2015,9 @@ TEST_F(OrvantaAgentsEndToEndTest, AnHttpActionFromTheFormSendsItsParametersOnAla
     const TResponse login = web.Post("login.xsi", "txtUsername=Admin&txtPassword=Bexlo");
     const std::string cookie = login.Header("Set-Cookie");
     ASSERT_EQ(cookie.rfind("sessionid=", 0), 0u) << login.status << " " << cookie;
-    const std::string session = "Cookie: " + cookie.substr(0, cookie.find(';')) + "\r\n";
+    // A click inside the pages says so: command links act only then.
+    const std::string session = "Cookie: " + cookie.substr(0, cookie.find(';')) +
+                                "\r\nSec-Fetch-Site: same-origin\r\n";
     // The form's port field gives the port (empty would mean 80).
     TResponse page = web.Post(
         "settings.storeaction.xsi",

@@ -29,6 +29,10 @@ void TAppWebServer::SetRootFolder(const TString& folder) { m_server.SetWebRoot(f
 
 void TAppWebServer::Start() {
   m_server.SetListenPort(m_core.GetInitSettings().GetWebServerPort());
+  if (!m_hostNamesAdded) {
+    m_server.AddHostNames(m_core.GetInitSettings().GetWebServerHostNames().View());
+    m_hostNamesAdded = true;
+  }
   m_server.Start();
 }
 

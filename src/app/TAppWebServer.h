@@ -90,6 +90,8 @@ class TAppWebServer final : public IHttpServer, private THttpServerHost {
   THttpServer m_server;
   // Made after the server it routes for and ended before it (the server has stopped then).
   THttpRouter m_router;
+  // init.cfg's further host names go to the server once, at the first start.
+  bool m_hostNamesAdded = false;
 };
 
 }  // namespace ov

@@ -73,6 +73,12 @@ void TListenSocket::AcceptOne() {
   uint16_t port = 0;
   // A refused peer is closed inside Accept and never reaches CreateConnection.
   if (!Accept(handle, address, port, false)) return;
+  if (!HasRoomFor(address)) {
+    platform::Socket refused(handle);  // closes it before a byte is read
+    m_refusedCount.fetch_add(1);
+    ++m_refusedUnreported;
+    return;
+  }
   TRefPtr<TListenSocket> connection = CreateConnection(handle, address, port);
   if (connection == nullptr) {
     platform::Socket refused(handle);  // closes the handle nobody took
@@ -81,6 +87,28 @@ void TListenSocket::AcceptOne() {
   connection->SetNonBlocking();
   m_connections.push_back(std::move(connection));
   m_connectionCount.store(static_cast<int>(m_connections.size()));
+}
+
+bool TListenSocket::HasRoomFor(const TString& address) const {
+  const int total = static_cast<int>(m_connections.size());
+  if (m_maxConnections > 0 && total >= m_maxConnections) return false;
+  if (m_maxPerAddress <= 0 || total < m_maxPerAddress) return true;
+  int same = 0;
+  for (const TRefPtr<TListenSocket>& connection : m_connections) {
+    if (connection->GetPeerAddress() == address && ++same >= m_maxPerAddress) return false;
+  }
+  return true;
+}
+
+void TListenSocket::ReportRefused() {
+  if (m_refusedUnreported == 0) return;
+  const int64_t now = NowSeconds();
+  if (m_refusedReported && now - m_refusedReportTime < kRefusedReportSeconds) return;
+  const int count = m_refusedUnreported;
+  m_refusedUnreported = 0;
+  m_refusedReported = true;
+  m_refusedReportTime = now;
+  OnConnectionsRefused(count);
 }
 
 void TListenSocket::ReadFrom(TListenSocket& connection, std::vector<char>& buffer) {
@@ -123,7 +151,7 @@ void TListenSocket::ServeThread() {
     // Closed by their error hook or silent for too long: closed and released.
     for (std::size_t i = 0; i < m_connections.size();) {
       TListenSocket& connection = *m_connections[i];
-      if (!connection.IsOpen() || !connection.IsActive()) {
+      if (connection.IsExpired()) {
         connection.Close();
         m_connections.erase(m_connections.begin() + static_cast<std::ptrdiff_t>(i));
       } else {
@@ -137,6 +165,7 @@ void TListenSocket::ServeThread() {
         if (!WaitReadableFor(std::chrono::milliseconds(0))) break;
       }
     }
+    ReportRefused();
     m_connectionCount.store(static_cast<int>(m_connections.size()));
   }
   CloseConnections();

@@ -55,6 +55,24 @@ class TListenSocket : public TSocket {
                                                   uint16_t port);
   // After the serving thread ended in Close.
   virtual void OnClose() {}
+  // On the serving thread: `count` connections were closed at accept for the limits since
+  // the last report; called at once for the first, then at most every kRefusedReportSeconds.
+  virtual void OnConnectionsRefused(int /*count*/) {}
+  // Whether the serving thread closes this connection now: it is closed, or nothing arrived
+  // within the idle time-out. A connection class may time its connections its own way.
+  virtual bool IsExpired() const { return !IsOpen() || !IsActive(); }
+
+  // Set before Listen: at most `perAddress` connections of one peer address and `total` in
+  // all (0: no limit); a connection beyond them is closed at accept, before a byte is read,
+  // so that one client cannot take the descriptors the server shares with its other ports.
+  void SetConnectionLimits(int perAddress, int total) {
+    m_maxPerAddress = perAddress;
+    m_maxConnections = total;
+  }
+  // Connections closed at accept for the limits since the listener was made.
+  int GetRefusedCount() const { return m_refusedCount.load(); }
+  // How often at most OnConnectionsRefused reports.
+  static constexpr int64_t kRefusedReportSeconds = 60;
 
   // The connections being served (readable from any thread).
   int GetConnectionCount() const { return m_connectionCount.load(); }
@@ -68,6 +86,9 @@ class TListenSocket : public TSocket {
 
  private:
   void AcceptOne();
+  // False when a connection of the address would pass a limit of SetConnectionLimits.
+  bool HasRoomFor(const TString& address) const;
+  void ReportRefused();
   // Reads what a readable connection has; false when the peer closed.
   void ReadFrom(TListenSocket& connection, std::vector<char>& buffer);
   void CloseConnections();
@@ -79,6 +100,13 @@ class TListenSocket : public TSocket {
   std::atomic<int> m_connectionCount{0};
   // The peer ended its side: no longer polled, it leaves at the idle test.
   bool m_peerClosed = false;
+  int m_maxPerAddress = 0;
+  int m_maxConnections = 0;
+  std::atomic<int> m_refusedCount{0};
+  // Refused since the last report, and when that was (serving thread only).
+  int m_refusedUnreported = 0;
+  bool m_refusedReported = false;
+  int64_t m_refusedReportTime = 0;
 };
 
 }  // namespace ov

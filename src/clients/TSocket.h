@@ -115,9 +115,11 @@ class TSocket : public TRefCounted {
  protected:
   // The IPv4 address of a host name; false when it does not resolve.
   virtual bool ResolveName(const TString& name, in_addr& address);
+  // Now on the socket's clock, in whole seconds; and that clock.
+  int64_t NowSeconds() const;
+  const platform::Clock& GetClock() const { return *m_clock; }
 
  private:
-  int64_t NowSeconds() const;
   // The socket held now (stream, listener or datagram endpoint); null when closed.
   const platform::Socket* Active() const;
   platform::Socket* Active();

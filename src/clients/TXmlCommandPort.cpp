@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -23,11 +25,24 @@ std::size_t Padded(std::size_t length) { return (length + kBlock - 1) / kBlock *
 
 }  // namespace
 
-TXmlCommandPort::TXmlCommandPort(IClientContext& context) : m_context(context) {}
+TXmlCommandPort::TXmlCommandPort(IClientContext& context) : m_context(context) {
+  SetConnectionLimits(kMaxConnectionsPerAddress, kMaxConnections);
+}
 
 TXmlCommandPort::TXmlCommandPort(IClientContext& context, const TKey& key, int handle,
-                                 const TString& peerAddress, uint16_t port)
-    : TListenSocket(handle, peerAddress, port), m_context(context), m_key(key) {}
+                                 const TString& peerAddress, uint16_t port,
+                                 TLoginThrottle* throttle)
+    : TListenSocket(handle, peerAddress, port), m_context(context), m_key(key),
+      m_throttle(throttle) {}
+
+TLoginThrottle& TXmlCommandPort::GetThrottle() {
+  if (m_throttle == nullptr) {
+    // One check at a time: all log-ons run on the one serving thread anyway.
+    m_ownThrottle = std::make_unique<TLoginThrottle>(GetClock(), 1);
+    m_throttle = m_ownThrottle.get();
+  }
+  return *m_throttle;
+}
 
 TXmlCommandPort::~TXmlCommandPort() {
   // The serving thread calls this object's CreateConnection: it ends before the members go.
@@ -101,7 +116,28 @@ void TXmlCommandPort::ServeThread() {
 
 TRefPtr<TListenSocket> TXmlCommandPort::CreateConnection(int handle, const TString& peerAddress,
                                                          uint16_t port) {
-  return TRefPtr<TListenSocket>(new TXmlCommandPort(m_context, m_key, handle, peerAddress, port));
+  TRefPtr<TXmlCommandPort> connection(
+      new TXmlCommandPort(m_context, m_key, handle, peerAddress, port, &GetThrottle()));
+  connection->SetClock(GetClock());
+  connection->m_connectedAt = connection->NowSeconds();
+  connection->m_lastCommand = connection->m_connectedAt;
+  return connection;
+}
+
+void TXmlCommandPort::OnConnectionsRefused(int count) {
+  m_context.LogSystemMessage(
+      TString::Formatted("XML server: %d connections refused (at most %d from one address, %d "
+                         "in all)",
+                         count, kMaxConnectionsPerAddress, kMaxConnections),
+      0);
+}
+
+bool TXmlCommandPort::IsExpired() const {
+  if (!IsOpen()) return true;
+  const int64_t now = NowSeconds();
+  // Only a whole command restarts the idle time: a byte now and then keeps nothing open.
+  if (now > m_lastCommand + kIdleTimeoutSeconds) return true;
+  return !m_loggedOn && now - m_connectedAt >= kLogonSeconds;
 }
 
 void TXmlCommandPort::OnError(int error) {
@@ -168,6 +204,7 @@ bool TXmlCommandPort::HandleRequest(const char* bytes, int count) {
   std::string text;
   Decipher(m_key, std::string_view(bytes, static_cast<std::size_t>(count)), text);
   const TRequest request = ParseRequest(text);
+  if (request.kind != TRequest::Kind::kNone) m_lastCommand = NowSeconds();
   switch (request.kind) {
     case TRequest::Kind::kLogon:
       Logon(request);
@@ -191,6 +228,16 @@ bool TXmlCommandPort::HandleRequest(const char* bytes, int count) {
 }
 
 void TXmlCommandPort::Logon(const TRequest& request) {
+  const std::string address = GetPeerAddress().Str();
+  // Guessing is slowed per address, across connections: after a few failures an attempt
+  // within the back-off is refused unchecked. The one serving thread cannot wait it out as
+  // the web login does.
+  if (m_throttle != nullptr && m_throttle->GetDelayLeft(address).count() > 0) {
+    ++m_failedLogons;
+    SendReply(MakeReply("ERROR", "Invalid username or password."));
+    if (m_failedLogons >= kMaxFailedLogons) TListenSocket::Close();
+    return;
+  }
   bool found = false;
   if (!request.userName.IsEmpty() && !request.password.IsEmpty()) {
     TListLocks operators(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
@@ -199,6 +246,7 @@ void TXmlCommandPort::Logon(const TRequest& request) {
             nullptr;
   }
   if (found) {
+    if (m_throttle != nullptr) m_throttle->RecordSuccess(address);
     m_loggedOn = true;
     m_userName = request.userName;
     m_password = request.password;
@@ -206,6 +254,7 @@ void TXmlCommandPort::Logon(const TRequest& request) {
     return;
   }
   // The address only: the name and above all the password stay out of the log.
+  if (m_throttle != nullptr) m_throttle->RecordFailure(address);
   ++m_failedLogons;
   m_context.LogSystemMessage(
       TString::Formatted("XML server: invalid log-on from %s", GetPeerAddress().CStr()), 0);

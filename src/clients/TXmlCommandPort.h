@@ -8,12 +8,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "clients/TListenSocket.h"
 #include "core/IXmlCommandPort.h"
 #include "core/TThreadRegistry.h"
+#include "foundation/TLoginThrottle.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TString.h"
 
@@ -29,6 +31,13 @@ class TXmlCommandPort : public TListenSocket, public IXmlCommandPort {
   static constexpr int kMaxRequest = 1024;
   // A connection closes after this many failed log-ons.
   static constexpr int kMaxFailedLogons = 3;
+  // Connections of one address and in all; more are closed at accept (and counted in one
+  // log line a minute), so one client cannot hold the descriptors the web server shares.
+  static constexpr int kMaxConnectionsPerAddress = 16;
+  static constexpr int kMaxConnections = 64;
+  // A connection that has not logged on this long after its connect is closed, whatever it
+  // sends meanwhile.
+  static constexpr int64_t kLogonSeconds = 10;
 
   // What a deciphered request asks for.
   struct TRequest {
@@ -41,9 +50,10 @@ class TXmlCommandPort : public TListenSocket, public IXmlCommandPort {
   // The listener of the manager; the key and the allowed hosts are read from its context at
   // Create.
   explicit TXmlCommandPort(IClientContext& context);
-  // An accepted connection (port in network byte order).
+  // An accepted connection (port in network byte order); `throttle` is the listener's
+  // back-off of failed log-ons per address (may be null).
   TXmlCommandPort(IClientContext& context, const TKey& key, int handle,
-                  const TString& peerAddress, uint16_t port);
+                  const TString& peerAddress, uint16_t port, TLoginThrottle* throttle = nullptr);
   ~TXmlCommandPort() override;
 
   // ---- IXmlCommandPort ----
@@ -61,6 +71,11 @@ class TXmlCommandPort : public TListenSocket, public IXmlCommandPort {
   bool OnData(const char* buffer, int length) override { return HandleRequest(buffer, length); }
   // Closes the connection unless the socket is merely not connected or had nothing to read.
   void OnError(int error) override;
+  // Logs how many connections were closed at accept.
+  void OnConnectionsRefused(int count) override;
+  // Closed, silent for the idle time-out since its last whole command (bytes that make no
+  // request do not count), or not logged on kLogonSeconds after its connect.
+  bool IsExpired() const override;
 
   // One received message: deciphered, parsed and answered.
   bool HandleRequest(const char* bytes, int count);
@@ -88,6 +103,8 @@ class TXmlCommandPort : public TListenSocket, public IXmlCommandPort {
 
  private:
   void Logon(const TRequest& request);
+  // The listener's back-off, made at Create on the socket's clock.
+  TLoginThrottle& GetThrottle();
 
   IClientContext& m_context;
   TKey m_key{};
@@ -98,6 +115,12 @@ class TXmlCommandPort : public TListenSocket, public IXmlCommandPort {
   TString m_userName;
   TString m_password;
   int m_failedLogons = 0;
+  // Seconds on the socket's clock: the connect and the last whole command.
+  int64_t m_connectedAt = 0;
+  int64_t m_lastCommand = 0;
+  // The listener's; the connections borrow it (they end before the listener).
+  std::unique_ptr<TLoginThrottle> m_ownThrottle;
+  TLoginThrottle* m_throttle = nullptr;
 };
 
 }  // namespace ov

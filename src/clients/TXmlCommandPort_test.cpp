@@ -21,6 +21,7 @@
 #include "foundation/TWriteGuard.h"
 #include "testing/LoopbackSockets.h"
 #include "testing/TFakeClientContext.h"
+#include "testing/TFakeClock.h"
 #include "testing/TModelTestCore.h"
 #include "testing/TTempDir.h"
 #include "testing/WaitUntil.h"
@@ -134,6 +135,7 @@ class TXmlCommandPortTest : public ::testing::Test {
 
   void Open() {
     m_port = std::make_unique<TCountingPort>(*m_portContext);
+    if (m_clock != nullptr) m_port->SetClock(*m_clock);
     ASSERT_TRUE(m_port->Create(0u)) << m_port->GetErrorText().Str();
     ASSERT_TRUE(m_port->Listen()) << m_port->GetErrorText().Str();
     m_portNumber = m_port->GetLocalPort();
@@ -150,6 +152,27 @@ class TXmlCommandPortTest : public ::testing::Test {
   uint32_t m_second = 0;
   std::unique_ptr<TCountingPort> m_port;
   uint16_t m_portNumber = 0;
+  // The port's clock where a test moves it itself (null: the real one).
+  const platform::Clock* m_clock = nullptr;
+};
+
+// The port on a clock the test moves: idle and log-on limits, back-off and the log of
+// refused connections without waiting for them.
+class TXmlCommandPortClockTest : public TXmlCommandPortTest {
+ protected:
+  void SetUp() override {
+    TXmlCommandPortTest::SetUp();
+    m_clock = &m_fakeClock;
+  }
+  int LogLinesWith(const std::string& text) {
+    int lines = 0;
+    for (const std::string& message : m_context.GetLogLines()) {
+      if (message.find(text) != std::string::npos) ++lines;
+    }
+    return lines;
+  }
+
+  TFakeClock m_fakeClock;
 };
 
 // The port on a manager with the same operators and groups and an object in each group: the
@@ -345,6 +368,115 @@ TEST_F(TXmlCommandPortTest, AGarbledMessageGetsNoAnswer) {
   ASSERT_EQ(64, ::send(client->Handle(), garbage.data(), garbage.size(), MSG_NOSIGNAL));
   EXPECT_EQ("", client->Receive(500ms));
   EXPECT_EQ(kNoLogon, client->Ask("<STATUS>?</STATUS>"));
+}
+
+// One client holding 2,000 connections gets 16 of them served; the rest are closed at
+// accept and counted in one log line, and another client is still served at once.
+TEST_F(TXmlCommandPortClockTest, TwoThousandConnectionsOfOneClientLeaveRoomForAnother) {
+  Open();
+  constexpr int kHeld = 2000;
+  std::vector<int> held;
+  held.reserve(kHeld);
+  // Taken from the backlog (5) before it fills: a connect whose SYN a full backlog drops
+  // waits a second for its retry.
+  auto taken = [this] { return m_port->m_created.load() + m_port->GetRefusedCount(); };
+  for (int i = 0; i < kHeld; ++i) {
+    const int fd = ConnectToLoopback(m_portNumber);
+    if (fd >= 0) held.push_back(fd);
+    if (i % 4 == 3) ASSERT_TRUE(WaitUntil([&] { return taken() == i + 1; }, 10s)) << i;
+  }
+  EXPECT_EQ(kHeld, static_cast<int>(held.size()));
+  const int served = TXmlCommandPort::kMaxConnectionsPerAddress;
+  EXPECT_TRUE(WaitUntil([&] { return m_port->GetRefusedCount() == kHeld - served; }, 10s))
+      << m_port->GetRefusedCount();
+  EXPECT_EQ(served, m_port->GetConnectionCount());
+  EXPECT_EQ(served, m_port->m_created.load());
+
+  TTestClient fresh(ConnectToLoopbackFrom(m_portNumber, "127.0.0.2"));
+  ASSERT_TRUE(fresh.IsConnected());
+  EXPECT_EQ(kOk, fresh.Ask(Logon("alice", "wonderland")));
+  EXPECT_EQ(1, LogLinesWith("connections refused"));
+
+  // The next line, a minute later, counts what was refused meanwhile: the two lines count
+  // every refused connection once.
+  const int more = ConnectToLoopback(m_portNumber);
+  ASSERT_TRUE(WaitUntil([&] { return m_port->GetRefusedCount() == kHeld - served + 1; }, 5s));
+  m_fakeClock.Advance(TListenSocket::kRefusedReportSeconds);
+  ASSERT_TRUE(WaitUntil([&] { return LogLinesWith("connections refused") == 2; }, 5s));
+  int counted = 0;
+  for (const std::string& message : m_context.GetLogLines()) {
+    if (message.find("connections refused") != std::string::npos) {
+      counted += std::stoi(message.substr(std::string("XML server: ").size()));
+    }
+  }
+  EXPECT_EQ(kHeld - served + 1, counted);
+  ::close(more);
+  for (const int fd : held) ::close(fd);
+}
+
+TEST_F(TXmlCommandPortClockTest, AtMostSixtyFourConnectionsInAll) {
+  Open();
+  std::vector<std::unique_ptr<TTestClient>> clients;
+  for (int i = 0; i < 80; ++i) {
+    const std::string from = "127.0.2." + std::to_string(1 + i % 8);
+    clients.push_back(std::make_unique<TTestClient>(ConnectToLoopbackFrom(m_portNumber, from.c_str())));
+  }
+  EXPECT_TRUE(WaitUntil([&] { return m_port->GetRefusedCount() == 80 - 64; }, 10s))
+      << m_port->GetRefusedCount();
+  EXPECT_EQ(TXmlCommandPort::kMaxConnections, m_port->GetConnectionCount());
+}
+
+// Only a whole command restarts the 5-s idle time, and a connection that has not logged on
+// 10 s after its connect is closed whatever it sends.
+TEST_F(TXmlCommandPortClockTest, OnlyWholeCommandsKeepAConnectionAndLogOnComesWithinTenSeconds) {
+  Open();
+  TTestClient trickle(ConnectToLoopback(m_portNumber));   // bytes that make no request
+  TTestClient anonymous(ConnectToLoopback(m_portNumber)); // commands, but no log-on
+  TTestClient loggedOn(ConnectToLoopback(m_portNumber)); // logged on, a command now and then
+  ASSERT_TRUE(WaitUntil([&] { return m_port->GetConnectionCount() == 3; }, 5s));
+  ASSERT_EQ(kOk, loggedOn.Ask(Logon("alice", "wonderland")));
+  const std::string garbage(8, '\x5a');
+  for (int second = 1; second <= 12; ++second) {
+    SCOPED_TRACE(second);
+    m_fakeClock.Advance(1);
+    ::send(trickle.Handle(), garbage.data(), garbage.size(), MSG_NOSIGNAL);
+    if (second % 2 == 0 && second < 10) {
+      EXPECT_EQ(kNoLogon, anonymous.Ask("<STATUS>?</STATUS>"));
+    }
+    if (second % 4 == 0) EXPECT_EQ(kOk, loggedOn.Ask("<STATUS>?</STATUS>"));
+    // The trickle goes after 5 s, the anonymous connection at 10 s.
+    const int open = second <= 5 ? 3 : second < 10 ? 2 : 1;
+    EXPECT_TRUE(WaitUntil([&] { return m_port->GetConnectionCount() == open; }, 5s))
+        << m_port->GetConnectionCount();
+  }
+  trickle.ReceiveRaw(1s);
+  EXPECT_TRUE(trickle.SawClose());
+  anonymous.ReceiveRaw(1s);
+  EXPECT_TRUE(anonymous.SawClose());
+  EXPECT_EQ(kOk, loggedOn.Ask("<STATUS>?</STATUS>"));
+}
+
+// Failed log-ons of one address slow the next across connections as the web login does:
+// after five, an attempt within the back-off is refused unchecked, the right password too;
+// other addresses are not held up, and the back-off passes.
+TEST_F(TXmlCommandPortClockTest, FailedLogonsBackOffPerAddressAcrossConnections) {
+  Open();
+  m_context.ClearLog();
+  {
+    TTestClient first(ConnectToLoopback(m_portNumber));
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(kBadLogon, first.Ask(Logon("alice", "guess")));
+  }
+  TTestClient second(ConnectToLoopback(m_portNumber));
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(kBadLogon, second.Ask(Logon("alice", "guess")));
+  EXPECT_EQ(kBadLogon, second.Ask(Logon("alice", "wonderland")));
+  TTestClient third(ConnectToLoopback(m_portNumber));
+  EXPECT_EQ(kBadLogon, third.Ask(Logon("alice", "wonderland")));
+  TTestClient elsewhere(ConnectToLoopbackFrom(m_portNumber, "127.0.0.2"));
+  EXPECT_EQ(kOk, elsewhere.Ask(Logon("alice", "wonderland")));
+  m_fakeClock.Advance(1);
+  EXPECT_EQ(kOk, third.Ask(Logon("alice", "wonderland")));
+  // The five checked failures are logged; the refused attempts were never checked.
+  EXPECT_EQ(5, LogLinesWith("invalid log-on from 127.0.0.1"));
 }
 
 TEST(TXmlCommandPortRequestTest, RequestsAreReadFromTheirWords) {

@@ -57,7 +57,7 @@ struct TInitSettingsTable {
     uint16_t fallback;
   };
 
-  static constexpr std::array<TTextKey, 9> kTexts = {{
+  static constexpr std::array<TTextKey, 10> kTexts = {{
       {TInitSettings::kAdminPasswordKey, &TInitSettings::m_adminPassword, "Bexlo"},
       {TInitSettings::kServiceProviderRecipientKey, &TInitSettings::m_serviceProviderRecipient,
        ""},
@@ -68,6 +68,7 @@ struct TInitSettingsTable {
       {TInitSettings::kHttpCaFileKey, &TInitSettings::m_httpCaFile, ""},
       {TInitSettings::kTipFeedbackUrlKey, &TInitSettings::m_tipFeedbackUrl, ""},
       {TInitSettings::kTipTutorialsUrlKey, &TInitSettings::m_tipTutorialsUrl, ""},
+      {TInitSettings::kWebServerHostNamesKey, &TInitSettings::m_webServerHostNames, ""},
   }};
   static constexpr std::array<TFlagKey, 2> kFlags = {{
       {TInitSettings::kServiceProviderReportKey, &TInitSettings::m_serviceProviderReport, false},

@@ -38,6 +38,7 @@ class TInitSettings {
   static constexpr const char* kHttpCaFileKey = "http_ca_file";
   static constexpr const char* kTipFeedbackUrlKey = "tip_feedback_url";
   static constexpr const char* kTipTutorialsUrlKey = "tip_tutorials_url";
+  static constexpr const char* kWebServerHostNamesKey = "webserver_hostnames";
 
   // The connect time-out's default, also what a socket waits when nobody sets one: an
   // unanswered SYN would otherwise hold a test thread for about two minutes.
@@ -103,6 +104,9 @@ class TInitSettings {
   // tip has no link).
   const TString& GetTipFeedbackUrl() const { return m_tipFeedbackUrl; }
   const TString& GetTipTutorialsUrl() const { return m_tipTutorialsUrl; }
+  // Further names the web server answers to, comma-separated (empty): besides IP addresses,
+  // localhost and this machine's names every other name gets 421.
+  const TString& GetWebServerHostNames() const { return m_webServerHostNames; }
 
   // The device path of serial port "COMn", n from 1 to 8 (/dev/ttyS<n-1>); empty for any
   // other n.
@@ -139,6 +143,7 @@ class TInitSettings {
   TString m_httpCaFile;
   TString m_tipFeedbackUrl;
   TString m_tipTutorialsUrl;
+  TString m_webServerHostNames;
 };
 
 }  // namespace ov

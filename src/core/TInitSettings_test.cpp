@@ -57,6 +57,7 @@ std::string ValueOf(const TInitSettings& settings, const std::string& key) {
   if (key == TInitSettings::kHttpCaFileKey) return settings.GetHttpCaFile().Str();
   if (key == TInitSettings::kTipFeedbackUrlKey) return settings.GetTipFeedbackUrl().Str();
   if (key == TInitSettings::kTipTutorialsUrlKey) return settings.GetTipTutorialsUrl().Str();
+  if (key == TInitSettings::kWebServerHostNamesKey) return settings.GetWebServerHostNames().Str();
   for (int n = 1; n <= TInitSettings::kComPortCount; ++n) {
     if (key == "com" + std::to_string(n)) return settings.GetComPortDevice(n).Str();
   }
@@ -176,6 +177,10 @@ TEST(TInitSettingsTest, EveryKeyAbsentEmptyOutOfRangeNotANumberAndSet) {
       {"tip_tutorials_url", nullptr, ""},
       {"tip_tutorials_url", "tip_tutorials_url=https://example.org/t", "https://example.org/t"},
       {"snmptrap_max", "snmptrap_max=1e3", "10000"},
+      // webserver_hostnames: further names of the web server, none by default.
+      {"webserver_hostnames", nullptr, ""},
+      {"webserver_hostnames", "webserver_hostnames=monitor.example.org, wall",
+       "monitor.example.org, wall"},
       // com1 ... com8: device paths, /dev/ttyS0 ... /dev/ttyS7 by default.
       {"com1", nullptr, "/dev/ttyS0"},
       {"com1", "com1=", "/dev/ttyS0"},

@@ -135,13 +135,18 @@ std::string TPageCapture::LogIn(const std::string& name, const std::string& pass
 }
 
 TPageCapture::TPage TPageCapture::Get(const std::string& url, const std::string& sessionId) {
+  return GetRaw(url, sessionId.empty() ? "" : "Sec-Fetch-Site: same-origin\r\n", sessionId);
+}
+
+TPageCapture::TPage TPageCapture::GetRaw(const std::string& url, const std::string& headers,
+                                         const std::string& sessionId) {
   {
     std::lock_guard<std::mutex> hold(m_mutex);
     m_rendered = false;
   }
   TClient client(m_server.GetPort());
-  TPage page =
-      Finish(client.Get(url, sessionId.empty() ? "" : "Cookie: sessionid=" + sessionId + "\r\n"));
+  TPage page = Finish(client.Get(
+      url, headers + (sessionId.empty() ? "" : "Cookie: sessionid=" + sessionId + "\r\n")));
   page.trailing = client.ReadToClose();
   return page;
 }

@@ -58,8 +58,14 @@ class TPageCapture final : private TPageRenderer {
   void SetOperatorModule(TWebModule* module);
   // Logs the operator in and returns the session id ("" when refused).
   std::string LogIn(const std::string& name, const std::string& password);
-  // A GET of the URL (without its leading "/") in the session (none for an empty id).
+  // A GET of the URL (without its leading "/") in the session (none for an empty id), as a
+  // click inside the interface sends it: with a session it says "Sec-Fetch-Site:
+  // same-origin", so command links act.
   TPage Get(const std::string& url, const std::string& sessionId = "");
+  // A GET with header lines of the caller's (each ended by CR LF) and nothing else added but
+  // the session's cookie.
+  TPage GetRaw(const std::string& url, const std::string& headers,
+               const std::string& sessionId = "");
   TPage Post(const std::string& url, const std::string& body, const std::string& sessionId = "");
   // A POST with header lines of the caller's (an upload's multipart Content-Type, or none).
   TPage PostRaw(const std::string& url, const std::string& headers, const std::string& body,

@@ -70,7 +70,23 @@ bool IsCrossSite(const THttpRequest& request) {
   return site != nullptr && EqualsIgnoreCase(site->GetValue().View(), "cross-site");
 }
 
+// The answer to a name the server does not answer to: what happened and which setting lets
+// an administrator add the name. The name itself is not repeated: it is the caller's text.
+constexpr const char* kUnknownHostPage =
+    "<!DOCTYPE html>\n<html><head><title>Unknown server name</title></head><body>\n"
+    "<h1>Unknown server name</h1>\n"
+    "<p>This server does not answer to the name in the address. Open it by its IP address, "
+    "by localhost or by its own host name, or have an administrator add the name to the "
+    "setting <code>webserver_hostnames</code> in init.cfg (names separated by commas) and "
+    "restart the server.</p>\n</body></html>\n";
+
 }  // namespace
+
+bool THttpRouter::CheckHostName(THttpConnection& connection, const THttpRequest& request) {
+  if (m_server.IsHostNameAllowed(request)) return true;
+  m_server.SendStatusPage(connection, http::kMisdirected, kUnknownHostPage);
+  return false;
+}
 
 THttpRouter::THttpRouter(THttpServer& server)
     : m_server(server),
@@ -184,6 +200,7 @@ void THttpRouter::HandleGet(THttpConnection& connection, THttpRequest& request) 
   if (!m_server.IsClientAllowed(connection.GetClientAddress())) {
     return m_server.SendStatus(connection, http::kForbidden);
   }
+  if (!CheckHostName(connection, request)) return;
   const bool hasQuery = request.m_url.find('?') != std::string::npos;
   const std::string path = THttpServer::CanonicalPath(request.m_url);
   if (HoldsNul(request.m_url.substr(0, request.m_url.find('?')))) {
@@ -237,6 +254,7 @@ void THttpRouter::HandlePost(THttpConnection& connection, THttpRequest& request)
   if (!m_server.IsClientAllowed(connection.GetClientAddress())) {
     return m_server.SendStatus(connection, http::kForbidden);
   }
+  if (!CheckHostName(connection, request)) return;
   // Another site's page must not drive this one through a form.
   if (IsForeignOrigin(request) || IsCrossSite(request)) {
     return m_server.SendStatus(connection, http::kForbidden);

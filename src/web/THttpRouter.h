@@ -17,7 +17,7 @@
 #include "web/THttpRequestContext.h"
 #include "web/THttpRequestHandler.h"
 #include "web/THttpSessionTable.h"
-#include "web/TLoginThrottle.h"
+#include "foundation/TLoginThrottle.h"
 
 namespace ov {
 
@@ -74,6 +74,9 @@ class THttpRouter final : public THttpRequestHandler {
   // The login page; after a refused login with the message and the name as typed.
   void RenderLoginPage(THttpConnection& connection, THttpRequest& request,
                        const TString* refusedName);
+  // False, after answering 421 with a page that names the setting to change, when the
+  // request's Host is a name this server does not answer to (THostNameCheck).
+  bool CheckHostName(THttpConnection& connection, const THttpRequest& request);
   // Adds the form fields of a query or a form body to the request's parameters. False, after
   // answering 413 (too many fields) or 400 (a NUL in a name or value), when it refuses them.
   bool CollectQuery(THttpConnection& connection, THttpRequest& request);

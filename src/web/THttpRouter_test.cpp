@@ -263,6 +263,68 @@ TEST_F(THttpRouterTest, LoginSetsTheCookieAndRedirectsHome) {
   EXPECT_EQ(Get("", CookieOf(id)).body, "OBJECT index  admin");
 }
 
+// No other site may frame, sniff or be told the address of any answer: a rendered page, a
+// static file and an error alike.
+TEST_F(THttpRouterTest, EveryKindOfAnswerCarriesTheSecurityHeaders) {
+  static const struct {
+    const char* url;
+    const char* status;
+  } kCases[] = {
+      {"login.htm", "HTTP/1.1 200 OK"},
+      {"ov.css", "HTTP/1.1 200 OK"},
+      {"no_such_file.gif", "HTTP/1.1 404 Not Found"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.url);
+    const TResponse r = Get(c.url);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.Header("X-Frame-Options"), "DENY");
+    EXPECT_EQ(r.Header("Content-Security-Policy"), "frame-ancestors 'none'");
+    EXPECT_EQ(r.Header("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(r.Header("Referrer-Policy"), "same-origin");
+  }
+}
+
+// A page of another site that points its own name at this server (DNS rebinding) reaches
+// nothing, the login least of all; the server's own names and the listed ones log in.
+TEST_F(THttpRouterTest, ForeignHostNamesGet421AndKnownOnesLogIn) {
+  m_server->AddHostNames("monitor.example.org");
+  static const struct {
+    const char* host;
+    bool answered;
+  } kCases[] = {
+      {"rebind.attacker.example", false},
+      {"rebind.attacker.example:8080", false},
+      {"localhost", true},
+      {"127.0.0.1", true},
+      {"127.0.0.1:8080", true},
+      {"monitor.example.org", true},
+  };
+  const std::string body = "txtUsername=admin&txtPassword=Secret1";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.host);
+    TClient client(m_server->GetPort());
+    client.Send(std::string("POST /login.xsi HTTP/1.1\r\nHost: ") + c.host +
+                "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                std::to_string(body.size()) + "\r\n\r\n" + body);
+    TResponse r;
+    ASSERT_TRUE(client.Read(&r));
+    if (c.answered) {
+      EXPECT_EQ(r.status, "HTTP/1.1 302 Moved");
+      EXPECT_EQ(r.Header("Set-Cookie").rfind("sessionid=", 0), 0u);
+    } else {
+      EXPECT_EQ(r.status, "HTTP/1.1 421 Misdirected Request");
+      EXPECT_EQ(r.Header("Set-Cookie"), "<none>");
+      EXPECT_EQ(r.Header("Content-Type"), "text/html");
+      EXPECT_NE(r.body.find("webserver_hostnames"), std::string::npos) << r.body;
+    }
+    // The same for a page and a static file.
+    client.Send(std::string("GET /login.htm HTTP/1.1\r\nHost: ") + c.host + "\r\n\r\n");
+    ASSERT_TRUE(client.Read(&r));
+    EXPECT_EQ(r.status, c.answered ? "HTTP/1.1 200 OK" : "HTTP/1.1 421 Misdirected Request");
+  }
+}
+
 TEST_F(THttpRouterTest, BlanksAroundTheNameAreRemoved) {
   const std::string id = LogIn("++admin+", "Secret1");
   ASSERT_FALSE(id.empty());

@@ -39,7 +39,9 @@ THttpServer::THttpServer() : THttpServer(platform::Clock::Real()) {}
 
 THttpServer::THttpServer(const platform::Clock& clock, size_t maxConnections,
                          TPageRenderer& renderer)
-    : m_clock(clock), m_renderer(renderer), m_threads(maxConnections) {}
+    : m_clock(clock), m_renderer(renderer), m_threads(maxConnections) {
+  m_hostNames.AddMachineNames();
+}
 
 THttpServer::~THttpServer() { Stop(); }
 
@@ -112,7 +114,7 @@ void THttpServer::ListenLoop() {
       // Every connection is busy with a request: say so rather than leave the client hanging.
       THttpRequest response;
       BuildFileHeaders(&response, http::kUnavailable, "", 0, true, false);
-      const std::string text = response.FormatHeaders();
+      const std::string text = FormatResponseHeaders(response);
       std::size_t sent = 0;
       stream.Send(text.data(), text.size(), sent, std::chrono::milliseconds(0));
     }
@@ -277,10 +279,17 @@ void THttpServer::BuildFileHeaders(THttpRequest* response, std::string_view stat
   h.AddHeader("Content-Length", std::to_string(contentLength));
 }
 
+std::string THttpServer::FormatResponseHeaders(const THttpRequest& response) {
+  std::string text = response.FormatHeaders();
+  // Before the blank line that ends the block.
+  text.insert(text.size() - 2, kSecurityHeaders);
+  return text;
+}
+
 int THttpServer::SendHeaders(THttpConnection& connection, const THttpRequest& response,
                              bool bodyFollows) {
   connection.MarkResponded();
-  connection.Send(response.FormatHeaders(), bodyFollows);
+  connection.Send(FormatResponseHeaders(response), bodyFollows);
   return 0;
 }
 
@@ -290,6 +299,20 @@ void THttpServer::SendStatus(THttpConnection& connection, std::string_view statu
   THttpRequest response;
   BuildFileHeaders(&response, statusLine, "", 0, omitLastModified, false);
   SendHeaders(connection, response);
+}
+
+bool THttpServer::IsHostNameAllowed(const THttpRequest& request) const {
+  // A request without one came from no browser: a rebound name always arrives as Host.
+  const TNameValue* host = request.FindHeader("Host");
+  return host == nullptr || m_hostNames.IsAllowed(host->GetValue().View());
+}
+
+void THttpServer::SendStatusPage(THttpConnection& connection, std::string_view statusLine,
+                                 std::string_view body) {
+  THttpRequest response;
+  BuildFileHeaders(&response, statusLine, ".htm", body.size(), true, true);
+  SendHeaders(connection, response, !body.empty());
+  if (!body.empty()) connection.Send(body);
 }
 
 void THttpServer::SendPage(THttpConnection& connection, std::string_view body,

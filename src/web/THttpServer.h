@@ -23,6 +23,7 @@
 #include "platform/TcpListener.h"
 #include "platform/Thread.h"
 #include "platform/WakeEvent.h"
+#include "web/HostNameCheck.h"
 #include "web/HttpStatus.h"
 #include "web/THttpRequest.h"
 #include "web/THttpRequestContext.h"
@@ -117,6 +118,11 @@ class THttpServer {
   // True once Stop has begun (a wait of a connection thread ends early then).
   bool IsStopping() const { return m_stop.IsSet(); }
 
+  // Set before Start: further names the server answers to besides IP literals, "localhost"
+  // and this machine's names (THostNameCheck: init.cfg's webserver_hostnames).
+  void AddHostNames(std::string_view commaList) { m_hostNames.AddNames(commaList); }
+  // False when the request's Host header names another host (see THostNameCheck).
+  bool IsHostNameAllowed(const THttpRequest& request) const;
   // The client filter over the host's IP filter setting (see ClientFilter.h).
   bool IsClientAllowed(std::string_view address);
   // True when the store has a file for the path (no operator's area).
@@ -176,6 +182,16 @@ class THttpServer {
   void BuildFileHeaders(THttpRequest* response, std::string_view statusLine,
                         std::string_view extension, size_t contentLength, bool omitLastModified,
                         bool noCache) const;
+  // Headers of every response: no other site may frame a page (clickjacking of the command
+  // links), a file is never read as another type than it is sent as, and no address of this
+  // server (ids, return addresses) reaches another site in a Referer.
+  static constexpr const char* kSecurityHeaders =
+      "X-Frame-Options: DENY\r\n"
+      "Content-Security-Policy: frame-ancestors 'none'\r\n"
+      "X-Content-Type-Options: nosniff\r\n"
+      "Referrer-Policy: same-origin\r\n";
+  // The response's header block as sent: its headers, then kSecurityHeaders.
+  static std::string FormatResponseHeaders(const THttpRequest& response);
   // Sends the header block; `bodyFollows` keeps it for the body's first segment. Always 0.
   int SendHeaders(THttpConnection& connection, const THttpRequest& response,
                   bool bodyFollows = false);
@@ -185,6 +201,9 @@ class THttpServer {
   // bare error.
   void SendStatus(THttpConnection& connection, std::string_view statusLine,
                   bool omitLastModified = false);
+  // A short HTML page of its own with a status other than 200 (no cookies, never cached).
+  void SendStatusPage(THttpConnection& connection, std::string_view statusLine,
+                      std::string_view body);
   // Sends a generated page (with `statusLine`), or a redirect when `redirect` is given. The
   // body is gzip compressed when `threshold` is not 0, the body is longer than it and the
   // request accepts gzip. `cookies` become one Set-Cookie header: "name=value" items joined by "; ",
@@ -239,6 +258,7 @@ class THttpServer {
   std::atomic<THttpRouter*> m_router{nullptr};
   TWebFileStore* m_webStore = nullptr;
   size_t m_maxPerAddress = kMaxConnectionsPerAddress;
+  THostNameCheck m_hostNames;
   std::mutex m_addressMutex;
   std::unordered_map<std::string, size_t> m_addressConnections;  // guarded by m_addressMutex
 };

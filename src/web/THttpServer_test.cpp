@@ -139,7 +139,8 @@ TEST_F(THttpServerTest, UnansweredRequestGets404WithFileHeaders) {
   TClient client(Port());
   const TResponse r = client.Get("missing.gif");
   EXPECT_EQ(r.status, "HTTP/1.1 404 Not Found");
-  ASSERT_EQ(r.headers.size(), 5u);
+  // The file headers, then the four every response carries.
+  ASSERT_EQ(r.headers.size(), 9u);
   EXPECT_EQ(r.headers[0], (std::pair<std::string, std::string>("Date", "Sun, 06 Nov 1994 08:49:37 GMT")));
   EXPECT_EQ(r.headers[1], (std::pair<std::string, std::string>("Server", "TavrixHTTPD/1.1")));
   EXPECT_EQ(r.headers[2], (std::pair<std::string, std::string>("MIME-Version", "1.0")));
@@ -152,7 +153,9 @@ TEST_F(THttpServerTest, PageHeaders) {
   const TResponse r = client.Get("echo.xsi");
   EXPECT_EQ(r.status, "HTTP/1.1 200 OK");
   const char* const kNames[] = {"Date", "Cache-Control", "Server", "MIME-Version",
-                                "Content-Type", "Connection", "Content-Length"};
+                                "Content-Type", "Connection", "Content-Length",
+                                "X-Frame-Options", "Content-Security-Policy",
+                                "X-Content-Type-Options", "Referrer-Policy"};
   ASSERT_EQ(r.headers.size(), std::size(kNames));
   for (size_t i = 0; i < std::size(kNames); ++i) EXPECT_EQ(r.headers[i].first, kNames[i]);
   EXPECT_EQ(r.Header("Cache-Control"), "no-cache");
@@ -247,7 +250,7 @@ TEST_F(THttpServerTest, RedirectWithCookies) {
   TClient client(Port());
   const TResponse r = client.Get("redirect");
   EXPECT_EQ(r.status, "HTTP/1.1 302 Moved");
-  ASSERT_EQ(r.headers.size(), 3u);
+  ASSERT_EQ(r.headers.size(), 7u);  // and the four security headers
   // A line break in a header value never reaches the client as a line break.
   EXPECT_EQ(r.headers[0], (std::pair<std::string, std::string>("Location", "index.xsiX-Injected: 1")));
   EXPECT_EQ(r.headers[1], (std::pair<std::string, std::string>("Set-Cookie", "sessionid=abc; path=/")));

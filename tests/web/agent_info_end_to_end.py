@@ -21,7 +21,7 @@ from browser import Browser
 from login_browser import submit_login
 from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer, free_port
-from web_checks import check, check_clean, curl, failures
+from web_checks import SAME_ORIGIN, check, check_clean, curl, failures
 
 READER = "anna"
 READER_PASSWORD = "Anna-Pass1"
@@ -47,7 +47,7 @@ def log_in(server, name, password):
 
 
 def get(server, session, path):
-    return curl("-H", "Cookie: sessionid=" + session, server.url(path))
+    return curl("-H", "Cookie: sessionid=" + session, *SAME_ORIGIN, server.url(path))
 
 
 def agent_page(server, session, ids):

@@ -106,8 +106,18 @@ def main():
             root = browser.evaluate("document.querySelector('#nodes tbody tr').id.slice(5)")
             check(root is not None and root.isdigit(), "a root row: %r" % root)
 
+            # Opened from outside the pages (a link in a mail), a command asks first; its
+            # button posts the same request.
             browser.open(server.url(
                 "settings.deptree_addchild.xsi?treeid=%s&parent=%s" % (tree_id, root)))
+            check(browser.texts(".message-page h1") == ["Confirm command"],
+                  "a command link from outside asks first: %s"
+                  % browser.texts(".message-page h1"))
+            browser.screenshot(os.path.join(shots, "command-confirm.png"), 1280, 800)
+            check_clean(browser, "command confirmation")
+            browser.evaluate(
+                "document.querySelector('#confirm-command input[type=submit]').click()")
+            browser.wait_for("Page.loadEventFired")
             rows = browser.evaluate(
                 "Array.from(document.querySelectorAll('#nodes tbody tr')).map(r => r.id.slice(5))")
             check(rows is not None and len(rows) == 2, "a child row below the root: %s" % rows)

@@ -13,7 +13,7 @@ import sys
 
 from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer
-from web_checks import check, curl, failures
+from web_checks import SAME_ORIGIN, check, curl, failures
 
 FIXTURE = {
     "networks": [{"name": "lan"}, {"name": "dmz"}],
@@ -42,7 +42,7 @@ def main():
                                   "--data-urlencode", "txtPassword=" + PASSWORD,
                                   server.url("login.xsi"))
         check(status == "HTTP/1.1 302 Moved", "login status " + status)
-        session = ["-H", "Cookie: " + headers.get("set-cookie", "").split(";")[0]]
+        session = ["-H", "Cookie: " + headers.get("set-cookie", "").split(";")[0]] + SAME_ORIGIN
 
         status, _, body = curl(*session, server.url("network.list.xsi"))
         check(status == "HTTP/1.1 200 OK", "network list: " + status)

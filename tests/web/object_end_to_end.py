@@ -13,7 +13,7 @@ import sys
 
 from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer
-from web_checks import check, curl, failures
+from web_checks import SAME_ORIGIN, check, curl, failures
 
 OWN = "keeper"
 OWN_PASSWORD = "Keeper-Pass1"
@@ -34,7 +34,7 @@ def log_in(server, name, password):
                               "--data-urlencode", "txtPassword=" + password,
                               server.url("login.xsi"))
     check(status == "HTTP/1.1 302 Moved", "login of %s: %s" % (name, status))
-    return ["-H", "Cookie: " + headers.get("set-cookie", "").split(";")[0]]
+    return ["-H", "Cookie: " + headers.get("set-cookie", "").split(";")[0]] + SAME_ORIGIN
 
 
 def host_ids(body):

@@ -5,6 +5,10 @@ import subprocess
 
 failures = []
 
+# What a browser sends with a click inside the interface; without it a command link (test
+# now, activate, delete ...) only shows the confirmation page.
+SAME_ORIGIN = ["-H", "Sec-Fetch-Site: same-origin"]
+
 
 def curl(*args):
     """Status line, headers (name lower-cased -> value) and body of one curl request."""

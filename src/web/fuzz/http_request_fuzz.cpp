@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the request reader in random-sized chunks, as a connection would
-// receive them, and decodes the query and form body of every request it takes.
+// receive them, and decodes the query and form body of every request it takes and checks
+// its Host header as the router does.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "web/HostNameCheck.h"
 #include "web/SocketRead.h"
 #include "web/THttpRequest.h"
 
@@ -14,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input(reinterpret_cast<const char*>(data + 1), size - 1);
   std::string pending;
   ov::THttpRequest request;
+  ov::THostNameCheck hosts;
+  hosts.AddNames("monitor.example.org, wall");
   for (size_t pos = 0; pos < input.size(); pos += chunk) {
     pending.append(input, pos, chunk);
     while (true) {
@@ -28,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::string part;
       ov::CopyUntilBoundary(request.m_body, "--b", &part);
       request.AcceptsGzip();
+      if (const ov::TNameValue* host = request.FindHeader("Host")) {
+        hosts.IsAllowed(host->GetValue().View());
+      }
       request.FormatHeaders();
     }
   }

@@ -20,6 +20,14 @@ void AnswerCommand(THttpServer& server, THttpConnection& connection, THttpReques
                    bool done, const TString& error, std::string_view fallbackUrl,
                    std::string_view doneUrl);
 
+// True when the browser says a page of this server made the request (Sec-Fetch-Site
+// "same-origin"): a click inside the interface, not a link opened from outside it.
+bool IsSameOriginRequest(const THttpRequest& request);
+// The page in the frame that asks before a command link opened from outside the interface
+// acts: its button posts the request's path with every parameter as a form field.
+void ShowCommandConfirmPage(THttpServer& server, THttpConnection& connection,
+                            THttpRequest& request);
+
 // Runs `operation(error)`, a data operation that answers true on success and fills `error`
 // otherwise, and answers as AnswerCommand does.
 template <typename Operation>

@@ -6,6 +6,7 @@
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
 #include "web/WebPageHelpers.h"
+#include "web/pages/kit/CommandPage.h"
 
 namespace ov {
 
@@ -27,6 +28,17 @@ void FinishPageCall(TPageCall& call, const TPageRules& rules) {
 
 bool CheckRowAccess(TPageCall& call, uint32_t rights) {
   return CheckPageAccess(call.server, call.connection, call.request, rights);
+}
+
+bool CheckRowMethod(TPageCall& call, TRowEffect effect) {
+  if (effect == TRowEffect::kView || call.request.m_method != "GET") return true;
+  if (effect == TRowEffect::kStore) {
+    call.server.SendStatus(call.connection, http::kMethodNotAllowed);
+    return false;
+  }
+  if (IsSameOriginRequest(call.request)) return true;
+  ShowCommandConfirmPage(call.server, call.connection, call.request);
+  return false;
 }
 
 void RedirectCallToLastUrl(TPageCall& call) {

@@ -28,6 +28,19 @@ struct TPageCall {
 
 enum class TWordCase : uint8_t { kExact, kAnyCase };
 
+// What a row does to the stored data, and so which requests may run it.
+enum class TRowEffect : uint8_t {
+  // Shows something (a list, a form, a confirmation): any method.
+  kView,
+  // A command link (activate, delete, test now ...): a GET acts only when the browser says
+  // it came from a page of this server (Sec-Fetch-Site "same-origin"); any other GET (a link
+  // opened from a mail or chat program, a script) gets a confirmation page whose button
+  // posts the same request. A POST acts (the router has refused foreign origins).
+  kAction,
+  // A form's store: POST only; a GET is answered 405.
+  kStore,
+};
+
 template <typename Call>
 struct TPageRow {
   const char* word;
@@ -39,6 +52,7 @@ struct TPageRow {
   void (*cancel)(Call& call);
   // The page; null while it is not served (the request is left to the server's 404).
   void (*run)(Call& call);
+  TRowEffect effect;
 };
 
 template <typename Row>
@@ -62,6 +76,9 @@ void FinishPageCall(TPageCall& call, const TPageRules& rules);
 // The access check of a row with rights (CheckPageAccess): true to go on, else it has
 // answered the refusal.
 bool CheckRowAccess(TPageCall& call, uint32_t rights);
+// Whether the request's method may run a row of that effect (see TRowEffect): true to go
+// on, else it has answered (405, or the confirmation page of a command link).
+bool CheckRowMethod(TPageCall& call, TRowEffect effect);
 // The Cancel of most forms: back to the request's "lasturl" (see RedirectToLastUrl).
 void RedirectCallToLastUrl(TPageCall& call);
 template <typename Call>
@@ -83,17 +100,20 @@ const Row* FindPageRow(std::span<const TPageTable<Row>> tables, std::string_view
   return nullptr;
 }
 
-// The Cancel button, else the access check, else the page; then the 400 of the rules.
+// The Cancel button (it stores nothing, so any method may press it), else the access check,
+// else (for a served page) the method check and the page; then the 400 of the rules.
 template <typename Row, typename Call>
 void RunPageRow(const Row& row, Call& call, const TPageRules& rules) {
   if (row.cancel != nullptr && IsCancelPosted(call.request)) {
     row.cancel(call);
   } else if (row.rights != 0 && !CheckRowAccess(call, row.rights)) {
     return;
-  } else if (row.run != nullptr) {
+  } else if (row.run == nullptr) {
+    call.unserved = true;
+  } else if (CheckRowMethod(call, row.effect)) {
     row.run(call);
   } else {
-    call.unserved = true;
+    return;
   }
   FinishPageCall(call, rules);
 }

@@ -1,6 +1,7 @@
 // The page modules' one dispatcher through a real server (TPageCapture): the Cancel button
-// before the access check, the refusal of a session without the row's rights, the server's
-// 404 for an unknown or unserved word, and the 400 of a page that answered nothing.
+// before the access and method checks, a store's refused GET, the refusal of a session
+// without the row's rights, the server's 404 for an unknown or unserved word, and the 400 of
+// a page that answered nothing.
 #include "web/pages/kit/PageDispatch.h"
 
 #include <gtest/gtest.h>
@@ -30,18 +31,23 @@ void Ran(TTestCall& c) {
   ShowMessagePage(c.server, c.connection, c.request, "ran " + std::string(c.command), "x.xsi");
 }
 
+constexpr TRowEffect kView = TRowEffect::kView;
+
 const TPageRow<TTestCall> kRows[] = {
-    {"open", TWordCase::kExact, 0, nullptr, Ran},
-    {"AnyCase", TWordCase::kAnyCase, 0, nullptr, Ran},
-    {"guarded", TWordCase::kExact, kRowRights, nullptr, Ran},
-    {"form", TWordCase::kExact, kRowRights, CancelToLastUrl<TTestCall>, Ran},
-    {"unserved", TWordCase::kExact, 0, nullptr, nullptr},
-    {"silent", TWordCase::kExact, 0, nullptr, [](TTestCall& c) { ++c.runs; }},
+    {"open", TWordCase::kExact, 0, nullptr, Ran, kView},
+    {"AnyCase", TWordCase::kAnyCase, 0, nullptr, Ran, kView},
+    {"guarded", TWordCase::kExact, kRowRights, nullptr, Ran, kView},
+    {"form", TWordCase::kExact, kRowRights, CancelToLastUrl<TTestCall>, Ran, kView},
+    {"store", TWordCase::kExact, kRowRights, CancelToLastUrl<TTestCall>, Ran, TRowEffect::kStore},
+    {"command", TWordCase::kExact, 0, nullptr, Ran, TRowEffect::kAction},
+    {"unserved", TWordCase::kExact, 0, nullptr, nullptr, kView},
+    {"silent", TWordCase::kExact, 0, nullptr, [](TTestCall& c) { ++c.runs; }, kView},
     {"nobutton", TWordCase::kExact, 0, nullptr,
      [](TTestCall& c) {
        ++c.runs;
        c.unserved = true;
-     }},
+     },
+     kView},
 };
 
 const TPageTable<TPageRow<TTestCall>> kTables[] = {{"settings", kRows}};
@@ -87,6 +93,11 @@ TEST(PageDispatchTest, Rules) {
        "index.xsi", 0},
       {"no Cancel on the row", true, 0, "settings.open.xsi?btnCancel=1", 200, "ran open", "", 1},
       {"form without Cancel", true, 0x4, "settings.form.xsi", 200, "ran form", "", 1},
+      {"store: a GET is refused", true, 0x4, "settings.store.xsi", 405, "", "", 0},
+      {"store: Cancel by GET", true, 0x4, "settings.store.xsi?btnCancel=1&lasturl=a.xsi", 302, "",
+       "a.xsi", 0},
+      {"command from a page of the server", true, 0, "settings.command.xsi", 200, "ran command",
+       "", 1},
       {"unserved word", true, 0, "settings.unserved.xsi", 404, "", "", 0},
       {"unanswered: 400", true, 0, "settings.silent.xsi", 400, "", "", 1},
       {"unanswered: the server's 404", false, 0, "settings.silent.xsi", 404, "", "", 1},

@@ -50,8 +50,17 @@ void CancelAlarmAck(TObjectCall& c) {
 constexpr void (*kNoCancel)(TObjectCall&) = nullptr;
 constexpr void (*kCancelToLastUrl)(TObjectCall&) = &CancelToLastUrl<TObjectCall>;
 constexpr TCommandRow Row(const char* word, void (*cancel)(TObjectCall&),
-                          void (*run)(TObjectCall&)) {
-  return {word, TWordCase::kExact, 0, cancel, run};
+                          void (*run)(TObjectCall&), TRowEffect effect = TRowEffect::kView) {
+  return {word, TWordCase::kExact, 0, cancel, run, effect};
+}
+// A command link (acts on a GET from these pages only) and a form's store (POST only).
+constexpr TCommandRow Command(const char* word, void (*cancel)(TObjectCall&),
+                              void (*run)(TObjectCall&)) {
+  return Row(word, cancel, run, TRowEffect::kAction);
+}
+constexpr TCommandRow Store(const char* word, void (*cancel)(TObjectCall&),
+                            void (*run)(TObjectCall&)) {
+  return Row(word, cancel, run, TRowEffect::kStore);
 }
 
 const TCommandRow kObjectRows[] = {
@@ -61,13 +70,13 @@ const TCommandRow kObjectRows[] = {
         [](TObjectCall& c) {
           c.pages.CreateDepPage(c.server, c.connection, c.request, TString());
         }),
-    Row("create_dependency", kCancelToLastUrl,
+    Store("create_dependency", kCancelToLastUrl,
         [](TObjectCall& c) { c.pages.CreateDependencyPage(c.server, c.connection, c.request); }),
-    Row("cancelautoscan", kNoCancel,
+    Command("cancelautoscan", kNoCancel,
         [](TObjectCall& c) { c.pages.ObjectCancelAutoscan(c.server, c.connection, c.request); }),
     Row("import", kNoCancel,
         [](TObjectCall& c) { c.pages.ObjectImportPage(c.server, c.connection, c.request); }),
-    Row("doimport", kNoCancel,
+    Store("doimport", kNoCancel,
         [](TObjectCall& c) { c.pages.ObjectDoImportPage(c.server, c.connection, c.request); }),
     Row("noc", kNoCancel,
         [](TObjectCall& c) {
@@ -83,15 +92,15 @@ const TCommandRow kObjectRows[] = {
         [](TObjectCall& c) {
           c.pages.ObjectEditPage(c.server, c.connection, c.request, TString());
         }),
-    Row("delete", kNoCancel,
+    Command("delete", kNoCancel,
         [](TObjectCall& c) {
           if (!c.pages.ObjectDeletePage(c.server, c.connection, c.request)) RedirectAfterChange(c);
         }),
-    Row("activate", kNoCancel,
+    Command("activate", kNoCancel,
         [](TObjectCall& c) { c.pages.ObjectActivatePage(c.server, c.connection, c.request); }),
     Row("autoscan_first", kNoCancel,
         [](TObjectCall& c) { c.pages.ObjectAutoscanFirst(c.server, c.connection, c.request); }),
-    Row("autoscan_start", kCancelToLastUrl,
+    Command("autoscan_start", kCancelToLastUrl,
         [](TObjectCall& c) { c.pages.ObjectAutoscanStart(c.server, c.connection, c.request); }),
     Row("autoscan_status", kNoCancel,
         [](TObjectCall& c) { c.pages.ObjectAutoscanStatus(c.server, c.connection, c.request); }),
@@ -103,7 +112,7 @@ const TCommandRow kObjectRows[] = {
         [](TObjectCall& c) {
           c.pages.ObjectEditPage(c.server, c.connection, c.request, TString());
         }),
-    Row("store", kCancelToLastUrl,
+    Store("store", kCancelToLastUrl,
         [](TObjectCall& c) {
           TString error;
           if (!c.pages.ValidateObjectForm(c.request, error)) {
@@ -124,11 +133,11 @@ const TCommandRow kAgentRows[] = {
         [](TObjectCall& c) {
           c.pages.AgentUptimeList(c.server, c.connection, c.request, c.operatorName, c.quickLogin);
         }),
-    Row("activate", kNoCancel,
+    Command("activate", kNoCancel,
         [](TObjectCall& c) { c.pages.AgentActivatePage(c.server, c.connection, c.request); }),
-    Row("dumpgraph", kNoCancel,
+    Command("dumpgraph", kNoCancel,
         [](TObjectCall& c) { c.pages.AgentDumpGraphPage(c.server, c.connection, c.request); }),
-    Row("testnow", kNoCancel,
+    Command("testnow", kNoCancel,
         [](TObjectCall& c) { c.pages.AgentTestNowPage(c.server, c.connection, c.request); }),
     Row("minilist", kNoCancel,
         [](TObjectCall& c) { c.pages.AgentMiniList(c.server, c.connection, c.request); }),
@@ -148,17 +157,17 @@ const TCommandRow kAgentRows[] = {
         }),
     Row("new", kNoCancel,
         [](TObjectCall& c) { c.pages.AgentNewPage(c.server, c.connection, c.request); }),
-    Row("addagents", kCancelToLastUrl,
+    Store("addagents", kCancelToLastUrl,
         [](TObjectCall& c) { c.pages.AddAgentsPage(c.server, c.connection, c.request); }),
     Row("ack", kNoCancel,
         [](TObjectCall& c) { c.pages.AgentAckPage(c.server, c.connection, c.request); }),
-    Row("alarm_ack", CancelAlarmAck,
+    Store("alarm_ack", CancelAlarmAck,
         [](TObjectCall& c) { c.pages.AgentAlarmAckPage(c.server, c.connection, c.request); }),
     Row("info", kNoCancel,
         [](TObjectCall& c) { c.pages.AgentInfoPage(c.server, c.connection, c.request); }),
     Row("confirmremove", kNoCancel,
         [](TObjectCall& c) { c.pages.AgentConfirmRemove(c.server, c.connection, c.request); }),
-    Row("delete", kNoCancel,
+    Command("delete", kNoCancel,
         [](TObjectCall& c) {
           if (!c.pages.AgentDelete(c.server, c.connection, c.request)) RedirectAfterChange(c);
         }),
@@ -166,11 +175,11 @@ const TCommandRow kAgentRows[] = {
         [](TObjectCall& c) { c.pages.AgentEditPage(c.server, c.connection, c.request); }),
     Row("autoscan_first", kNoCancel,
         [](TObjectCall& c) { c.pages.AgentAutoscanFirst(c.server, c.connection, c.request); }),
-    Row("autoscan_start", kCancelToLastUrl,
+    Command("autoscan_start", kCancelToLastUrl,
         [](TObjectCall& c) { c.pages.AgentAutoscanStart(c.server, c.connection, c.request); }),
     Row("autoscan_status", kNoCancel,
         [](TObjectCall& c) { c.pages.AgentAutoscanStatus(c.server, c.connection, c.request); }),
-    Row("store", kCancelToLastUrl,
+    Store("store", kCancelToLastUrl,
         [](TObjectCall& c) {
           if (c.pages.AgentStorePage(c.server, c.connection, c.request) == 2) {
             RedirectAfterChange(c);
@@ -222,9 +231,9 @@ const TCommandRow kNetworkRows[] = {
     Row("list_hidenode", kNoCancel, NetworkListNode),
     Row("typelist_shownode", kNoCancel, NetworkTypeListNode),
     Row("typelist_hidenode", kNoCancel, NetworkTypeListNode),
-    Row("activate", kNoCancel,
+    Command("activate", kNoCancel,
         [](TObjectCall& c) { c.pages.NetworkActivatePage(c.server, c.connection, c.request); }),
-    Row("delete", kNoCancel,
+    Command("delete", kNoCancel,
         [](TObjectCall& c) { c.pages.NetworkDeletePage(c.server, c.connection, c.request); }),
     Row("new", kNoCancel,
         [](TObjectCall& c) {
@@ -234,7 +243,7 @@ const TCommandRow kNetworkRows[] = {
         [](TObjectCall& c) {
           c.pages.NetworkEditPage(c.server, c.connection, c.request, TString());
         }),
-    Row("store", kCancelToLastUrl,
+    Store("store", kCancelToLastUrl,
         [](TObjectCall& c) {
           TString error;
           if (!c.pages.ValidateNetworkForm(c.server, c.connection, c.request, error)) {

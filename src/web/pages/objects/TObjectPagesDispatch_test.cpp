@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -336,6 +337,29 @@ bool IsCancelRow(const std::string& url) {
   return false;
 }
 
+// The forms' stores: POST only.
+const char* const kStoreRows[] = {
+    "object.create_dependency.xsi", "object.doimport.xsi", "object.store.xsi",
+    "agent.addagents.xsi",          "agent.alarm_ack.xsi", "agent.store.xsi",
+    "network.store.xsi",
+};
+// The command links: a GET acts only when a page of the server made it.
+const char* const kCommandRows[] = {
+    "object.delete.xsi",   "object.activate.xsi",     "object.cancelautoscan.xsi",
+    "object.autoscan_start.xsi", "agent.activate.xsi", "agent.testnow.xsi",
+    "agent.delete.xsi",    "agent.dumpgraph.xsi",     "agent.autoscan_start.xsi",
+    "network.activate.xsi", "network.delete.xsi",
+};
+
+bool IsListed(const std::string& url, std::span<const char* const> rows) {
+  for (const char* row : rows) {
+    if (url == row) return true;
+  }
+  return false;
+}
+bool IsStoreRow(const std::string& url) { return IsListed(url, kStoreRows); }
+bool IsCommandRow(const std::string& url) { return IsListed(url, kCommandRows); }
+
 // The home page is "index.xsi" exactly: the server routes it only without a query.
 bool TakesQuery(const std::string& url) { return url != "index.xsi"; }
 
@@ -380,7 +404,74 @@ class TObjectPagesDispatchTest : public ::testing::Test {
 TEST_F(TObjectPagesDispatchTest, EveryCommandReachesItsPage) {
   for (const auto& row : kRows) {
     SCOPED_TRACE(row.url);
-    ExpectPage(row.url, row.page);
+    if (!IsStoreRow(row.url)) {
+      ExpectPage(row.url, row.page);
+      continue;
+    }
+    // A store answers only its form's POST.
+    const int before = m_pages.Calls();
+    const TPageCapture::TPage answer = m_capture.Get(row.url, m_session);
+    EXPECT_EQ(answer.status, 405);
+    EXPECT_EQ(answer.trailing, "");
+    EXPECT_EQ(m_pages.Calls(), before);
+  }
+}
+
+// Every row against what the browser says of a GET's origin: a page acts for a click inside
+// the interface; a command link opened from outside it (a mail, a chat program: "none", or
+// no such header from an older client) only shows the confirmation, whose button posts the
+// same request; another site's request has no session at all; a store wants its form's POST.
+TEST_F(TObjectPagesDispatchTest, CommandLinksActOnlyForTheirOwnPages) {
+  enum TOutcome { kActs, kConfirms, kLogin, kRefused };
+  static const struct {
+    const char* header;
+    TOutcome view, command, store;
+  } kSites[] = {
+      {"Sec-Fetch-Site: same-origin\r\n", kActs, kActs, kRefused},
+      {"Sec-Fetch-Site: none\r\n", kActs, kConfirms, kRefused},
+      {"", kActs, kConfirms, kRefused},
+      {"Sec-Fetch-Site: same-site\r\n", kLogin, kLogin, kLogin},
+      {"Sec-Fetch-Site: cross-site\r\n", kLogin, kLogin, kLogin},
+  };
+  for (const auto& site : kSites) {
+    for (const auto& row : kRows) {
+      if (!TakesQuery(row.url)) continue;
+      SCOPED_TRACE(std::string(row.url) + " " + site.header);
+      const std::string url = WithQuery(row.url, "objectid=4&lasturl=object.list.xsi");
+      const TOutcome expected = IsStoreRow(row.url)     ? site.store
+                                : IsCommandRow(row.url) ? site.command
+                                                        : site.view;
+      const int before = m_pages.Calls();
+      const TPageCapture::TPage answer = m_capture.GetRaw(url, site.header, m_session);
+      EXPECT_EQ(m_pages.Calls() > before, expected == kActs);
+      switch (expected) {
+        case kActs:
+          EXPECT_EQ(answer.message, row.page);
+          break;
+        case kConfirms: {
+          EXPECT_EQ(answer.status, 200);
+          EXPECT_EQ(answer.templateName, "confirm_command.xsi");
+          EXPECT_EQ(answer.Variable("action"), row.url);
+          // The button posts the path with the parameters as fields, and then it acts.
+          EXPECT_NE(answer.body.find("<form method=\"post\" action=\"" + std::string(row.url)),
+                    std::string::npos);
+          EXPECT_NE(answer.body.find("name=\"objectid\" value=\"4\""), std::string::npos);
+          EXPECT_NE(answer.body.find("name=\"lasturl\" value=\"object.list.xsi\""),
+                    std::string::npos);
+          const TPageCapture::TPage posted =
+              m_capture.Post(row.url, "objectid=4&lasturl=object.list.xsi", m_session);
+          EXPECT_EQ(posted.message, row.page);
+          break;
+        }
+        case kLogin:
+          EXPECT_EQ(answer.status, 302);
+          EXPECT_EQ(answer.location, "login.htm");
+          break;
+        case kRefused:
+          EXPECT_EQ(answer.status, 405);
+          break;
+      }
+    }
   }
 }
 
@@ -461,7 +552,9 @@ TEST_F(TObjectPagesDispatchTest, APageThatAnswersNothingGetsBadRequest) {
   for (const auto& row : kRows) {
     if (!TakesQuery(row.url)) continue;
     SCOPED_TRACE(row.url);
-    const TPageCapture::TPage answer = m_capture.Get(WithQuery(row.url, "silent=1"), m_session);
+    const TPageCapture::TPage answer =
+        IsStoreRow(row.url) ? m_capture.Post(row.url, "silent=1", m_session)
+                            : m_capture.Get(WithQuery(row.url, "silent=1"), m_session);
     EXPECT_EQ(answer.status, 400);
     EXPECT_EQ(answer.trailing, "");
   }
@@ -482,6 +575,9 @@ TEST_F(TObjectPagesDispatchTest, CancelButtonsRedirectWithoutCallingThePage) {
         ExpectRedirect(m_capture.Get(WithQuery(url, query), m_session),
                        "object.list.xsi?networkid=3");
         EXPECT_EQ(m_pages.Calls(), before);
+      } else if (IsStoreRow(url)) {
+        // Nothing special: the page runs (a store on its form's POST).
+        EXPECT_EQ(m_capture.Post(url, query, m_session).message, row.page);
       } else {
         // Nothing special: the page runs.
         ExpectPage(WithQuery(url, query), row.page);

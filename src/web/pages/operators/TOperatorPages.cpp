@@ -26,9 +26,13 @@ using TCommandRow = TPageRow<TOperatorCall>;
 
 // The rows of this module: no Cancel button and no access check in the dispatcher (the
 // store rows answer Cancel themselves, each page checks its own rights).
-constexpr TCommandRow Row(const char* word, TWordCase wordCase, void (*run)(TOperatorCall&)) {
-  return {word, wordCase, 0, nullptr, run};
+constexpr TCommandRow Row(const char* word, TWordCase wordCase, void (*run)(TOperatorCall&),
+                          TRowEffect effect = TRowEffect::kView) {
+  return {word, wordCase, 0, nullptr, run, effect};
 }
+// A command (acts on a GET from these pages only) and a form's store (POST only).
+constexpr TRowEffect kCommand = TRowEffect::kAction;
+constexpr TRowEffect kStore = TRowEffect::kStore;
 constexpr TWordCase kAnyCase = TWordCase::kAnyCase;
 constexpr TWordCase kExact = TWordCase::kExact;
 
@@ -61,7 +65,7 @@ const TCommandRow kGroupRows[] = {
           if (!c.pages.RemoveGroup(c.server, c.connection, c.request)) {
             RedirectAfterDelete(c, kGroupList);
           }
-        }),
+        }, kCommand),
     Row("confirmremove", kAnyCase,
         [](TOperatorCall& c) { c.pages.ConfirmRemoveGroup(c.server, c.connection, c.request); }),
     Row("control", kAnyCase,
@@ -78,7 +82,7 @@ const TCommandRow kGroupRows[] = {
               !c.connection.HasResponded()) {
             c.pages.ListGroups(c.server, c.connection, c.request);
           }
-        }),
+        }, kCommand),
     Row("store", kAnyCase,
         [](TOperatorCall& c) {
           if (IsCancelled(c)) return c.pages.ListGroups(c.server, c.connection, c.request);
@@ -87,7 +91,7 @@ const TCommandRow kGroupRows[] = {
             return c.pages.EditGroup(c.server, c.connection, c.request, message);
           }
           if (c.pages.StoreGroupForm(c.server, c.connection, c.request)) Redirect(c, kGroupList);
-        }),
+        }, kStore),
 };
 
 const TCommandRow kOperatorRows[] = {
@@ -107,7 +111,7 @@ const TCommandRow kOperatorRows[] = {
           if (c.pages.StoreOwnSettingsForm(c.server, c.connection, c.request)) {
             Redirect(c, kHomePage);
           }
-        }),
+        }, kStore),
     Row("edit", kAnyCase,
         [](TOperatorCall& c) {
           c.pages.EditOperator(c.server, c.connection, c.request, true, TString());
@@ -121,7 +125,7 @@ const TCommandRow kOperatorRows[] = {
           if (!c.pages.RemoveOperator(c.server, c.connection, c.request)) {
             RedirectAfterDelete(c, kOperatorList);
           }
-        }),
+        }, kCommand),
     Row("confirmremove", kAnyCase,
         [](TOperatorCall& c) { c.pages.ConfirmRemoveOperator(c.server, c.connection, c.request); }),
     Row("control", kAnyCase,
@@ -138,7 +142,7 @@ const TCommandRow kOperatorRows[] = {
               !c.connection.HasResponded()) {
             c.pages.ListOperators(c.server, c.connection, c.request);
           }
-        }),
+        }, kCommand),
     Row("store", kAnyCase,
         [](TOperatorCall& c) {
           if (IsCancelled(c)) return c.pages.ListOperators(c.server, c.connection, c.request);
@@ -149,7 +153,7 @@ const TCommandRow kOperatorRows[] = {
           if (c.pages.StoreOperatorForm(c.server, c.connection, c.request)) {
             Redirect(c, kOperatorList);
           }
-        }),
+        }, kStore),
 };
 
 const TCommandRow kUserRows[] = {

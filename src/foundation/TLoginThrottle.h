@@ -1,7 +1,8 @@
-// TLoginThrottle: what the web server remembers of failed logins per client address - the
-// back-off that slows password guessing, the folding of repeated failures into one log line
-// - and the cap on password checks that run at once. One instance, owned by the server;
-// thread-safe (connection threads call it concurrently).
+// TLoginThrottle: what a server port remembers of failed logins per client address - the
+// back-off that slows password guessing across connections, the folding of repeated failures
+// into one log line - and the cap on password checks that run at once. One instance per port
+// that takes passwords (the web server's router, the XML command port); thread-safe
+// (connection threads call it concurrently).
 #pragma once
 
 #include <chrono>
@@ -35,6 +36,9 @@ class TLoginThrottle {
   // first kFreeFailures failures, then kFirstDelay doubling with every further failure, up
   // to kMaxDelay.
   std::chrono::milliseconds GetDelay(const std::string& address);
+  // For a port that cannot hold an attempt back: how much of that delay, counted from the
+  // address's last failure, is still to run (0: the next attempt may be checked now).
+  std::chrono::milliseconds GetDelayLeft(const std::string& address);
 
   // What a failure asks the log for.
   struct TFailureLog {

@@ -1,4 +1,4 @@
-#include "web/TLoginThrottle.h"
+#include "foundation/TLoginThrottle.h"
 
 #include <atomic>
 #include <thread>
@@ -46,6 +46,23 @@ TEST(TLoginThrottleTest, SuccessOrFifteenQuietMinutesReset) {
   EXPECT_EQ(throttle.GetDelay("a"), milliseconds(0));
   throttle.RecordFailure("a");  // counts from one again
   EXPECT_EQ(throttle.GetDelay("a"), milliseconds(0));
+}
+
+// A port that answers at once counts the wait from the last failure instead of sleeping it.
+TEST(TLoginThrottleTest, TheDelayLeftRunsFromTheLastFailure) {
+  TFakeClock clock;
+  TLoginThrottle throttle(clock, 1);
+  for (int i = 0; i < 5; ++i) throttle.RecordFailure("a");
+  EXPECT_EQ(throttle.GetDelayLeft("a"), milliseconds(1000));
+  EXPECT_EQ(throttle.GetDelayLeft("b"), milliseconds(0));
+  clock.Advance(1);
+  EXPECT_EQ(throttle.GetDelayLeft("a"), milliseconds(0));
+  throttle.RecordFailure("a");
+  EXPECT_EQ(throttle.GetDelayLeft("a"), milliseconds(2000));
+  clock.Advance(1);
+  EXPECT_EQ(throttle.GetDelayLeft("a"), milliseconds(1000));
+  clock.Advance(1);
+  EXPECT_EQ(throttle.GetDelayLeft("a"), milliseconds(0));
 }
 
 TEST(TLoginThrottleTest, FailuresWithinAMinuteAreFoldedIntoOneCount) {

@@ -1,4 +1,4 @@
-#include "web/TLoginThrottle.h"
+#include "foundation/TLoginThrottle.h"
 
 #include <algorithm>
 #include <thread>
@@ -35,6 +35,17 @@ std::chrono::milliseconds TLoginThrottle::GetDelay(const std::string& address) {
   std::chrono::milliseconds delay = kFirstDelay;
   for (int i = kFreeFailures; i < state.failures && delay < kMaxDelay; ++i) delay *= 2;
   return std::min(delay, kMaxDelay);
+}
+
+std::chrono::milliseconds TLoginThrottle::GetDelayLeft(const std::string& address) {
+  const std::chrono::milliseconds delay = GetDelay(address);
+  if (delay.count() == 0) return delay;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = m_addresses.find(address);
+  if (it == m_addresses.end()) return std::chrono::milliseconds(0);
+  const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      m_clock.SteadyNow() - it->second.lastFailure);
+  return passed >= delay ? std::chrono::milliseconds(0) : delay - passed;
 }
 
 TLoginThrottle::TFailureLog TLoginThrottle::RecordFailure(const std::string& address) {
