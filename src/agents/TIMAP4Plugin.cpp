@@ -103,7 +103,8 @@ bool TIMAP4Plugin::Test(bool regular) {
   if (SendText(socket, "a3 LOGOUT\r\n")) {
     ReceiveUntilLine(socket, reply, "a3 ", kReplyBytes, kReplySeconds);
   }
-  return Passed(LanguageString(kPassedText));
+  // Without a log-on only the greeting was seen: no text may claim a login.
+  return HasCredentials() ? Passed(LanguageString(kPassedText)) : Passed(kGreetingPassed);
 }
 
 }  // namespace ov

@@ -543,15 +543,16 @@ TEST_F(TTcpServicePluginTest, Imap4GreetingLoginSelectAndLogoutWithTags) {
     uint32_t text;
     std::vector<std::string> lines;
   } kCases[] = {
+      // Without a log-on the pass text claims none (0: the greeting's own text).
       {"* OK [CAPABILITY IMAP4rev1] Dovecot ready.\r\n",
        "",
        "",
        "INBOX",
        true,
        nullptr,
-       506,
+       0,
        {"a3 LOGOUT"}},
-      {"* ok dovecot ready.\r\n", "monitor", "", "INBOX", true, nullptr, 506, {"a3 LOGOUT"}},
+      {"* ok dovecot ready.\r\n", "monitor", "", "INBOX", true, nullptr, 0, {"a3 LOGOUT"}},
       {"* OK ready\r\n",
        "monitor",
        "se\"cr\\et",
@@ -588,6 +589,8 @@ TEST_F(TTcpServicePluginTest, Imap4GreetingLoginSelectAndLogoutWithTags) {
     EXPECT_EQ(agent->Test(true), c.passed);
     if (c.failure != nullptr) {
       EXPECT_EQ(agent->GetResultText(), TString::Formatted(Text(45), c.mailbox));
+    } else if (c.text == 0) {
+      EXPECT_EQ(agent->GetResultText(), TIMAP4Plugin::kGreetingPassed);
     } else {
       EXPECT_EQ(agent->GetResultText(), Text(c.text));
     }
@@ -629,7 +632,7 @@ TEST_F(TTcpServicePluginTest, GreetingVerdictsOfTheReplyCodeAgents) {
       {"TPOP3Plugin", "+OK Dovecot ready.\r\n", {"+O", "K Dovecot ready.\r\n"}, {},
        "-ERR busy, +OK in a minute\r\n", nullptr, 495, "QUIT\r\n", "+OK bye\r\n"},
       {"TIMAP4Plugin", "* OK [CAPABILITY IMAP4rev1] ready\r\n", {"* O", "K ready\r\n"}, {},
-       "* BYE busy, * OK later\r\n", nullptr, 506, "a3 LOGOUT\r\n",
+       "* BYE busy, * OK later\r\n", TIMAP4Plugin::kGreetingPassed, 0, "a3 LOGOUT\r\n",
        "a3 OK bye\r\n"},
   };
   for (const auto& kind : kKinds) {
