@@ -23,26 +23,76 @@ bool AnyLineStartsWith(std::string_view text, std::string_view prefix, bool open
   }
 }
 
-}  // namespace
+// The text up to its first LF (all of it when it has none).
+std::string_view FirstLine(std::string_view text) { return text.substr(0, text.find('\n')); }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether line begins with code and the code stands alone: a blank or the line's end follows
+// (the CR of CR LF is the end too).
+bool BeginsWithCode(std::string_view line, std::string_view code) {
+  if (line.substr(0, code.size()) != code) return false;
+  return line.size() == code.size() || line[code.size()] == ' ' || line[code.size()] == '\r';
+}
+
+// The last line of the code reply at the start of text, without its line break; complete
+// when its LF has come. Not found while an opened multi-line reply lacks its last line, or
+// nothing came.
+struct TCodeReplyEnd {
+  bool found = false;
+  bool complete = false;
+  std::string_view lastLine;
+};
+
+TCodeReplyEnd FindCodeReplyEnd(std::string_view text) {
+  std::string_view code;
+  size_t start = 0;
+  for (;;) {
+    if (start >= text.size()) return {};
+    size_t end = text.find('\n', start);
+    const bool complete = end != std::string_view::npos;
+    if (!complete) end = text.size();
+    const std::string_view line = text.substr(start, end - start);
+    if (start == 0) {
+      const bool opens = line.size() >= 4 && IsDigit(line[0]) && IsDigit(line[1]) &&
+                         IsDigit(line[2]) && line[3] == '-';
+      if (!opens) return {true, complete, line};
+      code = line.substr(0, 3);
+    } else if (BeginsWithCode(line, code)) {
+      return {true, complete, line};
+    }
+    if (!complete) return {};
+    start = end + 1;
+  }
+}
+
+}  // namespace
 
 bool HasCompleteLineStartingWith(std::string_view text, std::string_view prefix) {
   return AnyLineStartsWith(text, prefix, false);
 }
 
-bool IsReadyGreeting(std::string_view greeting) {
-  return greeting.find("220") != std::string_view::npos;
+bool HasCompleteCodeReply(std::string_view text) {
+  const TCodeReplyEnd end = FindCodeReplyEnd(text);
+  return end.found && end.complete;
 }
 
-bool IsNewsGreeting(std::string_view greeting) {
-  return greeting.find("200") != std::string_view::npos;
+bool IsCodeReply(std::string_view reply, std::string_view code) {
+  const TCodeReplyEnd end = FindCodeReplyEnd(reply);
+  return end.found && BeginsWithCode(end.lastLine, code);
 }
+
+bool IsReadyGreeting(std::string_view greeting) { return IsCodeReply(greeting, "220"); }
+
+bool IsNewsGreeting(std::string_view greeting) { return IsCodeReply(greeting, "200"); }
 
 bool IsPop3Greeting(std::string_view greeting) {
-  return greeting.find("+OK") != std::string_view::npos;
+  return FirstLine(greeting).substr(0, 3) == "+OK";
 }
 
-bool IsPop3CommandOk(std::string_view reply) { return ContainsIgnoreCase(reply, "+OK"); }
+bool IsPop3CommandOk(std::string_view reply) {
+  return StartsWithIgnoreCase(FirstLine(reply), "+OK");
+}
 
 size_t FindPop3MultiLineEnd(std::string_view reply) {
   size_t start = reply.find('\n');
@@ -58,7 +108,9 @@ size_t FindPop3MultiLineEnd(std::string_view reply) {
   }
 }
 
-bool IsImapGreeting(std::string_view greeting) { return ContainsIgnoreCase(greeting, "* OK"); }
+bool IsImapGreeting(std::string_view greeting) {
+  return StartsWithIgnoreCase(FirstLine(greeting), "* OK");
+}
 
 bool HasImapTaggedOk(std::string_view reply, std::string_view tag) {
   return AnyLineStartsWith(reply, std::string(tag) + " OK", true);

@@ -14,8 +14,11 @@ TFTPPlugin::TFTPPlugin() : TTcpServicePlugin(kDeclaration) {}
 
 bool TFTPPlugin::Test(bool regular) {
   if (GetUserName().IsEmpty() && GetPassword().IsEmpty()) {
+    TSocket socket;
+    if (!ConnectSocket(socket)) return Failed(regular, LanguageString(kConnectFailedText));
+    socket.SetNonBlocking();
     TString greeting;
-    if (!ConnectAndReadLine(greeting)) return Failed(regular, LanguageString(kConnectFailedText));
+    ReceiveGreeting(socket, greeting, HasCompleteCodeReply, kGreetingBytes, kGreetingWait);
     if (!IsReadyGreeting(greeting.View()))
       return Failed(regular, LanguageString(kUnexpectedGreetingText));
     return Passed(kGreetingPassed);

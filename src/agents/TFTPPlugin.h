@@ -1,7 +1,10 @@
-// TFTPPlugin: tests an FTP server: without credentials its greeting (a 220 reply); with a user
-// name or password a log-on in active mode and a PWD query.
+// TFTPPlugin: tests an FTP server: without credentials its greeting (a 220 reply, read until
+// its last line is complete or 2 s passed); with a user name or password a log-on in active
+// mode and a PWD query.
 // One thread at a time, like every agent.
 #pragma once
+
+#include <chrono>
 
 #include "agents/TTcpServicePlugin.h"
 
@@ -15,6 +18,8 @@ class TFTPPlugin : public TTcpServicePlugin {
   static constexpr const char* kLoginPassed =
       "FTP service is available, connection attempt successful";
   static constexpr const char* kLoginDenied = "Incorrect username or password";
+  static constexpr int kGreetingBytes = 4096;
+  static constexpr std::chrono::seconds kGreetingWait{2};
   static const TDeclaration kDeclaration;
 
   TFTPPlugin();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "foundation/TPropertyRecord.h"
 #include "testing/TAgentTestBase.h"
 #include "testing/TNginxPeer.h"
+#include "testing/TScriptServer.h"
 #include "testing/TTinyproxyPeer.h"
 #include "testing/TestDataFile.h"
 
@@ -170,6 +172,38 @@ TEST_F(THTTPPluginTest, RequestsAndTheirResults) {
   auto quiet = MakeAgent(m_nginx.GetPort(), "/missing");
   EXPECT_FALSE(quiet->Test(false));
   EXPECT_TRUE(Errors(*quiet).empty());
+}
+
+// A peer that answers with bytes of no protocol at all: the text says what came (no TLS
+// handshake, an answer that is not HTTP), never a certificate fault or silence.
+TEST_F(THTTPPluginTest, APeerAnsweringGarbageIsNamedForWhatItSent) {
+  static const struct {
+    const char* name;
+    bool https;
+    std::vector<TScriptServer::TStep> steps;
+    const char* failure;
+  } kCases[] = {
+      {"https, garbage at once", true, {TScriptServer::Send("\x01\x02garbage here\r\n")},
+       "No TLS handshake: the server did not answer with TLS"},
+      {"https, garbage after the hello", true,
+       {TScriptServer::Pause(std::chrono::milliseconds(100)),
+        TScriptServer::Send("garbage here\r\n")},
+       "No TLS handshake: the server did not answer with TLS"},
+      {"http, garbage at once", false, {TScriptServer::Send("garbage here\r\nmore\r\n")},
+       "The server's answer is not HTTP"},
+      {"http, garbage after the request", false,
+       {TScriptServer::Expect("\r\n\r\n"), TScriptServer::Send("garbage here\r\n")},
+       "The server's answer is not HTTP"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TScriptServer server(c.steps);
+    auto agent = MakeAgent(server.Port(), "/page.html");
+    agent->SetHttps(c.https);
+    EXPECT_FALSE(agent->Test(true));
+    EXPECT_EQ(agent->GetResultText().Str(), ConnectFailure(c.failure));
+    EXPECT_EQ(Errors(*agent), std::vector<std::string>{ConnectFailure(c.failure)});
+  }
 }
 
 TEST_F(THTTPPluginTest, SearchStringIgnoresCase) {

@@ -73,7 +73,9 @@ bool TIMAP4Plugin::Test(bool regular) {
   if (!ConnectSocket(socket)) return Failed(regular, LanguageString(kConnectFailedText));
   socket.SetNonBlocking();
   TString reply;
-  if (ReceiveUntilLine(socket, reply, "* ", kReplyBytes, kReplySeconds) < 0) {
+  if (ReceiveGreeting(
+          socket, reply, [](std::string_view text) { return HasCompleteLineStartingWith(text, "* "); },
+          kReplyBytes, std::chrono::seconds(kReplySeconds)) < 0) {
     return Failed(regular, LanguageString(kTransferFailedText));
   }
   if (!IsImapGreeting(reply.View())) {
@@ -101,7 +103,8 @@ bool TIMAP4Plugin::Test(bool regular) {
   if (SendText(socket, "a3 LOGOUT\r\n")) {
     ReceiveUntilLine(socket, reply, "a3 ", kReplyBytes, kReplySeconds);
   }
-  return Passed(LanguageString(kPassedText));
+  // Without a log-on only the greeting was seen: no text may claim a login.
+  return HasCredentials() ? Passed(LanguageString(kPassedText)) : Passed(kGreetingPassed);
 }
 
 }  // namespace ov

@@ -13,6 +13,8 @@ class TIMAP4Plugin : public TTcpServicePlugin {
 
  public:
   static constexpr uint32_t kPassedText = 506;
+  // The pass without credentials, when only the greeting was checked.
+  static constexpr const char* kGreetingPassed = "The IMAP4 server is ready.";
   static constexpr uint32_t kLoginRefusedText = 44;
   // A format with the mailbox name.
   static constexpr uint32_t kSelectFailedText = 45;

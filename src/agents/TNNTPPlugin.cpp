@@ -23,8 +23,7 @@ bool TNNTPPlugin::Test(bool regular) {
   if (!ConnectSocket(socket)) return Failed(regular, LanguageString(kConnectFailedText));
   socket.SetNonBlocking();
   TString greeting;
-  // One receive: a greeting split over packets is judged on what came first.
-  ReceiveText(socket, greeting, kGreetingBytes, kGreetingSeconds);
+  ReceiveGreeting(socket, greeting, HasCompleteCodeReply, kGreetingBytes, kGreetingWait);
   if (!IsNewsGreeting(greeting.View())) {
     return Failed(regular, LanguageString(kUnexpectedGreetingText));
   }

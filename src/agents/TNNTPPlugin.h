@@ -1,7 +1,10 @@
-// TNNTPPlugin: tests a news server: the greeting (one receive within 2 s) must hold the reply
-// code 200, then QUIT is sent without waiting for its answer.
+// TNNTPPlugin: tests a news server: the greeting (read until its line is complete or 2 s
+// passed) must begin with the reply code 200, then QUIT is sent without waiting for its
+// answer.
 // One thread at a time, like every agent.
 #pragma once
+
+#include <chrono>
 
 #include "agents/TTcpServicePlugin.h"
 
@@ -13,7 +16,7 @@ class TNNTPPlugin : public TTcpServicePlugin {
  public:
   static constexpr uint32_t kPassedText = 531;
   static constexpr int kGreetingBytes = 4096;
-  static constexpr int kGreetingSeconds = 2;
+  static constexpr std::chrono::seconds kGreetingWait{2};
   static const TDeclaration kDeclaration;
 
   TNNTPPlugin();

@@ -1,6 +1,6 @@
 // The NNTP agent against a real news server (a private nnrpd) and against responders played
-// by the test on loopback sockets: a greeting without 200, one that comes too late, and one
-// split over two packets.
+// by the test on loopback sockets: a greeting without a 200 reply, one that comes too late,
+// and one whose rest comes after the wait.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -120,7 +120,7 @@ TEST_F(TNNTPPluginPeerTest, PassesOnTheGreetingOfARealNewsServer) {
   EXPECT_EQ(agent->GetErrorLogCount(), 0);
 }
 
-TEST_F(TNNTPPluginPeerTest, GreetingsWithout200InTheFirstPacketFail) {
+TEST_F(TNNTPPluginPeerTest, GreetingsWithoutA200ReplyInTimeFail) {
   using std::chrono::milliseconds;
   static const struct {
     const char* label;
@@ -131,9 +131,11 @@ TEST_F(TNNTPPluginPeerTest, GreetingsWithout200InTheFirstPacketFail) {
   } kCases[] = {
       {"posting allowed", {"200 news ready\r\n"}, milliseconds(0), true, true},
       {"no posting", {"201 news ready (no posting)\r\n"}, milliseconds(0), true, false},
-      {"200 elsewhere in the text", {"201 news 200 ready\r\n"}, milliseconds(0), true, true},
+      // The code counts at the start of the reply only.
+      {"200 elsewhere in the text", {"201 news 200 ready\r\n"}, milliseconds(0), true, false},
       {"greeting after 3 s", {"200 news ready\r\n"}, milliseconds(3000), true, false},
-      {"split over two packets", {"20", "0 news ready\r\n"}, milliseconds(3000), true, false},
+      {"split, the rest after the wait", {"20", "0 news ready\r\n"}, milliseconds(3000), true,
+       false},
       {"silent auto-scan try", {"201 news ready\r\n"}, milliseconds(0), false, false},
   };
   for (const auto& c : kCases) {

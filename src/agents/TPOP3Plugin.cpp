@@ -18,7 +18,9 @@ bool TPOP3Plugin::Test(bool regular) {
   if (!ConnectSocket(socket)) return Failed(regular, LanguageString(kConnectFailedText));
   socket.SetNonBlocking();
   TString reply;
-  ReceiveText(socket, reply, kReplyBytes, kReplySeconds);
+  ReceiveGreeting(
+      socket, reply, [](std::string_view text) { return HasCompleteLineStartingWith(text, ""); },
+      kReplyBytes, kGreetingWait);
   if (!IsPop3Greeting(reply.View()))
     return Failed(regular, LanguageString(kUnexpectedGreetingText));
   SetResultText(LanguageText(kReadyText));

@@ -1,7 +1,9 @@
-// TPOP3Plugin: tests a POP3 server: its "+OK" greeting and, with a user name and a password,
+// TPOP3Plugin: tests a POP3 server: its "+OK" greeting (read until its line is complete) and, with a user name and a password,
 // USER, PASS and LIST, then QUIT.
 // One thread at a time, like every agent.
 #pragma once
+
+#include <chrono>
 
 #include "agents/TTcpServicePlugin.h"
 
@@ -18,6 +20,7 @@ class TPOP3Plugin : public TTcpServicePlugin {
   static constexpr uint32_t kListRefusedText = 15;
   static constexpr int kReplyBytes = 65535;
   static constexpr int kReplySeconds = 2;
+  static constexpr std::chrono::seconds kGreetingWait{kReplySeconds};
   static const TDeclaration kDeclaration;
 
   TPOP3Plugin();

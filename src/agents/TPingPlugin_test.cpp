@@ -1,5 +1,5 @@
 // The ping agent's declaration, settings, form and test over a scripted echo socket; its runs
-// against hosts in network namespaces are in TPingPluginPeer_test.cpp.
+// against a host in a network namespace are in TPingPluginPeer_test.cpp.
 #include "agents/TPingPlugin.h"
 
 #include <gtest/gtest.h>
@@ -184,6 +184,13 @@ TEST_F(TPingPluginTest, TestsAndWhatTheyStore) {
       {"slow extra address", {4, 5, 6}, {300, 300, 300}, 200, false,
        TPingPlugin::kExtraSlowText, nullptr, {"5"}, {"0"}},
       {"answering extra address", {4, 5, 6}, {1, 1, 1}, 5000, true, 0, "dd:5:0", {"5"}, {"0"}},
+      // A lost echo is a partial loss, judged by the loss limit (50 %); the answered echoes
+      // give the average.
+      {"one of three lost", {-1, 4, 6}, {}, 5000, true, 0, "dd:5:33", {"5"}, {"33.3333"}},
+      {"two of three lost", {-1, 4, -1}, {}, 5000, false, TPingPlugin::kLossText, "dd:4:66",
+       {"4"}, {"66.6667"}},
+      {"two of three lost at the extra address", {4, 5, 6}, {-1, 1, -1}, 5000, false,
+       TPingPlugin::kExtraLossText, "dd:5:0", {"5"}, {"0"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -202,6 +209,9 @@ TEST_F(TPingPluginTest, TestsAndWhatTheyStore) {
       EXPECT_EQ(error, TString::Formatted(Text(c.errorText).CStr(), 5001u, 5000u));
     } else if (c.errorText == TPingPlugin::kExtraSlowText) {
       EXPECT_EQ(error, TString::Formatted(Text(c.errorText).CStr(), 300u, 200u));
+    } else if (c.errorText == TPingPlugin::kLossText || c.errorText == TPingPlugin::kExtraLossText) {
+      EXPECT_EQ(error, TString::Formatted(Text(c.errorText).CStr(),
+                                          static_cast<double>(200.0f / 3), 50.0));
     } else {
       EXPECT_EQ(error, Text(c.errorText));
     }

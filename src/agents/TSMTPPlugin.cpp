@@ -17,7 +17,7 @@ bool TSMTPPlugin::Test(bool regular) {
   socket.SetKeepAlive(true);
   socket.SetNonBlocking();
   TString greeting;
-  ReceiveText(socket, greeting, kGreetingBytes, kGreetingSeconds);
+  ReceiveGreeting(socket, greeting, HasCompleteCodeReply, kGreetingBytes, kGreetingWait);
   if (!IsReadyGreeting(greeting.View()))
     return Failed(regular, LanguageString(kUnexpectedGreetingText));
   // Ends the session politely; the reply is not waited for.

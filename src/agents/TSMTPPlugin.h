@@ -1,7 +1,10 @@
-// TSMTPPlugin: tests an SMTP server: a greeting holding "220", then QUIT. The logon fields of its
-// form are stored but not used.
+// TSMTPPlugin: tests an SMTP server: a greeting whose last line begins with the code 220, read
+// until that line is complete or 5 s passed, then QUIT. The logon fields of its form are
+// stored but not used.
 // One thread at a time, like every agent.
 #pragma once
+
+#include <chrono>
 
 #include "agents/TTcpServicePlugin.h"
 
@@ -13,7 +16,7 @@ class TSMTPPlugin : public TTcpServicePlugin {
  public:
   static constexpr uint32_t kPassedText = 497;
   static constexpr int kGreetingBytes = 4096;
-  static constexpr int kGreetingSeconds = 5;
+  static constexpr std::chrono::seconds kGreetingWait{5};
   static const TDeclaration kDeclaration;
 
   TSMTPPlugin();

@@ -1,6 +1,7 @@
 #include "agents/TSSH2Plugin.h"
 
 #include "agents/AgentSshClient.h"
+#include "agents/ServiceReplies.h"
 #include "core/IAgentOwner.h"
 #include "foundation/TLanguage.h"
 
@@ -14,8 +15,17 @@ TSSH2Plugin::TSSH2Plugin() : TTcpServicePlugin(kDeclaration) {}
 
 bool TSSH2Plugin::Test(bool regular) {
   if (GetUserName().IsEmpty() || GetPassword().IsEmpty()) {
+    TSocket socket;
     TString greeting;
-    if (!ConnectAndReadLine(greeting) || greeting.View().find("SSH") == std::string_view::npos) {
+    if (ConnectSocket(socket)) {
+      socket.SetNonBlocking();
+      // A server may send lines of its own before its version line (RFC 4253).
+      ReceiveGreeting(
+          socket, greeting,
+          [](std::string_view text) { return HasCompleteLineStartingWith(text, "SSH-"); },
+          kGreetingBytes, kGreetingWait);
+    }
+    if (greeting.View().find("SSH") == std::string_view::npos) {
       return Failed(regular, LanguageString(kUnexpectedGreetingText));
     }
     return Passed(LanguageString(kPassedText));

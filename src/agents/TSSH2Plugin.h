@@ -3,6 +3,8 @@
 // harmless command and marks the host as a Unix host. One thread at a time, like every agent.
 #pragma once
 
+#include <chrono>
+
 #include "agents/AgentSshClient.h"
 #include "agents/TTcpServicePlugin.h"
 
@@ -17,6 +19,9 @@ class TSSH2Plugin : public TTcpServicePlugin {
   static constexpr uint32_t kUnixHostType = 2;
   static constexpr const char* kAppName = kAgentSshClientName;
   static constexpr const char* kCommand = "echo $OSTYPE";
+  // The greeting without credentials: read until the version line is complete.
+  static constexpr int kGreetingBytes = 4096;
+  static constexpr std::chrono::seconds kGreetingWait{2};
   static const TDeclaration kDeclaration;
 
   TSSH2Plugin();

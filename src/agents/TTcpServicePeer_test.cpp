@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "agents/TIMAP4Plugin.h"
 #include "clients/TFtpClient.h"
 #include "clients/TSocket.h"
 #include "core/TAgentRegistry.h"
@@ -90,11 +91,12 @@ TEST_F(TTcpServicePeerTest, Pop3AndImap4AgainstDovecot) {
     const char* password;  // "@@": the peer's password
     const char* mailbox;
     bool passed;
-    uint32_t text;  // 45: with the mailbox
+    uint32_t text;  // 45: with the mailbox; 0: the IMAP4 greeting's pass text
   } kCases[] = {
       {"TPOP3Plugin", false, "", "", true, 495},
       {"TPOP3Plugin", true, "@@", "", true, 496},
-      {"TIMAP4Plugin", false, "", "INBOX", true, 506},
+      // No log-on was sent: the text does not claim one.
+      {"TIMAP4Plugin", false, "", "INBOX", true, 0},
       {"TIMAP4Plugin", true, "@@", "INBOX", true, 506},
       {"TIMAP4Plugin", true, "@@", "No such box", false, 45},
       {"TPOP3Plugin", true, "wrong", "", false, 14},
@@ -109,7 +111,9 @@ TEST_F(TTcpServicePeerTest, Pop3AndImap4AgainstDovecot) {
              c.withUser ? peer.GetUser() : "", password);
     if (imap) agent->SetDSN(c.mailbox);
     ExpectTest(*agent, c.passed,
-               c.text == 45 ? TString::Formatted(Text(45), c.mailbox) : Text(c.text));
+               c.text == 45  ? TString::Formatted(Text(45), c.mailbox)
+               : c.text == 0 ? TString(TIMAP4Plugin::kGreetingPassed)
+                             : Text(c.text));
   }
   std::unique_ptr<TTavrixPlugin> agent;
   const uint16_t pop3 = peer.GetPop3Port();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "agents/ServiceReplies.h"
@@ -88,14 +89,24 @@ int TTcpServicePlugin::ReceiveText(TSocket& socket, TString& text, int size, int
 
 int TTcpServicePlugin::ReceiveUntilLine(TSocket& socket, TString& text, const char* prefix,
                                         int size, int seconds) {
+  const std::string_view wanted(prefix);
+  return ReceiveUntil(
+      socket, text,
+      [wanted](std::string_view received) { return HasCompleteLineStartingWith(received, wanted); },
+      size, std::chrono::seconds(seconds));
+}
+
+int TTcpServicePlugin::ReceiveUntil(TSocket& socket, TString& text,
+                                    const std::function<bool(std::string_view)>& complete,
+                                    int size, std::chrono::milliseconds wait) {
   std::string received;
   std::vector<char> buffer(static_cast<size_t>(size), '\0');
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (static_cast<int>(received.size()) < size && !HasCompleteLineStartingWith(received, prefix)) {
-    const auto left = std::chrono::duration_cast<std::chrono::seconds>(
-        deadline - std::chrono::steady_clock::now() + std::chrono::milliseconds(999));
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (static_cast<int>(received.size()) < size && !complete(received)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
-    if (!socket.WaitReadable(static_cast<int>(left.count()))) break;
+    if (!socket.WaitReadableFor(left)) break;
     const int room = size - static_cast<int>(received.size());
     const int count = socket.ReceiveTimeout(buffer.data(), room, 0);
     if (count < 0) {
@@ -108,6 +119,13 @@ int TTcpServicePlugin::ReceiveUntilLine(TSocket& socket, TString& text, const ch
   const int total = static_cast<int>(received.size());
   text = TString(std::move(received));
   return total;
+}
+
+int TTcpServicePlugin::ReceiveGreeting(TSocket& socket, TString& text,
+                                       const std::function<bool(std::string_view)>& complete,
+                                       int size, std::chrono::milliseconds kindWait) const {
+  return ReceiveUntil(socket, text, complete, size,
+                      m_greetingWait.count() > 0 ? m_greetingWait : kindWait);
 }
 
 bool TTcpServicePlugin::SendText(TSocket& socket, const TString& text) {

@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 
 #include "clients/TSocket.h"
 #include "core/TTavrixPlugin.h"
@@ -60,6 +62,10 @@ class TTcpServicePlugin : public TTavrixPlugin {
   // result.
   bool ParsePropertiesPage(const TPropertyRecord& form, TString& error, bool store) override;
 
+  // How long a test waits for the server's greeting, in place of the kind's own wait (tests
+  // shorten it); 0: the kind's own. Not stored, not copied.
+  void SetGreetingWait(std::chrono::milliseconds wait) { m_greetingWait = wait; }
+
  protected:
   // Fields a kind adds after the port field.
   virtual void AddOwnFields(TPropertyGroup& /*group*/) {}
@@ -81,6 +87,16 @@ class TTcpServicePlugin : public TTavrixPlugin {
   // the seconds pass, at most size bytes in all: -1 on an error, else the bytes received.
   static int ReceiveUntilLine(TSocket& socket, TString& text, const char* prefix, int size,
                               int seconds);
+  // Receives until `complete` holds for all that came, the connection closes or the wait
+  // ends, at most size bytes in all: -1 on an error (text keeps what came), else the count.
+  // A reply may come in several segments, seconds apart: one read would judge a piece.
+  static int ReceiveUntil(TSocket& socket, TString& text,
+                          const std::function<bool(std::string_view)>& complete, int size,
+                          std::chrono::milliseconds wait);
+  // The greeting: ReceiveUntil with the kind's wait, or the one SetGreetingWait gave.
+  int ReceiveGreeting(TSocket& socket, TString& text,
+                      const std::function<bool(std::string_view)>& complete, int size,
+                      std::chrono::milliseconds kindWait) const;
   // Sends the whole text: false on an error.
   static bool SendText(TSocket& socket, const TString& text);
   // The stored logon values may go out on a command line: false with the refusal text when
@@ -90,6 +106,7 @@ class TTcpServicePlugin : public TTavrixPlugin {
 
  private:
   const TDeclaration& m_declaration;
+  std::chrono::milliseconds m_greetingWait{0};
 };
 
 }  // namespace ov

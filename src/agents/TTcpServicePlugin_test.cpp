@@ -31,6 +31,7 @@
 #include "testing/TCallRecorder.h"
 #include "testing/TLineServer.h"
 #include "testing/TRecordingCoreFactory.h"
+#include "testing/TScriptServer.h"
 #include "testing/TSilentListener.h"
 #include "testing/TTempDir.h"
 
@@ -419,13 +420,13 @@ TEST_F(TTcpServicePluginTest, TelnetPassesOnDataOrSilenceAndFailsOnAReset) {
   }
 }
 
-TEST_F(TTcpServicePluginTest, SmtpNeedsA220AnywhereInItsGreeting) {
+TEST_F(TTcpServicePluginTest, SmtpNeedsA220ReplyAsItsGreeting) {
   static const struct {
     const char* greeting;
     bool passed;
   } kCases[] = {
       {"220 mail.example.org ESMTP\r\n", true},
-      {"554 no service (code 220 is not given)\r\n", true},
+      {"554 no service (code 220 is not given)\r\n", false},
       {"554 no service\r\n", false},
       {"", false},
   };
@@ -547,15 +548,16 @@ TEST_F(TTcpServicePluginTest, Imap4GreetingLoginSelectAndLogoutWithTags) {
     uint32_t text;
     std::vector<std::string> lines;
   } kCases[] = {
+      // Without a log-on the pass text claims none (0: the greeting's own text).
       {"* OK [CAPABILITY IMAP4rev1] Dovecot ready.\r\n",
        "",
        "",
        "INBOX",
        true,
        nullptr,
-       506,
+       0,
        {"a3 LOGOUT"}},
-      {"* ok dovecot ready.\r\n", "monitor", "", "INBOX", true, nullptr, 506, {"a3 LOGOUT"}},
+      {"* ok dovecot ready.\r\n", "monitor", "", "INBOX", true, nullptr, 0, {"a3 LOGOUT"}},
       {"* OK ready\r\n",
        "monitor",
        "se\"cr\\et",
@@ -592,10 +594,96 @@ TEST_F(TTcpServicePluginTest, Imap4GreetingLoginSelectAndLogoutWithTags) {
     EXPECT_EQ(agent->Test(true), c.passed);
     if (c.failure != nullptr) {
       EXPECT_EQ(agent->GetResultText(), TString::Formatted(Text(45), c.mailbox));
+    } else if (c.text == 0) {
+      EXPECT_EQ(agent->GetResultText(), TIMAP4Plugin::kGreetingPassed);
     } else {
       EXPECT_EQ(agent->GetResultText(), Text(c.text));
     }
     EXPECT_EQ(server.Lines(), c.lines);
+  }
+}
+
+// Every agent that judges a greeting, against a scripted peer: the greeting whole, split over
+// two segments 0.1 s apart (one read took the first alone), a multi-line reply whose last
+// line comes late, a refusal that mentions the ready code, and a greeting that comes 0.3 s
+// after the wait ended. The greeting wait is shortened to 0.5 s to keep the late case cheap.
+TEST_F(TTcpServicePluginTest, GreetingVerdictsOfTheReplyCodeAgents) {
+  using Step = TScriptServer::TStep;
+  constexpr std::chrono::milliseconds kWait{500};
+  constexpr std::chrono::milliseconds kGap{100};
+  constexpr std::chrono::milliseconds kLate{300};
+  static const struct {
+    const char* className;
+    const char* whole;
+    std::vector<std::string> split;      // sent kGap apart
+    std::vector<std::string> multiLine;  // sent kGap apart; empty: the protocol has none
+    const char* refusal;
+    const char* passText;  // null: language text passNumber
+    uint32_t passNumber;
+    const char* farewell;  // what the agent sends after a pass, and the peer's answer
+    const char* farewellAnswer;
+  } kKinds[] = {
+      {"TSMTPPlugin", "220 mail.example.org ESMTP\r\n", {"22", "0 mail.example.org ESMTP\r\n"},
+       {"220-mail.example.org ESMTP\r\n220-no UCE\r\n", "220 ready\r\n"},
+       "554 5.7.1 Service unavailable; Client host [10.1.2.220] blocked\r\n", nullptr, 497,
+       "QUIT\r\n", "221 bye\r\n"},
+      {"TFTPPlugin", "220 (vsFTPd 3.0.3)\r\n", {"22", "0 (vsFTPd 3.0.3)\r\n"},
+       {"220-Welcome\r\n 421 is free text here\r\n", "220 ready\r\n"},
+       "421 ftp220.example Too many users\r\n", TFTPPlugin::kGreetingPassed, 0, "", ""},
+      {"TNNTPPlugin", "200 news.example.org InterNetNews NNRP server ready\r\n",
+       {"20", "0 news.example.org ready\r\n"},
+       {"200-news.example.org\r\n", "200 ready\r\n"},
+       "502 news200.example access denied\r\n", nullptr, 531, "QUIT\r\n", "205 bye\r\n"},
+      {"TPOP3Plugin", "+OK Dovecot ready.\r\n", {"+O", "K Dovecot ready.\r\n"}, {},
+       "-ERR busy, +OK in a minute\r\n", nullptr, 495, "QUIT\r\n", "+OK bye\r\n"},
+      {"TIMAP4Plugin", "* OK [CAPABILITY IMAP4rev1] ready\r\n", {"* O", "K ready\r\n"}, {},
+       "* BYE busy, * OK later\r\n", TIMAP4Plugin::kGreetingPassed, 0, "a3 LOGOUT\r\n",
+       "a3 OK bye\r\n"},
+  };
+  for (const auto& kind : kKinds) {
+    struct TCase {
+      const char* name;
+      std::vector<Step> steps;
+      bool passed;
+    };
+    const auto spaced = [&](const std::vector<std::string>& parts) {
+      std::vector<Step> steps;
+      for (const std::string& part : parts) {
+        if (!steps.empty()) steps.push_back(TScriptServer::Pause(kGap));
+        steps.push_back(TScriptServer::Send(part));
+      }
+      return steps;
+    };
+    std::vector<TCase> cases = {
+        {"whole", {TScriptServer::Send(kind.whole)}, true},
+        {"split in two segments", spaced(kind.split), true},
+        {"refusal mentioning the code", {TScriptServer::Send(kind.refusal)}, false},
+        {"late beyond the wait",
+         {TScriptServer::Pause(kWait + kLate), TScriptServer::Send(kind.whole)},
+         false},
+    };
+    if (!kind.multiLine.empty()) {
+      cases.push_back({"multi-line, last line late", spaced(kind.multiLine), true});
+    }
+    for (TCase& c : cases) {
+      SCOPED_TRACE(testing::Message() << kind.className << ": " << c.name);
+      if (c.passed && kind.farewell[0] != '\0') {
+        c.steps.push_back(TScriptServer::Expect(kind.farewell));
+        c.steps.push_back(TScriptServer::Send(kind.farewellAnswer));
+      }
+      TScriptServer server(c.steps);
+      std::unique_ptr<TTavrixPlugin> agent = Make(kind.className, server.Port());
+      auto* service = dynamic_cast<TTcpServicePlugin*>(agent.get());
+      ASSERT_NE(service, nullptr);
+      service->SetGreetingWait(kWait);
+      EXPECT_EQ(agent->Test(true), c.passed);
+      const TString passText = kind.passText != nullptr ? TString(kind.passText) : Text(kind.passNumber);
+      EXPECT_EQ(agent->GetResultText(), c.passed ? passText : Text(2));
+      EXPECT_EQ(agent->GetErrorLogCount(), c.passed ? 0 : 1);
+      agent.reset();
+      server.Finish();
+      EXPECT_EQ(server.Received(), c.passed ? std::string(kind.farewell) : std::string());
+    }
   }
 }
 

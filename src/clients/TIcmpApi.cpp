@@ -79,24 +79,30 @@ bool TIcmpApi::Ping(const TString& address, uint32_t count, uint32_t& average, f
     loss = 100.0f;
     return true;
   }
+  // One lost echo is a partial loss, not a dead host: every echo of the run is sent, so that
+  // the loss in percent is measured and the agent's loss limit can judge it.
   uint64_t sum = 0;
+  uint32_t answered = 0;
   for (uint32_t i = 0; i < count; ++i) {
     platform::IcmpAnswer answer;
     uint32_t rtt = 0;
     // Only a reply counts: an unreachable or any other error is a failed echo.
-    if (!Echo(destination, kPingTimeToLive, kEchoTimeout, answer, rtt) ||
+    if (!Echo(destination, kPingTimeToLive, m_echoTimeout, answer, rtt) ||
         answer.type != platform::IcmpAnswer::kEchoReply) {
-      m_socket->Close();
-      average = kNoAverage;
-      loss = 100.0f;
-      return true;
+      continue;
     }
     sum += rtt;
+    ++answered;
     m_clock.Sleep(kEchoPause);
   }
   m_socket->Close();
-  average = static_cast<uint32_t>(sum / count);
-  loss = 0.0f;
+  if (answered == 0) {
+    average = kNoAverage;
+    loss = 100.0f;
+    return true;
+  }
+  average = static_cast<uint32_t>(sum / answered);
+  loss = static_cast<float>(static_cast<double>(count - answered) * 100.0 / count);
   return true;
 }
 

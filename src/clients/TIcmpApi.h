@@ -1,6 +1,6 @@
-// TIcmpApi: the server's ICMP client. A ping run sends echo requests without data to one host
-// and gives their average reply time (or 0xFFFFFFFF with a loss of 100 % as soon as one goes
-// unanswered); a trace route sends echoes with rising time-to-live and lists one hop per
+// TIcmpApi: the server's ICMP client. A ping run sends every one of its echo requests without
+// data to one host and gives the average reply time of the answered ones and the share that
+// went unanswered (0xFFFFFFFF and 100 % when none was answered); a trace route sends echoes with rising time-to-live and lists one hop per
 // time-to-live. The echoes go through a platform::IcmpSocket (a raw socket, else a ping
 // socket), opened for each run and closed after it. A plain local object made for one use by
 // one thread; objects of several threads run side by side.
@@ -20,7 +20,7 @@ namespace ov {
 
 class TIcmpApi {
  public:
-  // The average of a run that lost an echo.
+  // The average of a run whose echoes all went unanswered.
   static constexpr uint32_t kNoAverage = 0xFFFFFFFF;
   // How long one echo of a ping run, and one of a trace route, waits for its answer.
   static constexpr std::chrono::milliseconds kEchoTimeout{6000};
@@ -48,16 +48,21 @@ class TIcmpApi {
 
   // Opens the echo socket; false (GetErrorText says why) when neither kind could be opened.
   bool Load();
-  // Pings the dotted IPv4 address `count` times (0 counts as 1). average gets the mean reply
-  // time in ms (remainder dropped) and loss 0.0, or kNoAverage and 100.0 at the first echo
-  // without a matching reply; the echoes after it are not sent. A text that is not a dotted
-  // address sends nothing and counts as unanswered. False, with the out values untouched,
-  // only when the socket could not be opened.
+  // Pings the dotted IPv4 address `count` times (0 counts as 1), each echo sent whatever
+  // became of the one before. average gets the mean reply time in ms of the answered echoes
+  // (remainder dropped), loss the unanswered ones in percent of the count; kNoAverage and
+  // 100.0 when none was answered. A text that is not a dotted address sends nothing and
+  // counts as unanswered. False, with the out values untouched, only when the socket could
+  // not be opened.
   bool Ping(const TString& address, uint32_t count, uint32_t& average, float& loss);
   // Appends one hop per time-to-live tried, from 1 up, until the destination answers, at most
   // kMaxHops, or the 11th hop went unanswered. A text that is not a dotted address adds no
   // hop. False only when the socket could not be opened.
   bool Traceroute(const TString& address, TTraceHopArray& hops);
+
+  // How long each echo of a ping run waits for its answer, in place of kEchoTimeout (tests
+  // shorten it, so that a dropped echo costs them little).
+  void SetEchoTimeout(std::chrono::milliseconds timeout) { m_echoTimeout = timeout; }
 
   // Why the last Load failed.
   const TString& GetErrorText() const { return m_errorText; }
@@ -72,6 +77,7 @@ class TIcmpApi {
   const platform::Clock& m_clock;
   NameLookup m_lookup;
   uint16_t m_sequence = 0;
+  std::chrono::milliseconds m_echoTimeout = kEchoTimeout;
   TString m_errorText;
 };
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,8 +52,11 @@ TEST_F(TIcmpApiTest, PingRuns) {
     float loss;
   } kCases[] = {
       {"all answered", 3, {10, 11, 13}, 3, 11, 0.0f},
-      {"second of five unanswered", 5, {4, -1, 4, 4, 4}, 2, TIcmpApi::kNoAverage, 100.0f},
-      {"first unanswered", 3, {-1, 1, 1}, 1, TIcmpApi::kNoAverage, 100.0f},
+      // A lost echo is a partial loss: the rest are still sent, the answered ones averaged.
+      {"second of five unanswered", 5, {4, -1, 6, 4, 4}, 5, 4, 20.0f},
+      {"first of three unanswered", 3, {-1, 1, 2}, 3, 1, 100.0f / 3},
+      {"two of three unanswered", 3, {-1, 9, -1}, 3, 9, 200.0f / 3},
+      {"none of three answered", 3, {-1, -1, -1}, 3, TIcmpApi::kNoAverage, 100.0f},
       {"answer one ms after the time-out", 1, {6001}, 1, TIcmpApi::kNoAverage, 100.0f},
       {"answer at the time-out's last ms", 1, {5999}, 1, 5999, 0.0f},
       {"count 0 sends one", 0, {7}, 1, 7, 0.0f},
@@ -72,7 +76,7 @@ TEST_F(TIcmpApiTest, PingRuns) {
     ASSERT_TRUE(MakeApi()->Ping("10.77.0.9", c.count, average, loss));
     EXPECT_EQ(m_script->sent.size(), c.sent);
     EXPECT_EQ(average, c.average);
-    EXPECT_EQ(loss, c.loss);
+    EXPECT_FLOAT_EQ(loss, c.loss);
     for (const TEcho& echo : m_script->sent) {
       EXPECT_EQ(echo.destination, kTarget);
       EXPECT_EQ(echo.timeToLive, TIcmpApi::kPingTimeToLive);
@@ -89,8 +93,20 @@ TEST_F(TIcmpApiTest, AnUnansweredEchoWaitsItsSixSecondsAndTheAnsweredOnesPause) 
   uint32_t average = 0;
   float loss = 0;
   ASSERT_TRUE(MakeApi()->Ping("10.77.0.9", 5, average, loss));
-  // Two replies of 10 ms, each followed by the 5 ms pause, then the full wait.
-  EXPECT_EQ(Elapsed(), 10 + 5 + 10 + 5 + 6000);
+  // Two replies of 10 ms, each followed by the 5 ms pause, the full wait, then two more.
+  EXPECT_EQ(Elapsed(), 10 + 5 + 10 + 5 + 6000 + 10 + 5 + 10 + 5);
+  EXPECT_EQ(average, 10u);
+  EXPECT_FLOAT_EQ(loss, 20.0f);
+
+  // A shortened echo time-out bounds the wait of the lost one.
+  echoes = 0;
+  const platform::Clock::SteadyTime before = m_clock.SteadyNow();
+  std::unique_ptr<TIcmpApi> api = MakeApi();
+  api->SetEchoTimeout(std::chrono::milliseconds(300));
+  ASSERT_TRUE(api->Ping("10.77.0.9", 3, average, loss));
+  EXPECT_EQ(std::chrono::duration_cast<std::chrono::milliseconds>(m_clock.SteadyNow() - before)
+                .count(),
+            10 + 5 + 10 + 5 + 300);
 }
 
 TEST_F(TIcmpApiTest, OnlyTheEchosOwnReplyCounts) {
@@ -133,16 +149,16 @@ TEST_F(TIcmpApiTest, OnlyTheEchosOwnReplyCounts) {
     uint32_t average = 0;
     float loss = 0;
     ASSERT_TRUE(MakeApi()->Ping("10.77.0.9", 3, average, loss));
-    EXPECT_EQ(m_script->sent.size(), 1u);
+    EXPECT_EQ(m_script->sent.size(), 3u);
     EXPECT_EQ(average, TIcmpApi::kNoAverage);
     EXPECT_EQ(loss, 100.0f);
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
         m_clock.SteadyNow() - before);
-    // An error ends the echo at once; the others leave it to its time-out.
+    // An error ends each echo at once; the others leave each to its time-out.
     if (std::string(c.name) == "an unreachable answer") {
-      EXPECT_EQ(waited.count(), 3);
+      EXPECT_EQ(waited.count(), 3 * 3);
     } else {
-      EXPECT_EQ(waited.count(), 6000);
+      EXPECT_EQ(waited.count(), 3 * 6000);
     }
   }
 }
@@ -161,8 +177,8 @@ TEST_F(TIcmpApiTest, AReplyLeftFromAnEarlierEchoDoesNotAnswerTheNext) {
   float loss = 0;
   ASSERT_TRUE(MakeApi()->Ping("10.77.0.9", 2, average, loss));
   EXPECT_EQ(m_script->sent.size(), 2u);
-  EXPECT_EQ(average, TIcmpApi::kNoAverage);
-  EXPECT_EQ(loss, 100.0f);
+  EXPECT_EQ(average, 5u);
+  EXPECT_EQ(loss, 50.0f);
 }
 
 TEST_F(TIcmpApiTest, NothingLeavesForATextThatIsNoAddress) {

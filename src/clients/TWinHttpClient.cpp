@@ -1,6 +1,7 @@
 #include "clients/TWinHttpClient.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <memory>
@@ -24,6 +25,27 @@ constexpr const char* kCertificateErrors =
     "Certificate security errors. The certificate is invalid and the request cannot be "
     "completed.";
 constexpr const char* kAuthenticationFailed = "Failed to authenticate";
+// A peer that answers an HTTPS request with bytes that are no TLS record, or closes at once:
+// no certificate was ever sent, so none can be blamed.
+constexpr const char* kNoTlsHandshake = "No TLS handshake: the server did not answer with TLS";
+// Bytes came back, but no HTTP status line (HTTP/0.9 or anything else).
+constexpr const char* kNotHttp = "The server's answer is not HTTP";
+
+// Notes whether the server sent a TLS handshake message or alert: with neither, a failed
+// handshake was not about certificates. (Record headers alone come as SSL3_RT_HEADER.)
+void NoteTlsMessage(int writing, int /*version*/, int contentType, const void* /*bytes*/,
+                    size_t /*length*/, SSL* /*ssl*/, void* answered) {
+  if (writing == 0 && (contentType == SSL3_RT_HANDSHAKE || contentType == SSL3_RT_ALERT)) {
+    *static_cast<bool*>(answered) = true;
+  }
+}
+
+CURLcode WatchTlsAnswers(CURL* /*curl*/, void* context, void* answered) {
+  auto* ssl = static_cast<SSL_CTX*>(context);
+  SSL_CTX_set_msg_callback(ssl, NoteTlsMessage);
+  SSL_CTX_set_msg_callback_arg(ssl, answered);
+  return CURLE_OK;
+}
 
 struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -183,11 +205,18 @@ void TWinHttpClient::SetFailureText(int curlCode, bool connected) {
     case CURLE_OPERATION_TIMEDOUT:
       m_errorText = connected ? kNoResponse : kCannotConnect;
       break;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CIPHER:
+      m_errorText = m_tlsAnswered ? kCertificateErrors : kNoTlsHandshake;
+      break;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_WEIRD_SERVER_REPLY:
+      // Only http and https are ever asked for: bytes came that hold no status line.
+      m_errorText = kNotHttp;
+      break;
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_SSL_CIPHER:
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_CRL_BADFILE:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
@@ -334,6 +363,11 @@ bool TWinHttpClient::Perform(TExchange& exchange) {
     curl_easy_setopt(c, CURLOPT_PROXY, bypass ? "" : m_proxy.CStr());
     if (!m_caFile.IsEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, m_caFile.CStr());
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    m_tlsAnswered = false;
+    if (origin.scheme == "https") {
+      curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &WatchTlsAnswers);
+      curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &m_tlsAnswered);
+    }
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, exchange.headers.get());
     // Credentials and the client certificate go only to the target itself, never to a

@@ -128,6 +128,8 @@ class TWinHttpClient : public IWinHttpClient {
   bool m_bodyCut = false;
   bool m_keepBody = true;
   bool m_pathEncoded = false;
+  // Whether the server of the last https request sent any TLS handshake message or alert.
+  bool m_tlsAnswered = false;
   std::string m_body;
 };
 

@@ -468,7 +468,18 @@ bool TTavrixPlugin::ConnectAndReadLine(TString& text) {
     return false;
   }
   std::string received;
-  connection.ReceiveSome(received, kGreetingReadBytes, kGreetingWait);
+  const auto deadline = std::chrono::steady_clock::now() + kGreetingWait;
+  while (received.size() < kGreetingReadBytes && received.find('\n') == std::string::npos) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    const std::size_t before = received.size();
+    // Nothing more in time, the peer gone or an error: what came is the banner.
+    if (connection.ReceiveSome(received, kGreetingReadBytes - before, left) ||
+        received.size() == before) {
+      break;
+    }
+  }
   text = TString(std::move(received));
   return true;
 }

@@ -266,8 +266,9 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   TString GetXml() const;
 
   // ---- Network helpers ----
-  // Connects to the owner's address at the agent's port, waits up to 2 s for data and takes
-  // up to 4096 bytes into text (empty when nothing came). False when the connection fails.
+  // Connects to the owner's address at the agent's port and reads until a line is complete
+  // (a banner may come in several segments), the peer closes or 2 s passed, up to 4096 bytes
+  // into text (empty when nothing came). False when the connection fails.
   bool ConnectAndReadLine(TString& text);
   // Runs one command on the owner's host through a Telnet session; the session's code (0 ok,
   // 1 socket creation failed, 2 connect failed, 3 login failed, 4 receive error).

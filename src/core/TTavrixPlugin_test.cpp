@@ -25,6 +25,7 @@
 #include "testing/TFakeClock.h"
 #include "testing/TLoopbackListener.h"
 #include "testing/TRecordingCoreFactory.h"
+#include "testing/TScriptServer.h"
 #include "testing/TScriptedTestPlugin.h"
 #include "testing/TTempDir.h"
 
@@ -754,15 +755,24 @@ class TBannerServer {
 };
 
 TEST_F(TTavrixPluginTest, ConnectAndReadLineReadsTheBanner) {
-  TBannerServer server("220 ftp.example ready\r\n");
-  auto owner = MakeRef<TTestOwner>("127.0.0.1");
-  TTavrixPlugin agent;
-  Attach(agent);
-  agent.SetOwner(owner.Get());
-  agent.SetPort(server.Port());
-  TString text;
-  EXPECT_TRUE(agent.ConnectAndReadLine(text));
-  EXPECT_EQ(text, "220 ftp.example ready\r\n");
+  // A banner in two segments is read on until its line is complete.
+  const std::vector<std::vector<TScriptServer::TStep>> kScripts = {
+      {TScriptServer::Send("220 ftp.example ready\r\n")},
+      {TScriptServer::Send("22"), TScriptServer::Pause(std::chrono::milliseconds(100)),
+       TScriptServer::Send("0 ftp.example ready\r\n")},
+  };
+  for (const auto& script : kScripts) {
+    SCOPED_TRACE(script.size());
+    TScriptServer server(script);
+    auto owner = MakeRef<TTestOwner>("127.0.0.1");
+    TTavrixPlugin agent;
+    Attach(agent);
+    agent.SetOwner(owner.Get());
+    agent.SetPort(server.Port());
+    TString text;
+    EXPECT_TRUE(agent.ConnectAndReadLine(text));
+    EXPECT_EQ(text, "220 ftp.example ready\r\n");
+  }
 }
 
 TEST_F(TTavrixPluginTest, ConnectAndReadLineGivesUpOnASilentServerWithinTwoSeconds) {

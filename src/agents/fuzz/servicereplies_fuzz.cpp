@@ -14,6 +14,7 @@
 #include "agents/ServiceReplies.h"
 #include "agents/TIMAP4Plugin.h"
 #include "agents/TMailQOSClient.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/Escaping.h"
 #include "foundation/LineBreaks.h"
 #include "foundation/TString.h"
@@ -46,11 +47,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const ov::TString reply(text);
 
-  Check(ov::IsReadyGreeting(text) == (reply.Find("220") >= 0));
-  Check(ov::IsNewsGreeting(text) == (reply.Find("200") >= 0));
-  Check(ov::IsPop3Greeting(text) == (reply.Find("+OK") >= 0));
-  Check(ov::IsPop3CommandOk(text) == (reply.Find("+OK", true) >= 0));
-  Check(ov::IsImapGreeting(text) == (reply.Find("* OK", true) >= 0));
+  // A status counts only where a line begins, the first line's for POP3 and IMAP4.
+  const std::string_view firstLine = text.substr(0, text.find('\n'));
+  Check(ov::IsPop3Greeting(text) == (firstLine.substr(0, 3) == "+OK"));
+  Check(ov::IsPop3CommandOk(text) == ov::StartsWithIgnoreCase(firstLine, "+OK"));
+  Check(ov::IsImapGreeting(text) == ov::StartsWithIgnoreCase(firstLine, "* OK"));
+  const bool ready = ov::IsReadyGreeting(text);
+  Check(ready == ov::IsCodeReply(text, "220"));
+  Check(ov::IsNewsGreeting(text) == ov::IsCodeReply(text, "200"));
+  if (ready) Check(text.substr(0, 3) == "220" || text.find("\n220") != std::string_view::npos);
+  // Once the last line of a code reply is complete, later bytes change neither that nor the
+  // verdict; before, the reply is never judged on a line of the unfinished multi-line reply.
+  if (ov::HasCompleteCodeReply(text)) {
+    const std::string more = std::string(text) + "554 x\r\n";
+    Check(ov::HasCompleteCodeReply(more) && ov::IsReadyGreeting(more) == ready);
+  }
 
   // The prefixes the agents wait for; an open last line never counts.
   static constexpr std::string_view kPrefixes[] = {"", "* ", "a1 ", "a2 ", "a3 "};
