@@ -64,6 +64,10 @@ uint32_t UnixSeconds(const platform::Clock& clock) {
   return static_cast<uint32_t>(clock.SystemSeconds());
 }
 
+// A trap's age; 0 when it was received "later" than now: a wall clock stepped back must not
+// make fresh traps look ancient and drop them before their agent reads them.
+uint32_t TrapAge(uint32_t now, uint32_t received) { return now > received ? now - received : 0; }
+
 }  // namespace
 
 TSnmpManager::TSnmpManager() : TSnmpManager(TCollectorSettings{}) {}
@@ -346,7 +350,7 @@ void TSnmpManager::TrapCollectorThread() {
     bool due = now - m_lastPurge >= kPurgeInterval;
     if (!due && m_trapLock.Acquire(std::chrono::milliseconds(0))) {
       due = !m_traps.empty() &&
-            UnixSeconds(m_clock) - m_traps.front().receiveTime > kTrapLifetimeSeconds;
+            TrapAge(UnixSeconds(m_clock), m_traps.front().receiveTime) > kTrapLifetimeSeconds;
       m_trapLock.Release();
     }
     if (due) {
@@ -382,8 +386,7 @@ void TSnmpManager::PurgeTraps() {
   const uint32_t now = UnixSeconds(m_clock);
   m_traps.erase(std::remove_if(m_traps.begin(), m_traps.end(),
                                [now](const TSnmpTrap& trap) {
-                                 return static_cast<uint32_t>(now - trap.receiveTime) >
-                                        kTrapLifetimeSeconds;
+                                 return TrapAge(now, trap.receiveTime) > kTrapLifetimeSeconds;
                                }),
                 m_traps.end());
   m_trapLock.Release();

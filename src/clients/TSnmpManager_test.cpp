@@ -150,6 +150,24 @@ TEST_F(TCollectorTest, PurgesOnItsOwnAtLeastOnceAMinute) {
   EXPECT_TRUE(WaitForCount(0));
 }
 
+// A wall clock stepped back makes the stored traps younger than "now": they stay until
+// they are really 600 s old.
+TEST_F(TCollectorTest, AClockSteppedBackKeepsTheStoredTraps) {
+  Start();
+  SendTrap(1);
+  ASSERT_TRUE(WaitForCount(1));
+  m_clock.Set(m_clock.Now() - 3600);
+  SendTrap(2);
+  ASSERT_TRUE(WaitForCount(2));
+  // A minute later the idle round's purge has run; both are still there.
+  m_clock.Advance(61);
+  SendTrap(3);
+  ASSERT_TRUE(WaitForCount(3));
+  TSnmpTrapArray traps;
+  EXPECT_TRUE(m_manager->GetTraps("10.0.0.1", "", "", traps));
+  EXPECT_TRUE(m_manager->GetTraps("10.0.0.2", "", "", traps));
+}
+
 TEST_F(TCollectorTest, TheStoreDropsItsOldestBeyondItsCap) {
   TSnmpManager::TCollectorSettings settings;
   settings.maxTraps = 3;
