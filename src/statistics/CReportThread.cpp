@@ -101,7 +101,9 @@ void CReportThread::EndExport() {
 
 void CReportThread::PostponeLockedRun() {
   const TString name = m_report ? m_report->GetName() : TString();
+  // Not while the manager stops: its scheduler runs no more checks.
   const bool requeued = m_report && m_settings.requester == TReportRunSettings::kSystemRequester &&
+                        m_context.IsRunning() &&
                         m_context.RequeueScheduledReport(m_report->GetId(), m_settings);
   m_context.LogSystemMessage(
       TString::Formatted("Report %s not delivered: the statistical database is locked%s",
