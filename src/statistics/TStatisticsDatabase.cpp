@@ -235,20 +235,19 @@ void TStatisticsDatabase::RotateFiles(const TString& folder, const TString& data
 
 void TStatisticsDatabase::RotateCurrent(const TString& folder, const TString& dataFileName,
                                         const TString& indexFileName) {
-  TString newData;
-  TString newIndex;
-  RotateFiles(folder, dataFileName, indexFileName, newData, newIndex);
   // The list lock for the whole rewrite: an agent's new collection must not be added while
-  // the list is walked, nor miss the new pair.
+  // the list is walked, nor miss the new pair. Taken before the rename, so that a lock not had
+  // leaves the pair as it is: the next flush appends to it and rotates it then.
   TWriteGuard list(m_listLock);
   if (!list.Lock(kLockTimeoutMs)) {
-    // The pending records stay; the next flush finds the current data file gone and starts
-    // the new pair with them.
-    throw TException(TString::Formatted("The statistics list lock was not had in time to start "
-                                        "%s afresh",
+    throw TException(TString::Formatted("The statistics list lock was not had in time to close "
+                                        "%s",
                                         dataFileName.CStr()),
                      __FILE__, __LINE__);
   }
+  TString newData;
+  TString newIndex;
+  RotateFiles(folder, dataFileName, indexFileName, newData, newIndex);
   TPtrArray<TString> rotated;
   rotated.Add(newData);
   LoadFilesLocked(rotated);

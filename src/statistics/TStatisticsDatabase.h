@@ -138,7 +138,8 @@ class TStatisticsDatabase : public IStatisticsDatabase {
   void LoadFilesLocked(const TPtrArray<TString>& dataFiles);
   // Closes the current pair (after a flush filled it, or in a rebuild) and starts a new one
   // that receives the records still pending, under the list lock. REQUIRES: the file lock
-  // held. Throws TException when a rename fails or the list lock is not had in 9000 ms.
+  // held. Throws TException when a rename fails or the list lock is not had in 9000 ms (then
+  // before anything is renamed).
   void RotateCurrent(const TString& folder, const TString& dataFileName,
                      const TString& indexFileName);
 
