@@ -333,19 +333,26 @@ bool TStatisticsDatabase::WriteOut(const TString& folder) {
   if (!current) return true;
   if (!CheckResources()) return false;
 
-  RecordFlushRate(static_cast<uint32_t>(NowSeconds()), current->GetPendingBytes());
-  // A file someone made read-only must not stop the write.
-  for (const TString& name : {dataFileName, indexFileName}) {
-    platform::FileInfo info;
-    if (!m_fileSystem.GetInfo(name.Str(), info)) {
-      (void)m_fileSystem.ChangeMode(name.Str(), info.mode | S_IRUSR | S_IWUSR);
+  bool full = false;
+  {
+    // The collections are walked under the list lock: an agent's first store adds its
+    // collection under it (GetCollection), and must not grow the list while it is walked.
+    TReadGuard list(m_listLock);
+    if (!list.Lock(kLockTimeoutMs)) return false;
+    RecordFlushRate(static_cast<uint32_t>(NowSeconds()), current->GetPendingBytes());
+    // A file someone made read-only must not stop the write.
+    for (const TString& name : {dataFileName, indexFileName}) {
+      platform::FileInfo info;
+      if (!m_fileSystem.GetInfo(name.Str(), info)) {
+        (void)m_fileSystem.ChangeMode(name.Str(), info.mode | S_IRUSR | S_IWUSR);
+      }
     }
+    current->WriteAll(dataFileName, indexFileName);
+    full = current->GetStartTime() != 0 &&
+           current->GetEndTime() != TStatisticsRecordManager::kOpen;
   }
-  current->WriteAll(dataFileName, indexFileName);
-  if (current->GetStartTime() != 0 &&
-      current->GetEndTime() != TStatisticsRecordManager::kOpen) {
-    RotateCurrent(folder, dataFileName, indexFileName);
-  }
+  // The rotation takes the list lock itself, as a writer.
+  if (full) RotateCurrent(folder, dataFileName, indexFileName);
   return true;
 }
 

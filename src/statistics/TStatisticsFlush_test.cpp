@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "statistics/CStatisticsThread.h"
@@ -268,6 +270,30 @@ TEST(TStatisticsFlushTest, ARebuildKeepsTheSamplesNotYetFlushed) {
                                }),
             IStatisticsDatabase::kReadOk);
   EXPECT_EQ(values, (std::vector<float>{1.0f, 2.0f}));
+}
+
+// Agents store their first values (each adds its collection) while flushes run: every flush
+// walks a list that does not change under it, and every sample reaches the files. (The
+// thread sanitizer pass catches a walk without the list lock.)
+TEST(TStatisticsFlushTest, CollectionsAddedDuringFlushesAreWrittenWhole) {
+  constexpr int kAgents = 200;
+  TStatisticsTestCore test;
+  const TString folder = test.Core().GetStatisticsFolder();
+  std::atomic<bool> done{false};
+  std::thread agents([&] {
+    for (int i = 0; i < kAgents; ++i) {
+      TRefPtr<TStatisticsCollection> series = test.MakeCollection(1000 + i, 2, true, true);
+      if (series) series->StoreValue(kT0, 1.0f);
+    }
+    done.store(true);
+  });
+  while (!done.load()) EXPECT_TRUE(test.Database().Flush(folder));
+  agents.join();
+  ASSERT_TRUE(test.Database().Flush(folder));
+  for (int i = 0; i < kAgents; ++i) {
+    SCOPED_TRACE(1000 + i);
+    EXPECT_EQ(SamplesOnDisk(test, 1000 + i, 2), 1);
+  }
 }
 
 // A write refused at each point of a flush of 19 collections (19 blocks and the index): the
