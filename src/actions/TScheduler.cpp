@@ -206,15 +206,22 @@ bool TScheduler::IsEveryNthDay(const TTime& start, const TString& interval, cons
 }
 
 bool TScheduler::IsRuleActiveNow(const TScheduleRule& rule, const TTime& now) {
-  if ((rule.GetFlags() & TScheduleRule::kFlagTimeWindow) != 0) {
-    const int open = rule.GetTimeFrom().GetHour() * 3600 + rule.GetTimeFrom().GetMinute() * 60;
-    const int close = rule.GetTimeTo().GetHour() * 3600 + rule.GetTimeTo().GetMinute() * 60 + 59;
-    // A window over midnight never holds.
-    if (open > close) return false;
-    const int second = now.GetHour() * 3600 + now.GetMinute() * 60 + now.GetSecond();
-    if (second < open || second > close) return false;
+  if ((rule.GetFlags() & TScheduleRule::kFlagTimeWindow) == 0) {
+    return IsWeekdayInFlags(rule.GetDayFlags(), now);
   }
-  return IsWeekdayInFlags(rule.GetDayFlags(), now);
+  const int open = rule.GetTimeFrom().GetHour() * 3600 + rule.GetTimeFrom().GetMinute() * 60;
+  const int close = rule.GetTimeTo().GetHour() * 3600 + rule.GetTimeTo().GetMinute() * 60 + 59;
+  const int second = now.GetHour() * 3600 + now.GetMinute() * 60 + now.GetSecond();
+  if (open <= close) {
+    return second >= open && second <= close && IsWeekdayInFlags(rule.GetDayFlags(), now);
+  }
+  // A night shift (22:00-06:00) is two spans, each judged on the weekday the shift began, as
+  // a maintenance window over midnight is: from its start to midnight on a flagged day, and
+  // from midnight to its end on the day after one.
+  if (second >= open) return IsWeekdayInFlags(rule.GetDayFlags(), now);
+  if (second > close) return false;
+  const int yesterday = (now.GetDayOfWeek() + 6) % 7;
+  return (rule.GetDayFlags() & (1u << yesterday)) != 0;
 }
 
 void TScheduler::GetUptimePeriod(std::uint32_t kind, const TTime& now, TTime* start, TTime* end) {

@@ -135,8 +135,20 @@ TEST_P(TSchedulerTest, RuleTests) {
     int day, hour, minute;
     bool active;
   } kCases[] = {
-      {"22:00 to 06:00 at 23:00", 127, 22, 0, 6, 0, 6, 23, 0, false},
-      {"22:00 to 06:00 at 03:00", 127, 22, 0, 6, 0, 7, 3, 0, false},
+      // A night shift holds from its start to midnight and on to its end the next morning,
+      // judged on the weekday it began (2024-03-06 is a Wednesday, flag 8).
+      {"22:00 to 06:00 at 23:00", 127, 22, 0, 6, 0, 6, 23, 0, true},
+      {"22:00 to 06:00 at 03:00", 127, 22, 0, 6, 0, 7, 3, 0, true},
+      {"22:00 to 06:00 at 06:00, its last minute", 127, 22, 0, 6, 0, 7, 6, 0, true},
+      {"22:00 to 06:00 at 06:01", 127, 22, 0, 6, 0, 7, 6, 1, false},
+      {"22:00 to 06:00 at 21:59", 127, 22, 0, 6, 0, 6, 21, 59, false},
+      {"22:00 to 06:00 at 12:00", 127, 22, 0, 6, 0, 6, 12, 0, false},
+      {"Wednesday's night shift, Wednesday 23:00", 8, 22, 0, 6, 0, 6, 23, 0, true},
+      {"Wednesday's night shift, Thursday 03:00", 8, 22, 0, 6, 0, 7, 3, 0, true},
+      {"Wednesday's night shift, Wednesday 03:00", 8, 22, 0, 6, 0, 6, 3, 0, false},
+      {"Wednesday's night shift, Thursday 23:00", 8, 22, 0, 6, 0, 7, 23, 0, false},
+      {"Saturday's night shift, Sunday 01:00", 64, 23, 30, 1, 30, 10, 1, 0, true},
+      {"Saturday's night shift, Monday 01:00", 64, 23, 30, 1, 30, 11, 1, 0, false},
       {"seven weekdays all day, Sunday", 127, -1, 0, 0, 0, 10, 0, 0, true},
       {"seven weekdays all day, Wednesday late", 127, -1, 0, 0, 0, 6, 23, 59, true},
       {"no weekday", 0, -1, 0, 0, 0, 6, 12, 0, false},

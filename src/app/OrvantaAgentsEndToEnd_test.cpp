@@ -277,9 +277,10 @@ class OrvantaAgentsEndToEndTest : public ::testing::Test {
         60s));
   }
 
-  void StopServer() {
-    ASSERT_FALSE(m_server->Signal(SIGINT));
-    ASSERT_TRUE(m_server->Wait(30s)) << "orvanta -d did not stop after SIGINT";
+  // SIGINT (Ctrl+C) or SIGTERM (a service manager's stop): both are an orderly stop.
+  void StopServer(int signal = SIGINT) {
+    ASSERT_FALSE(m_server->Signal(signal));
+    ASSERT_TRUE(m_server->Wait(30s)) << "orvanta -d did not stop after " << strsignal(signal);
     EXPECT_EQ(0, m_server->ExitCode()) << m_server->ErrorOutput();
   }
 
@@ -772,12 +773,13 @@ TEST_F(OrvantaAgentsEndToEndTest, StatusSamplesOfTwoRunsAreReadBackFromTheStatis
   // What the writer's own manager stored is not part of the server's runs.
   std::filesystem::remove_all(m_root.File("statistics"));
   const int64_t begin = std::time(nullptr);
-  // Each run stores the statuses of a few tests: counted on the agent's page rather than
-  // timed.
+  // Each run stores the statuses of a few tests (counted on the agent's page rather than
+  // timed) and stops long before the statistics thread's first flush: only the flush of the
+  // orderly stop, SIGTERM the first time and SIGINT the second, writes them.
   for (int run = 0; run < 2; ++run) {
     StartServer();
     ASSERT_TRUE(WaitForMoreTests("port", 2)) << m_server->OutputSoFar();
-    StopServer();
+    StopServer(run == 0 ? SIGTERM : SIGINT);
   }
   std::string files;
   for (const auto& entry : std::filesystem::directory_iterator(m_root.File("statistics"))) {

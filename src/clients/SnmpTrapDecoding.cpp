@@ -47,6 +47,8 @@ constexpr uint8_t kBerOctetString = 0x04;
 constexpr uint8_t kBerOid = 0x06;
 constexpr uint8_t kBerIpAddress = 0x40;
 constexpr uint8_t kTrapPdu = 0xA4;
+constexpr uint8_t kInformPdu = 0xA6;
+constexpr uint8_t kV2TrapPdu = 0xA7;
 
 // Walks the message to the Trap-PDU and its agent-addr: the library's decoder keeps no length
 // of that field and would show three octets as a.b.c.0.
@@ -80,6 +82,23 @@ bool FindTrapPdu(const uint8_t* data, std::size_t size, TString& community, TBer
 }
 
 }  // namespace
+
+bool IsSnmpV2cNotification(const uint8_t* data, std::size_t size) {
+  const uint8_t* at = data;
+  TBerElement message;
+  if (data == nullptr || !ReadBer(at, data + size, message) || message.tag != kBerSequence) {
+    return false;
+  }
+  at = message.contents;
+  const uint8_t* end = message.contents + message.length;
+  TBerElement version;
+  TBerElement community;
+  TBerElement pdu;
+  return ReadBer(at, end, version) && version.tag == kBerInteger && version.length == 1 &&
+         version.contents[0] == 1 && ReadBer(at, end, community) &&
+         community.tag == kBerOctetString && ReadBer(at, end, pdu) &&
+         (pdu.tag == kV2TrapPdu || pdu.tag == kInformPdu);
+}
 
 void InitSnmpLibrary() {
   static std::once_flag once;

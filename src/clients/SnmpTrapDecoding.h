@@ -17,6 +17,10 @@ namespace ov {
 // (trap untouched) for anything but a well-formed version-1 Trap-PDU.
 bool DecodeSnmpTrap(const uint8_t* data, std::size_t size, TSnmpTrap& trap);
 
+// True for a well-formed SNMP v2c notification (an SNMPv2-Trap or an InformRequest): what the
+// collector does not take, but counts and names in the log.
+bool IsSnmpV2cNotification(const uint8_t* data, std::size_t size);
+
 // The name of a version-1 generic trap number ("ColdStart" ... "Enterprise specific"),
 // otherwise the number.
 TString GenericTrapText(long number);

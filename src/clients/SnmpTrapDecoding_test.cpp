@@ -85,29 +85,43 @@ TEST(SnmpTrapDecodingTest, AnAgentAddressNotFourOctetsLongIsEmpty) {
   }
 }
 
-TEST(SnmpTrapDecodingTest, RefusesAnythingButAVersionOneTrap) {
+TEST(SnmpTrapDecodingTest, RefusesAnythingButAVersionOneTrapAndTellsV2cApart) {
   const std::vector<uint8_t> good = SnmpV1Trap("public", kEnterprise, kAgent, 1, 0, 1,
                                                {{{1, 3, 6, 1, 2, 1, 1, 1, 0}, 0x02, 1, ""}});
   std::vector<uint8_t> cut(good.begin(), good.end() - 3);
   std::vector<uint8_t> longer = good;
   longer[1] = static_cast<uint8_t>(longer[1] + 5);
+  const auto v2c = [](uint8_t pduTag) {
+    return BerElement(0x30, Concat({BerNumber(0x02, 1), BerElement(0x04, {'p'}),
+                                    BerElement(pduTag, {})}));
+  };
+  // v2c: what the collector counts and names in the log instead.
   static const struct {
     const char* name;
     std::vector<uint8_t> bytes;
+    bool v2c;
   } kCases[] = {
-      {"version 2c trap", SnmpV2cTrap("public", {{{1, 3, 6, 1, 2, 1, 1, 3, 0}, 0x43, 5, ""}})},
-      {"empty", {}},
-      {"one byte", {0x30}},
-      {"cut short", cut},
-      {"length past the end", longer},
+      {"version 2c trap", SnmpV2cTrap("public", {{{1, 3, 6, 1, 2, 1, 1, 3, 0}, 0x43, 5, ""}}),
+       true},
+      {"version 2c inform", v2c(0xA6), true},
+      {"version 2c get request", v2c(0xA0), false},
+      {"version 2c without its PDU", {0x30, 0x06, 0x02, 0x01, 0x01, 0x04, 0x01, 'p'}, false},
+      {"empty", {}, false},
+      {"one byte", {0x30}, false},
+      {"cut short", cut, false},
+      {"length past the end", longer, false},
       {"get request", BerElement(0x30, Concat({BerNumber(0x02, 0),
                                                BerElement(0x04, {'p'}),
-                                               BerElement(0xA0, {})}))},
-      {"not a sequence", {0x04, 0x01, 0x41}},
-      {"huge length", {0x30, 0x84, 0xff, 0xff, 0xff, 0xff}},
+                                               BerElement(0xA0, {})})),
+       false},
+      {"version 1 trap", good, false},
+      {"not a sequence", {0x04, 0x01, 0x41}, false},
+      {"huge length", {0x30, 0x84, 0xff, 0xff, 0xff, 0xff}, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsSnmpV2cNotification(c.bytes.data(), c.bytes.size()), c.v2c);
+    if (c.bytes == good) continue;
     TSnmpTrap trap;
     trap.community = "untouched";
     EXPECT_FALSE(DecodeSnmpTrap(c.bytes.data(), c.bytes.size(), trap));

@@ -64,6 +64,15 @@ uint32_t UnixSeconds(const platform::Clock& clock) {
   return static_cast<uint32_t>(clock.SystemSeconds());
 }
 
+// A trap's age; 0 when it was received "later" than now: a wall clock stepped back must not
+// make fresh traps look ancient and drop them before their agent reads them.
+uint32_t TrapAge(uint32_t now, uint32_t received) { return now > received ? now - received : 0; }
+
+constexpr std::chrono::hours kV2cLogInterval(1);
+// Senders remembered for the hourly v2c line; beyond this the stale ones are forgotten, and
+// a flood of forged senders cannot grow the map without end.
+constexpr std::size_t kV2cSenderLimit = 1024;
+
 }  // namespace
 
 TSnmpManager::TSnmpManager() : TSnmpManager(TCollectorSettings{}) {}
@@ -334,7 +343,13 @@ void TSnmpManager::TrapCollectorThread() {
           break;
         }
         TSnmpTrap trap;
-        if (datagram.truncated || !DecodeSnmpTrap(buffer.data(), datagram.size, trap)) continue;
+        if (datagram.truncated) continue;
+        if (!DecodeSnmpTrap(buffer.data(), datagram.size, trap)) {
+          if (IsSnmpV2cNotification(buffer.data(), datagram.size)) {
+            NoteV2cTrap(datagram.from.Host());
+          }
+          continue;
+        }
         trap.receiveTime = UnixSeconds(m_clock);
         if (datagram.from.Family() == AF_INET) trap.sourceAddress = TString(datagram.from.Host());
         batch.push_back(std::move(trap));
@@ -346,7 +361,7 @@ void TSnmpManager::TrapCollectorThread() {
     bool due = now - m_lastPurge >= kPurgeInterval;
     if (!due && m_trapLock.Acquire(std::chrono::milliseconds(0))) {
       due = !m_traps.empty() &&
-            UnixSeconds(m_clock) - m_traps.front().receiveTime > kTrapLifetimeSeconds;
+            TrapAge(UnixSeconds(m_clock), m_traps.front().receiveTime) > kTrapLifetimeSeconds;
       m_trapLock.Release();
     }
     if (due) {
@@ -377,13 +392,31 @@ void TSnmpManager::StoreTraps(TSnmpTrapArray& batch) {
   }
 }
 
+void TSnmpManager::NoteV2cTrap(const std::string& sender) {
+  const uint64_t count = m_v2cTraps.fetch_add(1) + 1;
+  const platform::Clock::SteadyTime now = m_clock.SteadyNow();
+  auto known = m_v2cLogged.find(sender);
+  if (known != m_v2cLogged.end() && now - known->second < kV2cLogInterval) return;
+  if (known == m_v2cLogged.end() && m_v2cLogged.size() >= kV2cSenderLimit) {
+    std::erase_if(m_v2cLogged,
+                  [&](const auto& entry) { return now - entry.second >= kV2cLogInterval; });
+    if (m_v2cLogged.size() >= kV2cSenderLimit) return;
+  }
+  m_v2cLogged[sender] = now;
+  if (m_collector.log) {
+    m_collector.log(TString::Formatted(
+        "SNMP v2c trap from %s dropped: the trap collector takes SNMP v1 traps only (%llu v2c "
+        "traps dropped since the start)",
+        sender.c_str(), static_cast<unsigned long long>(count)));
+  }
+}
+
 void TSnmpManager::PurgeTraps() {
   if (!m_trapLock.Acquire(kReaderLockWait)) return;
   const uint32_t now = UnixSeconds(m_clock);
   m_traps.erase(std::remove_if(m_traps.begin(), m_traps.end(),
                                [now](const TSnmpTrap& trap) {
-                                 return static_cast<uint32_t>(now - trap.receiveTime) >
-                                        kTrapLifetimeSeconds;
+                                 return TrapAge(now, trap.receiveTime) > kTrapLifetimeSeconds;
                                }),
                 m_traps.end());
   m_trapLock.Release();

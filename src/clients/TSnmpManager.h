@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/ISnmpManager.h"
@@ -89,6 +91,8 @@ class TSnmpManager final : public ISnmpManager {
   void PurgeTraps();
   // How many traps the store holds (false when its lock is not had).
   bool GetTrapCount(std::size_t& count);
+  // How many SNMP v2c notifications the collector received and dropped since its start.
+  uint64_t GetV2cTrapCount() const { return m_v2cTraps.load(); }
 
   // The text of an SNMP error status.
   static TString ErrorStatusText(long status);
@@ -100,6 +104,8 @@ class TSnmpManager final : public ISnmpManager {
   void TrapCollectorThread();
   void StoreTraps(TSnmpTrapArray& batch);
   void StopTrapCollector();
+  // Counts a dropped v2c notification; its sender is named in the log once an hour.
+  void NoteV2cTrap(const std::string& sender);
 
   void* m_session = nullptr;
   TString m_errorText;
@@ -113,6 +119,9 @@ class TSnmpManager final : public ISnmpManager {
   std::unique_ptr<platform::Thread> m_trapThread;
   std::atomic<uint16_t> m_trapPort{0};
   platform::Clock::SteadyTime m_lastPurge{};
+  std::atomic<uint64_t> m_v2cTraps{0};
+  // When each v2c sender was last named in the log; the collector thread's own.
+  std::map<std::string, platform::Clock::SteadyTime> m_v2cLogged;
 };
 
 }  // namespace ov

@@ -150,6 +150,57 @@ TEST_F(TCollectorTest, PurgesOnItsOwnAtLeastOnceAMinute) {
   EXPECT_TRUE(WaitForCount(0));
 }
 
+// A wall clock stepped back makes the stored traps younger than "now": they stay until
+// they are really 600 s old.
+TEST_F(TCollectorTest, AClockSteppedBackKeepsTheStoredTraps) {
+  Start();
+  SendTrap(1);
+  ASSERT_TRUE(WaitForCount(1));
+  m_clock.Set(m_clock.Now() - 3600);
+  SendTrap(2);
+  ASSERT_TRUE(WaitForCount(2));
+  // A minute later the idle round's purge has run; both are still there.
+  m_clock.Advance(61);
+  SendTrap(3);
+  ASSERT_TRUE(WaitForCount(3));
+  TSnmpTrapArray traps;
+  EXPECT_TRUE(m_manager->GetTraps("10.0.0.1", "", "", traps));
+  EXPECT_TRUE(m_manager->GetTraps("10.0.0.2", "", "", traps));
+}
+
+// v2c notifications are not collected, but counted, and their sender is named in the log
+// once an hour.
+TEST_F(TCollectorTest, CountsV2cTrapsAndNamesTheirSenderOnceAnHour) {
+  Start();
+  const std::vector<uint8_t> v2c =
+      SnmpV2cTrap("public", {{{1, 3, 6, 1, 2, 1, 1, 3, 0}, 0x43, 5, ""}});
+  const auto lines = [&] {
+    std::lock_guard<std::mutex> hold(m_logMutex);
+    return m_log;
+  };
+  const std::string first =
+      "SNMP v2c trap from 127.0.0.1 dropped: the trap collector takes SNMP v1 traps only (1 v2c "
+      "traps dropped since the start)";
+  Send(v2c);
+  Send(v2c);
+  Send({0x30, 0x03, 0x02, 0x01, 0x01});  // a v2c version and nothing after it: not counted
+  ASSERT_TRUE(WaitUntil([&] { return m_manager->GetV2cTrapCount() == 2; }, 10s));
+  SendTrap(1);
+  ASSERT_TRUE(WaitForCount(1));
+  EXPECT_EQ(lines(), std::vector<std::string>{first});
+  m_clock.Advance(3599);
+  Send(v2c);
+  ASSERT_TRUE(WaitUntil([&] { return m_manager->GetV2cTrapCount() == 3; }, 10s));
+  EXPECT_EQ(lines().size(), 1u);
+  m_clock.Advance(1);
+  Send(v2c);
+  ASSERT_TRUE(WaitUntil([&] { return lines().size() == 2; }, 10s));
+  EXPECT_EQ(lines()[1],
+            "SNMP v2c trap from 127.0.0.1 dropped: the trap collector takes SNMP v1 traps only (4 "
+            "v2c traps dropped since the start)");
+  EXPECT_EQ(m_manager->GetV2cTrapCount(), 4u);
+}
+
 TEST_F(TCollectorTest, TheStoreDropsItsOldestBeyondItsCap) {
   TSnmpManager::TCollectorSettings settings;
   settings.maxTraps = 3;

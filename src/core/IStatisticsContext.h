@@ -26,6 +26,7 @@ class TNetwork;
 class TProgramSettings;
 class TReportColorScheme;
 class TReportRunList;
+struct TReportRunSettings;
 class TReportTemplate;
 class TTavrixObject;
 class TTavrixPlugin;
@@ -98,6 +99,9 @@ class IStatisticsContext {
   virtual TReportRunList& GetReportRuns() = 0;
   // The manager's list locks, taken through TListLocks.
   virtual TListLocks::TSet& GetListLocks() = 0;
+  // Puts a scheduled run that could not be built back into the scheduler's queue: its next
+  // check starts it again (scheduler lock as a writer, 9000 ms). False when it was not queued.
+  virtual bool RequeueScheduledReport(uint32_t reportId, const TReportRunSettings& settings) = 0;
   // The agent with the id (each object's own lock taken for reading, 9000 ms).
   // REQUIRES: the caller holds the objects lock.
   virtual TRefPtr<TTavrixPlugin> FindPlugin(uint32_t agentId) = 0;

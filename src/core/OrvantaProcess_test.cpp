@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,42 @@ TEST_F(OrvantaProcessTest, SecondServerPrintsAlreadyRunningAndExits255) {
   ASSERT_FALSE(server.Signal(SIGINT));
   ASSERT_TRUE(Ends(server));
   EXPECT_EQ(server.ExitCode(), 0);
+}
+
+// Help and a mistyped switch print the usage and start nothing: no lock, no log, no file
+// beside the executable.
+TEST_F(OrvantaProcessTest, HelpAndUnknownSwitchesPrintTheUsageAndStartNothing) {
+  static const struct {
+    std::vector<std::string> line;
+    int exitCode;
+    bool usageOnStandardOutput;
+  } kCases[] = {
+      {{"--help"}, 0, true},
+      {{"-h"}, 0, true},
+      {{"--bogus"}, 2, false},
+      {{"-d", "-x"}, 2, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line.back());
+    std::vector<std::string> argv{m_exe};
+    argv.insert(argv.end(), c.line.begin(), c.line.end());
+    ChildProcess run;
+    ASSERT_FALSE(run.Start(argv));
+    ASSERT_TRUE(run.Wait(30s));
+    EXPECT_EQ(run.ExitCode(), c.exitCode);
+    const std::string& usage = c.usageOnStandardOutput ? run.Output() : run.ErrorOutput();
+    EXPECT_NE(usage.find("Usage: orvanta [switch]\n"), std::string::npos) << usage;
+    EXPECT_NE(usage.find("  -d "), std::string::npos) << usage;
+    if (!c.usageOnStandardOutput) {
+      EXPECT_EQ(usage.rfind("Unknown switch " + c.line.back() + "\n", 0), 0u) << usage;
+      EXPECT_EQ(run.Output(), "");
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir)) {
+      files.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, std::vector<std::string>{"orvanta"});
+  }
 }
 
 TEST_F(OrvantaProcessTest, KilledServerDoesNotBlockTheNextStart) {

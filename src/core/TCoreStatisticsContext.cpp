@@ -4,7 +4,9 @@
 
 #include "core/ActionJobQueue.h"
 #include "core/TCoreFactory.h"
+#include "core/IScheduler.h"
 #include "core/TModel.h"
+#include "core/TReportRunSettings.h"
 #include "core/TTavrixCore.h"
 #include "model/TActionJob.h"
 
@@ -100,6 +102,17 @@ TReportRunList& TCoreStatisticsContext::GetReportRuns() {
 }
 
 TListLocks::TSet& TCoreStatisticsContext::GetListLocks() { return m_core.GetListLocks(); }
+
+bool TCoreStatisticsContext::RequeueScheduledReport(uint32_t reportId,
+                                                    const TReportRunSettings& settings) {
+  IScheduler* scheduler = m_core.GetScheduler();
+  if (scheduler == nullptr) return false;
+  TListLocks locks(m_core.GetListLocks(), {{TListLocks::kScheduler, TListLocks::kWrite}});
+  if (!locks.Lock(kLockTimeoutMs)) return false;
+  scheduler->QueueReportRun(reportId, settings.users, settings.copyFolder, settings.ftpHost,
+                            settings.ftpUser, settings.ftpPassword, settings.ftpPort);
+  return true;
+}
 
 TRefPtr<TTavrixPlugin> TCoreStatisticsContext::FindPlugin(uint32_t agentId) {
   return m_core.GetModel().GetObjectStore().FindPlugin(agentId);

@@ -44,6 +44,7 @@ class TCoreStatisticsContext final : public IStatisticsContext {
                       TString& output) override;
   TReportRunList& GetReportRuns() override;
   TListLocks::TSet& GetListLocks() override;
+  bool RequeueScheduledReport(uint32_t reportId, const TReportRunSettings& settings) override;
   TRefPtr<TTavrixPlugin> FindPlugin(uint32_t agentId) override;
   TTavrixObject* FindObject(uint32_t id) const override;
   TRefPtr<TNetwork> FindNetwork(uint32_t id) const override;

@@ -72,6 +72,27 @@ void TServiceHost::ReportInformationEvent(const TString& text) {
 
 TServiceHost::TCommandLine TServiceHost::ParseCommandLine(int argc, char** argv) {
   TCommandLine line;
+  // The whole line first: a request for help or a mistyped switch must start nothing, also
+  // behind -d or -f, which act at once below.
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (arg == nullptr || arg[0] != '-' || arg[1] == '\0') continue;
+    if (arg[1] == 'h' || std::strcmp(arg, "--help") == 0) {
+      line.action = TAction::kHelp;
+      return line;
+    }
+    if (std::strchr("iusedf", arg[1]) != nullptr) continue;
+    if (arg[1] == 'l' || arg[1] == 'p') {
+      // Their value is no switch of its own.
+      SwitchValue(argc, argv, i);
+      continue;
+    }
+    if (line.unknownSwitch.IsEmpty()) line.unknownSwitch = arg;
+  }
+  if (!line.unknownSwitch.IsEmpty()) {
+    line.action = TAction::kUnknownSwitch;
+    return line;
+  }
   bool haveAction = false;
   TAction action = TAction::kRunService;
   for (int i = 1; i < argc; ++i) {
@@ -96,6 +117,21 @@ TServiceHost::TCommandLine TServiceHost::ParseCommandLine(int argc, char** argv)
   }
   line.action = haveAction ? action : TAction::kRunService;
   return line;
+}
+
+TString TServiceHost::GetUsage() const {
+  const std::string name = UnitBaseName();
+  return TString::Formatted(
+      "Usage: %s [switch]\n"
+      "  (none)          run as the systemd service\n"
+      "  -d              run the server in this console; Ctrl+C stops it\n"
+      "  -f              run the server in the background, printing nothing\n"
+      "  -i [-l account] install the systemd service (run as the account; root without -l)\n"
+      "  -u              remove the systemd service\n"
+      "  -s              start the systemd service\n"
+      "  -e              stop the systemd service\n"
+      "  -h, --help      print this text\n",
+      name.c_str());
 }
 
 std::string TServiceHost::GetLockPath() const { return m_options.rootFolder + UnitBaseName() + ".lock"; }
@@ -128,6 +164,12 @@ int TServiceHost::ProcessCommandLine(int argc, char** argv) {
   m_account = line.account;
 
   switch (line.action) {
+    case TAction::kHelp:
+      Print("%s", GetUsage().CStr());
+      return 0;
+    case TAction::kUnknownSwitch:
+      std::fprintf(stderr, "Unknown switch %s\n%s", line.unknownSwitch.CStr(), GetUsage().CStr());
+      return kUsageExitCode;
     case TAction::kInstall: return Install() ? 0 : 1;
     case TAction::kRemove: return Remove() ? 0 : 1;
     case TAction::kStart: return StartService() ? 0 : 1;

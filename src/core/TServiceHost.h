@@ -32,7 +32,19 @@ class TServiceHost : public IServiceStatus {
     kRunning = 4,
   };
 
-  enum class TAction { kRunService, kInstall, kRemove, kStart, kStop, kConsole, kHidden };
+  // kHelp: -h or --help anywhere; kUnknownSwitch: a switch the program does not know. Both
+  // print the usage and start nothing.
+  enum class TAction {
+    kRunService,
+    kInstall,
+    kRemove,
+    kStart,
+    kStop,
+    kConsole,
+    kHidden,
+    kHelp,
+    kUnknownSwitch
+  };
 
   // The command line as read by ParseCommandLine.
   struct TCommandLine {
@@ -41,7 +53,11 @@ class TServiceHost : public IServiceStatus {
     int passwordIndex = -1;     // argv index of the -p value, or -1 without one
     int passwordOffset = 0;     // where the value starts in that argument (2 when joined)
     bool passwordGiven = false;
+    TString unknownSwitch;      // the first switch not known, for kUnknownSwitch
   };
+
+  // The exit code of a command line with a switch the program does not know.
+  static constexpr int kUsageExitCode = 2;
 
   // Where the host works; tests point these at temporary folders and a stub systemctl.
   struct TOptions {
@@ -67,13 +83,18 @@ class TServiceHost : public IServiceStatus {
   void ReportInformationEvent(const TString& text) override;
   void RequestStop() override { Stop(); }
 
-  // Switches start with '-'; the lower-case letter after it decides; everything else is
-  // ignored. -d and -f end the examination; the last of -i, -u, -s, -e wins; -l and -p take
-  // the rest of their argument or, when that is empty, the next argument.
+  // Switches start with '-'; the lower-case letter after it decides; other arguments are
+  // ignored. -h and --help anywhere ask for the usage; otherwise a switch whose letter is not
+  // one of i, u, s, e, d, f, l, p (or "--") makes the line a usage error. Then -d and -f act
+  // at once; the last of -i, -u, -s, -e wins; -l and -p take the rest of their argument or,
+  // when that is empty, the next argument.
   static TCommandLine ParseCommandLine(int argc, char** argv);
+  // What -h prints: one line per switch.
+  TString GetUsage() const;
 
-  // Reads the command line and does what it says. Returns the process exit code: 0, 1 when
-  // an install/remove/start/stop action failed, -1 when another server already runs.
+  // Reads the command line and does what it says. Returns the process exit code: 0 (the
+  // usage printed for -h included), 1 when an install/remove/start/stop action failed, 2
+  // (the usage on standard error) for an unknown switch, -1 when another server already runs.
   virtual int ProcessCommandLine(int argc, char** argv);
 
   // The service body and its stop control, supplied by the program's own service class.

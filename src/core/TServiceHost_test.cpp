@@ -126,11 +126,22 @@ TEST(TServiceHostTest, CommandLineTable) {
       {{"-f", "-i"}, A::kHidden, "", false},
       {{"-i", "-d"}, A::kConsole, "", false},
       {{"-d", "-lmonitor"}, A::kConsole, "", false},
-      // Only the lower-case letter after the dash counts; the rest is ignored.
+      // Only the lower-case letter after the dash counts; arguments without one are ignored.
       {{"-install"}, A::kInstall, "", false},
-      {{"-I"}, A::kRunService, "", false},
-      {{"-D"}, A::kRunService, "", false},
-      {{"-x", "install", "-", "--"}, A::kRunService, "", false},
+      {{"install", "-"}, A::kRunService, "", false},
+      // Help anywhere wins; any other unknown switch, wherever it stands, is a usage error.
+      {{"-h"}, A::kHelp, "", false},
+      {{"--help"}, A::kHelp, "", false},
+      {{"-d", "--help"}, A::kHelp, "", false},
+      {{"-x", "-h"}, A::kHelp, "", false},
+      {{"-I"}, A::kUnknownSwitch, "", false},
+      {{"-D"}, A::kUnknownSwitch, "", false},
+      {{"--"}, A::kUnknownSwitch, "", false},
+      {{"--version"}, A::kUnknownSwitch, "", false},
+      {{"-x", "install", "-"}, A::kUnknownSwitch, "", false},
+      {{"-d", "-x"}, A::kUnknownSwitch, "", false},
+      // The value of -l or -p is never taken for a switch.
+      {{"-i", "-l", "-x"}, A::kInstall, "-x", false},
       // -p is read (so its value is never taken for a switch) but only noted.
       {{"-i", "-p", "-s"}, A::kInstall, "", true},
       {{"-psecret", "-e"}, A::kStop, "", true},
@@ -179,13 +190,33 @@ TEST_F(ServiceHostFixture, CommandLineReachesOneOperation) {
       {{"-s", "-e"}, "stop ", 1},
       {{"-e", "-s"}, "start ", 0},
       {{"-u"}, "remove ", 0},
+      // Help and unknown switches start nothing.
+      {{"-h"}, "", 0},
+      {{"--help", "-d"}, "", 0},
+      {{"-d", "-x"}, "", 2},
+      {{"--bogus"}, "", 2},
   };
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.calls);
+    SCOPED_TRACE(c.args.empty() ? std::string() : c.args.front());
     RecordingHost host(Options());
     Args args(c.args);
     EXPECT_EQ(host.ProcessCommandLine(args.argc(), args.argv()), c.exitCode);
     EXPECT_EQ(host.calls, c.calls);
+    // No lock was taken: a server may still start.
+    platform::InstanceLock lock;
+    EXPECT_FALSE(lock.Acquire(host.GetLockPath()));
+  }
+}
+
+TEST_F(ServiceHostFixture, HelpPrintsTheUsageToTheConsole) {
+  RecordingHost host(Options());
+  Args args({"--help"});
+  EXPECT_EQ(host.ProcessCommandLine(args.argc(), args.argv()), 0);
+  const std::string printed = Printed();
+  EXPECT_EQ(printed, host.GetUsage().Str());
+  for (const char* line : {"Usage: orvanta [switch]\n", "  -d ", "  -f ", "  -i [-l account] ",
+                           "  -u ", "  -s ", "  -e ", "  -h, --help "}) {
+    EXPECT_NE(printed.find(line), std::string::npos) << line;
   }
 }
 

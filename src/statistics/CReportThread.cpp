@@ -99,6 +99,19 @@ void CReportThread::EndExport() {
   }
 }
 
+void CReportThread::PostponeLockedRun() {
+  const TString name = m_report ? m_report->GetName() : TString();
+  // Not while the manager stops: its scheduler runs no more checks.
+  const bool requeued = m_report && m_settings.requester == TReportRunSettings::kSystemRequester &&
+                        m_context.IsRunning() &&
+                        m_context.RequeueScheduledReport(m_report->GetId(), m_settings);
+  m_context.LogSystemMessage(
+      TString::Formatted("Report %s not delivered: the statistical database is locked%s",
+                         name.CStr(),
+                         requeued ? ", it is made again at the scheduler's next check" : ""),
+      0);
+}
+
 void CReportThread::Run() {
   try {
     int result = kBuildFailed;
@@ -110,9 +123,11 @@ void CReportThread::Run() {
       result = BuildReport();
     }
     // Through the manager: it may have deleted the web server while this run went on.
-    if (result == kBuildLocked) {
+    if (result == kBuildLocked && IsNamedRun()) {
       m_context.AddUserPage(kLockedNotice, kLockedNoticePage, m_settings.requester,
                          kLockedNoticeTitle);
+    } else if (result == kBuildLocked) {
+      PostponeLockedRun();
     }
   } catch (...) {
     m_context.LogSystemMessage(kUnhandledErrorText, 0);

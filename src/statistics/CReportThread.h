@@ -45,6 +45,7 @@ class CReportThread : public IReportThread {
   static constexpr const char* kNoColorsText =
       "Failed to find color settings, can't generate report";
   static constexpr const char* kLoadFailedText = "Failed to load file data from disk";
+
   // The template lookup waits this long for the reports lock: a long save may hold it.
   static constexpr uint32_t kTemplateLockTimeoutMs = 90000;
   // Images and logos of this size or more are attached empty.
@@ -115,7 +116,8 @@ class CReportThread : public IReportThread {
   // report build itself when no step is scripted).
   int BuildReport();
   // The report build: template and colours, page items, the statistics reads, then the page
-  // and its delivery, or the export. kBuildFailed, kBuildDone or kBuildLocked (named runs).
+  // and its delivery, or the export. kBuildFailed, kBuildDone or kBuildLocked; a read that
+  // fails or stays locked ends the run before anything is delivered.
   int Build();
 
   // Adds a request of the agent's parameter type over [from, to], or widens the one there;
@@ -155,10 +157,18 @@ class CReportThread : public IReportThread {
 
  protected:
   // Export begin, build and export end for an export run, the build alone otherwise; the
-  // locked notice; then the run leaves the manager's run list, whatever happened.
+  // locked notice (an operator's run) or the log line and the retry (a scheduled run); then
+  // the run leaves the manager's run list, whatever happened.
   void Run() override;
 
  private:
+  // The build's result for a statistics read that was not kReadOk: kBuildLocked, or
+  // kBuildFailed with the report named in the log.
+  int ReadFailure(int readResult);
+  // A run other than an operator's whose statistics stayed locked: logged, and a scheduled
+  // run goes back to the scheduler's queue.
+  void PostponeLockedRun();
+
   IStatisticsContext& m_context;
   const TSteps m_steps;
   TReportRunSettings m_settings;

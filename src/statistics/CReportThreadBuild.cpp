@@ -207,9 +207,17 @@ bool CReportThread::OnRangeData(const IStatisticsDatabase::TRangeBlock& block) {
   return true;
 }
 
+int CReportThread::ReadFailure(int readResult) {
+  if (readResult == IStatisticsDatabase::kReadLocked) return kBuildLocked;
+  m_context.LogSystemMessage(
+      TString::Formatted("Report %s not made: its statistical data could not be read",
+                         m_report->GetName().CStr()),
+      0);
+  return kBuildFailed;
+}
+
 int CReportThread::Build() {
   if (!m_report || m_context.GetStatisticsDatabase() == nullptr) return kBuildFailed;
-  const bool named = IsNamedRun();
   const bool exporting = m_settings.exportData;
   for (const TString& user : m_settings.users) m_recipients.Add(TMailRecipient("", user));
 
@@ -325,16 +333,17 @@ int CReportThread::Build() {
       dataRanges, [this](const IStatisticsDatabase::TRangeBlock& block) {
         (void)OnRangeData(block);
       });
-  if (result != IStatisticsDatabase::kReadOk && named) {
-    return result == IStatisticsDatabase::kReadLocked ? kBuildLocked : kBuildFailed;
-  }
+  // A report without its data is never delivered as if it had it ("No data available", 0 %
+  // availability): the run ends here, and Run says why.
+  if (result != IStatisticsDatabase::kReadOk) return ReadFailure(result);
   if (!IsRunning()) return kBuildFailed;
 
   TPtrArray<IStatisticsDatabase::TRangeRequest> availabilityRanges;
   for (const TDataRequest& request : m_availabilityRequests) {
     availabilityRanges.Add(request.range);
   }
-  (void)ReadAvailability(availabilityRanges);
+  const int availability = ReadAvailability(availabilityRanges);
+  if (availability != IStatisticsDatabase::kReadOk) return ReadFailure(availability);
   if (!IsRunning()) return kBuildFailed;
 
   if (!exporting) {

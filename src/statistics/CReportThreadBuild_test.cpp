@@ -296,7 +296,8 @@ TEST_F(CReportBuildTest, FailuresEndTheBuildWithTheirMessage) {
        "Failed to find report template, can't generate report"},
       {"cancelled", 1, true, false, "$$tavrix", -1, nullptr},
       {"locked, named", 1, false, true, "alice", 1, nullptr},
-      {"locked, scheduled", 1, false, true, "$$tavrix", 0, nullptr},
+      // Never delivered without its data: the run (CReportThread_test) logs and retries it.
+      {"locked, scheduled", 1, false, true, "$$tavrix", 1, nullptr},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -305,6 +306,8 @@ TEST_F(CReportBuildTest, FailuresEndTheBuildWithTheirMessage) {
         c.scheme < 0 ? 999999 : AddTemplate(static_cast<uint16_t>(c.scheme));
     TReportRunSettings settings = Scheduled();
     settings.requester = c.requester;
+    settings.users.Add("ops@example.org");
+    const size_t mailsBefore = m_test.Jobs("mail ").size();
     auto thread = Thread(
         Report(templateId, {Graph(TReportGraph::kLastDay, 1, {{kAgentA, kValueType}})}),
         settings);
@@ -315,6 +318,8 @@ TEST_F(CReportBuildTest, FailuresEndTheBuildWithTheirMessage) {
     if (c.lock) held = std::make_unique<THeldLock>(m_test.Database().FileLockForTest());
     EXPECT_EQ(thread->Build(), c.result);
     held.reset();
+    // Only a report built with its data goes out.
+    EXPECT_EQ(m_test.Jobs("mail ").size() - mailsBefore, c.result == 0 ? 1u : 0u);
     if (c.message != nullptr) {
       EXPECT_EQ(m_test.Model().CountMessage(c.message), 1);
     }

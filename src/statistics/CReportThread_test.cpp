@@ -228,6 +228,7 @@ TEST_F(CReportThreadTest, TheBuildsResultDecidesTheNoticeAndTheRunAlwaysEnds) {
     std::vector<std::string> steps;
     bool notice;
     bool error;
+    bool requeued = false;  // logged and back in the scheduler's queue
   } kCases[] = {
       {"locked named run", "alice", false, 1, {"build alice"}, true, false},
       {"done", "alice", false, 0, {"build alice"}, false, false},
@@ -237,6 +238,7 @@ TEST_F(CReportThreadTest, TheBuildsResultDecidesTheNoticeAndTheRunAlwaysEnds) {
        false},
       {"export throws", "bob", true, 2, {"begin export bob", "build bob"}, false, true},
       {"scheduled", "$$tavrix", false, 0, {"build $$tavrix"}, false, false},
+      {"locked scheduled run", "$$tavrix", false, 1, {"build $$tavrix"}, false, false, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
@@ -267,6 +269,12 @@ TEST_F(CReportThreadTest, TheBuildsResultDecidesTheNoticeAndTheRunAlwaysEnds) {
     }
     EXPECT_EQ(m_test.Model().CountMessage("Unhandled error while creating report"),
               c.error ? 1 : 0);
+    EXPECT_EQ(m_test.Model().CountMessage(
+                  "Report Weekly not delivered: the statistical database is locked, it is made "
+                  "again at the scheduler's next check"),
+              c.requeued ? 1 : 0);
+    EXPECT_EQ(Recorder().GetCallsStartingWith("scheduler: queue report run ").size(),
+              c.requeued ? 1u : 0u);
   }
 }
 

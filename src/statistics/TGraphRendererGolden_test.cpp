@@ -22,8 +22,9 @@ TEST(TGraphRendererGoldenTest, ChartsMatchTheirPictures) {
   ASSERT_EQ(charts.size(), 8u);
   for (const TGoldenChart& chart : charts) {
     SCOPED_TRACE(chart.name);
-    const std::string path = "testdata/" + chart.name;
-    ASSERT_TRUE(std::filesystem::exists(path));
+    // From the source folder: the test must pass whatever folder it is started in.
+    const std::string path = OV_SOURCE_DIR + "/testdata/" + chart.name;
+    ASSERT_TRUE(std::filesystem::exists(path)) << path;
     TDecodedPng expected;
     ASSERT_EQ(DecodePng(testfiles::ReadBytes(path), expected), "");
     TDecodedPng drawn;

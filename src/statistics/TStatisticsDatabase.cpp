@@ -10,6 +10,7 @@
 #include "core/IPerfDataReader.h"
 #include "core/IStatisticsContext.h"
 #include "foundation/CaughtException.h"
+#include "foundation/TException.h"
 #include "foundation/TFile.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
@@ -184,6 +185,11 @@ bool TStatisticsDatabase::Open(const TString& folder) {
 bool TStatisticsDatabase::LoadFiles(const TPtrArray<TString>& dataFiles) {
   TWriteGuard list(m_listLock);
   if (!list.Lock(kLockTimeoutMs)) return false;
+  LoadFilesLocked(dataFiles);
+  return true;
+}
+
+void TStatisticsDatabase::LoadFilesLocked(const TPtrArray<TString>& dataFiles) {
   for (const TString& dataFileName : dataFiles) {
     TRefPtr<TStatisticsRecordManager> manager =
         MakeRecordManager(dataFileName, TStatisticsRecordManager::IndexNameOf(dataFileName));
@@ -207,7 +213,6 @@ bool TStatisticsDatabase::LoadFiles(const TPtrArray<TString>& dataFiles) {
     }
     m_archived.Add(manager);
   }
-  return true;
 }
 
 void TStatisticsDatabase::RotateFiles(const TString& folder, const TString& dataFileName,
@@ -230,16 +235,26 @@ void TStatisticsDatabase::RotateFiles(const TString& folder, const TString& data
 
 void TStatisticsDatabase::RotateCurrent(const TString& folder, const TString& dataFileName,
                                         const TString& indexFileName) {
+  // The list lock for the whole rewrite: an agent's new collection must not be added while
+  // the list is walked, nor miss the new pair. Taken before the rename, so that a lock not had
+  // leaves the pair as it is: the next flush appends to it and rotates it then.
+  TWriteGuard list(m_listLock);
+  if (!list.Lock(kLockTimeoutMs)) {
+    throw TException(TString::Formatted("The statistics list lock was not had in time to close "
+                                        "%s",
+                                        dataFileName.CStr()),
+                     __FILE__, __LINE__);
+  }
   TString newData;
   TString newIndex;
   RotateFiles(folder, dataFileName, indexFileName, newData, newIndex);
   TPtrArray<TString> rotated;
   rotated.Add(newData);
-  LoadFiles(rotated);
+  LoadFilesLocked(rotated);
   m_current->SetStartTime(static_cast<uint32_t>(NowSeconds()));
   m_current->SetEndTime(TStatisticsRecordManager::kOpen);
-  // The offsets point into the renamed file; records that arrived meanwhile stay pending for
-  // the new one.
+  // The offsets point into the renamed file; the records not yet written stay pending and go
+  // into the new one.
   for (int i = 0; i < m_current->GetCollectionCount(); ++i) {
     m_current->GetCollectionAt(i)->TrimBlockOffsets(0);
   }
@@ -318,19 +333,26 @@ bool TStatisticsDatabase::WriteOut(const TString& folder) {
   if (!current) return true;
   if (!CheckResources()) return false;
 
-  RecordFlushRate(static_cast<uint32_t>(NowSeconds()), current->GetPendingBytes());
-  // A file someone made read-only must not stop the write.
-  for (const TString& name : {dataFileName, indexFileName}) {
-    platform::FileInfo info;
-    if (!m_fileSystem.GetInfo(name.Str(), info)) {
-      (void)m_fileSystem.ChangeMode(name.Str(), info.mode | S_IRUSR | S_IWUSR);
+  bool full = false;
+  {
+    // The collections are walked under the list lock: an agent's first store adds its
+    // collection under it (GetCollection), and must not grow the list while it is walked.
+    TReadGuard list(m_listLock);
+    if (!list.Lock(kLockTimeoutMs)) return false;
+    RecordFlushRate(static_cast<uint32_t>(NowSeconds()), current->GetPendingBytes());
+    // A file someone made read-only must not stop the write.
+    for (const TString& name : {dataFileName, indexFileName}) {
+      platform::FileInfo info;
+      if (!m_fileSystem.GetInfo(name.Str(), info)) {
+        (void)m_fileSystem.ChangeMode(name.Str(), info.mode | S_IRUSR | S_IWUSR);
+      }
     }
+    current->WriteAll(dataFileName, indexFileName);
+    full = current->GetStartTime() != 0 &&
+           current->GetEndTime() != TStatisticsRecordManager::kOpen;
   }
-  current->WriteAll(dataFileName, indexFileName);
-  if (current->GetStartTime() != 0 &&
-      current->GetEndTime() != TStatisticsRecordManager::kOpen) {
-    RotateCurrent(folder, dataFileName, indexFileName);
-  }
+  // The rotation takes the list lock itself, as a writer.
+  if (full) RotateCurrent(folder, dataFileName, indexFileName);
   return true;
 }
 
@@ -463,18 +485,8 @@ bool TStatisticsDatabase::ReloadAndRecreate() {
     }
     if (BaseName(dataFileName).find(kCurrentName) != std::string_view::npos && m_current) {
       try {
-        TString newData;
-        TString newIndex;
-        RotateFiles(FolderOf(dataFileName), dataFileName, indexFileName, newData, newIndex);
-        TPtrArray<TString> rotated;
-        rotated.Add(newData);
-        LoadFiles(rotated);
-        for (int i = 0; i < m_current->GetCollectionCount(); ++i) {
-          m_current->GetCollectionAt(i)->ClearPendingAndBlocks();
-        }
-        m_current->SetStartTime(static_cast<uint32_t>(NowSeconds()));
-        m_current->SetEndTime(TStatisticsRecordManager::kOpen);
-        m_current->WriteAll(dataFileName, indexFileName);
+        // As a rotation: the samples not yet flushed stay pending and start the new pair.
+        RotateCurrent(FolderOf(dataFileName), dataFileName, indexFileName);
       } catch (const std::exception& e) {
         ++errors;
         Log(TString::Formatted("Data file %s could not be renamed: %s", dataFileName.CStr(),

@@ -134,7 +134,12 @@ class TStatisticsDatabase : public IStatisticsDatabase {
   void Log(const TString& text) const;
   // The resource guard of a flush: true when the records may be written.
   bool CheckResources();
-  // Closes the current pair after a flush filled it and starts an empty one.
+  // LoadFiles with the list lock held.
+  void LoadFilesLocked(const TPtrArray<TString>& dataFiles);
+  // Closes the current pair (after a flush filled it, or in a rebuild) and starts a new one
+  // that receives the records still pending, under the list lock. REQUIRES: the file lock
+  // held. Throws TException when a rename fails or the list lock is not had in 9000 ms (then
+  // before anything is renamed).
   void RotateCurrent(const TString& folder, const TString& dataFileName,
                      const TString& indexFileName);
 

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "statistics/CStatisticsThread.h"
@@ -231,6 +233,67 @@ TEST(TStatisticsFlushTest, TheManagersStopFlushesWhatTheThreadLeft) {
   test.Model().DestroyCore();
   ASSERT_TRUE(std::filesystem::exists(data));
   EXPECT_EQ(std::filesystem::file_size(data), 17u + 8u);
+}
+
+// A rebuild starts the current pair afresh: what was stored but not yet flushed goes into the
+// new pair, as in a rotation, and a database opened on the folder afterwards reads it all.
+TEST(TStatisticsFlushTest, ARebuildKeepsTheSamplesNotYetFlushed) {
+  TStatisticsTestCore test;
+  TRefPtr<TStatisticsCollection> series = test.MakeCollection(7, 2, true, true);
+  series->StoreValue(kT0, 1.0f);
+  ASSERT_TRUE(test.Database().Flush(test.Core().GetStatisticsFolder()));
+  series->StoreValue(kT0 + 60, 2.0f);
+  ASSERT_EQ(SamplesOf(*series, true).size(), 1u);
+
+  test.Core().DisableTesting();
+  ASSERT_TRUE(test.Database().ReloadAndRecreate());
+  EXPECT_EQ(test.Model().CountMessage("Reload and recreation operation successful"), 1);
+  // Written with the new pair at once.
+  EXPECT_TRUE(SamplesOf(*series, true).empty());
+  EXPECT_EQ(SamplesOnDisk(test, 7, 2), 2);
+  ASSERT_TRUE(test.Database().Flush(test.Core().GetStatisticsFolder()));
+  EXPECT_EQ(SamplesOnDisk(test, 7, 2), 2);
+
+  TFakeStatisticsContext context;
+  context.SetRootFolder(std::filesystem::path(test.Folder()).parent_path().parent_path().string() +
+                        "/");
+  TFakeClock clock{kT0 + 120};
+  context.SetClock(clock);
+  TStatisticsDatabase reopened(context);
+  ASSERT_TRUE(reopened.Open(TString(test.Folder())));
+  TPtrArray<IStatisticsDatabase::TRangeRequest> requests;
+  requests.Add({7, 2, kT0 - 100, kT0 + 1000});
+  std::vector<float> values;
+  EXPECT_EQ(reopened.ReadRange(requests,
+                               [&](uint32_t, const TStatSample* samples, int n) {
+                                 for (int i = 0; i < n; ++i) values.push_back(samples[i].value);
+                               }),
+            IStatisticsDatabase::kReadOk);
+  EXPECT_EQ(values, (std::vector<float>{1.0f, 2.0f}));
+}
+
+// Agents store their first values (each adds its collection) while flushes run: every flush
+// walks a list that does not change under it, and every sample reaches the files. (The
+// thread sanitizer pass catches a walk without the list lock.)
+TEST(TStatisticsFlushTest, CollectionsAddedDuringFlushesAreWrittenWhole) {
+  constexpr int kAgents = 200;
+  TStatisticsTestCore test;
+  const TString folder = test.Core().GetStatisticsFolder();
+  std::atomic<bool> done{false};
+  std::thread agents([&] {
+    for (int i = 0; i < kAgents; ++i) {
+      TRefPtr<TStatisticsCollection> series = test.MakeCollection(1000 + i, 2, true, true);
+      if (series) series->StoreValue(kT0, 1.0f);
+    }
+    done.store(true);
+  });
+  while (!done.load()) EXPECT_TRUE(test.Database().Flush(folder));
+  agents.join();
+  ASSERT_TRUE(test.Database().Flush(folder));
+  for (int i = 0; i < kAgents; ++i) {
+    SCOPED_TRACE(1000 + i);
+    EXPECT_EQ(SamplesOnDisk(test, 1000 + i, 2), 1);
+  }
 }
 
 // A write refused at each point of a flush of 19 collections (19 blocks and the index): the

@@ -87,6 +87,7 @@ class TFakeStatisticsContext : public IStatisticsContext {
   IActionJobBuilder* GetActionJobBuilder() override { return m_jobs; }
   // There is no action thread: the jobs a set builder makes are dropped unrun.
   void QueueActionJob(std::unique_ptr<TActionJob>) override {}
+  bool RequeueScheduledReport(uint32_t, const TReportRunSettings&) override { return false; }
   void AddUserPage(const TString& text, const TString& page, const TString& operatorName,
                    const TString& title) override;
   bool StoreUserFile(const TString& path, const std::vector<uint8_t>& data) override;
