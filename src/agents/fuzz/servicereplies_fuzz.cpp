@@ -26,6 +26,23 @@ void Check(bool condition) {
 }
 
 // The bytes between the quotes with the escapes undone; false when the quoting is broken.
+// The text with folded header lines joined as the scan joins them: a line break followed by a
+// blank or a tab becomes one blank.
+std::string Unfolded(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const size_t next = text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? i + 1 : i;
+    if (text[next] == '\n' && next + 1 < text.size() &&
+        (text[next + 1] == ' ' || text[next + 1] == '\t')) {
+      out += ' ';
+      i = next + 1;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
 bool Unquote(std::string_view quoted, std::string& text) {
   if (quoted.size() < 2 || quoted.front() != '"' || quoted.back() != '"') return false;
   for (size_t i = 1; i + 1 < quoted.size(); ++i) {
@@ -114,7 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(numbers.empty());
   }
   const ov::TMailQOSClient::THeaderScan scan = ov::TMailQOSClient::ScanHeaders(text);
-  if (scan.testMail) Check(reply.Find(ov::TMailQOSClient::kSubjectMarker) >= 0);
+  if (scan.testMail)
+    Check(Unfolded(text).find(ov::TMailQOSClient::kSubjectMarker) != std::string::npos);
   if (scan.dated) Check(reply.Find("Received:", true) >= 0);
   int64_t time = 0;
   (void)ov::TMailQOSClient::ParseReceivedDate(text, time);
