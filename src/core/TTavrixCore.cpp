@@ -373,6 +373,10 @@ void TTavrixCore::Shutdown() {
   m_running.store(false);
   m_threads.Close();
   m_reportRuns.GetRunList().CancelAll();
+  // A running test waiting on a silent peer (a connect, a read, a scan of many ports) ends
+  // now, not at its own time-out, so that the stop ends within seconds; its outcome is
+  // dropped.
+  m_testRoad->StopRunningTests();
 
   PassLockBarrier();
 
