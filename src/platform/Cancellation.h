@@ -9,12 +9,13 @@
 
 #include <atomic>
 
+#include "platform/WakeEvent.h"
+
 namespace ov::platform {
 
 class CancelSource {
  public:
   CancelSource();
-  ~CancelSource();
   CancelSource(const CancelSource&) = delete;
   CancelSource& operator=(const CancelSource&) = delete;
 
@@ -24,11 +25,11 @@ class CancelSource {
   // A descriptor that turns readable once cancelled (an eventfd), for a poll or an epoll set
   // of the caller's; -1 when it could not be made (the waits then see the stop only as they
   // begin).
-  int Handle() const { return m_fd; }
+  int Handle() const { return m_event.Handle(); }
 
  private:
   std::atomic<bool> m_cancelled{false};
-  int m_fd = -1;
+  WakeEvent m_event;
 };
 
 // Puts the source over this thread's waits while the scope lives (the scope before it comes

@@ -1,11 +1,5 @@
 #include "platform/Cancellation.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdint>
-
 namespace ov::platform {
 
 namespace {
@@ -14,21 +8,13 @@ thread_local const CancelSource* t_current = nullptr;
 
 }  // namespace
 
-CancelSource::CancelSource() : m_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-CancelSource::~CancelSource() {
-  if (m_fd >= 0) ::close(m_fd);
-}
+// Without a descriptor (none could be made) the waits still see the flag as they begin.
+CancelSource::CancelSource() { (void)m_event.Open(); }
 
 void CancelSource::Cancel() {
   // The flag first: a wait that starts after the poll saw nothing still sees the flag.
   if (m_cancelled.exchange(true, std::memory_order_acq_rel)) return;
-  if (m_fd < 0) return;
-  const uint64_t one = 1;
-  ssize_t n;
-  do {
-    n = ::write(m_fd, &one, sizeof(one));
-  } while (n < 0 && errno == EINTR);
+  m_event.Set();
 }
 
 CancelScope::CancelScope(const CancelSource& source) : m_previous(t_current) {
