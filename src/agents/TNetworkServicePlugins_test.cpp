@@ -80,8 +80,8 @@ TEST_F(TNetworkServicePluginsTest, Declarations) {
 }
 
 // The manager's stop ends a test stalled on a silent peer within seconds, not at its time-outs
-// (two minutes a connect here): an SSH service that takes the connection and never greets,
-// and a port scan of ports that never answer a connect.
+// (two minutes a connect here): an SSH service and an FTP service (libcurl's own sockets) that
+// take the connection and never greet, and a port scan of ports that never answer a connect.
 TEST_F(TNetworkServicePluginsTest, AStopEndsATestStalledOnASilentPeer) {
   SetConnectTimeout(std::chrono::seconds(120));
   const auto loopback = [](uint16_t port) { return platform::SocketAddress::LoopbackIPv4(port); };
@@ -103,13 +103,15 @@ TEST_F(TNetworkServicePluginsTest, AStopEndsATestStalledOnASilentPeer) {
     const char* className;
     uint16_t port;
     std::string dsn;
+    const char* user;
   } kCases[] = {
-      {"TSSH2Plugin", silentService.LocalPort(), ""},
-      {"TTCPPortScanPlugin", 0, ports},
+      {"TSSH2Plugin", silentService.LocalPort(), "", ""},
+      {"TFTPPlugin", silentService.LocalPort(), "", "ovtest"},
+      {"TTCPPortScanPlugin", 0, ports, ""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.className);
-    std::unique_ptr<TTavrixPlugin> agent = Make(c.className, c.port);
+    std::unique_ptr<TTavrixPlugin> agent = Make(c.className, c.port, c.user, *c.user ? "pw" : "");
     ASSERT_NE(agent, nullptr);
     if (!c.dsn.empty()) agent->SetDSN(TString(c.dsn));
     platform::CancelSource stop;
