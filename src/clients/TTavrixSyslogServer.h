@@ -104,7 +104,7 @@ class TTavrixSyslogServer : public ISyslogServer {
   std::atomic<uint16_t> m_boundPort{0};
   std::atomic<std::chrono::milliseconds> m_guardWait{kGuardWait};
 
-  mutable TTimedMutex m_guard;  // m_messages, m_dropped
+  mutable TTimedMutex m_guard;                              // m_messages, m_dropped
   std::vector<std::shared_ptr<const TMessage>> m_messages;  // oldest first
   int64_t m_dropped = 0;
 };

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "clients/TSocket.h"
-#include "platform/ChildProcess.h"
 #include "core/TCoreFactory.h"
 #include "core/TTavrixCore.h"
+#include "platform/ChildProcess.h"
 #include "testing/TFakeClock.h"
 #include "testing/TTempDir.h"
 #include "testing/WaitUntil.h"

@@ -521,9 +521,9 @@ TEST_F(TProgramSettingsPagesTest, EventLogSwitchFollowsItsStore) {
 // The form refuses to switch a listener on at port 0; stored settings with port 0 (a settings
 // file) keep the listeners shut, and their switches go off.
 TEST_F(TProgramSettingsPagesTest, PortZeroKeepsTheListenersShut) {
-  const TPageCapture::TPage refused =
-      Post("lstRefresh=20&chkXMLServer=on&txtXMLServerPort=&chkSyslogServer=on"
-           "&txtSyslogServerPort=0&txtXMLServerKey=123456789012");
+  const TPageCapture::TPage refused = Post(
+      "lstRefresh=20&chkXMLServer=on&txtXMLServerPort=&chkSyslogServer=on"
+      "&txtSyslogServerPort=0&txtXMLServerKey=123456789012");
   EXPECT_EQ(refused.Variable("settings_error"), "Invalid syslog server port entered");
   EXPECT_FALSE(Core().GetProgramSettings().IsXmlCommandPortOn());
   EXPECT_FALSE(Core().GetProgramSettings().IsSyslogServerOn());
