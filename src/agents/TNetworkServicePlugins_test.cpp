@@ -2,10 +2,12 @@
 // list syntax, the forms, the stored settings and the failures that need no peer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,9 @@
 #include "agents/TTFTPPlugin.h"
 #include "core/TPropertyPageList.h"
 #include "foundation/TPropertyRecord.h"
+#include "platform/Cancellation.h"
+#include "platform/TcpListener.h"
+#include "platform/TcpStream.h"
 #include "testing/TAgentTestBase.h"
 #include "testing/TNginxPeer.h"
 
@@ -72,6 +77,62 @@ TEST_F(TNetworkServicePluginsTest, Declarations) {
   EXPECT_EQ(dns->GetDSN(), TDNSPlugin::kExampleName);
   std::unique_ptr<TTavrixPlugin> ldap = Make("TLDAPPlugin", 389);
   EXPECT_EQ(ldap->GetDSN(), "");
+}
+
+// The manager's stop ends a test stalled on a silent peer within seconds, not at its time-outs
+// (two minutes a connect here): an SSH service and an FTP service (libcurl's own sockets) that
+// take the connection and never greet, and a port scan of ports that never answer a connect.
+TEST_F(TNetworkServicePluginsTest, AStopEndsATestStalledOnASilentPeer) {
+  SetConnectTimeout(std::chrono::seconds(120));
+  const auto loopback = [](uint16_t port) { return platform::SocketAddress::LoopbackIPv4(port); };
+  // Nobody accepts: the kernel completes the handshakes its queue holds and then stays silent.
+  platform::TcpListener silentService;
+  ASSERT_FALSE(silentService.Open(loopback(0)));
+  // Queues of one (backlog 0), filled: a further connect is never answered, as behind a
+  // firewall that drops it.
+  std::vector<platform::TcpListener> fullQueues(3);
+  std::vector<platform::TcpStream> queued;
+  std::string ports;
+  for (platform::TcpListener& listener : fullQueues) {
+    ASSERT_FALSE(listener.Open(loopback(0), 0));
+    queued.emplace_back();
+    ASSERT_FALSE(queued.back().Connect(loopback(listener.LocalPort()), std::chrono::seconds(5)));
+    ports += (ports.empty() ? "" : ",") + std::to_string(listener.LocalPort());
+  }
+  const struct {
+    const char* className;
+    uint16_t port;
+    std::string dsn;
+    const char* user;
+  } kCases[] = {
+      {"TSSH2Plugin", silentService.LocalPort(), "", ""},
+      {"TFTPPlugin", silentService.LocalPort(), "", "ovtest"},
+      {"TTCPPortScanPlugin", 0, ports, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.className);
+    std::unique_ptr<TTavrixPlugin> agent = Make(c.className, c.port, c.user, *c.user ? "pw" : "");
+    ASSERT_NE(agent, nullptr);
+    if (!c.dsn.empty()) agent->SetDSN(TString(c.dsn));
+    platform::CancelSource stop;
+    std::atomic<bool> started{false};
+    bool passed = false;
+    std::thread test([&] {
+      platform::CancelScope scope(stop);
+      started.store(true);
+      passed = agent->Test(true);
+    });
+    while (!started.load()) std::this_thread::yield();
+    // Time to reach the wait; a stop that comes earlier fails the wait as it begins.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto stopped = std::chrono::steady_clock::now();
+    stop.Cancel();
+    test.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(5));
+    // Whatever the agent made of its cancelled waits, the manager drops a stopped test's
+    // outcome (TTestRoadTest.TheStopEndsAStalledTestWithoutAnOutcome).
+    (void)passed;
+  }
 }
 
 TEST_F(TNetworkServicePluginsTest, PortListSyntax) {

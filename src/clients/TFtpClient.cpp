@@ -85,6 +85,7 @@ TFtpClient::TResult TFtpClient::Login(const TString& host, uint16_t port, const 
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &DropBody);
   char error[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+  EndOnStop(c);
 
   const CURLcode result = curl_easy_perform(c);
   switch (result) {

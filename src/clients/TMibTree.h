@@ -20,6 +20,7 @@
 #include "foundation/TRefCounted.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
+#include "foundation/TTimedMutex.h"
 
 namespace ov {
 
@@ -35,7 +36,7 @@ class TMibTree : public TRefCounted {
   TMibTree(const TMibTree&) = delete;
   TMibTree& operator=(const TMibTree&) = delete;
 
-  std::timed_mutex& GetLock() { return m_lock; }
+  TTimedMutex& GetLock() { return m_lock; }
 
   // Appends the node (no check for duplicates). REQUIRES: node is not null.
   void Add(TMibNode* node);
@@ -78,7 +79,7 @@ class TMibTree : public TRefCounted {
   // only when a tree that holds them links, after which the OID index is rebuilt.
   std::unordered_map<std::string, TMibNode*> m_byOid;
   std::unordered_map<std::string, TMibNode*> m_byName;
-  std::timed_mutex m_lock;
+  TTimedMutex m_lock;
 };
 
 }  // namespace ov

@@ -112,7 +112,7 @@ ISyslogServer::TMessage TTavrixSyslogServer::ParseMessage(std::string_view text,
 void TTavrixSyslogServer::AddMessage(std::string_view text, uint16_t senderPort,
                                      const TString& sender) {
   auto message = std::make_shared<const TMessage>(ParseMessage(text, senderPort, sender, Now()));
-  std::lock_guard<std::timed_mutex> hold(m_guard);
+  std::lock_guard<TTimedMutex> hold(m_guard);
   m_messages.push_back(std::move(message));
   if (m_messages.size() > m_maxMessages) {
     const std::size_t excess = m_messages.size() - m_maxMessages;
@@ -122,7 +122,7 @@ void TTavrixSyslogServer::AddMessage(std::string_view text, uint16_t senderPort,
 }
 
 void TTavrixSyslogServer::PurgeMessages() {
-  std::unique_lock<std::timed_mutex> hold(m_guard, m_guardWait.load());
+  std::unique_lock<TTimedMutex> hold(m_guard, m_guardWait.load());
   if (!hold.owns_lock()) return;
   const int64_t now = Now();
   const int64_t lifetime = m_timeToLive.load();
@@ -134,7 +134,7 @@ void TTavrixSyslogServer::PurgeMessages() {
 void TTavrixSyslogServer::ReportDropped() {
   int64_t dropped = 0;
   {
-    std::unique_lock<std::timed_mutex> hold(m_guard, m_guardWait.load());
+    std::unique_lock<TTimedMutex> hold(m_guard, m_guardWait.load());
     if (!hold.owns_lock()) return;
     dropped = std::exchange(m_dropped, 0);
   }
@@ -146,13 +146,13 @@ void TTavrixSyslogServer::ReportDropped() {
 }
 
 int TTavrixSyslogServer::GetMessageCount() const {
-  std::lock_guard<std::timed_mutex> hold(m_guard);
+  std::lock_guard<TTimedMutex> hold(m_guard);
   return static_cast<int>(m_messages.size());
 }
 
 bool TTavrixSyslogServer::ReadMessages(TPtrArray<std::shared_ptr<const TMessage>>& messages,
                                        int maximum) {
-  std::unique_lock<std::timed_mutex> hold(m_guard, m_guardWait.load());
+  std::unique_lock<TTimedMutex> hold(m_guard, m_guardWait.load());
   if (!hold.owns_lock()) return false;
   for (const std::shared_ptr<const TMessage>& message : m_messages) {
     if (maximum > 0 && messages.GetCount() >= maximum) break;
@@ -165,7 +165,7 @@ bool TTavrixSyslogServer::TakeMessages(const TString& selection, const TString& 
                                        TPtrArray<std::shared_ptr<const TMessage>>& messages) {
   TPtrArray<TString> words;
   selection.MakeTokenList(&words, " ");
-  std::unique_lock<std::timed_mutex> hold(m_guard, m_guardWait.load());
+  std::unique_lock<TTimedMutex> hold(m_guard, m_guardWait.load());
   if (!hold.owns_lock()) return false;
   bool moved = false;
   std::erase_if(m_messages, [&](const std::shared_ptr<const TMessage>& message) {

@@ -18,6 +18,7 @@
 #include "core/ISyslogServer.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TString.h"
+#include "foundation/TTimedMutex.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/WakeEvent.h"
@@ -83,8 +84,8 @@ class TTavrixSyslogServer : public ISyslogServer {
   void SetGuardWait(std::chrono::milliseconds wait) { m_guardWait.store(wait); }
 
   // REQUIRES: a test only; holds the guard until released, as a busy reader would.
-  std::unique_lock<std::timed_mutex> HoldGuardForTest() {
-    return std::unique_lock<std::timed_mutex>(m_guard);
+  std::unique_lock<TTimedMutex> HoldGuardForTest() {
+    return std::unique_lock<TTimedMutex>(m_guard);
   }
 
  protected:
@@ -103,7 +104,7 @@ class TTavrixSyslogServer : public ISyslogServer {
   std::atomic<uint16_t> m_boundPort{0};
   std::atomic<std::chrono::milliseconds> m_guardWait{kGuardWait};
 
-  mutable std::timed_mutex m_guard;  // m_messages, m_dropped
+  mutable TTimedMutex m_guard;                              // m_messages, m_dropped
   std::vector<std::shared_ptr<const TMessage>> m_messages;  // oldest first
   int64_t m_dropped = 0;
 };

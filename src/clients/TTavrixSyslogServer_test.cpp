@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "clients/TSocket.h"
+#include "core/TCoreFactory.h"
+#include "core/TTavrixCore.h"
 #include "platform/ChildProcess.h"
 #include "testing/TFakeClock.h"
+#include "testing/TTempDir.h"
 #include "testing/WaitUntil.h"
 
 namespace ov {
@@ -302,6 +305,54 @@ TEST_F(TTavrixSyslogServerTest, ABusyGuardFailsTheReaders) {
   EXPECT_FALSE(read.get());
   held.unlock();
   EXPECT_EQ(1, server->GetMessageCount());
+}
+
+// The manager's receiver follows a stored port at once: the next datagram to the new port is
+// taken in, and the old port is given up.
+TEST(TTavrixSyslogServerCoreTest, AStoredPortMovesTheReceiverAtOnce) {
+  class TParts : public TCoreFactory {
+   public:
+    std::unique_ptr<ISyslogServer> CreateSyslogServer(TTavrixCore& core) override {
+      return std::make_unique<TTavrixSyslogServer>(nullptr, core.GetClock(), 100);
+    }
+  };
+  TTempDir root(true);
+  TParts parts;
+  TTavrixCore core(parts);
+  // Two ports that were free a moment ago.
+  TSocket firstProbe;
+  TSocket secondProbe;
+  ASSERT_TRUE(firstProbe.Create(0, TSocket::kUdp) && firstProbe.Bind(0));
+  ASSERT_TRUE(secondProbe.Create(0, TSocket::kUdp) && secondProbe.Bind(0));
+  const uint16_t ports[] = {firstProbe.GetLocalPort(), secondProbe.GetLocalPort()};
+  firstProbe.Close();
+  secondProbe.Close();
+  TSocket sender;
+  ASSERT_TRUE(sender.Create(0, TSocket::kUdp));
+  for (const uint16_t port : ports) {
+    SCOPED_TRACE(port);
+    core.GetProgramSettings().SetSyslogServerSettings(true, port, 600);
+    core.GetSystemLog().UpdateSyslogServer();
+    const std::string datagram = "<34>Dec 15 10:00:00 router sent to " + std::to_string(port);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          sender.SendTo(datagram.data(), static_cast<int>(datagram.size()), port,
+                        TString("127.0.0.1"));
+          TMessages messages;
+          core.GetSystemLog().ReadSyslogMessages(messages, 0);
+          for (const auto& message : messages) {
+            if (message->text.Str().find("sent to " + std::to_string(port)) != std::string::npos) {
+              return true;
+            }
+          }
+          return false;
+        },
+        10s, 100ms));
+  }
+  // The first port is free again.
+  TSocket again;
+  EXPECT_TRUE(again.Create(0, TSocket::kUdp) && again.Bind(ports[0]));
+  core.Shutdown();
 }
 
 }  // namespace

@@ -413,6 +413,7 @@ bool TWinHttpClient::Perform(TExchange& exchange) {
     }
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &TWinHttpClient::WriteBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
+    EndOnStop(c);
 
     const CURLcode result = curl_easy_perform(c);
     long status = 0;

@@ -24,6 +24,7 @@
 #include "testing/TFakeClock.h"
 #include "testing/TModelTestCore.h"
 #include "testing/TTempDir.h"
+#include "testing/TTestModel.h"
 #include "testing/WaitUntil.h"
 
 namespace ov {
@@ -44,7 +45,8 @@ TXmlCommandPort::TKey TestKey() {
 // deciphered up to their first zero byte.
 class TTestClient {
  public:
-  explicit TTestClient(int fd) : m_fd(fd) {}
+  explicit TTestClient(int fd, const TXmlCommandPort::TKey& key = TestKey())
+      : m_fd(fd), m_key(key) {}
   ~TTestClient() {
     if (m_fd >= 0) ::close(m_fd);
   }
@@ -55,7 +57,7 @@ class TTestClient {
     std::string padded = text;
     padded.resize(static_cast<size_t>(frame), '\0');
     std::string sealed;
-    TXmlCommandPort::Encipher(TestKey(), padded, sealed);
+    TXmlCommandPort::Encipher(m_key, padded, sealed);
     return ::send(m_fd, sealed.data(), sealed.size(), MSG_NOSIGNAL) ==
            static_cast<ssize_t>(sealed.size());
   }
@@ -79,7 +81,7 @@ class TTestClient {
   std::string Receive(std::chrono::milliseconds wait = 5s) {
     const std::string bytes = ReceiveRaw(wait);
     std::string text;
-    TXmlCommandPort::Decipher(TestKey(), bytes, text);
+    TXmlCommandPort::Decipher(m_key, bytes, text);
     return text.substr(0, text.find('\0'));
   }
   std::string Ask(const std::string& request) {
@@ -90,6 +92,7 @@ class TTestClient {
 
  private:
   int m_fd;
+  TXmlCommandPort::TKey m_key;
   bool m_closed = false;
 };
 
@@ -545,6 +548,73 @@ TEST(TXmlCommandPortCoreTest, WithoutAMessageKeyThePortStaysClosed) {
   core.GetProgramSettings().SetXmlCommandPortSettings(true, port);
   core.UpdateXmlServer();
   EXPECT_TRUE(core.GetXmlCommandPort()->IsOpen());
+  core.Shutdown();
+}
+
+// A stored change reaches the open port at once: the listener is made again, and the next
+// connection meets the new port, key or host list (a change that waited for a restart let
+// a host just taken off the list keep logging on).
+TEST(TXmlCommandPortCoreTest, StoredPortKeyAndHostsApplyAtOnce) {
+  TTempDir root(true);
+  TPortParts parts;
+  TTavrixCore core(parts);
+  TOperatorStore& operators = core.GetModel().GetOperatorStore();
+  AddTestOperatorGroup(operators, "first", {AddTestOperator(operators, "alice", "wonderland")});
+  // Two ports nothing holds.
+  uint16_t first = 0;
+  uint16_t second = 0;
+  const int firstProbe = ListenOnLoopback(1, first);
+  const int secondProbe = ListenOnLoopback(1, second);
+  ASSERT_GE(firstProbe, 0);
+  ASSERT_GE(secondProbe, 0);
+  ::close(firstProbe);
+  ::close(secondProbe);
+  constexpr const char* kOtherKey = "210987654321";
+  TXmlCommandPort::TKey otherKey{};
+  ASSERT_TRUE(TXmlCommandPort::ParseKey(TString(kOtherKey), otherKey));
+
+  static const struct {
+    const char* name;
+    const char* key;
+    const char* hosts;
+    bool moved;
+  } kCases[] = {
+      {"allowed hosts", kKeyText, "10.0.0.1", false},
+      {"message key", kOtherKey, "", false},
+      {"port", kKeyText, "", true},
+  };
+  TProgramSettings& settings = core.GetProgramSettings();
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    settings.SetXmlCommandPortKey(kKeyText);
+    settings.SetXmlCommandPortHosts("");
+    settings.SetXmlCommandPortSettings(true, first);
+    core.UpdateXmlServer();
+    ASSERT_TRUE(core.GetXmlCommandPort()->IsOpen());
+    {
+      TTestClient before(ConnectToLoopback(first));
+      EXPECT_EQ(kOk, before.Ask(Logon("alice", "wonderland")));
+    }
+
+    settings.SetXmlCommandPortKey(c.key);
+    settings.SetXmlCommandPortHosts(c.hosts);
+    settings.SetXmlCommandPortSettings(true, c.moved ? second : first);
+    core.UpdateXmlServer();
+    ASSERT_TRUE(core.GetXmlCommandPort()->IsOpen());
+    const uint16_t now = c.moved ? second : first;
+    if (c.moved) EXPECT_EQ(-1, ConnectToLoopback(first));
+    const bool admitted = std::string(c.hosts).empty();
+    TTestClient oldKey(ConnectToLoopback(now));
+    ASSERT_TRUE(oldKey.IsConnected());
+    const bool sameKey = std::string(c.key) == kKeyText;
+    ASSERT_TRUE(oldKey.SendFrame(Logon("alice", "wonderland")));
+    // Refused hosts are closed at once; a request under another key goes unanswered.
+    EXPECT_EQ(admitted && sameKey ? kOk : "", oldKey.Receive(admitted && sameKey ? 5s : 1s));
+    if (!sameKey) {
+      TTestClient newKey(ConnectToLoopback(now), otherKey);
+      EXPECT_EQ(kOk, newKey.Ask(Logon("alice", "wonderland")));
+    }
+  }
   core.Shutdown();
 }
 

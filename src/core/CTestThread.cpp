@@ -12,6 +12,7 @@
 #include "foundation/TReadGuard.h"
 #include "foundation/TReadWriteLock.h"
 #include "foundation/TWriteGuard.h"
+#include "platform/Cancellation.h"
 
 namespace ov {
 
@@ -125,6 +126,8 @@ void CTestThread::Prepare() {
   }
 }
 
+bool CTestThread::StoppedEarly() const { return m_regular && m_road->GetTestStop().IsCancelled(); }
+
 uint32_t CTestThread::Now() const { return static_cast<uint32_t>(m_road->NowSeconds()); }
 
 void CTestThread::Abandon(TThreadRegistry::TTicket ticket) {
@@ -174,11 +177,20 @@ void CTestThread::Run() {
     m_startTime.store(m_road->NowSeconds());
     m_copy->SetResultText("");
 
-    // The test itself, on the copy, with the live agent unlocked.
-    const bool passed = m_copy->Test(m_regular);
+    // The test itself, on the copy, with the live agent unlocked. The manager's stop ends a
+    // regular test's waits on the network at once; an auto-scan's probe is left to end on its
+    // own, as the stop waits for the scan and keeps what it found.
+    bool passed = false;
+    if (m_regular) {
+      platform::CancelScope stop(m_road->GetTestStop());
+      passed = m_copy->Test(m_regular);
+    } else {
+      passed = m_copy->Test(m_regular);
+    }
 
     lock.Lock(TReadWriteLock::kInfinite);
-    if (IsCurrent()) {
+    // A test the stop cut short has no outcome: neither Ok nor failed, nothing written back.
+    if (IsCurrent() && !StoppedEarly()) {
       agent.StartTestTimerAt(startTick);
       CountAndWriteBack(agent, *m_copy, passed);
     }
@@ -189,7 +201,8 @@ void CTestThread::Run() {
 
   if (failedWithException) {
     lock.Lock(TReadWriteLock::kInfinite);
-    const bool current = IsCurrent();
+    // An error that the stop's cancelled wait raised is no failure of the agent either.
+    const bool current = IsCurrent() && !StoppedEarly();
     if (current) {
       try {
         agent.StartTestTimerAt(startTick);

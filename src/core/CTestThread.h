@@ -116,6 +116,8 @@ class CTestThread final {
   void Reuse(TTestRoad& road, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
              TDependencyTree* tree);
   uint32_t Now() const;
+  // A regular test that ran while the manager's stop ended its waits: it has no outcome.
+  bool StoppedEarly() const;
 
   // First member, so that it is released last: after the references below are gone.
   TThreadRegistry::TTicket m_ticket;

@@ -166,15 +166,19 @@ bool TTavrixCore::GetFreeDiskSpace(uint64_t& bytesFree) const {
 void TTavrixCore::UpdateXmlServer() {
   TProgramSettings& settings = m_programSettings;
   if (!m_xmlCommandPort) return;  // no XML command port in this build
-  if (!settings.IsXmlCommandPortOn()) {
-    if (m_xmlCommandPort->IsOpen()) {
-      m_xmlCommandPort->Close();
-      LogSystemMessage("XML server closed", 0);
-    }
-    return;
-  }
-  if (m_xmlCommandPort->IsOpen()) return;
+  std::lock_guard<std::mutex> hold(m_xmlServerMutex);
   const uint32_t port = settings.GetXmlCommandPortNumber();
+  const TString key = settings.GetXmlCommandPortKey();
+  const TString hosts = settings.GetXmlCommandPortHosts();
+  if (m_xmlCommandPort->IsOpen()) {
+    const bool unchanged = port == m_xmlOpenPort && key == m_xmlOpenKey && hosts == m_xmlOpenHosts;
+    if (settings.IsXmlCommandPortOn() && unchanged) return;
+    // Switched off, or stored with another port, key or host list: the listener reads them
+    // only when it is made, so it is made again and new connections see the stored values.
+    m_xmlCommandPort->Close();
+    LogSystemMessage("XML server closed", 0);
+  }
+  if (!settings.IsXmlCommandPortOn()) return;
   if (port == 0) {
     // Port 0 would bind a port nobody chose (an empty field is stored as 0).
     LogSystemMessage("Can not start XML server, invalid port 0", 0);
@@ -196,6 +200,9 @@ void TTavrixCore::UpdateXmlServer() {
     settings.SetXmlCommandPortOn(false);
     return;
   }
+  m_xmlOpenPort = port;
+  m_xmlOpenKey = key;
+  m_xmlOpenHosts = hosts;
   LogSystemMessage(TString::Formatted("Started XML server on port %d", static_cast<int>(port)), 0);
 }
 
@@ -366,6 +373,10 @@ void TTavrixCore::Shutdown() {
   m_running.store(false);
   m_threads.Close();
   m_reportRuns.GetRunList().CancelAll();
+  // A running test waiting on a silent peer (a connect, a read, a scan of many ports) ends
+  // now, not at its own time-out, so that the stop ends within seconds; its outcome is
+  // dropped.
+  m_testRoad->StopRunningTests();
 
   PassLockBarrier();
 

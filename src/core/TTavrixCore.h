@@ -109,7 +109,8 @@ class TTavrixCore : public IAgentContext {
   void LogSystemMessageOnce(const TString& key, const TString& text) override {
     m_systemLog.LogSystemMessageOnce(key, text);
   }
-  // Opens or closes the XML command port to match its settings.
+  // Opens or closes the XML command port to match its settings; an open port whose stored
+  // port, key or allowed hosts changed is opened again with them.
   void UpdateXmlServer();
 
   // The program's setting values (SMTP, GSM, PageGate, proxy, message texts, Telnet prompts,
@@ -390,6 +391,13 @@ class TTavrixCore : public IAgentContext {
   // The log destinations, the fan-out with the log semaphore, and the syslog server.
   TCoreLog m_systemLog{*this, m_factory, MakeRootPath("logs/")};
   std::unique_ptr<IXmlCommandPort> m_xmlCommandPort;
+  // What the open XML command port was made with: a stored change of any of them makes it
+  // again. Guarded by m_xmlServerMutex, which also keeps two stores of the settings page from
+  // opening and closing the port at once.
+  std::mutex m_xmlServerMutex;
+  uint32_t m_xmlOpenPort = 0;
+  TString m_xmlOpenKey;
+  TString m_xmlOpenHosts;
   std::unique_ptr<platform::Thread> m_tickThread;
   // The seven list locks, ranked in the global order with the log semaphore; taken through
   // TListLocks only.

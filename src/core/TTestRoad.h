@@ -18,6 +18,7 @@
 #include "foundation/TPtrArray.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
+#include "platform/Cancellation.h"
 
 namespace ov {
 
@@ -71,6 +72,11 @@ class TTestRoad {
   }
   // The threads that run the tests.
   TTestWorkers& GetTestWorkers() { return m_testWorkers; }
+  // The stop over the waits of every running test (CTestThread::Run): once the shutdown
+  // cancels it, a test stalled on a silent peer ends at once and counts as neither Ok nor
+  // failed.
+  const platform::CancelSource& GetTestStop() const { return m_testStop; }
+  void StopRunningTests() { m_testStop.Cancel(); }
   // The copies the tests run on, kept between tests.
   TWorkingCopies& GetWorkingCopies() { return m_workingCopies; }
   // Every agent of the model with its due time; shared with the agents, which may outlive
@@ -138,6 +144,8 @@ class TTestRoad {
   TThreadRegistry m_abandonedThreads;
   std::mutex m_endedThreadsMutex;
   std::vector<std::shared_ptr<platform::Thread>> m_endedThreads;
+  // Before the workers, so that it outlives every test they run.
+  platform::CancelSource m_testStop;
   TTestWorkers m_testWorkers;
   TRefPtr<TAgentDueTimes> m_dueTimes;
 };

@@ -163,6 +163,28 @@ TEST_F(TTestRoadTest, ADayOldTestIsReplacedAndTheOldThreadWritesNothingBack) {
   EXPECT_EQ(TestCount(*agent), 1u);
 }
 
+// The stop ends a test stalled in a wait of the platform (a peer that never answers) at once,
+// not at its time-out, and the test counts as neither Ok nor failed.
+TEST_F(TTestRoadTest, TheStopEndsAStalledTestWithoutAnOutcome) {
+  TRefPtr<TScriptedTestPlugin> agent = MakeAgent(1, 1);
+  auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
+  agent->SetGate(gate);  // open: it only counts the test's arrival
+  agent->ScriptStall();
+  AddObject({agent.Get()});
+  m_clock.Advance(61);
+  m_core->Tick();
+  ASSERT_TRUE(gate->WaitForArrivals(1, kWait));
+  const uint32_t status = agent->GetStatus();
+  const uint32_t testedAt = agent->GetLastTestTime();
+  // Without the stop of its waits this would wait the hour out.
+  m_core->Shutdown();
+  EXPECT_EQ(agent->GetStatus(), status);
+  EXPECT_EQ(agent->GetFailures(), 0u);
+  EXPECT_EQ(agent->GetLastTestTime(), testedAt);
+  EXPECT_EQ(TestCount(*agent), 0u);
+  EXPECT_EQ(agent->GetErrorLogCount(), 0);
+}
+
 // Run by the thread-sanitizer pass too: ticks, tests, triggered tests and switches at once.
 // The page thread takes one step per tick, during the tick, and every test started then runs
 // to its end before the clock moves on, so what happens does not depend on the speed of the

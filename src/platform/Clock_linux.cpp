@@ -1,6 +1,12 @@
 #include "platform/Clock.h"
 
+#include <poll.h>
+
+#include <climits>
 #include <thread>
+
+#include "platform/Cancellation.h"
+#include "platform/WaitDeadline.h"
 
 namespace ov::platform {
 
@@ -20,7 +26,21 @@ int64_t Clock::SystemSeconds() const {
 }
 
 void Clock::Sleep(std::chrono::milliseconds duration) const {
-  if (duration.count() > 0) std::this_thread::sleep_for(duration);
+  if (duration.count() <= 0) return;
+  // Under a stop the pause is a wait on it, which the stop cuts short.
+  const CancelSource* cancel = CurrentCancelSource();
+  if (cancel == nullptr || cancel->Handle() < 0) {
+    std::this_thread::sleep_for(duration);
+    return;
+  }
+  const auto deadline = WaitDeadline(duration);
+  while (!cancel->IsCancelled()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    pollfd entry{cancel->Handle(), POLLIN, 0};
+    ::poll(&entry, 1, left.count() > INT_MAX ? INT_MAX : static_cast<int>(left.count()));
+  }
 }
 
 Clock& Clock::Real() {

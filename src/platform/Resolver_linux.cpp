@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/Cancellation.h"
 #include "platform/WaitDeadline.h"
 
 namespace ov::platform {
@@ -94,7 +96,9 @@ Error Resolve(const std::string& host, uint16_t port, AddressFamily family,
     return {};
   }
   auto lookup = std::make_shared<Lookup>();
-  bool inBackground = timeout != std::chrono::milliseconds::max();
+  // A thread with a stop waits in the background too, so that the stop can end its wait.
+  const CancelSource* cancel = CurrentCancelSource();
+  bool inBackground = timeout != std::chrono::milliseconds::max() || cancel != nullptr;
   if (inBackground) {
     try {
       // The resolver cannot be interrupted; a look-up past its time is left to finish on a
@@ -107,8 +111,20 @@ Error Resolve(const std::string& host, uint16_t port, AddressFamily family,
   }
   if (!inBackground) lookup->Run(host, port, FamilyOf(family));
   std::unique_lock<std::mutex> lock(lookup->mutex);
-  if (!lookup->done.wait_until(lock, WaitDeadline(timeout), [&] { return lookup->finished; })) {
-    return Error::FromErrno("getaddrinfo", host, ETIMEDOUT);
+  const auto deadline = WaitDeadline(timeout);
+  // The stop has no descriptor a condition variable could wait on: it is looked at in steps.
+  constexpr std::chrono::milliseconds kCancelStep(50);
+  for (;;) {
+    if (cancel != nullptr && cancel->IsCancelled()) {
+      return Error::FromErrno("getaddrinfo", host, ECANCELED);
+    }
+    const auto until = cancel != nullptr
+                           ? std::min(deadline, std::chrono::steady_clock::now() + kCancelStep)
+                           : deadline;
+    if (lookup->done.wait_until(lock, until, [&] { return lookup->finished; })) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return Error::FromErrno("getaddrinfo", host, ETIMEDOUT);
+    }
   }
   if (lookup->code != 0) {
     return ResolverError("getaddrinfo", host, lookup->code, lookup->systemError);

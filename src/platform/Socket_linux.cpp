@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/Cancellation.h"
 #include "platform/WaitDeadline.h"
 
 namespace ov::platform {
@@ -85,14 +86,18 @@ Error Socket::Wait(Ready ready, std::chrono::milliseconds timeout) const {
   if (m_fd < 0) return Error(EBADF, "poll: socket closed");
   const short events = ready == Ready::kReadable ? POLLIN : POLLOUT;
   const auto deadline = WaitDeadline(timeout);
+  // The thread's stop, when it has one, is waited on beside the socket.
+  const CancelSource* cancel = CurrentCancelSource();
   for (;;) {
+    if (cancel != nullptr && cancel->IsCancelled()) return Error(ECANCELED, "poll: cancelled");
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     const int wait = left.count() <= 0       ? 0
                      : left.count() > INT_MAX ? INT_MAX
                                               : static_cast<int>(left.count());
-    pollfd entry{m_fd, events, 0};
-    const int result = ::poll(&entry, 1, wait);
+    pollfd entries[2] = {{m_fd, events, 0}, {cancel != nullptr ? cancel->Handle() : -1, POLLIN, 0}};
+    const int result = ::poll(entries, entries[1].fd >= 0 ? 2 : 1, wait);
+    if (result > 0 && entries[0].revents == 0) continue;  // the stop: reported above
     if (result > 0) return {};
     if (result < 0 && errno != EINTR) return Error::FromErrno("poll", "", errno);
     if (result == 0 && std::chrono::steady_clock::now() >= deadline) {

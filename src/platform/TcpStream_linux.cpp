@@ -101,7 +101,7 @@ Error TcpStream::Connect(const std::string& host, uint16_t port,
     last = Connect(address, LeftUntil(deadline));
     if (!last) return {};
     Close();
-    if (last.Code() == ETIMEDOUT) break;
+    if (last.Code() == ETIMEDOUT || last.Code() == ECANCELED) break;
   }
   return last;
 }

@@ -1,5 +1,6 @@
 #include "platform/WakeEvent.h"
 
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -43,7 +44,16 @@ void WakeEvent::Reset() {
   } while (n < 0 && errno == EINTR);
 }
 
-bool WakeEvent::IsSet() const { return Wait(std::chrono::milliseconds(0)); }
+bool WakeEvent::IsSet() const {
+  // A look without waiting, so that a cancelled wait of the thread does not hide the event.
+  if (m_fd < 0) return false;
+  pollfd entry{m_fd, POLLIN, 0};
+  int result;
+  do {
+    result = ::poll(&entry, 1, 0);
+  } while (result < 0 && errno == EINTR);
+  return result > 0;
+}
 
 bool WakeEvent::Wait(std::chrono::milliseconds timeout) const {
   if (m_fd < 0) return false;

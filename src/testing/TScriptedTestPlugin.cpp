@@ -1,6 +1,9 @@
 #include "testing/TScriptedTestPlugin.h"
 
+#include <chrono>
 #include <stdexcept>
+
+#include "platform/Clock.h"
 
 namespace ov {
 
@@ -44,6 +47,7 @@ bool TScriptedTestPlugin::Test(bool regular) {
     m_script.pop_front();
   }
   if (step == kThrow) throw std::runtime_error("Scripted exception");
+  if (step == kStall) platform::Clock::Real().Sleep(std::chrono::hours(1));
   const bool passed = step == kPass;
   if (passed) {
     SetResultText("Scripted success");

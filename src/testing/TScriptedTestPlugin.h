@@ -32,6 +32,9 @@ class TScriptedTestPlugin : public TTavrixPlugin {
   void SetDirectAlarm(bool on) { SetFlag(kDirectAlarm, on); }
   // The coming test throws (after the results scripted before it).
   void ScriptThrow() { m_script.push_back(kThrow); }
+  // The coming test waits an hour in the platform's pause, as on a peer that never answers
+  // (only a stop of its thread's waits ends it sooner), then fails.
+  void ScriptStall() { m_script.push_back(kStall); }
 
   // Holds tests back while it is closed: a hung peer on demand. Counts the tests that reached
   // it.
@@ -62,7 +65,7 @@ class TScriptedTestPlugin : public TTavrixPlugin {
   explicit TScriptedTestPlugin(uint32_t flags);
 
  private:
-  enum TStep { kFail, kPass, kThrow };
+  enum TStep { kFail, kPass, kThrow, kStall };
   std::deque<TStep> m_script;
   std::shared_ptr<TGate> m_gate;
   int m_failures = 0;

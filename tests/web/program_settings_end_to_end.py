@@ -143,18 +143,23 @@ def main():
             check(re.search(r'id="chkXMLServer"[^>]*checked', page) is None,
                   "without a key the XML switch shows off")
 
-            store(server, cookie, "lstRefresh=20&chkXMLServer=on&txtXMLServerPort="
-                  "&chkSyslogServer=on&txtSyslogServerPort=")
+            # A listener switched on without a port is refused on the form, not stored.
+            status, location, page = store(
+                server, cookie, "lstRefresh=20&chkXMLServer=on&txtXMLServerPort="
+                "&chkSyslogServer=on&txtSyslogServerPort=")
+            check(location is None and "Invalid syslog server port entered" in page,
+                  "an empty port is refused with its message: %s %r" % (status, location))
             _, _, page = curl("-H", cookie, server.url("settings.tavrix.xsi"))
             for box in ("chkXMLServer", "chkSyslogServer"):
                 check(re.search(r'id="%s"[^>]*checked' % box, page) is None,
                       box + " shows off after an empty port")
             check(server.stop() == 0, "orvanta -d stops with 0 after SIGINT")
             log = server.system_log()
-            for line in ("Can not start XML server, no valid message key",
-                         "Can not start XML server, invalid port 0",
+            check("Can not start XML server, no valid message key" in log,
+                  "logs/systemlog.xml has the missing key's line")
+            for line in ("Can not start XML server, invalid port 0",
                          "Can not start syslog server, invalid port 0"):
-                check(line in log, "logs/systemlog.xml has " + repr(line))
+                check(line not in log, "logs/systemlog.xml has no " + repr(line))
             if failures:
                 print("--- console\n" + server.console())
                 print("--- system log\n" + log)
@@ -184,8 +189,9 @@ def main():
                             return str(db.execute("SELECT count(*) FROM log").fetchone()[0])
                     except sqlite3.Error as e:
                         return str(e)
+                # Without a key the XML port logs why it stays closed: a line for the table.
                 store(server, cookie, "lstRefresh=20&chkODBCLog=on&txtODBCDSN=Default"
-                      "&chkXMLServer=on&txtXMLServerPort=")
+                      "&chkXMLServer=on&txtXMLServerPort=%d" % free_port())
                 check(wait_for(lambda: rows().isdigit() and int(rows()) > 0, 10),
                       "odbclog.db has table log with new lines: %r" % rows())
 

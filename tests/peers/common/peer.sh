@@ -152,15 +152,35 @@ PAM
 # Runs a server in the background in a private mount namespace that sees <work>/etc's
 # passwd, shadow and pam.d in place of the system's; prints its pid. Output goes to
 # <work>/start.log.
+# The namespace covers /etc as a whole, never the three files one by one: a mount on a file
+# is taken away in every namespace as soon as the host replaces that file by a rename (the
+# kernel unmounts a mount point deleted or renamed over elsewhere), and useradd, passwd or a
+# package's install all replace /etc/passwd and /etc/shadow that way. A server that had run
+# for a while then saw the system's accounts and answered "Invalid user". So /etc becomes
+# <work>/etc.view: a link to each entry of the host's /etc (reached through <work>/etc.host,
+# the host's /etc mounted there whole; the host's own links copied as they are), with the
+# private passwd, shadow and pam.d in place of the host's. A folder is never renamed over.
 # usage: peer_run_private <work> <program> <argument>...
 peer_run_private() {
-  local work=$1; shift
+  local work=$1 entry name
+  local -a entries=() links=()
+  shift
+  rm -rf "$work/etc.view"
+  mkdir -p "$work/etc.view" "$work/etc.host"
+  for entry in /etc/* /etc/.[!.]*; do
+    [ -e "$entry" ] || [ -L "$entry" ] || continue
+    name=${entry##*/}
+    case "$name" in passwd | shadow | pam.d) continue ;; esac
+    if [ -L "$entry" ]; then links+=("$entry"); else entries+=("$work/etc.host/$name"); fi
+  done
+  entries+=("$work/etc/passwd" "$work/etc/shadow" "$work/etc/pam.d")
+  ln -s -t "$work/etc.view" "${entries[@]}" || return 1
+  if [ "${#links[@]}" -gt 0 ]; then cp -P -t "$work/etc.view" "${links[@]}" || return 1; fi
   setsid unshare --mount --propagation private /bin/sh -c '
-    etc=$1; shift
-    mount --bind "$etc/passwd" /etc/passwd &&
-    mount --bind "$etc/shadow" /etc/shadow &&
-    mount --bind "$etc/pam.d" /etc/pam.d &&
-    exec "$@"' peer "$work/etc" "$@" </dev/null >>"$work/start.log" 2>&1 &
+    work=$1; shift
+    mount --rbind /etc "$work/etc.host" &&
+    mount --bind "$work/etc.view" /etc &&
+    exec "$@"' peer "$work" "$@" </dev/null >>"$work/start.log" 2>&1 &
   echo $!
 }
 

@@ -108,8 +108,13 @@ TString CheckProgramSettings(const THttpRequest& request) {
       message = "Invalid Syslog port entered";
     }
   }
+  // A listener switched on needs a port of 1-65535: 0 (an empty field) binds none, and a
+  // store that took it answered with success while the listener stayed shut.
   if (const TNameValue* pair = Field(request, "txtXMLServerPort")) {
-    if (!Digits(*pair) || pair->GetInt() > 65535) message = "Invalid XML server port entered";
+    if (!Digits(*pair) || pair->GetInt() > 65535 ||
+        (Field(request, "chkXMLServer") != nullptr && pair->GetInt() < 1)) {
+      message = "Invalid XML server port entered";
+    }
   }
   int port = 0;
   TString portError;
@@ -117,7 +122,8 @@ TString CheckProgramSettings(const THttpRequest& request) {
     if (!CheckPortValue(pair, "Default proxy port", port, portError)) message = portError;
   }
   if (const TNameValue* pair = Field(request, "txtSyslogServerPort")) {
-    if (!Digits(*pair) || pair->GetInt() > 65535) {
+    if (!Digits(*pair) || pair->GetInt() > 65535 ||
+        (Field(request, "chkSyslogServer") != nullptr && pair->GetInt() < 1)) {
       message = "Invalid syslog server port entered";
     }
   }

@@ -136,6 +136,15 @@ TEST_F(TProgramSettingsPagesTest, ChecksRefuseTheFormWithTheLastFailingMessage) 
       {"&txtDefaultProxyPort=", ""},
       {"&txtSyslogServerPort=-1", "Invalid syslog server port entered"},
       {"&txtSyslogServerPort=65535", ""},
+      {"&txtSyslogServerPort=0", ""},  // switched off: kept
+      {"&chkSyslogServer=on&txtSyslogServerPort=0", "Invalid syslog server port entered"},
+      {"&chkSyslogServer=on&txtSyslogServerPort=", "Invalid syslog server port entered"},
+      {"&chkSyslogServer=on&txtSyslogServerPort=65536", "Invalid syslog server port entered"},
+      {"&chkSyslogServer=on&txtSyslogServerPort=1", ""},
+      {"&chkXMLServer=on&txtXMLServerPort=0", "Invalid XML server port entered"},
+      {"&chkXMLServer=on&txtXMLServerPort=", "Invalid XML server port entered"},
+      {"&chkXMLServer=on&txtXMLServerPort=70000", "Invalid XML server port entered"},
+      {"&chkXMLServer=on&txtXMLServerPort=65535", ""},
       {"&txtSyslogServerPTTL=ten", "Invalid syslog packet TTL entered"},
       {"&txtSyslogServerPTTL=59", "Minimum value for syslog packet TTL is 60"},
       {"&txtSyslogServerPTTL=65536", "Minimum value for syslog packet TTL is 60"},
@@ -509,10 +518,22 @@ TEST_F(TProgramSettingsPagesTest, EventLogSwitchFollowsItsStore) {
   EXPECT_TRUE(m_model.Messages().empty());
 }
 
-// Listeners switched on with port 0 stay shut, and their switches go off.
+// The form refuses to switch a listener on at port 0; stored settings with port 0 (a settings
+// file) keep the listeners shut, and their switches go off.
 TEST_F(TProgramSettingsPagesTest, PortZeroKeepsTheListenersShut) {
-  Store("lstRefresh=20&chkXMLServer=on&txtXMLServerPort=&chkSyslogServer=on"
-        "&txtSyslogServerPort=0&txtXMLServerKey=123456789012");
+  const TPageCapture::TPage refused = Post(
+      "lstRefresh=20&chkXMLServer=on&txtXMLServerPort=&chkSyslogServer=on"
+      "&txtSyslogServerPort=0&txtXMLServerKey=123456789012");
+  EXPECT_EQ(refused.Variable("settings_error"), "Invalid syslog server port entered");
+  EXPECT_FALSE(Core().GetProgramSettings().IsXmlCommandPortOn());
+  EXPECT_FALSE(Core().GetProgramSettings().IsSyslogServerOn());
+  EXPECT_EQ(m_model.CountMessage("Can not start XML server, invalid port 0"), 0);
+
+  Core().GetProgramSettings().SetXmlCommandPortKey("123456789012");
+  Core().GetProgramSettings().SetXmlCommandPortSettings(true, 0);
+  Core().GetProgramSettings().SetSyslogServerSettings(true, 0, 600);
+  Core().UpdateXmlServer();
+  Core().GetSystemLog().UpdateSyslogServer();
   EXPECT_FALSE(Core().GetProgramSettings().IsXmlCommandPortOn());
   EXPECT_FALSE(Core().GetProgramSettings().IsSyslogServerOn());
   EXPECT_EQ(m_model.CountMessage("Can not start XML server, invalid port 0"), 1);
