@@ -1,10 +1,13 @@
 #include "statistics/TPngWriter.h"
 
-#include <array>
-#include <string>
+#include <zlib.h>
 
-#include <cryptopp/filters.h>
-#include <cryptopp/zlib.h>
+#include <array>
+#include <memory>
+#include <new>
+
+#include "foundation/TException.h"
+#include "foundation/TString.h"
 
 namespace ov {
 
@@ -25,8 +28,9 @@ constexpr std::array<uint32_t, 256> MakeCrcTable() {
 constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
 constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-constexpr unsigned kDeflateLevel = 8;
-constexpr unsigned kLog2Window = 14;
+// zlib's defaults: the largest window finds the repeats of a chart's rows.
+constexpr int kWindowBits = 15;
+constexpr int kMemLevel = 8;
 
 void PutU32(std::vector<uint8_t>& out, uint32_t value) {
   out.push_back(static_cast<uint8_t>(value >> 24));
@@ -59,18 +63,17 @@ uint32_t TPngWriter::Crc(const uint8_t* bytes, size_t length) {
 std::vector<uint8_t> TPngWriter::Write(uint32_t width, uint32_t height, uint32_t bytesPerPixel,
                                        const uint8_t* pixels) const {
   const size_t rowBytes = size_t{width} * bytesPerPixel;
-  std::string compressed;
-  {
-    CryptoPP::ZlibCompressor zlib(new CryptoPP::StringSink(compressed), kDeflateLevel,
-                                  kLog2Window, true);
-    std::vector<uint8_t> row(rowBytes + 1, 0);
-    for (uint32_t y = 0; y < height; ++y) {
-      row[0] = 0;  // filter type "none"
-      if (rowBytes > 0) std::copy_n(pixels + y * rowBytes, rowBytes, row.begin() + 1);
-      zlib.Put(row.data(), row.size());
-    }
-    zlib.MessageEnd();
+  const size_t rawBytes = (rowBytes + 1) * height;
+
+  z_stream stream{};
+  const int started = deflateInit2(&stream, m_level, Z_DEFLATED, kWindowBits, kMemLevel,
+                                   Z_DEFAULT_STRATEGY);
+  if (started == Z_MEM_ERROR) throw std::bad_alloc();
+  if (started != Z_OK) {
+    throw TException(TString::Formatted("Cannot start deflate at level %d", m_level), __FILE__,
+                     __LINE__);
   }
+  const std::unique_ptr<z_stream, int (*)(z_streamp)> ending(&stream, deflateEnd);
 
   uint8_t header[13] = {};
   const uint32_t size[2] = {width, height};
@@ -86,11 +89,42 @@ std::vector<uint8_t> TPngWriter::Write(uint32_t width, uint32_t height, uint32_t
   header[11] = 0;  // filter method 0
   header[12] = 0;  // no interlace
 
+  // The deflate stream goes straight into the IDAT chunk: with room for its bound it never
+  // runs out of output, and nothing is copied afterwards.
+  const size_t bound = deflateBound(&stream, static_cast<uLong>(rawBytes));
   std::vector<uint8_t> png;
-  png.reserve(sizeof kSignature + 25 + 12 + compressed.size() + 12);
+  png.reserve(sizeof kSignature + 25 + 12 + bound + 12);
   png.insert(png.end(), kSignature, kSignature + sizeof kSignature);
   PutChunk(png, "IHDR", header, sizeof header);
-  PutChunk(png, "IDAT", reinterpret_cast<const uint8_t*>(compressed.data()), compressed.size());
+  const size_t idatAt = png.size();
+  PutU32(png, 0);
+  png.insert(png.end(), {'I', 'D', 'A', 'T'});
+  const size_t dataAt = png.size();
+  png.resize(dataAt + bound);
+  stream.next_out = png.data() + dataAt;
+  stream.avail_out = static_cast<uInt>(bound);
+
+  // Each row is its filter byte ("none") and the row as it is, handed to zlib without a copy.
+  uint8_t filter = 0;
+  auto feed = [&](const uint8_t* bytes, size_t length, int flush, int expected) {
+    stream.next_in = const_cast<Bytef*>(bytes);
+    stream.avail_in = static_cast<uInt>(length);
+    const int result = deflate(&stream, flush);
+    if (result != expected || stream.avail_in != 0) {
+      throw TException(TString::Formatted("Deflate failed (%d)", result), __FILE__, __LINE__);
+    }
+  };
+  for (uint32_t y = 0; y < height; ++y) {
+    feed(&filter, 1, Z_NO_FLUSH, Z_OK);
+    if (rowBytes > 0) feed(pixels + y * rowBytes, rowBytes, Z_NO_FLUSH, Z_OK);
+  }
+  feed(nullptr, 0, Z_FINISH, Z_STREAM_END);
+  const size_t compressed = bound - stream.avail_out;
+  png.resize(dataAt + compressed);
+  for (int i = 0; i < 4; ++i) {
+    png[idatAt + i] = static_cast<uint8_t>(static_cast<uint32_t>(compressed) >> (24 - 8 * i));
+  }
+  PutU32(png, Crc(png.data() + dataAt - 4, 4 + compressed));
   PutChunk(png, "IEND", nullptr, 0);
   return png;
 }
