@@ -89,38 +89,44 @@ std::vector<uint8_t> TPngWriter::Write(uint32_t width, uint32_t height, uint32_t
   header[11] = 0;  // filter method 0
   header[12] = 0;  // no interlace
 
-  // The deflate stream goes straight into the IDAT chunk: with room for its bound it never
-  // runs out of output, and nothing is copied afterwards.
-  const size_t bound = deflateBound(&stream, static_cast<uLong>(rawBytes));
   std::vector<uint8_t> png;
-  png.reserve(sizeof kSignature + 25 + 12 + bound + 12);
+  // A chart deflates to a few per cent of its rows.
+  png.reserve(sizeof kSignature + 25 + 12 + rawBytes / 16 + 12);
   png.insert(png.end(), kSignature, kSignature + sizeof kSignature);
   PutChunk(png, "IHDR", header, sizeof header);
   const size_t idatAt = png.size();
   PutU32(png, 0);
   png.insert(png.end(), {'I', 'D', 'A', 'T'});
   const size_t dataAt = png.size();
-  png.resize(dataAt + bound);
-  stream.next_out = png.data() + dataAt;
-  stream.avail_out = static_cast<uInt>(bound);
 
-  // Each row is its filter byte ("none") and the row as it is, handed to zlib without a copy.
+  // Each row is its filter byte ("none") and the row as it is, handed to zlib without a copy;
+  // the output goes through a small buffer (room for the whole bound would be cleared first).
   uint8_t filter = 0;
-  auto feed = [&](const uint8_t* bytes, size_t length, int flush, int expected) {
+  uint8_t area[16384];
+  int result = Z_OK;
+  auto feed = [&](const uint8_t* bytes, size_t length, int flush) {
     stream.next_in = const_cast<Bytef*>(bytes);
     stream.avail_in = static_cast<uInt>(length);
-    const int result = deflate(&stream, flush);
-    if (result != expected || stream.avail_in != 0) {
-      throw TException(TString::Formatted("Deflate failed (%d)", result), __FILE__, __LINE__);
-    }
+    do {
+      stream.next_out = area;
+      stream.avail_out = sizeof area;
+      result = deflate(&stream, flush);
+      if (result == Z_STREAM_ERROR) {
+        throw TException(TString::Formatted("Deflate failed (%d)", result), __FILE__, __LINE__);
+      }
+      png.insert(png.end(), area, area + (sizeof area - stream.avail_out));
+    } while (stream.avail_out == 0);
   };
   for (uint32_t y = 0; y < height; ++y) {
-    feed(&filter, 1, Z_NO_FLUSH, Z_OK);
-    if (rowBytes > 0) feed(pixels + y * rowBytes, rowBytes, Z_NO_FLUSH, Z_OK);
+    feed(&filter, 1, Z_NO_FLUSH);
+    if (rowBytes > 0) feed(pixels + y * rowBytes, rowBytes, Z_NO_FLUSH);
   }
-  feed(nullptr, 0, Z_FINISH, Z_STREAM_END);
-  const size_t compressed = bound - stream.avail_out;
-  png.resize(dataAt + compressed);
+  feed(nullptr, 0, Z_FINISH);
+  if (result != Z_STREAM_END || stream.avail_in != 0) {
+    throw TException(TString::Formatted("Deflate did not finish (%d)", result), __FILE__,
+                     __LINE__);
+  }
+  const size_t compressed = png.size() - dataAt;
   for (int i = 0; i < 4; ++i) {
     png[idatAt + i] = static_cast<uint8_t>(static_cast<uint32_t>(compressed) >> (24 - 8 * i));
   }
