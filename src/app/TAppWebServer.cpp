@@ -28,7 +28,10 @@ TAppWebServer::~TAppWebServer() { Stop(); }
 void TAppWebServer::SetRootFolder(const TString& folder) { m_server.SetWebRoot(folder.Str()); }
 
 void TAppWebServer::Start() {
-  m_server.SetListenPort(m_core.GetInitSettings().GetWebServerPort());
+  const TInitSettings& settings = m_core.GetInitSettings();
+  m_server.SetListenPort(settings.GetWebServerPort());
+  m_server.SetMaxConnectionsPerAddress(
+      static_cast<size_t>(settings.GetWebServerMaxConnectionsPerAddress()));
   m_server.Start();
 }
 
