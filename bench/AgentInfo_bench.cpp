@@ -8,16 +8,14 @@
 //   cmake --build build/release --target ov_bench_agentinfo && build/release/bench/ov_bench_agentinfo
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ObjectModelBench.h"
-#include "PreviousPngWriter.h"
+#include "ChartBench.h"
 #include "core/TModel.h"
 #include "foundation/TTemplateVariable.h"
-#include "model/TReportColorScheme.h"
 #include "statistics/TBitmapFont.h"
 #include "statistics/TGraphRenderer.h"
 #include "testing/PngTestSupport.h"
@@ -28,31 +26,12 @@ namespace {
 using namespace ov;
 
 constexpr int kCharts = 6;
-constexpr int64_t kStart = 1700000000;
 TBitmapFont g_font;
 
 // The previous PNG writer (the reference run) instead of the writer the program uses.
 bool g_previousWriter = false;
 
-std::unique_ptr<TGraphRenderer> DrawRenderer(int n) {
-  TReportColorScheme scheme;
-  TReportColorScheme::BuiltIn(1, scheme);
-  auto renderer = std::make_unique<TGraphRenderer>();
-  renderer->SetFont(&g_font);
-  renderer->SetTimeAxisLayout(TGraphRenderer::kLayoutTwelveHours);
-  renderer->SetShowExtremes(true);
-  renderer->SetSize(747, 120);
-  renderer->SetColors(scheme);
-  renderer->SetUnit("ms");
-  renderer->SetPeriodStart(kStart);
-  renderer->SetPeriodEnd(kStart + 43200);
-  renderer->AddSeries(false);
-  for (int i = 0; i < 720; ++i) {
-    renderer->AddPoint(kStart + 60 * i, 120.0 + 60.0 * std::sin(i / (45.0 + n)) + (i % 7) * 4.0);
-  }
-  renderer->Draw();
-  return renderer;
-}
+std::unique_ptr<TGraphRenderer> DrawRenderer(int n) { return bench::DrawAgentChart(g_font, n); }
 
 std::vector<uint8_t> DrawChart(int n) {
   const std::unique_ptr<TGraphRenderer> renderer = DrawRenderer(n);

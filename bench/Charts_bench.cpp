@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "PreviousPngWriter.h"
+#include "ChartBench.h"
 #include "model/TReportColorScheme.h"
 #include "statistics/TBitmapFont.h"
 #include "statistics/TGraphRenderer.h"
@@ -26,25 +26,7 @@ namespace {
 constexpr int64_t kStart = 1700000000;
 TBitmapFont g_font;
 
-std::unique_ptr<TGraphRenderer> AgentChart() {
-  TReportColorScheme scheme;
-  TReportColorScheme::BuiltIn(1, scheme);
-  auto renderer = std::make_unique<TGraphRenderer>();
-  renderer->SetFont(&g_font);
-  renderer->SetTimeAxisLayout(TGraphRenderer::kLayoutTwelveHours);
-  renderer->SetShowExtremes(true);
-  renderer->SetSize(747, 120);
-  renderer->SetColors(scheme);
-  renderer->SetUnit("ms");
-  renderer->SetPeriodStart(kStart);
-  renderer->SetPeriodEnd(kStart + 43200);
-  renderer->AddSeries(false);
-  for (int i = 0; i < 720; ++i) {
-    renderer->AddPoint(kStart + 60 * i, 120.0 + 60.0 * std::sin(i / 45.0) + (i % 7) * 4.0);
-  }
-  renderer->Draw();
-  return renderer;
-}
+std::unique_ptr<TGraphRenderer> AgentChart() { return bench::DrawAgentChart(g_font); }
 
 std::unique_ptr<TGraphRenderer> ReportChart() {
   TReportColorScheme scheme;

@@ -1,19 +1,48 @@
-// The charts' PNG writer as it was before zlib: Crypto++'s zlib compressor at level 8 with a
-// 16 KiB window over rows of filter type "none". Kept only as the reference the chart
-// benchmarks measure the writer against, in the same run.
+// What the chart benchmarks share: the agent chart they draw (747 x 120, the last 12 hours of
+// 720 samples, extremes marked), and the charts' PNG writer as it was before zlib (Crypto++'s
+// zlib compressor at level 8 with a 16 KiB window over rows of filter type "none"), kept only
+// as the reference the benchmarks measure the writer against, in the same run.
 #pragma once
 
 #include <cryptopp/filters.h>
 #include <cryptopp/zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "model/TReportColorScheme.h"
+#include "statistics/TBitmapFont.h"
+#include "statistics/TGraphRenderer.h"
 #include "statistics/TPngWriter.h"
 
 namespace ov::bench {
+
+// The agent chart as the agent page draws it; `variant` shifts the series' wave a little.
+inline std::unique_ptr<TGraphRenderer> DrawAgentChart(const TBitmapFont& font, int variant = 0) {
+  constexpr int64_t kStart = 1700000000;
+  TReportColorScheme scheme;
+  TReportColorScheme::BuiltIn(1, scheme);
+  auto renderer = std::make_unique<TGraphRenderer>();
+  renderer->SetFont(&font);
+  renderer->SetTimeAxisLayout(TGraphRenderer::kLayoutTwelveHours);
+  renderer->SetShowExtremes(true);
+  renderer->SetSize(747, 120);
+  renderer->SetColors(scheme);
+  renderer->SetUnit("ms");
+  renderer->SetPeriodStart(kStart);
+  renderer->SetPeriodEnd(kStart + 43200);
+  renderer->AddSeries(false);
+  for (int i = 0; i < 720; ++i) {
+    renderer->AddPoint(kStart + 60 * i,
+                       120.0 + 60.0 * std::sin(i / (45.0 + variant)) + (i % 7) * 4.0);
+  }
+  renderer->Draw();
+  return renderer;
+}
 
 inline void PutBigEndian32(std::vector<uint8_t>& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
