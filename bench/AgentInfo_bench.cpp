@@ -1,23 +1,24 @@
 // The agent page at load: agent.info.xsi for an agent with six statistics charts, each drawn
 // as a 747 x 120 PNG of 720 samples per page (as the module draws them), stored in the
 // operator's folder of the user area and rendered by a real server on loopback (TPageCapture).
-// Prints pages per second; each run first checks that the page had six chart rows and that the
-// sixth chart can be fetched back. The shipped font.kfv is read from the executable's output
-// folder. Run by hand:
+// Prints pages per second, beside the same page with the charts of the previous PNG writer (the
+// reference; the goal: under 20 ms a page); each run first checks that the page had six chart
+// rows and that the sixth chart fetched back decodes to the pixels drawn. The shipped font.kfv
+// is read from the executable's output folder. Run by hand:
 //   cmake --build build/release --target ov_bench_agentinfo && build/release/bench/ov_bench_agentinfo
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ObjectModelBench.h"
+#include "ChartBench.h"
 #include "core/TModel.h"
 #include "foundation/TTemplateVariable.h"
-#include "model/TReportColorScheme.h"
 #include "statistics/TBitmapFont.h"
 #include "statistics/TGraphRenderer.h"
+#include "testing/PngTestSupport.h"
 #include "testing/TPageCapture.h"
 
 namespace {
@@ -25,27 +26,17 @@ namespace {
 using namespace ov;
 
 constexpr int kCharts = 6;
-constexpr int64_t kStart = 1700000000;
 TBitmapFont g_font;
 
+// The previous PNG writer (the reference run) instead of the writer the program uses.
+bool g_previousWriter = false;
+
+std::unique_ptr<TGraphRenderer> DrawRenderer(int n) { return bench::DrawAgentChart(g_font, n); }
+
 std::vector<uint8_t> DrawChart(int n) {
-  TReportColorScheme scheme;
-  TReportColorScheme::BuiltIn(1, scheme);
-  TGraphRenderer renderer;
-  renderer.SetFont(&g_font);
-  renderer.SetTimeAxisLayout(TGraphRenderer::kLayoutTwelveHours);
-  renderer.SetShowExtremes(true);
-  renderer.SetSize(747, 120);
-  renderer.SetColors(scheme);
-  renderer.SetUnit("ms");
-  renderer.SetPeriodStart(kStart);
-  renderer.SetPeriodEnd(kStart + 43200);
-  renderer.AddSeries(false);
-  for (int i = 0; i < 720; ++i) {
-    renderer.AddPoint(kStart + 60 * i, 120.0 + 60.0 * std::sin(i / (45.0 + n)) + (i % 7) * 4.0);
-  }
-  renderer.Draw();
-  return renderer.WritePng();
+  const std::unique_ptr<TGraphRenderer> renderer = DrawRenderer(n);
+  if (!g_previousWriter) return renderer->WritePng();
+  return bench::PreviousPngWrite(747, 120, renderer->GetPixels().data());
 }
 
 // The module with the agent's charts drawn from a fixed series on every call.
@@ -102,8 +93,11 @@ void AgentInfoSixCharts(benchmark::State& state) {
     return;
   }
   const TPageCapture::TPage chart = model.capture->Get("usr/admin/graph5.png", model.session);
-  if (chart.status != 200 || chart.body.size() < 2000) {
-    state.SkipWithError("the sixth chart was not stored");
+  TDecodedPng decoded;
+  if (chart.status != 200 ||
+      !DecodePng(std::vector<uint8_t>(chart.body.begin(), chart.body.end()), decoded).empty() ||
+      decoded.pixels != DrawRenderer(kCharts - 1)->GetPixels()) {
+    state.SkipWithError("the sixth chart was not stored as drawn");
     return;
   }
   for (auto _ : state) {
@@ -117,6 +111,15 @@ void AgentInfoSixCharts(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(AgentInfoSixCharts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same page with the charts written by the previous writer: the reference of the goal
+// (the page with six charts under 20 ms).
+void AgentInfoSixChartsPreviousWriter(benchmark::State& state) {
+  g_previousWriter = true;
+  AgentInfoSixCharts(state);
+  g_previousWriter = false;
+}
+BENCHMARK(AgentInfoSixChartsPreviousWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // The statistics files' cost: one flush of 10,000 collections with 3 pending samples each
 // (time and MB/s), and ReadRange of one day of 1,000 agents' status series from a data file
-// of 10 MiB. Runs in a temporary folder; prints the figures only after checking that the
-// flush wrote every block and the read handed over every sample of the day.
+// of 10 MiB beside the raw read of the whole file (the reference). Runs in a temporary
+// folder; prints the figures only after checking that the flush wrote every block and the
+// read handed over every sample of the day.
 // usage: ov_bench_statfiles
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "core/TCoreFactory.h"
 #include "core/TTavrixCore.h"
+#include "platform/FileSystem.h"
 #include "statistics/TStatisticsCollection.h"
 #include "statistics/TStatisticsDatabase.h"
 #include "testing/TFakeClock.h"
@@ -145,10 +147,20 @@ int ReadBench() {
                  static_cast<long long>(inDay), static_cast<long long>(want));
     return 1;
   }
+  // The reference: the whole data file read into memory, as fast as its bytes can come.
+  std::vector<uint8_t> bytes;
+  const auto rawBegin = std::chrono::steady_clock::now();
+  const platform::Error rawError = platform::FileSystem::Real().ReadFile(data, bytes);
+  const double raw = Seconds(std::chrono::steady_clock::now() - rawBegin);
+  if (rawError || bytes.size() != std::filesystem::file_size(data)) {
+    std::fprintf(stderr, "the raw read of %s failed\n", data.c_str());
+    return 1;
+  }
   std::printf("ReadRange of one day of %d agents from a %.1f MiB data file (%d flushes): "
-              "%.1f ms, %lld samples handed over (%lld in the day)\n",
-              kAgents, static_cast<double>(std::filesystem::file_size(data)) / 1048576.0, flushes,
-              took * 1000, static_cast<long long>(samples), static_cast<long long>(inDay));
+              "%.1f ms (goal < 100 ms), %lld samples handed over (%lld in the day); "
+              "the raw file read: %.1f ms\n",
+              kAgents, static_cast<double>(bytes.size()) / 1048576.0, flushes, took * 1000,
+              static_cast<long long>(samples), static_cast<long long>(inDay), raw * 1000);
   return 0;
 }
 

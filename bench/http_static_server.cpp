@@ -1,6 +1,8 @@
 // A web server for the load benchmark: serves one file from memory with the static-file
-// headers of the web server, on the port given, until SIGINT or SIGTERM.
-// usage: ov_bench_http_server <port> <file>
+// headers of the web server, on the port given, until SIGINT or SIGTERM. The connections one
+// address may hold: the third argument (init.cfg's webserver_max_connections_per_address), or
+// all of them (wrk's connections all come from one address).
+// usage: ov_bench_http_server <port> <file> [connections per address]
 #include <signal.h>
 
 #include <cstdint>
@@ -39,8 +41,8 @@ class TStaticFileHandler final : public ov::THttpRequestHandler {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <port> <file>\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s <port> <file> [connections per address]\n", argv[0]);
     return 2;
   }
   std::ifstream in(argv[2], std::ios::binary);
@@ -62,8 +64,8 @@ int main(int argc, char** argv) {
   ov::THttpServer server;
   server.SetListenPort(static_cast<uint16_t>(std::strtoul(argv[1], nullptr, 10)));
   server.SetRequestHandler(&handler);
-  // wrk's connections all come from one address.
-  server.SetMaxConnectionsPerAddress(ov::THttpServer::kMaxConnections);
+  server.SetMaxConnectionsPerAddress(argc == 4 ? std::strtoul(argv[3], nullptr, 10)
+                                                : ov::THttpServer::kMaxConnections);
   try {
     server.Start();
   } catch (const std::exception& e) {

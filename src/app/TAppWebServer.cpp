@@ -28,9 +28,12 @@ TAppWebServer::~TAppWebServer() { Stop(); }
 void TAppWebServer::SetRootFolder(const TString& folder) { m_server.SetWebRoot(folder.Str()); }
 
 void TAppWebServer::Start() {
-  m_server.SetListenPort(m_core.GetInitSettings().GetWebServerPort());
+  const TInitSettings& settings = m_core.GetInitSettings();
+  m_server.SetListenPort(settings.GetWebServerPort());
+  m_server.SetMaxConnectionsPerAddress(
+      static_cast<size_t>(settings.GetWebServerMaxConnectionsPerAddress()));
   if (!m_hostNamesAdded) {
-    m_server.AddHostNames(m_core.GetInitSettings().GetWebServerHostNames().View());
+    m_server.AddHostNames(settings.GetWebServerHostNames().View());
     m_hostNamesAdded = true;
   }
   m_server.Start();

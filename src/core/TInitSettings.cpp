@@ -92,7 +92,7 @@ struct TInitSettingsTable {
     int64_t min;
     int64_t max;
   };
-  static constexpr std::array<TNumberKey, 4> kNumbers = {{
+  static constexpr std::array<TNumberKey, 5> kNumbers = {{
       {TInitSettings::kSshMaxOutputKey, &TInitSettings::m_sshMaxOutput, 1024 * 1024, 1,
        1024 * 1024 * 1024},
       {TInitSettings::kSyslogMaxMessagesKey, &TInitSettings::m_syslogMaxMessages, 10000, 1,
@@ -100,6 +100,9 @@ struct TInitSettingsTable {
       {TInitSettings::kSnmpTrapMaxKey, &TInitSettings::m_snmpTrapMax, 10000, 1, 1000000},
       {TInitSettings::kHttpMaxBodyKey, &TInitSettings::m_httpMaxBody, 8 * 1024 * 1024, 1,
        1024 * 1024 * 1024},
+      // Up to the web server's 256 connections in all.
+      {TInitSettings::kWebServerMaxConnectionsPerAddressKey,
+       &TInitSettings::m_webServerMaxConnectionsPerAddress, 16, 1, 256},
   }};
 
   static void Fill(TInitSettings& settings, const TKeyValueFile* file) {

@@ -26,6 +26,8 @@ class TInitSettings {
   static constexpr const char* kUpdateHostKey = "update_host";
   static constexpr const char* kDataFileKeyKey = TFileKey::kSettingName;
   static constexpr const char* kWebServerPortKey = "webserver_port";
+  static constexpr const char* kWebServerMaxConnectionsPerAddressKey =
+      "webserver_max_connections_per_address";
   static constexpr const char* kSshLegacyAlgorithmsKey = "ssh_legacy_algorithms";
   // "com1" ... "com8": the device of each serial port.
   static constexpr const char* kComPortKeyFormat = "com%d";
@@ -76,6 +78,12 @@ class TInitSettings {
   uint16_t GetWebServerPort() const { return m_webServerPort; }
   // Whether init.cfg names the web server's port at all (whatever its value).
   bool HasWebServerPort() const { return m_webServerPortGiven; }
+  // The connections one client address may hold on the web server at once (1 to 256, the
+  // server's whole count; 16). A server behind a reverse proxy sees every operator at the
+  // proxy's address and wants the proxy's own connection count here.
+  int64_t GetWebServerMaxConnectionsPerAddress() const {
+    return m_webServerMaxConnectionsPerAddress;
+  }
 
   // Whether SSH connections also offer the older ciphers, MACs, key exchanges and host keys
   // (after the modern ones) for hosts that know no others: a switch like
@@ -132,6 +140,7 @@ class TInitSettings {
   TString m_dataFileKey;
   uint16_t m_webServerPort = 0;
   bool m_webServerPortGiven = false;
+  int64_t m_webServerMaxConnectionsPerAddress = 0;
   bool m_sshLegacyAlgorithms = false;
   std::array<TString, kComPortCount> m_comPortDevices;
   int64_t m_sshMaxOutput = 0;

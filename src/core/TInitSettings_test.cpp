@@ -55,6 +55,9 @@ std::string ValueOf(const TInitSettings& settings, const std::string& key) {
   if (key == TInitSettings::kSnmpTrapMaxKey) return std::to_string(settings.GetSnmpTrapMax());
   if (key == TInitSettings::kHttpMaxBodyKey) return std::to_string(settings.GetHttpMaxBody());
   if (key == TInitSettings::kHttpCaFileKey) return settings.GetHttpCaFile().Str();
+  if (key == TInitSettings::kWebServerMaxConnectionsPerAddressKey) {
+    return std::to_string(settings.GetWebServerMaxConnectionsPerAddress());
+  }
   if (key == TInitSettings::kTipFeedbackUrlKey) return settings.GetTipFeedbackUrl().Str();
   if (key == TInitSettings::kTipTutorialsUrlKey) return settings.GetTipTutorialsUrl().Str();
   if (key == TInitSettings::kWebServerHostNamesKey) return settings.GetWebServerHostNames().Str();
@@ -168,6 +171,15 @@ TEST(TInitSettingsTest, EveryKeyAbsentEmptyOutOfRangeNotANumberAndSet) {
       {"http_max_body", "http_max_body=4096", "4096"},
       {"http_max_body", "http_max_body=0", "8388608"},
       {"http_max_body", "http_max_body=1073741825", "8388608"},
+      // webserver_max_connections_per_address: 1 to 256 connections, 16 by default.
+      {"webserver_max_connections_per_address", nullptr, "16"},
+      {"webserver_max_connections_per_address", "webserver_max_connections_per_address=64",
+       "64"},
+      {"webserver_max_connections_per_address", "webserver_max_connections_per_address=256",
+       "256"},
+      {"webserver_max_connections_per_address", "webserver_max_connections_per_address=0", "16"},
+      {"webserver_max_connections_per_address", "webserver_max_connections_per_address=257",
+       "16"},
       // http_ca_file: a path, empty by default (the system's authorities).
       {"http_ca_file", nullptr, ""},
       {"http_ca_file", "http_ca_file=/etc/orvanta/ca.pem", "/etc/orvanta/ca.pem"},

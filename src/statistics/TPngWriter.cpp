@@ -1,10 +1,13 @@
 #include "statistics/TPngWriter.h"
 
-#include <array>
-#include <string>
+#include <zlib.h>
 
-#include <cryptopp/filters.h>
-#include <cryptopp/zlib.h>
+#include <array>
+#include <memory>
+#include <new>
+
+#include "foundation/TException.h"
+#include "foundation/TString.h"
 
 namespace ov {
 
@@ -25,8 +28,9 @@ constexpr std::array<uint32_t, 256> MakeCrcTable() {
 constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
 constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-constexpr unsigned kDeflateLevel = 8;
-constexpr unsigned kLog2Window = 14;
+// zlib's defaults: the largest window finds the repeats of a chart's rows.
+constexpr int kWindowBits = 15;
+constexpr int kMemLevel = 8;
 
 void PutU32(std::vector<uint8_t>& out, uint32_t value) {
   out.push_back(static_cast<uint8_t>(value >> 24));
@@ -59,18 +63,17 @@ uint32_t TPngWriter::Crc(const uint8_t* bytes, size_t length) {
 std::vector<uint8_t> TPngWriter::Write(uint32_t width, uint32_t height, uint32_t bytesPerPixel,
                                        const uint8_t* pixels) const {
   const size_t rowBytes = size_t{width} * bytesPerPixel;
-  std::string compressed;
-  {
-    CryptoPP::ZlibCompressor zlib(new CryptoPP::StringSink(compressed), kDeflateLevel,
-                                  kLog2Window, true);
-    std::vector<uint8_t> row(rowBytes + 1, 0);
-    for (uint32_t y = 0; y < height; ++y) {
-      row[0] = 0;  // filter type "none"
-      if (rowBytes > 0) std::copy_n(pixels + y * rowBytes, rowBytes, row.begin() + 1);
-      zlib.Put(row.data(), row.size());
-    }
-    zlib.MessageEnd();
+  const size_t rawBytes = (rowBytes + 1) * height;
+
+  z_stream stream{};
+  const int started = deflateInit2(&stream, m_level, Z_DEFLATED, kWindowBits, kMemLevel,
+                                   Z_DEFAULT_STRATEGY);
+  if (started == Z_MEM_ERROR) throw std::bad_alloc();
+  if (started != Z_OK) {
+    throw TException(TString::Formatted("Cannot start deflate at level %d", m_level), __FILE__,
+                     __LINE__);
   }
+  const std::unique_ptr<z_stream, int (*)(z_streamp)> ending(&stream, deflateEnd);
 
   uint8_t header[13] = {};
   const uint32_t size[2] = {width, height};
@@ -87,10 +90,47 @@ std::vector<uint8_t> TPngWriter::Write(uint32_t width, uint32_t height, uint32_t
   header[12] = 0;  // no interlace
 
   std::vector<uint8_t> png;
-  png.reserve(sizeof kSignature + 25 + 12 + compressed.size() + 12);
+  // A chart deflates to a few per cent of its rows.
+  png.reserve(sizeof kSignature + 25 + 12 + rawBytes / 16 + 12);
   png.insert(png.end(), kSignature, kSignature + sizeof kSignature);
   PutChunk(png, "IHDR", header, sizeof header);
-  PutChunk(png, "IDAT", reinterpret_cast<const uint8_t*>(compressed.data()), compressed.size());
+  const size_t idatAt = png.size();
+  PutU32(png, 0);
+  png.insert(png.end(), {'I', 'D', 'A', 'T'});
+  const size_t dataAt = png.size();
+
+  // Each row is its filter byte ("none") and the row as it is, handed to zlib without a copy;
+  // the output goes through a small buffer (room for the whole bound would be cleared first).
+  uint8_t filter = 0;
+  uint8_t area[16384];
+  int result = Z_OK;
+  auto feed = [&](const uint8_t* bytes, size_t length, int flush) {
+    stream.next_in = const_cast<Bytef*>(bytes);
+    stream.avail_in = static_cast<uInt>(length);
+    do {
+      stream.next_out = area;
+      stream.avail_out = sizeof area;
+      result = deflate(&stream, flush);
+      if (result == Z_STREAM_ERROR) {
+        throw TException(TString::Formatted("Deflate failed (%d)", result), __FILE__, __LINE__);
+      }
+      png.insert(png.end(), area, area + (sizeof area - stream.avail_out));
+    } while (stream.avail_out == 0);
+  };
+  for (uint32_t y = 0; y < height; ++y) {
+    feed(&filter, 1, Z_NO_FLUSH);
+    if (rowBytes > 0) feed(pixels + y * rowBytes, rowBytes, Z_NO_FLUSH);
+  }
+  feed(nullptr, 0, Z_FINISH);
+  if (result != Z_STREAM_END || stream.avail_in != 0) {
+    throw TException(TString::Formatted("Deflate did not finish (%d)", result), __FILE__,
+                     __LINE__);
+  }
+  const size_t compressed = png.size() - dataAt;
+  for (int i = 0; i < 4; ++i) {
+    png[idatAt + i] = static_cast<uint8_t>(static_cast<uint32_t>(compressed) >> (24 - 8 * i));
+  }
+  PutU32(png, Crc(png.data() + dataAt - 4, 4 + compressed));
   PutChunk(png, "IEND", nullptr, 0);
   return png;
 }

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/TException.h"
 #include "testing/PngTestSupport.h"
 
 namespace ov {
@@ -92,6 +93,19 @@ TEST(TPngWriterTest, ImagesInflateBackToTheirRows) {
     EXPECT_EQ(decoded.pixels, pixels);
     EXPECT_EQ(RunPngcheck(png), "");
   }
+}
+
+// Every zlib level gives the same image; a level zlib does not know is an error, never a
+// broken file.
+TEST(TPngWriterTest, EveryLevelInflatesToTheSameImage) {
+  const std::vector<uint8_t> pixels = Image(747, 120, 5);
+  for (int level = 0; level <= 9; ++level) {
+    SCOPED_TRACE(level);
+    TDecodedPng decoded;
+    ASSERT_EQ(DecodePng(TPngWriter(level).Write(747, 120, 3, pixels.data()), decoded), "");
+    EXPECT_EQ(decoded.pixels, pixels);
+  }
+  EXPECT_THROW(TPngWriter(10).Write(747, 120, 3, pixels.data()), TException);
 }
 
 // Writers on several threads share only the constant CRC table.

@@ -222,6 +222,12 @@ int TStatisticsCollection::GetBlockCount() const {
   return static_cast<int>(m_blockOffsets.size());
 }
 
+std::vector<uint32_t> TStatisticsCollection::GetBlockOffsets() const {
+  TReadGuard guard(m_lock);
+  if (!guard.Lock(TReadWriteLock::kInfinite)) return {};
+  return m_blockOffsets;
+}
+
 void TStatisticsCollection::AppendIndexEntry(std::vector<uint8_t>& index) {
   TWriteGuard guard(m_lock);
   if (!guard.Lock(TReadWriteLock::kInfinite)) return;
@@ -265,24 +271,18 @@ bool TStatisticsCollection::ReadIndexEntry(const uint8_t* bytes, size_t end, siz
   return true;
 }
 
-bool TStatisticsCollection::ReadBlocks(TFile& file, int64_t length, uint32_t from, uint32_t to,
-                                       const TBlockReader& reader) const {
-  std::vector<uint32_t> offsets;
-  {
-    TReadGuard guard(m_lock);
-    if (!guard.Lock(TReadWriteLock::kInfinite)) return false;
-    offsets = m_blockOffsets;
-  }
-  std::vector<uint8_t> raw;
+bool TStatisticsCollection::ReadBlocks(TStatisticsBlockSource& source, uint32_t from,
+                                       uint32_t to, const TBlockReader& reader) const {
+  const std::vector<uint32_t> offsets = GetBlockOffsets();
+  const int64_t length = source.GetLength();
   std::vector<TStatSample> kept;
   for (uint32_t offset : offsets) {
     if (length < 0 || static_cast<int64_t>(offset) >= length ||
         length - static_cast<int64_t>(offset) < kBlockHeaderSize) {
       return false;
     }
-    file.Seek(offset, SEEK_SET);
-    uint8_t header[kBlockHeaderSize];
-    if (file.Read(header, kBlockHeaderSize) != 1) return false;
+    const uint8_t* header = source.Read(offset, kBlockHeaderSize);
+    if (header == nullptr) return false;
     const uint32_t count = TStatisticsBytes::U32At(header + 8);
     if (TStatisticsBytes::U32At(header) != kBlockMarker1 ||
         TStatisticsBytes::U32At(header + 4) != kBlockMarker2 || header[12] != m_type ||
@@ -291,13 +291,16 @@ bool TStatisticsCollection::ReadBlocks(TFile& file, int64_t length, uint32_t fro
     }
     const int64_t room = length - static_cast<int64_t>(offset) - kBlockHeaderSize;
     if (static_cast<int64_t>(count) > room / 8) return false;
-    raw.resize(static_cast<std::size_t>(count) * 8);
-    if (count > 0 && file.Read(raw.data(), static_cast<uint32_t>(raw.size())) != 1) return false;
+    const uint8_t* raw = nullptr;
+    if (count > 0) {
+      raw = source.Read(static_cast<int64_t>(offset) + kBlockHeaderSize, size_t{count} * 8);
+      if (raw == nullptr) return false;
+    }
     uint32_t first = 0xFFFFFFFFu;
     uint32_t last = 0;
     for (uint32_t i = 0; i < count; ++i) {
-      const TStatSample sample{TStatisticsBytes::U32At(&raw[8 * i]),
-                               TStatisticsBytes::F32At(&raw[8 * i + 4])};
+      const TStatSample sample{TStatisticsBytes::U32At(raw + 8 * i),
+                               TStatisticsBytes::F32At(raw + 8 * i + 4)};
       if (from != 0 && sample.time < from) continue;
       if (to != 0 && sample.time > to) continue;
       kept.push_back(sample);

@@ -16,6 +16,7 @@
 #include "foundation/TReadWriteLock.h"
 #include "model/TStatSample.h"
 #include "statistics/TStatisticsAverager.h"
+#include "statistics/TStatisticsBlockSource.h"
 
 namespace ov {
 
@@ -93,6 +94,8 @@ class TStatisticsCollection : public IStatisticsCollection {
   // Drops block offsets beyond the first `count` (those of a flush that did not complete).
   void TrimBlockOffsets(int count);
   int GetBlockCount() const;
+  // A copy of the offsets of the collection's blocks in the data file, in order.
+  std::vector<uint32_t> GetBlockOffsets() const;
   bool HasBlocks() const { return GetBlockCount() > 0; }
   // Appends the collection's index entry: type, agent id, block count, the offsets and the
   // last written time (first moved to the newest pending record's time, when one waits).
@@ -104,12 +107,12 @@ class TStatisticsCollection : public IStatisticsCollection {
   // last times (0xFFFFFFFF and 0 when none is kept).
   using TBlockReader = std::function<void(const std::vector<TStatSample>& samples,
                                           uint32_t firstTime, uint32_t lastTime)>;
-  // Reads every block of the collection from the data file (length bytes long) in order,
-  // keeping the samples not before from (when from is not 0) and not after to (when to is not
-  // 0), and hands each block to `reader`, also one without a kept sample. False at the first
-  // damaged block: an offset at or past the end, a wrong marker, type or agent, a count that
-  // runs past the end of the file.
-  bool ReadBlocks(TFile& file, int64_t length, uint32_t from, uint32_t to,
+  // Reads every block of the collection from the data file in order, keeping the samples not
+  // before from (when from is not 0) and not after to (when to is not 0), and hands each block
+  // to `reader`, also one without a kept sample. False at the first damaged block: an offset
+  // at or past the end, a wrong marker, type or agent, a count that runs past the end of the
+  // file.
+  bool ReadBlocks(TStatisticsBlockSource& source, uint32_t from, uint32_t to,
                   const TBlockReader& reader) const;
 
  private:

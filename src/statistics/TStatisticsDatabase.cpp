@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <thread>
+#include <unordered_set>
+#include <vector>
 
 #include "core/IPerfDataReader.h"
 #include "core/IStatisticsContext.h"
@@ -405,14 +408,27 @@ int TStatisticsDatabase::ReadRange(const TPtrArray<TRangeRequest>& requests,
   if (m_current && latest > static_cast<int64_t>(m_current->GetStartTime())) load(*m_current);
   list.Unlock();
 
+  // Each data file opened once for all requests, and the requested blocks read ahead in one
+  // read where they lie close together, within one budget for the whole read.
+  std::unordered_set<uint64_t> pairs;
+  for (const TRangeRequest& request : requests) {
+    pairs.insert(TStatisticsRecordManager::Key(request.agentId, request.parameterType));
+  }
+  size_t budget = kReadAheadBytes;
+  std::vector<TStatisticsRecordManager::TRangeRead> reads;
+  for (const TRefPtr<TStatisticsRecordManager>& manager : chosen) {
+    reads.push_back(manager->BeginRangeRead(pairs, budget));
+  }
+
   for (int index = 0; index < requests.GetCount(); ++index) {
     const TRangeRequest& request = requests[index];
     const int64_t from = std::max<int64_t>(0, request.periodStart - kReadLead);
     const int64_t to = std::max<int64_t>(0, request.periodEnd);
-    for (const TRefPtr<TStatisticsRecordManager>& manager : chosen) {
+    for (size_t m = 0; m < chosen.size(); ++m) {
+      const TRefPtr<TStatisticsRecordManager>& manager = chosen[m];
       if (progress != nullptr && progress->run && !progress->run->IsRunning()) return kReadOk;
       const int result = manager->ReadFromFile(
-          request.agentId, request.parameterType, static_cast<uint32_t>(from),
+          reads[m], request.agentId, request.parameterType, static_cast<uint32_t>(from),
           static_cast<uint32_t>(std::min<int64_t>(to, 0xFFFFFFFFll)),
           [&](const std::vector<TStatSample>& samples, uint32_t first, uint32_t last) {
             if (!collector) return;

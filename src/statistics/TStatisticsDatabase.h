@@ -127,6 +127,9 @@ class TStatisticsDatabase : public IStatisticsDatabase {
   // ReadRange reads from this long before a request's start: a block written at a flush may
   // begin with samples averaged up to 21 minutes earlier.
   static constexpr int64_t kReadLead = 1260;
+  // What one ReadRange holds of the data files' blocks at most (a data file is rotated at
+  // about 11 MiB, so a day's read fits whole).
+  static constexpr size_t kReadAheadBytes = 32 * 1024 * 1024;
 
   TStatisticsRecordManager::TEnvironment Environment() const;
   TRefPtr<TStatisticsRecordManager> MakeRecordManager(const TString& dataFileName,

@@ -69,6 +69,45 @@ TEST(TStatisticsReadRangeTest, HandsTheWindowBlockByBlockWithTheRequestAndTheKep
   EXPECT_EQ(seen, want);
 }
 
+// A read of many agents takes their blocks ahead in one read (they lie side by side), a read
+// of one agent among many block by block: both hand over the same blocks.
+TEST(TStatisticsReadRangeTest, ManyAgentsAtOnceReadAsEachAlone) {
+  constexpr uint32_t kAgents = 24;
+  TStatisticsTestCore test;
+  std::vector<TRefPtr<TStatisticsCollection>> collections;
+  for (uint32_t agent = 1; agent <= kAgents; ++agent) {
+    collections.push_back(test.MakeCollection(agent, 2, true, true));
+  }
+  for (uint32_t flush = 0; flush < 3; ++flush) {
+    for (uint32_t agent = 1; agent <= kAgents; ++agent) {
+      // Agent 5 skips the second flush: its neighbours' blocks close the gap.
+      if (agent == 5 && flush == 1) continue;
+      for (uint32_t k = 0; k < agent % 4 + 1; ++k) {
+        collections[agent - 1]->StoreValue(kT0 + flush * 1000 + k * 60,
+                                           static_cast<float>(k % 3 + 1));
+      }
+    }
+    ASSERT_TRUE(test.Database().WriteOut(test.Folder().c_str()));
+  }
+  TPtrArray<IStatisticsDatabase::TRangeRequest> all;
+  for (uint32_t agent = 1; agent <= kAgents; ++agent) all.Add({agent, 2, kT0, kT0 + 5000});
+  int result = -1;
+  const std::vector<TBlockSeen> together = Read(test, all, nullptr, &result);
+  ASSERT_EQ(result, IStatisticsDatabase::kReadOk);
+  std::vector<TBlockSeen> alone;
+  for (uint32_t agent = 1; agent <= kAgents; ++agent) {
+    TPtrArray<IStatisticsDatabase::TRangeRequest> one;
+    one.Add({agent, 2, kT0, kT0 + 5000});
+    for (TBlockSeen block : Read(test, one, nullptr, &result)) {
+      block.requestIndex = static_cast<int>(agent - 1);
+      alone.push_back(block);
+    }
+    ASSERT_EQ(result, IStatisticsDatabase::kReadOk);
+  }
+  EXPECT_EQ(together.size(), kAgents * 3 - 1);
+  EXPECT_EQ(together, alone);
+}
+
 TEST(TStatisticsReadRangeTest, ACancelledRunReadsNothing) {
   TStatisticsTestCore test;
   WriteFixture(test);

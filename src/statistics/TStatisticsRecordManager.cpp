@@ -354,21 +354,55 @@ int TStatisticsRecordManager::ReadFromFile(uint32_t agentId, uint8_t type, uint3
                                            uint32_t to,
                                            const TStatisticsCollection::TBlockReader& reader) {
   if (m_dataFileName.IsEmpty()) return kReadDone;
-  TFile file(TFileKey::BuiltIn(), *m_environment.fileSystem);
-  file.DisableEncryption();
-  try {
-    file.Open(m_dataFileName, "rb");
-  } catch (const TException&) {
-    return kReadNoFile;
+  TStatisticsBlockSource source(*m_environment.fileSystem, m_dataFileName);
+  if (!source.Open()) return kReadNoFile;
+  for (const TRefPtr<TStatisticsCollection>& collection : m_collections) {
+    if (collection->GetAgentId() != agentId || collection->GetType() != type) continue;
+    if (!collection->ReadBlocks(source, from, to, reader)) return kReadDamaged;
   }
-  try {
-    const int64_t length = file.GetLength();
-    for (const TRefPtr<TStatisticsCollection>& collection : m_collections) {
-      if (collection->GetAgentId() != agentId || collection->GetType() != type) continue;
-      if (!collection->ReadBlocks(file, length, from, to, reader)) return kReadDamaged;
+  return kReadDone;
+}
+
+TStatisticsRecordManager::TRangeRead TStatisticsRecordManager::BeginRangeRead(
+    const std::unordered_set<uint64_t>& pairs, size_t& budget) {
+  TRangeRead read;
+  read.source =
+      std::make_unique<TStatisticsBlockSource>(*m_environment.fileSystem, m_dataFileName);
+  if (m_dataFileName.IsEmpty() || !read.source->Open()) return read;
+  // The span of the needed blocks and how many they are among all: enough to decide whether
+  // one read of the span costs less than a read per block.
+  size_t blocks = 0;
+  size_t needed = 0;
+  uint32_t first = 0xFFFFFFFFu;
+  uint32_t last = 0;
+  for (const TRefPtr<TStatisticsCollection>& collection : m_collections) {
+    const uint64_t key = Key(collection->GetAgentId(), collection->GetType());
+    if (pairs.count(key) == 0) {
+      blocks += static_cast<size_t>(collection->GetBlockCount());
+      continue;
     }
-  } catch (const TException&) {
-    return kReadDamaged;
+    read.collections[key].push_back(collection);
+    const std::vector<uint32_t> offsets = collection->GetBlockOffsets();
+    blocks += offsets.size();
+    needed += offsets.size();
+    for (uint32_t offset : offsets) {
+      first = std::min(first, offset);
+      last = std::max(last, offset);
+    }
+  }
+  budget -= read.source->Prefetch(first, last, needed, blocks, budget);
+  return read;
+}
+
+int TStatisticsRecordManager::ReadFromFile(TRangeRead& read, uint32_t agentId, uint8_t type,
+                                           uint32_t from, uint32_t to,
+                                           const TStatisticsCollection::TBlockReader& reader) {
+  if (m_dataFileName.IsEmpty()) return kReadDone;
+  if (!read.source || !read.source->IsOpen()) return kReadNoFile;
+  const auto found = read.collections.find(Key(agentId, type));
+  if (found == read.collections.end()) return kReadDone;
+  for (const TRefPtr<TStatisticsCollection>& collection : found->second) {
+    if (!collection->ReadBlocks(*read.source, from, to, reader)) return kReadDamaged;
   }
   return kReadDone;
 }

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/TPtrArray.h"
@@ -14,6 +16,7 @@
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
 #include "platform/FileSystem.h"
+#include "statistics/TStatisticsBlockSource.h"
 #include "statistics/TStatisticsCollection.h"
 
 namespace ov {
@@ -80,6 +83,23 @@ class TStatisticsRecordManager : public TRefCounted {
   // each to the reader: kReadDone, kReadNoFile (the data file cannot be opened) or kReadDamaged.
   int ReadFromFile(uint32_t agentId, uint8_t type, uint32_t from, uint32_t to,
                    const TStatisticsCollection::TBlockReader& reader);
+  // One range read over the pair: its data file opened once, the blocks of the requested
+  // collections read ahead (one read per run of neighbouring blocks) and those collections
+  // found by their Key, in the pair's order.
+  struct TRangeRead {
+    std::unique_ptr<TStatisticsBlockSource> source;
+    std::unordered_map<uint64_t, std::vector<TRefPtr<TStatisticsCollection>>> collections;
+  };
+  // Begins a range read of the collections whose Key is in `pairs`; what it reads ahead counts
+  // against `budget`, which shrinks by as much. A data file that does not open leaves the
+  // source closed.
+  TRangeRead BeginRangeRead(const std::unordered_set<uint64_t>& pairs, size_t& budget);
+  // ReadFromFile within a range read begun by BeginRangeRead (for a pair it named).
+  int ReadFromFile(TRangeRead& read, uint32_t agentId, uint8_t type, uint32_t from, uint32_t to,
+                   const TStatisticsCollection::TBlockReader& reader);
+  static uint64_t Key(uint32_t agentId, uint8_t type) {
+    return (static_cast<uint64_t>(agentId) << 8) | type;
+  }
   // The key digest of a byte range: MD5 as sixteen lower-case hex pairs joined by ':'.
   static TString ComputeDigest(const uint8_t* bytes, size_t size);
   // Empties the collection array.
@@ -111,9 +131,6 @@ class TStatisticsRecordManager : public TRefCounted {
   uint32_t GetPendingBytes() const;
 
  private:
-  static uint64_t Key(uint32_t agentId, uint8_t type) {
-    return (static_cast<uint64_t>(agentId) << 8) | type;
-  }
 
   int64_t Now() const;
   void Log(const TString& text) const;

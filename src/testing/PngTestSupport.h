@@ -1,5 +1,5 @@
-// Test support: reads a PNG file back with zlib (independently of the writer's Crypto++
-// compressor), checks every chunk's CRC and unfilters the rows, and runs pngcheck over it.
+// Test support: reads a PNG file back with zlib's inflate (the writer only deflates), checks
+// every chunk's CRC and unfilters the rows, and runs pngcheck over it.
 #pragma once
 
 #include <zlib.h>

@@ -35,6 +35,8 @@ class THttpConnection {
   THttpServer& GetServer() const { return m_server; }
   // The peer's IPv4 address as dotted decimal text; empty when it could not be read.
   const std::string& GetClientAddress() const { return m_clientAddress; }
+  // When bytes last went either way (the idle limit counts from it).
+  std::chrono::steady_clock::time_point GetLastActivity() const { return m_lastActivity; }
   platform::TcpStream& GetStream() const { return m_stream; }
 
   // Sends every byte or fails (peer gone, no progress for kIoLimit, the response not sent

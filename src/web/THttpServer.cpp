@@ -50,11 +50,16 @@ void THttpServer::Start() {
   if (m_fileStore != nullptr) m_fileStore->Load(m_webRoot);
 
   if (m_stop.Open()) throw CQHException("Failed to create event handle");
+  if (m_placeFreed.Open()) {
+    m_stop.Close();
+    throw CQHException("Failed to create event handle");
+  }
   // A restarted server must not wait for the last run's connections in TIME_WAIT (the
   // listener reuses the address); a port that another socket listens on still fails.
   if (const platform::Error error =
           m_listener.Open(platform::SocketAddress::AnyIPv4(m_listenPort), SOMAXCONN, true)) {
     m_stop.Close();
+    m_placeFreed.Close();
     throw CQHException("Failed to create listen socket (" + error.Text() + ")");
   }
   m_port = m_listener.LocalPort();
@@ -64,6 +69,7 @@ void THttpServer::Start() {
     m_listenThread.reset();
     m_listener.Close();
     m_stop.Close();
+    m_placeFreed.Close();
     throw CQHException("Failed to create thread for listen");
   }
 }
@@ -75,8 +81,15 @@ void THttpServer::Stop() {
   if (m_listenThread) m_listenThread->Join();
   m_listenThread.reset();
   m_listener.Close();
+  {
+    // The waiting connections close unanswered, as the listen queue's would.
+    std::lock_guard<std::mutex> lock(m_addressMutex);
+    m_waiting.clear();
+    m_waitingCount.clear();
+  }
   m_threads.WaitAll();
   m_stop.Close();
+  m_placeFreed.Close();
 }
 
 bool THttpServer::WaitForWake(std::chrono::milliseconds timeout) const {
@@ -84,39 +97,132 @@ bool THttpServer::WaitForWake(std::chrono::milliseconds timeout) const {
 }
 
 void THttpServer::ListenLoop() {
+  platform::WaitSet waits;
+  waits.Add(m_listener, platform::Socket::Ready::kReadable);
+  const std::size_t stopEntry = waits.Add(m_stop);
+  const std::size_t freedEntry = waits.Add(m_placeFreed);
   while (true) {
+    std::size_t ready = 0;
+    if (waits.Wait(std::chrono::milliseconds::max(), ready)) {
+      if (WaitForWake(std::chrono::milliseconds(100))) return;
+      continue;
+    }
+    if (waits.IsReady(stopEntry)) return;
+    if (waits.IsReady(freedEntry)) {
+      m_placeFreed.Reset();
+      StartWaiting();
+    }
     platform::TcpStream stream;
     platform::SocketAddress peer;
     const platform::Error error =
-        m_listener.Accept(stream, peer, std::chrono::milliseconds::max(), &m_stop);
+        m_listener.Accept(stream, peer, std::chrono::milliseconds(0), &m_stop);
     if (error.Code() == ECANCELED) return;
+    if (error.Code() == ETIMEDOUT) continue;
     if (error) {
       // Out of descriptors or memory: give the running connections a moment to end.
       if (WaitForWake(std::chrono::milliseconds(100))) return;
       continue;
     }
     std::string address = peer.Family() == AF_INET ? peer.Host() : std::string();
-    // Before a byte is read: a filtered client, or one that holds its share of the
-    // connections already, is closed at once (the stream closes as it leaves this scope).
-    if (!IsClientAllowed(address) || !AddAddressConnection(address)) continue;
-    stream.SetNoDelay(true);
-    const bool added = m_threads.Add(stream, [this, address](THttpThreadList::TSlot& slot) {
-      // Released however the connection ends.
-      struct TRelease {
-        THttpServer& server;
-        const std::string& address;
-        ~TRelease() { server.RemoveAddressConnection(address); }
-      } release{*this, address};
-      ServeConnection(slot, address);
-    });
-    if (!added) {
-      RemoveAddressConnection(address);
-      // Every connection is busy with a request: say so rather than leave the client hanging.
-      THttpRequest response;
-      BuildFileHeaders(&response, http::kUnavailable, "", 0, true, false);
-      const std::string text = FormatResponseHeaders(response);
-      std::size_t sent = 0;
-      stream.Send(text.data(), text.size(), sent, std::chrono::milliseconds(0));
+    // Before a byte is read: a filtered client is closed at once (the stream closes as it
+    // leaves this scope); one that holds its share of the connections already waits for a
+    // place, unread, as long as the waiting room has one; else it is closed too.
+    if (!IsClientAllowed(address)) continue;
+    if (!AddAddressConnection(address)) {
+      (void)ParkConnection(stream, address);
+      continue;
+    }
+    (void)StartConnection(stream, address);
+  }
+}
+
+bool THttpServer::StartConnection(platform::TcpStream& stream, const std::string& address) {
+  stream.SetNoDelay(true);
+  const bool added = m_threads.Add(stream, [this, address](THttpThreadList::TSlot& slot) {
+    // Released however the connection ends.
+    struct TRelease {
+      THttpServer& server;
+      const std::string& address;
+      ~TRelease() { server.RemoveAddressConnection(address); }
+    } release{*this, address};
+    ServeConnection(slot, address);
+  });
+  if (!added) {
+    RemoveAddressConnection(address);
+    // Every connection is busy with a request: say so rather than leave the client hanging.
+    THttpRequest response;
+    BuildFileHeaders(&response, http::kUnavailable, "", 0, true, false);
+    const std::string text = FormatResponseHeaders(response);
+    std::size_t sent = 0;
+    stream.Send(text.data(), text.size(), sent, std::chrono::milliseconds(0));
+  }
+  return added;
+}
+
+bool THttpServer::ParkConnection(platform::TcpStream& stream, const std::string& address) {
+  std::lock_guard<std::mutex> lock(m_addressMutex);
+  size_t& count = m_waitingCount[address];
+  if (count >= kMaxWaitingPerAddress || m_waiting.size() >= kMaxWaiting) {
+    if (count == 0) m_waitingCount.erase(address);
+    return false;
+  }
+  ++count;
+  m_waiting.push_back({std::move(stream), address});
+  // A place may have come free since the share was counted.
+  m_placeFreed.Set();
+  return true;
+}
+
+void THttpServer::StartWaiting() {
+  // Oldest first; one that cannot start yet keeps its turn.
+  std::deque<TWaiting> later;
+  while (true) {
+    TWaiting next;
+    {
+      std::lock_guard<std::mutex> lock(m_addressMutex);
+      if (m_waiting.empty()) {
+        m_waiting = std::move(later);
+        return;
+      }
+      next = std::move(m_waiting.front());
+      m_waiting.pop_front();
+      const size_t connections = m_addressConnections[next.address];
+      if (connections >= m_maxPerAddress) {
+        if (connections == 0) m_addressConnections.erase(next.address);
+        later.push_back(std::move(next));
+        continue;
+      }
+      ++m_addressConnections[next.address];
+      if (--m_waitingCount[next.address] == 0) m_waitingCount.erase(next.address);
+    }
+    (void)StartConnection(next.stream, next.address);
+  }
+}
+
+size_t THttpServer::GetWaitingCount() const {
+  std::lock_guard<std::mutex> lock(m_addressMutex);
+  return m_waiting.size();
+}
+
+bool THttpServer::HasWaiting(const std::string& address) {
+  std::lock_guard<std::mutex> lock(m_addressMutex);
+  return m_waitingCount.count(address) != 0;
+}
+
+bool THttpServer::AwaitClient(THttpConnection& connection) {
+  platform::WaitSet waits;
+  waits.Add(connection.GetStream(), platform::Socket::Ready::kReadable);
+  waits.Add(m_stop);
+  const auto idleSince = m_clock.SteadyNow();
+  while (true) {
+    std::size_t ready = 0;
+    // In slices: a connection of the same address may start to wait at any moment.
+    if (waits.Wait(kYieldAfter, ready) || ready > 0) return true;
+    const auto now = m_clock.SteadyNow();
+    // Past the idle limit the receive that follows ends the connection itself.
+    if (now >= connection.GetLastActivity() + THttpConnection::kIoLimit) return true;
+    if (now - idleSince >= kYieldAfter && HasWaiting(connection.GetClientAddress())) {
+      return false;
     }
   }
 }
@@ -145,6 +251,7 @@ void THttpServer::ServeConnection(THttpThreadList::TSlot& slot, std::string clie
         break;
     }
     slot.SetWaiting(true);
+    if (!AwaitClient(connection)) return;
     if (!connection.Receive(&pending)) return;
     sinceReceive = 0;
     // Stamped on arrival, before any reply can reach the client, so the order of the stamps
@@ -191,6 +298,7 @@ void THttpServer::RemoveAddressConnection(const std::string& address) {
   auto it = m_addressConnections.find(address);
   if (it == m_addressConnections.end()) return;
   if (--it->second == 0) m_addressConnections.erase(it);
+  if (m_waitingCount.count(address) != 0) m_placeFreed.Set();
 }
 
 void THttpServer::RefuseAndClose(THttpConnection& connection, std::string_view statusLine) {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +22,7 @@
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
 #include "platform/TcpListener.h"
+#include "platform/TcpStream.h"
 #include "platform/Thread.h"
 #include "platform/WakeEvent.h"
 #include "web/HostNameCheck.h"
@@ -46,9 +48,16 @@ class THttpServer {
  public:
   static constexpr size_t kMaxConnections = 256;
   static constexpr const char* kServerName = "TavrixHTTPD/1.1";
-  // Connections one client address may hold at once; more are closed at accept, so one
-  // client cannot take every connection.
+  // Connections one client address may hold at once (init.cfg's
+  // webserver_max_connections_per_address), so one client cannot take every connection.
+  // Further connections of the address wait, unread, until one of its connections ends (at
+  // most kMaxWaitingPerAddress of an address and kMaxWaiting in all; beyond, they are closed
+  // at accept). A connection of an address that others wait for gives its place up once it
+  // has been idle for kYieldAfter.
   static constexpr size_t kMaxConnectionsPerAddress = 16;
+  static constexpr size_t kMaxWaitingPerAddress = 64;
+  static constexpr size_t kMaxWaiting = 256;
+  static constexpr std::chrono::milliseconds kYieldAfter{100};
   // Bodies: the login form is small; larger bodies only for pages that take uploads.
   static constexpr size_t kMaxLoginBody = 4 * 1024;
   static constexpr size_t kMaxFormBody = 64 * 1024;
@@ -72,8 +81,8 @@ class THttpServer {
   // Not owned; may stay null (no Last-Modified then).
   void SetFileStore(THttpFileStore* store) { m_fileStore = store; }
   THttpFileStore* GetFileStore() const { return m_fileStore; }
-  // Set before Start: connections one client address may hold (a load run from one
-  // address raises it).
+  // Set before Start: connections one client address may hold (init.cfg's setting; a load
+  // run from one address raises it).
   void SetMaxConnectionsPerAddress(size_t count) { m_maxPerAddress = count; }
   // Not owned; must outlive Stop. The handler takes every GET and POST (the router, or a
   // test's own handler of the connection handling).
@@ -90,6 +99,8 @@ class THttpServer {
   // The port the server listens on (useful after a listen port of 0).
   uint16_t GetPort() const { return m_port; }
   size_t GetConnectionCount() const { return m_threads.GetCount(); }
+  // Connections accepted over their address's share that wait for a place.
+  size_t GetWaitingCount() const;
 
   // The request's connection thread hands every GET and POST to the installed request
   // handler (the router); a request it leaves unanswered gets 404.
@@ -239,7 +250,21 @@ class THttpServer {
   size_t GetBodyLimit(const THttpRequest& request);
   // Counts a new connection of the address; false when it holds its share already.
   bool AddAddressConnection(const std::string& address);
+  // Uncounts it, and wakes the listen thread when a connection of the address waits.
   void RemoveAddressConnection(const std::string& address);
+  // Starts the connection's thread (the address counted); false when the thread list refused
+  // it (the client was told the server is busy).
+  bool StartConnection(platform::TcpStream& stream, const std::string& address);
+  // Listen thread: keeps a connection over its address's share waiting; false when the
+  // waiting room is full.
+  bool ParkConnection(platform::TcpStream& stream, const std::string& address);
+  // Listen thread: starts the waiting connections whose address has a place again.
+  void StartWaiting();
+  // Connection threads: waits for the client's next bytes (or the idle limit, or the stop);
+  // false when the connection should give its place up: idle for kYieldAfter while another
+  // connection of its address waits.
+  bool AwaitClient(THttpConnection& connection);
+  bool HasWaiting(const std::string& address);
 
   const platform::Clock& m_clock;
   TPageRenderer& m_renderer;
@@ -259,8 +284,18 @@ class THttpServer {
   TWebFileStore* m_webStore = nullptr;
   size_t m_maxPerAddress = kMaxConnectionsPerAddress;
   THostNameCheck m_hostNames;
-  std::mutex m_addressMutex;
+  mutable std::mutex m_addressMutex;
   std::unordered_map<std::string, size_t> m_addressConnections;  // guarded by m_addressMutex
+  // The waiting connections in the order they came (the listen thread's own) and their count
+  // per address (guarded by m_addressMutex; read by the connection threads).
+  struct TWaiting {
+    platform::TcpStream stream;
+    std::string address;
+  };
+  std::deque<TWaiting> m_waiting;
+  std::unordered_map<std::string, size_t> m_waitingCount;
+  // Set when a place frees up for a waiting connection.
+  platform::WakeEvent m_placeFreed;
 };
 
 }  // namespace ov

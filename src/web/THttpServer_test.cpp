@@ -323,23 +323,59 @@ TEST_F(THttpServerTest, ConnectionAtTheCapEvictsTheOldestIdleOne) {
   EXPECT_EQ(m_server->GetConnectionCount(), THttpServer::kMaxConnections);
 }
 
-TEST_F(THttpServerTest, OneAddressHoldsAtMostSixteenConnections) {
+TEST_F(THttpServerTest, OneAddressHoldsAtMostSixteenConnectionsTheNextOnesWait) {
   std::vector<std::unique_ptr<TClient>> clients;
   for (size_t i = 0; i < THttpServer::kMaxConnectionsPerAddress; ++i) {
     clients.push_back(std::make_unique<TClient>(Port(), "127.0.0.2"));
     ASSERT_EQ(clients.back()->Get("echo").body, "echo");
   }
-  // The next one is closed at accept, before it sends anything.
+  // The next one is neither closed nor read: it waits for a place.
   TClient extra(Port(), "127.0.0.2");
-  EXPECT_TRUE(extra.Closed(5s));
+  extra.Send("GET /echo-extra HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  EXPECT_TRUE(extra.Silent(300ms));
+  EXPECT_EQ(m_server->GetWaitingCount(), 1u);
+  EXPECT_EQ(m_server->GetConnectionCount(), THttpServer::kMaxConnectionsPerAddress);
   // Another address is served as before.
   TClient other(Port(), "127.0.0.3");
   EXPECT_EQ(other.Get("echo-other").body, "echo-other");
-  // A connection that ends gives its place back.
+  // A connection that ends gives its place to the one that waits.
   clients.pop_back();
-  ASSERT_TRUE(WaitForConnections(THttpServer::kMaxConnectionsPerAddress));
-  TClient again(Port(), "127.0.0.2");
-  EXPECT_EQ(again.Get("echo-again").body, "echo-again");
+  TResponse answer;
+  ASSERT_TRUE(extra.Read(&answer));
+  EXPECT_EQ(answer.body, "echo-extra");
+  EXPECT_EQ(m_server->GetWaitingCount(), 0u);
+  EXPECT_EQ(extra.Get("echo-again").body, "echo-again");
+}
+
+// Behind a proxy: connections of one address over its share wait in turn. One that stays
+// idle (by the server's clock) while another waits gives its place up; the waiting room of an
+// address is bounded, and connections beyond it are closed at accept.
+TEST_F(THttpServerTest, AnIdleConnectionGivesItsPlaceToOneThatWaits) {
+  m_server->Stop();
+  m_server->SetMaxConnectionsPerAddress(1);
+  m_server->Start();
+  TClient served(Port(), "127.0.0.2");
+  ASSERT_EQ(served.Get("echo-1").body, "echo-1");
+  TClient waiting(Port(), "127.0.0.2");
+  waiting.Send("GET /echo-2 HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  EXPECT_TRUE(waiting.Silent(300ms));
+  // Kept busy, the connection keeps its place.
+  EXPECT_EQ(served.Get("echo-busy").body, "echo-busy");
+  EXPECT_TRUE(waiting.Silent(200ms));
+  m_clock.Advance(THttpServer::kYieldAfter);
+  TResponse answer;
+  ASSERT_TRUE(waiting.Read(&answer));
+  EXPECT_EQ(answer.body, "echo-2");
+  EXPECT_TRUE(served.Closed(3s));
+
+  // One served, kMaxWaitingPerAddress waiting, and the next closed.
+  std::vector<std::unique_ptr<TClient>> crowd;
+  for (size_t i = 0; i < THttpServer::kMaxWaitingPerAddress + 2; ++i) {
+    crowd.push_back(std::make_unique<TClient>(Port(), "127.0.0.4"));
+  }
+  EXPECT_TRUE(crowd.back()->Closed(3s));
+  EXPECT_EQ(m_server->GetWaitingCount(), THttpServer::kMaxWaitingPerAddress);
+  EXPECT_EQ(crowd.front()->Get("echo-first").body, "echo-first");
 }
 
 TEST_F(THttpServerTest, AWholeResponseMustBeSentWithinThirtySeconds) {
