@@ -1323,7 +1323,9 @@ TEST_F(OrvantaAgentsEndToEndTest, ADependencyTreeSkipsTheChildOfAFailedRoot) {
     const TResponse login = web.Post("login.xsi", "txtUsername=Admin&txtPassword=Bexlo");
     const std::string cookie = login.Header("Set-Cookie");
     ASSERT_EQ(cookie.rfind("sessionid=", 0), 0u) << login.status << " " << cookie;
-    session = "Cookie: " + cookie.substr(0, cookie.find(';')) + "\r\n";
+    // A click inside the pages says so: command links act only then.
+    session = "Cookie: " + cookie.substr(0, cookie.find(';')) +
+              "\r\nSec-Fetch-Site: same-origin\r\n";
   }
   // Each request on a connection of its own: the waits outlast an idle connection.
   const auto get = [&](const std::string& url) { return TClient(m_webPort).Get(url, session); };
