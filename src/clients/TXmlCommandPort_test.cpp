@@ -560,15 +560,16 @@ TEST(TXmlCommandPortCoreTest, StoredPortKeyAndHostsApplyAtOnce) {
   TTavrixCore core(parts);
   TOperatorStore& operators = core.GetModel().GetOperatorStore();
   AddTestOperatorGroup(operators, "first", {AddTestOperator(operators, "alice", "wonderland")});
-  // Two ports nothing holds.
+  // Two ports nothing holds at the probe.
   uint16_t first = 0;
   uint16_t second = 0;
-  const int firstProbe = ListenOnLoopback(1, first);
-  const int secondProbe = ListenOnLoopback(1, second);
-  ASSERT_GE(firstProbe, 0);
-  ASSERT_GE(secondProbe, 0);
-  ::close(firstProbe);
-  ::close(secondProbe);
+  const auto probePorts = [&] {
+    const int firstProbe = ListenOnLoopback(1, first);
+    const int secondProbe = ListenOnLoopback(1, second);
+    if (firstProbe >= 0) ::close(firstProbe);
+    if (secondProbe >= 0) ::close(secondProbe);
+    return firstProbe >= 0 && secondProbe >= 0;
+  };
   constexpr const char* kOtherKey = "210987654321";
   TXmlCommandPort::TKey otherKey{};
   ASSERT_TRUE(TXmlCommandPort::ParseKey(TString(kOtherKey), otherKey));
@@ -586,21 +587,27 @@ TEST(TXmlCommandPortCoreTest, StoredPortKeyAndHostsApplyAtOnce) {
   TProgramSettings& settings = core.GetProgramSettings();
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    settings.SetXmlCommandPortKey(kKeyText);
-    settings.SetXmlCommandPortHosts("");
-    settings.SetXmlCommandPortSettings(true, first);
-    core.UpdateXmlServer();
-    ASSERT_TRUE(core.GetXmlCommandPort()->IsOpen());
-    {
-      TTestClient before(ConnectToLoopback(first));
-      EXPECT_EQ(kOk, before.Ask(Logon("alice", "wonderland")));
-    }
+    // Another process may take a probed port before the port opens on it: probe again then.
+    bool opened = false;
+    for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+      ASSERT_TRUE(probePorts());
+      settings.SetXmlCommandPortKey(kKeyText);
+      settings.SetXmlCommandPortHosts("");
+      settings.SetXmlCommandPortSettings(true, first);
+      core.UpdateXmlServer();
+      if (!core.GetXmlCommandPort()->IsOpen()) continue;
+      {
+        TTestClient before(ConnectToLoopback(first));
+        EXPECT_EQ(kOk, before.Ask(Logon("alice", "wonderland")));
+      }
 
-    settings.SetXmlCommandPortKey(c.key);
-    settings.SetXmlCommandPortHosts(c.hosts);
-    settings.SetXmlCommandPortSettings(true, c.moved ? second : first);
-    core.UpdateXmlServer();
-    ASSERT_TRUE(core.GetXmlCommandPort()->IsOpen());
+      settings.SetXmlCommandPortKey(c.key);
+      settings.SetXmlCommandPortHosts(c.hosts);
+      settings.SetXmlCommandPortSettings(true, c.moved ? second : first);
+      core.UpdateXmlServer();
+      opened = core.GetXmlCommandPort()->IsOpen();
+    }
+    ASSERT_TRUE(opened);
     const uint16_t now = c.moved ? second : first;
     if (c.moved) EXPECT_EQ(-1, ConnectToLoopback(first));
     const bool admitted = std::string(c.hosts).empty();
