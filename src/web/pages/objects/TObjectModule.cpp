@@ -211,7 +211,7 @@ bool TObjectModule::GetAgentList(TNameValueList& result, uint32_t statusMask,
     record->AddValue("objectactive", item.objectActive ? 1 : 0);
     record->AddValue("networkid", static_cast<int>(entry.object->GetNetworkId()));
     // A sorted list is written into the result by the sort itself.
-    if (sortColumn == -1) result.GetRecords().AddTail(unsorted);
+    if (sortColumn == -1) result.GetRecords().AddTail(std::move(unsorted));
   }
   if (sortColumn != -1) SortRowsByStatus(rows, "status_sort", result, group);
   return true;
