@@ -6,7 +6,7 @@
 namespace ov {
 
 TNameValue::TNameValue(TString name, int value)
-    : m_name(std::move(name)), m_value(TString::Formatted("%d", value)) {}
+    : m_name(std::move(name)), m_value(TString::Decimal(value)) {}
 
 int TNameValue::GetInt() const {
   const std::string_view text = m_value.View();

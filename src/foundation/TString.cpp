@@ -1,6 +1,7 @@
 #include "foundation/TString.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -162,6 +163,12 @@ TString& TString::Format(const char* format, ...) {
   FormatV(format, args);
   va_end(args);
   return *this;
+}
+
+TString TString::Decimal(long long value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return TString(std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
 TString TString::Formatted(const char* format, ...) {

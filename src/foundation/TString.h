@@ -47,6 +47,8 @@ class TString {
   // The arguments may point into this string's own text.
   TString& Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
   TString& FormatV(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
+  // The decimal digits of a number, as "%d" / "%u" / "%lld" print it, without a format.
+  static TString Decimal(long long value);
   // A new string from a format, for expressions.
   static TString Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

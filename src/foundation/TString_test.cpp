@@ -284,6 +284,14 @@ TEST(TStringTest, ZeroWrittenIntoTheBufferEndsTheText) {
   }
 }
 
+TEST(TStringTest, DecimalPrintsLikeFormat) {
+  static const long long kCases[] = {0, 7, -1, 42, 2147483647, -2147483648LL, 4294967295LL};
+  for (const long long value : kCases) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(TString::Decimal(value), TString::Formatted("%lld", value));
+  }
+}
+
 TEST(TStringTest, IsNumeric) {
   static const struct {
     const char* text;
