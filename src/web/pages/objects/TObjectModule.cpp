@@ -1,6 +1,9 @@
 #include "web/pages/objects/TObjectModule.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "core/IHttpServer.h"
@@ -247,9 +250,37 @@ bool TObjectModule::GetAgentStatusList(uint32_t objectId, TNameValueList& result
 }
 
 bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& operatorLogin,
-                                    bool ownObjectsOnly, TString& error) {
+                                    bool ownObjectsOnly, TString& error,
+                                    const std::function<bool(int)>& showAgents) {
   std::vector<uint32_t> groupIds;
   if (ownObjectsOnly && !CollectGroupIds(operatorLogin, groupIds, error)) return false;
+
+  // The kinds first: whether a kind shows its agents decides how much is read of each agent.
+  // A folded tree then costs what it shows, not a page's values for every agent.
+  struct TKind {
+    TString shortName;
+    TString icon;
+    int typeId;
+    bool shown;
+  };
+  std::vector<TKind> kindList;
+  std::unordered_map<std::string, bool> shownNames;
+  {
+    TPtrArray<TClassRecord*> kinds;
+    TAgentRegistry::ListAgentKinds(GetClassRegistry(), kinds, false);
+    int typeId = 1;
+    for (TClassRecord* kind : kinds) {
+      TTavrixPlugin* made =
+          TAgentRegistry::CreateAgent(GetClassRegistry(), kind->className, nullptr);
+      if (made == nullptr) continue;
+      const TRefPtr<TTavrixPlugin> probe(made);
+      const bool shown = !showAgents || showAgents(typeId);
+      kindList.push_back({probe->GetTypeName(), probe->GetIcon(), typeId++, shown});
+      // Two classes may share a short name; each of their kinds lists the agents of both.
+      bool& any = shownNames[kindList.back().shortName.Str()];
+      any = any || shown;
+    }
+  }
 
   std::vector<TObjectCopy> objects;
   {
@@ -281,79 +312,94 @@ bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& opera
         TTavrixPlugin* agent = object->GetAgent(a);
         TReadGuard agentLock(agent->GetLock());
         if (!agentLock.Lock(m_lockTimeoutMs)) continue;
-        scratch = TPropertyRecord();
-        agent->FillTemplateValues(scratch);
         TAgentCopy agentCopy;
         agentCopy.name = agent->GetName();
         agentCopy.typeName = agent->GetTypeName();
         agentCopy.status = agent->GetStatus();
         agentCopy.id = agent->GetId();
         agentCopy.active = agent->IsActive();
-        agentCopy.nextUpdate = scratch.GetText("nextupdate");
-        agentCopy.alarmCount = scratch.GetText("alarmcount");
-        agentCopy.testCompleted = scratch.GetText("testcompleted");
-        agentCopy.uptime = scratch.GetText("uptime");
+        const auto shown = shownNames.find(agentCopy.typeName.Str());
+        if (shown != shownNames.end() && shown->second) {
+          scratch = TPropertyRecord();
+          agent->FillTemplateValues(scratch);
+          agentCopy.nextUpdate = scratch.GetText("nextupdate");
+          agentCopy.alarmCount = scratch.GetText("alarmcount");
+          agentCopy.testCompleted = scratch.GetText("testcompleted");
+          agentCopy.uptime = scratch.GetText("uptime");
+        }
         copy.agents.push_back(std::move(agentCopy));
       }
       objects.push_back(std::move(copy));
     }
   }
 
-  TPtrArray<TClassRecord*> kinds;
-  TAgentRegistry::ListAgentKinds(GetClassRegistry(), kinds, false);
+  // The agents of each short name in the model's order, found once rather than per kind.
+  std::unordered_map<std::string, std::vector<std::pair<const TObjectCopy*, const TAgentCopy*>>>
+      byName;
+  for (const TObjectCopy& object : objects) {
+    for (const TAgentCopy& agent : object.agents) {
+      byName[agent.typeName.Str()].emplace_back(&object, &agent);
+    }
+  }
+
   TPtrArray<TSortRow> kindRows;
-  int typeId = 1;
-  for (TClassRecord* kind : kinds) {
-    TTavrixPlugin* made = TAgentRegistry::CreateAgent(GetClassRegistry(), kind->className, nullptr);
-    if (made == nullptr) continue;
-    const TRefPtr<TTavrixPlugin> probe(made);
-    const TString shortName = probe->GetTypeName();
+  for (const TKind& kind : kindList) {
     TSortRow kindRow;
     kindRow.column = "shortname";
-    kindRow.record.AddValue("shortname", shortName);
-    kindRow.record.AddValue("typeicon", probe->GetIcon());
-    kindRow.record.AddValue("typeid", typeId++);
+    kindRow.record.AddValue("shortname", kind.shortName);
+    kindRow.record.AddValue("typeicon", kind.icon);
+    kindRow.record.AddValue("typeid", kind.typeId);
     int kindStatus = 1;
     bool kindDisabled = true;
+    uint32_t worst = 1;
+    bool anyActive = false;
     TNameValueList agentRows;
     TPtrArray<TSortRow> agentSortRows;
-    for (const TObjectCopy& object : objects) {
-      for (const TAgentCopy& agent : object.agents) {
-        if (agent.typeName != shortName) continue;
-        TSortRow row;
-        row.column = "agent_name";
-        TPropertyRecord& r = row.record;
-        r.AddValue("object_name", object.name);
-        r.AddValue("object_id", static_cast<int>(object.id));
-        r.AddValue("object_networkid", static_cast<int>(object.networkId));
-        r.AddValue("object_maintenance", object.maintenance ? 1 : 0);
-        r.AddValue("object_active", object.active ? 1 : 0);
-        r.AddValue("object_networkactive", object.networkActive ? 1 : 0);
-        r.AddValue("agent_name", agent.name);
-        r.AddValue("agent_id", static_cast<int>(agent.id));
-        r.AddValue("agent_status", static_cast<int>(agent.status));
-        r.AddValue("agent_nextcheck", agent.nextUpdate);
-        r.AddValue("agent_alarmcount", agent.alarmCount);
-        r.AddValue("agent_testsdone", agent.testCompleted);
-        r.AddValue("agent_active", agent.active ? 1 : 0);
-        r.AddValue("agent_uptime", agent.uptime);
-        if (!agent.active) {
-          kindDisabled = false;
-        } else if (agent.status == 3) {
-          kindStatus = 3;
-        } else if (agent.status == 2 && kindStatus == 1) {
-          kindStatus = 2;
-        }
-        agentSortRows.Add(std::move(row));
-      }
-    }
+    const auto agents = byName.find(kind.shortName.Str());
     // A kind none of whose agents the operator sees is left out; its number stays used.
-    if (agentSortRows.GetCount() == 0) continue;
-    SortRowsByStatus(agentSortRows, "agent_status", agentRows, true);
-    kindRow.record.AddChildren(agentRows);
+    if (agents == byName.end()) continue;
+    for (const auto& [objectOf, agentOf] : agents->second) {
+      const TObjectCopy& object = *objectOf;
+      const TAgentCopy& agent = *agentOf;
+      if (!agent.active) {
+        kindDisabled = false;
+      } else if (agent.status == 3) {
+        kindStatus = 3;
+      } else if (agent.status == 2 && kindStatus == 1) {
+        kindStatus = 2;
+      }
+      worst = std::max(worst, agent.status);
+      anyActive = anyActive || agent.active;
+      if (!kind.shown) continue;
+      TSortRow row;
+      row.column = "agent_name";
+      TPropertyRecord& r = row.record;
+      r.AddValue("object_name", object.name);
+      r.AddValue("object_id", static_cast<int>(object.id));
+      r.AddValue("object_networkid", static_cast<int>(object.networkId));
+      r.AddValue("object_maintenance", object.maintenance ? 1 : 0);
+      r.AddValue("object_active", object.active ? 1 : 0);
+      r.AddValue("object_networkactive", object.networkActive ? 1 : 0);
+      r.AddValue("agent_name", agent.name);
+      r.AddValue("agent_id", static_cast<int>(agent.id));
+      r.AddValue("agent_status", static_cast<int>(agent.status));
+      r.AddValue("agent_nextcheck", agent.nextUpdate);
+      r.AddValue("agent_alarmcount", agent.alarmCount);
+      r.AddValue("agent_testsdone", agent.testCompleted);
+      r.AddValue("agent_active", agent.active ? 1 : 0);
+      r.AddValue("agent_uptime", agent.uptime);
+      agentSortRows.Add(std::move(row));
+    }
+    if (kind.shown) {
+      SortRowsByStatus(agentSortRows, "agent_status", agentRows, true);
+      kindRow.record.AddChildren(agentRows);
+    }
     kindRow.record.AddValue("type_disabled", kindDisabled ? 1 : 0);
     kindRow.record.AddValue("type_status", kindStatus);
     kindRow.record.AddValue("hasobjects", "1");
+    // What the tree's kind line shows, also when its agents are not listed.
+    kindRow.record.AddValue("agents_worst", static_cast<int>(worst));
+    kindRow.record.AddValue("agents_alldeactivated", anyActive ? 0 : 1);
     kindRows.Add(std::move(kindRow));
   }
   SortRowsByStatus(kindRows, "type_status", result, true);
