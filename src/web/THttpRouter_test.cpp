@@ -22,6 +22,7 @@
 #include "web/THttpServer.h"
 #include "web/THttpServerHost.h"
 #include "web/TOperatorLoginCheck.h"
+#include "web/TRenderGate.h"
 #include "web/TWebFileStore.h"
 #include "web/TWebModule.h"
 #include "web/TWwwPacker.h"
@@ -253,6 +254,28 @@ TEST_F(THttpRouterTest, LoginSetsTheCookieAndRedirectsHome) {
   EXPECT_EQ(Get("object.list.xsi", CookieOf(id)).body, "OBJECT object list admin");
   EXPECT_EQ(Get("index.xsi", CookieOf(id)).body, "OBJECT index  admin");
   EXPECT_EQ(Get("", CookieOf(id)).body, "OBJECT index  admin");
+}
+
+// Pages are built at most as many at once as the gate has slots; one more waits for the
+// gate's time-out and is turned away with 503 and Retry-After, and is served once a slot is
+// free again. Static files do not pass the gate.
+TEST_F(THttpRouterTest, PagesPastTheRenderLimitAreAnswered503WithRetryAfter) {
+  m_router->SetRenderLimit(2, std::chrono::milliseconds(20));
+  const std::string id = LogIn("admin", "Secret1");
+  ASSERT_FALSE(id.empty());
+  {
+    const TRenderGate::TPass first(m_router->GetRenderGate());
+    ASSERT_TRUE(first.IsHeld());
+    EXPECT_EQ(Get("object.list.xsi", CookieOf(id)).body, "OBJECT object list admin");
+    const TRenderGate::TPass second(m_router->GetRenderGate());
+    ASSERT_TRUE(second.IsHeld());
+    const TResponse refused = Get("object.list.xsi", CookieOf(id));
+    EXPECT_EQ(refused.status, "HTTP/1.1 503 Service Unavailable");
+    EXPECT_EQ(refused.Header("Retry-After"), std::to_string(THttpRouter::kRetryAfterSeconds));
+    EXPECT_EQ(refused.body, "");
+    EXPECT_EQ(Get("ov.css").body, "body{}");
+  }
+  EXPECT_EQ(Get("object.list.xsi", CookieOf(id)).body, "OBJECT object list admin");
 }
 
 TEST_F(THttpRouterTest, BlanksAroundTheNameAreRemoved) {
