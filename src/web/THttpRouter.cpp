@@ -115,15 +115,16 @@ void THttpRouter::CallModule(TWebModule* module, std::string_view moduleWord,
                              std::string_view commandWord) {
   if (module == nullptr) return m_server.SendStatus(connection, http::kNotFound);
   const TRenderGate::TPass pass(*m_renderGate);
-  if (!pass.IsHeld()) {
-    // Every slot stayed busy: the client is told to come back rather than queue here.
-    THttpRequest response;
-    m_server.BuildFileHeaders(&response, http::kUnavailable, "", 0, true, false);
-    response.AddHeader("Retry-After", std::to_string(kRetryAfterSeconds));
-    m_server.SendHeaders(connection, response);
-    return;
-  }
+  if (!pass.IsHeld()) return SendBusy(connection);
   module->Dispatch(m_server, moduleWord, connection, request, commandWord);
+}
+
+void THttpRouter::SendBusy(THttpConnection& connection) {
+  // Every slot stayed busy: the client is told to come back rather than queue here.
+  THttpRequest response;
+  m_server.BuildFileHeaders(&response, http::kUnavailable, "", 0, true, false);
+  response.AddHeader("Retry-After", std::to_string(kRetryAfterSeconds));
+  m_server.SendHeaders(connection, response);
 }
 
 void THttpRouter::SetRenderLimit(long slots, std::chrono::milliseconds wait) {

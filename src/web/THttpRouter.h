@@ -78,6 +78,8 @@ class THttpRouter final : public THttpRequestHandler {
                      THttpConnection& connection, THttpRequest& request);
   // The module a page URL's first word names (null for other words and modules not built).
   TWebModule* FindModule(std::string_view moduleWord, bool userPages) const;
+  // The answer to a page request that found no render slot in time: 503 with Retry-After.
+  void SendBusy(THttpConnection& connection);
   // Hands a page to a module; 404 when the module is not built.
   void CallModule(TWebModule* module, std::string_view moduleWord, THttpConnection& connection,
                   THttpRequest& request, std::string_view commandWord);
