@@ -31,7 +31,8 @@ const TPropertyShape* TPropertyShape::Next(const TString& name) const {
     g_shapes.fetch_sub(1, std::memory_order_relaxed);
     return nullptr;
   }
-  m_children.push_back(std::unique_ptr<const TPropertyShape>(new TPropertyShape(this, TString(text))));
+  m_children.push_back(
+      std::unique_ptr<const TPropertyShape>(new TPropertyShape(this, TString(text))));
   const TPropertyShape* made = m_children.back().get();
   if (m_children.size() <= kFastChildren) {
     m_fastChildren[m_children.size() - 1].store(made, std::memory_order_release);
@@ -46,7 +47,9 @@ const TPropertyShape::TIndex& TPropertyShape::Index() const {
   auto index = std::make_unique<TIndex>();
   std::vector<const TPropertyShape*> chain(static_cast<size_t>(m_count));
   const TPropertyShape* shape = this;
-  for (int i = m_count - 1; i >= 0; --i, shape = shape->m_parent) chain[static_cast<size_t>(i)] = shape;
+  for (int i = m_count - 1; i >= 0; --i, shape = shape->m_parent) {
+    chain[static_cast<size_t>(i)] = shape;
+  }
   for (int i = 0; i < m_count; ++i) {
     (*index)[chain[static_cast<size_t>(i)]->m_name.View()].push_back(i);
   }

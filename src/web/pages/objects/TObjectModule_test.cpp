@@ -266,7 +266,8 @@ TEST_F(TObjectModuleTest, FoldedKindsGetTheirSummaryWithoutAgentRows) {
   for (int i = 0; i < open.GetRecords().GetCount(); ++i) {
     const TPropertyRecord& a = open.GetRecords().GetAt(i);
     const TPropertyRecord& b = folded.GetRecords().GetAt(i);
-    SCOPED_TRACE(TObjectTestModel::Value(a, "shortname") + "/" + TObjectTestModel::Value(a, "typeid"));
+    SCOPED_TRACE(TObjectTestModel::Value(a, "shortname") + "/" +
+                 TObjectTestModel::Value(a, "typeid"));
     for (const char* name : {"shortname", "typeid", "type_status", "type_disabled", "hasobjects",
                              "agents_worst", "agents_alldeactivated"}) {
       EXPECT_EQ(TObjectTestModel::Value(b, name), TObjectTestModel::Value(a, name)) << name;
