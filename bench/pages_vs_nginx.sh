@@ -10,10 +10,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 secs="${1:-10}"
 core="${2:-0}"
-cores="$(nproc)"
-if [ "$cores" -lt 2 ]; then echo "needs at least two cores (server and wrk apart)"; exit 1; fi
-client_cores="$(seq -s, 0 $((cores - 1)) | tr ',' '\n' | grep -vx "$core" | paste -sd,)"
-threads=$((cores - 1 < 4 ? cores - 1 : 4))
 
 for tool in wrk nginx taskset curl; do
   command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install wrk nginx-light curl)"; exit 1; }
@@ -24,20 +20,8 @@ if [ -z "${OV_BENCH_NO_BUILD:-}" ]; then
   cmake --build build/release --target ov_bench_pageserver >/dev/null
 fi
 
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-chmod 755 "$work"
-mkdir -p "$work/www" "$work/nginx"
-
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
-}
+# shellcheck source=bench/nginx_reference.sh
+source bench/nginx_reference.sh
 
 rate() {  # url [cookie] -> requests per second
   local out
@@ -51,32 +35,7 @@ rate() {  # url [cookie] -> requests per second
   echo "$out" | awk '/^Requests\/sec:/ {print $2}'
 }
 
-ng_port="$(free_port)"
-cat >"$work/nginx/nginx.conf" <<CONF
-daemon off;
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  keepalive_timeout 10s;
-  keepalive_requests 1000000;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  server {
-    listen 127.0.0.1:$ng_port;
-    root $work/www;
-  }
-}
-CONF
-taskset -c "$core" nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
-pids+=($!)
+start_nginx "$core"
 
 # run <label> <hosts> <agents per host> <page> <row marker> <rows expected> <goal pages/s>
 run() {
