@@ -3,6 +3,7 @@
 // and one logged-in administrator. Prints "<port> <session id>" on one line, then serves until
 // its standard input closes. Not a Google Benchmark: the script drives it with wrk.
 //   build/release/bench/ov_bench_pageserver <hosts> <agents per host>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "ObjectModelBench.h"
+#include "core/TOperator.h"
 #include "testing/TPageCapture.h"
 
 int main(int argc, char** argv) {
@@ -28,7 +30,19 @@ int main(int argc, char** argv) {
   auto capture = std::make_unique<TPageCapture>();
   capture->SetKeepVariables(false);
   capture->SetObjectModule(model.module.get());
-  capture->AddOperator("admin", "pw", 0x20 | 0x800 | 0x1000);
+  // The agent rights of the agent-list benchmark and the object and network reading rights;
+  // the object list looks the operator up in the model too.
+  const uint32_t rights = 0x20 | 0x800 | 0x1000 | TOperator::kRightObjectsRead |
+                          TOperator::kRightNetworksRead;
+  capture->AddOperator("admin", "pw", rights);
+  {
+    TWriteGuard operators(model.core->GetModel().GetOperatorStore().GetOperatorLock());
+    operators.Lock(TReadWriteLock::kInfinite);
+    TRefPtr<TOperator> op = MakeRef<TOperator>();
+    op->SetUserName("admin");
+    op->SetRights(rights);
+    model.core->GetModel().GetOperatorStore().AddOperator(op.Get());
+  }
   const std::string session = capture->LogIn("admin", "pw");
   if (session.empty()) {
     std::fprintf(stderr, "the log-in was refused\n");
