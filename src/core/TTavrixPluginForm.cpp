@@ -176,6 +176,9 @@ bool TTavrixPlugin::FindOwnerNetwork(uint32_t networkId, bool& active) const {
 }
 
 void TTavrixPlugin::FillTemplateValues(TPropertyRecord& values) {
+  // Some sixty values here, up to fifteen of the status history, the kind's own and what a
+  // list adds after them.
+  values.ReservePairs(values.GetPairCount() + 112);
   const int64_t now = NowSeconds();
   const int64_t lastTest = m_lastTestTime != 0 ? m_lastTestTime : now;
   const bool inAlarm = m_status == kStatusAlarm;

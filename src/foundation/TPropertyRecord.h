@@ -49,6 +49,12 @@ class TPropertyRecord : public TRefCounted {
     return pair != nullptr ? pair->GetInt() : fallback;
   }
   int GetPairCount() const { return m_pairs.GetCount(); }
+  // Room for `pairs` pairs in all, taken at the next AddValue: a record that is known to get
+  // many pairs then takes one block instead of growing through several (each growth was a
+  // fresh block, and at a page of a thousand records the heap grew and shrank every time).
+  void ReservePairs(int pairs) {
+    if (pairs > m_pairs.GetCapacity()) m_pairs.SetCapacity(pairs);
+  }
   const TNameValue& GetPair(int index) const { return m_pairs.GetAt(index); }
 
   // Appends a new record copied from record and returns it (the children list holds it).
