@@ -264,7 +264,17 @@ bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& opera
     bool shown;
   };
   std::vector<TKind> kindList;
-  std::unordered_map<std::string, bool> shownNames;
+  // What a kind line shows, summed over the agents of one short name; and whether some kind
+  // of the name lists its agents, which are then copied.
+  struct TSummary {
+    bool shown = false;
+    int count = 0;
+    int kindStatus = 1;
+    bool kindDisabled = true;
+    uint32_t worst = 1;
+    bool anyActive = false;
+  };
+  std::unordered_map<std::string, TSummary> byKind;
   {
     TPtrArray<TClassRecord*> kinds;
     TAgentRegistry::ListAgentKinds(GetClassRegistry(), kinds, false);
@@ -277,8 +287,8 @@ bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& opera
       const bool shown = !showAgents || showAgents(typeId);
       kindList.push_back({probe->GetTypeName(), probe->GetIcon(), typeId++, shown});
       // Two classes may share a short name; each of their kinds lists the agents of both.
-      bool& any = shownNames[kindList.back().shortName.Str()];
-      any = any || shown;
+      TSummary& summary = byKind[kindList.back().shortName.Str()];
+      summary.shown = summary.shown || shown;
     }
   }
 
@@ -312,28 +322,44 @@ bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& opera
         TTavrixPlugin* agent = object->GetAgent(a);
         TReadGuard agentLock(agent->GetLock());
         if (!agentLock.Lock(m_lockTimeoutMs)) continue;
-        TAgentCopy agentCopy;
-        agentCopy.name = agent->GetName();
-        agentCopy.typeName = agent->GetTypeName();
-        agentCopy.status = agent->GetStatus();
-        agentCopy.id = agent->GetId();
-        agentCopy.active = agent->IsActive();
-        const auto shown = shownNames.find(agentCopy.typeName.Str());
-        if (shown != shownNames.end() && shown->second) {
-          scratch = TPropertyRecord();
-          agent->FillTemplateValues(scratch);
-          agentCopy.nextUpdate = scratch.GetText("nextupdate");
-          agentCopy.alarmCount = scratch.GetText("alarmcount");
-          agentCopy.testCompleted = scratch.GetText("testcompleted");
-          agentCopy.uptime = scratch.GetText("uptime");
+        const TString typeName = agent->GetTypeName();
+        const auto kind = byKind.find(typeName.Str());
+        // An agent of no listed kind shows nowhere.
+        if (kind == byKind.end()) continue;
+        TSummary& summary = kind->second;
+        const uint32_t status = agent->GetStatus();
+        const bool active = agent->IsActive();
+        ++summary.count;
+        if (!active) {
+          summary.kindDisabled = false;
+        } else if (status == 3) {
+          summary.kindStatus = 3;
+        } else if (status == 2 && summary.kindStatus == 1) {
+          summary.kindStatus = 2;
         }
+        summary.worst = std::max(summary.worst, status);
+        summary.anyActive = summary.anyActive || active;
+        // The agents of folded kinds are only counted.
+        if (!summary.shown) continue;
+        TAgentCopy agentCopy;
+        agentCopy.typeName = typeName;
+        agentCopy.status = status;
+        agentCopy.id = agent->GetId();
+        agentCopy.active = active;
+        agentCopy.name = agent->GetName();
+        scratch = TPropertyRecord();
+        agent->FillTemplateValues(scratch);
+        agentCopy.nextUpdate = scratch.GetText("nextupdate");
+        agentCopy.alarmCount = scratch.GetText("alarmcount");
+        agentCopy.testCompleted = scratch.GetText("testcompleted");
+        agentCopy.uptime = scratch.GetText("uptime");
         copy.agents.push_back(std::move(agentCopy));
       }
       objects.push_back(std::move(copy));
     }
   }
 
-  // The agents of each short name in the model's order, found once rather than per kind.
+  // The listed agents of each short name in the model's order, found once rather than per kind.
   std::unordered_map<std::string, std::vector<std::pair<const TObjectCopy*, const TAgentCopy*>>>
       byName;
   for (const TObjectCopy& object : objects) {
@@ -349,57 +375,46 @@ bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& opera
     kindRow.record.AddValue("shortname", kind.shortName);
     kindRow.record.AddValue("typeicon", kind.icon);
     kindRow.record.AddValue("typeid", kind.typeId);
-    int kindStatus = 1;
-    bool kindDisabled = true;
-    uint32_t worst = 1;
-    bool anyActive = false;
-    TNameValueList agentRows;
-    TPtrArray<TSortRow> agentSortRows;
-    const auto agents = byName.find(kind.shortName.Str());
+    const TSummary& summary = byKind.find(kind.shortName.Str())->second;
     // A kind none of whose agents the operator sees is left out; its number stays used.
-    if (agents == byName.end()) continue;
-    for (const auto& [objectOf, agentOf] : agents->second) {
-      const TObjectCopy& object = *objectOf;
-      const TAgentCopy& agent = *agentOf;
-      if (!agent.active) {
-        kindDisabled = false;
-      } else if (agent.status == 3) {
-        kindStatus = 3;
-      } else if (agent.status == 2 && kindStatus == 1) {
-        kindStatus = 2;
-      }
-      worst = std::max(worst, agent.status);
-      anyActive = anyActive || agent.active;
-      if (!kind.shown) continue;
-      TSortRow row;
-      row.column = "agent_name";
-      TPropertyRecord& r = row.record;
-      r.AddValue("object_name", object.name);
-      r.AddValue("object_id", static_cast<int>(object.id));
-      r.AddValue("object_networkid", static_cast<int>(object.networkId));
-      r.AddValue("object_maintenance", object.maintenance ? 1 : 0);
-      r.AddValue("object_active", object.active ? 1 : 0);
-      r.AddValue("object_networkactive", object.networkActive ? 1 : 0);
-      r.AddValue("agent_name", agent.name);
-      r.AddValue("agent_id", static_cast<int>(agent.id));
-      r.AddValue("agent_status", static_cast<int>(agent.status));
-      r.AddValue("agent_nextcheck", agent.nextUpdate);
-      r.AddValue("agent_alarmcount", agent.alarmCount);
-      r.AddValue("agent_testsdone", agent.testCompleted);
-      r.AddValue("agent_active", agent.active ? 1 : 0);
-      r.AddValue("agent_uptime", agent.uptime);
-      agentSortRows.Add(std::move(row));
-    }
+    if (summary.count == 0) continue;
     if (kind.shown) {
+      TPtrArray<TSortRow> agentSortRows;
+      const auto agents = byName.find(kind.shortName.Str());
+      if (agents != byName.end()) {
+        for (const auto& [objectOf, agentOf] : agents->second) {
+          const TObjectCopy& object = *objectOf;
+          const TAgentCopy& agent = *agentOf;
+          TSortRow row;
+          row.column = "agent_name";
+          TPropertyRecord& r = row.record;
+          r.AddValue("object_name", object.name);
+          r.AddValue("object_id", static_cast<int>(object.id));
+          r.AddValue("object_networkid", static_cast<int>(object.networkId));
+          r.AddValue("object_maintenance", object.maintenance ? 1 : 0);
+          r.AddValue("object_active", object.active ? 1 : 0);
+          r.AddValue("object_networkactive", object.networkActive ? 1 : 0);
+          r.AddValue("agent_name", agent.name);
+          r.AddValue("agent_id", static_cast<int>(agent.id));
+          r.AddValue("agent_status", static_cast<int>(agent.status));
+          r.AddValue("agent_nextcheck", agent.nextUpdate);
+          r.AddValue("agent_alarmcount", agent.alarmCount);
+          r.AddValue("agent_testsdone", agent.testCompleted);
+          r.AddValue("agent_active", agent.active ? 1 : 0);
+          r.AddValue("agent_uptime", agent.uptime);
+          agentSortRows.Add(std::move(row));
+        }
+      }
+      TNameValueList agentRows;
       SortRowsByStatus(agentSortRows, "agent_status", agentRows, true);
       kindRow.record.AddChildren(agentRows);
     }
-    kindRow.record.AddValue("type_disabled", kindDisabled ? 1 : 0);
-    kindRow.record.AddValue("type_status", kindStatus);
+    kindRow.record.AddValue("type_disabled", summary.kindDisabled ? 1 : 0);
+    kindRow.record.AddValue("type_status", summary.kindStatus);
     kindRow.record.AddValue("hasobjects", "1");
     // What the tree's kind line shows, also when its agents are not listed.
-    kindRow.record.AddValue("agents_worst", static_cast<int>(worst));
-    kindRow.record.AddValue("agents_alldeactivated", anyActive ? 0 : 1);
+    kindRow.record.AddValue("agents_worst", static_cast<int>(summary.worst));
+    kindRow.record.AddValue("agents_alldeactivated", summary.anyActive ? 0 : 1);
     kindRows.Add(std::move(kindRow));
   }
   SortRowsByStatus(kindRows, "type_status", result, true);
