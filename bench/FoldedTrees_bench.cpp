@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 
 #include "ObjectModelBench.h"
@@ -20,12 +19,7 @@ using namespace ov;
 constexpr int kNetworks = 10;
 constexpr int kAgentsPerObject = 10;
 
-int Hosts() {
-  const char* text = std::getenv("OV_BENCH_HOSTS");
-  const int hosts = text != nullptr ? std::atoi(text) : 0;
-  return hosts > 0 ? hosts : 10000;
-}
-const int kObjects = Hosts();
+const int kObjects = BenchSizeFromEnvironment("OV_BENCH_HOSTS", 10000);
 
 std::unique_ptr<TObjectModelBench> g_model;
 
@@ -92,10 +86,5 @@ BENCHMARK(NetworkTreeFolded)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  g_model.reset();
-  return 0;
+  return ov::RunBenchmarks(argc, argv, [] { g_model.reset(); });
 }

@@ -7,7 +7,6 @@
 //   cmake --build build/release --target ov_bench_nocview && build/release/bench/ov_bench_nocview
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -24,13 +23,8 @@ using namespace ov;
 constexpr int kNetworks = 10;
 // OV_BENCH_HOSTS=<n> and OV_BENCH_AGENTS=<m> take n hosts of m agents instead (the view of
 // one large import: 50,000 hosts of one agent each).
-int FromEnvironment(const char* name, int fallback) {
-  const char* text = std::getenv(name);
-  const int value = text != nullptr ? std::atoi(text) : 0;
-  return value > 0 ? value : fallback;
-}
-const int kObjects = FromEnvironment("OV_BENCH_HOSTS", 1000);
-const int kAgentsPerObject = FromEnvironment("OV_BENCH_AGENTS", 5);
+const int kObjects = BenchSizeFromEnvironment("OV_BENCH_HOSTS", 1000);
+const int kAgentsPerObject = BenchSizeFromEnvironment("OV_BENCH_AGENTS", 5);
 constexpr int kOperators = 20;
 constexpr const char* kPage = "autologin.xsi?user=wall&key=KEY&page=3";
 
