@@ -93,12 +93,20 @@ void RenderPage(benchmark::State& state, const std::string& url, const char* inn
 }
 
 void AgentList(benchmark::State& state) { RenderPage(state, "agent.list.xsi", nullptr); }
-BENCHMARK(AgentList)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The CPU column is the whole process (server and client threads) per page: on a busy
+// machine the wall time says little.
+BENCHMARK(AgentList)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 void AgentTypeTreeUnfolded(benchmark::State& state) {
   RenderPage(state, "agent.typelist.xsi", "l2");
 }
-BENCHMARK(AgentTypeTreeUnfolded)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(AgentTypeTreeUnfolded)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 

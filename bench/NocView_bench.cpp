@@ -21,8 +21,10 @@ namespace {
 using namespace ov;
 
 constexpr int kNetworks = 10;
-constexpr int kObjects = 1000;
-constexpr int kAgentsPerObject = 5;
+// OV_BENCH_HOSTS=<n> and OV_BENCH_AGENTS=<m> take n hosts of m agents instead (the view of
+// one large import: 50,000 hosts of one agent each).
+const int kObjects = BenchSizeFromEnvironment("OV_BENCH_HOSTS", 1000);
+const int kAgentsPerObject = BenchSizeFromEnvironment("OV_BENCH_AGENTS", 5);
 constexpr int kOperators = 20;
 constexpr const char* kPage = "autologin.xsi?user=wall&key=KEY&page=3";
 

@@ -112,7 +112,12 @@ void ObjectListPage(benchmark::State& state) {
   }
   model.TimePages(state, [&] { return capture.Get("object.list.xsi", model.sessionId); });
 }
-BENCHMARK(ObjectListPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The CPU column is the whole process (server and client threads) per page: on a busy
+// machine the wall time says little.
+BENCHMARK(ObjectListPage)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -26,6 +27,25 @@
 #include "web/pages/objects/TObjectModule.h"
 
 namespace ov {
+
+// A model size from the environment (OV_BENCH_HOSTS and the like): its positive value, else
+// `fallback`.
+inline int BenchSizeFromEnvironment(const char* name, int fallback) {
+  const char* text = std::getenv(name);
+  const int value = text != nullptr ? std::atoi(text) : 0;
+  return value > 0 ? value : fallback;
+}
+
+// The main of a benchmark whose model is a global: runs the benchmarks, then `release` ends
+// the model before the process's statics go (the manager's shutdown still uses some).
+inline int RunBenchmarks(int argc, char** argv, const std::function<void()>& release) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  release();
+  return 0;
+}
 
 struct TObjectModelBench {
   // `name` names the root folder; hosts are "host-0000" ..., agents "agent-00000" ..., the

@@ -11,11 +11,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 secs="${1:-10}"
 core="${2:-0}"
-cores="$(nproc)"
-if [ "$cores" -lt 2 ]; then echo "needs at least two cores (server and wrk apart)"; exit 1; fi
-# wrk runs on the other cores so that it never competes with the server for its core.
-client_cores="$(seq -s, 0 $((cores - 1)) | tr ',' '\n' | grep -vx "$core" | paste -sd,)"
-threads=$((cores - 1 < 4 ? cores - 1 : 4))
 
 for tool in wrk nginx taskset; do
   command -v "$tool" >/dev/null || { echo "missing $tool (apt-get install wrk nginx-light)"; exit 1; }
@@ -25,23 +20,9 @@ done
 bash tools/configure-optimized.sh
 cmake --build build/release --target ov_bench_http_server >/dev/null
 
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# nginx workers drop root for an unprivileged user, who must read the file.
-chmod 755 "$work"
-mkdir -p "$work/www" "$work/nginx"
+# shellcheck source=bench/nginx_reference.sh
+source bench/nginx_reference.sh
 head -c 1024 /dev/zero | tr '\0' 'x' >"$work/www/file.html"
-
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
-}
 
 wait_for() {  # url
   for _ in $(seq 100); do
@@ -77,32 +58,7 @@ wait_for "http://127.0.0.1:$ov16_port/file.html"
 curl --noproxy '*' -s "http://127.0.0.1:$ov_port/file.html" | cmp -s - "$work/www/file.html" ||
   { echo "the server did not send the file"; exit 1; }
 
-ng_port="$(free_port)"
-cat >"$work/nginx/nginx.conf" <<CONF
-daemon off;
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  sendfile on;
-  tcp_nopush on;
-  keepalive_timeout 10s;
-  keepalive_requests 1000000;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  server {
-    listen 127.0.0.1:$ng_port;
-    root $work/www;
-  }
-}
-CONF
-taskset -c "$core" nginx -c "$work/nginx/nginx.conf" -p "$work/nginx" &
-pids+=($!)
+start_nginx "$core"
 wait_for "http://127.0.0.1:$ng_port/file.html"
 
 echo "== orvanta (core $core)" >&2

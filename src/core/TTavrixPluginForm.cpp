@@ -1,6 +1,7 @@
 // The agent base's page side: the template values every agent page shows, the common fields
 // of the settings form with the field operations several agent classes share, and the
 // statistics page with its storage switches.
+#include <cmath>
 #include <cstdint>
 #include <string_view>
 
@@ -136,8 +137,21 @@ bool CheckNumber(const TTavrixPlugin& agent, const TString& posted, int minimum,
   return true;
 }
 
-TString Decimal(uint32_t value) { return TString::Formatted("%u", value); }
-TString Decimal(int value) { return TString::Formatted("%d", value); }
+// Page values are built without a format: an agent list fills some fifty per agent.
+TString Decimal(uint32_t value) { return TString::Decimal(value); }
+TString Decimal(int value) { return TString::Decimal(value); }
+// "%d (%d)" and the like: a text, a number and a closing bracket.
+TString WithCount(const char* text, int count) {
+  TString result(text);
+  result += TString::Decimal(count);
+  result += ')';
+  return result;
+}
+// "%0.2f"; the common zero share is written directly.
+TString Percent(float value) {
+  if (value == 0.0f && !std::signbit(value)) return "0.00";
+  return TString::Formatted("%0.2f", value);
+}
 TString Flag(bool on) { return on ? "1" : "0"; }
 
 TPropertyDescriptor MakeField(const char* fieldName, const TString& name, const TString& label,
@@ -162,6 +176,9 @@ bool TTavrixPlugin::FindOwnerNetwork(uint32_t networkId, bool& active) const {
 }
 
 void TTavrixPlugin::FillTemplateValues(TPropertyRecord& values) {
+  // Some sixty values here, up to fifteen of the status history, the kind's own and what a
+  // list adds after them.
+  values.ReservePairs(values.GetPairCount() + 112);
   const int64_t now = NowSeconds();
   const int64_t lastTest = m_lastTestTime != 0 ? m_lastTestTime : now;
   const bool inAlarm = m_status == kStatusAlarm;
@@ -171,8 +188,12 @@ void TTavrixPlugin::FillTemplateValues(TPropertyRecord& values) {
   if (remaining < 0) remaining = 0;
   if (remaining > kNoNextTest) remaining = kNoNextTest;
   const int count = static_cast<int>(m_testCount);
-  TString nextUpdate = TString::Formatted("%dm %ds (%d)", static_cast<int>(remaining / 60),
-                                          static_cast<int>(remaining % 60), count);
+  TString nextUpdate = TString::Decimal(remaining / 60);
+  nextUpdate += "m ";
+  nextUpdate += TString::Decimal(remaining % 60);
+  nextUpdate += "s (";
+  nextUpdate += TString::Decimal(count);
+  nextUpdate += ')';
 
   const int64_t upSeconds = now > m_statusSince ? now - m_statusSince : 0;
   TString uptime = FormatDuration(static_cast<uint32_t>(upSeconds), false);
@@ -198,8 +219,8 @@ void TTavrixPlugin::FillTemplateValues(TPropertyRecord& values) {
   int parentActive = 1;
   int networkActiveValue = 1;
   uint32_t inactiveNetworkId = 0;
-  const TString notAvailable = TString::Formatted("n/a (%d)", count);
-  if (m_testThread != nullptr) nextUpdate = TString::Formatted("In progress (%d)", count);
+  const TString notAvailable = WithCount("n/a (", count);
+  if (m_testThread != nullptr) nextUpdate = WithCount("In progress (", count);
   if (m_manualTest) {
     nextUpdate = "Scheduled";
     remaining = 0;
@@ -221,7 +242,7 @@ void TTavrixPlugin::FillTemplateValues(TPropertyRecord& values) {
     networkActiveValue = 0;
     inactiveNetworkId = ownerNetworkId;
   }
-  if (IsInDependencyTree()) nextUpdate = TString::Formatted("Dep. tree (%d)", count);
+  if (IsInDependencyTree()) nextUpdate = WithCount("Dep. tree (", count);
 
   values.AddValue("id", Decimal(m_id));
   values.AddValue("type", m_typeName);
@@ -276,7 +297,7 @@ void TTavrixPlugin::FillTemplateValues(TPropertyRecord& values) {
       {"uptimestat_unknown_percent", 4}, {"uptimestat_uptime_period", 1},
       {"uptimestat_downtime_period", 3}, {"uptimestat_unknown_period", 5}};
   for (const auto& value : kUptimeValues) {
-    values.AddValue(value.name, TString::Formatted("%0.2f", m_uptime.values[value.index]));
+    values.AddValue(value.name, Percent(m_uptime.values[value.index]));
   }
   const int64_t statisticsPeriod =
       static_cast<int64_t>(m_uptime.periodEnd) - static_cast<int64_t>(m_uptime.periodStart);

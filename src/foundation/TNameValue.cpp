@@ -1,11 +1,12 @@
 #include "foundation/TNameValue.h"
 
 #include <climits>
+#include <utility>
 
 namespace ov {
 
-TNameValue::TNameValue(const TString& name, int value)
-    : m_name(name), m_value(TString::Formatted("%d", value)) {}
+TNameValue::TNameValue(TString name, int value)
+    : m_name(std::move(name)), m_value(TString::Decimal(value)) {}
 
 int TNameValue::GetInt() const {
   const std::string_view text = m_value.View();

@@ -3,6 +3,8 @@
 // with "%d". A plain value; one thread at a time.
 #pragma once
 
+#include <utility>
+
 #include "foundation/TPtrArray.h"
 #include "foundation/TString.h"
 
@@ -11,8 +13,9 @@ namespace ov {
 class TNameValue {
  public:
   TNameValue() = default;
-  TNameValue(const TString& name, const TString& value) : m_name(name), m_value(value) {}
-  TNameValue(const TString& name, int value);
+  // By value: a page fills thousands of pairs from temporaries, which are moved in.
+  TNameValue(TString name, TString value) : m_name(std::move(name)), m_value(std::move(value)) {}
+  TNameValue(TString name, int value);
 
   const TString& GetName() const { return m_name; }
   const TString& GetValue() const { return m_value; }

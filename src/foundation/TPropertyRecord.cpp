@@ -1,5 +1,7 @@
 #include "foundation/TPropertyRecord.h"
 
+#include <utility>
+
 #include "foundation/TNameValueList.h"
 
 namespace ov {
@@ -11,16 +13,37 @@ TPropertyRecord& TPropertyRecord::operator=(const TPropertyRecord& other) {
   return *this;
 }
 
-void TPropertyRecord::AddValue(const TString& name, const TString& value) {
-  m_pairs.Add(TNameValue(name, value));
+TPropertyRecord::TPropertyRecord(TPropertyRecord&& other) noexcept
+    : TRefCounted(),
+      m_pairs(std::move(other.m_pairs)),
+      m_children(std::move(other.m_children)),
+      m_shape(other.m_shape) {
+  other.m_shape = TPropertyShape::Root();
 }
 
-void TPropertyRecord::AddValue(const TString& name, int value) {
-  m_pairs.Add(TNameValue(name, value));
+TPropertyRecord& TPropertyRecord::operator=(TPropertyRecord&& other) noexcept {
+  if (this != &other) {
+    m_pairs = std::move(other.m_pairs);
+    m_children = std::move(other.m_children);
+    m_shape = other.m_shape;
+    other.m_shape = TPropertyShape::Root();
+  }
+  return *this;
+}
+
+void TPropertyRecord::AddValue(TString name, TString value) {
+  m_pairs.Add(TNameValue(std::move(name), std::move(value)));
+  Added();
+}
+
+void TPropertyRecord::AddValue(TString name, int value) {
+  m_pairs.Add(TNameValue(std::move(name), value));
+  Added();
 }
 
 void TPropertyRecord::AddPairs(const TNameValueList& list) {
   for (int i = 0; i < list.GetPairCount(); ++i) m_pairs.Add(list.GetPair(i));
+  if (list.GetPairCount() > 0) m_shape = nullptr;
 }
 
 bool TPropertyRecord::GetValue(const char* name, TString* value) const {
@@ -30,7 +53,9 @@ bool TPropertyRecord::GetValue(const char* name, TString* value) const {
 }
 
 const TNameValue* TPropertyRecord::FindNth(const char* name, int n) const {
-  return TNameValue::FindNth(m_pairs, name, n);
+  if (m_shape == nullptr || name == nullptr) return TNameValue::FindNth(m_pairs, name, n);
+  const int index = m_shape->FindNth(name, n);
+  return index >= 0 ? &m_pairs.GetAt(index) : nullptr;
 }
 
 TPropertyRecord* TPropertyRecord::AddChild(const TPropertyRecord& record) {
@@ -56,6 +81,7 @@ void TPropertyRecord::CopyFrom(const TPropertyRecord& other) {
   TPtrArray<TRefPtr<TPropertyRecord>> children(other.m_children);
   m_pairs = std::move(pairs);
   m_children = std::move(children);
+  m_shape = other.m_shape;
 }
 
 }  // namespace ov

@@ -2,6 +2,8 @@
 // order added. One thread at a time.
 #pragma once
 
+#include <utility>
+
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TPtrArray.h"
 
@@ -11,6 +13,7 @@ class TPropertyRecordList {
  public:
   // Appends a copy of the record (its pairs copied, its children shared).
   void AddTail(const TPropertyRecord& record) { m_records.Add(record); }
+  void AddTail(TPropertyRecord&& record) { m_records.Add(std::move(record)); }
   int GetCount() const { return m_records.GetCount(); }
   // REQUIRES: 0 <= index < GetCount().
   const TPropertyRecord& GetAt(int index) const { return m_records.GetAt(index); }

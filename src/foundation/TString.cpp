@@ -1,6 +1,7 @@
 #include "foundation/TString.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -12,9 +13,6 @@ namespace ov {
 namespace {
 
 constexpr std::string_view kBlanks = " \t\n\r";
-
-// The text up to its first zero byte: what the class compares and copies.
-std::string_view CText(const std::string& s) { return std::string_view(s.c_str()); }
 
 
 // Walks a format once the way vsnprintf will and prints the class's misuse texts: a null string
@@ -106,11 +104,13 @@ void CheckFormat(const char* format, va_list args) {
 
 TString::TString(const char* text) : m_text(text != nullptr ? text : "") {}
 
-TString::TString(const TString& other) : m_text(CText(other.m_text)) {}
+TString::TString(const TString& other) : m_text(other.Text()) {}
 
-TString::TString(TString&& other) noexcept : m_text(std::move(other.m_text)) {
-  m_text.resize(std::strlen(m_text.c_str()));
+TString::TString(TString&& other) noexcept
+    : m_text(std::move(other.m_text)), m_mayHoldZero(other.m_mayHoldZero) {
+  Measure();
   other.m_text.clear();
+  other.m_mayHoldZero = false;
 }
 
 TString& TString::operator=(const char* text) {
@@ -121,24 +121,41 @@ TString& TString::operator=(const char* text) {
     // assign() copes with a text that lies inside this string's own buffer.
     m_text.assign(text, std::strlen(text));
   }
+  m_mayHoldZero = false;
   return *this;
 }
 
 TString& TString::operator=(const TString& other) {
-  if (this != &other) m_text.assign(CText(other.m_text));
+  if (this != &other) {
+    m_text.assign(other.Text());
+    m_mayHoldZero = false;
+  }
   return *this;
 }
 
 TString& TString::operator=(TString&& other) noexcept {
   if (this != &other) {
     m_text = std::move(other.m_text);
-    m_text.resize(std::strlen(m_text.c_str()));
+    m_mayHoldZero = other.m_mayHoldZero;
+    Measure();
     other.m_text.clear();
+    other.m_mayHoldZero = false;
   }
   return *this;
 }
 
-void TString::SetLength(int n) { m_text.resize(n < 0 ? 0 : static_cast<size_t>(n), '\0'); }
+void TString::Measure() {
+  if (!m_mayHoldZero) return;
+  m_text.resize(std::strlen(m_text.c_str()));
+  m_mayHoldZero = false;
+}
+
+void TString::SetLength(int n) {
+  const size_t length = n < 0 ? 0 : static_cast<size_t>(n);
+  // Growing fills zero bytes that the caller then writes over.
+  if (length > m_text.size()) m_mayHoldZero = true;
+  m_text.resize(length, '\0');
+}
 
 TString& TString::Format(const char* format, ...) {
   va_list args;
@@ -146,6 +163,12 @@ TString& TString::Format(const char* format, ...) {
   FormatV(format, args);
   va_end(args);
   return *this;
+}
+
+TString TString::Decimal(long long value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return TString(std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
 TString TString::Formatted(const char* format, ...) {
@@ -179,6 +202,8 @@ TString& TString::FormatV(const char* format, va_list args) {
     va_end(out);
   }
 #pragma GCC diagnostic pop
+  // A "%c" of 0 puts a zero byte into the text.
+  m_mayHoldZero = result.find('\0') != std::string::npos;
   m_text = std::move(result);
   return *this;
 }
@@ -196,25 +221,34 @@ TString TString::operator+(const TString& other) const {
 }
 
 TString& TString::operator+=(const char* other) {
-  if (other != nullptr) {
-    // Copy first: other may point into this string.
+  if (other == nullptr) return *this;
+  if (m_mayHoldZero) {
+    // Copy first: other may point into this string, behind the zero the cut leaves.
     std::string tail(other);
-    m_text.resize(std::strlen(m_text.c_str()));
+    Measure();
     m_text += tail;
+  } else {
+    // append() copes with a text inside this string's own buffer.
+    m_text.append(other);
   }
   return *this;
 }
 
 TString& TString::operator+=(const TString& other) {
-  std::string tail(CText(other.m_text));
-  m_text.resize(std::strlen(m_text.c_str()));
-  m_text += tail;
+  if (m_mayHoldZero || &other == this) {
+    std::string tail(other.Text());
+    Measure();
+    m_text += tail;
+  } else {
+    m_text.append(other.Text());
+  }
   return *this;
 }
 
 TString& TString::operator+=(char c) {
-  m_text.resize(std::strlen(m_text.c_str()));
+  Measure();
   m_text += c;
+  if (c == '\0') m_mayHoldZero = true;
   return *this;
 }
 
@@ -222,9 +256,7 @@ bool TString::operator==(const char* other) const {
   return other != nullptr && std::strcmp(m_text.c_str(), other) == 0;
 }
 
-bool TString::operator==(const TString& other) const {
-  return std::strcmp(m_text.c_str(), other.m_text.c_str()) == 0;
-}
+bool TString::operator==(const TString& other) const { return Text() == other.Text(); }
 
 void TString::MakeLower() {
   for (char& c : m_text) c = AsciiToLower(c);
@@ -232,7 +264,10 @@ void TString::MakeLower() {
 
 void TString::Reverse() { std::reverse(m_text.begin(), m_text.end()); }
 
-void TString::Replace(char from, char to) { std::replace(m_text.begin(), m_text.end(), from, to); }
+void TString::Replace(char from, char to) {
+  std::replace(m_text.begin(), m_text.end(), from, to);
+  if (to == '\0') m_mayHoldZero = true;
+}
 
 void TString::TrimLeft() {
   const size_t first = m_text.find_first_not_of(kBlanks);

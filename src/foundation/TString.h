@@ -1,7 +1,9 @@
 // TString: the system's own character string, a value class over std::string with printf-like
 // formatting, substrings, search, trimming, case and token operations. Misuse is not an error
 // of the system: the class prints a diagnostic text to standard output and carries on; it
-// never throws. Not thread-safe: a string belongs to one thread at a time.
+// never throws. Not thread-safe: a string belongs to one thread at a time. The length is kept:
+// a copy measures the text again only after the buffer was handed out for writing (see
+// m_mayHoldZero), so copies and moves of page values cost no strlen.
 #pragma once
 
 #include <cstdarg>
@@ -22,9 +24,12 @@ class TString {
   // The source text is measured again up to its first zero byte.
   TString(const TString& other);
   TString(TString&& other) noexcept;
-  explicit TString(std::string_view text) : m_text(text) {}
-  explicit TString(std::string text) : m_text(std::move(text)) {}
-  virtual ~TString() = default;
+  explicit TString(std::string_view text)
+      : m_text(text), m_mayHoldZero(text.find('\0') != std::string_view::npos) {}
+  explicit TString(std::string text)
+      : m_text(std::move(text)), m_mayHoldZero(m_text.find('\0') != std::string::npos) {}
+  // Not virtual: no class derives from the string, and a page holds millions of them.
+  ~TString() = default;
 
   TString& operator=(const char* text);
   TString& operator=(const TString& other);
@@ -42,17 +47,25 @@ class TString {
   // The arguments may point into this string's own text.
   TString& Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
   TString& FormatV(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
+  // The decimal digits of a number, as "%d" / "%u" / "%lld" print it, without a format.
+  static TString Decimal(long long value);
   // A new string from a format, for expressions.
   static TString Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
   // Access to the zero-terminated character buffer.
-  operator char*() { return m_text.data(); }               // NOLINT(google-explicit-constructor)
+  operator char*() {  // NOLINT(google-explicit-constructor)
+    m_mayHoldZero = true;
+    return m_text.data();
+  }
   operator const char*() const { return m_text.c_str(); }  // NOLINT(google-explicit-constructor)
   const char* CStr() const { return m_text.c_str(); }
   std::string_view View() const { return m_text; }
   const std::string& Str() const { return m_text; }
   // REQUIRES: 0 <= index <= GetLength() (the terminating zero may be read).
-  char& operator[](int index) { return m_text.data()[index]; }
+  char& operator[](int index) {
+    m_mayHoldZero = true;
+    return m_text.data()[index];
+  }
   const char& operator[](int index) const { return m_text.c_str()[index]; }
 
   TString operator+(const char* other) const;
@@ -67,8 +80,10 @@ class TString {
   bool operator!=(const char* other) const { return !(*this == other); }
   bool operator!=(const TString& other) const { return !(*this == other); }
   // Byte-wise order (up to the first zero byte), so strings can key ordered containers.
-  bool operator<(const TString& other) const {
-    return std::string_view(CStr()) < std::string_view(other.CStr());
+  bool operator<(const TString& other) const { return Text() < other.Text(); }
+  // The text up to its first zero byte.
+  std::string_view Text() const {
+    return m_mayHoldZero ? std::string_view(m_text.c_str()) : std::string_view(m_text);
   }
 
   void MakeLower();
@@ -111,8 +126,14 @@ class TString {
 
  private:
   static void Misuse(const char* text);
+  // Cuts the text at its first zero byte (what appending and copying see).
+  void Measure();
 
   std::string m_text;
+  // Set while the text may hold a zero byte before its end: after SetLength or after the
+  // buffer was handed out for writing, or when built from bytes that hold one. Clear, the
+  // length of m_text is the length of the text.
+  bool m_mayHoldZero = false;
 };
 
 inline TString operator+(const char* left, const TString& right) { return TString(left) + right; }
@@ -122,6 +143,6 @@ inline TString operator+(const char* left, const TString& right) { return TStrin
 template <>
 struct std::hash<ov::TString> {
   size_t operator()(const ov::TString& s) const noexcept {
-    return std::hash<std::string_view>()(std::string_view(s.CStr()));
+    return std::hash<std::string_view>()(s.Text());
   }
 };

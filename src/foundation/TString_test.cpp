@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ov {
@@ -220,6 +221,75 @@ TEST(TStringTest, SubstringsAndMisuseTexts) {
   }
   EXPECT_EQ(s, "abcdef");
   EXPECT_EQ(TString("abc").Mask(), "***");
+}
+
+// The length is kept, and a zero byte written into the buffer still ends the text for every
+// copy, move, comparison and append, as it did when each of them measured.
+TEST(TStringTest, ZeroWrittenIntoTheBufferEndsTheText) {
+  static const struct {
+    const char* label;
+    TString (*make)();
+  } kCases[] = {
+      {"written through operator[]",
+       [] {
+         TString s("abcdef");
+         s[3] = '\0';
+         return s;
+       }},
+      {"written through char*",
+       [] {
+         TString s("abcdef");
+         static_cast<char*>(s)[3] = '\0';
+         return s;
+       }},
+      {"grown by SetLength and filled",
+       [] {
+         TString s("ab");
+         s.SetLength(6);
+         s[2] = 'c';
+         return s;
+       }},
+      {"built from bytes holding a zero", [] { return TString(std::string("abc\0ef", 6)); }},
+      {"formatted with a zero character", [] { return TString::Formatted("abc%cef", 0); }},
+      {"a zero replaced in", [] {
+         TString s("abc-ef");
+         s.Replace('-', '\0');
+         return s;
+       }},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    TString source = c.make();
+    const TString copy(source);
+    EXPECT_EQ(copy.GetLength(), 3);
+    EXPECT_TRUE(copy == TString("abc"));
+    EXPECT_TRUE(source == copy);
+    EXPECT_FALSE(source < copy || copy < source);
+    EXPECT_EQ(std::hash<TString>()(source), std::hash<TString>()(copy));
+    TString assigned;
+    assigned = source;
+    EXPECT_EQ(assigned.GetLength(), 3);
+    TString appended = source;
+    appended += "x";
+    EXPECT_EQ(appended, "abcx");
+    TString appendedTo = source;
+    appendedTo = c.make();  // moved in: measured as well
+    EXPECT_EQ(appendedTo.GetLength(), 3);
+    TString made = c.make();
+    TString moved(std::move(made));
+    EXPECT_EQ(moved.GetLength(), 3);
+    source += source;
+    EXPECT_EQ(source, "abcabc");
+    EXPECT_EQ(source.GetLength(), 6);
+  }
+}
+
+TEST(TStringTest, DecimalPrintsLikeFormat) {
+  static const long long kCases[] = {0, 7, -1, 42, 2147483647, -2147483648LL, 4294967295LL};
+  for (const long long value : kCases) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(TString::Decimal(value), TString::Formatted("%lld", value));
+  }
 }
 
 TEST(TStringTest, IsNumeric) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -137,6 +138,15 @@ class TBlockIndex {
   size_t FindMarker(size_t from, size_t end, size_t markerLength) const {
     return FirstAtOrAfter(m_markersByDepth, DepthBefore(from), from, end, markerLength);
   }
+  // The same without an end: what FindClosing / FindMarker return for any end that the
+  // result (plus its length) does not pass, else they return npos.
+  size_t FindClosing(size_t from) const {
+    return FirstAtOrAfter(m_closingsByDepth, DepthBefore(from) - 1, from, kNoEnd, 0);
+  }
+  size_t FindMarker(size_t from) const {
+    return FirstAtOrAfter(m_markersByDepth, DepthBefore(from), from, kNoEnd, 0);
+  }
+  static constexpr size_t kNoEnd = static_cast<size_t>(-1);
 
  private:
   using TPositions = std::unordered_map<int, std::vector<size_t>>;
@@ -170,6 +180,33 @@ class TBlockIndex {
   TPositions m_markersByDepth;
 };
 
+enum class TTagKind { kVar, kLoop, kIf, kInclude, kOther };
+
+// A tag as parsed against the whole text, with its blocks' closing and ELSE found, once per
+// processor: a loop body's tags are met again for every row, and parsing them again was most
+// of a long table's time.
+struct TParsedTag {
+  size_t pos = 0;
+  TTag tag;
+  TTagKind kind = TTagKind::kOther;
+  size_t closing = std::string::npos;  // loops and IFs, without an end (see TBlockIndex)
+  size_t marker = std::string::npos;   // the ELSE of an IF, likewise
+  std::string_view nameValue;          // tag.NameValue(), into this tag's own copy
+
+  TParsedTag() = default;
+  TParsedTag(const TParsedTag&) = delete;
+  TParsedTag& operator=(const TParsedTag&) = delete;
+  TParsedTag(TParsedTag&&) = delete;
+};
+
+TTagKind KindOf(std::string_view name) {
+  if (name == "TMPL_VAR") return TTagKind::kVar;
+  if (name == "TMPL_LOOP") return TTagKind::kLoop;
+  if (name == "TMPL_IF") return TTagKind::kIf;
+  if (name == "TMPL_INCLUDE") return TTagKind::kInclude;
+  return TTagKind::kOther;
+}
+
 // What all processors of one render share: the page list, the store and the include budget.
 struct TRenderContext {
   const TTemplateParams* page = nullptr;
@@ -197,6 +234,7 @@ class TProcessor {
          pos = text.find('<', pos + 1)) {
       const std::string_view rest = text.substr(pos);
       if (rest.starts_with(kTagStart)) {
+        m_tags.emplace_back().pos = pos;
         if (rest.starts_with(kLoopOpen)) {
           m_loops.AddOpening(pos);
         } else if (rest.starts_with(kIfOpen)) {
@@ -210,59 +248,108 @@ class TProcessor {
         m_ifs.AddClosing(pos);
       }
     }
+    for (TParsedTag& parsed : m_tags) Parse(text.substr(parsed.pos), parsed);
+  }
+
+  // REQUIRES: parsed.pos is set and text begins there.
+  void Parse(std::string_view text, TParsedTag& parsed) const {
+    parsed.tag = ParseTag(text);
+    parsed.kind = KindOf(parsed.tag.Name());
+    parsed.nameValue = parsed.tag.NameValue();
+    const size_t after = parsed.pos + parsed.tag.consumed;
+    if (parsed.kind == TTagKind::kLoop) {
+      parsed.closing = m_loops.FindClosing(after);
+    } else if (parsed.kind == TTagKind::kIf) {
+      parsed.closing = m_ifs.FindClosing(after);
+      parsed.marker = m_ifs.FindMarker(after);
+    }
+  }
+
+  // The tag at tagPos as a scan of [tagPos, end) parses it: the cached one unless the end
+  // cuts it, which a text cut by its block's end can do.
+  const TParsedTag& TagAt(size_t index, size_t end, TParsedTag& scratch) const {
+    const TParsedTag& cached = m_tags[index];
+    if (cached.pos + cached.tag.consumed <= end) return cached;
+    scratch.pos = cached.pos;
+    scratch.closing = std::string::npos;
+    scratch.marker = std::string::npos;
+    Parse(std::string_view(m_text).substr(cached.pos, end - cached.pos), scratch);
+    return scratch;
+  }
+
+  // A block's position found without an end, held against this end as the search with the
+  // end would have: npos when it (with its length) does not lie before the end.
+  static size_t Within(size_t found, size_t length, size_t end) {
+    return found != std::string::npos && found + length <= end ? found : std::string::npos;
   }
 
   // Processes the text in [pos, end) with `scope` as the variables TMPL_VAR, TMPL_LOOP and
   // TMPL_IF see. `depth` counts the blocks and includes around this text.
   void Render(size_t pos, size_t end, const TTemplateLoopRow& scope, std::string& out, int depth) {
     const std::string_view text(m_text);
+    // The tags come from the cache in text order; a tag that the scan has passed (inside an
+    // overlong tag's leftover, say) is skipped as the scan skips it.
+    size_t next = static_cast<size_t>(
+        std::lower_bound(m_tags.begin(), m_tags.end(), pos,
+                         [](const TParsedTag& tag, size_t at) { return tag.pos < at; }) -
+        m_tags.begin());
+    TParsedTag scratch;
     while (pos < end) {
-      const size_t found = text.substr(pos, end - pos).find(kTagStart);
-      if (found == std::string_view::npos) {
+      while (next < m_tags.size() && m_tags[next].pos < pos) ++next;
+      if (next == m_tags.size() || m_tags[next].pos + kTagStart.size() > end) {
         out.append(text.substr(pos, end - pos));
         return;
       }
-      const size_t tagPos = pos + found;
-      out.append(text.substr(pos, found));
-      const TTag tag = ParseTag(text.substr(tagPos, end - tagPos));
-      pos = tagPos + tag.consumed;
-      const std::string_view name = tag.Name();
+      const size_t tagPos = m_tags[next].pos;
+      out.append(text.substr(pos, tagPos - pos));
+      const TParsedTag& parsed = TagAt(next, end, scratch);
+      ++next;
+      pos = tagPos + parsed.tag.consumed;
 
-      if (name == "TMPL_VAR") {
-        if (const TTemplateVariable* variable = scope.Find(tag.NameValue())) {
-          out.append(variable->GetValue().View());
-        }
-      } else if (name == "TMPL_LOOP") {
-        const size_t closing = m_loops.FindClosing(pos, end, kLoopClose.size());
-        // An unclosed block ends this text; what came before it stays.
-        if (closing == std::string::npos) return;
-        const TTemplateVariable* variable = scope.Find(tag.NameValue());
-        if (variable != nullptr && depth < TTemplateParams::kMaxBlockDepth) {
-          ReserveForRows(out, closing - pos, variable->GetRowCount());
-          for (int row = 0; row < variable->GetRowCount(); ++row) {
-            Render(pos, closing, variable->GetRow(row), out, depth + 1);
+      switch (parsed.kind) {
+        case TTagKind::kVar:
+          if (const TTemplateVariable* variable = scope.Find(parsed.nameValue)) {
+            out.append(variable->GetValue().View());
           }
-        }
-        pos = std::min(closing + kLoopCloseTagLength, end);
-      } else if (name == "TMPL_IF") {
-        const size_t closing = m_ifs.FindClosing(pos, end, kIfClose.size());
-        if (closing == std::string::npos) return;
-        const TTemplateVariable* variable = scope.Find(tag.NameValue());
-        const bool condition = variable != nullptr && IsTrueValue(variable->GetValue().View());
-        const size_t elsePos = m_ifs.FindMarker(pos, closing, kElse.size());
-        if (depth < TTemplateParams::kMaxBlockDepth) {
-          if (condition) {
-            Render(pos, elsePos != std::string::npos ? elsePos : closing, scope, out, depth + 1);
-          } else if (elsePos != std::string::npos) {
-            // "<TMPL_ELSE" directly followed by the closing string leaves an empty part.
-            Render(std::min(elsePos + kElseTagLength, closing), closing, scope, out, depth + 1);
+          break;
+        case TTagKind::kLoop: {
+          const size_t closing = Within(parsed.closing, kLoopClose.size(), end);
+          // An unclosed block ends this text; what came before it stays.
+          if (closing == std::string::npos) return;
+          const TTemplateVariable* variable = scope.Find(parsed.nameValue);
+          if (variable != nullptr && depth < TTemplateParams::kMaxBlockDepth) {
+            ReserveForRows(out, closing - pos, variable->GetRowCount());
+            for (int row = 0; row < variable->GetRowCount(); ++row) {
+              Render(pos, closing, variable->GetRow(row), out, depth + 1);
+            }
           }
+          pos = std::min(closing + kLoopCloseTagLength, end);
+          break;
         }
-        pos = std::min(closing + kIfCloseTagLength, end);
-      } else if (name == "TMPL_INCLUDE") {
-        Include(tag.NameValue(), out, depth);
+        case TTagKind::kIf: {
+          const size_t closing = Within(parsed.closing, kIfClose.size(), end);
+          if (closing == std::string::npos) return;
+          const TTemplateVariable* variable = scope.Find(parsed.nameValue);
+          const bool condition = variable != nullptr && IsTrueValue(variable->GetValue().View());
+          const size_t elsePos = Within(parsed.marker, kElse.size(), closing);
+          if (depth < TTemplateParams::kMaxBlockDepth) {
+            if (condition) {
+              Render(pos, elsePos != std::string::npos ? elsePos : closing, scope, out, depth + 1);
+            } else if (elsePos != std::string::npos) {
+              // "<TMPL_ELSE" directly followed by the closing string leaves an empty part.
+              Render(std::min(elsePos + kElseTagLength, closing), closing, scope, out, depth + 1);
+            }
+          }
+          pos = std::min(closing + kIfCloseTagLength, end);
+          break;
+        }
+        case TTagKind::kInclude:
+          Include(parsed.nameValue, out, depth);
+          break;
+        case TTagKind::kOther:
+          // Any other name (a stray TMPL_ELSE, a misspelt tag) is dropped.
+          break;
       }
-      // Any other name (a stray TMPL_ELSE, a misspelt tag) is dropped.
     }
   }
 
@@ -303,6 +390,8 @@ class TProcessor {
   int m_includeDepth;
   TBlockIndex m_loops;
   TBlockIndex m_ifs;
+  // A deque: the tags hold views into themselves, so they never move.
+  std::deque<TParsedTag> m_tags;
 };
 
 }  // namespace

@@ -9,7 +9,7 @@ TTemplateVariable::TTemplateVariable(std::string_view name, std::string_view val
     : m_name(name), m_value(HtmlEscape(value)), m_type(type) {}
 
 TTemplateVariable::TTemplateVariable(std::string_view name, int value, const int32_t& type)
-    : m_name(name), m_value(TString::Formatted("%d", value)), m_type(type) {}
+    : m_name(name), m_value(TString::Decimal(value)), m_type(type) {}
 
 TTemplateVariable::TTemplateVariable(RawTag, std::string_view name, std::string_view markup)
     : m_name(name), m_value(markup), m_type(kValue) {}

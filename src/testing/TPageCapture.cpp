@@ -202,7 +202,7 @@ void TPageCapture::Render(THttpServer& server, THttpConnection& connection,
                           THttpRequest& request, TTemplateParams& variables,
                           std::string_view templateName, const TNameValueList* cookies,
                           const std::string* redirect) {
-  {
+  if (m_keepVariables) {
     std::lock_guard<std::mutex> hold(m_mutex);
     m_rendered = true;
     m_templateName = std::string(templateName);

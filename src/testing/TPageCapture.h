@@ -71,6 +71,10 @@ class TPageCapture final : private TPageRenderer {
   TPage PostRaw(const std::string& url, const std::string& headers, const std::string& body,
                 const std::string& sessionId = "");
 
+  // Off: rendered pages' variables are not kept (a load run measures the server, not the
+  // copy a test looks at). On by default.
+  void SetKeepVariables(bool keep) { m_keepVariables = keep; }
+
   THttpServer& Server() { return m_server; }
   THttpRouter& Router() { return m_router; }
 
@@ -93,6 +97,7 @@ class TPageCapture final : private TPageRenderer {
   THttpServer m_server;
   THttpRouter m_router;
   std::mutex m_mutex;
+  bool m_keepVariables = true;  // set before any request
   bool m_rendered = false;  // guarded by m_mutex, as the two below
   std::string m_templateName;
   TTemplateParams m_variables;

@@ -101,13 +101,17 @@ void SortGroup(std::vector<const TSortRow*>& rows) {
   for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].second;
 }
 
+// The records move from the rows into the result: a page's rows are its bulk, and copying
+// them was most of a large list's cost.
 void ReplaceRecords(const std::vector<const TSortRow*>* groups, size_t count,
                     TNameValueList& result) {
-  // The rows may hold the only copies of the records, so the result is emptied only now.
   TPropertyRecordList& records = result.GetRecords();
   records.RemoveAll();
   for (size_t g = 0; g < count; ++g) {
-    for (const TSortRow* row : groups[g]) records.AddTail(row->record);
+    // The rows belong to the caller's non-const array (see SortRowsByStatus).
+    for (const TSortRow* row : groups[g]) {
+      records.AddTail(std::move(const_cast<TSortRow*>(row)->record));
+    }
   }
 }
 

@@ -43,11 +43,13 @@ void FillSelectListById(TTemplateLoopRow& variables, const TNameValueList& resul
 // order. Numeric uptime, downtime and unknown percentages sort descending as decimals, other
 // numeric columns ascending as integers, text columns ascending ignoring case ("status"
 // compares the pair "status_sort"). Rows that compare equal keep their order.
+// The records move into `result`; the rows are left with empty records.
 void SortRecordRows(TPtrArray<TSortRow>& rows, TNameValueList& result);
 
 // With `group` set, rows whose `statusField` is 3 (alarm) come first, then those with 2
 // (failed), then the rest (any other value, or no such pair); without it all rows are one
-// group. Each group is sorted as by SortRecordRows; the records of `result` are replaced.
+// group. Each group is sorted as by SortRecordRows; the records of `result` are replaced by
+// the rows' records, moved.
 void SortRowsByStatus(TPtrArray<TSortRow>& rows, std::string_view statusField,
                       TNameValueList& result, bool group);
 

@@ -8,6 +8,7 @@
 #include "foundation/TTemplateParams.h"
 #include "web/HttpStatus.h"
 #include "web/THttpConnection.h"
+#include "web/THttpRequest.h"
 #include "web/THttpServer.h"
 #include "web/THttpServerHost.h"
 #include "web/TOperatorLoginCheck.h"
@@ -91,7 +92,8 @@ bool THttpRouter::CheckHostName(THttpConnection& connection, const THttpRequest&
 THttpRouter::THttpRouter(THttpServer& server)
     : m_server(server),
       m_sessions(server.GetClock(), [this](const TString& text) { Log(text); }),
-      m_loginThrottle(server.GetClock()) {}
+      m_loginThrottle(server.GetClock()),
+      m_renderGate(std::make_unique<TRenderGate>(TRenderGate::DefaultSlots())) {}
 
 void THttpRouter::Log(const TString& text, int32_t operatorGroupId) {
   if (THttpServerHost* host = m_server.GetHost()) host->LogSystemMessage(text, operatorGroupId);
@@ -128,7 +130,21 @@ void THttpRouter::CallModule(TWebModule* module, std::string_view moduleWord,
                              THttpConnection& connection, THttpRequest& request,
                              std::string_view commandWord) {
   if (module == nullptr) return m_server.SendStatus(connection, http::kNotFound);
+  const TRenderGate::TPass pass(*m_renderGate);
+  if (!pass.IsHeld()) return SendBusy(connection);
   module->Dispatch(m_server, moduleWord, connection, request, commandWord);
+}
+
+void THttpRouter::SendBusy(THttpConnection& connection) {
+  // Every slot stayed busy: the client is told to come back rather than queue here.
+  THttpRequest response;
+  m_server.BuildFileHeaders(&response, http::kUnavailable, "", 0, true, false);
+  response.AddHeader("Retry-After", std::to_string(kRetryAfterSeconds));
+  m_server.SendHeaders(connection, response);
+}
+
+void THttpRouter::SetRenderLimit(long slots, std::chrono::milliseconds wait) {
+  m_renderGate = std::make_unique<TRenderGate>(slots < 1 ? 1 : slots, wait);
 }
 
 TWebModule* THttpRouter::FindModule(std::string_view m, bool userPages) const {

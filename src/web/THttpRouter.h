@@ -9,8 +9,10 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "foundation/TString.h"
@@ -18,6 +20,7 @@
 #include "web/THttpRequestHandler.h"
 #include "web/THttpSessionTable.h"
 #include "foundation/TLoginThrottle.h"
+#include "web/TRenderGate.h"
 
 namespace ov {
 
@@ -52,6 +55,13 @@ class THttpRouter final : public THttpRequestHandler {
   // The rights of a named operator through the login check; 0 without one or such operator.
   uint32_t GetOperatorAccess(const TString& operatorName);
   THttpSessionTable& GetSessions() { return m_sessions; }
+  // At most `slots` pages are built at once; a page request waits up to `wait` for a slot,
+  // then is answered 503 with Retry-After. By default one slot per processor. Set before the
+  // server serves.
+  void SetRenderLimit(long slots, std::chrono::milliseconds wait);
+  TRenderGate& GetRenderGate() { return *m_renderGate; }
+  // The Retry-After of that answer, in seconds.
+  static constexpr int kRetryAfterSeconds = 2;
 
   // The session operations: the login form's POST, "logout.xsi" and the quick login
   // "autologin.xsi?user=..&key=..&page=..".
@@ -68,6 +78,8 @@ class THttpRouter final : public THttpRequestHandler {
                      THttpConnection& connection, THttpRequest& request);
   // The module a page URL's first word names (null for other words and modules not built).
   TWebModule* FindModule(std::string_view moduleWord, bool userPages) const;
+  // The answer to a page request that found no render slot in time: 503 with Retry-After.
+  void SendBusy(THttpConnection& connection);
   // Hands a page to a module; 404 when the module is not built.
   void CallModule(TWebModule* module, std::string_view moduleWord, THttpConnection& connection,
                   THttpRequest& request, std::string_view commandWord);
@@ -92,6 +104,7 @@ class THttpRouter final : public THttpRequestHandler {
   std::atomic<TWebModule*> m_reportModule{nullptr};
   THttpSessionTable m_sessions;
   TLoginThrottle m_loginThrottle;
+  std::unique_ptr<TRenderGate> m_renderGate;
 };
 
 }  // namespace ov

@@ -166,6 +166,9 @@ void THttpRouter::AutoLogin(THttpConnection& connection, THttpRequest& request) 
   if (page < 0 || page > 3) return refuse();
   TWebModule* object = m_objectModule.load();
   if (object == nullptr) return m_server.SendStatus(connection, http::kNotFound);
+  // A wall display's view is a page build like any other.
+  const TRenderGate::TPass pass(*m_renderGate);
+  if (!pass.IsHeld()) return SendBusy(connection);
   object->DispatchQuickLogin(m_server, kPages[page][0], connection, request, kPages[page][1], name);
 }
 

@@ -23,6 +23,7 @@
 #include "web/THttpServer.h"
 #include "web/THttpServerHost.h"
 #include "web/TOperatorLoginCheck.h"
+#include "web/TRenderGate.h"
 #include "web/TWebFileStore.h"
 #include "web/TWebModule.h"
 #include "web/TWwwPacker.h"
@@ -323,6 +324,33 @@ TEST_F(THttpRouterTest, ForeignHostNamesGet421AndKnownOnesLogIn) {
     ASSERT_TRUE(client.Read(&r));
     EXPECT_EQ(r.status, c.answered ? "HTTP/1.1 200 OK" : "HTTP/1.1 421 Misdirected Request");
   }
+}
+
+// Pages are built at most as many at once as the gate has slots; one more (a session's page
+// or a quick-login view) waits for the gate's time-out and is turned away with 503 and
+// Retry-After, and is served once a slot is free again. Static files do not pass the gate.
+TEST_F(THttpRouterTest, PagesPastTheRenderLimitAreAnswered503WithRetryAfter) {
+  m_router->SetRenderLimit(2, std::chrono::milliseconds(20));
+  const std::string id = LogIn("admin", "Secret1");
+  ASSERT_FALSE(id.empty());
+  {
+    const TRenderGate::TPass first(m_router->GetRenderGate());
+    ASSERT_TRUE(first.IsHeld());
+    EXPECT_EQ(Get("object.list.xsi", CookieOf(id)).body, "OBJECT object list admin");
+    const TRenderGate::TPass second(m_router->GetRenderGate());
+    ASSERT_TRUE(second.IsHeld());
+    for (const std::string& url :
+         {std::string("object.list.xsi"), std::string("autologin.xsi?user=wall&key=K3y&page=3")}) {
+      SCOPED_TRACE(url);
+      const TResponse refused = Get(url, CookieOf(id));
+      EXPECT_EQ(refused.status, "HTTP/1.1 503 Service Unavailable");
+      EXPECT_EQ(refused.Header("Retry-After"), std::to_string(THttpRouter::kRetryAfterSeconds));
+      EXPECT_EQ(refused.body, "");
+    }
+    EXPECT_EQ(Get("ov.css").body, "body{}");
+  }
+  EXPECT_EQ(Get("object.list.xsi", CookieOf(id)).body, "OBJECT object list admin");
+  EXPECT_EQ(Get("autologin.xsi?user=wall&key=K3y&page=3").body, "QUICK object noc wall");
 }
 
 TEST_F(THttpRouterTest, BlanksAroundTheNameAreRemoved) {

@@ -1,6 +1,9 @@
 #include "web/pages/objects/TObjectModule.h"
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "core/IHttpServer.h"
@@ -211,7 +214,7 @@ bool TObjectModule::GetAgentList(TNameValueList& result, uint32_t statusMask,
     record->AddValue("objectactive", item.objectActive ? 1 : 0);
     record->AddValue("networkid", static_cast<int>(entry.object->GetNetworkId()));
     // A sorted list is written into the result by the sort itself.
-    if (sortColumn == -1) result.GetRecords().AddTail(unsorted);
+    if (sortColumn == -1) result.GetRecords().AddTail(std::move(unsorted));
   }
   if (sortColumn != -1) SortRowsByStatus(rows, "status_sort", result, group);
   return true;
@@ -247,9 +250,47 @@ bool TObjectModule::GetAgentStatusList(uint32_t objectId, TNameValueList& result
 }
 
 bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& operatorLogin,
-                                    bool ownObjectsOnly, TString& error) {
+                                    bool ownObjectsOnly, TString& error,
+                                    const std::function<bool(int)>& showAgents) {
   std::vector<uint32_t> groupIds;
   if (ownObjectsOnly && !CollectGroupIds(operatorLogin, groupIds, error)) return false;
+
+  // The kinds first: whether a kind shows its agents decides how much is read of each agent.
+  // A folded tree then costs what it shows, not a page's values for every agent.
+  struct TKind {
+    TString shortName;
+    TString icon;
+    int typeId;
+    bool shown;
+  };
+  std::vector<TKind> kindList;
+  // What a kind line shows, summed over the agents of one short name; and whether some kind
+  // of the name lists its agents, which are then copied.
+  struct TSummary {
+    bool shown = false;
+    int count = 0;
+    int kindStatus = 1;
+    bool kindDisabled = true;
+    uint32_t worst = 1;
+    bool anyActive = false;
+  };
+  std::unordered_map<std::string, TSummary> byKind;
+  {
+    TPtrArray<TClassRecord*> kinds;
+    TAgentRegistry::ListAgentKinds(GetClassRegistry(), kinds, false);
+    int typeId = 1;
+    for (TClassRecord* kind : kinds) {
+      TTavrixPlugin* made =
+          TAgentRegistry::CreateAgent(GetClassRegistry(), kind->className, nullptr);
+      if (made == nullptr) continue;
+      const TRefPtr<TTavrixPlugin> probe(made);
+      const bool shown = !showAgents || showAgents(typeId);
+      kindList.push_back({probe->GetTypeName(), probe->GetIcon(), typeId++, shown});
+      // Two classes may share a short name; each of their kinds lists the agents of both.
+      TSummary& summary = byKind[kindList.back().shortName.Str()];
+      summary.shown = summary.shown || shown;
+    }
+  }
 
   std::vector<TObjectCopy> objects;
   {
@@ -281,14 +322,33 @@ bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& opera
         TTavrixPlugin* agent = object->GetAgent(a);
         TReadGuard agentLock(agent->GetLock());
         if (!agentLock.Lock(m_lockTimeoutMs)) continue;
+        const TString typeName = agent->GetTypeName();
+        const auto kind = byKind.find(typeName.Str());
+        // An agent of no listed kind shows nowhere.
+        if (kind == byKind.end()) continue;
+        TSummary& summary = kind->second;
+        const uint32_t status = agent->GetStatus();
+        const bool active = agent->IsActive();
+        ++summary.count;
+        if (!active) {
+          summary.kindDisabled = false;
+        } else if (status == 3) {
+          summary.kindStatus = 3;
+        } else if (status == 2 && summary.kindStatus == 1) {
+          summary.kindStatus = 2;
+        }
+        summary.worst = std::max(summary.worst, status);
+        summary.anyActive = summary.anyActive || active;
+        // The agents of folded kinds are only counted.
+        if (!summary.shown) continue;
+        TAgentCopy agentCopy;
+        agentCopy.typeName = typeName;
+        agentCopy.status = status;
+        agentCopy.id = agent->GetId();
+        agentCopy.active = active;
+        agentCopy.name = agent->GetName();
         scratch = TPropertyRecord();
         agent->FillTemplateValues(scratch);
-        TAgentCopy agentCopy;
-        agentCopy.name = agent->GetName();
-        agentCopy.typeName = agent->GetTypeName();
-        agentCopy.status = agent->GetStatus();
-        agentCopy.id = agent->GetId();
-        agentCopy.active = agent->IsActive();
         agentCopy.nextUpdate = scratch.GetText("nextupdate");
         agentCopy.alarmCount = scratch.GetText("alarmcount");
         agentCopy.testCompleted = scratch.GetText("testcompleted");
@@ -299,61 +359,62 @@ bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& opera
     }
   }
 
-  TPtrArray<TClassRecord*> kinds;
-  TAgentRegistry::ListAgentKinds(GetClassRegistry(), kinds, false);
+  // The listed agents of each short name in the model's order, found once rather than per kind.
+  std::unordered_map<std::string, std::vector<std::pair<const TObjectCopy*, const TAgentCopy*>>>
+      byName;
+  for (const TObjectCopy& object : objects) {
+    for (const TAgentCopy& agent : object.agents) {
+      byName[agent.typeName.Str()].emplace_back(&object, &agent);
+    }
+  }
+
   TPtrArray<TSortRow> kindRows;
-  int typeId = 1;
-  for (TClassRecord* kind : kinds) {
-    TTavrixPlugin* made = TAgentRegistry::CreateAgent(GetClassRegistry(), kind->className, nullptr);
-    if (made == nullptr) continue;
-    const TRefPtr<TTavrixPlugin> probe(made);
-    const TString shortName = probe->GetTypeName();
+  for (const TKind& kind : kindList) {
     TSortRow kindRow;
     kindRow.column = "shortname";
-    kindRow.record.AddValue("shortname", shortName);
-    kindRow.record.AddValue("typeicon", probe->GetIcon());
-    kindRow.record.AddValue("typeid", typeId++);
-    int kindStatus = 1;
-    bool kindDisabled = true;
-    TNameValueList agentRows;
-    TPtrArray<TSortRow> agentSortRows;
-    for (const TObjectCopy& object : objects) {
-      for (const TAgentCopy& agent : object.agents) {
-        if (agent.typeName != shortName) continue;
-        TSortRow row;
-        row.column = "agent_name";
-        TPropertyRecord& r = row.record;
-        r.AddValue("object_name", object.name);
-        r.AddValue("object_id", static_cast<int>(object.id));
-        r.AddValue("object_networkid", static_cast<int>(object.networkId));
-        r.AddValue("object_maintenance", object.maintenance ? 1 : 0);
-        r.AddValue("object_active", object.active ? 1 : 0);
-        r.AddValue("object_networkactive", object.networkActive ? 1 : 0);
-        r.AddValue("agent_name", agent.name);
-        r.AddValue("agent_id", static_cast<int>(agent.id));
-        r.AddValue("agent_status", static_cast<int>(agent.status));
-        r.AddValue("agent_nextcheck", agent.nextUpdate);
-        r.AddValue("agent_alarmcount", agent.alarmCount);
-        r.AddValue("agent_testsdone", agent.testCompleted);
-        r.AddValue("agent_active", agent.active ? 1 : 0);
-        r.AddValue("agent_uptime", agent.uptime);
-        if (!agent.active) {
-          kindDisabled = false;
-        } else if (agent.status == 3) {
-          kindStatus = 3;
-        } else if (agent.status == 2 && kindStatus == 1) {
-          kindStatus = 2;
-        }
-        agentSortRows.Add(std::move(row));
-      }
-    }
+    kindRow.record.AddValue("shortname", kind.shortName);
+    kindRow.record.AddValue("typeicon", kind.icon);
+    kindRow.record.AddValue("typeid", kind.typeId);
+    const TSummary& summary = byKind.find(kind.shortName.Str())->second;
     // A kind none of whose agents the operator sees is left out; its number stays used.
-    if (agentSortRows.GetCount() == 0) continue;
-    SortRowsByStatus(agentSortRows, "agent_status", agentRows, true);
-    kindRow.record.AddChildren(agentRows);
-    kindRow.record.AddValue("type_disabled", kindDisabled ? 1 : 0);
-    kindRow.record.AddValue("type_status", kindStatus);
+    if (summary.count == 0) continue;
+    if (kind.shown) {
+      TPtrArray<TSortRow> agentSortRows;
+      const auto agents = byName.find(kind.shortName.Str());
+      if (agents != byName.end()) {
+        for (const auto& [objectOf, agentOf] : agents->second) {
+          const TObjectCopy& object = *objectOf;
+          const TAgentCopy& agent = *agentOf;
+          TSortRow row;
+          row.column = "agent_name";
+          TPropertyRecord& r = row.record;
+          r.AddValue("object_name", object.name);
+          r.AddValue("object_id", static_cast<int>(object.id));
+          r.AddValue("object_networkid", static_cast<int>(object.networkId));
+          r.AddValue("object_maintenance", object.maintenance ? 1 : 0);
+          r.AddValue("object_active", object.active ? 1 : 0);
+          r.AddValue("object_networkactive", object.networkActive ? 1 : 0);
+          r.AddValue("agent_name", agent.name);
+          r.AddValue("agent_id", static_cast<int>(agent.id));
+          r.AddValue("agent_status", static_cast<int>(agent.status));
+          r.AddValue("agent_nextcheck", agent.nextUpdate);
+          r.AddValue("agent_alarmcount", agent.alarmCount);
+          r.AddValue("agent_testsdone", agent.testCompleted);
+          r.AddValue("agent_active", agent.active ? 1 : 0);
+          r.AddValue("agent_uptime", agent.uptime);
+          agentSortRows.Add(std::move(row));
+        }
+      }
+      TNameValueList agentRows;
+      SortRowsByStatus(agentSortRows, "agent_status", agentRows, true);
+      kindRow.record.AddChildren(agentRows);
+    }
+    kindRow.record.AddValue("type_disabled", summary.kindDisabled ? 1 : 0);
+    kindRow.record.AddValue("type_status", summary.kindStatus);
     kindRow.record.AddValue("hasobjects", "1");
+    // What the tree's kind line shows, also when its agents are not listed.
+    kindRow.record.AddValue("agents_worst", static_cast<int>(summary.worst));
+    kindRow.record.AddValue("agents_alldeactivated", summary.anyActive ? 0 : 1);
     kindRows.Add(std::move(kindRow));
   }
   SortRowsByStatus(kindRows, "type_status", result, true);

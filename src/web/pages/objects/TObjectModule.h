@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -85,7 +86,8 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   bool GetAgentStatusList(uint32_t objectId, TNameValueList& result, int unused,
                           TString& error) override;
   bool GetAgentsByType(TNameValueList& result, const TString& operatorLogin,
-                       bool ownObjectsOnly, TString& error) override;
+                       bool ownObjectsOnly, TString& error,
+                       const std::function<bool(int)>& showAgents = {}) override;
   bool GetDependencyTreeList(TNameValueList& result, int mode, TString& error) override;
   bool GetActionLists(TNameValueList& result, int mode, TString& error) override;
   bool GetActionList(uint32_t listId, TNameValueList& result, TString& error) override;
@@ -116,8 +118,8 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   bool ActivateNetwork(uint32_t networkId, TString& error) override;
   bool DeleteNetwork(uint32_t networkId, TString& error) override;
   bool GetNetworkObjectList(TNameValueList& result, const TString& operatorLogin,
-                            bool ownObjectsOnly, int unused1, TString& error,
-                            int unused2) override;
+                            bool ownObjectsOnly, int unused1, TString& error, int unused2,
+                            const std::function<bool(uint32_t)>& isOpen = {}) override;
   bool GetNetworksByAgentType(TNameValueList& result, const TString& operatorLogin,
                               bool ownObjectsOnly, int unused1, TString& error,
                               int unused2) override;

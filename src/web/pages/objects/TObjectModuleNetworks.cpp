@@ -3,6 +3,7 @@
 // networks > agents). The trees copy what they need under the model lock and build their
 // records after it is released, so the tick and the settings save wait only for the walk.
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -78,11 +79,17 @@ struct TAgentTypeEntry {
   std::vector<TNetworkListEntry> networks;
 };
 
-// Copies the agent under its own lock; false when that lock is not had in time.
+// Copies the agent under its own lock; false when that lock is not had in time. Without
+// `full` only what a folded node's summary needs (status, switched on) is read.
 bool CopyAgent(TTavrixPlugin& agent, uint32_t lockTimeoutMs, TPropertyRecord& scratch,
-               TAgentListRow& row) {
+               TAgentListRow& row, bool full = true) {
   TReadGuard agentLock(agent.GetLock());
   if (!agentLock.Lock(lockTimeoutMs)) return false;
+  if (!full) {
+    row.status = static_cast<int>(agent.GetStatus());
+    row.active = agent.IsActive();
+    return true;
+  }
   scratch = TPropertyRecord();
   agent.FillTemplateValues(scratch);
   row.name = agent.GetName();
@@ -315,7 +322,9 @@ bool TObjectModule::DeleteNetwork(uint32_t networkId, TString& error) {
 }
 
 bool TObjectModule::GetNetworkObjectList(TNameValueList& result, const TString& operatorLogin,
-                                         bool ownObjectsOnly, int, TString& error, int) {
+                                         bool ownObjectsOnly, int, TString& error, int,
+                                         const std::function<bool(uint32_t)>& isOpen) {
+  const auto open = [&](uint32_t nodeId) { return !isOpen || isOpen(nodeId); };
   std::vector<uint32_t> groupIds;
   if (ownObjectsOnly && !CollectGroupIds(operatorLogin, groupIds, error)) return false;
   std::vector<TNetworkListEntry> networks;
@@ -371,9 +380,11 @@ bool TObjectModule::GetNetworkObjectList(TNameValueList& result, const TString& 
     TReadGuard objectLock(object.GetLock());
     if (objectLock.Lock(m_lockTimeoutMs)) {
       entry.agents.reserve(static_cast<size_t>(object.GetAgentCount()));
+      // The agents of a folded network or object only count towards its summary.
+      const bool shown = open(networks[static_cast<size_t>(item.network)].id) && open(entry.id);
       for (int a = 0; a < object.GetAgentCount(); ++a) {
         TAgentListRow row;
-        if (!CopyAgent(*object.GetAgent(a), m_lockTimeoutMs, scratch, row)) continue;
+        if (!CopyAgent(*object.GetAgent(a), m_lockTimeoutMs, scratch, row, shown)) continue;
         if (row.active) RollUp(entry.status, row.status);
         entry.agents.push_back(std::move(row));
       }
@@ -390,7 +401,10 @@ bool TObjectModule::GetNetworkObjectList(TNameValueList& result, const TString& 
     networkRow.record.AddValue("network_active", network.active ? 1 : 0);
     int networkStatus = 1;
     TPtrArray<TSortRow> objectRows;
+    const bool objectsShown = open(network.id);
     for (const TObjectListEntry& object : network.objects) {
+      RollUp(networkStatus, object.status);
+      if (!objectsShown) continue;
       TSortRow objectRow = MakeRow("object_name");
       TPropertyRecord& record = objectRow.record;
       record.AddValue("object_name", object.name);
@@ -400,24 +414,29 @@ bool TObjectModule::GetNetworkObjectList(TNameValueList& result, const TString& 
       record.AddValue("object_maintenance", object.maintenance ? 1 : 0);
       TPtrArray<TSortRow> agentRows;
       bool anyActive = false;
+      const bool agentsShown = open(object.id);
       for (const TAgentListRow& agent : object.agents) {
+        anyActive = anyActive || agent.active;
+        if (!agentsShown) continue;
         TSortRow agentRow = MakeRow("agent_name");
         AddAgentPairs(agentRow.record, agent);
         agentRow.record.AddValue("agent_uptime", agent.uptime);
-        anyActive = anyActive || agent.active;
         agentRows.Add(std::move(agentRow));
       }
       TNameValueList agents;
       SortRowsByStatus(agentRows, "agent_status", agents, true);
       record.AddChildren(agents);
       if (!object.agents.empty() && !anyActive) record.AddValue("everything_deactivated", 1);
-      RollUp(networkStatus, object.status);
+      // What a folded object's line shows: whether it has agents.
+      record.AddValue("agents_count", static_cast<int>(object.agents.size()));
       objectRows.Add(std::move(objectRow));
     }
     TNameValueList objects;
     SortRowsByStatus(objectRows, "object_status", objects, true);
     networkRow.record.AddChildren(objects);
     networkRow.record.AddValue("network_status", networkStatus);
+    // What a folded network's line shows: whether it has objects.
+    networkRow.record.AddValue("objects_count", static_cast<int>(network.objects.size()));
     networkRows.Add(std::move(networkRow));
   }
   SortRowsByStatus(networkRows, "network_status", result, true);

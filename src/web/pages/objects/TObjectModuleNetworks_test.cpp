@@ -286,6 +286,54 @@ TEST_F(TObjectModuleNetworksTest, InfoCountsSwitchedOffAgents) {
   EXPECT_EQ(error.Str(), "Network has been deleted");
 }
 
+// Folded networks get no object rows and folded objects no agent rows, but each keeps what
+// its own line shows (status, counts, flags), equal to the open tree's.
+TEST_F(TObjectModuleNetworksTest, FoldedNodesGetTheirSummaryWithoutChildren) {
+  TString error;
+  TNameValueList open;
+  ASSERT_TRUE(m_module.GetNetworkObjectList(open, "", false, 0, error, 0));
+  const TPropertyRecord* net2 = FindRecord(open, "network_name", "net2");
+  ASSERT_NE(net2, nullptr);
+  const uint32_t foldedNetwork = static_cast<uint32_t>(net2->GetInt("network_id"));
+  const TPropertyRecord* net1 = FindRecord(open, "network_name", "net1");
+  ASSERT_NE(net1, nullptr);
+  const TRefPtr<TPropertyRecord> alpha = FindChild(*net1, "object_name", "alpha");
+  ASSERT_TRUE(alpha);
+  const uint32_t foldedObject = static_cast<uint32_t>(alpha->GetInt("object_id"));
+  TNameValueList folded;
+  ASSERT_TRUE(m_module.GetNetworkObjectList(folded, "", false, 0, error, 0, [&](uint32_t id) {
+    return id != foldedNetwork && id != foldedObject;
+  }));
+  ASSERT_EQ(folded.GetRecords().GetCount(), open.GetRecords().GetCount());
+  for (int n = 0; n < open.GetRecords().GetCount(); ++n) {
+    const TPropertyRecord& a = open.GetRecords().GetAt(n);
+    const TPropertyRecord& b = folded.GetRecords().GetAt(n);
+    SCOPED_TRACE(TObjectTestModel::Value(a, "network_name"));
+    for (const char* name : {"network_id", "network_name", "network_status", "objects_count"}) {
+      EXPECT_EQ(TObjectTestModel::Value(b, name), TObjectTestModel::Value(a, name)) << name;
+    }
+    if (static_cast<uint32_t>(a.GetInt("network_id")) == foldedNetwork) {
+      EXPECT_GT(a.GetChildCount(), 0);
+      EXPECT_EQ(b.GetChildCount(), 0);
+      continue;
+    }
+    ASSERT_EQ(b.GetChildCount(), a.GetChildCount());
+    for (int o = 0; o < a.GetChildCount(); ++o) {
+      const TPropertyRecord& objectA = *a.GetChild(o);
+      const TPropertyRecord& objectB = *b.GetChild(o);
+      for (const char* name : {"object_name", "object_status", "agents_count"}) {
+        EXPECT_EQ(TObjectTestModel::Value(objectB, name), TObjectTestModel::Value(objectA, name))
+            << name;
+      }
+      EXPECT_EQ(objectB.FindNth("everything_deactivated", 0) != nullptr,
+                objectA.FindNth("everything_deactivated", 0) != nullptr);
+      const bool isFolded = static_cast<uint32_t>(objectA.GetInt("object_id")) == foldedObject;
+      EXPECT_EQ(objectB.GetChildCount(), isFolded ? 0 : objectA.GetChildCount());
+    }
+  }
+  EXPECT_GT(alpha->GetChildCount(), 0);
+}
+
 TEST_F(TObjectModuleNetworksTest, OwnObjectsOnly) {
   TString error;
   // A fourth network with no object at all.

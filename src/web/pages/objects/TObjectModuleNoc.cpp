@@ -4,6 +4,7 @@
 // order; the agents are then copied under each host's own lock only, so the tick and the
 // settings save wait for the model lock no longer than the walk over the host list.
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -225,9 +226,19 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
 
   const char* nameField = perObject ? "object_name" : "network_name";
   const char* statusField = perObject ? "object_status" : "network_status";
+  // The columns of each short name (one as a rule), so each agent is looked at once.
+  std::unordered_map<std::string, std::vector<size_t>> columnsOf;
+  for (size_t k = 0; k < kindList.size(); ++k) columnsOf[kindList[k].shortName.Str()].push_back(k);
+  struct TCell {
+    bool any = false;
+    bool allDeactivated = true;
+    bool hasDeactivated = false;
+    int status = 1;
+  };
+  std::vector<TCell> cells(kindList.size());
   int overall = 1;
-  const TPropertyRecord emptyCell;
   TPtrArray<TSortRow> sortRows;
+  sortRows.SetCapacity(static_cast<int>(entries.size()) + 1);
   for (const TNocEntry& entry : entries) {
     TSortRow row;
     row.column = nameField;
@@ -236,28 +247,33 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
     if (perObject) record.AddValue("object_disabled", entry.objectActive ? 0 : 1);
     record.AddValue("network_disabled", entry.networkActive ? 0 : 1);
     int rowStatus = 1;
-    for (const TNocKind& kind : kindList) {
-      bool any = false;
-      bool allDeactivated = true;
-      bool hasDeactivated = false;
-      int kindStatus = 1;
-      for (const TNocAgent& agent : entry.agents) {
-        if (agent.typeName != kind.shortName) continue;
-        any = true;
+    std::fill(cells.begin(), cells.end(), TCell());
+    for (const TNocAgent& agent : entry.agents) {
+      const auto columns = columnsOf.find(agent.typeName.Str());
+      if (columns == columnsOf.end()) continue;
+      for (const size_t k : columns->second) {
+        TCell& cell = cells[k];
+        cell.any = true;
         if (agent.active) {
-          allDeactivated = false;
+          cell.allDeactivated = false;
         } else {
-          hasDeactivated = true;
+          cell.hasDeactivated = true;
         }
-        FoldWorst(kindStatus, agent.status);
-        FoldWorst(rowStatus, agent.status);
+        FoldWorst(cell.status, agent.status);
       }
-      // Filled in place: a thousand rows of thirty cells are the bulk of the view.
-      TPropertyRecord& child = *record.AddChild(emptyCell);
-      child.AddValue("type_name", kind.shortName);
-      child.AddValue("type_status", any ? kindStatus : 0);
-      child.AddValue("type_alldeactivated", allDeactivated ? 1 : 0);
-      child.AddValue("type_hasdeactivated", hasDeactivated ? 1 : 0);
+      FoldWorst(rowStatus, agent.status);
+    }
+    // Cells only for the kinds the row has: at 50,000 hosts a cell for every kind was
+    // millions of empty records. The page fills the other columns with empty cells.
+    for (size_t k = 0; k < kindList.size(); ++k) {
+      const TCell& cell = cells[k];
+      if (!cell.any) continue;
+      TPropertyRecord& child = *record.AddChild(TPropertyRecord());
+      child.AddValue("type_index", static_cast<int>(k));
+      child.AddValue("type_name", kindList[k].shortName);
+      child.AddValue("type_status", cell.status);
+      child.AddValue("type_alldeactivated", cell.allDeactivated ? 1 : 0);
+      child.AddValue("type_hasdeactivated", cell.hasDeactivated ? 1 : 0);
     }
     record.AddValue(statusField, rowStatus);
     FoldWorst(overall, rowStatus);

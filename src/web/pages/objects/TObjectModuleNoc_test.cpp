@@ -58,7 +58,8 @@ struct TView {
     }
     return nullptr;
   }
-  // "status/all/has" of the row's cell of a kind.
+  // "status/all/has" of the row's cell of a kind; a kind the row has no agent of has no cell
+  // and shows as the empty one.
   std::string Cell(const std::string& row, const char* kind) const {
     const TPropertyRecord* record = Row(row);
     if (record == nullptr) return "<no row>";
@@ -68,7 +69,7 @@ struct TView {
       return cell->GetText("type_status").Str() + "/" + cell->GetText("type_alldeactivated").Str() +
              "/" + cell->GetText("type_hasdeactivated").Str();
     }
-    return "<no cell>";
+    return "0/1/0";
   }
 };
 
@@ -171,8 +172,8 @@ TEST_F(TObjectModuleNocTest, BothViewsOfTheModel) {
 TEST_F(TObjectModuleNocTest, RowsCellsAndKinds) {
   TView view = ObjectView(m_module, "own", false);
   ASSERT_TRUE(view.ok);
-  // One kind record per agent kind of the registry, each with its text icon; every row has a
-  // cell per kind, in the same order.
+  // One kind record per agent kind of the registry, each with its text icon; a row has a cell
+  // per kind it has agents of, in the kinds' order, each naming its column.
   const Names kinds = TObjectTestModel::Column(view.kinds, "shortname");
   ASSERT_GE(kinds.size(), 3u);
   EXPECT_NE(std::find(kinds.begin(), kinds.end(), "Second"), kinds.end());
@@ -180,9 +181,15 @@ TEST_F(TObjectModuleNocTest, RowsCellsAndKinds) {
   EXPECT_EQ(view.kinds.GetRecords().GetAt(0).GetPair(1).GetName().Str(), "texticon");
   for (int r = 0; r < view.rows.GetRecords().GetCount(); ++r) {
     const TPropertyRecord& row = view.rows.GetRecords().GetAt(r);
-    ASSERT_EQ(row.GetChildCount(), static_cast<int>(kinds.size()));
-    for (int k = 0; k < row.GetChildCount(); ++k) {
-      EXPECT_EQ(row.GetChild(k)->GetText("type_name").Str(), kinds[static_cast<size_t>(k)]);
+    ASSERT_LE(row.GetChildCount(), static_cast<int>(kinds.size()));
+    int previous = -1;
+    for (int c = 0; c < row.GetChildCount(); ++c) {
+      const int k = row.GetChild(c)->GetInt("type_index", -1);
+      ASSERT_GT(k, previous);
+      ASSERT_LT(k, static_cast<int>(kinds.size()));
+      EXPECT_EQ(row.GetChild(c)->GetText("type_name").Str(), kinds[static_cast<size_t>(k)]);
+      EXPECT_NE(row.GetChild(c)->GetText("type_status").Str(), "0");
+      previous = k;
     }
   }
   const TPropertyRecord& alpha = *view.Row("alpha");

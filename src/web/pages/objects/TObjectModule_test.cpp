@@ -245,6 +245,38 @@ TEST_F(TObjectModuleTest, AgentsByTypeKeepTheirNumbersWithGaps) {
   EXPECT_EQ(allIds.size(), 4u);
 }
 
+// A folded kind gets no agent rows but the same kind line as when open: status, flags and the
+// summary the tree's kind line shows; the open kinds are as before.
+TEST_F(TObjectModuleTest, FoldedKindsGetTheirSummaryWithoutAgentRows) {
+  TNameValueList open;
+  TString error;
+  ASSERT_TRUE(m_module.GetAgentsByType(open, "", false, error));
+  std::string scriptedId;
+  for (int i = 0; i < open.GetRecords().GetCount(); ++i) {
+    const TPropertyRecord& kind = open.GetRecords().GetAt(i);
+    if (TObjectTestModel::Value(kind, "shortname") == "Scripted" && scriptedId.empty()) {
+      scriptedId = TObjectTestModel::Value(kind, "typeid");
+    }
+  }
+  ASSERT_FALSE(scriptedId.empty());
+  TNameValueList folded;
+  ASSERT_TRUE(m_module.GetAgentsByType(folded, "", false, error,
+                                       [&](int id) { return std::to_string(id) != scriptedId; }));
+  ASSERT_EQ(folded.GetRecords().GetCount(), open.GetRecords().GetCount());
+  for (int i = 0; i < open.GetRecords().GetCount(); ++i) {
+    const TPropertyRecord& a = open.GetRecords().GetAt(i);
+    const TPropertyRecord& b = folded.GetRecords().GetAt(i);
+    SCOPED_TRACE(TObjectTestModel::Value(a, "shortname") + "/" +
+                 TObjectTestModel::Value(a, "typeid"));
+    for (const char* name : {"shortname", "typeid", "type_status", "type_disabled", "hasobjects",
+                             "agents_worst", "agents_alldeactivated"}) {
+      EXPECT_EQ(TObjectTestModel::Value(b, name), TObjectTestModel::Value(a, name)) << name;
+    }
+    const bool isFolded = TObjectTestModel::Value(a, "typeid") == scriptedId;
+    EXPECT_EQ(b.GetChildCount(), isFolded ? 0 : a.GetChildCount());
+  }
+}
+
 TEST_F(TObjectModuleTest, AgentsByTypeGiveStatusDisabledFlagAndRows) {
   TNameValueList result;
   TString error;

@@ -19,7 +19,8 @@ bool TObjectPages::GetAgentList(TNameValueList&, uint32_t, const TString&, bool,
   return false;
 }
 bool TObjectPages::GetAgentStatusList(uint32_t, TNameValueList&, int, TString&) { return false; }
-bool TObjectPages::GetAgentsByType(TNameValueList&, const TString&, bool, TString&) {
+bool TObjectPages::GetAgentsByType(TNameValueList&, const TString&, bool, TString&,
+                                   const std::function<bool(int)>&) {
   return false;
 }
 bool TObjectPages::GetDependencyTreeList(TNameValueList&, int, TString&) { return false; }
@@ -66,7 +67,7 @@ bool TObjectPages::CanDeleteNetwork(uint32_t, TString&) { return false; }
 bool TObjectPages::ActivateNetwork(uint32_t, TString&) { return false; }
 bool TObjectPages::DeleteNetwork(uint32_t, TString&) { return false; }
 bool TObjectPages::GetNetworkObjectList(TNameValueList&, const TString&, bool, int, TString&,
-                                        int) {
+                                        int, const std::function<bool(uint32_t)>&) {
   return false;
 }
 bool TObjectPages::GetNetworksByAgentType(TNameValueList&, const TString&, bool, int, TString&,

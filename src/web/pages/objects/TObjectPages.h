@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -209,9 +210,12 @@ class TObjectPages : public TWebModule {
   // The agents of one object (not those being edited), in status order.
   virtual bool GetAgentStatusList(uint32_t objectId, TNameValueList& result, int unused,
                                   TString& error);
-  // The agent kinds with the agents the operator may see and a status per kind.
+  // The agent kinds with the agents the operator may see and a status per kind. A kind whose
+  // type id `showAgents` refuses (a folded node) gets no agent rows, only its summary
+  // ("agents_worst", "agents_alldeactivated"); without the function every kind lists them.
   virtual bool GetAgentsByType(TNameValueList& result, const TString& operatorLogin,
-                               bool ownObjectsOnly, TString& error);
+                               bool ownObjectsOnly, TString& error,
+                               const std::function<bool(int)>& showAgents = {});
   // Handed on to the settings module.
   virtual bool GetDependencyTreeList(TNameValueList& result, int mode, TString& error);
   virtual bool GetActionLists(TNameValueList& result, int mode, TString& error);
@@ -292,10 +296,13 @@ class TObjectPages : public TWebModule {
   // Removes the network (refused as CanDeleteNetwork refuses); its objects move to the
   // default network.
   virtual bool DeleteNetwork(uint32_t networkId, TString& error);
-  // The tree networks > objects > agents; only active agents count for a status.
+  // The tree networks > objects > agents; only active agents count for a status. A network or
+  // object whose id `isOpen` refuses (a folded node) gets no child rows, only its summary
+  // ("objects_count", "agents_count" and the status); without the function all are open.
   virtual bool GetNetworkObjectList(TNameValueList& result, const TString& operatorLogin,
                                     bool ownObjectsOnly, int unused1, TString& error,
-                                    int unused2);
+                                    int unused2,
+                                    const std::function<bool(uint32_t)>& isOpen = {});
   // The tree agent kinds > networks > agents; only active agents count for a status.
   virtual bool GetNetworksByAgentType(TNameValueList& result, const TString& operatorLogin,
                                       bool ownObjectsOnly, int unused1, TString& error,

@@ -215,19 +215,25 @@ void TObjectPages::AgentTypeList(THttpServer& server, THttpConnection& connectio
   if (!FindViewer(server, connection, request, operatorName, quickLogin, viewer)) return;
   // A request without a session (a quick-login view as a rule) shows every kind open.
   TRefPtr<TNodeStateList> states = server.GetSessionTypeTreeStates(request);
-  TNameValueList result;
-  TString error;
-  if (!GetAgentsByType(result, viewer.login, (viewer.rights & TOperator::kRightOwnObjects) != 0,
-                       error)) {
-    ShowMessagePage(server, connection, request, error.View(), kHomePage);
-    return;
-  }
-  // The list stays locked until the page is rendered, so a node command of the same session
-  // waits for the tree it changes. A lock not had in time: the tree opens and stores nothing.
+  // The list stays locked from before the data is read until the page is rendered, so a node
+  // command of the same session waits for the tree it changes and the kinds read open are
+  // the kinds shown open. A lock not had in time: the tree opens and stores nothing.
   std::optional<TNodeStateGuard> guard;
   if (states) {
     guard.emplace(*states, GetNodeStateTimeout());
     if (!guard->IsHeld()) states = TRefPtr<TNodeStateList>();
+  }
+  // Only the open kinds' agents are read into rows (a kind never shown starts closed).
+  const auto isOpen = [&](int nodeId) {
+    uint32_t state = 0;
+    return !states || (states->GetState(static_cast<uint32_t>(nodeId), state, -1, 0) && state != 0);
+  };
+  TNameValueList result;
+  TString error;
+  if (!GetAgentsByType(result, viewer.login, (viewer.rights & TOperator::kRightOwnObjects) != 0,
+                       error, isOpen)) {
+    ShowMessagePage(server, connection, request, error.View(), kHomePage);
+    return;
   }
   const bool objectRead = (viewer.rights & kObjectRights) != 0;
   TTemplateParams variables;
@@ -256,13 +262,10 @@ void TObjectPages::AgentTypeList(THttpServer& server, THttpConnection& connectio
       }
     }
     TTemplateVariable* lines = row.AddLoop("l2");
-    uint32_t worst = 1;
-    bool allDeactivated = true;
-    for (int a = 0; a < kind.GetChildCount(); ++a) {
+    const uint32_t worst = static_cast<uint32_t>(kind.GetInt("agents_worst", 1));
+    const bool allDeactivated = IsSet(kind, "agents_alldeactivated");
+    for (int a = 0; !closed && a < kind.GetChildCount(); ++a) {
       const TRefPtr<TPropertyRecord> agent = kind.GetChild(a);
-      worst = std::max(worst, static_cast<uint32_t>(agent->GetInt("agent_status")));
-      if (IsSet(*agent, "agent_active")) allDeactivated = false;
-      if (closed) continue;
       noAgentLine = false;
       TTemplateLoopRow& line = *lines->AddRow();
       const bool maintenance = IsSet(*agent, "object_maintenance");
@@ -289,7 +292,6 @@ void TObjectPages::AgentTypeList(THttpServer& server, THttpConnection& connectio
       line.AddValue("agent_status_title", cell.title.View());
     }
     AddFlag(row, "node_hidden", closed);
-    if (kind.GetChildCount() == 0) allDeactivated = false;
     TString title;
     TString icon;
     GetAgentTypeStatusIcon(static_cast<int>(worst), allDeactivated, title, icon);

@@ -49,6 +49,11 @@ class TTreeStates {
     }
     return state == 0;
   }
+  // True when the node is stored open; nothing is stored.
+  bool IsOpen(uint32_t nodeId, uint32_t kind, int32_t ownerId) const {
+    uint32_t state = 0;
+    return !m_states || (m_states->GetState(nodeId, state, ownerId, kind) && state != 0);
+  }
 
  private:
   TRefPtr<TNodeStateList> m_states;
@@ -84,10 +89,12 @@ void TObjectPages::NetworkListPage(THttpServer& server, THttpConnection& connect
   AddFlag(variables, "SYS.NOLINKS", quickLogin);
   const bool networkWrite = (rights & TOperator::kRightNetworksWrite) != 0;
   AddFlag(variables, "ACCESS_NETWORK_WRITE", networkWrite);
+  // The states are locked before the data is read: only open nodes' children are read.
+  TTreeStates states(server, request, 2);
   TNameValueList result;
   TString error;
   if (!GetNetworkObjectList(result, login, (rights & TOperator::kRightOwnObjects) != 0, 0, error,
-                            0)) {
+                            0, [&](uint32_t nodeId) { return states.IsOpen(nodeId, 0, -1); })) {
     ShowMessagePage(server, connection, request, error.View(), kHomePage);
     return;
   }
@@ -96,7 +103,6 @@ void TObjectPages::NetworkListPage(THttpServer& server, THttpConnection& connect
   const bool agentRead =
       (rights & (TOperator::kRightAgentsRead | TOperator::kRightAgentsWrite)) != 0;
   {
-    TTreeStates states(server, request, 2);
     TTemplateVariable* networks = variables.AddLoop("l1");
     for (int n = 0; n < result.GetRecords().GetCount(); ++n) {
       const TPropertyRecord& network = result.GetRecords().GetAt(n);
@@ -104,7 +110,7 @@ void TObjectPages::NetworkListPage(THttpServer& server, THttpConnection& connect
       const bool networkOff = network.GetInt("network_active") == 0;
       TTemplateLoopRow& row = *networks->AddRow();
       AddFlag(row, "SYS.NOLINKS", quickLogin);
-      AddFlag(row, "network_empty", network.GetChildCount() == 0);
+      AddFlag(row, "network_empty", network.GetInt("objects_count") == 0);
       row.AddValue("network_node_name", network.GetText("network_name").View());
       row.AddValue("nodeid", networkId);
       AddFlag(row, "NETWORK_DISABLED", networkOff);
@@ -127,7 +133,7 @@ void TObjectPages::NetworkListPage(THttpServer& server, THttpConnection& connect
         const bool objectOff = object->GetInt("object_active") == 0;
         TTemplateLoopRow& objectRow = *lines->AddRow();
         AddFlag(objectRow, "SYS.NOLINKS", quickLogin);
-        AddFlag(objectRow, "object_empty", object->GetChildCount() == 0);
+        AddFlag(objectRow, "object_empty", object->GetInt("agents_count") == 0);
         AddFlag(objectRow, "ACCESS_OBJECT_READ", objectRead);
         AddFlag(objectRow, "OBJECT_MAINTENANCE", maintenance);
         if (!maintenance) {

@@ -149,9 +149,14 @@ void TObjectPages::RenderNocPage(bool perObject, THttpServer& server,
       row.AddValue("object_name", record.GetText(nameField).View());
       row.AddValue("objectBgColor", r % 2 == 0 ? "#A2BFDD" : "#e0e0e0");
       TTemplateVariable* cells = row.AddLoop("lObjectAgentStatus");
-      for (int c = 0; c < record.GetChildCount(); ++c) {
-        const TRefPtr<TPropertyRecord> child = record.GetChild(c);
+      // One cell per kind column; the row's records cover only the kinds it has, in order.
+      int next = 0;
+      for (int k = 0; k < kinds.GetRecords().GetCount(); ++k) {
         TTemplateLoopRow& cell = *cells->AddRow();
+        if (next >= record.GetChildCount()) continue;
+        const TRefPtr<TPropertyRecord> child = record.GetChild(next);
+        if (child->GetInt("type_index", -1) != k) continue;
+        ++next;
         const int typeStatus = NumberOf(child->GetText("type_status"));
         if (typeStatus == 0) continue;
         const char* icon = GetNocCellStatusIcon(

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/TModel.h"
@@ -129,8 +130,10 @@ TEST_F(TObjectPagesNocTest, VariablesOfAHandedView) {
         TPropertyRecord row;
         row.AddValue("network_name", name);
         row.AddValue("network_disabled", 0);
-        for (const char* status : {"1", "0", "3"}) {
+        // Cells only for the kinds the row has, each naming its column: none for "b".
+        for (const auto& [index, status] : {std::pair{0, "1"}, std::pair{2, "3"}}) {
           TPropertyRecord cell;
+          cell.AddValue("type_index", index);
           cell.AddValue("type_status", status);
           cell.AddValue("type_alldeactivated", 0);
           cell.AddValue("type_hasdeactivated", 0);
