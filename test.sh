@@ -82,7 +82,7 @@ CC=clang CXX=clang++ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug 
   -DOV_WERROR=ON -DOV_BENCH=OFF "${fast_debug[@]}" "-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -no-pie" \
   -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld >/dev/null
 # The libraries that run threads of their own (and the platform layer under them).
-tsan_libs=(platform foundation core statistics pages_objects pages_settings actions)
+tsan_libs=(platform foundation core statistics pages_objects pages_settings pages_operators actions)
 # clang: it compiles these sanitized objects in two thirds of gcc's time.
 CC=clang CXX=clang++ cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DOV_TSAN=ON \
   -DOV_WERROR=ON "${fast_debug[@]}" "${lld[@]}" -DOV_ONLY_LIBS="$(IFS=';'; echo "${tsan_libs[*]}")" >/dev/null
