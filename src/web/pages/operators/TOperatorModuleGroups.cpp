@@ -32,13 +32,13 @@ bool TOperatorModule::GetGroupList(TNameValueList& result, int sortIndex, TStrin
   return CollectGroups(result, nullptr, sortIndex, error);
 }
 
-bool TOperatorModule::GetGroupSelectList(TNameValueList& result, uint32_t operatorId,
-                                         int sortIndex, TString& error) {
+bool TOperatorModule::GetGroupSelectList(TNameValueList& result, uint32_t operatorId, int sortIndex,
+                                         TString& error) {
   return CollectGroups(result, &operatorId, sortIndex, error);
 }
 
-bool TOperatorModule::CollectGroups(TNameValueList& result, const uint32_t* memberId,
-                                    int sortIndex, TString& error) {
+bool TOperatorModule::CollectGroups(TNameValueList& result, const uint32_t* memberId, int sortIndex,
+                                    TString& error) {
   // Both lists as readers, in the global order: the member ids are operators' ids.
   TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
                                               {TListLocks::kOperatorGroups, TListLocks::kRead}});
@@ -52,7 +52,10 @@ bool TOperatorModule::CollectGroups(TNameValueList& result, const uint32_t* memb
     }
   }
   guard.Unlock();
-  AddRecordsSorted(records, sortIndex == -1 ? "" : sortIndex == 1 ? "groupdescription" : "groupname",
+  AddRecordsSorted(records,
+                   sortIndex == -1  ? ""
+                   : sortIndex == 1 ? "groupdescription"
+                                    : "groupname",
                    result);
   return true;
 }
@@ -69,13 +72,11 @@ uint32_t TOperatorModule::GetDefaultGroupId() {
   return m_context.GetModel().GetOperatorStore().GetDefaultOperatorGroupId();
 }
 
-bool TOperatorModule::StoreGroup(uint32_t groupId, const TString& name,
-                                 const TString& description, bool makeDefault,
-                                 const std::vector<uint32_t>& members, uint32_t managerId,
-                                 TString& error) {
+bool TOperatorModule::StoreGroup(uint32_t groupId, const TString& name, const TString& description,
+                                 bool makeDefault, const std::vector<uint32_t>& members,
+                                 uint32_t managerId, TString& error) {
   {
-    TListLocks guard(m_context.GetListLocks(),
-                     {{TListLocks::kOperatorGroups, TListLocks::kWrite}});
+    TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperatorGroups, TListLocks::kWrite}});
     if (!LockOrFail(guard, error)) return false;
     TOperatorStore& store = m_context.GetModel().GetOperatorStore();
     TRefPtr<TOperatorGroup> group;
@@ -118,8 +119,7 @@ bool TOperatorModule::CanDeleteGroup(uint32_t groupId, TString& error) {
 
 bool TOperatorModule::DeleteGroup(uint32_t groupId, TString& error) {
   {
-    TListLocks guard(m_context.GetListLocks(),
-                     {{TListLocks::kOperatorGroups, TListLocks::kWrite}});
+    TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperatorGroups, TListLocks::kWrite}});
     if (!LockOrFail(guard, error)) return false;
     m_context.GetModel().DeleteOperatorGroup(groupId);
   }

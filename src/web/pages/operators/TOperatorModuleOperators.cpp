@@ -48,9 +48,10 @@ bool TOperatorModule::GetOperatorList(TNameValueList& result, int sortIndex, TSt
     records.push_back(std::move(row));
   }
   guard.Unlock();
-  const char* column = sortIndex == -1 ? "" : sortIndex == 1 ? "alarmgroup"
-                                            : sortIndex == 2 ? "description"
-                                                             : "username";
+  const char* column = sortIndex == -1  ? ""
+                       : sortIndex == 1 ? "alarmgroup"
+                       : sortIndex == 2 ? "description"
+                                        : "username";
   AddRecordsSorted(records, column, result);
   return true;
 }
@@ -172,9 +173,8 @@ bool TOperatorModule::CanDeleteOperator(uint32_t operatorId, TString& error) {
 
 bool TOperatorModule::DeleteOperator(uint32_t operatorId, TString& error) {
   {
-    TListLocks guard(m_context.GetListLocks(),
-                     {{TListLocks::kOperators, TListLocks::kWrite},
-                      {TListLocks::kOperatorGroups, TListLocks::kWrite}});
+    TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kWrite},
+                                                {TListLocks::kOperatorGroups, TListLocks::kWrite}});
     if (!LockOrFail(guard, error)) return false;
     m_context.GetModel().DeleteOperator(operatorId);
   }

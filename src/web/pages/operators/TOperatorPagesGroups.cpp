@@ -60,7 +60,9 @@ void AddId(TIdList& ids, uint32_t id) {
   if (!Contains(ids, id)) ids.push_back(id);
 }
 
-void RemoveId(TIdList& ids, uint32_t id) { ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end()); }
+void RemoveId(TIdList& ids, uint32_t id) {
+  ids.erase(std::remove(ids.begin(), ids.end(), id), ids.end());
+}
 
 // The posted members without the removed ones: removed wins.
 TIdList PendingMembers(const THttpRequest& request) {
@@ -83,7 +85,7 @@ bool Selected(const THttpRequest& request, const char* name, uint32_t id) {
 }
 
 void RenderGroupPage(THttpServer& server, THttpConnection& connection, THttpRequest& request,
-            TTemplateParams& variables, const char* templateName) {
+                     TTemplateParams& variables, const char* templateName) {
   server.RenderPage(connection, request, variables, templateName, nullptr, nullptr);
 }
 
@@ -163,7 +165,8 @@ void TOperatorPages::EditGroup(THttpServer& server, THttpConnection& connection,
   if (!request.GetParamText("txtGroupName", value)) value = stored.GetText("groupname");
   variables.AddValue("groupname", value.View());
   value = TString();
-  if (!request.GetParamText("txtGroupDescription", value)) value = stored.GetText("groupdescription");
+  if (!request.GetParamText("txtGroupDescription", value))
+    value = stored.GetText("groupdescription");
   variables.AddValue("groupdescription", value.View());
   const int manager = request.FindParam("lstManager", 0) != nullptr
                           ? request.GetParamInt("lstManager")

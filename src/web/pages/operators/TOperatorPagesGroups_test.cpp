@@ -42,17 +42,6 @@ class TGroupPagesTest : public ::testing::Test {
   TPageCapture::TPage Post(const std::string& body) {
     return m_capture.Post("group.store.xsi", body, m_admin);
   }
-  static std::vector<std::string> Loop(const TPageCapture::TPage& page, const char* loopName,
-                                       const char* name) {
-    std::vector<std::string> values;
-    const TTemplateVariable* loop = page.variables.Find(loopName);
-    if (loop == nullptr) return values;
-    for (int i = 0; i < loop->GetRowCount(); ++i) {
-      const TTemplateVariable* value = loop->GetRow(i).Find(name);
-      values.push_back(value != nullptr ? value->GetValue().Str() : "<absent>");
-    }
-    return values;
-  }
   // A copy of the group with that name (id 0 when none).
   TOperatorGroup Group(const char* name) {
     TOperatorGroup copy;
@@ -63,7 +52,7 @@ class TGroupPagesTest : public ::testing::Test {
   }
   std::vector<std::string> Names() {
     std::vector<std::string> names;
-    for (const std::string& name : Loop(Get("group.list.xsi?sort=-1"), "l1", "groupname")) {
+    for (const std::string& name : Get("group.list.xsi?sort=-1").LoopValues("l1", "groupname")) {
       names.push_back(name);
     }
     return names;
@@ -88,23 +77,27 @@ TEST_F(TGroupPagesTest, ListOrdersAndDefaultMark) {
   const std::vector<std::string> stored = Names();
   ASSERT_GE(stored.size(), 2u);
   const TPageCapture::TPage byName = Get("group.list.xsi");
-  std::vector<std::string> names = Loop(byName, "l1", "groupname");
-  EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const std::string& a,
-                                                            const std::string& b) {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
-  }));
-  const std::vector<std::string> byDescription = Loop(Get("group.list.xsi?sort=1"), "l1", "groupname");
+  std::vector<std::string> names = byName.LoopValues("l1", "groupname");
+  EXPECT_TRUE(
+      std::is_sorted(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        return strcasecmp(a.c_str(), b.c_str()) < 0;
+      }));
+  const std::vector<std::string> byDescription =
+      Get("group.list.xsi?sort=1").LoopValues("l1", "groupname");
   EXPECT_EQ(std::find(byDescription.begin(), byDescription.end(), "zulu") -
                 std::find(byDescription.begin(), byDescription.end(), "Alpha"),
             -1);
   EXPECT_EQ(stored[stored.size() - 2], "zulu");
   EXPECT_EQ(stored.back(), "Alpha");
   int defaults = 0;
-  for (const std::string& mark : Loop(byName, "l1", "group_default")) defaults += mark == "1";
+  for (const std::string& mark : byName.LoopValues("l1", "group_default")) {
+    defaults += mark == "1";
+  }
   EXPECT_EQ(defaults, 1);
   EXPECT_EQ(byName.Variable("ACCESS_GROUPS_W"), "1");
   m_capture.AddOperator("reader", "pw", 0x2000);
-  const TPageCapture::TPage reader = m_capture.Get("group.list.xsi", m_capture.LogIn("reader", "pw"));
+  const TPageCapture::TPage reader =
+      m_capture.Get("group.list.xsi", m_capture.LogIn("reader", "pw"));
   EXPECT_FALSE(reader.Has("ACCESS_GROUPS_W"));
 }
 
@@ -120,21 +113,21 @@ TEST_F(TGroupPagesTest, AddRemoveRoundTripsAndChecks) {
   TPageCapture::TPage page = Post(id + "&txtGroupName=team&txtGroupDescription=&btnAdd.x=3" +
                                   "&lstOperators=" + a + "&lstOperators=" + b);
   ASSERT_EQ(page.templateName, "group_edit.xsi");
-  EXPECT_EQ(Loop(page, "l2", "operatorname"), (std::vector<std::string>{"ann", "ben", "cid"}));
-  EXPECT_EQ(Loop(page, "l3", "managername"), (std::vector<std::string>{"ann", "ben", "cid"}));
+  const std::vector<std::string> all{"ann", "ben", "cid"};
+  EXPECT_EQ(page.LoopValues("l2", "operatorname"), all);
+  EXPECT_EQ(page.LoopValues("l3", "managername"), all);
   const std::string members = page.Variable("tempMembers");
   // Remove the stored member: out, and it stays out on the next post although stored.
   page = Post(id + "&txtGroupName=team&txtGroupDescription=&btnRemove=1&members=" + members +
               "&lstMembers=" + c);
-  EXPECT_EQ(Loop(page, "l2", "operatorname"), (std::vector<std::string>{"ann", "ben"}));
+  EXPECT_EQ(page.LoopValues("l2", "operatorname"), (std::vector<std::string>{"ann", "ben"}));
   EXPECT_EQ(page.Variable("tempRemoved"), c + ";");
   const std::string removed = page.Variable("tempRemoved");
   page = Post(id + "&txtGroupName=team&txtGroupDescription=&btnAdd=1&members=" + members +
               "&removed=" + removed);
-  EXPECT_EQ(Loop(page, "l2", "operatorname"), (std::vector<std::string>{"ann", "ben"}));
-  EXPECT_NE(std::find(Loop(page, "l1", "operatorname").begin(),
-                      Loop(page, "l1", "operatorname").end(), "cid"),
-            Loop(page, "l1", "operatorname").end());
+  EXPECT_EQ(page.LoopValues("l2", "operatorname"), (std::vector<std::string>{"ann", "ben"}));
+  const std::vector<std::string> outside = page.LoopValues("l1", "operatorname");
+  EXPECT_NE(std::find(outside.begin(), outside.end(), "cid"), outside.end());
   // A posted text never reaches the page as it came.
   page = Post(id + "&txtGroupName=team&txtGroupDescription=&btnAdd=1&members=%22%3E%3Cx&removed=");
   EXPECT_EQ(page.Variable("tempMembers"), "0;" + c + ";");
@@ -187,10 +180,10 @@ TEST_F(TGroupPagesTest, DefaultMarkAndDeleteRefusals) {
   TNameValueList stored;
   TString error;
   ASSERT_TRUE(m_module.GetGroup(defaultId, stored, error));
-  EXPECT_EQ(Post(def + "&txtGroupName=" + stored.GetText("groupname").Str() +
-                 "&txtGroupDescription=")
-                .status,
-            302);
+  EXPECT_EQ(
+      Post(def + "&txtGroupName=" + stored.GetText("groupname").Str() + "&txtGroupDescription=")
+          .status,
+      302);
   EXPECT_EQ(m_module.GetDefaultGroupId(), defaultId);
   EXPECT_EQ(Get("group.confirmremove.xsi?" + def + "&lasturl=group.list.xsi").message,
             "Illegal to remove the default group");

@@ -381,8 +381,8 @@ void TOperatorPages::EditOperator(THttpServer& server, THttpConnection& connecti
   for (const TFlagBox& flag : kFlagBoxes) {
     const bool storedOn = operatorId != 0 && firstShow && stored.GetInt(flag.pair) != 0;
     // A new operator starts with the tip of the day, as the core makes him.
-    const bool newDefault = operatorId == 0 && firstShow &&
-                            std::string_view(flag.box) == "chkTipOfTheDay";
+    const bool newDefault =
+        operatorId == 0 && firstShow && std::string_view(flag.box) == "chkTipOfTheDay";
     if (Has(request, flag.box) || storedOn || newDefault) {
       variables.AddValue(flag.variable, "checked");
     }
@@ -399,7 +399,8 @@ void TOperatorPages::EditOperator(THttpServer& server, THttpConnection& connecti
   for (const TRightBox& box : kRightBoxes) {
     if ((mask & box.bit) != 0) variables.AddValue(box.variable, "checked");
   }
-  if (operatorId != 0 && stored.GetInt("hasaccesskey") != 0) variables.AddValue("HAS_ACCESS_KEY", 1);
+  if (operatorId != 0 && stored.GetInt("hasaccesskey") != 0)
+    variables.AddValue("HAS_ACCESS_KEY", 1);
   Render(server, connection, request, variables, "operator_edit.xsi");
 }
 
@@ -448,7 +449,8 @@ bool TOperatorPages::StoreOperatorForm(THttpServer& server, THttpConnection& con
   TString threshold;
   if (!Trimmed(request, "txtPassWord", fields.password) ||
       !Trimmed(request, "txtDescription", fields.description) ||
-      !Trimmed(request, "txtSMSNumber", fields.sms) || !Trimmed(request, "txtEmail", fields.email) ||
+      !Trimmed(request, "txtSMSNumber", fields.sms) ||
+      !Trimmed(request, "txtEmail", fields.email) ||
       !Trimmed(request, "txtPageGateUser", fields.pageGate) ||
       !Trimmed(request, "txtCompression", threshold) ||
       !Trimmed(request, "txtInfoName", fields.infoName) ||
@@ -558,10 +560,10 @@ int64_t OwnId(TOperatorPages& pages, THttpServer& server, THttpConnection& conne
   TString error;
   const int64_t id = pages.GetOperatorIdByName(SessionUser(server, request), error);
   if (id == -1) {
-    ShowMessagePage(server, connection, request,
-                    error.IsEmpty() ? std::string_view(TOperatorLoginCheck::kOperatorDeleted)
-                                    : error.View(),
-                    kHomePage);
+    ShowMessagePage(
+        server, connection, request,
+        error.IsEmpty() ? std::string_view(TOperatorLoginCheck::kOperatorDeleted) : error.View(),
+        kHomePage);
   }
   return id;
 }
@@ -614,8 +616,8 @@ void TOperatorPages::ShowOwnSettings(THttpServer& server, THttpConnection& conne
   Render(server, connection, request, variables, "operator_mysettings.xsi");
 }
 
-bool TOperatorPages::ValidateOwnSettingsForm(THttpServer&, THttpConnection&,
-                                             THttpRequest& request, TString& message) {
+bool TOperatorPages::ValidateOwnSettingsForm(THttpServer&, THttpConnection&, THttpRequest& request,
+                                             TString& message) {
   return CheckSharedFields(request, true, false, message);
 }
 
@@ -627,7 +629,8 @@ bool TOperatorPages::StoreOwnSettingsForm(THttpServer& server, THttpConnection& 
   fields.id = static_cast<uint32_t>(id);
   TString threshold;
   if (!Trimmed(request, "txtPassWord", fields.password) ||
-      !Trimmed(request, "txtSMSNumber", fields.sms) || !Trimmed(request, "txtEmail", fields.email) ||
+      !Trimmed(request, "txtSMSNumber", fields.sms) ||
+      !Trimmed(request, "txtEmail", fields.email) ||
       !Trimmed(request, "txtPageGateUser", fields.pageGate) ||
       !Trimmed(request, "txtCompression", threshold)) {
     return false;

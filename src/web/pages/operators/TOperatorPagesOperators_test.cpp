@@ -32,11 +32,11 @@ constexpr uint32_t kAllRights = 0xFFFFF;
 // the server's look-up only when not already given here).
 std::string OperatorFormBody(const std::string& fields) {
   std::string body = fields;
-  const char* defaults[] = {"txtPassWord=secret", "txtPassWord2=secret", "txtDescription=",
-                            "txtSMSNumber=",      "txtEmail=",           "txtPageGateUser=",
-                            "txtCompression=",    "txtInfoName=",        "txtInfoPhone=",
-                            "txtInfoCellphone=",  "txtAddress1=",        "txtAddress2=",
-                            "txtAdditional="};
+  const char* defaults[] = {
+      "txtPassWord=secret", "txtPassWord2=secret", "txtDescription=", "txtSMSNumber=",
+      "txtEmail=",          "txtPageGateUser=",    "txtCompression=", "txtInfoName=",
+      "txtInfoPhone=",      "txtInfoCellphone=",   "txtAddress1=",    "txtAddress2=",
+      "txtAdditional="};
   for (const char* field : defaults) {
     const std::string name = std::string(field).substr(0, std::string(field).find('=') + 1);
     if (("&" + body).find("&" + name) == std::string::npos) body += std::string("&") + field;
@@ -61,7 +61,8 @@ class TOperatorFormPagesTest : public ::testing::Test {
                        {{TListLocks::kOperators, TListLocks::kWrite},
                         {TListLocks::kOperatorGroups, TListLocks::kWrite}});
       EXPECT_TRUE(locks.Lock(TTavrixCore::kLockTimeoutMs));
-      while (Store().GetOperatorCount() > 0) Store().RemoveOperator(Store().GetOperator(0)->GetId());
+      while (Store().GetOperatorCount() > 0)
+        Store().RemoveOperator(Store().GetOperator(0)->GetId());
     }
     m_adminId = AddOperator("admin", "pw", kAllRights);
     m_capture.AddOperator("admin", "pw", kAllRights);
@@ -89,17 +90,8 @@ class TOperatorFormPagesTest : public ::testing::Test {
   }
   TPageCapture::TPage Get(const std::string& url) { return m_capture.Get(url, m_admin); }
   TPageCapture::TPage Post(const std::string& body, const std::string& session = "") {
-    return m_capture.Post("operator.store.xsi", OperatorFormBody(body), session.empty() ? m_admin : session);
-  }
-  static std::vector<std::string> Loop(const TPageCapture::TPage& page, const char* name) {
-    std::vector<std::string> values;
-    const TTemplateVariable* loop = page.variables.Find("l1");
-    if (loop == nullptr) return values;
-    for (int i = 0; i < loop->GetRowCount(); ++i) {
-      const TTemplateVariable* value = loop->GetRow(i).Find(name);
-      values.push_back(value != nullptr ? value->GetValue().Str() : "<absent>");
-    }
-    return values;
+    return m_capture.Post("operator.store.xsi", OperatorFormBody(body),
+                          session.empty() ? m_admin : session);
   }
 
   TModelTestCore m_model;
@@ -133,18 +125,19 @@ TEST_F(TOperatorFormPagesTest, ListOrdersAndRowFlags) {
   for (const auto& c : kCases) {
     const TPageCapture::TPage page = Get(std::string("operator.list.xsi") + c.query);
     ASSERT_EQ(page.templateName, "operator_list.xsi") << c.query;
-    EXPECT_EQ(Loop(page, "username"), c.names) << c.query;
+    EXPECT_EQ(page.LoopValues("l1", "username"), c.names) << c.query;
   }
   const TPageCapture::TPage page = Get("operator.list.xsi");
-  EXPECT_EQ(Loop(page, "isowner"), (std::vector<std::string>{"1", "<absent>", "<absent>"}));
-  EXPECT_EQ(Loop(page, "SHOW_DELETE_ICON"), (std::vector<std::string>{"<absent>", "1", "1"}));
-  EXPECT_EQ(Loop(page, "NOTASSIGNED"), (std::vector<std::string>{"1", "<absent>", "<absent>"}));
-  EXPECT_EQ(Loop(page, "alarmgroup"), (std::vector<std::string>{"", "Zulu, Alpha", "Alpha"}));
+  using Values = std::vector<std::string>;
+  EXPECT_EQ(page.LoopValues("l1", "isowner"), (Values{"1", "<absent>", "<absent>"}));
+  EXPECT_EQ(page.LoopValues("l1", "SHOW_DELETE_ICON"), (Values{"<absent>", "1", "1"}));
+  EXPECT_EQ(page.LoopValues("l1", "NOTASSIGNED"), (Values{"1", "<absent>", "<absent>"}));
+  EXPECT_EQ(page.LoopValues("l1", "alarmgroup"), (Values{"", "Zulu, Alpha", "Alpha"}));
 
   // Read right only: the list without change links; neither right: refused.
   const TPageCapture::TPage reader = m_capture.Get("operator.list.xsi", Session("reader", 0x2000));
   EXPECT_FALSE(reader.Has("ACCESS_GROUPS_W"));
-  EXPECT_EQ(Loop(reader, "SHOW_DELETE_ICON"),
+  EXPECT_EQ(reader.LoopValues("l1", "SHOW_DELETE_ICON"),
             (std::vector<std::string>{"<absent>", "<absent>", "<absent>"}));
   const TPageCapture::TPage none = m_capture.Get("operator.list.xsi", Session("none", 0x20));
   EXPECT_EQ(none.message, "You do not have sufficient access to view this page");
@@ -252,15 +245,15 @@ TEST_F(TOperatorFormPagesTest, EditorGrantsOnlyHisOwnBits) {
     uint32_t result;
   } kCases[] = {
       {kAllRights, 0x20, 0x40000, 0x20},
-      {0x6000, 0xFFFFF, 0x20, 0x6020 | 0x80},       // gains no bit he lacks
-      {0x6000, 0, 0x40020, 0x40020},               // clears none he lacks
-      {0x6000 | 0x20, 0, 0x60, 0x40},              // clears one he holds
-      {0x6000, 0x80, 0, 0x80},                     // the limit: anyone sets it
-      {0x6000, 0, 0x80, 0},                        // and an unlimited editor clears it
-      {0x6000 | 0x80, 0, 0x80, 0x80},              // a limited one cannot
-      {0x40 | 0x4000, 0x20 | 0x800, 0, 0x20},      // a write bit hands out its read bit
+      {0x6000, 0xFFFFF, 0x20, 0x6020 | 0x80},           // gains no bit he lacks
+      {0x6000, 0, 0x40020, 0x40020},                    // clears none he lacks
+      {0x6000 | 0x20, 0, 0x60, 0x40},                   // clears one he holds
+      {0x6000, 0x80, 0, 0x80},                          // the limit: anyone sets it
+      {0x6000, 0, 0x80, 0},                             // and an unlimited editor clears it
+      {0x6000 | 0x80, 0, 0x80, 0x80},                   // a limited one cannot
+      {0x40 | 0x4000, 0x20 | 0x800, 0, 0x20},           // a write bit hands out its read bit
       {0x4000 | 0x40000, 0x100 | 0x80000, 0, 0x80100},  // an administrator every bit
-      {0x4000, 0x100, 0x40000, 0x40000},           // without it neither key nor admin
+      {0x4000, 0x100, 0x40000, 0x40000},                // without it neither key nor admin
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(TOperatorPages::MergeRights(c.editor, c.posted, c.stored), c.result)
@@ -270,20 +263,18 @@ TEST_F(TOperatorFormPagesTest, EditorGrantsOnlyHisOwnBits) {
   const uint32_t bert = AddOperator("bert", "pw", 0x20);
   const std::string editor = Session("editor", 0x6000);
   std::string boxes;
-  for (const char* box : {"chkRightActionlist", "chkRightSettings", "chkRightSysadmin",
-                          "chkRightGroups_R", "chkRightGroups_W", "chkQuickLogin",
-                          "chkRightOwnerObjects"}) {
+  for (const char* box :
+       {"chkRightActionlist", "chkRightSettings", "chkRightSysadmin", "chkRightGroups_R",
+        "chkRightGroups_W", "chkQuickLogin", "chkRightOwnerObjects"}) {
     boxes += std::string("&") + box + "=1";
   }
-  ASSERT_EQ(Post("operatorid=" + std::to_string(bert) + "&txtPassWord=******&txtPassWord2=" +
-                     boxes,
+  ASSERT_EQ(Post("operatorid=" + std::to_string(bert) + "&txtPassWord=******&txtPassWord2=" + boxes,
                  editor)
                 .status,
             302);
   EXPECT_EQ(Find("bert").GetRights(), 0x20u | 0x6000u | 0x80u);
   // Clearing the write right on one of two holders is stored.
-  ASSERT_EQ(Post("operatorid=" + std::to_string(bert) + "&txtPassWord=******&txtPassWord2=")
-                .status,
+  ASSERT_EQ(Post("operatorid=" + std::to_string(bert) + "&txtPassWord=******&txtPassWord2=").status,
             302);
   EXPECT_EQ(Find("bert").GetRights(), 0x80u);
 }
@@ -304,8 +295,7 @@ TEST_F(TOperatorFormPagesTest, StoreReachesTheLiveSession) {
 }
 
 TEST_F(TOperatorFormPagesTest, AccessKeyShownOnce) {
-  const TPageCapture::TPage page =
-      Post("txtUserName=quick&chkQuickLogin=1&chkRightObject_R=1");
+  const TPageCapture::TPage page = Post("txtUserName=quick&chkQuickLogin=1&chkRightObject_R=1");
   ASSERT_EQ(page.templateName, "message_ok.xsi");
   EXPECT_EQ(page.status, 200);
   EXPECT_TRUE(page.location.empty());
@@ -325,7 +315,8 @@ TEST_F(TOperatorFormPagesTest, AccessKeyShownOnce) {
   EXPECT_EQ(again.body.find(key), std::string::npos);
   EXPECT_EQ(Get("operator.edit.xsi?" + id).Variable("HAS_ACCESS_KEY"), "1");
   const TPageCapture::TPage renewed = Post(
-      id + "&txtPassWord=******&txtPassWord2=&chkQuickLogin=1&chkRightObject_R=1&btnNewAccessKey=1");
+      id +
+      "&txtPassWord=******&txtPassWord2=&chkQuickLogin=1&chkRightObject_R=1&btnNewAccessKey=1");
   ASSERT_EQ(renewed.templateName, "message_ok.xsi");
   EXPECT_FALSE(Find("quick").CheckQuickLoginKey(key.c_str()));
   // Without the right no key is made.
@@ -419,13 +410,14 @@ TEST_F(TOperatorFormPagesTest, OwnSettingsChecksAndStore) {
     EXPECT_EQ(page.Variable("WANTS_WIZARD"), "checked") << c.body;
   }
   // Both fields left at the mask, or both empty: the password stays.
-  for (const char* passwords : {"txtPassWord=******&txtPassWord2=******",
-                                "txtPassWord=&txtPassWord2="}) {
-    const TPageCapture::TPage page = m_capture.Post(
-        "operator.mysettings_store.xsi",
-        std::string(passwords) + "&txtSMSNumber=1-2&txtEmail=d%40x.org&txtPageGateUser=pg&"
-                                 "txtCompression=10&chkSimpleInterface=1",
-        session);
+  for (const char* passwords :
+       {"txtPassWord=******&txtPassWord2=******", "txtPassWord=&txtPassWord2="}) {
+    const TPageCapture::TPage page =
+        m_capture.Post("operator.mysettings_store.xsi",
+                       std::string(passwords) +
+                           "&txtSMSNumber=1-2&txtEmail=d%40x.org&txtPageGateUser=pg&"
+                           "txtCompression=10&chkSimpleInterface=1",
+                       session);
     EXPECT_EQ(page.status, 302) << passwords;
     EXPECT_EQ(page.location, "index.xsi");
     EXPECT_TRUE(Find("dora").CheckPassword("old-pw")) << passwords;
@@ -443,10 +435,11 @@ TEST_F(TOperatorFormPagesTest, OwnSettingsChecksAndStore) {
   EXPECT_TRUE(live->GetSimpleInterface());
   EXPECT_EQ(live->GetRights(), 0u);
   // Cleared at once, without a new login; a new password is taken.
-  ASSERT_EQ(m_capture.Post("operator.mysettings_store.xsi",
-                           "txtPassWord=new-pw&txtPassWord2=new-pw&txtSMSNumber=&txtEmail=&"
-                           "txtPageGateUser=&txtCompression=",
-                           session)
+  ASSERT_EQ(m_capture
+                .Post("operator.mysettings_store.xsi",
+                      "txtPassWord=new-pw&txtPassWord2=new-pw&txtSMSNumber=&txtEmail=&"
+                      "txtPageGateUser=&txtCompression=",
+                      session)
                 .status,
             302);
   EXPECT_FALSE(live->GetSimpleInterface());
