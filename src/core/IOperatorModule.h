@@ -39,6 +39,13 @@ class IOperatorModule {
   virtual bool GetOperatorNames(const TPtrArray<uint32_t>& ids, TPropertyRecord& result,
                                 TString& error);
   virtual bool GetOperator(uint32_t operatorId, TNameValueList& result, TString& error);
+
+  // The mail recipients of a report: the addresses of the operator (0: none), then of each
+  // member of the group (0: none) in member order, appended to `addresses`. Under the
+  // operator-groups and operators locks (readers, 9000 ms); nothing is appended when they are
+  // not had or the module does not serve it.
+  virtual void GetGroupEmailAddresses(uint32_t groupId, uint32_t operatorId,
+                                      TPtrArray<TString>& addresses);
 };
 
 inline bool IOperatorModule::GetOperatorList(TNameValueList&, int, TString& error) {
@@ -58,5 +65,6 @@ inline bool IOperatorModule::GetOperator(uint32_t, TNameValueList&, TString& err
   error = kNotAvailable;
   return false;
 }
+inline void IOperatorModule::GetGroupEmailAddresses(uint32_t, uint32_t, TPtrArray<TString>&) {}
 
 }  // namespace ov

@@ -83,6 +83,18 @@ bool TPageCapture::TPage::Has(const std::string& name) const {
   return variables.Find(name) != nullptr;
 }
 
+std::vector<std::string> TPageCapture::TPage::LoopValues(const std::string& loop,
+                                                         const std::string& name) const {
+  std::vector<std::string> values;
+  const TTemplateVariable* rows = variables.Find(loop);
+  if (rows == nullptr) return values;
+  for (int i = 0; i < rows->GetRowCount(); ++i) {
+    const TTemplateVariable* value = rows->GetRow(i).Find(name);
+    values.push_back(value != nullptr ? value->GetValue().Str() : "<absent>");
+  }
+  return values;
+}
+
 TPageCapture::TPageCapture()
     : m_operators(std::make_unique<TOperators>()),
       m_host(std::make_unique<THost>()),

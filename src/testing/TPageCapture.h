@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "foundation/TTemplateParams.h"
 #include "testing/TTempDir.h"
@@ -41,6 +42,9 @@ class TPageCapture final : private TPageRenderer {
     // The value of a top-level variable ("" when absent) and whether it is there.
     std::string Variable(const std::string& name) const;
     bool Has(const std::string& name) const;
+    // The values of one variable over the rows of a loop ("<absent>" for a row without it;
+    // empty without the loop).
+    std::vector<std::string> LoopValues(const std::string& loop, const std::string& name) const;
   };
 
   TPageCapture();

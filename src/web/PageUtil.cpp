@@ -168,6 +168,22 @@ void FillSelectListById(TTemplateLoopRow& variables, const TNameValueList& resul
                  [&](std::string_view value) { return !selected.empty() && value == selected; });
 }
 
+void AddRecordsSorted(std::vector<TPropertyRecord>& records, const char* column,
+                      TNameValueList& result) {
+  if (*column == '\0') {
+    for (const TPropertyRecord& record : records) result.GetRecords().AddTail(record);
+    return;
+  }
+  TPtrArray<TSortRow> rows;
+  for (TPropertyRecord& record : records) {
+    TSortRow row;
+    row.column = column;
+    row.record = std::move(record);
+    rows.Add(std::move(row));
+  }
+  SortRecordRows(rows, result);
+}
+
 void SortRecordRows(TPtrArray<TSortRow>& rows, TNameValueList& result) {
   std::vector<const TSortRow*> all;
   all.reserve(static_cast<size_t>(rows.GetCount()));

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "foundation/TNameValue.h"
 #include "foundation/TNameValueList.h"
+#include "foundation/TPropertyRecord.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TString.h"
 #include "foundation/TTemplateLoopRow.h"
@@ -45,6 +47,10 @@ void FillSelectListById(TTemplateLoopRow& variables, const TNameValueList& resul
 // compares the pair "status_sort"). Rows that compare equal keep their order.
 // The records move into `result`; the rows are left with empty records.
 void SortRecordRows(TPtrArray<TSortRow>& rows, TNameValueList& result);
+// Hands the records to `result` in the order of `column` (as texts, case ignored, as by
+// SortRecordRows), or as they are for an empty column. The records are moved from.
+void AddRecordsSorted(std::vector<TPropertyRecord>& records, const char* column,
+                      TNameValueList& result);
 
 // With `group` set, rows whose `statusField` is 3 (alarm) come first, then those with 2
 // (failed), then the rest (any other value, or no such pair); without it all rows are one

@@ -174,7 +174,8 @@ TEST(TWwwPackerRepositoryTest, ShippedTemplatesRenderWithTheirVariables) {
   EXPECT_NE(page.find("href=\"settings.actionlist.xsi\""), std::string::npos);
   EXPECT_EQ(page.find("href=\"settings.tavrix.xsi\""), std::string::npos);  // no right to it
   EXPECT_EQ(page.find("href=\"report.list.xsi\""), std::string::npos);
-  EXPECT_EQ(page.find("href=\"operator.mysettings.xsi\""), std::string::npos);
+  EXPECT_EQ(page.find("href=\"operator.list.xsi\""), std::string::npos);  // no right to it
+  EXPECT_NE(page.find("href=\"operator.mysettings.xsi\""), std::string::npos);  // everyone's
   EXPECT_NE(page.find("href=\"logout.xsi\""), std::string::npos);
   EXPECT_NE(page.find("<a href=\"network.list.xsi\">Networks</a>"), std::string::npos);
   EXPECT_NE(page.find("</html>"), std::string::npos);

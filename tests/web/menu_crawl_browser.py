@@ -57,6 +57,8 @@ BUILT = [
     "settings.depgroup2.xsi", "settings.deptree_new.xsi", "settings.deptree_edit.xsi",
     "settings.deptree_settings.xsi", "settings.deptree_confirmdelete.xsi",
     "settings.deptree_confirmdelete_node.xsi", "settings.deptree_selectagent.xsi",
+    "operator.list.xsi", "operator.new.xsi", "operator.edit.xsi", "operator.mysettings.xsi",
+    "user.home.xsi", "group.list.xsi", "group.new.xsi", "group.edit.xsi",
 ]
 
 # Command words whose link changes something: asked once at the end, never opened twice.
@@ -65,12 +67,12 @@ ACTING = {"delete", "activate", "testnow", "ack", "cancelautoscan", "autoscan_st
           "actionlist_store", "storeaction", "actionlist_makedefault", "deptree_store",
           "deptree_setagent", "wizard_close", "debugcmd", "admin_shutdown", "adminform",
           "deletetask", "deletelist", "deptree_delete", "deptree_deletenode", "deptree_addchild",
-          "deptree_addnode"}
+          "deptree_addnode", "mysettings_store"}
 # Deletes by rank: inner records before the records that hold them.
 DELETE_RANK = {"agent.delete.xsi": 0, "settings.deptree_deletenode.xsi": 0,
                "settings.deletetask.xsi": 0, "object.delete.xsi": 1,
                "settings.deptree_delete.xsi": 1, "settings.deletelist.xsi": 1,
-               "network.delete.xsi": 2}
+               "network.delete.xsi": 2, "operator.delete.xsi": 1, "group.delete.xsi": 1}
 # Addresses of one shape (page and parameter names) opened in the browser; the rest are only
 # asked for their status.
 VISITS_PER_SHAPE = 1

@@ -45,6 +45,10 @@ MENUS = [
     ("menu-settings", [("Program settings", "settings.tavrix.xsi"),
                        ("Action lists", "settings.actionlist.xsi"),
                        ("Dependency trees", "settings.depgroup2.xsi")]),
+    ("menu-operators", [("Operator list", "operator.list.xsi"),
+                        ("Operator groups", "group.list.xsi"),
+                        ("My settings", "operator.mysettings.xsi"),
+                        ("My home page", "user.home.xsi")]),
 ]
 
 
@@ -174,7 +178,7 @@ def main():
                 browser.wait_for("Page.loadEventFired")
                 check(document_status(browser.collect()) == status,
                       "%s keeps its %d" % (page, status))
-                check(browser.evaluate("document.querySelectorAll('.menu').length") == 3,
+                check(browser.evaluate("document.querySelectorAll('.menu').length") == len(MENUS),
                       "%s: shown inside the frame" % page)
                 back = browser.evaluate("document.getElementById('error-back').href")
                 check(back == server.url("agent.list.xsi"),
@@ -188,10 +192,14 @@ def main():
             shown = browser.evaluate("Array.from(document.querySelectorAll('.menu'))"
                                      ".filter(m => getComputedStyle(m).display != 'none')"
                                      ".map(m => m.id)")
-            check(shown == ["menu-networks"], "the watcher's menus: %s" % shown)
+            # His own settings and home page are every operator's.
+            check(shown == ["menu-networks", "menu-operators"], "the watcher's menus: %s" % shown)
             texts = browser.texts("#menu-networks .menu-list a")
             check(texts == [text for text, _ in MENUS[0][1]],
                   "the watcher's network entries: %s" % texts)
+            texts = browser.texts("#menu-operators .menu-list a")
+            check(texts == ["My settings", "My home page"],
+                  "the watcher's operator entries: %s" % texts)
         finally:
             browser.close()
         status, _, body = curl(server.url("report.list.xsi"))

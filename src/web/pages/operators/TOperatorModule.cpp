@@ -120,10 +120,7 @@ int64_t TOperatorModule::GetOperatorIdByName(const TString& login, TString& erro
 
 bool TOperatorModule::GetGroup(uint32_t groupId, TNameValueList& result, TString& error) {
   TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperatorGroups, TListLocks::kRead}});
-  if (!guard.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
+  if (!LockOrFail(guard, error)) return false;
   const TOperatorGroup* group = m_context.GetModel().GetOperatorStore().FindOperatorGroup(groupId);
   if (group == nullptr) {
     error = "Group not found";

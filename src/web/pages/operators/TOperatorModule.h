@@ -6,9 +6,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/IOperatorModule.h"
 #include "core/IPageContext.h"
+#include "core/TListLocks.h"
 #include "web/TOperatorLoginCheck.h"
 #include "web/pages/operators/TOperatorPages.h"
 
@@ -41,9 +43,53 @@ class TOperatorModule final : public TOperatorPages,
 
   // ---- What other modules ask ----
   bool GetGroup(uint32_t groupId, TNameValueList& result, TString& error) override;
+  bool GetOperatorList(TNameValueList& result, int sortIndex, TString& error) override;
+  bool GetOperator(uint32_t operatorId, TNameValueList& result, TString& error) override;
+  bool GetOperatorNames(const TPtrArray<uint32_t>& ids, TPropertyRecord& result,
+                        TString& error) override;
+  bool GetGroupSelectList(TNameValueList& result, uint32_t operatorId, int sortIndex,
+                          TString& error) override;
+
+  // ---- The operator form's operations ----
+  // Under the operators lock (writer). A stored rights mask is MergeRights of the editor's;
+  // an operator left with the quick-login right and no key, or asked for a new one, gets a
+  // new key (its hash stored), handed back once in `stored`.
+  bool StoreOperator(const TOperatorFields& fields, uint32_t editorRights,
+                     TStoredOperator& stored, TString& error) override;
+  bool CanDeleteOperator(uint32_t operatorId, TString& error) override;
+  // The operators and operator-groups locks (writers) through one guard, then the manager's
+  // delete, which takes the scheduler and the object locks after them itself.
+  bool DeleteOperator(uint32_t operatorId, TString& error) override;
+  int CountOperatorsWithRight(uint32_t rights, TString& error) override;
+  bool StoreOwnSettings(const TOperatorFields& fields, TString& login, TString& error) override;
+
+  // ---- Groups ----
+  bool GetGroupList(TNameValueList& result, int sortIndex, TString& error) override;
+  int64_t GetGroupIdByName(const TString& name, TString& error) override;
+  uint32_t GetDefaultGroupId() override;
+  // Under the operator-groups lock (writer).
+  bool StoreGroup(uint32_t groupId, const TString& name, const TString& description,
+                  bool makeDefault, const std::vector<uint32_t>& members, uint32_t managerId,
+                  TString& error) override;
+  bool CanDeleteGroup(uint32_t groupId, TString& error) override;
+  // The operator-groups lock (writer) through one guard, then the manager's delete, which
+  // takes the scheduler, the trees and the object locks after it itself.
+  bool DeleteGroup(uint32_t groupId, TString& error) override;
+  void GetGroupEmailAddresses(uint32_t groupId, uint32_t operatorId,
+                              TPtrArray<TString>& addresses) override;
 
  private:
   static constexpr uint32_t kDefaultLockTimeoutMs = 9000;
+
+  // Takes the guard's locks within the module's time-out; false with the lock text.
+  bool LockOrFail(TListLocks& guard, TString& error) {
+    if (guard.Lock(m_lockTimeoutMs)) return true;
+    error = kLocked;
+    return false;
+  }
+  // The groups (all, or those holding *memberId) as group rows, ordered by `sortIndex`.
+  bool CollectGroups(TNameValueList& result, const uint32_t* memberId, int sortIndex,
+                     TString& error);
 
   IPageContext& m_context;
   const uint32_t m_lockTimeoutMs;

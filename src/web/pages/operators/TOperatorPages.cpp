@@ -4,7 +4,6 @@
 // delete and the redirects after a store. It keeps no state and takes no lock.
 #include "web/pages/operators/TOperatorPages.h"
 
-#include "web/HttpStatus.h"
 #include "web/THttpConnection.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
@@ -171,9 +170,6 @@ const TPageTable<TCommandRow> kModules[] = {
 // A page that answered nothing gets 400.
 constexpr TPageRules kRules{true};
 
-void NotFound(THttpServer& server, THttpConnection& connection) {
-  server.SendStatus(connection, http::kNotFound);
-}
 
 }  // namespace
 
@@ -185,82 +181,36 @@ void TOperatorPages::Dispatch(THttpServer& server, std::string_view moduleWord,
   });
 }
 
-// ---- Stand-ins: the pages do not exist yet, the operations find nothing ----
+// ---- Stand-ins: the operations find nothing (TOperatorModule gives the bodies) ----
 
-void TOperatorPages::ListGroups(THttpServer& server, THttpConnection& connection,
-                                THttpRequest&) {
-  NotFound(server, connection);
-}
-void TOperatorPages::EditGroup(THttpServer& server, THttpConnection& connection, THttpRequest&,
-                               const TString&) {
-  NotFound(server, connection);
-}
-bool TOperatorPages::RemoveGroup(THttpServer& server, THttpConnection& connection,
-                                 THttpRequest&) {
-  NotFound(server, connection);
-  return true;
-}
-void TOperatorPages::ConfirmRemoveGroup(THttpServer& server, THttpConnection& connection,
-                                        THttpRequest&) {
-  NotFound(server, connection);
-}
-bool TOperatorPages::ValidateGroupForm(THttpServer&, THttpConnection&, THttpRequest&,
-                                       TString&) {
-  return true;
-}
-bool TOperatorPages::StoreGroupForm(THttpServer& server, THttpConnection& connection,
-                                    THttpRequest&) {
-  NotFound(server, connection);
-  return false;
-}
-void TOperatorPages::ListOperators(THttpServer& server, THttpConnection& connection,
-                                   THttpRequest&) {
-  NotFound(server, connection);
-}
-void TOperatorPages::ShowOwnSettings(THttpServer& server, THttpConnection& connection,
-                                     THttpRequest&, bool, const TString&) {
-  NotFound(server, connection);
-}
-bool TOperatorPages::ValidateOwnSettingsForm(THttpServer&, THttpConnection&, THttpRequest&,
-                                             TString&) {
-  return true;
-}
-bool TOperatorPages::StoreOwnSettingsForm(THttpServer& server, THttpConnection& connection,
-                                          THttpRequest&) {
-  NotFound(server, connection);
-  return false;
-}
-void TOperatorPages::EditOperator(THttpServer& server, THttpConnection& connection,
-                                  THttpRequest&, bool, const TString&) {
-  NotFound(server, connection);
-}
-bool TOperatorPages::RemoveOperator(THttpServer& server, THttpConnection& connection,
-                                    THttpRequest&) {
-  NotFound(server, connection);
-  return true;
-}
-void TOperatorPages::ConfirmRemoveOperator(THttpServer& server, THttpConnection& connection,
-                                           THttpRequest&) {
-  NotFound(server, connection);
-}
-bool TOperatorPages::ValidateOperatorForm(THttpServer&, THttpConnection&, THttpRequest&,
-                                          TString&) {
-  return true;
-}
-bool TOperatorPages::StoreOperatorForm(THttpServer& server, THttpConnection& connection,
-                                       THttpRequest&) {
-  NotFound(server, connection);
-  return false;
-}
-void TOperatorPages::ShowUserHome(THttpServer& server, THttpConnection& connection,
-                                  THttpRequest&) {
-  NotFound(server, connection);
-}
 
 bool TOperatorPages::OperatorHasRight(uint32_t, uint32_t, TString&) { return false; }
 bool TOperatorPages::OperatorHasRightByName(const TString&, uint32_t, TString&) {
   return false;
 }
 int64_t TOperatorPages::GetOperatorIdByName(const TString&, TString&) { return -1; }
+bool TOperatorPages::GetOperatorList(TNameValueList&, int, TString&) { return false; }
+bool TOperatorPages::GetOperator(uint32_t, TNameValueList&, TString&) { return false; }
+bool TOperatorPages::GetGroupSelectList(TNameValueList&, uint32_t, int, TString&) {
+  return false;
+}
+bool TOperatorPages::StoreOperator(const TOperatorFields&, uint32_t, TStoredOperator&,
+                                   TString&) {
+  return false;
+}
+bool TOperatorPages::CanDeleteOperator(uint32_t, TString&) { return false; }
+bool TOperatorPages::DeleteOperator(uint32_t, TString&) { return false; }
+int TOperatorPages::CountOperatorsWithRight(uint32_t, TString&) { return 0; }
+bool TOperatorPages::GetGroupList(TNameValueList&, int, TString&) { return false; }
+bool TOperatorPages::GetGroup(uint32_t, TNameValueList&, TString&) { return false; }
+int64_t TOperatorPages::GetGroupIdByName(const TString&, TString&) { return -1; }
+uint32_t TOperatorPages::GetDefaultGroupId() { return 0; }
+bool TOperatorPages::StoreGroup(uint32_t, const TString&, const TString&, bool,
+                                const std::vector<uint32_t>&, uint32_t, TString&) {
+  return false;
+}
+bool TOperatorPages::CanDeleteGroup(uint32_t, TString&) { return false; }
+bool TOperatorPages::DeleteGroup(uint32_t, TString&) { return false; }
+bool TOperatorPages::StoreOwnSettings(const TOperatorFields&, TString&, TString&) { return false; }
 
 }  // namespace ov

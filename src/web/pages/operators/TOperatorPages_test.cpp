@@ -228,21 +228,21 @@ TEST_F(TOperatorPagesTest, CommandTable) {
   }
 }
 
-// The pages of the plain base answer 404 until they are built.
-TEST(TOperatorPagesStandInTest, PagesAnswerNotFound) {
+// The data operations of the plain base find nothing: its pages show the message page.
+TEST(TOperatorPagesStandInTest, OperationsFindNothing) {
   TOperatorPages pages;
   TPageCapture capture;
   capture.SetOperatorModule(&pages);
   capture.AddOperator("admin", "pw", 0xFFFFFFFF);
   const std::string session = capture.LogIn("admin", "pw");
-  for (const char* url : {"operator.list.xsi", "group.edit.xsi", "operator.delete.xsi",
-                          "user.home.xsi"}) {
+  for (const char* url : {"operator.list.xsi", "group.list.xsi", "operator.mysettings.xsi"}) {
     SCOPED_TRACE(url);
-    EXPECT_EQ(capture.Get(url, session).status, 404);
+    EXPECT_EQ(capture.Get(url, session).templateName, "message_ok.xsi");
   }
   TString error;
   EXPECT_FALSE(pages.OperatorHasRight(1, 0x2000, error));
   EXPECT_EQ(pages.GetOperatorIdByName("admin", error), -1);
+  EXPECT_EQ(pages.GetGroupIdByName("Admin", error), -1);
 }
 
 }  // namespace

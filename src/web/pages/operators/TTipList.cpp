@@ -196,8 +196,8 @@ const TBuiltInTip kTips[] = {
 // link, so that no tip leads to a page that answers 404. Whoever builds one of these pages
 // takes its name out of this list.
 constexpr std::string_view kPagesNotServedYet[] = {
-    "doc/index.htm",     "doc.xsi",   "operator.list.xsi", "group.list.xsi",
-    "operator.mysettings.xsi", "settings.schedule_list.xsi", "settings.globalchange.xsi",
+    "doc/index.htm", "doc.xsi",
+    "settings.schedule_list.xsi", "settings.globalchange.xsi",
 };
 
 // The page a stored link's href names, without its query.

@@ -121,8 +121,8 @@ TEST(TTipListTest, TipsLinkOnlyToPagesThatAreServed) {
   } cases[] = {
       {"<a href=\"settings.tavrix.xsi\">Click here</a> to open", true},
       {"<a href=\"object.noc.xsi\">Click here</a> to open", true},
-      {"<a href=\"operator.list.xsi\">Click here</a> to open", false},
-      {"<a href=\"operator.mysettings.xsi\">Click here</a> to open", false},
+      {"<a href=\"operator.list.xsi\">Click here</a> to open", true},
+      {"<a href=\"operator.mysettings.xsi\">Click here</a> to open", true},
       {"<a href=\"doc.xsi?docpage=171.htm\" target=\"_doc\">Read more here</a>", false},
       {"<a href=\"doc/index.htm\" target=\"_doc\">Click here</a>", false},
   };

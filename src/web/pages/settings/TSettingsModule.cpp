@@ -27,23 +27,6 @@ const char* SortColumnOf(int sortColumn) {
   return sortColumn == 1 ? "description" : "name";
 }
 
-// Hands the records to `result` in the order of `column` (as texts, case ignored), or as
-// they are for an empty column.
-void AddSorted(std::vector<TPropertyRecord>& records, const char* column, TNameValueList& result) {
-  if (*column == '\0') {
-    for (const TPropertyRecord& record : records) result.GetRecords().AddTail(record);
-    return;
-  }
-  TPtrArray<TSortRow> rows;
-  for (TPropertyRecord& record : records) {
-    TSortRow row;
-    row.column = column;
-    row.record = std::move(record);
-    rows.Add(std::move(row));
-  }
-  SortRecordRows(rows, result);
-}
-
 // The recipients of a message action: "operator group", "operator on duty" and the extra
 // recipients, each only when it applies, joined by "," without blanks.
 TString Recipients(bool toGroup, bool toOperatorOnDuty, const TString& extra) {
@@ -169,7 +152,7 @@ bool TSettingsModule::GetActionLists(TNameValueList& result, int sortColumn, TSt
       records.push_back(std::move(record));
     }
   }
-  AddSorted(records, SortColumnOf(sortColumn), result);
+  AddRecordsSorted(records, SortColumnOf(sortColumn), result);
   return true;
 }
 
@@ -374,7 +357,7 @@ bool TSettingsModule::GetDependencyTreeList(TNameValueList& result, int sortColu
       records.push_back(std::move(record));
     }
   }
-  AddSorted(records, SortColumnOf(sortColumn), result);
+  AddRecordsSorted(records, SortColumnOf(sortColumn), result);
   return true;
 }
 
