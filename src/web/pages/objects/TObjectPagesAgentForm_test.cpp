@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "agents/THTTPPlugin.h"
+#include "agents/TMailQOSPlugin.h"
+#include "agents/TSNMPPlugin.h"
 #include "core/TPropertyDescriptor.h"
 #include "core/TPropertyGroup.h"
 #include "core/TPropertyPage.h"
 #include "core/TPropertyPageList.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "foundation/THtmlLink.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
 #include "testing/TObjectTestModel.h"
@@ -229,6 +233,67 @@ TEST(AgentPropertyFormTest, RowsGroupsAndPages) {
       FormVar(FormLoop(sections.GetRow(1), "lSpecificProp").GetRow(0), "specSpecial");
   EXPECT_NE(second.find("name=\"hLinkNum1\" value=\"1\""), std::string::npos) << second;
   EXPECT_NE(second.find("checked"), std::string::npos);
+}
+
+// The rows of every page of the form, in order, as "header|variable" texts.
+Names Controls(const TPropertyPageList& pages) {
+  TTemplateParams variables;
+  TObjectPages::AddAgentPropertyForm(variables, pages, 5, 6, nullptr, true);
+  Names controls;
+  const TTemplateVariable& sections = FormLoop(variables, "lSpecific");
+  for (int p = 0; p < sections.GetRowCount(); ++p) {
+    const TTemplateVariable* rows = sections.GetRow(p).Find("lSpecificProp");
+    for (int i = 0; rows != nullptr && i < rows->GetRowCount(); ++i) {
+      const TTemplateLoopRow& row = rows->GetRow(i);
+      const std::string special = FormVar(row, "specSpecial");
+      controls.push_back(FormVar(row, "specHeader") + "|" +
+                         (special != "<absent>" ? special : FormVar(row, "specInput")) + "|" +
+                         FormVar(row, "specDescription"));
+    }
+  }
+  return controls;
+}
+
+bool AnyContains(const Names& controls, const std::string& part) {
+  for (const std::string& control : controls) {
+    if (control.find(part) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Real kinds, built as they build their own forms (not registered, so the kind list of the
+// other tests stays the test model's).
+TEST(AgentPropertyFormTest, RealKinds) {
+  THTTPPlugin http;
+  for (const char* url : {"http://a.example/<one>", "http://b.example/two"}) {
+    THtmlLink link;
+    link.url = url;
+    link.flag = 1;
+    http.GetLinks().Add(link);
+  }
+  TPropertyPageList httpPages;
+  http.BuildPropertiesPage(&httpPages);
+  const Names links = Controls(httpPages);
+  EXPECT_TRUE(AnyContains(links, "name=\"chkLink0\" value=\"1\" checked><input type=\"hidden\" "
+                                 "name=\"hLinkNum0\" value=\"0\">http://a.example/&lt;one&gt;"));
+  EXPECT_TRUE(AnyContains(links, "name=\"hLinkNum1\" value=\"1\">http://b.example/two"));
+
+  TMailQOSPlugin mail;
+  TPropertyPageList mailPages;
+  mail.BuildPropertiesPage(&mailPages);
+  const Names mailRows = Controls(mailPages);
+  // Kind 11 shows its value as text, never as markup.
+  EXPECT_FALSE(AnyContains(mailRows, "name=\"txtPop3Server\""));
+
+  TSNMPPlugin snmp;
+  snmp.SetOid("1.3.6.1<x>");
+  TPropertyPageList snmpPages;
+  snmp.BuildPropertiesPage(&snmpPages);
+  const Names snmpRows = Controls(snmpPages);
+  EXPECT_TRUE(AnyContains(snmpRows, "value=\"1.3.6.1&lt;x&gt;\""));
+  // The marked help keeps its link, its values escaped by the agent.
+  EXPECT_TRUE(AnyContains(snmpRows, "data-enumerate=\"object.enum1.xsi?objectid=0&amp;agentid="));
+  EXPECT_TRUE(AnyContains(snmpRows, "selector=OID_INTERFACE&amp;field=txtOID\">Show the interfaces</a>"));
 }
 
 // The module with the action lists (the settings module's, absent here), an optional kind
