@@ -224,6 +224,16 @@ int32_t ReadAgentId(const THttpRequest& request, bool& present) {
   return agent->GetInt();
 }
 
+// agentid goes back as read: absent stays absent, an empty one stays empty (a new agent).
+void AddAgentId(TTemplateLoopRow& variables, bool present, int32_t agentId) {
+  if (!present) return;
+  if (agentId < 0) {
+    variables.AddValue("agentid", "");
+  } else {
+    variables.AddValue("agentid", agentId);
+  }
+}
+
 TString ParamText(const THttpRequest& request, const char* name) {
   TString text;
   request.GetParamText(name, text);
@@ -359,13 +369,7 @@ void TObjectPages::AgentEditPage(THttpServer& server, THttpConnection& connectio
   TTemplateParams variables;
   variables.AddValue("lasturl", lastUrl.View());
   variables.AddValue("objectid", static_cast<int>(objectId));
-  if (agentPresent) {
-    if (agentId < 0) {
-      variables.AddValue("agentid", "");
-    } else {
-      variables.AddValue("agentid", agentId);
-    }
-  }
+  AddAgentId(variables, agentPresent, agentId);
   variables.AddValue("prop2initdisplay", simple ? "none" : "inline");
   // The simple interface starts with the kind's own settings folded.
   if (simple) variables.AddValue("SPECIFIC_FOLDED", 1);
@@ -441,13 +445,7 @@ int TObjectPages::AgentStorePage(THttpServer& server, THttpConnection& connectio
   // Refused: the form again with what was typed, except a typed password.
   TTemplateParams variables;
   variables.AddValue("objectid", static_cast<int>(objectId));
-  if (agentPresent) {
-    if (agentId < 0) {
-      variables.AddValue("agentid", "");
-    } else {
-      variables.AddValue("agentid", agentId);
-    }
-  }
+  AddAgentId(variables, agentPresent, agentId);
   variables.AddValue("agenttype", ParamText(request, "agenttype").View());
   variables.AddValue("agentshortname", className.View());
   variables.AddValue("lasturl", ParamText(request, "lasturl").View());
