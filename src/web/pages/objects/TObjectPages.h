@@ -196,6 +196,19 @@ class TObjectPages : public TWebModule {
   virtual bool NetworkStorePage(THttpServer& server, THttpConnection& connection,
                                 THttpRequest& request);
 
+  // The kind-specific part of the agent form: the loop lSpecific, one row per property page
+  // (specific_header, BIG_SEPARATOR), each with lSpecificProp, one row per control or per
+  // compact group (specHeader, specDescription, specInput or USE_DUALCOLUMN with specSpecial).
+  // Every value is escaped; the controls enter as markup. With a request, text and
+  // multi-line controls show the posted text, check boxes the posted tick or the stored one;
+  // a password control never shows what was posted.
+  // The enumeration window is not served yet: until it is, fields that offer it show no
+  // link to it (a link must never lead to a page that answers 404).
+  static constexpr bool kEnumerationWindowServed = false;
+  static void AddAgentPropertyForm(TTemplateLoopRow& variables, const TPropertyPageList& pages,
+                                   uint32_t objectId, int32_t agentId,
+                                   const THttpRequest* request,
+                                   bool enumerationLinks = kEnumerationWindowServed);
   // ---- Data operations (TObjectModule gives the bodies) ----
   // Every operation leaves its failure as text in `error` and leaves it alone on success.
   // Object and agent names of the agents with these ids: one row per agent found (object_id,
@@ -439,6 +452,9 @@ class TObjectPages : public TWebModule {
   bool ReadAgentCommand(THttpServer& server, THttpConnection& connection, THttpRequest& request,
                         uint32_t rights, const char* refusal, uint32_t& objectId,
                         uint32_t* agentId);
+  // True when GetAgentTypeList lists the class name: a kind the pages may name in a link or
+  // hand to the data operations.
+  bool IsAgentKind(const TString& className);
 
  private:
   // The agent page's charts: each drawn chart stored as "/usr/<operator>/graph<n>.png" in the

@@ -119,6 +119,16 @@ bool TObjectPages::ReadAgentCommand(THttpServer& server, THttpConnection& connec
   return CheckObjectAccess(server, connection, request, objectId);
 }
 
+bool TObjectPages::IsAgentKind(const TString& className) {
+  TNameValueList types;
+  TString error;
+  GetAgentTypeList(types, 0, error);
+  for (int i = 0; i < types.GetRecords().GetCount(); ++i) {
+    if (types.GetRecords().GetAt(i).GetText("classname") == className) return true;
+  }
+  return false;
+}
+
 // Unlike the commands, the page reads its ids before it looks at the rights: a request
 // without them gets no answer but the 400, whoever sends it.
 void TObjectPages::AgentInfoPage(THttpServer& server, THttpConnection& connection,
@@ -313,14 +323,7 @@ void TObjectPages::AddAgentsPage(THttpServer& server, THttpConnection& connectio
   if (kinds.GetCount() == 0) return SendRedirect(server, connection, objectInfo.View());
   if (kinds.GetCount() == 1) {
     // The class name goes into a Location header: only a registered kind, URL-encoded.
-    TNameValueList types;
-    TString error;
-    GetAgentTypeList(types, 0, error);
-    bool known = false;
-    for (int i = 0; i < types.GetRecords().GetCount(); ++i) {
-      known = known || types.GetRecords().GetAt(i).GetText("classname") == kinds[0];
-    }
-    if (!known) {
+    if (!IsAgentKind(kinds[0])) {
       ShowMessagePage(server, connection, request, kInvalidClass, objectInfo.View());
       return;
     }

@@ -68,10 +68,6 @@ void TObjectPages::ObjectAgents(THttpServer& server, THttpConnection& connection
   NotFound(server, connection);
 }
 
-void TObjectPages::AgentNewPage(THttpServer& server, THttpConnection& connection, THttpRequest&) {
-  NotFound(server, connection);
-}
-
 void TObjectPages::AgentConfirmRemove(THttpServer& server, THttpConnection& connection,
                                       THttpRequest&) {
   NotFound(server, connection);
@@ -80,10 +76,6 @@ void TObjectPages::AgentConfirmRemove(THttpServer& server, THttpConnection& conn
 bool TObjectPages::AgentDelete(THttpServer& server, THttpConnection& connection, THttpRequest&) {
   NotFound(server, connection);
   return true;
-}
-
-void TObjectPages::AgentEditPage(THttpServer& server, THttpConnection& connection, THttpRequest&) {
-  NotFound(server, connection);
 }
 
 void TObjectPages::AgentAutoscanFirst(THttpServer& server, THttpConnection& connection,
@@ -99,11 +91,6 @@ void TObjectPages::AgentAutoscanStart(THttpServer& server, THttpConnection& conn
 void TObjectPages::AgentAutoscanStatus(THttpServer& server, THttpConnection& connection,
                                        THttpRequest&) {
   NotFound(server, connection);
-}
-
-int TObjectPages::AgentStorePage(THttpServer& server, THttpConnection& connection, THttpRequest&) {
-  NotFound(server, connection);
-  return 1;
 }
 
 void TObjectPages::IndexLogSearch(THttpServer& server, THttpConnection& connection, THttpRequest&) {
