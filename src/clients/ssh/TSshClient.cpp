@@ -29,6 +29,8 @@ namespace {
 constexpr uint32_t kDisconnectByApplication = 11;
 constexpr auto kRound = std::chrono::milliseconds(1000);
 constexpr auto kSessionTurn = std::chrono::milliseconds(100);
+// The error of a session the manager's stop ended; the test has no outcome then.
+constexpr const char* kStoppedText = "The test was stopped with the server";
 // How long one write of the session may find no room in the socket.
 constexpr auto kSendTimeout = std::chrono::seconds(60);
 
@@ -185,8 +187,11 @@ void TSshClient::Run() {
     uint32_t rounds = 0;
     while (true) {
       std::size_t ready = 0;
-      waits.Wait(kRound, ready);
+      const platform::Error waited = waits.Wait(kRound, ready);
       if (shutdown.IsSet()) throw ErrMsg("Shutdown event received during host name resolution");
+      // The manager's stop ends the thread's waits at once: every later one would return at
+      // once too, so the loop would spin; it ends here instead.
+      if (waited && waited.Code() == ECANCELED) throw ErrMsg(kStoppedText);
       if (record->Done().IsSet()) break;
       if (++rounds >= m_nResolveTimeout) throw ErrMsg("Host name resolution timed out");
     }
@@ -249,8 +254,11 @@ void TSshClient::Run() {
       session.GetWaitObjects(objects);
       for (const platform::WakeEvent* object : objects) waits.Add(*object);
       std::size_t ready = 0;
-      waits.Wait(kSessionTurn, ready);
+      const platform::Error waited = waits.Wait(kSessionTurn, ready);
       if (shutdown.IsSet()) throw ErrMsg("Shutdown event received while connected to remote");
+      // As above: a cancelled wait returns at once from now on, so the session ends here
+      // rather than spinning until its time-out.
+      if (waited && waited.Code() == ECANCELED) throw ErrMsg(kStoppedText);
       session.PumpAll();
       if (waits.IsReady(socketEntry)) {
         // Everything that is there now, so the window can be refilled at once.
