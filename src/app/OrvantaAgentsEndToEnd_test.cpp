@@ -444,9 +444,10 @@ TEST_F(OrvantaAgentsEndToEndTest, AStoppedServerGivesAlarmAndItsReturnOk) {
   const std::time_t restarted = std::time(nullptr);
   ASSERT_TRUE(smtp.Start()) << smtp.GetStartError();
   // The first test that reaches the server again ends the alarm; the next one runs on an
-  // agent that is Ok again.
-  const int before = smtp.CountConnections();
-  ASSERT_TRUE(WaitFor([&] { return smtp.CountConnections() >= before + 2; }, 60s));
+  // agent that is Ok again. Waited for on the agent's page: exim may log the start script's
+  // probe after the start returned, and a stop cancels a test still on its way.
+  ASSERT_TRUE(WaitFor([&] { return OutOfAlarm("smtp"); }, 60s));
+  ASSERT_TRUE(WaitForMoreTests("smtp", 1));
   StopServer();
 
   // The log is written at least at the stop: read it whole.
