@@ -15,13 +15,9 @@ import json
 import os
 import sys
 
-from browser import Browser
-from login_browser import submit_login
 from orvanta_server import OrvantaServer
-from web_checks import check, check_clean, failures
-
-ADMIN = "Admin"
-PASSWORD = "Bexlo"  # init.cfg admin_password, at its default
+from page_run import logged_in, outcome, screenshot_folder, stop_server
+from web_checks import check, check_clean
 
 
 def submit(browser, button):
@@ -56,15 +52,9 @@ def value_of(browser, field):
 
 
 def main():
-    shots = sys.argv[2]
-    os.makedirs(shots, exist_ok=True)
+    shots = screenshot_folder(2)
     with OrvantaServer(sys.argv[1]) as server:
-        browser = Browser()
-        try:
-            browser.open(server.url())
-            submit_login(browser, ADMIN, PASSWORD)
-            browser.collect()  # the home page may not be built yet (404)
-
+        with logged_in(server) as browser:
             browser.open(server.url("settings.actionlist_new.xsi"))
             fill(browser, {"txtName": "Escalation", "txtDescription": "night"})
             submit(browser, "btnStore")
@@ -170,15 +160,8 @@ def main():
             check(value_of(browser, "txtMAC") == "00-11-22-33-44-55", "the typed MAC is kept")
             browser.screenshot(os.path.join(shots, "action-refused.png"), 1280, 800)
             check_clean(browser, "refused form")
-        finally:
-            browser.close()
-        check(server.stop() == 0, "orvanta -d stops with 0 after SIGINT")
-        if failures:
-            print("--- console\n" + server.console())
-    if failures:
-        return 1
-    print("ok; screenshots in " + shots)
-    return 0
+        stop_server(server, clean_exit=True)
+    return outcome(shots)
 
 
 if __name__ == "__main__":

@@ -13,13 +13,10 @@ import json
 import os
 import sys
 
-from browser import Browser
-from login_browser import submit_login
 from orvanta_server import OrvantaServer
-from web_checks import check, check_clean, failures
+from page_run import logged_in, outcome, screenshot_folder, stop_server
+from web_checks import check, check_clean
 
-ADMIN = "Admin"
-PASSWORD = "Bexlo"  # init.cfg admin_password, at its default
 ODD_NAME = "<b>x</b>"
 
 def store_list(browser, server, name, description, make_default):
@@ -36,15 +33,9 @@ def store_list(browser, server, name, description, make_default):
 
 
 def main():
-    shots = sys.argv[2]
-    os.makedirs(shots, exist_ok=True)
+    shots = screenshot_folder(2)
     with OrvantaServer(sys.argv[1]) as server:
-        browser = Browser()
-        try:
-            browser.open(server.url())
-            submit_login(browser, ADMIN, PASSWORD)
-            browser.collect()  # the home page is not built yet (404)
-
+        with logged_in(server) as browser:
             odd = store_list(browser, server, ODD_NAME, "shown as typed", False)
             check(odd is not None and odd.isdigit(), "the store leads to the list view: %r" % odd)
             check(browser.evaluate("location.pathname") == "/settings.actionlist_edit.xsi",
@@ -119,15 +110,8 @@ def main():
                 ".map(a => a.textContent)") or []
             check(ODD_NAME not in names, "the deleted list is gone: %s" % names)
             check_clean(browser, "after the delete")
-        finally:
-            browser.close()
-        check(server.stop() == 0, "orvanta -d stops with 0 after SIGINT")
-        if failures:
-            print("--- console\n" + server.console())
-    if failures:
-        return 1
-    print("ok; screenshots in " + shots)
-    return 0
+        stop_server(server, clean_exit=True)
+    return outcome(shots)
 
 
 if __name__ == "__main__":

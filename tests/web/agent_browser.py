@@ -18,11 +18,9 @@ import subprocess
 import sys
 import time
 
-from browser import Browser
-from login_browser import submit_login
-from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer, free_port, held_closed_port
-from web_checks import check, check_clean, curl, failures
+from page_run import logged_in, outcome, screenshot_folder, stop_server
+from web_checks import check, check_clean, curl
 
 WALL = "wall"
 PERIOD = [1700000000, 1700604800]
@@ -62,8 +60,7 @@ def status_icon(browser, agent):
 
 
 def main():
-    shots = sys.argv[3]
-    os.makedirs(shots, exist_ok=True)
+    shots = screenshot_folder(3)
     open_port = free_port()
     # Held for the whole run: a port another test opened meanwhile would turn an agent Ok.
     held = [held_closed_port(), held_closed_port()]
@@ -74,28 +71,18 @@ def main():
         with OrvantaServer(sys.argv[1], json.dumps(fixture(open_port, closed_ports)),
                            sys.argv[2]) as server:
             run(server, shots)
-            server.stop()
-            if failures:
-                print("--- console\n" + server.console())
+            stop_server(server)
     finally:
         listener.terminate()
         listener.wait(timeout=10)
         for _, sock in held:
             sock.close()
-    if failures:
-        return 1
-    print("ok; screenshots in " + shots)
-    return 0
+    return outcome(shots)
 
 
 def run(server, shots):
     key = server.keys.get(WALL, "")
-    browser = Browser()
-    try:
-        browser.open(server.url())
-        submit_login(browser, ADMIN, PASSWORD)
-        browser.collect()
-
+    with logged_in(server) as browser:
         # The alarm comes at the second failed test: a few ticks of 5 s.
         first = ""
         deadline = time.time() + 120
@@ -160,8 +147,6 @@ def run(server, shots):
         check(links == 0, "no link in the quick view: %s" % links)
         browser.screenshot(os.path.join(shots, "agent-quick-login.png"), 1280, 800)
         check_clean(browser, "quick login")
-    finally:
-        browser.close()
     status, _, _ = curl(server.url("autologin.xsi?user=%s&key=%sx&page=0" % (WALL, key)))
     check(status == "HTTP/1.1 403 Forbidden", "a wrong key: " + status)
 

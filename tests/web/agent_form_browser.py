@@ -19,11 +19,9 @@ import sys
 import tempfile
 import time
 
-from browser import Browser
-from login_browser import submit_login
-from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer
-from web_checks import check, check_clean, failures
+from page_run import logged_in, outcome, screenshot_folder, stop_server
+from web_checks import check, check_clean
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 VSFTPD = os.path.join(HERE, "..", "peers", "vsftpd")
@@ -89,12 +87,7 @@ def run(server, work, shots):
     port = read(work, "port").split()[1]
     user = read(work, "user")
     password = read(work, "password")
-    browser = Browser()
-    try:
-        browser.open(server.url())
-        submit_login(browser, ADMIN, PASSWORD)
-        browser.collect()
-
+    with logged_in(server) as browser:
         browser.open(server.url("object.list.xsi"))
         host = browser.evaluate(
             "Array.from(document.querySelectorAll('a')).find(a => a.innerText.trim() == 'files'"
@@ -166,13 +159,10 @@ def run(server, work, shots):
         check(logins(work, user) > before, "the agent still logs in after the store")
         wait_ok(browser, server, host_url, "after the unchanged store")
         check_clean(browser, "host page")
-    finally:
-        browser.close()
 
 
 def main():
-    shots = sys.argv[3]
-    os.makedirs(shots, exist_ok=True)
+    shots = screenshot_folder(3)
     work = tempfile.mkdtemp(prefix="ov_agentform_ftp_")
     # The peer's account, handed to its start script in files.
     for name, value in (("user", USER), ("password", USER_PASSWORD)):
@@ -182,16 +172,11 @@ def main():
     try:
         with OrvantaServer(sys.argv[1], json.dumps(FIXTURE), sys.argv[2]) as server:
             run(server, work, shots)
-            server.stop()
-            if failures:
-                print("--- console\n" + server.console())
+            stop_server(server)
     finally:
         subprocess.run(["bash", os.path.join(VSFTPD, "stop.sh"), work], timeout=60)
         shutil.rmtree(work, ignore_errors=True)
-    if failures:
-        return 1
-    print("ok; screenshots in " + shots)
-    return 0
+    return outcome(shots)
 
 
 if __name__ == "__main__":

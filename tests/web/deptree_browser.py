@@ -14,11 +14,9 @@ import json
 import os
 import sys
 
-from browser import Browser
-from login_browser import submit_login
-from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer
-from web_checks import check, check_clean, failures
+from page_run import logged_in, outcome, screenshot_folder, stop_server
+from web_checks import check, check_clean
 
 TREE = "Core <chain>"
 AGENT_A = "gateway"
@@ -52,15 +50,9 @@ def choose_agent(browser, agent):
 
 
 def main():
-    shots = sys.argv[3]
-    os.makedirs(shots, exist_ok=True)
+    shots = screenshot_folder(3)
     with OrvantaServer(sys.argv[1], json.dumps(FIXTURE), sys.argv[2]) as server:
-        browser = Browser()
-        try:
-            browser.open(server.url())
-            submit_login(browser, ADMIN, PASSWORD)
-            browser.collect()
-
+        with logged_in(server) as browser:
             browser.open(server.url("settings.deptree_new.xsi?lasturl=settings.depgroup2.xsi"))
             check(browser.evaluate("document.getElementById('txtTesttime').value") == "60",
                   "the new form offers 60 s")
@@ -186,15 +178,8 @@ def main():
             browser.wait_for("Page.loadEventFired")
             check(browser.texts("#trees tbody td.name") == [], "the tree is deleted")
             check_clean(browser, "after the delete")
-        finally:
-            browser.close()
-        check(server.stop() == 0, "orvanta -d stops with 0 after SIGINT")
-        if failures:
-            print("--- console\n" + server.console())
-    if failures:
-        return 1
-    print("ok; screenshots in " + shots)
-    return 0
+        stop_server(server, clean_exit=True)
+    return outcome(shots)
 
 
 if __name__ == "__main__":

@@ -16,11 +16,10 @@ import os
 import sys
 import time
 
-from browser import Browser
-from login_browser import submit_login
 from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer, free_port
-from web_checks import check, check_clean, curl, failures
+from page_run import logged_in, outcome, screenshot_folder, stop_server
+from web_checks import check, check_clean, curl
 
 ODD_NAME = "<b>x</b>"
 
@@ -53,11 +52,7 @@ def run(server, shots):
     status, _, body = curl("-H", "Cookie: " + session, server.url("index.xsi"))
     check(status == "HTTP/1.1 200 OK" and "Uptime " in body, "curl gets the home page: " + status)
 
-    browser = Browser()
-    try:
-        browser.open(server.url())
-        submit_login(browser, ADMIN, PASSWORD)
-        browser.collect()
+    with logged_in(server) as browser:
         # The alarm comes at the second failed test, a tick or two after the start.
         first = []
         deadline = time.time() + 60
@@ -85,22 +80,14 @@ def run(server, shots):
               "a tip of the day is shown: %s" % tip)
         browser.screenshot(os.path.join(shots, "home.png"), 1280, 800)
         check_clean(browser, "home page")
-    finally:
-        browser.close()
 
 
 def main():
-    shots = sys.argv[3]
-    os.makedirs(shots, exist_ok=True)
+    shots = screenshot_folder(3)
     with OrvantaServer(sys.argv[1], json.dumps(fixture(free_port())), sys.argv[2]) as server:
         run(server, shots)
-        server.stop()
-        if failures:
-            print("--- console\n" + server.console())
-    if failures:
-        return 1
-    print("ok; screenshot in " + shots)
-    return 0
+        stop_server(server)
+    return outcome(shots)
 
 
 if __name__ == "__main__":

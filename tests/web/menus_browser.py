@@ -18,6 +18,7 @@ from browser import Browser
 from login_browser import submit_login
 from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer
+from page_run import screenshot_folder
 from web_checks import check, curl, document_status, failures
 
 WATCHER = "watcher"
@@ -131,8 +132,7 @@ def by_pointer(browser, server, shots, menu, entries):
 
 
 def main():
-    shots = sys.argv[3]
-    os.makedirs(shots, exist_ok=True)
+    shots = screenshot_folder(3)
     with OrvantaServer(sys.argv[1], json.dumps(FIXTURE), sys.argv[2]) as server:
         browser = Browser()
         try:

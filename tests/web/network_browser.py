@@ -13,11 +13,9 @@ import json
 import os
 import sys
 
-from browser import Browser
-from login_browser import submit_login
-from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer
-from web_checks import check, check_clean, curl, failures
+from page_run import logged_in, outcome, screenshot_folder, stop_server
+from web_checks import check, check_clean, curl
 
 WALL = "wall"
 FIXTURE = {
@@ -41,16 +39,10 @@ LAN_ROW = ("Array.from(document.querySelectorAll('tr.tree-network'))"
 
 
 def main():
-    shots = sys.argv[3]
-    os.makedirs(shots, exist_ok=True)
+    shots = screenshot_folder(3)
     with OrvantaServer(sys.argv[1], json.dumps(FIXTURE), sys.argv[2]) as server:
         key = server.keys.get(WALL, "")
-        browser = Browser()
-        try:
-            browser.open(server.url())
-            submit_login(browser, ADMIN, PASSWORD)
-            browser.collect()
-
+        with logged_in(server) as browser:
             browser.open(server.url("network.list.xsi"))
             check(sorted(browser.texts("tr.tree-network .node-name")) == ["dmz", "lan"],
                   "the networks, folded: %s" % browser.texts("tr.tree-network .node-name"))
@@ -112,17 +104,10 @@ def main():
                   "without links")
             browser.screenshot(os.path.join(shots, "network-quick-login.png"), 1280, 800)
             check_clean(browser, "quick login")
-        finally:
-            browser.close()
         status, _, _ = curl(server.url("autologin.xsi?user=%s&page=2" % WALL))
         check(status == "HTTP/1.1 403 Forbidden", "quick login without the key: " + status)
-        server.stop()
-        if failures:
-            print("--- console\n" + server.console())
-    if failures:
-        return 1
-    print("ok; screenshots in " + shots)
-    return 0
+        stop_server(server)
+    return outcome(shots)
 
 
 if __name__ == "__main__":

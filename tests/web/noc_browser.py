@@ -16,11 +16,9 @@ import os
 import sys
 import time
 
-from browser import Browser
-from login_browser import submit_login
-from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer, free_port
-from web_checks import check, check_clean, curl, failures
+from page_run import logged_in, outcome, screenshot_folder, stop_server
+from web_checks import check, check_clean, curl
 
 WALL = "wall"
 ALARM_RED = "rgb(192, 53, 73)"
@@ -70,17 +68,11 @@ def check_heads(browser, what):
 
 
 def main():
-    shots = sys.argv[3]
-    os.makedirs(shots, exist_ok=True)
+    shots = screenshot_folder(3)
     with OrvantaServer(sys.argv[1], json.dumps(fixture(free_port())), sys.argv[2]) as server:
         run(server, shots)
-        server.stop()
-        if failures:
-            print("--- console\n" + server.console())
-    if failures:
-        return 1
-    print("ok; screenshots in " + shots)
-    return 0
+        stop_server(server)
+    return outcome(shots)
 
 
 def run(server, shots):
@@ -89,12 +81,7 @@ def run(server, shots):
     status, headers, _ = curl(server.url("object.noc.xsi"))
     check(status == "HTTP/1.1 302 Moved" and headers.get("location") == "login.htm",
           "no session: the login page (%s)" % status)
-    browser = Browser()
-    try:
-        browser.open(server.url())
-        submit_login(browser, ADMIN, PASSWORD)
-        browser.collect()
-
+    with logged_in(server) as browser:
         deadline = time.time() + 60
         while time.time() < deadline:
             browser.open(server.url("network.noc.xsi"))
@@ -143,8 +130,6 @@ def run(server, shots):
               "a wall screen without links")
         browser.screenshot(os.path.join(shots, "noc-quick-login.png"), 1280, 800)
         check_clean(browser, "quick login")
-    finally:
-        browser.close()
     status, _, _ = curl(server.url("autologin.xsi?user=%s&key=wrong&page=3" % WALL))
     check(status == "HTTP/1.1 403 Forbidden", "quick login with a wrong key: " + status)
 

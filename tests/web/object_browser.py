@@ -11,11 +11,9 @@ import json
 import os
 import sys
 
-from browser import Browser
-from login_browser import submit_login
-from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer
-from web_checks import check, check_clean, failures
+from page_run import logged_in, outcome, screenshot_folder, stop_server
+from web_checks import check, check_clean
 
 LONG = "a-host-with-a-rather-long-name-for-the-list"
 FIXTURE = {
@@ -33,15 +31,9 @@ FIXTURE = {
 
 
 def main():
-    shots = sys.argv[3]
-    os.makedirs(shots, exist_ok=True)
+    shots = screenshot_folder(3)
     with OrvantaServer(sys.argv[1], json.dumps(FIXTURE), sys.argv[2]) as server:
-        browser = Browser()
-        try:
-            browser.open(server.url())
-            submit_login(browser, ADMIN, PASSWORD)
-            browser.collect()
-
+        with logged_in(server) as browser:
             browser.open(server.url("object.list.xsi?sort=-1"))
             names = browser.texts("#hosts td.name")
             check(names == ["web1", LONG, "db1"], "the fixture's hosts: %s" % names)
@@ -79,15 +71,8 @@ def main():
                   "no restart list preselected")
             browser.screenshot(os.path.join(shots, "object-edit.png"), 1280, 800)
             check_clean(browser, "edit form")
-        finally:
-            browser.close()
-        server.stop()
-        if failures:
-            print("--- console\n" + server.console())
-    if failures:
-        return 1
-    print("ok; screenshots in " + shots)
-    return 0
+        stop_server(server)
+    return outcome(shots)
 
 
 if __name__ == "__main__":

@@ -14,11 +14,9 @@ import json
 import os
 import sys
 
-from browser import Browser
-from login_browser import submit_login
-from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer
-from web_checks import check, check_clean, failures
+from page_run import logged_in, outcome, screenshot_folder, stop_server
+from web_checks import check, check_clean
 
 AGENTS = ["gateway", "uplink <b>", "backup"]
 FIXTURE = {
@@ -30,15 +28,9 @@ FIXTURE = {
 
 
 def main():
-    shots = sys.argv[3]
-    os.makedirs(shots, exist_ok=True)
+    shots = screenshot_folder(3)
     with OrvantaServer(sys.argv[1], json.dumps(FIXTURE), sys.argv[2]) as server:
-        browser = Browser()
-        try:
-            browser.open(server.url())
-            submit_login(browser, ADMIN, PASSWORD)
-            browser.collect()
-
+        with logged_in(server) as browser:
             browser.open(server.url("object.import.xsi"))
             check(browser.evaluate("document.querySelector('h1').textContent") == "Import hosts",
                   "the import form's title")
@@ -83,14 +75,8 @@ def main():
             browser.screenshot(os.path.join(shots, "object-createdep-refused.png"), 1280, 800)
             browser.screenshot(os.path.join(shots, "object-createdep-refused-phone.png"), 390, 844)
             check_clean(browser, "dependency form")
-        finally:
-            browser.close()
-        if failures:
-            print("--- console\n" + server.console())
-    if failures:
-        return 1
-    print("ok")
-    return 0
+        stop_server(server)
+    return outcome()
 
 
 if __name__ == "__main__":

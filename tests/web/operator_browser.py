@@ -16,10 +16,9 @@ import os
 import re
 import sys
 
-from browser import Browser
-from login_browser import submit_login
 from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer
+from page_run import logged_in, screenshot_folder
 from web_checks import SAME_ORIGIN, check, check_clean, curl, failures
 
 NEW = "quick"
@@ -84,17 +83,10 @@ def create_in_browser(browser, server, shots):
 
 
 def main():
-    shots = sys.argv[3]
-    os.makedirs(shots, exist_ok=True)
+    shots = screenshot_folder(3)
     with OrvantaServer(sys.argv[1], json.dumps(FIXTURE), sys.argv[2]) as server:
-        browser = Browser()
-        try:
-            browser.open(server.url())
-            submit_login(browser, ADMIN, PASSWORD)
-            browser.collect()
+        with logged_in(server) as browser:
             key = create_in_browser(browser, server, shots)
-        finally:
-            browser.close()
 
         status, _, _ = curl("-G", "--data-urlencode", "user=" + NEW, "--data-urlencode",
                             "key=" + key, "--data-urlencode", "page=0",

@@ -14,13 +14,10 @@ import json
 import os
 import sys
 
-from browser import Browser
-from login_browser import submit_login
 from orvanta_server import OrvantaServer
-from web_checks import check, check_clean, failures
+from page_run import logged_in, outcome, screenshot_folder, stop_server
+from web_checks import check, check_clean
 
-ADMIN = "Admin"
-PASSWORD = "Bexlo"  # init.cfg admin_password, at its default
 PIN = "4711"
 
 def value(browser, field):
@@ -40,15 +37,9 @@ def fill_and_store(browser, values):
 
 
 def main():
-    shots = sys.argv[2]
-    os.makedirs(shots, exist_ok=True)
+    shots = screenshot_folder(2)
     with OrvantaServer(sys.argv[1]) as server:
-        browser = Browser()
-        try:
-            browser.open(server.url())
-            submit_login(browser, ADMIN, PASSWORD)
-            browser.collect()  # the home page is not built yet (404)
-
+        with logged_in(server) as browser:
             browser.open(server.url("settings.tavrix.xsi"))
             defaults = {
                 "lstRefresh": "20", "lstTavrixBackupInterval": "2", "lstPGIntegration": "2",
@@ -101,15 +92,8 @@ def main():
                   "the typed markup makes no element")
             browser.screenshot(os.path.join(shots, "program-settings-refused.png"), 1280, 800)
             check_clean(browser, "refused form")
-        finally:
-            browser.close()
-        check(server.stop() == 0, "orvanta -d stops with 0 after SIGINT")
-        if failures:
-            print("--- console\n" + server.console())
-    if failures:
-        return 1
-    print("ok; screenshots in " + shots)
-    return 0
+        stop_server(server, clean_exit=True)
+    return outcome(shots)
 
 
 if __name__ == "__main__":
