@@ -131,13 +131,12 @@ void TReportPages::Render(THttpServer& server, THttpConnection& connection,
   server.RenderPage(connection, request, variables, templateName, nullptr, nullptr);
 }
 
-void TReportPages::AddReturnLinks(const THttpRequest& request, TTemplateParams& variables) {
-  for (const char* name : {"nexturl", "lasturl"}) {
-    TString url;
-    if (request.GetParamText(name, url) && IsLocalUrl(url.View())) {
-      variables.AddValue(name, url.View());
-    }
-  }
+void TReportPages::AddReturnLinks(const THttpRequest& request, TTemplateParams& variables,
+                                  const TString& deleteUrl) {
+  TString next;
+  if (!request.GetParamText("nexturl", next) || !IsLocalUrl(next.View())) next = deleteUrl;
+  variables.AddValue("nexturl", next.View());
+  variables.AddValue("lasturl", GetLocalLastUrl(request, kReportList).View());
 }
 
 // ---- Stand-ins: the operations find nothing (TReportModule gives the bodies) ----

@@ -111,9 +111,10 @@ class TReportPages : public TWebModule {
 
   static void Render(THttpServer& server, THttpConnection& connection, THttpRequest& request,
                      TTemplateParams& variables, const char* templateName);
-  // The delete confirmations' links: the request's "nexturl" and "lasturl", each only when it
-  // is an address of this server.
-  static void AddReturnLinks(const THttpRequest& request, TTemplateParams& variables);
+  // The delete confirmations' links: the request's "nexturl" (else `deleteUrl`) and "lasturl"
+  // (else the list), each only when it is an address of this server.
+  static void AddReturnLinks(const THttpRequest& request, TTemplateParams& variables,
+                             const TString& deleteUrl);
 };
 
 }  // namespace ov

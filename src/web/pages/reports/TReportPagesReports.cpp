@@ -48,7 +48,10 @@ void TReportPages::ShowReportList(THttpServer& server, THttpConnection& connecti
     row->AddValue("templatename", record.GetText("template_name").View());
     row->AddValue("templateid", record.GetText("template_id").View());
     row->AddValue("templatedescription", record.GetText("template_description").View());
-    if (record.GetInt("template_default") != 0) row->AddValue("template_default", "Yes");
+    if (record.GetInt("template_default") != 0) {
+      row->AddValue("template_default", "Yes");
+      row->AddValue("isdefault", 1);
+    }
     if (write) row->AddValue("ACCESS_REPORTS_W", "1");
   }
   TTemplateVariable* reportRows = variables.AddLoop("l2");
@@ -60,6 +63,7 @@ void TReportPages::ShowReportList(THttpServer& server, THttpConnection& connecti
     row->AddValue("reportdescription", record.GetText("report_description").View());
     row->AddValue("templateid", record.GetText("report_template_id").View());
     row->AddValue("reporttemplate", record.GetText("report_template_name").View());
+    if (record.FindNth("report_template_name", 0) != nullptr) row->AddValue("hastemplate", 1);
     if (write) row->AddValue("ACCESS_REPORTS_W", "1");
   }
   if (reports.GetRecords().GetCount() == 0) variables.AddValue("noreports", 1);
@@ -148,9 +152,8 @@ void TReportPages::ShowReportForm(THttpServer& server, THttpConnection& connecti
                                       : record.GetInt("template_default") != 0;
     if (chosen) row->AddValue("option_selected", "selected");
   }
-  TString lastUrl;
-  if (request.GetParamText("lasturl", lastUrl) && !IsLocalUrl(lastUrl.View())) lastUrl = TString();
-  variables.AddValue("lasturl", lastUrl.View());
+  // Where the store and the Cancel lead: the page the form came from, else the list.
+  variables.AddValue("lasturl", GetLocalLastUrl(request, kReportList).View());
   if (!message.IsEmpty()) {
     variables.AddValue("error", 1);
     variables.AddValue("report_error", message.View());
@@ -205,7 +208,9 @@ void TReportPages::ConfirmReportDelete(THttpServer& server, THttpConnection& con
   if (!GetRequiredId(server, connection, request, "reportid", reportId)) return;
   if (!CheckPageAccess(server, connection, request, kWriteRights)) return;
   TTemplateParams variables;
-  AddReturnLinks(request, variables);
+  AddReturnLinks(request, variables,
+                 TString::Formatted("report.delete_report.xsi?reportid=%u&lasturl=%s", reportId,
+                                    kReportList));
   TNameValueList stored;
   TString error;
   if (!GetReport(reportId, stored, error)) {

@@ -117,6 +117,7 @@ void TReportPages::ShowTemplateInfo(THttpServer& server, THttpConnection& connec
   variables.AddValue("templateheader", pairs.GetText("template_header").View());
   variables.AddValue("templatefooter", pairs.GetText("template_footer").View());
   variables.AddValue("templatelogo", pairs.GetText("template_logo").View());
+  if (!pairs.GetText("template_logo").IsEmpty()) variables.AddValue("haslogo", 1);
   variables.AddValue("templateid", static_cast<int>(templateId));
   if (pairs.GetInt("template_default") != 0) variables.AddValue("template_default", 1);
 
@@ -132,6 +133,7 @@ void TReportPages::ShowTemplateInfo(THttpServer& server, THttpConnection& connec
     if (!png.empty() &&
         store->StoreUserFile(path.View(), png.data(), static_cast<uint32_t>(png.size()))) {
       variables.AddValue("graphFilename", path.View());
+      variables.AddValue("haschart", 1);
     }
   }
   if (TRefPtr<THttpSession> session = server.FindSession(request)) {
@@ -214,9 +216,8 @@ void TReportPages::ShowTemplateForm(THttpServer& server, THttpConnection& connec
   for (int n = 0; n < kFormColors; ++n) {
     variables.AddValue(TString::Formatted("graphcolor%d", n + 1).View(), colors[n].View());
   }
-  TString lastUrl;
-  if (request.GetParamText("lasturl", lastUrl) && !IsLocalUrl(lastUrl.View())) lastUrl = TString();
-  variables.AddValue("lasturl", lastUrl.View());
+  // Where the store and the Cancel lead: the page the form came from, else the list.
+  variables.AddValue("lasturl", GetLocalLastUrl(request, kReportList).View());
   if (!message.IsEmpty()) {
     variables.AddValue("error", 1);
     variables.AddValue("report_error", message.View());
@@ -287,7 +288,9 @@ void TReportPages::ConfirmTemplateDelete(THttpServer& server, THttpConnection& c
   if (!GetRequiredId(server, connection, request, "templateid", templateId)) return;
   if (!CheckPageAccess(server, connection, request, kWriteRights)) return;
   TTemplateParams variables;
-  AddReturnLinks(request, variables);
+  AddReturnLinks(request, variables,
+                 TString::Formatted("report.template_delete.xsi?templateid=%u&lasturl=%s",
+                                    templateId, kReportList));
   TNameValueList pairs;
   TString error;
   if (!GetTemplateName(templateId, pairs, error)) {

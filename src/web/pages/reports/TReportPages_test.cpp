@@ -188,6 +188,14 @@ TEST_F(TReportPagesTest, ReportFormChecksThenStores) {
   EXPECT_EQ(Store().GetReport(1)->GetName().Str(), ("Copy of " + name).substr(0, 64));
   EXPECT_NE(Store().GetReport(1)->GetId(), stored->GetId());
 
+  // The confirmation leads to the delete, never to another site.
+  const std::string id = std::to_string(stored->GetId());
+  page = Get("report.report_confirmremove.xsi?reportid=" + id +
+             "&nexturl=http%3A%2F%2Felsewhere.example%2F");
+  EXPECT_EQ(page.Variable("nexturl"),
+            "report.delete_report.xsi?reportid=" + id + "&amp;lasturl=report.list.xsi");
+  EXPECT_EQ(page.Variable("lasturl"), "report.list.xsi");
+
   // Delete, and a delete of a report already gone still redirects.
   for (int n = 0; n < 2; ++n) {
     page = Get("report.delete_report.xsi?reportid=" + std::to_string(stored->GetId()));
