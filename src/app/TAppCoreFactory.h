@@ -34,6 +34,7 @@
 #include "web/pages/objects/TObjectModule.h"
 #include "web/pages/operators/TOperatorModule.h"
 #include "web/pages/operators/TTipList.h"
+#include "web/pages/reports/TReportModule.h"
 #include "web/pages/settings/TSettingsModule.h"
 
 namespace ov {
@@ -112,6 +113,12 @@ class TAppCoreFactory : public TCoreFactory {
   std::unique_ptr<IObjectModule> CreateObjectModule(TTavrixCore& core) override {
     auto module = std::make_unique<TObjectModule>(core.GetPageContext());
     m_pageModules.object = module.get();
+    return module;
+  }
+  // The report and report template pages; the web server gets the same object.
+  std::unique_ptr<IReportModule> CreateReportModule(TTavrixCore& core) override {
+    auto module = std::make_unique<TReportModule>(core.GetPageContext());
+    m_pageModules.report = module.get();
     return module;
   }
   // The ports whose init.cfg device is there.

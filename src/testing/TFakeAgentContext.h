@@ -82,7 +82,14 @@ class TFakeAgentContext : public IAgentContext {
   std::unique_ptr<ITelnetSession> CreateTelnetSession() override {
     return m_telnetSessionMaker ? m_telnetSessionMaker() : nullptr;
   }
-  std::unique_ptr<IGraphRenderer> CreateGraphRenderer() override { return nullptr; }
+  // What CreateGraphRenderer answers: the maker's renderer, none (as while no charts are
+  // built) until a maker is set.
+  void SetGraphRendererMaker(std::function<std::unique_ptr<IGraphRenderer>()> maker) {
+    m_graphRendererMaker = std::move(maker);
+  }
+  std::unique_ptr<IGraphRenderer> CreateGraphRenderer() override {
+    return m_graphRendererMaker ? m_graphRendererMaker() : nullptr;
+  }
   TRefPtr<TNetwork> FindNetwork(uint32_t) const override { return TRefPtr<TNetwork>(); }
   bool StartObjectScan(TTavrixObject& object) override;
   IPerfDataReader* GetPerfDataReader() const override { return m_perfDataReader; }
@@ -113,6 +120,7 @@ class TFakeAgentContext : public IAgentContext {
   const platform::Clock* m_clock = &platform::Clock::Real();
   TThreadRegistry m_threads;
   std::string m_rootFolder;
+  std::function<std::unique_ptr<IGraphRenderer>()> m_graphRendererMaker;
   std::function<std::unique_ptr<ITelnetSession>()> m_telnetSessionMaker;
   mutable std::mutex m_mutex;  // m_log, m_onceKeys
   std::vector<std::string> m_log;

@@ -123,19 +123,29 @@ void TPageCapture::AddOperator(const std::string& name, const std::string& passw
   m_operators->Add(name, {password, rights, quickLoginKey, showTips});
 }
 
+void TPageCapture::InstallModules() {
+  m_router.SetPageModules(nullptr, m_operatorModule, m_objectModule, m_settingsModule,
+                          m_reportModule);
+}
+
 void TPageCapture::SetObjectModule(TWebModule* module) {
   m_objectModule = module;
-  m_router.SetPageModules(nullptr, m_operatorModule, m_objectModule, m_settingsModule, nullptr);
+  InstallModules();
 }
 
 void TPageCapture::SetSettingsModule(TWebModule* module) {
   m_settingsModule = module;
-  m_router.SetPageModules(nullptr, m_operatorModule, m_objectModule, m_settingsModule, nullptr);
+  InstallModules();
 }
 
 void TPageCapture::SetOperatorModule(TWebModule* module) {
   m_operatorModule = module;
-  m_router.SetPageModules(nullptr, m_operatorModule, m_objectModule, m_settingsModule, nullptr);
+  InstallModules();
+}
+
+void TPageCapture::SetReportModule(TWebModule* module) {
+  m_reportModule = module;
+  InstallModules();
 }
 
 std::string TPageCapture::LogIn(const std::string& name, const std::string& password) {

@@ -56,10 +56,11 @@ class TPageCapture final : private TPageRenderer {
   // session wants the tip of the day.
   void AddOperator(const std::string& name, const std::string& password, uint32_t rights,
                    const std::string& quickLoginKey = "", bool showTips = false);
-  // The object and the settings module (the others stay absent).
+  // The page modules a test installs (the others stay absent).
   void SetObjectModule(TWebModule* module);
   void SetSettingsModule(TWebModule* module);
   void SetOperatorModule(TWebModule* module);
+  void SetReportModule(TWebModule* module);
   // Logs the operator in and returns the session id ("" when refused).
   std::string LogIn(const std::string& name, const std::string& password);
   // A GET of the URL (without its leading "/") in the session (none for an empty id), as a
@@ -90,11 +91,13 @@ class TPageCapture final : private TPageRenderer {
               TTemplateParams& variables, std::string_view templateName,
               const TNameValueList* cookies, const std::string* redirect) override;
   TPage Finish(const TResponse& response);
+  void InstallModules();
 
   TTempDir m_dir;
   TWebModule* m_objectModule = nullptr;
   TWebModule* m_settingsModule = nullptr;
   TWebModule* m_operatorModule = nullptr;
+  TWebModule* m_reportModule = nullptr;
   TWebFileStore m_store;
   std::unique_ptr<TOperators> m_operators;
   std::unique_ptr<THost> m_host;

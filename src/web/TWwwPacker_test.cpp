@@ -170,10 +170,10 @@ TEST(TWwwPackerRepositoryTest, ShippedTemplatesRenderWithTheirVariables) {
   EXPECT_NE(page.find("Object has been deleted"), std::string::npos);
   EXPECT_NE(page.find("href=\"object.list.xsi\""), std::string::npos);
   EXPECT_NE(page.find("<strong>alice</strong>"), std::string::npos);
-  // The menus offer what the rights open, and nothing whose page is not built yet.
+  // The menus offer what the rights open.
   EXPECT_NE(page.find("href=\"settings.actionlist.xsi\""), std::string::npos);
   EXPECT_EQ(page.find("href=\"settings.tavrix.xsi\""), std::string::npos);  // no right to it
-  EXPECT_EQ(page.find("href=\"report.list.xsi\""), std::string::npos);
+  EXPECT_NE(page.find("href=\"report.list.xsi\""), std::string::npos);  // the right to it
   EXPECT_EQ(page.find("href=\"operator.list.xsi\""), std::string::npos);  // no right to it
   EXPECT_NE(page.find("href=\"operator.mysettings.xsi\""), std::string::npos);  // everyone's
   EXPECT_NE(page.find("href=\"logout.xsi\""), std::string::npos);

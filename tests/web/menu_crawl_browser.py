@@ -39,7 +39,7 @@ FIXTURE = {
                     {"name": "pager", "actions": [{"type": 0}]}],
 }
 
-# The built pages of the four modules a crawl from the home page must reach. Not among them:
+# The built pages of the five modules a crawl from the home page must reach. Not among them:
 # the alarm acknowledgement (only an agent in alarm links it), the dependency made from a
 # host (a form's button) and the tree's child node (a link that adds one).
 BUILT = [
@@ -59,6 +59,7 @@ BUILT = [
     "settings.deptree_confirmdelete_node.xsi", "settings.deptree_selectagent.xsi",
     "operator.list.xsi", "operator.new.xsi", "operator.edit.xsi", "operator.mysettings.xsi",
     "user.home.xsi", "group.list.xsi", "group.new.xsi", "group.edit.xsi",
+    "report.list.xsi", "report.prop.xsi", "report.template_prop.xsi", "report.template_info.xsi",
 ]
 
 # Command words whose link changes something: asked once at the end, never opened twice.
@@ -67,12 +68,14 @@ ACTING = {"delete", "activate", "testnow", "ack", "cancelautoscan", "autoscan_st
           "actionlist_store", "storeaction", "actionlist_makedefault", "deptree_store",
           "deptree_setagent", "wizard_close", "debugcmd", "admin_shutdown", "adminform",
           "deletetask", "deletelist", "deptree_delete", "deptree_deletenode", "deptree_addchild",
-          "deptree_addnode", "mysettings_store"}
+          "deptree_addnode", "mysettings_store", "report_copy", "delete_report",
+          "template_delete"}
 # Deletes by rank: inner records before the records that hold them.
 DELETE_RANK = {"agent.delete.xsi": 0, "settings.deptree_deletenode.xsi": 0,
                "settings.deletetask.xsi": 0, "object.delete.xsi": 1,
                "settings.deptree_delete.xsi": 1, "settings.deletelist.xsi": 1,
-               "network.delete.xsi": 2, "operator.delete.xsi": 1, "group.delete.xsi": 1}
+               "network.delete.xsi": 2, "operator.delete.xsi": 1, "group.delete.xsi": 1,
+               "report.delete_report.xsi": 0, "report.template_delete.xsi": 1}
 # Addresses of one shape (page and parameter names) opened in the browser; the rest are only
 # asked for their status.
 VISITS_PER_SHAPE = 1

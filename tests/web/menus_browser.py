@@ -46,6 +46,7 @@ MENUS = [
     ("menu-settings", [("Program settings", "settings.tavrix.xsi"),
                        ("Action lists", "settings.actionlist.xsi"),
                        ("Dependency trees", "settings.depgroup2.xsi")]),
+    ("menu-reports", [("Reports and templates", "report.list.xsi")]),
     ("menu-operators", [("Operator list", "operator.list.xsi"),
                         ("Operator groups", "group.list.xsi"),
                         ("My settings", "operator.mysettings.xsi"),
@@ -170,7 +171,7 @@ def main():
             viewport(browser, 1280, 800)
 
             # Not found, and a record gone: inside the frame, with the status and a way back.
-            for page, status in (("report.list.xsi", 404),
+            for page, status in (("report.nothing.xsi", 404),
                                  ("settings.actionlist_edit.xsi?listid=0", 400)):
                 browser.open(server.url("agent.list.xsi"))
                 browser.collect()

@@ -1,0 +1,78 @@
+// TReportModule: the report module over the model's reports and report templates. The
+// manager makes it in its constructor, before any server starts, and deletes it after the
+// server has stopped; the server only borrows it. Every operation takes the reports lock
+// itself (9000 ms unless the test says otherwise), copies what it hands out while it holds
+// it, and keeps no state between calls, so any number of threads may call it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "core/IPageContext.h"
+#include "core/IReportModule.h"
+#include "core/TListLocks.h"
+#include "foundation/TPtrArray.h"
+#include "web/pages/reports/TReportPages.h"
+
+namespace ov {
+
+class TReportModule final : public TReportPages, public IReportModule {
+ public:
+  static constexpr const char* kLocked =
+      "This function is currently locked by another user. Try again in a few moments";
+  // The longest texts the forms store.
+  static constexpr int kMaxName = 64;
+  static constexpr int kMaxText = 128;
+
+  // `lockTimeoutMs`: how long an operation waits for the reports lock (tests shorten it).
+  explicit TReportModule(IPageContext& context, uint32_t lockTimeoutMs = kDefaultLockTimeoutMs)
+      : m_context(context), m_lockTimeoutMs(lockTimeoutMs) {}
+
+  // ---- Reports ----
+  bool GetReportList(TNameValueList& result, int sortColumn, TString& error) override;
+  bool GetReport(uint32_t reportId, TNameValueList& result, TString& error) override;
+  bool GetReportInfo(uint32_t reportId, TNameValueList& result, TString& error) override;
+  // Under the reports lock (writer): a new report (no or a zero "reportid") or a stored one
+  // gets the trimmed and cut name and description and the template "lstTemplate", which must
+  // exist ("Template no longer exists"; nothing changes then).
+  bool StoreReport(const TNameValueList& form, TString& error) override;
+  bool DuplicateReport(uint32_t reportId, TString& error) override;
+  // No report of that id is no error.
+  bool DeleteReport(uint32_t reportId, TString& error) override;
+
+  // ---- Templates ----
+  bool GetTemplateList(TNameValueList& result, int sortColumn, TString& error) override;
+  bool GetTemplate(uint32_t templateId, TNameValueList& result, TString& error) override;
+  bool GetTemplateName(uint32_t templateId, TNameValueList& result, TString& error) override;
+  // Under the reports lock (writer): a new template (no or a zero "templateid") or a stored
+  // one; an empty or malformed colour keeps the stored one; "chkDefault" makes it the
+  // default (an unchecked box never clears it).
+  bool StoreTemplate(const TNameValueList& form, TString& error) override;
+  bool CanDeleteTemplate(uint32_t templateId, TString& error) override;
+  // The model's delete: the reports of the template get the default one.
+  bool DeleteTemplate(uint32_t templateId, TString& error) override;
+
+  // The agent context's renderer.
+  std::unique_ptr<IGraphRenderer> CreateGraphRenderer() override;
+
+  // ---- The operator module's lists, for the mailing pages ----
+  bool GetOperatorList(TNameValueList& result, TString& error);
+  bool GetGroupList(TNameValueList& result, TString& error);
+  void GetGroupEmailAddresses(uint32_t groupId, uint32_t operatorId,
+                              TPtrArray<TString>& addresses);
+
+ private:
+  static constexpr uint32_t kDefaultLockTimeoutMs = 9000;
+
+  // Takes the guard's locks within the module's time-out; false with the lock text.
+  bool LockOrFail(TListLocks& guard, TString& error) {
+    if (guard.Lock(m_lockTimeoutMs)) return true;
+    error = kLocked;
+    return false;
+  }
+
+  IPageContext& m_context;
+  const uint32_t m_lockTimeoutMs;
+};
+
+}  // namespace ov

@@ -1,0 +1,158 @@
+// The report module's dispatcher and the stand-ins of its data operations. One row per
+// command word (compared exactly): the Cancel of the store forms, the validate-then-store of
+// the report and template forms, and the pages. Commands whose pages are not built yet keep
+// their row (so their Cancel works) without a page: the server answers 404. It keeps no state
+// and takes no lock.
+#include "web/pages/reports/TReportPages.h"
+
+#include "core/IGraphRenderer.h"
+#include "foundation/TTemplateParams.h"
+#include "web/THttpConnection.h"
+#include "web/THttpRequest.h"
+#include "web/THttpServer.h"
+#include "web/WebPageHelpers.h"
+#include "web/pages/kit/PageDispatch.h"
+
+namespace ov {
+
+namespace {
+
+struct TReportCall : TPageCall {
+  TReportPages& pages;
+};
+
+using TCommandRow = TPageRow<TReportCall>;
+
+constexpr TRowEffect kView = TRowEffect::kView;
+constexpr TRowEffect kCommand = TRowEffect::kAction;
+constexpr TRowEffect kStore = TRowEffect::kStore;
+
+// No access check in the dispatcher: each page checks its own right (a store only after its
+// form passed the checks).
+constexpr TCommandRow Row(const char* word, void (*run)(TReportCall&), TRowEffect effect) {
+  return {word, TWordCase::kExact, 0, nullptr, run, effect};
+}
+// A store form's row: Cancel goes back to "lasturl" before anything is checked or stored.
+constexpr TCommandRow StoreRow(const char* word, void (*run)(TReportCall&)) {
+  return {word, TWordCase::kExact, 0, CancelToLastUrl<TReportCall>, run, kStore};
+}
+
+const TCommandRow kReportRows[] = {
+    Row("list", [](TReportCall& c) { c.pages.ShowReportList(c.server, c.connection, c.request); },
+        kView),
+    Row("cancelreport", nullptr, kCommand),
+    Row("mail_1", nullptr, kView),
+    StoreRow("mail_2", nullptr),
+    Row("report_copy",
+        [](TReportCall& c) { c.pages.CopyReportPage(c.server, c.connection, c.request); },
+        kCommand),
+    Row("image_prop", nullptr, kView),
+    StoreRow("image_store", nullptr),
+    Row("comment_prop", nullptr, kView),
+    StoreRow("comment_store", nullptr),
+    Row("viewinit", nullptr, kCommand),
+    Row("status", nullptr, kView),
+    Row("extract_status", nullptr, kView),
+    Row("template_prop",
+        [](TReportCall& c) {
+          c.pages.ShowTemplateForm(c.server, c.connection, c.request, TString());
+        },
+        kView),
+    Row("template_confirmremove",
+        [](TReportCall& c) { c.pages.ConfirmTemplateDelete(c.server, c.connection, c.request); },
+        kView),
+    Row("template_delete",
+        [](TReportCall& c) { c.pages.DeleteTemplatePage(c.server, c.connection, c.request); },
+        kCommand),
+    Row("template_info",
+        [](TReportCall& c) { c.pages.ShowTemplateInfo(c.server, c.connection, c.request); },
+        kView),
+    Row("prop",
+        [](TReportCall& c) { c.pages.ShowReportForm(c.server, c.connection, c.request, TString()); },
+        kView),
+    Row("report_confirmremove",
+        [](TReportCall& c) { c.pages.ConfirmReportDelete(c.server, c.connection, c.request); },
+        kView),
+    Row("delete_report",
+        [](TReportCall& c) { c.pages.DeleteReportPage(c.server, c.connection, c.request); },
+        kCommand),
+    Row("graphprop", nullptr, kView),
+    Row("graphinfo", nullptr, kView),
+    Row("item_delete", nullptr, kCommand),
+    Row("item_confirmremove", nullptr, kView),
+    Row("graph_inputprop", nullptr, kView),
+    StoreRow("graph_inputstore", nullptr),
+    Row("extract", nullptr, kView),
+    StoreRow("extract_start", nullptr),
+    Row("graph_deleteinput", nullptr, kCommand),
+    Row("graph_move", nullptr, kCommand),
+    Row("input_move", nullptr, kCommand),
+    StoreRow("graph_store", nullptr),
+    StoreRow("template_store",
+             [](TReportCall& c) {
+               TString message;
+               if (!c.pages.ValidateTemplateForm(c.server, c.connection, c.request, message)) {
+                 return c.pages.ShowTemplateForm(c.server, c.connection, c.request, message);
+               }
+               c.pages.StoreTemplatePage(c.server, c.connection, c.request);
+             }),
+    StoreRow("report_store",
+             [](TReportCall& c) {
+               TString message;
+               if (!c.pages.ValidateReportForm(c.server, c.connection, c.request, message)) {
+                 return c.pages.ShowReportForm(c.server, c.connection, c.request, message);
+               }
+               c.pages.StoreReportPage(c.server, c.connection, c.request);
+             }),
+    Row("report_info",
+        [](TReportCall& c) { c.pages.ShowReportInfo(c.server, c.connection, c.request); },
+        kView),
+    Row("view", nullptr, kView),
+};
+
+const TPageTable<TCommandRow> kModules[] = {{"report", kReportRows}};
+
+// A page that answered nothing (no "reportid" or "templateid") gets 400.
+constexpr TPageRules kRules{true};
+
+}  // namespace
+
+void TReportPages::Dispatch(THttpServer& server, std::string_view moduleWord,
+                            THttpConnection& connection, THttpRequest& request,
+                            std::string_view commandWord) {
+  DispatchPage<TCommandRow>(kModules, moduleWord, commandWord, kRules, [&](const TCommandRow&) {
+    return TReportCall{{server, connection, request, commandWord, false}, *this};
+  });
+}
+
+void TReportPages::Render(THttpServer& server, THttpConnection& connection,
+                          THttpRequest& request, TTemplateParams& variables,
+                          const char* templateName) {
+  server.RenderPage(connection, request, variables, templateName, nullptr, nullptr);
+}
+
+void TReportPages::AddReturnLinks(const THttpRequest& request, TTemplateParams& variables,
+                                  const TString& deleteUrl) {
+  TString next;
+  if (!request.GetParamText("nexturl", next) || !IsLocalUrl(next.View())) next = deleteUrl;
+  variables.AddValue("nexturl", next.View());
+  variables.AddValue("lasturl", GetLocalLastUrl(request, kReportList).View());
+}
+
+// ---- Stand-ins: the operations find nothing (TReportModule gives the bodies) ----
+
+bool TReportPages::GetReportList(TNameValueList&, int, TString&) { return false; }
+bool TReportPages::GetReport(uint32_t, TNameValueList&, TString&) { return false; }
+bool TReportPages::GetReportInfo(uint32_t, TNameValueList&, TString&) { return false; }
+bool TReportPages::StoreReport(const TNameValueList&, TString&) { return false; }
+bool TReportPages::DuplicateReport(uint32_t, TString&) { return false; }
+bool TReportPages::DeleteReport(uint32_t, TString&) { return false; }
+bool TReportPages::GetTemplateList(TNameValueList&, int, TString&) { return false; }
+bool TReportPages::GetTemplate(uint32_t, TNameValueList&, TString&) { return false; }
+bool TReportPages::GetTemplateName(uint32_t, TNameValueList&, TString&) { return false; }
+bool TReportPages::StoreTemplate(const TNameValueList&, TString&) { return false; }
+bool TReportPages::CanDeleteTemplate(uint32_t, TString&) { return false; }
+bool TReportPages::DeleteTemplate(uint32_t, TString&) { return false; }
+std::unique_ptr<IGraphRenderer> TReportPages::CreateGraphRenderer() { return nullptr; }
+
+}  // namespace ov
