@@ -17,10 +17,8 @@ import sys
 import tempfile
 import time
 
-from browser import Browser
-from login_browser import submit_login
-from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer
+from page_run import logged_in, screenshot_folder
 from web_checks import check, check_clean, failures
 
 FIXTURE = {"networks": [{"name": "lan"}]}
@@ -68,15 +66,9 @@ def chart_size(browser):
 
 
 def main():
-    shots = sys.argv[3]
-    os.makedirs(shots, exist_ok=True)
+    shots = screenshot_folder(3)
     with OrvantaServer(sys.argv[1], json.dumps(FIXTURE), sys.argv[2]) as server:
-        browser = Browser()
-        try:
-            browser.open(server.url())
-            submit_login(browser, ADMIN, PASSWORD)
-            browser.collect()
-
+        with logged_in(server) as browser:
             browser.open(server.url("report.list.xsi"))
             rows = browser.texts("#templates tbody tr")
             check(any("Default template" in row and "Default" in row.replace(
@@ -99,8 +91,6 @@ def main():
 
             cookies = browser.call("Network.getCookies", urls=[server.url()])["cookies"]
             session = "; ".join("%s=%s" % (c["name"], c["value"]) for c in cookies)
-        finally:
-            browser.close()
 
         with tempfile.TemporaryDirectory() as folder:
             png = os.path.join(folder, "graphsample.png")
