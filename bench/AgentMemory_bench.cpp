@@ -8,6 +8,8 @@
 // prints the heap per agent and the load's peak against the steady state, each beside its
 // goal. Run by hand:
 //   cmake --build build/release --target ov_bench_agentmemory && build/release/bench/ov_bench_agentmemory
+// With --keep the fixture's folder is left (its path printed) for a profile of the start alone:
+//   heaptrack build/release/bench/ov_bench_agentmemory --start <folder>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -279,6 +281,10 @@ int main(int argc, char** argv) {
     }
   }
   std::filesystem::current_path("/");
-  std::filesystem::remove_all(root);
+  if (argc > 1 && std::string(argv[1]) == "--keep") {
+    std::printf("fixture left in %s\n", root.c_str());
+  } else {
+    std::filesystem::remove_all(root);
+  }
   return result;
 }
