@@ -24,6 +24,7 @@
 #include <new>
 #include <string>
 
+#include "BenchHosts.h"
 #include "agents/BuiltAgentClasses.h"
 #include "core/TAgentRegistry.h"
 #include "core/TCoreFactory.h"
@@ -135,9 +136,7 @@ bool WriteFixture() {
     TWriteGuard objects(core.GetModel().GetObjectStore().GetLock());
     objects.Lock(TReadWriteLock::kInfinite);
     for (int i = 0; i < kObjects; ++i) {
-      TRefPtr<TTavrixObject> object(new TTavrixObject());
-      object->SetName(TString::Formatted("host-%05d", i));
-      object->SetDestination(TString::Formatted("10.%d.%d.%d", i / 65536, (i / 256) % 256, i % 256));
+      TRefPtr<TTavrixObject> object = MakeBenchHost(i);
       core.GetModel().GetObjectStore().AddNewObject(object.Get());
       for (const char* kind : kKinds) {
         TRefPtr<TTavrixPlugin> agent(TAgentRegistry::CreateAgent(GetClassRegistry(), kind, nullptr));
