@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "BenchHosts.h"
 #include "core/TAgentRegistry.h"
 #include "core/TCoreFactory.h"
 #include "core/TModel.h"
@@ -77,9 +78,7 @@ int main(int argc, char** argv) {
       TWriteGuard objects(core.GetModel().GetObjectStore().GetLock());
       objects.Lock(TReadWriteLock::kInfinite);
       for (int i = 0; i < kObjects; ++i) {
-        TRefPtr<TTavrixObject> object(new TTavrixObject());
-        object->SetName(TString::Formatted("host-%05d", i));
-        object->SetDestination(TString::Formatted("10.%d.%d.%d", i / 65536, (i / 256) % 256, i % 256));
+        TRefPtr<TTavrixObject> object = MakeBenchHost(i);
         for (int j = 0; j < kAgentsPerObject; ++j) {
           TRefPtr<TTavrixPlugin> agent(new TTavrixPlugin());
           agent->SetName(TString::Formatted("agent %d", j));

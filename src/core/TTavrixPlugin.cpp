@@ -142,6 +142,9 @@ void TTavrixPlugin::SetContext(IAgentContext* context) {
   for (const TDeclaredParameter& parameter : declared) {
     AddStatisticsParameter(parameter.id, parameter.extraFlags, parameter.subId);
   }
+  // The kind's parameters are all here: the list keeps a slot for each and no more. The
+  // growth step's 20 slots held 4.6 KiB per agent where a kind declares two to four.
+  if (!declared.empty()) m_parameters.Grow(true);
 }
 
 void TTavrixPlugin::ApplyContextDefaults() {
@@ -582,6 +585,9 @@ IStatisticsCollection* TTavrixPlugin::GetStatisticsStore(uint8_t id) {
   if (database == nullptr) return nullptr;
   TRefPtr<IStatisticsCollection> collection = database->GetCollection(m_id, id);
   if (!collection) return nullptr;
+  // At most one collection per parameter is bound: the first takes that many slots (and the
+  // one the list keeps free) instead of the growth step's 20.
+  if (m_collections.GetCount() == 0) m_collections.SetCapacity(m_parameters.GetCount() + 1);
   m_collections.Add(TBoundCollection{id, collection});
   return collection.Get();
 }

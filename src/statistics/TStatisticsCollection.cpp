@@ -118,7 +118,10 @@ bool TStatisticsCollection::CopyList(const List& list, TPtrArray<T>& copy,
 
 bool TStatisticsCollection::CopySamples(TPtrArray<TStatSample>& samples,
                                         uint32_t timeoutMs) const {
-  return CopyList(m_history, samples, timeoutMs);
+  TReadGuard guard(m_lock);
+  if (!guard.Lock(timeoutMs)) return false;
+  m_history.ForEach([&samples](const TStatSample& sample) { samples.Add(sample); });
+  return true;
 }
 
 bool TStatisticsCollection::CopyPending(TPtrArray<TStatSample>& samples,

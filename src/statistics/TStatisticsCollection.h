@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include "foundation/TFile.h"
 #include "foundation/TReadWriteLock.h"
 #include "model/TStatSample.h"
+#include "statistics/TSampleRing.h"
 #include "statistics/TStatisticsAverager.h"
 #include "statistics/TStatisticsBlockSource.h"
 
@@ -137,8 +137,8 @@ class TStatisticsCollection : public IStatisticsCollection {
   TStatisticsAverager m_storage{kStorageInterval};
   uint32_t m_lastWrittenTime = 0;
   std::vector<TStatSample> m_pending;
-  // A deque: the oldest minute leaves from the front once a day is full.
-  std::deque<TStatSample> m_history;
+  // The oldest minute leaves from the front once a day is full.
+  TSampleRing m_history;
   std::vector<uint32_t> m_blockOffsets;
   uint8_t m_type;
   uint32_t m_agentId;
