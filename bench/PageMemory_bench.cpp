@@ -182,16 +182,7 @@ int main(int argc, char** argv) {
     capture->SetObjectModule(model.module.get());
     const uint32_t rights =
         0x20 | 0x800 | 0x1000 | TOperator::kRightObjectsRead | TOperator::kRightNetworksRead;
-    capture->AddOperator("admin", "pw", rights);
-    {
-      TWriteGuard operators(model.core->GetModel().GetOperatorStore().GetOperatorLock());
-      operators.Lock(TReadWriteLock::kInfinite);
-      TRefPtr<TOperator> op = MakeRef<TOperator>();
-      op->SetUserName("admin");
-      op->SetRights(rights);
-      model.core->GetModel().GetOperatorStore().AddOperator(op.Get());
-    }
-    const std::string session = capture->LogIn("admin", "pw");
+    const std::string session = model.LogIn(*capture, "admin", rights);
     ok = !session.empty() &&
          Report("agent.list.xsi", static_cast<uint16_t>(capture->Server().GetPort()),
                 "agent.list.xsi", session, "class=\"name agent-name\"", agents / perHost * perHost,
