@@ -19,11 +19,13 @@
 #include "core/TCoreFactory.h"
 #include "core/TModel.h"
 #include "core/TNetwork.h"
+#include "core/TOperator.h"
 #include "core/TTavrixCore.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TClassRegistry.h"
 #include "foundation/TWriteGuard.h"
+#include "testing/TPageCapture.h"
 #include "web/pages/objects/TObjectModule.h"
 
 namespace ov {
@@ -90,6 +92,21 @@ struct TObjectModelBench {
       }
     }
   }
+  // Makes the operator in the capture's login table and in the model (the object pages look
+  // him up there too), logs him in and returns the session id ("" when refused).
+  std::string LogIn(TPageCapture& capture, const std::string& name, uint32_t rights) {
+    capture.AddOperator(name, "pw", rights);
+    {
+      TWriteGuard operators(core->GetModel().GetOperatorStore().GetOperatorLock());
+      operators.Lock(TReadWriteLock::kInfinite);
+      TRefPtr<TOperator> op = MakeRef<TOperator>();
+      op->SetUserName(name.c_str());
+      op->SetRights(rights);
+      core->GetModel().GetOperatorStore().AddOperator(op.Get());
+    }
+    return capture.LogIn(name, "pw");
+  }
+
   virtual ~TObjectModelBench() {
     module.reset();
     core->Shutdown();

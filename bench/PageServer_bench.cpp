@@ -34,16 +34,7 @@ int main(int argc, char** argv) {
   // the object list looks the operator up in the model too.
   const uint32_t rights = 0x20 | 0x800 | 0x1000 | TOperator::kRightObjectsRead |
                           TOperator::kRightNetworksRead;
-  capture->AddOperator("admin", "pw", rights);
-  {
-    TWriteGuard operators(model.core->GetModel().GetOperatorStore().GetOperatorLock());
-    operators.Lock(TReadWriteLock::kInfinite);
-    TRefPtr<TOperator> op = MakeRef<TOperator>();
-    op->SetUserName("admin");
-    op->SetRights(rights);
-    model.core->GetModel().GetOperatorStore().AddOperator(op.Get());
-  }
-  const std::string session = capture->LogIn("admin", "pw");
+  const std::string session = model.LogIn(*capture, "admin", rights);
   if (session.empty()) {
     std::fprintf(stderr, "the log-in was refused\n");
     return 1;

@@ -41,6 +41,8 @@ TTemplateVariable* TTemplateLoopRow::AddLoop(std::string_view name) {
       std::make_unique<TTemplateVariable>(name, std::string_view(), TTemplateVariable::kLoop));
 }
 
+void TTemplateLoopRow::Clear() { m_variables.clear(); }
+
 const TTemplateVariable* TTemplateLoopRow::Find(std::string_view name) const {
   if (name.empty()) return nullptr;
   for (const auto& variable : m_variables) {

@@ -44,6 +44,9 @@ class TTemplateLoopRow {
   // Appends a deep copy of every variable of `other`, in its order.
   void Append(const TTemplateLoopRow& other);
 
+  // Drops every variable (the list keeps its room for the next row of the same shape).
+  void Clear();
+
   int GetCount() const { return static_cast<int>(m_variables.size()); }
   // REQUIRES: 0 <= index < GetCount().
   const TTemplateVariable& GetAt(int index) const {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
 #include <unordered_map>
 #include <vector>
 
@@ -57,9 +56,11 @@ bool IsTrueValue(std::string_view value) {
 }
 
 // One parsed tag: its name part, its attribute part and how many characters it took.
+// The parts are not cleared: only their first nameLength / attrLength characters are read,
+// and a loop's rows meet a scratch tag in every row.
 struct TTag {
-  std::array<char, kMaxTagPart> name{};
-  std::array<char, kMaxTagPart> attr{};
+  std::array<char, kMaxTagPart> name;
+  std::array<char, kMaxTagPart> attr;
   int nameLength = 0;
   int attrLength = 0;
   size_t consumed = 0;
@@ -230,11 +231,12 @@ class TProcessor {
  private:
   void IndexBlocks() {
     const std::string_view text(m_text);
+    std::vector<size_t> positions;
     for (size_t pos = text.find('<'); pos != std::string_view::npos;
          pos = text.find('<', pos + 1)) {
       const std::string_view rest = text.substr(pos);
       if (rest.starts_with(kTagStart)) {
-        m_tags.emplace_back().pos = pos;
+        positions.push_back(pos);
         if (rest.starts_with(kLoopOpen)) {
           m_loops.AddOpening(pos);
         } else if (rest.starts_with(kIfOpen)) {
@@ -248,7 +250,12 @@ class TProcessor {
         m_ifs.AddClosing(pos);
       }
     }
-    for (TParsedTag& parsed : m_tags) Parse(text.substr(parsed.pos), parsed);
+    // Made at their final size, never moved: the tags hold views into themselves.
+    m_tags = std::vector<TParsedTag>(positions.size());
+    for (size_t i = 0; i < positions.size(); ++i) {
+      m_tags[i].pos = positions[i];
+      Parse(text.substr(positions[i]), m_tags[i]);
+    }
   }
 
   // REQUIRES: parsed.pos is set and text begins there.
@@ -318,9 +325,18 @@ class TProcessor {
           if (closing == std::string::npos) return;
           const TTemplateVariable* variable = scope.Find(parsed.nameValue);
           if (variable != nullptr && depth < TTemplateParams::kMaxBlockDepth) {
-            ReserveForRows(out, closing - pos, variable->GetRowCount());
-            for (int row = 0; row < variable->GetRowCount(); ++row) {
-              Render(pos, closing, variable->GetRow(row), out, depth + 1);
+            if (variable->HasRowSource()) {
+              // Rows made as they are written: one row's variables live at a time.
+              TTemplateLoopRow scratch;
+              for (int index = 0; index < variable->GetRowCount(); ++index) {
+                scratch.Clear();
+                Render(pos, closing, variable->MakeRow(index, scratch), out, depth + 1);
+              }
+            } else {
+              ReserveForRows(out, closing - pos, variable->GetRowCount());
+              for (int row = 0; row < variable->GetRowCount(); ++row) {
+                Render(pos, closing, variable->GetRow(row), out, depth + 1);
+              }
             }
           }
           pos = std::min(closing + kLoopCloseTagLength, end);
@@ -390,8 +406,8 @@ class TProcessor {
   int m_includeDepth;
   TBlockIndex m_loops;
   TBlockIndex m_ifs;
-  // A deque: the tags hold views into themselves, so they never move.
-  std::deque<TParsedTag> m_tags;
+  // Never resized once made: the tags hold views into themselves.
+  std::vector<TParsedTag> m_tags;
 };
 
 }  // namespace

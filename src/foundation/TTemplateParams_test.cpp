@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -159,6 +160,56 @@ TEST_F(TTemplateLoopTest, LoopCases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(Render(m_params, c.text), c.expected);
   }
+}
+
+// The same page with its rows made while it renders: the outer rows filled into the scratch
+// row, the inner ones returned from rows the source keeps.
+TEST_F(TTemplateLoopTest, RowsMadeWhileRenderingRenderAsAddedRows) {
+  std::vector<TTemplateLoopRow> shared(3);
+  for (int j = 0; j < 3; ++j) shared[static_cast<size_t>(j)].AddValue("y", j);
+  int made = 0;
+  auto page = std::make_unique<TTemplateParams>();
+  page->AddValue("name", "World");
+  page->AddLoop("lRows")->SetRowSource(
+      3, [&](int index, TTemplateLoopRow& row) -> const TTemplateLoopRow& {
+        ++made;
+        const int i = index + 1;
+        row.AddValue("x", i);
+        row.AddValue("odd", i % 2);
+        row.AddLoop("lInner")->SetRowSource(
+            i, [&shared](int j, TTemplateLoopRow&) -> const TTemplateLoopRow& {
+              return shared[static_cast<size_t>(j)];
+            });
+        return row;
+      });
+  page->AddLoop("lEmpty")->SetRowSource(
+      0, [](int, TTemplateLoopRow& row) -> const TTemplateLoopRow& { return row; });
+  const struct {
+    const char* text;
+    int rowsMade;  // each row once for every loop tag that shows it; none kept
+  } kCases[] = {
+      {"<TMPL_LOOP NAME=lRows>[<TMPL_VAR NAME=x>]</TMPL_LOOP>", 3},
+      {"<TMPL_LOOP NAME=lRows><TMPL_IF NAME=odd>o<TMPL_ELSE>e</TMPL_IF><TMPL_VAR "
+       "NAME=name></TMPL_LOOP>",
+       3},
+      {"<TMPL_LOOP NAME=lRows><TMPL_VAR NAME=x>:<TMPL_LOOP NAME=lInner><TMPL_VAR "
+       "NAME=y></TMPL_LOOP>;</TMPL_LOOP><TMPL_LOOP NAME=lRows>again</TMPL_LOOP>",
+       6},
+      {"a<TMPL_LOOP NAME=lEmpty>body</TMPL_LOOP>b", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    made = 0;
+    EXPECT_EQ(Render(*page, c.text), Render(m_params, c.text));
+    EXPECT_EQ(made, c.rowsMade);
+  }
+  // A copy holds the rows themselves: it renders after the source and its data are gone.
+  const TTemplateParams copy(*page);
+  page.reset();
+  shared.clear();
+  EXPECT_EQ(copy.Find("lRows")->GetRowCount(), 3);
+  EXPECT_FALSE(copy.Find("lRows")->HasRowSource());
+  EXPECT_EQ(Render(copy, kCases[2].text), Render(m_params, kCases[2].text));
 }
 
 TEST_F(TTemplateLoopTest, IncludesSeeThePageListEvenInsideALoop) {

@@ -1,5 +1,8 @@
 #include "foundation/TTemplateVariable.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "foundation/Escaping.h"
 
 namespace ov {
@@ -21,8 +24,13 @@ std::unique_ptr<TTemplateVariable> TTemplateVariable::FromMarkup(std::string_vie
 
 TTemplateVariable::TTemplateVariable(const TTemplateVariable& other)
     : m_name(other.m_name), m_value(other.m_value), m_type(other.m_type) {
-  m_rows.reserve(other.m_rows.size());
+  m_rows.reserve(static_cast<size_t>(other.GetRowCount()));
   for (const auto& row : other.m_rows) m_rows.push_back(std::make_unique<TTemplateLoopRow>(*row));
+  // The copy holds the rows themselves: it may outlive what the source reads.
+  for (int i = 0; other.m_rowSource && i < other.m_sourceRows; ++i) {
+    TTemplateLoopRow scratch;
+    m_rows.push_back(std::make_unique<TTemplateLoopRow>(other.m_rowSource(i, scratch)));
+  }
 }
 
 TTemplateVariable& TTemplateVariable::operator=(const TTemplateVariable& other) {
@@ -32,13 +40,24 @@ TTemplateVariable& TTemplateVariable::operator=(const TTemplateVariable& other) 
     m_value = std::move(copy.m_value);
     m_type = copy.m_type;
     m_rows = std::move(copy.m_rows);
+    m_rowSource = nullptr;
+    m_sourceRows = 0;
   }
   return *this;
 }
 
 TTemplateVariable::~TTemplateVariable() = default;
 
+void TTemplateVariable::SetRowSource(int rowCount, TRowSource source) {
+  m_rows.clear();
+  m_rowSource = std::move(source);
+  m_sourceRows = m_rowSource ? std::max(rowCount, 0) : 0;
+}
+
 TTemplateLoopRow* TTemplateVariable::AddRow() {
+  // Rows added by hand end a source: the loop is a plain one again.
+  m_rowSource = nullptr;
+  m_sourceRows = 0;
   m_rows.push_back(std::make_unique<TTemplateLoopRow>());
   return m_rows.back().get();
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -37,12 +38,28 @@ class TTemplateVariable {
   // Creates an empty row at the end of the rows and returns it; the variable keeps ownership.
   TTemplateLoopRow* AddRow();
 
+  // Row `index` of a loop made while the page renders: the source fills `scratch` (handed in
+  // empty) and returns it, or returns a row of its own that outlives the render (one row
+  // for all cells of a kind, say).
+  using TRowSource = std::function<const TTemplateLoopRow&(int index, TTemplateLoopRow& scratch)>;
+  // Makes this a loop of `rowCount` rows that `source` makes one at a time while the page
+  // renders, each row dropped once its output is written: a table of 50,000 rows then costs
+  // one row's variables instead of all of them. Rows added before are dropped, and a row
+  // added after ends the source. The source (and whatever it reads) must outlive every render
+  // of the variable; a copy of the variable holds copies of the rows, so it outlives them.
+  void SetRowSource(int rowCount, TRowSource source);
+  bool HasRowSource() const { return static_cast<bool>(m_rowSource); }
+  // REQUIRES: HasRowSource(), 0 <= index < GetRowCount(), scratch empty.
+  const TTemplateLoopRow& MakeRow(int index, TTemplateLoopRow& scratch) const {
+    return m_rowSource(index, scratch);
+  }
+
   const TString& GetName() const { return m_name; }
   // The stored (escaped) value.
   const TString& GetValue() const { return m_value; }
   int32_t GetType() const { return m_type; }
-  int GetRowCount() const { return static_cast<int>(m_rows.size()); }
-  // REQUIRES: 0 <= index < GetRowCount().
+  int GetRowCount() const { return m_rowSource ? m_sourceRows : static_cast<int>(m_rows.size()); }
+  // REQUIRES: !HasRowSource(), 0 <= index < GetRowCount().
   const TTemplateLoopRow& GetRow(int index) const { return *m_rows[static_cast<size_t>(index)]; }
   TTemplateLoopRow& GetRow(int index) { return *m_rows[static_cast<size_t>(index)]; }
 
@@ -57,6 +74,8 @@ class TTemplateVariable {
   TString m_value;
   int32_t m_type = kValue;
   std::vector<std::unique_ptr<TTemplateLoopRow>> m_rows;
+  TRowSource m_rowSource;
+  int m_sourceRows = 0;
 };
 
 }  // namespace ov

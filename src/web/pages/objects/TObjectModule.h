@@ -130,6 +130,8 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   bool GetObjectNocView(TNameValueList& kinds, TNameValueList& rows, TNameValueList& counters,
                         const TString& operatorLogin, bool ownObjectsOnly,
                         TString& error) override;
+  bool ReadNocView(bool perObject, TNocView& view, const TString& operatorLogin,
+                   bool ownObjectsOnly, TString& error) override;
 
   void GetLogEntryText(TPtrArray<TString>& times, TPtrArray<TString>& sources,
                        TPtrArray<TString>& messages, TPtrArray<int32_t>& groupIds,
@@ -263,7 +265,7 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   bool CheckNewAgent(uint32_t objectId, const TString& className, TString& error,
                      TCheck check);
 
-  // The one body of both NOC views; `perObject` picks the object view.
+  // Both NOC views as lists, made from ReadNocView; `perObject` picks the object view.
   bool GetNocView(bool perObject, TNameValueList& kinds, TNameValueList& rows,
                   TNameValueList& counters, const TString& operatorLogin, bool ownObjectsOnly,
                   TString& error);

@@ -19,10 +19,9 @@
 #include "core/TOperatorGroup.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/TClassRegistry.h"
 #include "foundation/TReadGuard.h"
-#include "web/PageUtil.h"
-#include "web/TSortRow.h"
 #include "web/pages/objects/TObjectModule.h"
 
 namespace ov {
@@ -108,6 +107,42 @@ bool TObjectModule::GetObjectNocView(TNameValueList& kinds, TNameValueList& rows
 bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValueList& rows,
                                TNameValueList& counters, const TString& operatorLogin,
                                bool ownObjectsOnly, TString& error) {
+  TNocView view;
+  const bool read = ReadNocView(perObject, view, operatorLogin, ownObjectsOnly, error);
+  // A failure keeps the counters already had, as the lists always did.
+  for (int i = 0; i < view.counters.GetPairCount(); ++i) {
+    counters.AddPair(view.counters.GetPair(i).GetName(), view.counters.GetPair(i).GetValue());
+  }
+  if (!read) return false;
+  kinds.GetRecords() = view.kinds.GetRecords();
+  const char* nameField = perObject ? "object_name" : "network_name";
+  const char* statusField = perObject ? "object_status" : "network_status";
+  TPropertyRecordList& records = rows.GetRecords();
+  records.RemoveAll();
+  for (const TNocRow& row : view.rows) {
+    TPropertyRecord record;
+    record.AddValue(nameField, row.name);
+    if (perObject) record.AddValue("object_disabled", row.objectDisabled ? 1 : 0);
+    record.AddValue("network_disabled", row.networkDisabled ? 1 : 0);
+    int rowStatus = 1;
+    for (const TNocCell& cell : row.cells) {
+      TPropertyRecord& child = *record.AddChild(TPropertyRecord());
+      child.AddValue("type_index", cell.kind);
+      child.AddValue("type_name", view.kinds.GetRecords().GetAt(cell.kind).GetText("shortname"));
+      child.AddValue("type_status", cell.status);
+      child.AddValue("type_alldeactivated", cell.allDeactivated ? 1 : 0);
+      child.AddValue("type_hasdeactivated", cell.hasDeactivated ? 1 : 0);
+      FoldWorst(rowStatus, cell.status);
+    }
+    record.AddValue(statusField, rowStatus);
+    records.AddTail(std::move(record));
+  }
+  return true;
+}
+
+bool TObjectModule::ReadNocView(bool perObject, TNocView& view, const TString& operatorLogin,
+                                bool ownObjectsOnly, TString& error) {
+  TNameValueList& counters = view.counters;
   std::vector<TNocEntry> entries;
   int deactivatedObjects = 0;
   int deactivatedNetworks = 0;
@@ -221,11 +256,9 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
     TPropertyRecord record;
     record.AddValue("shortname", kind.shortName);
     record.AddValue("texticon", kind.textIcon);
-    kinds.GetRecords().AddTail(record);
+    view.kinds.GetRecords().AddTail(record);
   }
 
-  const char* nameField = perObject ? "object_name" : "network_name";
-  const char* statusField = perObject ? "object_status" : "network_status";
   // The columns of each short name (one as a rule), so each agent is looked at once.
   std::unordered_map<std::string, std::vector<size_t>> columnsOf;
   for (size_t k = 0; k < kindList.size(); ++k) columnsOf[kindList[k].shortName.Str()].push_back(k);
@@ -237,15 +270,22 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
   };
   std::vector<TCell> cells(kindList.size());
   int overall = 1;
-  TPtrArray<TSortRow> sortRows;
-  sortRows.SetCapacity(static_cast<int>(entries.size()) + 1);
-  for (const TNocEntry& entry : entries) {
-    TSortRow row;
-    row.column = nameField;
-    TPropertyRecord& record = row.record;
-    record.AddValue(nameField, entry.name);
-    if (perObject) record.AddValue("object_disabled", entry.objectActive ? 0 : 1);
-    record.AddValue("network_disabled", entry.networkActive ? 0 : 1);
+  // Alarm rows first, then failed ones, then the rest; each group by name ignoring case, in
+  // the order the rows were made where names tie.
+  struct TSortKey {
+    int group = 0;
+    std::string folded;
+    size_t index = 0;
+  };
+  std::vector<TSortKey> keys;
+  keys.reserve(entries.size());
+  std::vector<TNocRow> made;
+  made.reserve(entries.size());
+  for (TNocEntry& entry : entries) {
+    TNocRow& row = made.emplace_back();
+    row.name = std::move(entry.name);
+    row.networkDisabled = !entry.networkActive;
+    row.objectDisabled = perObject ? !entry.objectActive : row.networkDisabled;
     int rowStatus = 1;
     std::fill(cells.begin(), cells.end(), TCell());
     for (const TNocAgent& agent : entry.agents) {
@@ -263,23 +303,24 @@ bool TObjectModule::GetNocView(bool perObject, TNameValueList& kinds, TNameValue
       }
       FoldWorst(rowStatus, agent.status);
     }
+    entry.agents = {};
     // Cells only for the kinds the row has: at 50,000 hosts a cell for every kind was
     // millions of empty records. The page fills the other columns with empty cells.
     for (size_t k = 0; k < kindList.size(); ++k) {
       const TCell& cell = cells[k];
       if (!cell.any) continue;
-      TPropertyRecord& child = *record.AddChild(TPropertyRecord());
-      child.AddValue("type_index", static_cast<int>(k));
-      child.AddValue("type_name", kindList[k].shortName);
-      child.AddValue("type_status", cell.status);
-      child.AddValue("type_alldeactivated", cell.allDeactivated ? 1 : 0);
-      child.AddValue("type_hasdeactivated", cell.hasDeactivated ? 1 : 0);
+      row.cells.push_back(
+          {static_cast<int>(k), cell.status, cell.allDeactivated, cell.hasDeactivated});
     }
-    record.AddValue(statusField, rowStatus);
     FoldWorst(overall, rowStatus);
-    sortRows.Add(std::move(row));
+    const int group = rowStatus == 3 ? 0 : rowStatus == 2 ? 1 : 2;
+    keys.push_back({group, FoldCase(row.name.View()), keys.size()});
   }
-  SortRowsByStatus(sortRows, statusField, rows, true);
+  std::stable_sort(keys.begin(), keys.end(), [](const TSortKey& a, const TSortKey& b) {
+    return a.group != b.group ? a.group < b.group : a.folded < b.folded;
+  });
+  view.rows.reserve(made.size());
+  for (const TSortKey& key : keys) view.rows.push_back(std::move(made[key.index]));
   counters.AddPair("noc_status", overall);
   return true;
 }

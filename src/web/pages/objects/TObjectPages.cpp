@@ -1,8 +1,11 @@
 #include "web/pages/objects/TObjectPages.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <utility>
 
 #include "core/TOperator.h"
+#include "foundation/TPropertyRecord.h"
 #include "platform/Clock.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
@@ -82,6 +85,44 @@ bool TObjectPages::GetNetworkNocView(TNameValueList&, TNameValueList&, TNameValu
 bool TObjectPages::GetObjectNocView(TNameValueList&, TNameValueList&, TNameValueList&,
                                     const TString&, bool, TString&) {
   return false;
+}
+
+bool TObjectPages::ReadNocView(bool perObject, TNocView& view, const TString& operatorLogin,
+                               bool ownObjectsOnly, TString& error) {
+  TNameValueList kinds;
+  TNameValueList rows;
+  TNameValueList counters;
+  const bool read =
+      perObject ? GetObjectNocView(kinds, rows, counters, operatorLogin, ownObjectsOnly, error)
+                : GetNetworkNocView(kinds, rows, counters, operatorLogin, ownObjectsOnly, error);
+  if (read) NocViewFromLists(perObject, kinds, rows, counters, view);
+  return read;
+}
+
+void TObjectPages::NocViewFromLists(bool perObject, TNameValueList& kinds, TNameValueList& rows,
+                                    TNameValueList& counters, TNocView& view) {
+  view.kinds = std::move(kinds);
+  view.counters = std::move(counters);
+  const char* nameField = perObject ? "object_name" : "network_name";
+  const TPropertyRecordList& records = rows.GetRecords();
+  view.rows.reserve(static_cast<size_t>(records.GetCount()));
+  for (int r = 0; r < records.GetCount(); ++r) {
+    const TPropertyRecord& record = records.GetAt(r);
+    TNocRow& row = view.rows.emplace_back();
+    row.name = record.GetText(nameField);
+    row.networkDisabled = record.GetInt("network_disabled") != 0;
+    // The network view has no host flag: the network's stands for both.
+    row.objectDisabled = perObject ? record.GetInt("object_disabled") != 0 : row.networkDisabled;
+    for (int c = 0; c < record.GetChildCount(); ++c) {
+      const TRefPtr<TPropertyRecord> child = record.GetChild(c);
+      TNocCell cell;
+      cell.kind = child->GetInt("type_index", -1);
+      cell.status = std::atoi(child->GetText("type_status").CStr());
+      cell.allDeactivated = std::atoi(child->GetText("type_alldeactivated").CStr()) != 0;
+      cell.hasDeactivated = std::atoi(child->GetText("type_hasdeactivated").CStr()) != 0;
+      row.cells.push_back(cell);
+    }
+  }
 }
 
 void TObjectPages::GetLogEntryText(TPtrArray<TString>&, TPtrArray<TString>&, TPtrArray<TString>&,

@@ -336,6 +336,36 @@ class TObjectPages : public TWebModule {
                                 TNameValueList& counters, const TString& operatorLogin,
                                 bool ownObjectsOnly, TString& error);
 
+  // The NOC view in the form the page walks: the kinds and counters as above, and per row
+  // only its name, its flags and a cell for each kind the row has (in column order), in the
+  // rows' order above. At 50,000 hosts a record with a child per cell was most of the
+  // page's memory and time.
+  struct TNocCell {
+    int kind = 0;  // the column: an index into the kinds
+    int status = 0;
+    bool allDeactivated = false;
+    bool hasDeactivated = false;
+  };
+  struct TNocRow {
+    TString name;
+    bool objectDisabled = false;  // the network view: the network's flag
+    bool networkDisabled = false;
+    std::vector<TNocCell> cells;
+  };
+  struct TNocView {
+    TNameValueList kinds;
+    TNameValueList counters;
+    std::vector<TNocRow> rows;
+  };
+  // The object view (`perObject`) or the network view. Here: read through GetObjectNocView
+  // or GetNetworkNocView (NocViewFromLists); the object module builds it directly.
+  virtual bool ReadNocView(bool perObject, TNocView& view, const TString& operatorLogin,
+                           bool ownObjectsOnly, TString& error);
+  // Moves the lists' view into `view`: a child's column is its type_index pair (the page
+  // shows a cell of type_status 0 empty).
+  static void NocViewFromLists(bool perObject, TNameValueList& kinds, TNameValueList& rows,
+                               TNameValueList& counters, TNocView& view);
+
   // Log texts, mass delete, import, trees, test now and the other operations.
   // Appends, newest first and at most `maximum`, the recent system-log entries of `kind` (0
   // every kind, 1 system, 2 agent) the named operator may see, one item per entry to each
@@ -468,6 +498,7 @@ class TObjectPages : public TWebModule {
                     THttpConnection& connection, THttpRequest& request,
                     std::string_view commandWord, const TString& operatorName, bool quickLogin);
   // Both NOC view pages; `perObject` picks the host view.
+  class TCellRows;
   void RenderNocPage(bool perObject, THttpServer& server, THttpConnection& connection,
                      THttpRequest& request, const TString& operatorName, bool quickLogin);
 };

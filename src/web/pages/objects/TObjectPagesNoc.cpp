@@ -4,10 +4,13 @@
 // right narrows what they show. Every value is escaped as it enters its variable.
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
 #include "core/TOperator.h"
+#include "foundation/TPropertyRecord.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
 #include "web/THttpRequest.h"
@@ -22,7 +25,7 @@ namespace {
 
 constexpr int kLogRows = 5;
 
-// The leading decimal number of a pair's value; 0 for none.
+// The leading decimal number of a counter's value; 0 for none.
 int NumberOf(const TString& text) { return std::atoi(text.CStr()); }
 
 const char* PageColour(const TString& status) {
@@ -77,6 +80,33 @@ std::string_view FirstLine(std::string_view message) {
 
 }  // namespace
 
+// The cells of the NOC view: an empty one and one per icon, made once a page.
+class TObjectPages::TCellRows {
+ public:
+  // The cell of column `k` of the row: the row holds cells only for the kinds it has (a
+  // few), in column order.
+  const TTemplateLoopRow& Get(const TNocRow& row, int k) {
+    const auto found = std::find_if(row.cells.begin(), row.cells.end(),
+                                    [k](const TNocCell& cell) { return cell.kind == k; });
+    if (found == row.cells.end() || found->status == 0) return m_empty;
+    const char* icon =
+        GetNocCellStatusIcon(found->status, found->hasDeactivated, found->allDeactivated,
+                             row.objectDisabled, row.networkDisabled);
+    auto made = m_byIcon.find(icon);
+    if (made == m_byIcon.end()) {
+      made = m_byIcon.emplace(icon, TTemplateLoopRow()).first;
+      made->second.AddValue("STATUS_AVAILABLE", 1);
+      made->second.AddValue("agentstatus", icon);
+      made->second.AddValue("agentstatus_title", CellWord(icon));
+    }
+    return made->second;
+  }
+
+ private:
+  TTemplateLoopRow m_empty;
+  std::map<std::string, TTemplateLoopRow, std::less<>> m_byIcon;
+};
+
 void TObjectPages::NetworkNocPage(THttpServer& server, THttpConnection& connection,
                                   THttpRequest& request, const TString& operatorName,
                                   bool quickLogin) {
@@ -106,17 +136,15 @@ void TObjectPages::RenderNocPage(bool perObject, THttpServer& server,
   }
   const bool ownObjects = (rights & TOperator::kRightOwnObjects) != 0;
 
+  TCellRows cellRows;
   TTemplateParams variables;
-  TNameValueList kinds;
-  TNameValueList rows;
-  TNameValueList counters;
+  // Lives until the page is sent: the rows are made from it while the page is written.
+  TNocView view;
   TString error;
-  const bool read = perObject
-                        ? GetObjectNocView(kinds, rows, counters, login, ownObjects, error)
-                        : GetNetworkNocView(kinds, rows, counters, login, ownObjects, error);
   // A view that could not be read (a lock busy too long) leaves the page with its log only:
   // the wall screen refreshes by itself and tries again.
-  if (read) {
+  if (ReadNocView(perObject, view, login, ownObjects, error)) {
+    const TNameValueList& counters = view.counters;
     const TString status = counters.GetText("noc_status");
     variables.AddValue("noc_status", PageColour(status));
     variables.AddValue("noc_status_title", PageWord(status));
@@ -127,9 +155,10 @@ void TObjectPages::RenderNocPage(bool perObject, THttpServer& server,
         counters.GetText("noc_deactobj").CStr(), counters.GetText("noc_deactnet").CStr());
     variables.AddValue("noc_deactivated", deactivated.View());
 
+    const TPropertyRecordList& kinds = view.kinds.GetRecords();
     TTemplateVariable* kindLoop = variables.AddLoop("lAgentType");
-    for (int k = 0; k < kinds.GetRecords().GetCount(); ++k) {
-      const TPropertyRecord& kind = kinds.GetRecords().GetAt(k);
+    for (int k = 0; k < kinds.GetCount(); ++k) {
+      const TPropertyRecord& kind = kinds.GetAt(k);
       TTemplateLoopRow& row = *kindLoop->AddRow();
       row.AddValue("typeName", kind.GetText("texticon").View());
       // A kind without a text icon is headed by its name.
@@ -138,35 +167,24 @@ void TObjectPages::RenderNocPage(bool perObject, THttpServer& server,
       row.AddValue("typeBgColor", k % 2 == 0 ? "#e0e0e0" : "#e8e8f0");
     }
 
-    const char* nameField = perObject ? "object_name" : "network_name";
-    TTemplateVariable* rowLoop = variables.AddLoop("lObjectLoop");
-    for (int r = 0; r < rows.GetRecords().GetCount(); ++r) {
-      const TPropertyRecord& record = rows.GetRecords().GetAt(r);
-      const bool networkOff = record.GetInt("network_disabled") != 0;
-      // The network view has no host flag: the network's stands for both.
-      const bool objectOff = perObject ? record.GetInt("object_disabled") != 0 : networkOff;
-      TTemplateLoopRow& row = *rowLoop->AddRow();
-      row.AddValue("object_name", record.GetText(nameField).View());
+    // The rows are made as the page is written: at 50,000 hosts all of them at once were
+    // gigabytes for a page of tens of megabytes. A cell is one of a few fixed rows.
+    const int kindCount = kinds.GetCount();
+    // Pointers by value: the cells' source outlives this call and the row's.
+    auto makeCell = [cells = &cellRows](const TNocRow& noc) {
+      return [row = &noc, cells](int k, TTemplateLoopRow&) -> const TTemplateLoopRow& {
+        return cells->Get(*row, k);
+      };
+    };
+    auto makeRow = [&view, makeCell, kindCount](int r, TTemplateLoopRow& row)
+        -> const TTemplateLoopRow& {
+      const TNocRow& noc = view.rows[static_cast<size_t>(r)];
+      row.AddValue("object_name", noc.name.View());
       row.AddValue("objectBgColor", r % 2 == 0 ? "#A2BFDD" : "#e0e0e0");
-      TTemplateVariable* cells = row.AddLoop("lObjectAgentStatus");
-      // One cell per kind column; the row's records cover only the kinds it has, in order.
-      int next = 0;
-      for (int k = 0; k < kinds.GetRecords().GetCount(); ++k) {
-        TTemplateLoopRow& cell = *cells->AddRow();
-        if (next >= record.GetChildCount()) continue;
-        const TRefPtr<TPropertyRecord> child = record.GetChild(next);
-        if (child->GetInt("type_index", -1) != k) continue;
-        ++next;
-        const int typeStatus = NumberOf(child->GetText("type_status"));
-        if (typeStatus == 0) continue;
-        const char* icon = GetNocCellStatusIcon(
-            typeStatus, NumberOf(child->GetText("type_hasdeactivated")) != 0,
-            NumberOf(child->GetText("type_alldeactivated")) != 0, objectOff, networkOff);
-        cell.AddValue("STATUS_AVAILABLE", 1);
-        cell.AddValue("agentstatus", icon);
-        cell.AddValue("agentstatus_title", CellWord(icon));
-      }
-    }
+      row.AddLoop("lObjectAgentStatus")->SetRowSource(kindCount, makeCell(noc));
+      return row;
+    };
+    variables.AddLoop("lObjectLoop")->SetRowSource(static_cast<int>(view.rows.size()), makeRow);
   }
 
   TPtrArray<TString> times;

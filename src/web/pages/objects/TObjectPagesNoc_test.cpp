@@ -44,11 +44,20 @@ class TCannedNocModule : public TObjectModule {
                          const TString& operatorLogin, bool ownObjectsOnly,
                          TString& error) override {
     if (!canned) {
-      return TObjectModule::GetNetworkNocView(kinds, rows, counters, operatorLogin,
-                                              ownObjectsOnly, error);
+      return TObjectModule::GetNetworkNocView(kinds, rows, counters, operatorLogin, ownObjectsOnly,
+                                              error);
     }
     canned(kinds, rows, counters);
     return true;
+  }
+  // The page reads the view in its own form: the canned lists reach it through the base's
+  // reading, which asks GetNetworkNocView above.
+  bool ReadNocView(bool perObject, TNocView& view, const TString& operatorLogin,
+                   bool ownObjectsOnly, TString& error) override {
+    if (canned && !perObject) {
+      return TObjectPages::ReadNocView(perObject, view, operatorLogin, ownObjectsOnly, error);
+    }
+    return TObjectModule::ReadNocView(perObject, view, operatorLogin, ownObjectsOnly, error);
   }
   std::function<void(TNameValueList&, TNameValueList&, TNameValueList&)> canned;
 };
@@ -79,8 +88,7 @@ TEST_F(TObjectPagesNocTest, ViewsOfTheModel) {
   EXPECT_EQ(page.Variable("noc_deactivated"), "2/1/1");
   EXPECT_EQ(page.Variable("operator_activecount"), "0");
   EXPECT_EQ(page.Variable("operator_dutycount"), "0");
-  EXPECT_EQ(Column(page.variables, "lObjectLoop", "object_name"),
-            (Names{"net1", "net2", "net3"}));
+  EXPECT_EQ(Column(page.variables, "lObjectLoop", "object_name"), (Names{"net1", "net2", "net3"}));
   const Names kinds = Column(page.variables, "lAgentType", "typeTitle");
   const auto second = std::find(kinds.begin(), kinds.end(), "Second") - kinds.begin();
   const auto scripted = std::find(kinds.begin(), kinds.end(), "Scripted") - kinds.begin();
@@ -174,8 +182,7 @@ TEST_F(TObjectPagesNocTest, VariablesOfAHandedView) {
 TEST_F(TObjectPagesNocTest, NewestLogEntries) {
   m_model.Model().Clock().Set(1204372805);  // 2008-03-01 12:00:05 UTC
   static const char* const kMessages[] = {
-      "m1", "m2", "m3", "first line\r\nsecond <line>", "lone\nbreak", "\nat the start",
-      "m7", "m8",
+      "m1", "m2", "m3", "first line\r\nsecond <line>", "lone\nbreak", "\nat the start", "m7", "m8",
   };
   for (const char* message : kMessages) m_model.Core().LogSystemMessage(message, 0);
   const std::string s = m_capture.LogIn("admin", "pw");
