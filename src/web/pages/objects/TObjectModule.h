@@ -149,6 +149,7 @@ class TObjectModule : public TObjectPages, public IObjectModule {
       "The agent is switched off: switch it on to test it";
   bool TestAgentNow(uint32_t objectId, uint32_t agentId, TString& error) override;
   bool CancelAutoscan() override;
+  IAgentContext* GetEnumerationContext() override;
   bool CreateDependencyTree(const TNameValueList& form, uint32_t unused,
                             TString& error) override;
   bool GetSystemSwitches(bool& testingOff, bool& actionsOff, bool& shuttingDown,

@@ -89,6 +89,7 @@ void TObjectPages::GetLogEntryText(TPtrArray<TString>&, TPtrArray<TString>&, TPt
 bool TObjectPages::ImportObjects(const TString&, TString&) { return false; }
 bool TObjectPages::TestAgentNow(uint32_t, uint32_t, TString&) { return false; }
 bool TObjectPages::CancelAutoscan() { return false; }
+IAgentContext* TObjectPages::GetEnumerationContext() { return nullptr; }
 bool TObjectPages::CreateDependencyTree(const TNameValueList&, uint32_t, TString&) {
   return false;
 }
