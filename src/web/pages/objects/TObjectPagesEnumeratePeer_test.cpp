@@ -1,6 +1,6 @@
-// The enumeration window's Unix lists against real servers the test starts: an sshd and a
-// telnetd on loopback, reached through the window's steps with a host at 127.0.0.1, and a
-// sleep the test started among the processes they list.
+// The enumeration window's lists against real servers the test starts: an sshd and a telnetd
+// on loopback, reached through the window's steps with a host at 127.0.0.1 (a sleep the test
+// started among the processes they list), and an snmpd whose interfaces it lists.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "testing/TEnumerationTestModule.h"
 #include "testing/TObjectTestModel.h"
 #include "testing/TPageCapture.h"
+#include "testing/TSnmpdPeer.h"
 #include "testing/TSshdPeer.h"
 #include "testing/TTelnetdPeer.h"
 
@@ -115,6 +116,30 @@ TEST(TObjectPagesEnumeratePeerTest, UnixProcessesAndDisksOverSshAndTelnet) {
   EXPECT_EQ(refused.Variable("IS_UNIX"), "1");
   sleeper.Signal(SIGKILL);
   sleeper.Wait();
+}
+
+// The host's SNMP agent, opened with the host (its port in the address) and the community.
+TEST(TObjectPagesEnumeratePeerTest, SnmpInterfacesAndAWrongCommunity) {
+  TSnmpdPeer snmpd;
+  ASSERT_TRUE(snmpd.IsRunning()) << snmpd.GetStartError();
+  TObjectTestModel model;
+  model.Object("alpha")->SetDestination(TString(snmpd.GetAddress()));
+  TEnumerationTestModule module(model.Core().GetPageContext());
+  TPageCapture capture;
+  capture.SetObjectModule(&module);
+  capture.AddOperator("admin", "pw", 0x800 | 0x1000 | 0x20);
+  const std::string session = capture.LogIn("admin", "pw");
+  const std::string form = "objectid=" + std::to_string(model.Object("alpha")->GetId()) +
+                           "&selector=OID_INTERFACE&field=txtOID&txtCommunity=";
+  const TPage listed = capture.Post("object.enumerate2.xsi", form + "orvread", session);
+  EXPECT_FALSE(listed.Has("ERROR"));
+  EXPECT_TRUE(Contains(listed.LoopValues("l1", "option_name"), "lo"));
+  EXPECT_TRUE(Contains(listed.LoopValues("l1", "option_value"), "lo"));
+
+  const TPage refused = capture.Post("object.enumerate2.xsi", form + "wrongone", session);
+  EXPECT_EQ(refused.Variable("ERROR"), "1");
+  EXPECT_EQ(refused.Variable("IS_SNMP_ENUM"), "1");
+  EXPECT_TRUE(refused.LoopValues("l1", "option_name").empty());
 }
 
 }  // namespace
