@@ -51,6 +51,15 @@ class IPageContext {
   // The automatic scan: whether one runs, and asking it to stop (false: none to stop).
   virtual bool IsAutoScanRunning() const = 0;
   virtual bool CancelAutoScan() = 0;
+  // Starts the network scan of prefix + first ... prefix + last for the kinds (class names
+  // joined by ","), new hosts going into the network; false with the reason in `error`. The
+  // caller tests IsAutoScanRunning first, under the objects lock, so two starts give one scan.
+  virtual bool StartAutoScan(const TString& prefix, uint32_t networkId, const TString& kinds,
+                             int32_t firstHost, int32_t lastHost, TString& error) = 0;
+  // The running (or last) network scan: percent done, the prefix it scans, its HTML log.
+  virtual float GetAutoScanProgress() const = 0;
+  virtual TString GetAutoScanTarget() const = 0;
+  virtual TString GetAutoScanLog() const = 0;
   // The operator's acknowledgement and the text its form shows (the alarm road).
   virtual bool AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TString& userName,
                                 const TString& message, uint32_t channels, TString& error) = 0;

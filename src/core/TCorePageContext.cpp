@@ -21,6 +21,14 @@ bool TCorePageContext::ImportObjects(const char* text, bool allOrNothing, TStrin
 }
 bool TCorePageContext::IsAutoScanRunning() const { return m_core.GetAutoScan().IsRunning(); }
 bool TCorePageContext::CancelAutoScan() { return m_core.GetAutoScan().Cancel(); }
+bool TCorePageContext::StartAutoScan(const TString& prefix, uint32_t networkId,
+                                     const TString& kinds, int32_t firstHost, int32_t lastHost,
+                                     TString& error) {
+  return m_core.GetAutoScan().Start(prefix, networkId, kinds, firstHost, lastHost, error);
+}
+float TCorePageContext::GetAutoScanProgress() const { return m_core.GetAutoScan().GetProgress(); }
+TString TCorePageContext::GetAutoScanTarget() const { return m_core.GetAutoScan().GetTarget(); }
+TString TCorePageContext::GetAutoScanLog() const { return m_core.GetAutoScan().GetLog(); }
 bool TCorePageContext::AcknowledgeAlarm(uint32_t objectId, uint32_t agentId,
                                         const TString& userName, const TString& message,
                                         uint32_t channels, TString& error) {

@@ -23,6 +23,11 @@ class TCorePageContext final : public IPageContext {
   bool ImportObjects(const char* text, bool allOrNothing, TString& result) override;
   bool IsAutoScanRunning() const override;
   bool CancelAutoScan() override;
+  bool StartAutoScan(const TString& prefix, uint32_t networkId, const TString& kinds,
+                     int32_t firstHost, int32_t lastHost, TString& error) override;
+  float GetAutoScanProgress() const override;
+  TString GetAutoScanTarget() const override;
+  TString GetAutoScanLog() const override;
   bool AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TString& userName,
                         const TString& message, uint32_t channels, TString& error) override;
   TString BuildAcknowledgeText(TTavrixPlugin& agent, const TString& userName) override;

@@ -53,6 +53,14 @@ class TFakePageContext : public IPageContext {
   bool ImportObjects(const char* text, bool allOrNothing, TString& result) override;
   bool IsAutoScanRunning() const override { return false; }
   bool CancelAutoScan() override;
+  bool StartAutoScan(const TString&, uint32_t, const TString&, int32_t, int32_t,
+                     TString& error) override {
+    error = "No scan in this context";
+    return false;
+  }
+  float GetAutoScanProgress() const override { return 0; }
+  TString GetAutoScanTarget() const override { return {}; }
+  TString GetAutoScanLog() const override { return {}; }
   bool AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TString& userName,
                         const TString& message, uint32_t channels, TString& error) override;
   TString BuildAcknowledgeText(TTavrixPlugin& agent, const TString& userName) override;

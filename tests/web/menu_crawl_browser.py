@@ -49,7 +49,7 @@ BUILT = [
     "object.list.xsi", "object.info.xsi", "object.new.xsi", "object.edit.xsi",
     "object.noc.xsi", "object.import.xsi",
     "agent.list.xsi", "agent.info.xsi", "agent.typelist.xsi", "agent.minilist.xsi",
-    "agent.uptimelist.xsi", "agent.new.xsi", "agent.edit.xsi",
+    "agent.uptimelist.xsi", "agent.new.xsi", "agent.edit.xsi", "object.enum1.xsi",
     "settings.tavrix.xsi", "settings.actionlist.xsi", "settings.actionlist_new.xsi",
     "settings.actionlist_edit.xsi", "settings.actionlist_settings.xsi",
     "settings.actionlist_edittask.xsi",

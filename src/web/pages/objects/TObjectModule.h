@@ -151,6 +151,18 @@ class TObjectModule : public TObjectPages, public IObjectModule {
       "The agent is switched off: switch it on to test it";
   bool TestAgentNow(uint32_t objectId, uint32_t agentId, TString& error) override;
   bool CancelAutoscan() override;
+  IAgentContext* GetEnumerationContext() override;
+  static constexpr const char* kAutoscanRunning = "Autoscan already running";
+  static constexpr const char* kAgentAutoscanFailed = "Agent autoscan failed";
+  bool StartObjectAutoscan(TString& error, uint32_t networkId, const TString& subnet,
+                           const TString& kinds, int32_t firstHost, int32_t lastHost) override;
+  bool GetAutoscanSettings(int& progress, TString& target, TString& log,
+                           TString& error) override;
+  bool StartAgentAutoscan(uint32_t objectId, TString& error) override;
+  int GetAgentAutoscanStatus(uint32_t objectId, int unused, TString& log,
+                             TString& error) override;
+  bool StartAgentAutoscanIfIdle(uint32_t objectId, int& count, TString& log, TString& error,
+                                int unused) override;
   bool CreateDependencyTree(const TNameValueList& form, uint32_t unused,
                             TString& error) override;
   bool GetSystemSwitches(bool& testingOff, bool& actionsOff, bool& shuttingDown,

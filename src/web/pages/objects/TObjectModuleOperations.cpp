@@ -192,6 +192,8 @@ bool TObjectModule::CancelAutoscan() {
   return true;
 }
 
+IAgentContext* TObjectModule::GetEnumerationContext() { return &m_context.GetAgentContext(); }
+
 bool TObjectModule::CreateDependencyTree(const TNameValueList& form, uint32_t, TString& error) {
   TString name;
   if (form.FindNth("lstTree", 0) == nullptr || form.FindNth("objectid", 0) == nullptr ||

@@ -130,6 +130,17 @@ void TObjectPages::GetLogEntryText(TPtrArray<TString>&, TPtrArray<TString>&, TPt
 bool TObjectPages::ImportObjects(const TString&, TString&) { return false; }
 bool TObjectPages::TestAgentNow(uint32_t, uint32_t, TString&) { return false; }
 bool TObjectPages::CancelAutoscan() { return false; }
+IAgentContext* TObjectPages::GetEnumerationContext() { return nullptr; }
+bool TObjectPages::StartObjectAutoscan(TString&, uint32_t, const TString&, const TString&,
+                                       int32_t, int32_t) {
+  return false;
+}
+bool TObjectPages::GetAutoscanSettings(int&, TString&, TString&, TString&) { return false; }
+bool TObjectPages::StartAgentAutoscan(uint32_t, TString&) { return false; }
+int TObjectPages::GetAgentAutoscanStatus(uint32_t, int, TString&, TString&) { return 0; }
+bool TObjectPages::StartAgentAutoscanIfIdle(uint32_t, int&, TString&, TString&, int) {
+  return false;
+}
 bool TObjectPages::CreateDependencyTree(const TNameValueList&, uint32_t, TString&) {
   return false;
 }

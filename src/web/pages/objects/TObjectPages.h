@@ -24,6 +24,7 @@
 
 namespace ov {
 
+class IAgentContext;
 class THttpSession;
 class TPropertyPageList;
 class TTemplateParams;
@@ -202,9 +203,9 @@ class TObjectPages : public TWebModule {
   // Every value is escaped; the controls enter as markup. With a request, text and
   // multi-line controls show the posted text, check boxes the posted tick or the stored one;
   // a password control never shows what was posted.
-  // The enumeration window is not served yet: until it is, fields that offer it show no
-  // link to it (a link must never lead to a page that answers 404).
-  static constexpr bool kEnumerationWindowServed = false;
+  // Fields that offer the enumeration window carry its link (off: none, for a build whose
+  // window is not served; a link must never lead to a page that answers 404).
+  static constexpr bool kEnumerationWindowServed = true;
   static void AddAgentPropertyForm(TTemplateLoopRow& variables, const TPropertyPageList& pages,
                                    uint32_t objectId, int32_t agentId,
                                    const THttpRequest* request,
@@ -382,6 +383,28 @@ class TObjectPages : public TWebModule {
   virtual bool TestAgentNow(uint32_t objectId, uint32_t agentId, TString& error);
   // Asks a running network scan to stop; false when none runs.
   virtual bool CancelAutoscan();
+  // The scans. The starts take the objects lock for writing around the test of the running
+  // flag and the start, so two starts at once give one scan and one "Autoscan already
+  // running". The network scan of subnet + first ... subnet + last for the kinds (class
+  // names joined by ","); new hosts go into the network.
+  virtual bool StartObjectAutoscan(TString& error, uint32_t networkId, const TString& subnet,
+                                   const TString& kinds, int32_t firstHost, int32_t lastHost);
+  // Progress (whole percent, the fraction dropped), target and log of the network scan;
+  // true while it runs. False with the lock text when the lock is not had.
+  virtual bool GetAutoscanSettings(int& progress, TString& target, TString& log,
+                                   TString& error);
+  // The agent scan of one object.
+  virtual bool StartAgentAutoscan(uint32_t objectId, TString& error);
+  // 1 while the object's scan runs, 0 once it ended or on failure (then with the text);
+  // the object's scan log in `log`.
+  virtual int GetAgentAutoscanStatus(uint32_t objectId, int unused, TString& log,
+                                     TString& error);
+  // Starts the object's scan unless one runs (`count` 0 either way) and copies its log.
+  virtual bool StartAgentAutoscanIfIdle(uint32_t objectId, int& count, TString& log,
+                                        TString& error, int unused);
+  // What the enumeration window reaches a host through (Telnet sessions, the
+  // performance-data reader) and logs its failures to; null here.
+  virtual IAgentContext* GetEnumerationContext();
   // A tree (a new one named txtTreeName when lstTree is 0) gets lstAgents of the host
   // objectid on its first level and every lstChilds on its second, under it. Every agent is
   // checked before anything changes: one not on the host, or already in a tree, refuses the

@@ -188,14 +188,25 @@ TEST(AgentPropertyFormTest, EveryKindAsTheTableSays) {
   }
 }
 
-TEST(AgentPropertyFormTest, NoEnumerationLinkWhileItsWindowIsNotServed) {
-  TTemplateParams variables;
-  TObjectPages::AddAgentPropertyForm(variables, EveryKindForm("s"), 3, 4, nullptr);
-  const std::string host = FormVar(
-      FormLoop(FormLoop(variables, "lSpecific").GetRow(0), "lSpecificProp").GetRow(0),
-      "specInput");
-  EXPECT_EQ(host.find("object.enum1.xsi"), std::string::npos) << host;
-  EXPECT_NE(host.find("name=\"txtHost\""), std::string::npos) << host;
+// The window is served, so the form offers its link; a build without it offers none.
+TEST(AgentPropertyFormTest, TheEnumerationLinkOnlyWhereItsWindowIsServed) {
+  for (const bool served : {false, true}) {
+    SCOPED_TRACE(served);
+    TTemplateParams variables;
+    if (served) {
+      TObjectPages::AddAgentPropertyForm(variables, EveryKindForm("s"), 3, 4, nullptr);
+    } else {
+      TObjectPages::AddAgentPropertyForm(variables, EveryKindForm("s"), 3, 4, nullptr, false);
+    }
+    const std::string host = FormVar(
+        FormLoop(FormLoop(variables, "lSpecific").GetRow(0), "lSpecificProp").GetRow(0),
+        "specInput");
+    EXPECT_EQ(host.find("object.enum1.xsi?objectid=3&amp;agentid=4&amp;selector=s&amp;field=txtHost") !=
+                  std::string::npos,
+              served)
+        << host;
+    EXPECT_NE(host.find("name=\"txtHost\""), std::string::npos) << host;
+  }
 }
 
 TEST(AgentPropertyFormTest, RowsGroupsAndPages) {

@@ -21,18 +21,6 @@ void TObjectPages::ObjectCancelAutoscan(THttpServer& server, THttpConnection& co
   NotFound(server, connection);
 }
 
-void TObjectPages::Enum1Page(THttpServer& server, THttpConnection& connection, THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::Enumerate2Page(THttpServer& server, THttpConnection& connection, THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::Enumerate3Page(THttpServer& server, THttpConnection& connection, THttpRequest&) {
-  NotFound(server, connection);
-}
-
 
 
 
