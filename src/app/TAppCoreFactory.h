@@ -35,6 +35,7 @@
 #include "web/pages/operators/TOperatorModule.h"
 #include "web/pages/operators/TTipList.h"
 #include "web/pages/settings/TSettingsModule.h"
+#include "web/pages/user/TUserModule.h"
 
 namespace ov {
 
@@ -106,6 +107,15 @@ class TAppCoreFactory : public TCoreFactory {
     auto module = std::make_unique<TOperatorModule>(core.GetPageContext());
     m_pageModules.op = module.get();
     m_operatorModule = module.get();
+    if (m_userModule != nullptr) m_userModule->SetKeyCheck(module.get());
+    return module;
+  }
+  // The data extraction interface; its access keys are checked by the operator module, made
+  // right after it.
+  std::unique_ptr<IUserModule> CreateUserModule(TTavrixCore& core) override {
+    auto module = std::make_unique<TUserModule>(core.GetPageContext(), m_operatorModule);
+    m_pageModules.user = module.get();
+    m_userModule = module.get();
     return module;
   }
   // The object, agent and network pages; the web server gets the same object as its module.
@@ -155,6 +165,7 @@ class TAppCoreFactory : public TCoreFactory {
  private:
   TAppPageModules m_pageModules;
   TOperatorModule* m_operatorModule = nullptr;
+  TUserModule* m_userModule = nullptr;
   std::unique_ptr<TActionJobBuilder> m_jobBuilder;
   const TBitmapFont* m_font = nullptr;
 };

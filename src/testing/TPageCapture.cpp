@@ -125,17 +125,26 @@ void TPageCapture::AddOperator(const std::string& name, const std::string& passw
 
 void TPageCapture::SetObjectModule(TWebModule* module) {
   m_objectModule = module;
-  m_router.SetPageModules(nullptr, m_operatorModule, m_objectModule, m_settingsModule, nullptr);
+  m_router.SetPageModules(m_userModule, m_operatorModule, m_objectModule, m_settingsModule,
+                          nullptr);
 }
 
 void TPageCapture::SetSettingsModule(TWebModule* module) {
   m_settingsModule = module;
-  m_router.SetPageModules(nullptr, m_operatorModule, m_objectModule, m_settingsModule, nullptr);
+  m_router.SetPageModules(m_userModule, m_operatorModule, m_objectModule, m_settingsModule,
+                          nullptr);
 }
 
 void TPageCapture::SetOperatorModule(TWebModule* module) {
   m_operatorModule = module;
-  m_router.SetPageModules(nullptr, m_operatorModule, m_objectModule, m_settingsModule, nullptr);
+  m_router.SetPageModules(m_userModule, m_operatorModule, m_objectModule, m_settingsModule,
+                          nullptr);
+}
+
+void TPageCapture::SetUserModule(TWebModule* module) {
+  m_userModule = module;
+  m_router.SetPageModules(m_userModule, m_operatorModule, m_objectModule, m_settingsModule,
+                          nullptr);
 }
 
 std::string TPageCapture::LogIn(const std::string& name, const std::string& password) {
@@ -198,6 +207,7 @@ TPageCapture::TPage TPageCapture::Finish(const TResponse& response) {
   const std::string location = response.Header("Location");
   if (location != "<none>") page.location = location;
   page.body = response.body;
+  page.contentType = response.Header("Content-Type");
   std::lock_guard<std::mutex> hold(m_mutex);
   if (m_rendered) {
     page.templateName = m_templateName;
