@@ -33,6 +33,7 @@
 #include "statistics/TStatisticsDatabase.h"
 #include "web/pages/objects/TObjectModule.h"
 #include "web/pages/operators/TOperatorModule.h"
+#include "web/pages/operators/TSetupGuide.h"
 #include "web/pages/operators/TTipList.h"
 #include "web/pages/settings/TSettingsModule.h"
 #include "web/pages/user/TUserModule.h"
@@ -96,6 +97,10 @@ class TAppCoreFactory : public TCoreFactory {
   std::unique_ptr<IPerfDataReader> CreatePerfDataReader(TTavrixCore& core) override {
     return std::make_unique<TPerfDataReader>(std::make_unique<platform::LocalPerfSource>(),
                                              core.GetClock());
+  }
+  // The setup guide beside the pages of the operators who have it switched on.
+  std::unique_ptr<ISetupGuide> CreateSetupGuide(TTavrixCore& core) override {
+    return std::make_unique<TSetupGuide>(core.GetPageContext());
   }
   // The tips of the day the home page shows.
   std::unique_ptr<ITipList> CreateTipList(TTavrixCore& core) override {
