@@ -123,28 +123,29 @@ void TPageCapture::AddOperator(const std::string& name, const std::string& passw
   m_operators->Add(name, {password, rights, quickLoginKey, showTips});
 }
 
-void TPageCapture::SetObjectModule(TWebModule* module) {
-  m_objectModule = module;
+void TPageCapture::InstallModules() {
   m_router.SetPageModules(m_userModule, m_operatorModule, m_objectModule, m_settingsModule,
                           nullptr);
+}
+
+void TPageCapture::SetObjectModule(TWebModule* module) {
+  m_objectModule = module;
+  InstallModules();
 }
 
 void TPageCapture::SetSettingsModule(TWebModule* module) {
   m_settingsModule = module;
-  m_router.SetPageModules(m_userModule, m_operatorModule, m_objectModule, m_settingsModule,
-                          nullptr);
+  InstallModules();
 }
 
 void TPageCapture::SetOperatorModule(TWebModule* module) {
   m_operatorModule = module;
-  m_router.SetPageModules(m_userModule, m_operatorModule, m_objectModule, m_settingsModule,
-                          nullptr);
+  InstallModules();
 }
 
 void TPageCapture::SetUserModule(TWebModule* module) {
   m_userModule = module;
-  m_router.SetPageModules(m_userModule, m_operatorModule, m_objectModule, m_settingsModule,
-                          nullptr);
+  InstallModules();
 }
 
 std::string TPageCapture::LogIn(const std::string& name, const std::string& password) {

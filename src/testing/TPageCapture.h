@@ -92,6 +92,8 @@ class TPageCapture final : private TPageRenderer {
               TTemplateParams& variables, std::string_view templateName,
               const TNameValueList* cookies, const std::string* redirect) override;
   TPage Finish(const TResponse& response);
+  // Hands the router the modules set so far.
+  void InstallModules();
 
   TTempDir m_dir;
   TWebModule* m_objectModule = nullptr;

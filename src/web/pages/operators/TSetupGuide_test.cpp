@@ -178,7 +178,8 @@ TEST_F(TSetupGuideTest, TheSessionFollowsAGuideAsPagesRender) {
   EnterSmtpServer();
   TTemplateParams stored = Render("/settings.tavrix.xsi");
   EXPECT_EQ(m_session->GetGuideStep(), 2);
-  EXPECT_NE(GuideValue(stored, "wizStepInfo").find("This guide is now complete"), std::string::npos);
+  EXPECT_NE(GuideValue(stored, "wizStepInfo").find("This guide is now complete"),
+            std::string::npos);
   EXPECT_EQ(GuideRowValue(stored, 0, "wizStepDone1"), "1");
   EXPECT_EQ(GuideRowValue(stored, 0, "wizardStep1"), "<s>Program settings</s>");
   EXPECT_EQ(GuideRowValue(stored, 0, "wizStepLink1"), "<absent>");

@@ -1,9 +1,9 @@
 #include "web/pages/user/TUserModule.h"
 
+#include "core/IAgentContext.h"
 #include "core/IHttpServer.h"
 #include "core/IScheduler.h"
 #include "core/TListLocks.h"
-#include "core/IAgentContext.h"
 #include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TOperator.h"
