@@ -33,9 +33,11 @@
 #include "statistics/TStatisticsDatabase.h"
 #include "web/pages/objects/TObjectModule.h"
 #include "web/pages/operators/TOperatorModule.h"
+#include "web/pages/operators/TSetupGuide.h"
 #include "web/pages/operators/TTipList.h"
 #include "web/pages/reports/TReportModule.h"
 #include "web/pages/settings/TSettingsModule.h"
+#include "web/pages/user/TUserModule.h"
 
 namespace ov {
 
@@ -97,6 +99,10 @@ class TAppCoreFactory : public TCoreFactory {
     return std::make_unique<TPerfDataReader>(std::make_unique<platform::LocalPerfSource>(),
                                              core.GetClock());
   }
+  // The setup guide beside the pages of the operators who have it switched on.
+  std::unique_ptr<ISetupGuide> CreateSetupGuide(TTavrixCore& core) override {
+    return std::make_unique<TSetupGuide>(core.GetPageContext());
+  }
   // The tips of the day the home page shows.
   std::unique_ptr<ITipList> CreateTipList(TTavrixCore& core) override {
     return std::make_unique<TTipList>(&core.GetPageContext());
@@ -107,6 +113,15 @@ class TAppCoreFactory : public TCoreFactory {
     auto module = std::make_unique<TOperatorModule>(core.GetPageContext());
     m_pageModules.op = module.get();
     m_operatorModule = module.get();
+    if (m_userModule != nullptr) m_userModule->SetKeyCheck(module.get());
+    return module;
+  }
+  // The data extraction interface; its access keys are checked by the operator module, made
+  // right after it.
+  std::unique_ptr<IUserModule> CreateUserModule(TTavrixCore& core) override {
+    auto module = std::make_unique<TUserModule>(core.GetPageContext(), m_operatorModule);
+    m_pageModules.user = module.get();
+    m_userModule = module.get();
     return module;
   }
   // The object, agent and network pages; the web server gets the same object as its module.
@@ -162,6 +177,7 @@ class TAppCoreFactory : public TCoreFactory {
  private:
   TAppPageModules m_pageModules;
   TOperatorModule* m_operatorModule = nullptr;
+  TUserModule* m_userModule = nullptr;
   std::unique_ptr<TActionJobBuilder> m_jobBuilder;
   const TBitmapFont* m_font = nullptr;
 };

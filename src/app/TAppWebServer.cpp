@@ -97,7 +97,7 @@ void TAppWebServer::FillRightsFlags(TTemplateParams& variables, uint32_t rights)
 uint32_t TAppWebServer::GetQuickLoginRight() { return TOperator::kRightQuickLogin; }
 
 void TAppWebServer::FillSetupGuide(TTemplateParams& variables, std::string_view url,
-                                   const THttpSession& session) {
+                                   THttpSession& session) {
   if (ISetupGuide* guide = m_core.GetSetupGuide()) guide->FillTemplate(variables, url, session);
 }
 

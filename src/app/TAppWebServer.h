@@ -80,7 +80,7 @@ class TAppWebServer final : public IHttpServer, private THttpServerHost {
   void FillRightsFlags(TTemplateParams& variables, uint32_t rights) override;
   uint32_t GetQuickLoginRight() override;
   void FillSetupGuide(TTemplateParams& variables, std::string_view url,
-                      const THttpSession& session) override;
+                      THttpSession& session) override;
 
   TTavrixCore& m_core;
   const TAppPageModules m_modules;

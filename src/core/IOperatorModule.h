@@ -29,6 +29,10 @@ class IOperatorModule {
   // module gives it its body. One record per operator (username, operatorid, description,
   // alarmgroup, availablenow) or per group (groupname, groupid, groupdescription, default).
   virtual bool GetOperatorList(TNameValueList& result, int sortIndex, TString& error);
+  // Switches the setup guide off for good for the operator with exactly this login and marks
+  // the settings changed. False, changing nothing, when the operators lock (writer, 9000 ms)
+  // is not had, when no operator has the login, or while the module does not serve it.
+  virtual bool CloseSetupGuide(const TString& login);
   virtual bool GetGroupList(TNameValueList& result, int sortIndex, TString& error);
 
   // The schedule pages' look-ups, under the operators lock (reader, 9000 ms); false with the
@@ -52,6 +56,7 @@ inline bool IOperatorModule::GetOperatorList(TNameValueList&, int, TString& erro
   error = kNotAvailable;
   return false;
 }
+inline bool IOperatorModule::CloseSetupGuide(const TString&) { return false; }
 inline bool IOperatorModule::GetGroupList(TNameValueList&, int, TString& error) {
   error = kNotAvailable;
   return false;

@@ -19,9 +19,9 @@ class ISetupGuide {
   virtual void BuildSteps() = 0;
   // Adds the guide's variables (WIZARD_ENABLED, the loop lWizStep, wizStepInfo,
   // WIZARD_CURURL) for the session's operator to a page's variables; url is the request's
-  // URL (empty without a request).
+  // URL (empty without a request). A step the page completes moves the session's step on.
   virtual void FillTemplate(TTemplateParams& variables, std::string_view url,
-                            const THttpSession& session) = 0;
+                            THttpSession& session) = 0;
 };
 
 }  // namespace ov

@@ -124,7 +124,7 @@ void TPageCapture::AddOperator(const std::string& name, const std::string& passw
 }
 
 void TPageCapture::InstallModules() {
-  m_router.SetPageModules(nullptr, m_operatorModule, m_objectModule, m_settingsModule,
+  m_router.SetPageModules(m_userModule, m_operatorModule, m_objectModule, m_settingsModule,
                           m_reportModule);
 }
 
@@ -145,6 +145,11 @@ void TPageCapture::SetOperatorModule(TWebModule* module) {
 
 void TPageCapture::SetReportModule(TWebModule* module) {
   m_reportModule = module;
+  InstallModules();
+}
+
+void TPageCapture::SetUserModule(TWebModule* module) {
+  m_userModule = module;
   InstallModules();
 }
 
@@ -208,6 +213,7 @@ TPageCapture::TPage TPageCapture::Finish(const TResponse& response) {
   const std::string location = response.Header("Location");
   if (location != "<none>") page.location = location;
   page.body = response.body;
+  page.contentType = response.Header("Content-Type");
   std::lock_guard<std::mutex> hold(m_mutex);
   if (m_rendered) {
     page.templateName = m_templateName;

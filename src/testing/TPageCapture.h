@@ -38,6 +38,7 @@ class TPageCapture final : private TPageRenderer {
     std::string message;      // the message page's message and lasturl
     std::string lastUrl;
     std::string body;
+    std::string contentType;  // "<none>" without the header
     std::string trailing;     // bytes sent after the answer (a second answer): empty
     // The value of a top-level variable ("" when absent) and whether it is there.
     std::string Variable(const std::string& name) const;
@@ -61,6 +62,7 @@ class TPageCapture final : private TPageRenderer {
   void SetSettingsModule(TWebModule* module);
   void SetOperatorModule(TWebModule* module);
   void SetReportModule(TWebModule* module);
+  void SetUserModule(TWebModule* module);
   // Logs the operator in and returns the session id ("" when refused).
   std::string LogIn(const std::string& name, const std::string& password);
   // A GET of the URL (without its leading "/") in the session (none for an empty id), as a
@@ -91,6 +93,7 @@ class TPageCapture final : private TPageRenderer {
               TTemplateParams& variables, std::string_view templateName,
               const TNameValueList* cookies, const std::string* redirect) override;
   TPage Finish(const TResponse& response);
+  // Hands the router the modules set so far.
   void InstallModules();
 
   TTempDir m_dir;
@@ -98,6 +101,7 @@ class TPageCapture final : private TPageRenderer {
   TWebModule* m_settingsModule = nullptr;
   TWebModule* m_operatorModule = nullptr;
   TWebModule* m_reportModule = nullptr;
+  TWebModule* m_userModule = nullptr;
   TWebFileStore m_store;
   std::unique_ptr<TOperators> m_operators;
   std::unique_ptr<THost> m_host;

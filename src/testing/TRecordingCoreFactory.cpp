@@ -48,7 +48,7 @@ class TFakeSetupGuide : public ISetupGuide {
   explicit TFakeSetupGuide(TCallRecorder& recorder) : m_log(recorder, "setup guide") {}
   void BuildSteps() override { m_log.Record("build steps"); }
   // Records "setup guide: fill <url>"; adds nothing.
-  void FillTemplate(TTemplateParams&, std::string_view url, const THttpSession&) override {
+  void FillTemplate(TTemplateParams&, std::string_view url, THttpSession&) override {
     m_log.Record("fill " + std::string(url));
   }
 

@@ -246,12 +246,15 @@ void THttpRouter::HandleGet(THttpConnection& connection, THttpRequest& request) 
       if (!CollectQuery(connection, request)) return;
       return AutoLogin(connection, request);
     }
-    if (words.module == "extract" || (path == "index.xsi" && !hasQuery)) {
+    // The data extraction interface is read by programs without a session: the named
+    // operator's access key admits each request (the module checks it).
+    if (words.module == "extract") {
+      if (!CollectQuery(connection, request)) return;
+      return CallModule(m_userModule.load(), "extract", connection, request, "");
+    }
+    if (path == "index.xsi" && !hasQuery) {
       if (!FillContext(request).GetSession()) return m_server.RedirectToLogin(connection);
       if (!CollectQuery(connection, request)) return;
-      if (words.module == "extract") {
-        return CallModule(m_userModule.load(), "extract", connection, request, "");
-      }
       return CallModule(m_objectModule.load(), "index", connection, request, "");
     }
     return m_server.SendStatus(connection, http::kNotFound);

@@ -460,7 +460,8 @@ TEST_F(THttpRouterTest, EveryRequestGetsOneAnswer) {
       {"POST", "plain.htm", "a=1", true, "HTTP/1.1 404 Not Found", "<none>"},
       {"GET", "object.list.xsi", "", false, "HTTP/1.1 302 Moved", "login.htm"},
       {"GET", "index.xsi", "", false, "HTTP/1.1 302 Moved", "login.htm"},
-      {"GET", "extract.xsi", "", false, "HTTP/1.1 302 Moved", "login.htm"},
+      // Read by programs without a session: the data extraction module (absent here) answers.
+      {"GET", "extract.xsi", "", false, "HTTP/1.1 404 Not Found", "<none>"},
       {"POST", "object.store.xsi", "a=1", false, "HTTP/1.1 302 Moved", "login.htm"},
       {"GET", "missing.gif", "", false, "HTTP/1.1 404 Not Found", "<none>"},
   };

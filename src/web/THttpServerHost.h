@@ -33,10 +33,10 @@ class THttpServerHost {
   virtual void FillRightsFlags(TTemplateParams& /*variables*/, uint32_t /*rights*/) {}
   // The right an operator needs for the quick login; 0: nobody may use it.
   virtual uint32_t GetQuickLoginRight() { return 0; }
-  // Adds the setup guide's variables for the session's operator; nothing while the guide is
-  // not built.
+  // Adds the setup guide's variables for the session's operator (and moves the session's
+  // guide step on); nothing while the guide is not built.
   virtual void FillSetupGuide(TTemplateParams& /*variables*/, std::string_view /*url*/,
-                              const THttpSession& /*session*/) {}
+                              THttpSession& /*session*/) {}
 };
 
 }  // namespace ov

@@ -57,6 +57,12 @@ class THttpSession : public TRefCounted {
   void SetShowTips(bool on) { m_showTips.store(on); }
   bool GetShowSetupGuide() const { return m_showSetupGuide.load(); }
   void SetShowSetupGuide(bool on) { m_showSetupGuide.store(on); }
+  // The setup guide the operator follows and its current step; -1 until a guide is chosen.
+  // The guide's page moves the step on while pages render, on any connection thread.
+  int32_t GetGuideIndex() const { return m_guideIndex.load(); }
+  void SetGuideIndex(int32_t index) { m_guideIndex.store(index); }
+  int32_t GetGuideStep() const { return m_guideStep.load(); }
+  void SetGuideStep(int32_t step) { m_guideStep.store(step); }
   bool GetSimpleInterface() const { return m_simpleInterface.load(); }
   void SetSimpleInterface(bool on) { m_simpleInterface.store(on); }
   // Bytes; 0 never compresses.
@@ -75,6 +81,8 @@ class THttpSession : public TRefCounted {
   std::atomic<bool> m_showTips{false};
   std::atomic<bool> m_showSetupGuide{false};
   std::atomic<bool> m_simpleInterface{false};
+  std::atomic<int32_t> m_guideIndex{-1};
+  std::atomic<int32_t> m_guideStep{-1};
   std::atomic<uint32_t> m_threshold{0};
 };
 

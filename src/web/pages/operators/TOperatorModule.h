@@ -62,6 +62,8 @@ class TOperatorModule final : public TOperatorPages,
   bool DeleteOperator(uint32_t operatorId, TString& error) override;
   int CountOperatorsWithRight(uint32_t rights, TString& error) override;
   bool StoreOwnSettings(const TOperatorFields& fields, TString& login, TString& error) override;
+  // Under the operators lock (writer): the stored setting changes.
+  bool CloseSetupGuide(const TString& login) override;
 
   // ---- Groups ----
   bool GetGroupList(TNameValueList& result, int sortIndex, TString& error) override;

@@ -208,6 +208,18 @@ bool TOperatorModule::StoreOwnSettings(const TOperatorFields& fields, TString& l
   return true;
 }
 
+bool TOperatorModule::CloseSetupGuide(const TString& login) {
+  {
+    TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kWrite}});
+    if (!guard.Lock(m_lockTimeoutMs)) return false;
+    TOperator* op = m_context.GetModel().GetOperatorStore().FindOperatorByName(login.CStr());
+    if (op == nullptr) return false;
+    op->SetShowWizard(false);
+  }
+  m_context.SaveSettings(false);
+  return true;
+}
+
 int TOperatorModule::CountOperatorsWithRight(uint32_t rights, TString& error) {
   TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
   if (!LockOrFail(guard, error)) return 0;
