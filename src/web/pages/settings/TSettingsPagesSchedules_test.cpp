@@ -648,6 +648,27 @@ TEST_F(TSchedulePagesTest, StoredThroughThePagesSurvivesSaveAndLoad) {
   EXPECT_EQ(m_scheduler->GetMaintenanceCount(), 1);
 }
 
+TEST_F(TSchedulePagesTest, RuleNamesFromTheOperatorModule) {
+  m_model.Factory().makeOperatorModule = [](TTavrixCore& core) {
+    return std::unique_ptr<IOperatorModule>(
+        std::make_unique<TOperatorModule>(core.GetPageContext(), 1000));
+  };
+  MakeModule();
+  const uint32_t carol = m_model.AddOperator("carol");
+  const uint32_t dave = m_model.AddOperator("<i>dave");
+  const uint32_t id = NewSchedule("Names", "2024-01-01", "");
+  EXPECT_EQ(StoreBlock(id, 0, "7"), "");
+  EXPECT_EQ(Post("settings.schedule_storeblockrule.xsi",
+                 "scheduleid=" + std::to_string(id) + "&blockid=" +
+                     std::to_string(BlockId(id, 0)) + "&lstOperator=" + std::to_string(dave) +
+                     "&lstOperator=424242&lstOperator=" + std::to_string(carol) +
+                     "&txtTimeFrom=&txtTimeTo=")
+                .status,
+            302);
+  const std::string text = Editor(id).LoopValues("l1", "blockdefinition").at(0);
+  EXPECT_NE(text.find("Operator(s): &lt;i&gt;dave,carol<br>"), std::string::npos) << text;
+}
+
 TEST_F(TSchedulePagesTest, NoSchedulerLockWhileTheOperatorNamesAreAwaited) {
   // The real operator module, which waits for the operators lock (1 s here).
   m_model.Factory().makeOperatorModule = [](TTavrixCore& core) {
