@@ -20,6 +20,7 @@
 #include "actions/TScheduledEvent.h"
 #include "actions/TScheduler.h"
 #include "core/TOperator.h"
+#include "core/TTavrixObject.h"
 #include "foundation/Escaping.h"
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TReadGuard.h"
@@ -565,23 +566,33 @@ TEST_F(TSchedulePagesTest, MaintenanceStoreKeepsWhatTheFormDoesNotSet) {
 }
 
 TEST_F(TSchedulePagesTest, WindowsInForceOnTheClock) {
+  const TRefPtr<TTavrixObject> once = m_model.AddObject("once");
+  const TRefPtr<TTavrixObject> weekly = m_model.AddObject("weekly");
   const std::string rest = "&txtDowntimeH=1&txtDowntimeM=30&txtValidStop=&txtEveryNDay="
-                           "&txtDayInMonth=&lstObjects=31";
+                           "&txtDayInMonth=&lstObjects=";
   ASSERT_EQ(Post("settings.maint_store.xsi",
-                 "scheduleid=0&txtMainDate=2024-01-12&txtMainTime=14:00&txtValidStart=" + rest)
+                 "scheduleid=0&txtMainDate=2024-01-12&txtMainTime=14:00&txtValidStart=" + rest +
+                     std::to_string(once->GetId()))
                 .status,
             302);
   // Wednesdays from 2024-01-01 at 22:00.
   ASSERT_EQ(Post("settings.maint_store.xsi",
                  "scheduleid=0&txtMainDate=&txtMainTime=22:00&txtValidStart=2024-01-01&chkDay=8" +
-                     rest)
+                     rest + std::to_string(weekly->GetId()))
                 .status,
             302);
-  const TMaintenance& single = *m_scheduler->GetMaintenanceAt(0);
-  const TMaintenance& weekly = *m_scheduler->GetMaintenanceAt(1);
+  // The scheduler's pass as the tick makes it, at the clock's time.
+  const auto pass = [&] {
+    TPtrArray<TRefPtr<TTavrixObject>> objects;
+    objects.Add(once);
+    objects.Add(weekly);
+    TListLocks lock(m_model.Core().GetListLocks(), {{TListLocks::kScheduler, TListLocks::kWrite}});
+    ASSERT_TRUE(lock.Lock(1000));
+    m_scheduler->Run(objects);
+  };
   static const struct {
     int day, hour, minute;
-    bool single, weekly;
+    bool once, weekly;
   } kCases[] = {
       {12, 13, 59, false, false}, {12, 14, 0, true, false},  {12, 15, 30, true, false},
       {12, 15, 31, false, false}, {10, 21, 59, false, false}, {10, 22, 0, false, true},
@@ -590,9 +601,10 @@ TEST_F(TSchedulePagesTest, WindowsInForceOnTheClock) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::to_string(c.day) + " " + std::to_string(c.hour) + ":" +
                  std::to_string(c.minute));
-    const TTime at = Local(2024, 1, c.day, c.hour, c.minute);
-    EXPECT_EQ(TScheduler::IsMaintenanceActive(single, at), c.single);
-    EXPECT_EQ(TScheduler::IsMaintenanceActive(weekly, at), c.weekly);
+    SetClock(2024, 1, c.day, c.hour, c.minute);
+    pass();
+    EXPECT_EQ(m_scheduler->IsObjectInMaintenance(*once), c.once);
+    EXPECT_EQ(m_scheduler->IsObjectInMaintenance(*weekly), c.weekly);
   }
 }
 
