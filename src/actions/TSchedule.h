@@ -16,7 +16,6 @@
 
 namespace ov {
 
-class IOperatorModule;
 class TDataFile;
 class TNameValueList;
 
@@ -74,7 +73,7 @@ class TSchedule : public TRefCounted {
   void FillTemplateValues(TNameValueList& values, const TTime& now) const;
   // The same, then one child record per block in cycle order with the block's values.
   void FillTemplateValuesWithBlocks(TNameValueList& values, const TTime& now,
-                                    IOperatorModule* operators) const;
+                                    const TOperatorNames* names) const;
   // "Operator schedule", "Service downtime", "Event schedule", else empty.
   TString GetTypeString() const;
   // The start date, " -- " and, with an end date set, the end date.

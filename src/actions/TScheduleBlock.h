@@ -14,7 +14,6 @@
 
 namespace ov {
 
-class IOperatorModule;
 class TDataFile;
 class TNameValueList;
 
@@ -56,7 +55,7 @@ class TScheduleBlock : public TRefCounted {
   void FillTemplateValues(TNameValueList& values, std::uint32_t scheduleId,
                           const TTime& scheduleStart, bool repeating, std::int64_t offset,
                           std::int64_t cycleLength, const TTime& now,
-                          IOperatorModule* operators) const;
+                          const TOperatorNames* names) const;
 
   // Every rule drops the operator ids that are not in `valid`.
   void RemoveInvalidOperators(const TPtrArray<std::uint32_t>& valid);

@@ -2,7 +2,6 @@
 #include "actions/TSchedule.h"
 #include "actions/TScheduleBlock.h"
 #include "actions/TScheduleRule.h"
-#include "core/IOperatorModule.h"
 #include "foundation/Escaping.h"
 #include "foundation/TNameValueList.h"
 #include "foundation/TPropertyRecord.h"
@@ -83,14 +82,14 @@ void TSchedule::FillTemplateValues(TNameValueList& values, const TTime& now) con
 }
 
 void TSchedule::FillTemplateValuesWithBlocks(TNameValueList& values, const TTime& now,
-                                             IOperatorModule* operators) const {
+                                             const TOperatorNames* names) const {
   FillTemplateValues(values, now);
   const std::int64_t cycle = GetBlockOffset(0);
   std::int64_t offset = 0;
   for (const TRefPtr<TScheduleBlock>& block : m_blocks) {
     TNameValueList blockValues;
     block->FillTemplateValues(blockValues, m_id, m_activeFrom, IsRepeating(), offset, cycle, now,
-                              operators);
+                              names);
     TPropertyRecord record;
     record.AddPairs(blockValues);
     values.GetRecords().AddTail(record);
@@ -103,7 +102,7 @@ void TSchedule::FillTemplateValuesWithBlocks(TNameValueList& values, const TTime
 void TScheduleBlock::FillTemplateValues(TNameValueList& values, std::uint32_t scheduleId,
                                         const TTime& scheduleStart, bool repeating,
                                         std::int64_t offset, std::int64_t cycleLength,
-                                        const TTime& now, IOperatorModule* operators) const {
+                                        const TTime& now, const TOperatorNames* names) const {
   // A repeating schedule without a cycle has no current block: its start shows where the
   // block would begin in the first cycle.
   TTime blockStart = TTime::FromLocalDay(scheduleStart.GetLocalDayNumber() + offset, 0, 0, 0);
@@ -123,7 +122,7 @@ void TScheduleBlock::FillTemplateValues(TNameValueList& values, std::uint32_t sc
   TString description;
   for (int i = 0; i < m_rules.GetCount(); ++i) {
     TString rule;
-    m_rules.GetAt(i)->Describe(rule, scheduleId, m_id, i + 1, operators);
+    m_rules.GetAt(i)->Describe(rule, scheduleId, m_id, i + 1, names);
     description += rule;
   }
   values.AddPair("description", description);
@@ -159,7 +158,7 @@ void TScheduleRule::FillTemplateValues(TNameValueList& values) const {
 }
 
 void TScheduleRule::Describe(TString& out, std::uint32_t scheduleId, std::uint32_t blockId,
-                             int number, IOperatorModule* operators) const {
+                             int number, const TOperatorNames* names) const {
   TString days;
   for (int day = 0; day < 7; ++day) {
     if ((m_dayFlags & (1u << day)) == 0) continue;
@@ -172,13 +171,15 @@ void TScheduleRule::Describe(TString& out, std::uint32_t scheduleId, std::uint32
                                m_timeFrom.GetMinute(), m_timeTo.GetHour(), m_timeTo.GetMinute());
   }
   TString operatorLine;
-  TPropertyRecord names;
-  TString error;
-  if (operators != nullptr && operators->GetOperatorNames(m_operators, names, error)) {
+  if (names != nullptr) {
     operatorLine = "Operator(s): ";
-    for (int i = 0; i < names.GetChildCount(); ++i) {
-      if (i > 0) operatorLine += ",";
-      operatorLine += HtmlEscape(names.GetChild(i)->GetText("username").View());
+    bool first = true;
+    for (const std::uint32_t id : m_operators) {
+      const auto found = names->find(id);
+      if (found == names->end()) continue;
+      if (!first) operatorLine += ",";
+      first = false;
+      operatorLine += HtmlEscape(found->second.View());
     }
   }
   const int ids[3] = {static_cast<int>(scheduleId), static_cast<int>(blockId),

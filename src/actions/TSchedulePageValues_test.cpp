@@ -137,7 +137,6 @@ TEST_P(TSchedulePageValuesTest, BlockLengthsAndDates) {
       {"no day", 1, "End of block", "0", "Mon, 15 Jan"},
       {"one day", 2, "1 day", "0", "Mon, 15 Jan"},
   };
-  TModelTestCore model;
   TSchedule schedule;
   schedule.SetId(4);
   schedule.SetActiveFrom(Local(2024, 1, 8, 10));
@@ -149,8 +148,8 @@ TEST_P(TSchedulePageValuesTest, BlockLengthsAndDates) {
     schedule.AddBlock(block);
   }
   TNameValueList values;
-  schedule.FillTemplateValuesWithBlocks(values, At(2024, 1, 8, 12),
-                                        model.Core().GetOperatorModule());
+  const TOperatorNames logins;
+  schedule.FillTemplateValuesWithBlocks(values, At(2024, 1, 8, 12), &logins);
   EXPECT_EQ(Value(values, "id"), "4");
   ASSERT_EQ(values.GetRecords().GetCount(), 3);
   for (const auto& c : kCases) {
@@ -181,9 +180,7 @@ TEST_P(TSchedulePageValuesTest, BlockLengthsAndDates) {
 }
 
 TEST_P(TSchedulePageValuesTest, RuleSummaryIsExactMarkup) {
-  TModelTestCore model;
-  model.Factory().operatorLoginsById = {{5, "alice"}, {6, "<b>x</b>"}};
-  IOperatorModule* operators = model.Core().GetOperatorModule();
+  const TOperatorNames names = {{5, TString("alice")}, {6, TString("<b>x</b>")}};
   const std::string head = "<b>#2</b>&nbsp;" + Links(3, 30, 77) + "<br>";
   static const struct {
     const char* name;
@@ -201,22 +198,19 @@ TEST_P(TSchedulePageValuesTest, RuleSummaryIsExactMarkup) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    model.Factory().namesLocked = c.locked;
     TRefPtr<TScheduleRule> rule = Rule(77, c.dayFlags, c.flags, {});
     for (std::uint32_t op : c.operators) rule->AddOperator(op);
     TString out;
-    rule->Describe(out, 3, 30, 2, operators);
+    rule->Describe(out, 3, 30, 2, c.locked ? nullptr : &names);
     EXPECT_EQ(out.Str(), head + c.rest);
   }
-  model.Factory().namesLocked = false;
   TString out;
   Rule(77, 65, 1, {5})->Describe(out, 3, 30, 2, nullptr);
   EXPECT_EQ(out.Str(), head + "Days: Sun,Sat<br>Hours: 08:00 to 17:30<br><hr>");
 }
 
 TEST_P(TSchedulePageValuesTest, BlockDescriptionNumbersItsRules) {
-  TModelTestCore model;
-  model.Factory().operatorLoginsById = {{5, "alice"}};
+  const TOperatorNames names = {{5, TString("alice")}};
   TScheduleBlock block;
   block.SetId(30);
   block.SetLength(1);
@@ -224,7 +218,7 @@ TEST_P(TSchedulePageValuesTest, BlockDescriptionNumbersItsRules) {
   block.AddRule(Rule(72, 2, 0, {}));
   TNameValueList values;
   block.FillTemplateValues(values, 3, Local(2024, 1, 8), true, 0, 1, At(2024, 1, 8, 12),
-                           model.Core().GetOperatorModule());
+                           &names);
   EXPECT_EQ(Value(values, "description"),
             "<b>#1</b>&nbsp;" + Links(3, 30, 71) +
                 "<br>Days: Sun<br>Hours: All hours<br>Operator(s): alice<br><hr>"

@@ -4,17 +4,21 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "foundation/TDataFileField.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TRefCounted.h"
+#include "foundation/TString.h"
 #include "foundation/TTime.h"
 
 namespace ov {
 
-class IOperatorModule;
 class TDataFile;
 class TNameValueList;
+
+// Operator logins by id, as the schedule pages resolved them.
+using TOperatorNames = std::unordered_map<std::uint32_t, TString>;
 
 class TScheduleRule : public TRefCounted {
  public:
@@ -34,6 +38,7 @@ class TScheduleRule : public TRefCounted {
   bool HasOperator(std::uint32_t operatorId) const;
   // Appends the id unless the rule already holds it.
   void AddOperator(std::uint32_t operatorId);
+  void ClearOperators() { m_operators.DeleteData(); }
   // Drops every operator id that is not in `valid`, keeping the order of the others.
   void RemoveInvalidOperators(const TPtrArray<std::uint32_t>& valid);
 
@@ -41,10 +46,12 @@ class TScheduleRule : public TRefCounted {
   // timestopstring, and one child record holding "operatorid" per operator.
   void FillTemplateValues(TNameValueList& values) const;
   // The block editor's summary of the rule, numbered `number`: markup with its edit and
-  // delete links, every operator login in it escaped. Without an operators line when the
-  // names cannot be had (no module, or its lock not had in time).
+  // delete links, every operator login in it escaped. The logins come from `names`, which the
+  // caller resolved before it took the scheduler lock (operators come first in the lock
+  // order); an id the map lacks is left out, and a null map (the look-up failed) leaves the
+  // operators line out.
   void Describe(TString& out, std::uint32_t scheduleId, std::uint32_t blockId, int number,
-                IOperatorModule* operators) const;
+                const TOperatorNames* names) const;
   // "hh:mm" of the time, empty when the time is 0.
   TString GetTimeFromString() const;
   TString GetTimeToString() const;

@@ -62,7 +62,9 @@ class TAppCoreFactory : public TCoreFactory {
   }
   // Schedules, scheduled events and maintenance windows; the manager runs its pass on the tick.
   std::unique_ptr<IScheduler> CreateScheduler(TTavrixCore& core) override {
-    return std::make_unique<TScheduler>(core.GetActionContext());
+    auto scheduler = std::make_unique<TScheduler>(core.GetActionContext());
+    m_scheduler = scheduler.get();
+    return scheduler;
   }
   // The operators' task lists, loaded and written with the settings.
   std::unique_ptr<ITaskManager> CreateTaskManager(TTavrixCore& core) override {
@@ -154,7 +156,10 @@ class TAppCoreFactory : public TCoreFactory {
   IActionJobBuilder* GetActionJobBuilder() override { return m_jobBuilder.get(); }
   // The settings, administration and schedule pages; the web server gets the same object.
   std::unique_ptr<ISettingsModule> CreateSettingsModule(TTavrixCore& core) override {
-    auto module = std::make_unique<TSettingsModule>(core.GetPageContext());
+    // The schedule pages work on the concrete scheduler made above (the manager holds it as
+    // its interface only).
+    auto module = std::make_unique<TSettingsModule>(
+        core.GetPageContext(), TSettingsModule::kDefaultLockTimeoutMs, m_scheduler);
     m_pageModules.settings = module.get();
     return module;
   }
@@ -179,6 +184,8 @@ class TAppCoreFactory : public TCoreFactory {
   TOperatorModule* m_operatorModule = nullptr;
   TUserModule* m_userModule = nullptr;
   std::unique_ptr<TActionJobBuilder> m_jobBuilder;
+  // The scheduler CreateScheduler made (the manager owns it); null before.
+  TScheduler* m_scheduler = nullptr;
   const TBitmapFont* m_font = nullptr;
 };
 

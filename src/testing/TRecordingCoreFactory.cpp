@@ -884,7 +884,8 @@ std::unique_ptr<IPerfDataReader> TRecordingCoreFactory::CreatePerfDataReader(TTa
 std::unique_ptr<IUserModule> TRecordingCoreFactory::CreateUserModule(TTavrixCore&) {
   return std::make_unique<TFakeModule<IUserModule>>(m_recorder, "user module");
 }
-std::unique_ptr<IOperatorModule> TRecordingCoreFactory::CreateOperatorModule(TTavrixCore&) {
+std::unique_ptr<IOperatorModule> TRecordingCoreFactory::CreateOperatorModule(TTavrixCore& core) {
+  if (makeOperatorModule) return makeOperatorModule(core);
   return std::make_unique<TFakeOperatorModule>(*this);
 }
 std::unique_ptr<IObjectModule> TRecordingCoreFactory::CreateObjectModule(TTavrixCore&) {

@@ -75,6 +75,9 @@ class TRecordingCoreFactory : public TCoreFactory {
   std::vector<uint32_t> operatorsOnDuty;
   // Makes the manager's scheduler in place of the fake when set (before the manager is made).
   std::function<std::unique_ptr<IScheduler>(TTavrixCore&)> makeScheduler;
+  // Makes the manager's operator module in place of the fake when set (before the manager is
+  // made).
+  std::function<std::unique_ptr<IOperatorModule>(TTavrixCore&)> makeOperatorModule;
   // The messages the fake syslog server hands out (at most the maximum asked for) and the
   // objects the fake object module lists (fields objectname, objecttarget, objectdescription).
   std::vector<ISyslogServer::TMessage> syslogMessages;

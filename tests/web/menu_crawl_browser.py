@@ -19,6 +19,7 @@ import urllib.request
 
 from browser import Browser
 from deptree_browser import choose_agent, fill_tree_form
+from schedule_browser import click, fill
 from login_browser import submit_login
 from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer
@@ -60,6 +61,11 @@ BUILT = [
     "operator.list.xsi", "operator.new.xsi", "operator.edit.xsi", "operator.mysettings.xsi",
     "user.home.xsi", "group.list.xsi", "group.new.xsi", "group.edit.xsi",
     "report.list.xsi", "report.prop.xsi", "report.template_prop.xsi", "report.template_info.xsi",
+    "settings.schedule_list.xsi", "settings.schedule_new.xsi", "settings.schedule_prop.xsi",
+    "settings.schedule_edit.xsi", "settings.schedule_confirmremove.xsi",
+    "settings.schedule_addblock.xsi", "settings.schedule_editblock.xsi",
+    "settings.schedule_addrule.xsi", "settings.schedule_editrule.xsi",
+    "settings.maint_new.xsi", "settings.maint_edit.xsi", "settings.maint_confirmremove.xsi",
 ]
 
 # Command words whose link changes something: asked once at the end, never opened twice.
@@ -69,13 +75,16 @@ ACTING = {"delete", "activate", "testnow", "ack", "cancelautoscan", "autoscan_st
           "deptree_setagent", "wizard_close", "debugcmd", "admin_shutdown", "adminform",
           "deletetask", "deletelist", "deptree_delete", "deptree_deletenode", "deptree_addchild",
           "deptree_addnode", "mysettings_store", "report_copy", "delete_report",
-          "template_delete"}
+          "template_delete", "schedule_copy", "schedule_delete", "schedule_deleteblock",
+          "schedule_moveblock", "schedule_deleterule", "maint_delete"}
 # Deletes by rank: inner records before the records that hold them.
 DELETE_RANK = {"agent.delete.xsi": 0, "settings.deptree_deletenode.xsi": 0,
                "settings.deletetask.xsi": 0, "object.delete.xsi": 1,
                "settings.deptree_delete.xsi": 1, "settings.deletelist.xsi": 1,
                "network.delete.xsi": 2, "operator.delete.xsi": 1, "group.delete.xsi": 1,
-               "report.delete_report.xsi": 0, "report.template_delete.xsi": 1}
+               "report.delete_report.xsi": 0, "report.template_delete.xsi": 1,
+               "settings.schedule_deleterule.xsi": 0, "settings.schedule_deleteblock.xsi": 1,
+               "settings.schedule_delete.xsi": 2, "settings.maint_delete.xsi": 0}
 # Addresses of one shape (page and parameter names) opened in the browser; the rest are only
 # asked for their status.
 VISITS_PER_SHAPE = 1
@@ -138,6 +147,19 @@ def make_tree(browser, server):
     choose_agent(browser, "http")
 
 
+def make_schedule(browser, server):
+    """A schedule with a block and a rule, and a maintenance window, through their pages."""
+    browser.open(server.url("settings.schedule_new.xsi"))
+    fill(browser, {"txtName": "night", "txtActiveStart1": "2030-01-07"})
+    click(browser, "#schedules td.name a")
+    click(browser, "a[href^='settings.schedule_addblock.xsi']")
+    fill(browser, {"txtBlockLength": "7"})
+    click(browser, "a[href^='settings.schedule_addrule.xsi']")
+    fill(browser, {"txtTimeFrom": "", "txtTimeTo": ""})
+    browser.open(server.url("settings.maint_new.xsi"))
+    fill(browser, {"txtMainTime": "22:00", "txtDowntimeH": "1", "txtMainDate": "2030-02-01"})
+
+
 def main():
     with OrvantaServer(sys.argv[1], json.dumps(FIXTURE), sys.argv[2]) as server:
         base = server.url()
@@ -146,6 +168,7 @@ def main():
             browser.open(base)
             submit_login(browser, ADMIN, PASSWORD)
             make_tree(browser, server)
+            make_schedule(browser, server)
             browser.collect()
             asker = Asker(browser, base)
 

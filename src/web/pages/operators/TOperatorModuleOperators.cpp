@@ -101,7 +101,11 @@ bool TOperatorModule::GetOperatorNames(const TPtrArray<uint32_t>& ids, TProperty
   const TOperatorStore& store = m_context.GetModel().GetOperatorStore();
   for (int i = 0; i < ids.GetCount(); ++i) {
     if (const TOperator* op = store.FindOperator(ids.GetAt(i))) {
-      result.AddValue("username", op->GetUserName());
+      // One child record per operator, as the interface promises: its readers walk the
+      // children, and pairs of one name would all read as the first.
+      TPropertyRecord name;
+      name.AddValue("username", op->GetUserName());
+      result.AddChild(name);
     }
   }
   return true;

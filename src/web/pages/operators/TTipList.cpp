@@ -197,7 +197,7 @@ const TBuiltInTip kTips[] = {
 // takes its name out of this list.
 constexpr std::string_view kPagesNotServedYet[] = {
     "doc/index.htm", "doc.xsi",
-    "settings.schedule_list.xsi", "settings.globalchange.xsi",
+    "settings.globalchange.xsi",
 };
 
 // The page a stored link's href names, without its query.

@@ -124,8 +124,9 @@ Module* Target(Module* module, TString& error) {
 
 }  // namespace
 
-TSettingsModule::TSettingsModule(IPageContext& context, uint32_t lockTimeoutMs)
-    : m_context(context), m_lockTimeoutMs(lockTimeoutMs) {}
+TSettingsModule::TSettingsModule(IPageContext& context, uint32_t lockTimeoutMs,
+                                 TScheduler* scheduler)
+    : m_context(context), m_lockTimeoutMs(lockTimeoutMs), m_scheduler(scheduler) {}
 
 TTime TSettingsModule::GetCurrentTime() {
   return TTime(

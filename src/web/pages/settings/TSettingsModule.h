@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "actions/TScheduleRule.h"
 #include "core/IPageContext.h"
 #include "core/ISettingsModule.h"
 #include "core/TActionListStore.h"
@@ -25,6 +26,9 @@
 #include "web/pages/settings/TSettingsPages.h"
 
 namespace ov {
+
+class TSchedule;
+class TScheduler;
 
 class TSettingsModule : public TSettingsPages, public ISettingsModule {
  public:
@@ -41,11 +45,19 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
   static constexpr const char* kLevelDeleted = "Dependency level has been deleted";
   static constexpr const char* kNodeDeleted = "Node has been deleted";
   static constexpr const char* kParentNodeDeleted = "Parent node has been deleted";
+  static constexpr const char* kScheduleDeleted = "Schedule has been deleted";
+  static constexpr const char* kBlockDeleted = "Block has been deleted";
+  static constexpr const char* kRuleDeleted = "Rule has been deleted";
+  static constexpr const char* kMaintenanceDeleted = "Maintenance schedule has been deleted";
+  static constexpr const char* kSchedulerMissing = "Scheduler is not available";
 
   // The manager's list-lock time-out (kLockTimeoutMs), the wait unless a test shortens it.
   static constexpr uint32_t kDefaultLockTimeoutMs = 9000;
-  // `lockTimeoutMs` bounds every wait for a lock (the manager's usual 9000 ms).
-  explicit TSettingsModule(IPageContext& context, uint32_t lockTimeoutMs = kDefaultLockTimeoutMs);
+  // `lockTimeoutMs` bounds every wait for a lock (the manager's usual 9000 ms). `scheduler` is
+  // the manager's scheduler as its maker built it (null: the schedule operations fail with
+  // kSchedulerMissing); it outlives the module.
+  explicit TSettingsModule(IPageContext& context, uint32_t lockTimeoutMs = kDefaultLockTimeoutMs,
+                           TScheduler* scheduler = nullptr);
 
   // The manager's clock.
   TTime GetCurrentTime() override;
@@ -161,6 +173,34 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
   bool StoreSystemSettings(const TString& refresh, const TString& gsmPort,
                            const TNameValueList& form, bool sysadmin, TString& error) override;
 
+  // Schedules, blocks and rules, the scheduled events' list and the maintenance windows, each
+  // under the scheduler lock alone. GetSchedule and GetBlock resolve the rules' operator names
+  // before they take it; the window lists resolve the object names the same way.
+  bool GetScheduleList(TNameValueList& result, int sortIndex, TString& error) override;
+  bool GetEventList(TNameValueList& result, int sortIndex, TString& error) override;
+  bool GetSchedule(uint32_t scheduleId, TNameValueList& result, TString& error) override;
+  bool StoreSchedule(const TNameValueList& form, TString& error) override;
+  bool CheckScheduleLength(uint32_t scheduleId, const TString& startDate, const TString& stopDate,
+                           TString& error) override;
+  bool StoreBlock(uint32_t scheduleId, uint32_t blockId, int length, TString& error) override;
+  bool StoreRule(uint32_t scheduleId, uint32_t blockId, uint32_t ruleId,
+                 const TNameValueList& form, TString& error) override;
+  bool DeleteBlock(uint32_t scheduleId, uint32_t blockId, TString& error) override;
+  bool GetRule(uint32_t scheduleId, uint32_t blockId, uint32_t ruleId, TNameValueList& result,
+               TString& error) override;
+  bool GetBlock(uint32_t scheduleId, uint32_t blockId, TNameValueList& result,
+                TString& error) override;
+  bool DeleteRule(uint32_t scheduleId, uint32_t blockId, uint32_t ruleId, TString& error) override;
+  bool CheckBlockLength(uint32_t scheduleId, uint32_t blockId, int length, TString& error) override;
+  bool MoveBlock(uint32_t scheduleId, uint32_t blockId, bool towardsStart, TString& error) override;
+  bool DeleteSchedule(uint32_t scheduleId, TString& error) override;
+  bool CopySchedule(uint32_t scheduleId, TString& error) override;
+  bool GetMaintenanceList(TNameValueList& result, int sortIndex, TString& error) override;
+  bool GetMaintenance(uint32_t windowId, TNameValueList& result, TString& error) override;
+  bool StoreMaintenance(const TNameValueList& form, bool repeating,
+                        const TPtrArray<uint32_t>* visibleObjects, TString& error) override;
+  bool DeleteMaintenance(uint32_t windowId, TString& error) override;
+
   // Forwarders: each hands the call on unchanged and answers what the target answers (its
   // module's "not available" text while the target is absent).
   bool GetReportList(TNameValueList& result, TString& error) override;
@@ -212,8 +252,25 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
   // lock. REQUIRES: the trees and objects locks held, no tree's own lock.
   void ClearAgentFlags(const std::vector<uint32_t>& agentIds);
 
+  // Takes the scheduler lock of `locks`; false with the message when there is no scheduler or
+  // the lock is not had in time.
+  bool LockScheduler(TListLocks& locks, TString& error);
+  // The same, then the schedule with the id; null with the message when either fails.
+  TSchedule* LockSchedule(TListLocks& locks, uint32_t scheduleId, TString& error);
+  // The logins of the ids, each asked of the operator module under its own lock; false when
+  // a look-up fails. REQUIRES: the scheduler lock not held.
+  bool ResolveOperatorNames(const std::vector<uint32_t>& ids, TOperatorNames& names);
+  // The names of the objects by id; false when the look-up fails. REQUIRES: as above.
+  bool ResolveObjectNames(const std::vector<uint32_t>& ids,
+                          std::unordered_map<uint32_t, TString>& names);
+  // One record per window (edit: the one window with the id, its edit values), the object
+  // names resolved before the scheduler lock is taken again.
+  bool FillMaintenanceRecords(uint32_t windowId, bool edit, std::vector<TPropertyRecord>& records,
+                              TString& error);
+
   IPageContext& m_context;
   const uint32_t m_lockTimeoutMs;
+  TScheduler* const m_scheduler;
   std::atomic<int64_t> m_lastViewObjectLockHold{0};
 };
 

@@ -26,6 +26,7 @@ class TDependencyNode;
 class TDependencyTree;
 class TPropertyRecord;
 class TTemplateLoopRow;
+class TTemplateParams;
 class TTemplateVariable;
 
 class TSettingsPages : public TWebModule {
@@ -188,6 +189,44 @@ class TSettingsPages : public TWebModule {
   void StoreProgramSettings(THttpServer& server, THttpConnection& connection,
                             THttpRequest& request);
 
+  // ---- Schedule pages (the dispatcher has checked the schedules right) ----
+  // Operator schedules, maintenance windows and scheduled events, each sorted by its own
+  // parameter (sort, sort2, sort3).
+  void ScheduleList(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void NewSchedule(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void ScheduleProperties(THttpServer& server, THttpConnection& connection,
+                          THttpRequest& request);
+  // Checks the schedule form (the last failing check's message shows) and stores it.
+  void StoreSchedule(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  // The block editor: the blocks in order with their dates and rule summaries.
+  void EditSchedule(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void CopySchedule(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void ConfirmRemoveSchedule(THttpServer& server, THttpConnection& connection,
+                             THttpRequest& request);
+  void DeleteSchedule(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void AddScheduleBlock(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void EditScheduleBlock(THttpServer& server, THttpConnection& connection,
+                         THttpRequest& request);
+  void StoreScheduleBlock(THttpServer& server, THttpConnection& connection,
+                          THttpRequest& request);
+  void MoveScheduleBlock(THttpServer& server, THttpConnection& connection,
+                         THttpRequest& request);
+  void DeleteScheduleBlock(THttpServer& server, THttpConnection& connection,
+                           THttpRequest& request);
+  void AddScheduleRule(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void EditScheduleRule(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void StoreScheduleRule(THttpServer& server, THttpConnection& connection,
+                         THttpRequest& request);
+  void DeleteScheduleRule(THttpServer& server, THttpConnection& connection,
+                          THttpRequest& request);
+  // The maintenance-window form (new, filled), its checks and store, confirm and delete.
+  void NewMaintenance(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void EditMaintenance(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void StoreMaintenance(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void ConfirmRemoveMaintenance(THttpServer& server, THttpConnection& connection,
+                                THttpRequest& request);
+  void DeleteMaintenance(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+
   // The current time, from the manager's clock in the module (the system clock here).
   virtual TTime GetCurrentTime();
 
@@ -281,7 +320,10 @@ class TSettingsPages : public TWebModule {
   // success).
   virtual bool GetObjectList(TNameValueList& result, const TString& operatorLogin,
                              bool ownObjectsOnly, int sortIndex, int further, TString& error);
-  virtual bool StoreMaintenance(const TNameValueList& form, bool repeating, TString& error);
+  // `visibleObjects`: with the own-objects right, the objects the operator may choose; the
+  // window keeps its other objects and posted ids outside these are ignored. Null: all.
+  virtual bool StoreMaintenance(const TNameValueList& form, bool repeating,
+                                const TPtrArray<uint32_t>* visibleObjects, TString& error);
   virtual bool DeleteMaintenance(uint32_t windowId, TString& error);
   virtual bool ApplyGlobalChange(const TNameValueList& form, bool objects, bool agents,
                                  const TString& operatorLogin, bool ownObjectsOnly, TString& error);
@@ -322,6 +364,15 @@ class TSettingsPages : public TWebModule {
   virtual bool GetObjectName(uint32_t objectId, uint32_t agentId, TNameValueList& result,
                              TString& error);
   virtual bool UpdateAgentTriggerMark(uint32_t objectId, uint32_t agentId);
+
+ private:
+  // The rule form's operator choice "l1", the operators of `selected` marked.
+  void FillOperatorChoice(TTemplateParams& variables, const TPtrArray<TString>& selected);
+  // The maintenance form's object choice "l1" (the session operator's objects, only his own
+  // with the own-objects right), `selected` marked; with `visible`, the ids the operator may
+  // choose when he has that right. False when the session has no operator name.
+  bool FillObjectChoice(THttpServer& server, THttpRequest& request, TTemplateParams& variables,
+                        const TPtrArray<TString>& selected, TPtrArray<uint32_t>* visible);
 };
 
 }  // namespace ov
