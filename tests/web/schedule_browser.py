@@ -14,11 +14,10 @@ import json
 import os
 import sys
 
-from browser import Browser
-from login_browser import submit_login
-from login_end_to_end import ADMIN, PASSWORD
+from login_end_to_end import ADMIN
 from orvanta_server import OrvantaServer
-from web_checks import check, check_clean, failures
+from page_run import logged_in, outcome, screenshot_folder, stop_server
+from web_checks import check, check_clean
 
 SCHEDULE = "Night <shift>"
 HOST = "routers"
@@ -47,15 +46,9 @@ def text(browser):
 
 
 def main():
-    shots = sys.argv[3]
-    os.makedirs(shots, exist_ok=True)
+    shots = screenshot_folder(3)
     with OrvantaServer(sys.argv[1], json.dumps(FIXTURE), sys.argv[2]) as server:
-        browser = Browser()
-        try:
-            browser.open(server.url())
-            submit_login(browser, ADMIN, PASSWORD)
-            browser.collect()
-
+        with logged_in(server) as browser:
             # The menu leads to the list; its button to the form.
             click(browser, "#menu-settings a[href='settings.schedule_list.xsi']")
             check(browser.evaluate("location.pathname") == "/settings.schedule_list.xsi",
@@ -129,15 +122,8 @@ def main():
                 ".map(o => o.text).join(',')")
             check(selected == HOST, "the window's form marks its object: %r" % selected)
             check_clean(browser, "window form")
-        finally:
-            browser.close()
-        check(server.stop() == 0, "orvanta -d stops with 0 after SIGINT")
-        if failures:
-            print("--- console\n" + server.console())
-    if failures:
-        return 1
-    print("ok; screenshots in " + shots)
-    return 0
+        stop_server(server, clean_exit=True)
+    return outcome(shots)
 
 
 if __name__ == "__main__":

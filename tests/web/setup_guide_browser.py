@@ -20,11 +20,9 @@ import sys
 import tempfile
 import time
 
-from browser import Browser
-from login_browser import submit_login
-from login_end_to_end import ADMIN, PASSWORD
 from orvanta_server import OrvantaServer, free_port
-from web_checks import check, check_clean, curl, failures
+from page_run import logged_in, outcome, screenshot_folder, stop_server
+from web_checks import check, check_clean, curl
 
 NOC = "noc"
 PLAIN = "plain"
@@ -95,11 +93,7 @@ def run_extract(server):
 
 
 def run_browser(server, shots):
-    browser = Browser()
-    try:
-        browser.open(server.url())
-        submit_login(browser, ADMIN, PASSWORD)
-        browser.collect()
+    with logged_in(server) as browser:
         browser.open(server.url())
         path = browser.evaluate("location.pathname")
         check(path in ("/", "/index.xsi"), "the home page: %s" % path)
@@ -110,13 +104,10 @@ def run_browser(server, shots):
         browser.screenshot(os.path.join(shots, "setup-guide.png"), 1280, 800)
         browser.screenshot(os.path.join(shots, "setup-guide-phone.png"), 390, 844)
         check_clean(browser, "home page with the setup guide")
-    finally:
-        browser.close()
 
 
 def main():
-    shots = sys.argv[3]
-    os.makedirs(shots, exist_ok=True)
+    shots = screenshot_folder(3)
     open_port = free_port()
     listener = subprocess.Popen(["socat", "TCP-LISTEN:%d,bind=127.0.0.1,fork,reuseaddr" % open_port,
                                  "/dev/null"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -124,16 +115,11 @@ def main():
         with OrvantaServer(sys.argv[1], json.dumps(fixture(open_port)), sys.argv[2]) as server:
             run_extract(server)
             run_browser(server, shots)
-            server.stop()
-            if failures:
-                print("--- console\n" + server.console())
+            stop_server(server)
     finally:
         listener.terminate()
         listener.wait(timeout=10)
-    if failures:
-        return 1
-    print("ok; screenshots in " + shots)
-    return 0
+    return outcome(shots)
 
 
 if __name__ == "__main__":
