@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "foundation/TString.h"
+#include "web/ModuleLocks.h"
 
 namespace ov {
 
@@ -23,8 +24,7 @@ class TOperatorLoginCheck {
 
   static constexpr const char* kLoginFailed =
       "Login failed<p>Check username and password again, both fields are case-sensitive";
-  static constexpr const char* kLocked =
-      "This function is currently locked by another user. Try again in a few moments";
+  static constexpr const char* kLocked = kListsLockedText;
   static constexpr const char* kOperatorDeleted = "Operator has been deleted";
 
   virtual ~TOperatorLoginCheck() = default;

@@ -1,3 +1,4 @@
+#include "web/ModuleLocks.h"
 #include "web/pages/objects/TObjectModule.h"
 
 #include <algorithm>
@@ -129,10 +130,7 @@ bool TObjectModule::GetAgentList(TNameValueList& result, uint32_t statusMask,
   std::vector<TKept> kept;
   {
     TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-    if (!model.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(model, m_lockTimeoutMs, error)) return false;
     const THoldTimer held(m_lastModelLockHold);
     std::vector<TObjectStore::TObjectView> views;
     m_context.GetModel().GetObjectStore().GetObjectViews(views,
@@ -226,10 +224,7 @@ bool TObjectModule::GetAgentStatusList(uint32_t objectId, TNameValueList& result
   TTavrixObject* object = LockAndFindObject(model, objectId, error);
   if (object == nullptr) return false;
   TReadGuard objectLock(object->GetLock());
-  if (!objectLock.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
+  if (!LockOrFail(objectLock, m_lockTimeoutMs, error)) return false;
   TPtrArray<TSortRow> rows;
   for (int a = 0; a < object->GetAgentCount(); ++a) {
     TTavrixPlugin* agent = object->GetAgent(a);
@@ -295,10 +290,7 @@ bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& opera
   std::vector<TObjectCopy> objects;
   {
     TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-    if (!model.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(model, m_lockTimeoutMs, error)) return false;
     const THoldTimer held(m_lastModelLockHold);
     TPropertyRecord scratch;
     for (int i = 0; i < m_context.GetModel().GetObjectStore().GetObjectCount(); ++i) {
@@ -314,10 +306,7 @@ bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& opera
       copy.maintenance = object->IsInMaintenance();
       copy.active = object->IsActive();
       TReadGuard objectLock(object->GetLock());
-      if (!objectLock.Lock(m_lockTimeoutMs)) {
-        error = kLocked;
-        return false;
-      }
+      if (!LockOrFail(objectLock, m_lockTimeoutMs, error)) return false;
       for (int a = 0; a < object->GetAgentCount(); ++a) {
         TTavrixPlugin* agent = object->GetAgent(a);
         TReadGuard agentLock(agent->GetLock());
@@ -424,10 +413,7 @@ bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& opera
 bool TObjectModule::GetObjectAgentList(const TPtrArray<uint32_t>& agentIds,
                                        TNameValueList& result, TString& error) {
   TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-  if (!model.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
+  if (!LockOrFail(model, m_lockTimeoutMs, error)) return false;
   for (int i = 0; i < m_context.GetModel().GetObjectStore().GetObjectCount(); ++i) {
     TTavrixObject* object = m_context.GetModel().GetObjectStore().GetObject(i);
     TReadGuard objectLock(object->GetLock());

@@ -25,6 +25,7 @@
 #include "core/TReportStore.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TRefPtr.h"
+#include "web/ModuleLocks.h"
 #include "web/pages/objects/TObjectPages.h"
 
 namespace ov {
@@ -35,8 +36,7 @@ class TTavrixPlugin;
 
 class TObjectModule : public TObjectPages, public IObjectModule {
  public:
-  static constexpr const char* kLocked =
-      "This function is currently locked by another user. Try again in a few moments";
+  static constexpr const char* kLocked = kListsLockedText;
   static constexpr const char* kNoUserInformation = "Failed to find user information";
   static constexpr const char* kObjectDeleted = "Object has been deleted";
   static constexpr const char* kNoOperatorModule = "The operator module is not available";

@@ -13,6 +13,7 @@
 #include "foundation/TPropertyRecordList.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
+#include "web/ModuleLocks.h"
 #include "web/pages/objects/TObjectModule.h"
 
 namespace ov {
@@ -70,10 +71,7 @@ int TObjectModule::GetAgent(uint32_t objectId, uint32_t agentId, TNameValueList&
       CheckStoredAgent(objectId, agentId, error, [&](TTavrixObject& object, TTavrixPlugin& agent) {
         {
           TReadGuard agentLock(agent.GetLock());
-          if (!agentLock.Lock(m_lockTimeoutMs)) {
-            error = kLocked;
-            return false;
-          }
+          if (!LockOrFail(agentLock, m_lockTimeoutMs, error)) return false;
           agent.FillTemplateValues(record);
         }
         record.AddValue("objectmaintenance", object.IsInMaintenance() ? 1 : 0);
@@ -144,10 +142,7 @@ bool TObjectModule::CheckStoredAgent(uint32_t objectId, uint32_t agentId, TStrin
   TTavrixObject* object = LockAndFindObject(model, objectId, error);
   if (object == nullptr) return false;
   TReadGuard objectLock(object->GetLock());
-  if (!objectLock.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
+  if (!LockOrFail(objectLock, m_lockTimeoutMs, error)) return false;
   const TRefPtr<TTavrixPlugin> agent = object->FindAgent(agentId);
   if (!agent) {
     error = kAgentDeleted;
@@ -259,10 +254,7 @@ bool TObjectModule::AddAgents(uint32_t objectId, uint32_t& lastAgentId,
   {
     // Held as a writer for the whole run: no page sees the object half filled.
     TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
-    if (!model.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(model, m_lockTimeoutMs, error)) return false;
     TPtrArray<TClassRecord*> records;
     TAgentRegistry::ListAgentRecords(GetClassRegistry(), records);
     for (TClassRecord* record : records) {
@@ -297,20 +289,14 @@ bool TObjectModule::ActivateAgent(uint32_t objectId, uint32_t agentId, TString& 
   if (!object) return false;
   {
     TReadGuard objectLock(object->GetLock());
-    if (!objectLock.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(objectLock, m_lockTimeoutMs, error)) return false;
     const TRefPtr<TTavrixPlugin> agent = object->FindAgent(agentId);
     if (!agent) {
       error = kPluginDeleted;
       return false;
     }
     TWriteGuard agentLock(agent->GetLock());
-    if (!agentLock.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(agentLock, m_lockTimeoutMs, error)) return false;
     if (agent->IsActive()) {
       agent->SetActive(false);
       // The charts show no line over the time the agent was off.

@@ -7,6 +7,7 @@
 #include "core/IPageContext.h"
 #include "core/TListLocks.h"
 #include "core/TTavrixObject.h"
+#include "web/ModuleLocks.h"
 #include "web/pages/objects/TObjectModule.h"
 
 namespace ov {
@@ -15,10 +16,7 @@ bool TObjectModule::StartObjectAutoscan(TString& error, uint32_t networkId, cons
                                         const TString& kinds, int32_t firstHost,
                                         int32_t lastHost) {
   TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
-  if (!model.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
+  if (!LockOrFail(model, m_lockTimeoutMs, error)) return false;
   if (m_context.IsAutoScanRunning()) {
     error = kAutoscanRunning;
     return false;
@@ -29,10 +27,7 @@ bool TObjectModule::StartObjectAutoscan(TString& error, uint32_t networkId, cons
 bool TObjectModule::GetAutoscanSettings(int& progress, TString& target, TString& log,
                                         TString& error) {
   TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-  if (!model.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
+  if (!LockOrFail(model, m_lockTimeoutMs, error)) return false;
   log = m_context.GetAutoScanLog();
   // Whole percent, the fraction dropped: a scan at 99.9 % is not done.
   progress = static_cast<int>(m_context.GetAutoScanProgress());

@@ -15,6 +15,7 @@
 #include "core/TTavrixPlugin.h"
 #include "foundation/TClassRegistry.h"
 #include "foundation/TReadGuard.h"
+#include "web/ModuleLocks.h"
 #include "web/PageUtil.h"
 #include "web/TSortRow.h"
 #include "web/pages/objects/TObjectModule.h"
@@ -153,10 +154,7 @@ bool TObjectModule::StoreNetwork(int32_t networkId, const TString& name, const T
     TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
     TRefPtr<TNetwork> network;
     if (networkId == -1) {
-      if (!model.Lock(m_lockTimeoutMs)) {
-        error = kLocked;
-        return false;
-      }
+      if (!LockOrFail(model, m_lockTimeoutMs, error)) return false;
       network = MakeRef<TNetwork>();
       m_context.GetModel().GetObjectStore().AddNetwork(network.Get());
     } else {
@@ -183,10 +181,7 @@ bool TObjectModule::StoreNetwork(int32_t networkId, const TString& name, const T
 
 bool TObjectModule::GetNetworkList(TNameValueList& result, int, TString& error, int mode) {
   TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-  if (!model.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
+  if (!LockOrFail(model, m_lockTimeoutMs, error)) return false;
   const uint32_t defaultId = m_context.GetModel().GetObjectStore().GetDefaultNetworkId();
   const int count = m_context.GetModel().GetObjectStore().GetNetworkCount();
   for (int i = 0; i < count; ++i) {
@@ -265,10 +260,7 @@ const char* TObjectModule::RefuseNetworkDelete(uint32_t networkId) const {
 
 bool TObjectModule::CanDeleteNetwork(uint32_t networkId, TString& error) {
   TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-  if (!model.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
+  if (!LockOrFail(model, m_lockTimeoutMs, error)) return false;
   if (const char* refusal = RefuseNetworkDelete(networkId)) {
     error = refusal;
     return false;
@@ -299,10 +291,7 @@ bool TObjectModule::ActivateNetwork(uint32_t networkId, TString& error) {
 bool TObjectModule::DeleteNetwork(uint32_t networkId, TString& error) {
   {
     TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
-    if (!model.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(model, m_lockTimeoutMs, error)) return false;
     // Checked again under the write lock: the default may have changed, or another operator
     // deleted a network, since the confirm page asked; the objects would otherwise move to
     // a network that no longer exists.
@@ -336,10 +325,7 @@ bool TObjectModule::GetNetworkObjectList(TNameValueList& result, const TString& 
   std::vector<TKept> kept;
   {
     TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-    if (!model.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(model, m_lockTimeoutMs, error)) return false;
     const THoldTimer held(m_lastModelLockHold);
     networks.reserve(static_cast<size_t>(m_context.GetModel().GetObjectStore().GetNetworkCount()));
     for (int i = 0; i < m_context.GetModel().GetObjectStore().GetNetworkCount(); ++i) {
@@ -450,10 +436,7 @@ bool TObjectModule::GetNetworksByAgentType(TNameValueList& result, const TString
   std::vector<TAgentTypeEntry> types;
   {
     TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-    if (!model.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(model, m_lockTimeoutMs, error)) return false;
     const THoldTimer held(m_lastModelLockHold);
     TPropertyRecord scratch;
     for (int i = 0; i < m_context.GetModel().GetObjectStore().GetObjectCount(); ++i) {

@@ -20,6 +20,7 @@
 #include "model/TReport.h"
 #include "model/TReportGraph.h"
 #include "platform/MacAddress.h"
+#include "web/ModuleLocks.h"
 #include "web/PageUtil.h"
 #include "web/TSortRow.h"
 #include "web/pages/objects/TObjectModule.h"
@@ -251,10 +252,7 @@ bool TObjectModule::GetOperatorGroupList(TNameValueList& result, const TString& 
   std::vector<uint32_t> ownIds;
   if (ownObjectsOnly && !CollectGroups(operatorLogin, ownIds, nullptr, error)) return false;
   TListLocks groups(m_context.GetListLocks(), {{TListLocks::kOperatorGroups, TListLocks::kRead}});
-  if (!groups.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
+  if (!LockOrFail(groups, m_lockTimeoutMs, error)) return false;
   const uint32_t defaultId = m_context.GetModel().GetOperatorStore().GetDefaultOperatorGroupId();
   for (int i = 0; i < m_context.GetModel().GetOperatorStore().GetOperatorGroupCount(); ++i) {
     const TOperatorGroup* group = m_context.GetModel().GetOperatorStore().GetOperatorGroup(i);
@@ -354,10 +352,7 @@ int TObjectModule::StoreObject(int32_t objectId, uint32_t groupId, const TString
 bool TObjectModule::DeleteObject(uint32_t objectId, TString& error) {
   {
     TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
-    if (!model.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(model, m_lockTimeoutMs, error)) return false;
     m_context.GetModel().RemoveObject(objectId);
   }
   m_context.SaveSettings(false);
@@ -372,10 +367,7 @@ bool TObjectModule::ActivateObject(uint32_t objectId, TString& error) {
     bool switchedOff = false;
     {
       TWriteGuard own(object->GetLock());
-      if (!own.Lock(m_lockTimeoutMs)) {
-        error = kLocked;
-        return false;
-      }
+      if (!LockOrFail(own, m_lockTimeoutMs, error)) return false;
       switchedOff = object->IsActive();
       object->SetActive(!switchedOff);
     }
@@ -396,10 +388,7 @@ int TObjectModule::GetObjectName(uint32_t objectId, TString& name, TString& erro
 
 bool TObjectModule::GetObjectDescriptionList(TNameValueList& result, TString& error) {
   TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-  if (!model.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
+  if (!LockOrFail(model, m_lockTimeoutMs, error)) return false;
   std::vector<TObjectStore::TObjectView> views;
   m_context.GetModel().GetObjectStore().GetObjectViews(views);
   for (const TObjectStore::TObjectView& view : views) {
@@ -415,10 +404,7 @@ bool TObjectModule::GetObjectDescriptionList(TNameValueList& result, TString& er
 bool TObjectModule::GetObjectNamesById(const TPtrArray<uint32_t>& ids,
                                        TPropertyRecordList& names, TString& error) {
   TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-  if (!model.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
+  if (!LockOrFail(model, m_lockTimeoutMs, error)) return false;
   for (uint32_t id : ids) {
     const TTavrixObject* object = m_context.GetModel().GetObjectStore().FindObject(id);
     if (object == nullptr) continue;

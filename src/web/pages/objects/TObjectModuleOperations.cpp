@@ -22,6 +22,7 @@
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
+#include "web/ModuleLocks.h"
 #include "web/pages/objects/TObjectModule.h"
 
 namespace ov {
@@ -97,10 +98,7 @@ bool TObjectModule::DeleteObjectsAndAgents(const TString& objectIds, const TStri
   std::vector<uint32_t> agentIds;
   {
     TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
-    if (!model.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(model, m_lockTimeoutMs, error)) return false;
     std::vector<uint32_t> doomed;
     if (deleteObjects) {
       for (std::string_view item : SplitItems(objectIds.View())) {
@@ -173,10 +171,7 @@ bool TObjectModule::TestAgentNow(uint32_t objectId, uint32_t agentId, TString& e
   if (!agent) return false;
   // The tick reads the last test time under the agent's own lock.
   TWriteGuard own(agent->GetLock());
-  if (!own.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
+  if (!LockOrFail(own, m_lockTimeoutMs, error)) return false;
   // The request would wait unseen: the tick passes a switched-off agent by.
   if (!agent->IsActive()) {
     error = kAgentSwitchedOff;
@@ -212,10 +207,7 @@ bool TObjectModule::CreateDependencyTree(const TNameValueList& form, uint32_t, T
   {
     TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite},
                                                 {TListLocks::kObjects, TListLocks::kWrite}});
-    if (!locks.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(locks, m_lockTimeoutMs, error)) return false;
     TRefPtr<TDependencyTree> tree;
     if (treeId != 0) {
       tree = m_context.GetModel().GetDependencyTreeStore().FindDependencyTree(treeId);
@@ -236,10 +228,7 @@ bool TObjectModule::CreateDependencyTree(const TNameValueList& form, uint32_t, T
     std::vector<TRefPtr<TTavrixPlugin>> chosen;
     {
       TReadGuard own(object->GetLock());
-      if (!own.Lock(m_lockTimeoutMs)) {
-        error = kLocked;
-        return false;
-      }
+      if (!LockOrFail(own, m_lockTimeoutMs, error)) return false;
       for (uint32_t id : ids) {
         TRefPtr<TTavrixPlugin> agent = object->FindAgent(id);
         if (!agent) {
@@ -247,10 +236,7 @@ bool TObjectModule::CreateDependencyTree(const TNameValueList& form, uint32_t, T
           return false;
         }
         TReadGuard agentLock(agent->GetLock());
-        if (!agentLock.Lock(m_lockTimeoutMs)) {
-          error = kLocked;
-          return false;
-        }
+        if (!LockOrFail(agentLock, m_lockTimeoutMs, error)) return false;
         if (agent->IsInDependencyTree() ||
             m_context.GetModel().GetDependencyTreeStore().FindDependencyTreeOfAgent(id)) {
           error = TString::Formatted(kAgentInTree, agent->GetName().CStr());
@@ -267,10 +253,7 @@ bool TObjectModule::CreateDependencyTree(const TNameValueList& form, uint32_t, T
     }
     {
       TWriteGuard treeLock(tree->GetLock());
-      if (!treeLock.Lock(m_lockTimeoutMs)) {
-        error = kLocked;
-        return false;
-      }
+      if (!LockOrFail(treeLock, m_lockTimeoutMs, error)) return false;
       // Only empty levels are added: the root's level and the one below must exist.
       tree->EnsureFiveLevels();
       const TRefPtr<TDependencyNode> root =
@@ -308,10 +291,7 @@ bool TObjectModule::GetAgentGraphs(uint32_t objectId, uint32_t agentId,
   TRefPtr<TTavrixObject> object;
   {
     TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-    if (!model.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(model, m_lockTimeoutMs, error)) return false;
     object = TRefPtr<TTavrixObject>(m_context.GetModel().GetObjectStore().FindObject(objectId));
   }
   if (!object) return false;
@@ -333,18 +313,12 @@ bool TObjectModule::AddAgentStatisticsFields(uint32_t objectId, uint32_t agentId
   TRefPtr<TTavrixObject> object;
   {
     TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
-    if (!model.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(model, m_lockTimeoutMs, error)) return false;
     object = TRefPtr<TTavrixObject>(m_context.GetModel().GetObjectStore().FindObject(objectId));
   }
   if (!object) return false;
   TReadGuard own(object->GetLock());
-  if (!own.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
+  if (!LockOrFail(own, m_lockTimeoutMs, error)) return false;
   const TRefPtr<TTavrixPlugin> agent = object->FindAgent(agentId);
   if (!agent) return false;
   agent->AddStatisticsFields(pages);

@@ -1,3 +1,4 @@
+#include "web/ModuleLocks.h"
 #include "web/pages/operators/TOperatorModule.h"
 
 #include <string>
@@ -120,7 +121,7 @@ int64_t TOperatorModule::GetOperatorIdByName(const TString& login, TString& erro
 
 bool TOperatorModule::GetGroup(uint32_t groupId, TNameValueList& result, TString& error) {
   TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperatorGroups, TListLocks::kRead}});
-  if (!LockOrFail(guard, error)) return false;
+  if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
   const TOperatorGroup* group = m_context.GetModel().GetOperatorStore().FindOperatorGroup(groupId);
   if (group == nullptr) {
     error = "Group not found";

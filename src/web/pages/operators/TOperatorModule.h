@@ -83,12 +83,6 @@ class TOperatorModule final : public TOperatorPages,
  private:
   static constexpr uint32_t kDefaultLockTimeoutMs = 9000;
 
-  // Takes the guard's locks within the module's time-out; false with the lock text.
-  bool LockOrFail(TListLocks& guard, TString& error) {
-    if (guard.Lock(m_lockTimeoutMs)) return true;
-    error = kLocked;
-    return false;
-  }
   // The groups (all, or those holding *memberId) as group rows, ordered by `sortIndex`.
   bool CollectGroups(TNameValueList& result, const uint32_t* memberId, int sortIndex,
                      TString& error);

@@ -11,6 +11,7 @@
 #include "core/TOperatorGroup.h"
 #include "core/TOperatorStore.h"
 #include "foundation/TPropertyRecord.h"
+#include "web/ModuleLocks.h"
 #include "web/PageUtil.h"
 #include "web/pages/operators/TOperatorModule.h"
 
@@ -42,7 +43,7 @@ bool TOperatorModule::CollectGroups(TNameValueList& result, const uint32_t* memb
   // Both lists as readers, in the global order: the member ids are operators' ids.
   TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
                                               {TListLocks::kOperatorGroups, TListLocks::kRead}});
-  if (!LockOrFail(guard, error)) return false;
+  if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
   const TOperatorStore& store = m_context.GetModel().GetOperatorStore();
   std::vector<TPropertyRecord> records;
   for (int i = 0; i < store.GetOperatorGroupCount(); ++i) {
@@ -62,7 +63,7 @@ bool TOperatorModule::CollectGroups(TNameValueList& result, const uint32_t* memb
 
 int64_t TOperatorModule::GetGroupIdByName(const TString& name, TString& error) {
   TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperatorGroups, TListLocks::kRead}});
-  if (!LockOrFail(guard, error)) return 0;
+  if (!LockOrFail(guard, m_lockTimeoutMs, error)) return 0;
   const TOperatorGroup* group =
       m_context.GetModel().GetOperatorStore().FindOperatorGroupByName(name.CStr());
   return group != nullptr ? static_cast<int64_t>(group->GetId()) : -1;
@@ -77,7 +78,7 @@ bool TOperatorModule::StoreGroup(uint32_t groupId, const TString& name, const TS
                                  uint32_t managerId, TString& error) {
   {
     TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperatorGroups, TListLocks::kWrite}});
-    if (!LockOrFail(guard, error)) return false;
+    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
     TOperatorStore& store = m_context.GetModel().GetOperatorStore();
     TRefPtr<TOperatorGroup> group;
     if (groupId == 0) {
@@ -104,7 +105,7 @@ bool TOperatorModule::StoreGroup(uint32_t groupId, const TString& name, const TS
 
 bool TOperatorModule::CanDeleteGroup(uint32_t groupId, TString& error) {
   TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperatorGroups, TListLocks::kRead}});
-  if (!LockOrFail(guard, error)) return false;
+  if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
   const TOperatorStore& store = m_context.GetModel().GetOperatorStore();
   if (store.GetOperatorGroupCount() == 1) {
     error = "Illegal to remove the last group";
@@ -120,7 +121,7 @@ bool TOperatorModule::CanDeleteGroup(uint32_t groupId, TString& error) {
 bool TOperatorModule::DeleteGroup(uint32_t groupId, TString& error) {
   {
     TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperatorGroups, TListLocks::kWrite}});
-    if (!LockOrFail(guard, error)) return false;
+    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
     m_context.GetModel().DeleteOperatorGroup(groupId);
   }
   m_context.SaveSettings(false);

@@ -12,6 +12,7 @@
 #include "core/TOperatorGroup.h"
 #include "core/TOperatorStore.h"
 #include "foundation/TPropertyRecord.h"
+#include "web/ModuleLocks.h"
 #include "web/PageUtil.h"
 #include "web/pages/operators/TOperatorModule.h"
 
@@ -31,7 +32,7 @@ bool TOperatorModule::GetOperatorList(TNameValueList& result, int sortIndex, TSt
   TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
                                               {TListLocks::kOperatorGroups, TListLocks::kRead},
                                               {TListLocks::kScheduler, TListLocks::kRead}});
-  if (!LockOrFail(guard, error)) return false;
+  if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
   const TOperatorStore& store = m_context.GetModel().GetOperatorStore();
   const IScheduler* scheduler = m_context.GetScheduler();
   std::vector<TPropertyRecord> records;
@@ -59,7 +60,7 @@ bool TOperatorModule::GetOperatorList(TNameValueList& result, int sortIndex, TSt
 bool TOperatorModule::GetOperator(uint32_t operatorId, TNameValueList& result, TString& error) {
   TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead},
                                               {TListLocks::kOperatorGroups, TListLocks::kRead}});
-  if (!LockOrFail(guard, error)) return false;
+  if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
   const TOperatorStore& store = m_context.GetModel().GetOperatorStore();
   const TOperator* op = store.FindOperator(operatorId);
   if (op == nullptr) {
@@ -97,7 +98,7 @@ bool TOperatorModule::GetOperator(uint32_t operatorId, TNameValueList& result, T
 bool TOperatorModule::GetOperatorNames(const TPtrArray<uint32_t>& ids, TPropertyRecord& result,
                                        TString& error) {
   TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
-  if (!LockOrFail(guard, error)) return false;
+  if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
   const TOperatorStore& store = m_context.GetModel().GetOperatorStore();
   for (int i = 0; i < ids.GetCount(); ++i) {
     if (const TOperator* op = store.FindOperator(ids.GetAt(i))) {
@@ -115,7 +116,7 @@ bool TOperatorModule::StoreOperator(const TOperatorFields& fields, uint32_t edit
                                     TStoredOperator& stored, TString& error) {
   {
     TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kWrite}});
-    if (!LockOrFail(guard, error)) return false;
+    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
     TOperatorStore& store = m_context.GetModel().GetOperatorStore();
     TRefPtr<TOperator> op;
     if (fields.id == 0) {
@@ -160,7 +161,7 @@ bool TOperatorModule::StoreOperator(const TOperatorFields& fields, uint32_t edit
 
 bool TOperatorModule::CanDeleteOperator(uint32_t operatorId, TString& error) {
   TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
-  if (!LockOrFail(guard, error)) return false;
+  if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
   const TOperatorStore& store = m_context.GetModel().GetOperatorStore();
   if (store.GetOperatorCount() == 1) {
     error = "Illegal to remove the last operator";
@@ -179,7 +180,7 @@ bool TOperatorModule::DeleteOperator(uint32_t operatorId, TString& error) {
   {
     TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kWrite},
                                                 {TListLocks::kOperatorGroups, TListLocks::kWrite}});
-    if (!LockOrFail(guard, error)) return false;
+    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
     m_context.GetModel().DeleteOperator(operatorId);
   }
   m_context.SaveSettings(false);
@@ -190,7 +191,7 @@ bool TOperatorModule::StoreOwnSettings(const TOperatorFields& fields, TString& l
                                        TString& error) {
   {
     TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kWrite}});
-    if (!LockOrFail(guard, error)) return false;
+    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
     TOperator* op = m_context.GetModel().GetOperatorStore().FindOperator(fields.id);
     if (op == nullptr) {
       error = kOperatorDeleted;
@@ -226,7 +227,7 @@ bool TOperatorModule::CloseSetupGuide(const TString& login) {
 
 int TOperatorModule::CountOperatorsWithRight(uint32_t rights, TString& error) {
   TListLocks guard(m_context.GetListLocks(), {{TListLocks::kOperators, TListLocks::kRead}});
-  if (!LockOrFail(guard, error)) return 0;
+  if (!LockOrFail(guard, m_lockTimeoutMs, error)) return 0;
   return m_context.GetModel().GetOperatorStore().CountOperatorsWithRights(rights);
 }
 

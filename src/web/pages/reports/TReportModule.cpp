@@ -1,3 +1,4 @@
+#include "web/ModuleLocks.h"
 #include "web/pages/reports/TReportModule.h"
 
 #include <cstdlib>
@@ -55,7 +56,7 @@ bool TReportModule::GetReportList(TNameValueList& result, int sortColumn, TStrin
   std::vector<TPropertyRecord> records;
   {
     TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kRead}});
-    if (!LockOrFail(guard, error)) return false;
+    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
     const TReportStore& store = m_context.GetModel().GetReportStore();
     for (int i = 0; i < store.GetReportCount(); ++i) {
       const TRefPtr<TReport> report = store.GetReport(i);
@@ -80,7 +81,7 @@ bool TReportModule::GetReportList(TNameValueList& result, int sortColumn, TStrin
 
 bool TReportModule::GetReport(uint32_t reportId, TNameValueList& result, TString& error) {
   TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kRead}});
-  if (!LockOrFail(guard, error)) return false;
+  if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
   const TReportStore& store = m_context.GetModel().GetReportStore();
   const TRefPtr<TReport> report = store.FindReport(reportId);
   if (!report) {
@@ -115,7 +116,7 @@ bool TReportModule::GetReportInfo(uint32_t reportId, TNameValueList& result, TSt
   // Everything is copied under the lock: a store may rewrite the item list once it is given
   // back.
   TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kRead}});
-  if (!LockOrFail(guard, error)) return false;
+  if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
   const TReportStore& store = m_context.GetModel().GetReportStore();
   const TRefPtr<TReport> report = store.FindReport(reportId);
   if (!report) {
@@ -152,7 +153,7 @@ bool TReportModule::StoreReport(const TNameValueList& form, TString& error) {
   const uint32_t templateId = FormId(form, "lstTemplate");
   {
     TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kWrite}});
-    if (!LockOrFail(guard, error)) return false;
+    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
     TReportStore& store = m_context.GetModel().GetReportStore();
     TRefPtr<TReport> report;
     if (reportId != 0) {
@@ -181,7 +182,7 @@ bool TReportModule::StoreReport(const TNameValueList& form, TString& error) {
 bool TReportModule::DuplicateReport(uint32_t reportId, TString& error) {
   {
     TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kWrite}});
-    if (!LockOrFail(guard, error)) return false;
+    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
     TReportStore& store = m_context.GetModel().GetReportStore();
     const TRefPtr<TReport> report = store.FindReport(reportId);
     if (!report) {
@@ -202,7 +203,7 @@ bool TReportModule::DuplicateReport(uint32_t reportId, TString& error) {
 bool TReportModule::DeleteReport(uint32_t reportId, TString& error) {
   {
     TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kWrite}});
-    if (!LockOrFail(guard, error)) return false;
+    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
     m_context.GetModel().GetReportStore().DeleteReport(reportId);
   }
   m_context.SaveSettings(false);
@@ -213,7 +214,7 @@ bool TReportModule::GetTemplateList(TNameValueList& result, int sortColumn, TStr
   std::vector<TPropertyRecord> records;
   {
     TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kRead}});
-    if (!LockOrFail(guard, error)) return false;
+    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
     const TReportStore& store = m_context.GetModel().GetReportStore();
     for (int i = 0; i < store.GetReportTemplateCount(); ++i) {
       const TRefPtr<TReportTemplate> entry = store.GetReportTemplate(i);
@@ -234,7 +235,7 @@ bool TReportModule::GetTemplateList(TNameValueList& result, int sortColumn, TStr
 
 bool TReportModule::GetTemplate(uint32_t templateId, TNameValueList& result, TString& error) {
   TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kRead}});
-  if (!LockOrFail(guard, error)) return false;
+  if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
   const TReportStore& store = m_context.GetModel().GetReportStore();
   const TRefPtr<TReportTemplate> entry = store.FindReportTemplate(templateId);
   if (!entry) {
@@ -262,7 +263,7 @@ bool TReportModule::GetTemplate(uint32_t templateId, TNameValueList& result, TSt
 bool TReportModule::GetTemplateName(uint32_t templateId, TNameValueList& result,
                                     TString& error) {
   TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kRead}});
-  if (!LockOrFail(guard, error)) return false;
+  if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
   const TRefPtr<TReportTemplate> entry =
       m_context.GetModel().GetReportStore().FindReportTemplate(templateId);
   if (!entry) {
@@ -284,7 +285,7 @@ bool TReportModule::StoreTemplate(const TNameValueList& form, TString& error) {
   }
   {
     TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kWrite}});
-    if (!LockOrFail(guard, error)) return false;
+    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
     TReportStore& store = m_context.GetModel().GetReportStore();
     TRefPtr<TReportTemplate> entry;
     if (templateId == 0) {
@@ -323,7 +324,7 @@ bool TReportModule::StoreTemplate(const TNameValueList& form, TString& error) {
 
 bool TReportModule::CanDeleteTemplate(uint32_t templateId, TString& error) {
   TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kRead}});
-  if (!LockOrFail(guard, error)) return false;
+  if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
   const TReportStore& store = m_context.GetModel().GetReportStore();
   if (!store.FindReportTemplate(templateId)) {
     error = "Template has been deleted";
@@ -339,7 +340,7 @@ bool TReportModule::CanDeleteTemplate(uint32_t templateId, TString& error) {
 bool TReportModule::DeleteTemplate(uint32_t templateId, TString& error) {
   {
     TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kWrite}});
-    if (!LockOrFail(guard, error)) return false;
+    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
     m_context.GetModel().DeleteReportTemplate(templateId);
   }
   m_context.SaveSettings(false);

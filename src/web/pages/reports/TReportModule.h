@@ -12,14 +12,14 @@
 #include "core/IReportModule.h"
 #include "core/TListLocks.h"
 #include "foundation/TPtrArray.h"
+#include "web/ModuleLocks.h"
 #include "web/pages/reports/TReportPages.h"
 
 namespace ov {
 
 class TReportModule final : public TReportPages, public IReportModule {
  public:
-  static constexpr const char* kLocked =
-      "This function is currently locked by another user. Try again in a few moments";
+  static constexpr const char* kLocked = kListsLockedText;
   // The longest texts the forms store.
   static constexpr int kMaxName = 64;
   static constexpr int kMaxText = 128;
@@ -64,12 +64,6 @@ class TReportModule final : public TReportPages, public IReportModule {
  private:
   static constexpr uint32_t kDefaultLockTimeoutMs = 9000;
 
-  // Takes the guard's locks within the module's time-out; false with the lock text.
-  bool LockOrFail(TListLocks& guard, TString& error) {
-    if (guard.Lock(m_lockTimeoutMs)) return true;
-    error = kLocked;
-    return false;
-  }
 
   IPageContext& m_context;
   const uint32_t m_lockTimeoutMs;

@@ -1,3 +1,4 @@
+#include "web/ModuleLocks.h"
 #include "web/pages/settings/TSettingsModule.h"
 
 #include <algorithm>
@@ -137,10 +138,7 @@ bool TSettingsModule::GetActionLists(TNameValueList& result, int sortColumn, TSt
   std::vector<TPropertyRecord> records;
   {
     TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
-    if (!locks.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(locks, m_lockTimeoutMs, error)) return false;
     const uint32_t defaultId = m_context.GetModel().GetActionListStore().GetDefaultActionListId();
     for (int i = 0; i < m_context.GetModel().GetActionListStore().GetActionListCount(); ++i) {
       const TAlarmActionList* list = m_context.GetModel().GetActionListStore().GetActionList(i);
@@ -232,10 +230,7 @@ bool TSettingsModule::CreateActionList(uint32_t& listId, const TString& name,
                                        TString& error) {
   {
     TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite}});
-    if (!locks.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(locks, m_lockTimeoutMs, error)) return false;
     for (int i = 0; i < m_context.GetModel().GetActionListStore().GetActionListCount(); ++i) {
       const TAlarmActionList* other = m_context.GetModel().GetActionListStore().GetActionList(i);
       if (other != nullptr && other->GetId() != listId && other->GetName() == name) {
@@ -292,10 +287,7 @@ bool TSettingsModule::DeleteActionList(uint32_t listId, TString& error) {
   {
     TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite},
                                                 {TListLocks::kObjects, TListLocks::kWrite}});
-    if (!locks.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(locks, m_lockTimeoutMs, error)) return false;
     // The default's mark goes to the list that stands in for it, so the pages show a default
     // and the confirmation page keeps guarding it.
     if (listId == m_context.GetModel().GetActionListStore().GetDefaultActionListId() &&
@@ -342,10 +334,7 @@ bool TSettingsModule::GetDependencyTreeList(TNameValueList& result, int sortColu
   std::vector<TPropertyRecord> records;
   {
     TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kRead}});
-    if (!locks.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(locks, m_lockTimeoutMs, error)) return false;
     for (int i = 0; i < m_context.GetModel().GetDependencyTreeStore().GetDependencyTreeCount();
          ++i) {
       const TRefPtr<TDependencyTree> tree =

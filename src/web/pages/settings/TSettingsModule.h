@@ -23,6 +23,7 @@
 #include "core/TOperatorStore.h"
 #include "core/TProgramSettings.h"
 #include "core/TReportStore.h"
+#include "web/ModuleLocks.h"
 #include "web/pages/settings/TSettingsPages.h"
 
 namespace ov {
@@ -32,8 +33,7 @@ class TScheduler;
 
 class TSettingsModule : public TSettingsPages, public ISettingsModule {
  public:
-  static constexpr const char* kLocked =
-      "This function is currently locked by another user. Try again in a few moments";
+  static constexpr const char* kLocked = kListsLockedText;
   static constexpr const char* kListDeleted = "Alarm action list has been deleted";
   static constexpr const char* kActionListDeleted = "Actionlist has been deleted";
   static constexpr const char* kActionDeleted = "Task has been deleted";

@@ -19,6 +19,7 @@
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
+#include "web/ModuleLocks.h"
 #include "web/pages/settings/TSettingsModule.h"
 
 namespace ov {
@@ -52,10 +53,7 @@ bool TSettingsModule::StoreDependencyTree(uint32_t& treeId, const TString& name,
   {
     TListLocks locks(m_context.GetListLocks(),
                      {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
-    if (!locks.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(locks, m_lockTimeoutMs, error)) return false;
     for (int i = 0; i < m_context.GetModel().GetDependencyTreeStore().GetDependencyTreeCount();
          ++i) {
       const TRefPtr<TDependencyTree> other =
@@ -73,10 +71,7 @@ bool TSettingsModule::StoreDependencyTree(uint32_t& treeId, const TString& name,
         return false;
       }
       TWriteGuard own(tree->GetLock());
-      if (!own.Lock(m_lockTimeoutMs)) {
-        error = kLocked;
-        return false;
-      }
+      if (!LockOrFail(own, m_lockTimeoutMs, error)) return false;
       apply(*tree);
     } else {
       TRefPtr<TDependencyTree> tree = MakeRef<TDependencyTree>();
@@ -125,10 +120,7 @@ bool TSettingsModule::GetDependencyTreeView(uint32_t treeId, TPropertyRecord& re
                                        .count());
   };
   TReadGuard own(tree->GetLock());
-  if (!own.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
+  if (!LockOrFail(own, m_lockTimeoutMs, error)) return false;
   // The nodes' agents found in one walk over the objects (a search per node would walk them
   // once for every node while the objects lock keeps the tick and the tests waiting).
   const std::unordered_map<uint32_t, TRefPtr<TTavrixPlugin>> agents = FindNodeAgents(*tree);
@@ -148,10 +140,7 @@ bool TSettingsModule::GetDependencyTreeView(uint32_t treeId, TPropertyRecord& re
       } else if (const auto found = agents.find(agentId); found != agents.end()) {
         const TRefPtr<TTavrixPlugin>& agent = found->second;
         TReadGuard agentLock(agent->GetLock());
-        if (!agentLock.Lock(m_lockTimeoutMs)) {
-          error = kLocked;
-          return false;
-        }
+        if (!LockOrFail(agentLock, m_lockTimeoutMs, error)) return false;
         const auto* object = dynamic_cast<const TTavrixObject*>(agent->GetOwner());
         record.AddValue(Numbered("agentid", i), static_cast<int>(agentId));
         record.AddValue(Numbered("agentname", i), agent->GetName());
@@ -230,10 +219,7 @@ bool TSettingsModule::AddDependencyNode(uint32_t treeId, int level, uint32_t par
       agent = m_context.GetModel().GetObjectStore().FindPlugin(agentId);
       if (agent) {
         TReadGuard agentLock(agent->GetLock());
-        if (!agentLock.Lock(m_lockTimeoutMs)) {
-          error = kLocked;
-          return false;
-        }
+        if (!LockOrFail(agentLock, m_lockTimeoutMs, error)) return false;
         if (agent->IsInDependencyTree()) return true;
       }
     }
@@ -241,10 +227,7 @@ bool TSettingsModule::AddDependencyNode(uint32_t treeId, int level, uint32_t par
     bool taken = false;     // the node took the agent
     {
       TWriteGuard own(tree->GetLock());
-      if (!own.Lock(m_lockTimeoutMs)) {
-        error = kLocked;
-        return false;
-      }
+      if (!LockOrFail(own, m_lockTimeoutMs, error)) return false;
       const bool testedHere = agentId != 0 && tree->ContainsAgent(agentId);
       if (nodeId == 0) {
         // The level first: a refused node flags no agent.
@@ -287,10 +270,7 @@ bool TSettingsModule::AddChildNode(uint32_t treeId, uint32_t parentId, TString& 
         kTreeDeleted, error);
     if (!tree) return false;
     TWriteGuard own(tree->GetLock());
-    if (!own.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(own, m_lockTimeoutMs, error)) return false;
     int levelIndex = -1;
     const TRefPtr<TDependencyNode> parent = tree->FindNode(parentId, &levelIndex);
     if (!parent) {
@@ -319,10 +299,7 @@ bool TSettingsModule::SetNodeHidden(uint32_t treeId, uint32_t nodeId, bool show,
   if (!tree) return false;
   // The hidden word is the page's alone, so the tree's own lock keeps two pages apart.
   TWriteGuard own(tree->GetLock());
-  if (!own.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
+  if (!LockOrFail(own, m_lockTimeoutMs, error)) return false;
   const TRefPtr<TDependencyNode> node = tree->FindNode(nodeId);
   if (!node) {
     error = kNodeDeleted;
@@ -344,10 +321,7 @@ bool TSettingsModule::DeleteNode(uint32_t treeId, uint32_t nodeId, TString& erro
     std::vector<uint32_t> agentIds;
     {
       TWriteGuard own(tree->GetLock());
-      if (!own.Lock(m_lockTimeoutMs)) {
-        error = kLocked;
-        return false;
-      }
+      if (!LockOrFail(own, m_lockTimeoutMs, error)) return false;
       int levelIndex = -1;
       const TRefPtr<TDependencyNode> node = tree->FindNode(nodeId, &levelIndex);
       if (!node) return true;
@@ -395,10 +369,7 @@ bool TSettingsModule::DeleteDependencyTree(uint32_t treeId, TString& error) {
   {
     TListLocks locks(m_context.GetListLocks(), {{TListLocks::kDependencyTrees, TListLocks::kWrite},
                                                 {TListLocks::kObjects, TListLocks::kWrite}});
-    if (!locks.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(locks, m_lockTimeoutMs, error)) return false;
     m_context.GetModel().DeleteDependencyTree(treeId);
   }
   m_context.SaveSettings(false);

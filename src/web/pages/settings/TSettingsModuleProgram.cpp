@@ -12,6 +12,7 @@
 #include "core/TTavrixLogODBC.h"
 #include "core/TTavrixSyslogClient.h"
 #include "platform/Resolver.h"
+#include "web/ModuleLocks.h"
 #include "web/pages/settings/FormFields.h"
 #include "web/pages/settings/TSettingsModule.h"
 
@@ -145,10 +146,7 @@ bool TSettingsModule::StoreSystemSettings(const TString& refresh, const TString&
   bool prepareOdbc = false;
   {
     TListLocks locks(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kWrite}});
-    if (!locks.Lock(m_lockTimeoutMs)) {
-      error = kLocked;
-      return false;
-    }
+    if (!LockOrFail(locks, m_lockTimeoutMs, error)) return false;
     TProgramSettings& program = m_context.GetProgramSettings();
     TString text;
     uint32_t number = 0;

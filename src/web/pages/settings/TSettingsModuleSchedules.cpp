@@ -19,6 +19,7 @@
 #include "foundation/Escaping.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TPropertyRecord.h"
+#include "web/ModuleLocks.h"
 #include "web/PageUtil.h"
 #include "web/TSortRow.h"
 #include "web/pages/settings/FormFields.h"
@@ -89,10 +90,7 @@ bool TSettingsModule::LockScheduler(TListLocks& locks, TString& error) {
     error = kSchedulerMissing;
     return false;
   }
-  if (!locks.Lock(m_lockTimeoutMs)) {
-    error = kLocked;
-    return false;
-  }
+  if (!LockOrFail(locks, m_lockTimeoutMs, error)) return false;
   return true;
 }
 

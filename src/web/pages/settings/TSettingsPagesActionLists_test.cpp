@@ -16,13 +16,13 @@
 #include "testing/THeldLock.h"
 #include "testing/TModelTestCore.h"
 #include "testing/TPageCapture.h"
+#include "web/ModuleLocks.h"
 #include "web/pages/settings/TSettingsModule.h"
 
 namespace ov {
 namespace {
 
-constexpr const char* kLocked =
-    "This function is currently locked by another user. Try again in a few moments";
+constexpr const char* kLocked = kListsLockedText;
 
 class TActionListPagesTest : public ::testing::Test {
  protected:

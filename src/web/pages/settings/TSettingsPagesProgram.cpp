@@ -8,6 +8,7 @@
 #include "core/TOperator.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
+#include "web/ModuleLocks.h"
 #include "web/PageUtil.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
@@ -21,8 +22,7 @@ namespace {
 
 constexpr const char* kTemplate = "settings_tavrix.xsi";
 constexpr const char* kMaskedSecret = "******";
-constexpr const char* kLocked =
-    "This function is currently locked by another user. Try again in a few moments";
+constexpr const char* kLocked = kListsLockedText;
 
 // A setting's source: the posted field, else the stored pair; false when neither exists.
 bool Source(const THttpRequest& request, const TNameValueList& stored, const char* field,
