@@ -30,7 +30,8 @@ CTestThread::CTestThread(TTestRoad& road, TThreadRegistry::TTicket ticket, TTavr
       m_agent(&agent),
       m_tree(tree),
       m_agentName(agent.GetName()),
-      m_startTime(road.NowSeconds()) {}
+      m_startTime(road.NowSeconds()),
+      m_afterFailure(agent.GetStatus() != TTavrixPlugin::kStatusOk) {}
 
 CTestThread::~CTestThread() = default;
 
@@ -52,6 +53,7 @@ void CTestThread::Reuse(TTestRoad& road, TThreadRegistry::TTicket ticket, TTavri
   m_agentName = agent.GetName();
   m_startTime.store(road.NowSeconds());
   m_regular = true;
+  m_afterFailure = agent.GetStatus() != TTavrixPlugin::kStatusOk;
   m_abandoned = false;
   m_endedAbandoned = false;
   m_keepable = false;

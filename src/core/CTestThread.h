@@ -75,6 +75,10 @@ class CTestThread final {
   // REQUIRES: before the thread is started.
   void SetRegularTest(bool regular) { m_regular = regular; }
   bool IsRegularTest() const { return m_regular; }
+  // The agent's last test failed when this one was made: its host may not answer, so the
+  // test may wait out its time-outs. The workers queue such tests behind those of answering
+  // hosts (TTestWorkers). Set under the agent's lock as the test is made; read after.
+  bool IsAfterFailure() const { return m_afterFailure; }
 
   // Cuts the thread loose: when its test returns it only drops its working copy and its
   // references (no counting, no write-back, no log line), and it now holds `ticket` instead
@@ -127,6 +131,7 @@ class CTestThread final {
   TString m_agentName;
   std::atomic<int64_t> m_startTime;
   bool m_regular = true;
+  bool m_afterFailure = false;
   bool m_abandoned = false;  // guarded by the agent's lock
   bool m_endedAbandoned = false;  // m_abandoned as Run last saw it; the running thread's own
   bool m_keepable = false;        // Run's write-back still spoke for the agent; the same
