@@ -26,6 +26,7 @@ class Clock;
 }
 
 class TDependencyTree;
+struct TFirstConnect;
 class TTestRoad;
 class TTavrixPlugin;
 
@@ -66,6 +67,11 @@ class CTestThread final {
   // A test the workers refused: forgets it as the agent's test thread and gives any working
   // copy back; the caller then deletes it. REQUIRES: the agent's write lock is held.
   void CancelHandOver();
+
+  // The connect the test begins with, made ahead on the road's readiness loop; put over the
+  // test when it runs. REQUIRES: before the hand-over to the workers.
+  void SetFirstConnect(std::unique_ptr<TFirstConnect> connect);
+  TFirstConnect* GetFirstConnect() const { return m_firstConnect.get(); }
 
   // The agent tested.
   TTavrixPlugin& GetAgent() const { return *m_agent; }
@@ -141,6 +147,7 @@ class CTestThread final {
   uint32_t m_generation = 0;
   const platform::Clock* m_timerClock = nullptr;  // the agent's, for its test timer
   bool m_prepared = false;                        // Prepare has run for this test
+  std::unique_ptr<TFirstConnect> m_firstConnect;  // made ahead, or none
   bool m_prepareFailed = false;
   TString m_prepareFailure;
   // Written by GetFinishedEvent under the agent's lock before the running thread takes that
