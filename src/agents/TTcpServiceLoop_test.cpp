@@ -83,8 +83,7 @@ TEST_F(TTcpServiceLoopTest, TestsOfASilentHostHoldNoThreadWhileTheyWait) {
   MakeCore();
   TNetworkLab lab;
   ASSERT_TRUE(lab.Ok()) << lab.Error();
-  ASSERT_TRUE(lab.AddHost("10.77.0.1", "02:00:5e:10:00:01")) << lab.Error();
-  ASSERT_TRUE(lab.Run({"ip", "route", "add", "10.77.0.50/32", "dev", "lab0"})) << lab.Error();
+  ASSERT_TRUE(lab.AddSilentAddress("10.77.0.50")) << lab.Error();
   std::vector<TRefPtr<TRDPPlugin>> agents;
   std::vector<TTavrixPlugin*> raw;
   for (uint32_t i = 0; i < 20; ++i) {

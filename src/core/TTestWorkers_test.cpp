@@ -52,6 +52,11 @@ class TTestWorkersTest : public TTestRoadFixture {
     }
   }
   static constexpr std::chrono::hours kNever{1};
+  // Opens the gate however the test ends, so that no thread is left waiting at it.
+  struct TOpenAtEnd {
+    std::shared_ptr<TScriptedTestPlugin::TGate> gate;
+    ~TOpenAtEnd() { gate->Open(); }
+  };
 };
 
 TEST_F(TTestWorkersTest, AFinishedTestsThreadTakesTheNextTest) {
@@ -243,10 +248,7 @@ TEST_F(TTestWorkersTest, TestsWaitingOnIOHoldTheQueueUpOnlyAFewTimes) {
   auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
   gate->Close();
   // Opened however the test ends, so that no thread is left waiting at it.
-  struct TOpenAtEnd {
-    std::shared_ptr<TScriptedTestPlugin::TGate> gate;
-    ~TOpenAtEnd() { gate->Open(); }
-  } openAtEnd{gate};
+  TOpenAtEnd openAtEnd{gate};
   TBatch batch;
   for (int i = 0; i < 2 * kWaiting; ++i) {
     batch.agents.push_back(MakeAgent(static_cast<uint32_t>(100 + i)));
@@ -284,10 +286,7 @@ TEST_F(TTestWorkersTest, TestsBeyondTheThreadLimitWaitTheirTurn) {
   Workers().SetTakeLimit(std::chrono::milliseconds(1));
   auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
   gate->Close();
-  struct TOpenAtEnd {
-    std::shared_ptr<TScriptedTestPlugin::TGate> gate;
-    ~TOpenAtEnd() { gate->Open(); }
-  } openAtEnd{gate};
+  TOpenAtEnd openAtEnd{gate};
   TBatch batch;
   for (int i = 0; i < 6; ++i) {
     batch.agents.push_back(MakeAgent(static_cast<uint32_t>(200 + i)));
@@ -320,10 +319,7 @@ TEST_F(TTestWorkersTest, TestsOfAnsweringHostsPassTheTestsOfSilentOnes) {
   Workers().SetThreadLimit(4);
   Workers().SetTakeLimit(std::chrono::milliseconds(1));
   auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
-  struct TOpenAtEnd {
-    std::shared_ptr<TScriptedTestPlugin::TGate> gate;
-    ~TOpenAtEnd() { gate->Open(); }
-  } openAtEnd{gate};
+  TOpenAtEnd openAtEnd{gate};
   TBatch batch;
   for (int i = 0; i < kSilent + kAnswering; ++i) {
     const bool silent = i < kSilent;

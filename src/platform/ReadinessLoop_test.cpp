@@ -190,8 +190,7 @@ TEST(ReadinessLoopTest, StopEndsTheWaitsItFinds) {
 TEST(ReadinessLoopTest, AConnectToASilentAddressTimesOutWithinItsLimit) {
   ov::TNetworkLab lab;
   ASSERT_TRUE(lab.Ok()) << lab.Error();
-  ASSERT_TRUE(lab.AddHost("10.77.0.1", "02:00:5e:10:00:01")) << lab.Error();
-  ASSERT_TRUE(lab.Run({"ip", "route", "add", "10.77.0.50/32", "dev", "lab0"})) << lab.Error();
+  ASSERT_TRUE(lab.AddSilentAddress("10.77.0.50")) << lab.Error();
   SocketAddress silent;
   ASSERT_TRUE(SocketAddress::Parse("10.77.0.50", 80, silent));
   ReadinessLoop loop;
