@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <mutex>
 #include <vector>
 
 #include "agents/BuiltAgentClasses.h"
 #include "agents/TRDPPlugin.h"
+#include "core/TNetwork.h"
 #include "core/TTestRoad.h"
+#include "core/TTestWorkers.h"
+#include "foundation/TReadGuard.h"
+#include "foundation/TRefPtr.h"
+#include "foundation/TWriteGuard.h"
 #include "platform/TcpListener.h"
 #include "testing/TNetworkLab.h"
 #include "testing/TTestRoadFixture.h"
-#include "testing/WaitUntil.h"
 
 namespace ov {
 namespace {
