@@ -35,6 +35,8 @@ class TBandwidthPlugin : public TTcpServicePlugin {
 
   TBandwidthPlugin();
 
+  bool ConnectsFirst(bool& /*keepAlive*/) const override { return true; }
+
   bool Test(bool regular) override;
   void BuildPropertiesPage(TPropertyPageList* pages) override;
   bool ParsePropertiesPage(const TPropertyRecord& form, TString& error, bool store) override;

@@ -23,6 +23,11 @@ class TFTPPlugin : public TTcpServicePlugin {
   static const TDeclaration kDeclaration;
 
   TFTPPlugin();
+
+  // With a logon the transfer library connects itself.
+  bool ConnectsFirst(bool& /*keepAlive*/) const override {
+    return GetUserName().IsEmpty() && GetPassword().IsEmpty();
+  }
   bool Test(bool regular) override;
 };
 

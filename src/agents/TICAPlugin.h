@@ -14,6 +14,12 @@ class TICAPlugin : public TTcpServicePlugin {
   static const TDeclaration kDeclaration;
 
   TICAPlugin();
+
+  // Keep-alive is on before the handshake, as the kind's own connect sets it.
+  bool ConnectsFirst(bool& keepAlive) const override {
+    keepAlive = true;
+    return true;
+  }
   bool Test(bool regular) override;
 };
 

@@ -63,6 +63,12 @@ bool TIMAP4Plugin::ParsePropertiesPage(const TPropertyRecord& form, TString& err
   return true;
 }
 
+bool TIMAP4Plugin::ConnectsFirst(bool& /*keepAlive*/) const {
+  TString refusal;
+  return !HasCredentials() ||
+         (CheckLogonValues(refusal) && !HasLineBreakOrNul(GetDSN().View()));
+}
+
 bool TIMAP4Plugin::Test(bool regular) {
   TString refusal;
   if (HasCredentials() && !CheckLogonValues(refusal)) return Failed(regular, refusal);

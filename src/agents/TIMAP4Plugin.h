@@ -27,6 +27,9 @@ class TIMAP4Plugin : public TTcpServicePlugin {
   static const TDeclaration kDeclaration;
 
   TIMAP4Plugin();
+
+  // Not when the stored logon values or the mailbox are refused before any connect.
+  bool ConnectsFirst(bool& keepAlive) const override;
   bool Test(bool regular) override;
   bool ParsePropertiesPage(const TPropertyRecord& form, TString& error, bool store) override;
 

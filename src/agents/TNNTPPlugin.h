@@ -20,6 +20,8 @@ class TNNTPPlugin : public TTcpServicePlugin {
   static const TDeclaration kDeclaration;
 
   TNNTPPlugin();
+
+  bool ConnectsFirst(bool& /*keepAlive*/) const override { return true; }
   bool Test(bool regular) override;
 };
 

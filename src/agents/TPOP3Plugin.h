@@ -24,6 +24,12 @@ class TPOP3Plugin : public TTcpServicePlugin {
   static const TDeclaration kDeclaration;
 
   TPOP3Plugin();
+
+  // Not when the stored logon values are refused before any connect.
+  bool ConnectsFirst(bool& /*keepAlive*/) const override {
+    TString refusal;
+    return !HasCredentials() || CheckLogonValues(refusal);
+  }
   bool Test(bool regular) override;
 };
 

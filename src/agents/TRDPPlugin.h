@@ -14,6 +14,8 @@ class TRDPPlugin : public TTcpServicePlugin {
   static const TDeclaration kDeclaration;
 
   TRDPPlugin();
+
+  bool ConnectsFirst(bool& /*keepAlive*/) const override { return true; }
   bool Test(bool regular) override;
 };
 

@@ -20,6 +20,8 @@ class TSMTPPlugin : public TTcpServicePlugin {
   static const TDeclaration kDeclaration;
 
   TSMTPPlugin();
+
+  bool ConnectsFirst(bool& /*keepAlive*/) const override { return true; }
   bool Test(bool regular) override;
 };
 

@@ -25,6 +25,11 @@ class TSSH2Plugin : public TTcpServicePlugin {
   static const TDeclaration kDeclaration;
 
   TSSH2Plugin();
+
+  // With a logon the SSH client connects itself.
+  bool ConnectsFirst(bool& /*keepAlive*/) const override {
+    return GetUserName().IsEmpty() || GetPassword().IsEmpty();
+  }
   bool Test(bool regular) override;
 };
 

@@ -36,6 +36,8 @@ class TTavrixTestPlugin : public TTcpServicePlugin {
 
   TTavrixTestPlugin();
 
+  bool ConnectsFirst(bool& /*keepAlive*/) const override { return true; }
+
   bool Test(bool regular) override;
   void BuildPropertiesPage(TPropertyPageList* pages) override;
   bool ParsePropertiesPage(const TPropertyRecord& form, TString& error, bool store) override;

@@ -1,11 +1,14 @@
 #include "agents/TTcpServicePlugin.h"
 
 #include <chrono>
+#include <memory>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
 #include "agents/ServiceReplies.h"
+#include "core/TFirstConnect.h"
 #include "core/TPropertyPageList.h"
 #include "foundation/LineBreaks.h"
 #include "foundation/TLanguage.h"
@@ -72,8 +75,27 @@ bool TTcpServicePlugin::Failed(bool regular, const char* text) {
   return false;
 }
 
+bool TTcpServicePlugin::GetFirstConnect(platform::SocketAddress& peer,
+                                        std::chrono::milliseconds& timeout,
+                                        bool& keepAlive) const {
+  if (GetOwner() == nullptr || GetPort() > 0xFFFF || !ConnectsFirst(keepAlive)) return false;
+  // A name is resolved by the test itself: the look-up would block the loop.
+  if (!TSocket::NumericPeer(GetHostAddress(), static_cast<uint16_t>(GetPort()), peer)) {
+    return false;
+  }
+  timeout = GetConnectTimeout();
+  return true;
+}
+
 bool TTcpServicePlugin::ConnectSocket(TSocket& socket, bool keepAliveFirst) {
   if (GetOwner() == nullptr || GetPort() > 0xFFFF) return false;
+  platform::SocketAddress peer;
+  if (TSocket::NumericPeer(GetHostAddress(), static_cast<uint16_t>(GetPort()), peer)) {
+    // Made ahead on the test road's readiness loop while this test held no thread.
+    if (std::unique_ptr<TFirstConnect> ahead = TFirstConnect::Take(peer)) {
+      return socket.AdoptConnection(std::move(ahead->stream), ahead->error, peer);
+    }
+  }
   if (!socket.Create(GetPort(), TSocket::kTcp)) return false;
   if (keepAliveFirst) socket.SetKeepAlive(true);
   socket.SetConnectTimeout(GetConnectTimeout());

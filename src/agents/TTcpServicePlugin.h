@@ -17,6 +17,7 @@
 #include "clients/TSocket.h"
 #include "core/TTavrixPlugin.h"
 #include "foundation/TString.h"
+#include "platform/SocketAddress.h"
 
 namespace ov {
 
@@ -62,11 +63,20 @@ class TTcpServicePlugin : public TTavrixPlugin {
   // result.
   bool ParsePropertiesPage(const TPropertyRecord& form, TString& error, bool store) override;
 
+  // The connect the test begins with, for a kind that begins with ConnectSocket to a dotted
+  // address (ConnectsFirst): the test road makes it ahead on its readiness loop.
+  bool GetFirstConnect(platform::SocketAddress& peer, std::chrono::milliseconds& timeout,
+                       bool& keepAlive) const override;
+
   // How long a test waits for the server's greeting, in place of the kind's own wait (tests
   // shorten it); 0: the kind's own. Not stored, not copied.
   void SetGreetingWait(std::chrono::milliseconds wait) { m_greetingWait = wait; }
 
  protected:
+  // Whether this test begins with ConnectSocket (with keep-alive first or not); a kind
+  // that connects otherwise, or not at once, says false (the base), and no connect is made
+  // ahead for it: a connect the test would not use would still reach the host.
+  virtual bool ConnectsFirst(bool& /*keepAlive*/) const { return false; }
   // Fields a kind adds after the port field.
   virtual void AddOwnFields(TPropertyGroup& /*group*/) {}
 

@@ -17,6 +17,8 @@ class TTelnetPlugin : public TTcpServicePlugin {
   static const TDeclaration kDeclaration;
 
   TTelnetPlugin();
+
+  bool ConnectsFirst(bool& /*keepAlive*/) const override { return true; }
   bool Test(bool regular) override;
 };
 

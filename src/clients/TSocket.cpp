@@ -115,6 +115,29 @@ bool TSocket::Connect(const TString& host, uint16_t port) {
   return !error;
 }
 
+bool TSocket::NumericPeer(const TString& host, uint16_t port, platform::SocketAddress& peer) {
+  in_addr resolved{};
+  if (IsHostName(host) || ::inet_aton(host.CStr(), &resolved) == 0) return false;
+  peer = AddressOf(resolved, port);
+  return true;
+}
+
+bool TSocket::AdoptConnection(platform::TcpStream stream, const platform::Error& error,
+                              const platform::SocketAddress& peer) {
+  if (IsOpen()) Close();
+  in_addr address{};
+  if (peer.Family() != AF_INET || ::inet_aton(peer.Host().c_str(), &address) == 0) return false;
+  m_kind = kTcp;
+  m_nonBlocking = false;
+  m_listening = false;
+  m_peerIPv4 = address.s_addr;
+  m_peerIsIPv4 = true;
+  m_port = peer.Port();
+  if (!error) m_stream = std::move(stream);
+  errno = error.Code();
+  return !error;
+}
+
 bool TSocket::Bind(uint16_t port) {
   const platform::SocketAddress local = platform::SocketAddress::AnyIPv4(port);
   platform::Error error(EBADF, "bind: socket closed");

@@ -46,6 +46,14 @@ class TSocket : public TRefCounted {
   // Resolves the host (a name by IsHostName, anything else a dotted address), keeps the dotted address and the port, connects within the connect time-out.
   // False when the name does not resolve, the time-out passes or the peer refuses.
   virtual bool Connect(const TString& host, uint16_t port);
+  // The address Connect would connect to for a dotted host (no name): false for a name or
+  // text that is no address, which Connect resolves or refuses itself.
+  static bool NumericPeer(const TString& host, uint16_t port, platform::SocketAddress& peer);
+  // Takes a connect made elsewhere (a readiness loop's) to that peer as this socket's
+  // Connect: the connected stream, or the connect's error (errno set, false), as Connect
+  // reports it.
+  bool AdoptConnection(platform::TcpStream stream, const platform::Error& error,
+                       const platform::SocketAddress& peer);
   // Binds to every local address and the port; on failure: error hook, closed, false.
   virtual bool Bind(uint16_t port);
   // Backlog 5; on failure: error hook, closed, false.

@@ -5,6 +5,7 @@
 
 #include "core/IStatisticsCollection.h"
 #include "core/TDependencyTree.h"
+#include "core/TFirstConnect.h"
 #include "core/TTavrixPlugin.h"
 #include "core/TTestRoad.h"
 #include "core/TWorkingCopies.h"
@@ -30,9 +31,14 @@ CTestThread::CTestThread(TTestRoad& road, TThreadRegistry::TTicket ticket, TTavr
       m_agent(&agent),
       m_tree(tree),
       m_agentName(agent.GetName()),
-      m_startTime(road.NowSeconds()) {}
+      m_startTime(road.NowSeconds()),
+      m_afterFailure(agent.GetStatus() != TTavrixPlugin::kStatusOk) {}
 
 CTestThread::~CTestThread() = default;
+
+void CTestThread::SetFirstConnect(std::unique_ptr<TFirstConnect> connect) {
+  m_firstConnect = std::move(connect);
+}
 
 CTestThread* CTestThread::Make(TTestRoad& road, TThreadRegistry::TTicket ticket,
                                TTavrixPlugin& agent, TDependencyTree* tree) {
@@ -52,6 +58,7 @@ void CTestThread::Reuse(TTestRoad& road, TThreadRegistry::TTicket ticket, TTavri
   m_agentName = agent.GetName();
   m_startTime.store(road.NowSeconds());
   m_regular = true;
+  m_afterFailure = agent.GetStatus() != TTavrixPlugin::kStatusOk;
   m_abandoned = false;
   m_endedAbandoned = false;
   m_keepable = false;
@@ -59,6 +66,7 @@ void CTestThread::Reuse(TTestRoad& road, TThreadRegistry::TTicket ticket, TTavri
   m_generation = 0;
   m_timerClock = nullptr;
   m_prepared = false;
+  m_firstConnect.reset();
   m_prepareFailed = false;
   m_prepareFailure = TString();
   // A waiter of the last test may still hold its event and look at it: that one stays set.
@@ -172,7 +180,9 @@ void CTestThread::Run() {
   bool failedWithException = false;
   TString caught;
   // The test timer runs from here; the live agent takes the reading with the results.
-  const uint32_t startTick = TTavrixPlugin::TestTimerTick(*m_timerClock);
+  // A connect made ahead counts in the test's time, as when the kind connects itself.
+  const uint32_t startTick = m_firstConnect ? m_firstConnect->startTick
+                                            : TTavrixPlugin::TestTimerTick(*m_timerClock);
   try {
     m_startTime.store(m_road->NowSeconds());
     m_copy->SetResultText("");
@@ -181,12 +191,14 @@ void CTestThread::Run() {
     // regular test's waits on the network at once; an auto-scan's probe is left to end on its
     // own, as the stop waits for the scan and keeps what it found.
     bool passed = false;
+    TFirstConnect::TScope firstConnect(m_firstConnect);
     if (m_regular) {
       platform::CancelScope stop(m_road->GetTestStop());
       passed = m_copy->Test(m_regular);
     } else {
       passed = m_copy->Test(m_regular);
     }
+    m_firstConnect.reset();
 
     lock.Lock(TReadWriteLock::kInfinite);
     // A test the stop cut short has no outcome: neither Ok nor failed, nothing written back.

@@ -26,6 +26,7 @@ class Clock;
 }
 
 class TDependencyTree;
+struct TFirstConnect;
 class TTestRoad;
 class TTavrixPlugin;
 
@@ -67,6 +68,11 @@ class CTestThread final {
   // copy back; the caller then deletes it. REQUIRES: the agent's write lock is held.
   void CancelHandOver();
 
+  // The connect the test begins with, made ahead on the road's readiness loop; put over the
+  // test when it runs. REQUIRES: before the hand-over to the workers.
+  void SetFirstConnect(std::unique_ptr<TFirstConnect> connect);
+  TFirstConnect* GetFirstConnect() const { return m_firstConnect.get(); }
+
   // The agent tested.
   TTavrixPlugin& GetAgent() const { return *m_agent; }
   // Seconds since 1970 on the manager's clock at which the test began.
@@ -75,6 +81,10 @@ class CTestThread final {
   // REQUIRES: before the thread is started.
   void SetRegularTest(bool regular) { m_regular = regular; }
   bool IsRegularTest() const { return m_regular; }
+  // The agent's last test failed when this one was made: its host may not answer, so the
+  // test may wait out its time-outs. The workers queue such tests behind those of answering
+  // hosts (TTestWorkers). Set under the agent's lock as the test is made; read after.
+  bool IsAfterFailure() const { return m_afterFailure; }
 
   // Cuts the thread loose: when its test returns it only drops its working copy and its
   // references (no counting, no write-back, no log line), and it now holds `ticket` instead
@@ -127,6 +137,7 @@ class CTestThread final {
   TString m_agentName;
   std::atomic<int64_t> m_startTime;
   bool m_regular = true;
+  bool m_afterFailure = false;
   bool m_abandoned = false;  // guarded by the agent's lock
   bool m_endedAbandoned = false;  // m_abandoned as Run last saw it; the running thread's own
   bool m_keepable = false;        // Run's write-back still spoke for the agent; the same
@@ -136,6 +147,7 @@ class CTestThread final {
   uint32_t m_generation = 0;
   const platform::Clock* m_timerClock = nullptr;  // the agent's, for its test timer
   bool m_prepared = false;                        // Prepare has run for this test
+  std::unique_ptr<TFirstConnect> m_firstConnect;  // made ahead, or none
   bool m_prepareFailed = false;
   TString m_prepareFailure;
   // Written by GetFinishedEvent under the agent's lock before the running thread takes that

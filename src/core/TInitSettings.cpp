@@ -92,7 +92,7 @@ struct TInitSettingsTable {
     int64_t min;
     int64_t max;
   };
-  static constexpr std::array<TNumberKey, 5> kNumbers = {{
+  static constexpr std::array<TNumberKey, 6> kNumbers = {{
       {TInitSettings::kSshMaxOutputKey, &TInitSettings::m_sshMaxOutput, 1024 * 1024, 1,
        1024 * 1024 * 1024},
       {TInitSettings::kSyslogMaxMessagesKey, &TInitSettings::m_syslogMaxMessages, 10000, 1,
@@ -103,6 +103,8 @@ struct TInitSettingsTable {
       // Up to the web server's 256 connections in all.
       {TInitSettings::kWebServerMaxConnectionsPerAddressKey,
        &TInitSettings::m_webServerMaxConnectionsPerAddress, 16, 1, 256},
+      // 0: sized to the machine when the workers are made.
+      {TInitSettings::kTestThreadsKey, &TInitSettings::m_testThreads, 0, 0, 4096},
   }};
 
   static void Fill(TInitSettings& settings, const TKeyValueFile* file) {

@@ -41,6 +41,7 @@ class TInitSettings {
   static constexpr const char* kTipFeedbackUrlKey = "tip_feedback_url";
   static constexpr const char* kTipTutorialsUrlKey = "tip_tutorials_url";
   static constexpr const char* kWebServerHostNamesKey = "webserver_hostnames";
+  static constexpr const char* kTestThreadsKey = "test_threads";
 
   // The connect time-out's default, also what a socket waits when nobody sets one: an
   // unanswered SYN would otherwise hold a test thread for about two minutes.
@@ -116,6 +117,10 @@ class TInitSettings {
   // localhost and this machine's names every other name gets 421.
   const TString& GetWebServerHostNames() const { return m_webServerHostNames; }
 
+  // The most threads that run agents' tests at once (1 to 4096); 0 (the default): sized to
+  // this machine's processors (TTestWorkers::DefaultThreadLimit).
+  int64_t GetTestThreads() const { return m_testThreads; }
+
   // The device path of serial port "COMn", n from 1 to 8 (/dev/ttyS<n-1>); empty for any
   // other n.
   TString GetComPortDevice(int n) const;
@@ -149,6 +154,7 @@ class TInitSettings {
   bool m_snmpTrapPortGiven = false;
   int64_t m_snmpTrapMax = 0;
   int64_t m_httpMaxBody = 0;
+  int64_t m_testThreads = 0;
   TString m_httpCaFile;
   TString m_tipFeedbackUrl;
   TString m_tipTutorialsUrl;

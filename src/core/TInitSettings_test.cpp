@@ -55,6 +55,7 @@ std::string ValueOf(const TInitSettings& settings, const std::string& key) {
   if (key == TInitSettings::kSnmpTrapMaxKey) return std::to_string(settings.GetSnmpTrapMax());
   if (key == TInitSettings::kHttpMaxBodyKey) return std::to_string(settings.GetHttpMaxBody());
   if (key == TInitSettings::kHttpCaFileKey) return settings.GetHttpCaFile().Str();
+  if (key == TInitSettings::kTestThreadsKey) return std::to_string(settings.GetTestThreads());
   if (key == TInitSettings::kWebServerMaxConnectionsPerAddressKey) {
     return std::to_string(settings.GetWebServerMaxConnectionsPerAddress());
   }
@@ -180,6 +181,11 @@ TEST(TInitSettingsTest, EveryKeyAbsentEmptyOutOfRangeNotANumberAndSet) {
       {"webserver_max_connections_per_address", "webserver_max_connections_per_address=0", "16"},
       {"webserver_max_connections_per_address", "webserver_max_connections_per_address=257",
        "16"},
+      // test_threads: 1 to 4096 threads, 0 (sized to the machine) by default.
+      {"test_threads", nullptr, "0"},
+      {"test_threads", "test_threads=200", "200"},
+      {"test_threads", "test_threads=4097", "0"},
+      {"test_threads", "test_threads=-1", "0"},
       // http_ca_file: a path, empty by default (the system's authorities).
       {"http_ca_file", nullptr, ""},
       {"http_ca_file", "http_ca_file=/etc/orvanta/ca.pem", "/etc/orvanta/ca.pem"},

@@ -84,6 +84,9 @@ TTavrixCore::TTavrixCore(TCoreFactory& factory, IServiceStatus* service)
   if (m_statisticsDatabase) m_statisticsDatabase->BuildParameterCatalogue();
   if (m_tipList) m_tipList->LoadTips();
   m_initSettings = TInitSettings::Load(MakeRootPath("init.cfg"));
+  const int64_t testThreads = m_initSettings.GetTestThreads();
+  m_testRoad->GetTestWorkers().SetThreadLimit(testThreads > 0 ? static_cast<int>(testThreads)
+                                                              : TTestWorkers::DefaultThreadLimit());
 
   // 5. The times the periodic work counts from.
   const int64_t now = NowSeconds();

@@ -28,6 +28,7 @@
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
 #include "platform/Clock.h"
+#include "platform/SocketAddress.h"
 
 namespace ov {
 
@@ -88,6 +89,15 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   // Runs the check; the base only counts a regular test and passes. Classes set the result
   // text, and on failure return false and, when regular is set, AddError the failure text.
   virtual bool Test(bool regular);
+  // A kind whose test begins by a TCP connect to one address gives it here (a numeric
+  // address, the port, the connect time-out, and whether keep-alive is set first), so that
+  // the test road can connect on its readiness loop before the test takes a thread; the
+  // kind's connect then takes the result (TFirstConnect::Take). False (the base): the kind
+  // connects itself. REQUIRES: the agent's write lock is held.
+  virtual bool GetFirstConnect(platform::SocketAddress& /*peer*/,
+                               std::chrono::milliseconds& /*timeout*/, bool& /*keepAlive*/) const {
+    return false;
+  }
   // Reads an entry of the class's own keys; any other name is ignored.
   virtual void LoadSettings(TDataFile* file, const TString& key);
   // Writes the class's own keys as further entries of the agent's block.

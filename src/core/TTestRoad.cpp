@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "core/TAgentDueTimes.h"
 #include "core/TDependencyThread.h"
 #include "core/TDependencyTree.h"
+#include "core/TFirstConnect.h"
 #include "core/TListLocks.h"
 #include "core/TModel.h"
 #include "core/TTavrixCore.h"
@@ -94,25 +96,63 @@ void TTestRoad::StartOrReplaceTest(TTavrixPlugin& agent, std::vector<CTestThread
     return;
   }
   // The test's thread makes its working copy when it starts the test.
-  if (CTestThread* thread = CreateTestThread(agent)) batch->push_back(thread);
+  if (CTestThread* thread = CreateTestThread(agent)) {
+    PlanFirstConnect(agent, *thread);
+    batch->push_back(thread);
+  }
+}
+
+void TTestRoad::PlanFirstConnect(TTavrixPlugin& agent, CTestThread& test) {
+  auto connect = std::make_unique<TFirstConnect>();
+  if (!agent.GetFirstConnect(connect->peer, connect->timeout, connect->keepAlive)) return;
+  connect->startTick = TTavrixPlugin::TestTimerTick(agent.GetClock());
+  test.SetFirstConnect(std::move(connect));
+}
+
+void TTestRoad::DropRefused(CTestThread* test) {
+  // The agent went unlocked since the test was prepared; this is the shutdown's rare path,
+  // so the lock is waited for rather than the test leaked.
+  TTavrixPlugin& agent = test->GetAgent();
+  {
+    TWriteGuard write(agent.GetLock());
+    write.Lock(TReadWriteLock::kInfinite);
+    test->CancelHandOver();
+  }
+  delete test;
+}
+
+void TTestRoad::ConnectAhead(CTestThread& test) {
+  TFirstConnect& connect = *test.GetFirstConnect();
+  if (connect.keepAlive && !connect.stream.Open(connect.peer.Family())) {
+    connect.stream.SetKeepAlive(true);
+  }
+  // The completion may run at once on this thread (a near peer), else on the loop's.
+  m_readiness.Connect(connect.stream, connect.peer, connect.timeout,
+                      [this, &test](const platform::Error& error) {
+                        test.GetFirstConnect()->error = error;
+                        if (m_testWorkers.Start(test) != 0) DropRefused(&test);
+                      });
 }
 
 void TTestRoad::HandOverTests(std::vector<CTestThread*>& batch) {
   if (batch.empty()) return;
-  if (m_testWorkers.StartBatch(batch) != 0) {
-    for (CTestThread* thread : batch) {
-      // The agent went unlocked since the test was prepared; this is the shutdown's rare
-      // path, so the lock is waited for rather than the test leaked.
-      TTavrixPlugin& agent = thread->GetAgent();
-      {
-        TWriteGuard write(agent.GetLock());
-        write.Lock(TReadWriteLock::kInfinite);
-        thread->CancelHandOver();
-      }
-      delete thread;
+  // Tests that begin with a connect wait for it on the loop, not on a thread.
+  const bool loop = !m_readiness.Start(&m_testStop);
+  std::vector<CTestThread*> ahead;
+  std::erase_if(batch, [&](CTestThread* test) {
+    if (test->GetFirstConnect() == nullptr) return false;
+    if (!loop) {
+      test->SetFirstConnect(nullptr);
+      return false;
     }
+    ahead.push_back(test);
+    return true;
+  });
+  if (!batch.empty() && m_testWorkers.StartBatch(batch) != 0) {
+    for (CTestThread* thread : batch) DropRefused(thread);
   }
   batch.clear();
+  for (CTestThread* test : ahead) ConnectAhead(*test);
 }
 
 void TTestRoad::TestObjectAgents(TTavrixObject& object) { TestObjectAgents(object, NowSeconds()); }

@@ -19,6 +19,7 @@
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
 #include "platform/Cancellation.h"
+#include "platform/ReadinessLoop.h"
 
 namespace ov {
 
@@ -135,6 +136,15 @@ class TTestRoad {
   // (the shutdown has begun) leave their agents without a test, as a failed start does.
   // REQUIRES: no agent lock is held.
   void HandOverTests(std::vector<CTestThread*>& batch);
+  // The agent's first connect, when its kind gives one, recorded on the test to be made
+  // ahead. REQUIRES: the agent's write lock is held.
+  void PlanFirstConnect(TTavrixPlugin& agent, CTestThread& test);
+  // Connects on the readiness loop, then hands the test to the workers: meanwhile the test
+  // holds no thread. REQUIRES: no agent lock is held.
+  void ConnectAhead(CTestThread& test);
+  // A test the workers refused (the shutdown has begun): undone and deleted.
+  // REQUIRES: no agent lock is held.
+  void DropRefused(CTestThread* test);
   void ReapEndedThreads(bool wait);
 
   TTavrixCore& m_core;
@@ -147,6 +157,9 @@ class TTestRoad {
   // Before the workers, so that it outlives every test they run.
   platform::CancelSource m_testStop;
   TTestWorkers m_testWorkers;
+  // The connects made ahead of the tests; after the workers, so that it ends (handing its
+  // tests on, refused once the workers stopped) before they go.
+  platform::ReadinessLoop m_readiness;
   TRefPtr<TAgentDueTimes> m_dueTimes;
 };
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -54,20 +56,24 @@ class TTestWorkers::TWorker final : public platform::Thread {
     for (;;) {
       CTestThread* test = m_test;
       m_test = nullptr;
+      // Read ahead: the test may be gone once it has run.
+      const bool afterFailure = test->IsAfterFailure();
       const bool reusable = RunOne(*test);
       std::unique_lock<std::mutex> hold(m_state->mutex);
       --m_state->busy;
+      if (afterFailure) --m_state->failedBusy;
       // A queued test is taken ahead of parking, also while stopping: the stop waits for it.
-      if (reusable && !m_state->queue.empty()) {
-        m_test = m_state->queue.front();
-        m_state->queue.pop_front();
-        ++m_state->busy;
+      if (reusable) m_test = TakeNext(*m_state);
+      if (m_test != nullptr) {
         m_state->lastTake = std::chrono::steady_clock::now();
         continue;
       }
       if (!reusable || m_state->stopping || !Park(hold)) {
         --m_state->threads;
         m_state->changed.notify_all();
+        // The queue may wait on a lane's share that this thread's end does not free: the
+        // watch looks again (its take limit from now on).
+        if (!QueueEmpty(*m_state)) m_state->queueChanged.notify_one();
         return;
       }
     }
@@ -130,19 +136,79 @@ TTestWorkers::TTestWorkers() : m_state(std::make_shared<TState>()) {}
 
 TTestWorkers::~TTestWorkers() { Stop(); }
 
+int TTestWorkers::DefaultThreadLimit() {
+  // Enough to keep every processor busy with tests that compute, and a few dozen more that
+  // wait on answering hosts between their steps; the tests of silent hosts get half.
+  return 32 + 2 * platform::Thread::UsableProcessors();
+}
+
+size_t TTestWorkers::Room(const TState& state) {
+  if (state.stopping || state.threadLimit <= 0) return SIZE_MAX;
+  return state.idle.size() + static_cast<size_t>(std::max(0, state.threadLimit - state.threads));
+}
+
+void TTestWorkers::Enqueue(TState& state, CTestThread* test) {
+  (test->IsAfterFailure() ? state.failedQueue : state.queue).push_back(test);
+}
+
+CTestThread* TTestWorkers::TakeNext(TState& state) {
+  CTestThread* test = nullptr;
+  if (!state.queue.empty()) {
+    test = state.queue.front();
+    state.queue.pop_front();
+  } else if (!state.failedQueue.empty()) {
+    // The second lane's share: half of the threads, so that the tests of answering hosts
+    // always find the other half however many hosts are silent.
+    const int share = state.threadLimit > 0 ? std::max(1, state.threadLimit / 2) : INT_MAX;
+    if (!state.stopping && state.failedBusy >= share) return nullptr;
+    test = state.failedQueue.front();
+    state.failedQueue.pop_front();
+  } else {
+    return nullptr;
+  }
+  ++state.busy;
+  if (test->IsAfterFailure()) ++state.failedBusy;
+  return test;
+}
+
+void TTestWorkers::Requeue(TState& state, const std::vector<CTestThread*>& tests) {
+  for (auto it = tests.rbegin(); it != tests.rend(); ++it) {
+    ((*it)->IsAfterFailure() ? state.failedQueue : state.queue).push_front(*it);
+  }
+}
+
+std::vector<CTestThread*> TTestWorkers::TakeUpTo(TState& state, size_t count) {
+  std::vector<CTestThread*> tests;
+  count = std::min(count, Room(state));
+  while (tests.size() < count) {
+    CTestThread* test = TakeNext(state);
+    if (test == nullptr) break;
+    tests.push_back(test);
+  }
+  return tests;
+}
+
 int TTestWorkers::Start(CTestThread& test) {
   std::shared_ptr<TWake> wake;
+  CTestThread* next = nullptr;
   {
     std::lock_guard<std::mutex> hold(m_state->mutex);
     if (m_state->stopping) return ECANCELED;
-    ++m_state->busy;
+    // At the bound (or its lane's share), the test waits in its lane: a busy thread takes
+    // it when it finishes.
+    Enqueue(*m_state, &test);
+    if (Room(*m_state) == 0) return 0;
+    // Tests queued ahead go first; this one then waits its turn.
+    next = TakeNext(*m_state);
+    if (next == nullptr) return 0;
     if (!m_state->idle.empty()) {
       TWorker* worker = m_state->idle.back();
       m_state->idle.pop_back();
-      wake = worker->Give(test);
+      wake = worker->Give(*next);
     } else {
       ++m_state->threads;
       ++m_state->started;
+      m_state->peakThreads = std::max(m_state->peakThreads, m_state->threads);
     }
   }
   if (wake) {
@@ -150,16 +216,19 @@ int TTestWorkers::Start(CTestThread& test) {
     return 0;
   }
   // The thread is created outside the mutex: a start takes tens of microseconds.
-  auto* worker = new TWorker(m_state, test);
+  auto* worker = new TWorker(m_state, *next);
   const int rc = worker->Start();
-  if (rc != 0) {
-    delete worker;
-    std::lock_guard<std::mutex> hold(m_state->mutex);
-    --m_state->busy;
-    --m_state->threads;
-    m_state->changed.notify_all();
-  }
-  return rc;
+  if (rc == 0) return 0;
+  delete worker;
+  std::lock_guard<std::mutex> hold(m_state->mutex);
+  --m_state->busy;
+  if (next->IsAfterFailure()) --m_state->failedBusy;
+  --m_state->threads;
+  m_state->changed.notify_all();
+  if (next == &test) return rc;
+  // A queued test it was for: back to its lane's head, where the watch tries again.
+  Requeue(*m_state, {next});
+  return 0;
 }
 
 std::vector<CTestThread*> TTestWorkers::GiveEach(const std::shared_ptr<TState>& state,
@@ -168,7 +237,6 @@ std::vector<CTestThread*> TTestWorkers::GiveEach(const std::shared_ptr<TState>& 
   std::vector<std::shared_ptr<TWake>> wakes;
   std::vector<CTestThread*> fresh;
   for (CTestThread* test : tests) {
-    ++state->busy;
     if (!state->idle.empty()) {
       TWorker* worker = state->idle.back();
       state->idle.pop_back();
@@ -176,6 +244,7 @@ std::vector<CTestThread*> TTestWorkers::GiveEach(const std::shared_ptr<TState>& 
     } else {
       ++state->threads;
       ++state->started;
+      state->peakThreads = std::max(state->peakThreads, state->threads);
       fresh.push_back(test);
     }
   }
@@ -192,7 +261,10 @@ std::vector<CTestThread*> TTestWorkers::GiveEach(const std::shared_ptr<TState>& 
   }
   hold.lock();
   if (!failed.empty()) {
-    state->busy -= static_cast<int>(failed.size());
+    for (CTestThread* test : failed) {
+      --state->busy;
+      if (test->IsAfterFailure()) --state->failedBusy;
+    }
     state->threads -= static_cast<int>(failed.size());
     state->changed.notify_all();
   }
@@ -213,23 +285,19 @@ int TTestWorkers::StartBatch(std::span<CTestThread* const> tests) {
   const int processors = platform::Thread::UsableProcessors();
   std::unique_lock<std::mutex> hold(m_state->mutex);
   if (m_state->stopping) return ECANCELED;
-  const bool wasEmpty = m_state->queue.empty();
-  m_state->queue.insert(m_state->queue.end(), tests.begin(), tests.end());
+  const bool wasEmpty = QueueEmpty(*m_state);
+  for (CTestThread* test : tests) Enqueue(*m_state, test);
   if (wasEmpty) m_state->lastTake = std::chrono::steady_clock::now();
   // Threads beyond the processors would only take turns on them: the busy ones take the
   // rest as they finish, and the watch steps in when they are slow.
   const int awake = m_state->awakeLimit > 0 ? m_state->awakeLimit : processors;
-  const size_t wanted =
-      std::min(m_state->queue.size(), static_cast<size_t>(std::max(0, awake - m_state->busy)));
+  const auto wanted = static_cast<size_t>(std::max(0, awake - m_state->busy));
   if (wanted > 0) {
-    const auto end = m_state->queue.begin() + static_cast<std::ptrdiff_t>(wanted);
-    std::vector<CTestThread*> given(m_state->queue.begin(), end);
-    m_state->queue.erase(m_state->queue.begin(), end);
-    std::vector<CTestThread*> failed = GiveEach(m_state, hold, std::move(given));
+    std::vector<CTestThread*> given = TakeUpTo(*m_state, wanted);
     // No thread for them now: back to the queue's head, where the watch tries again.
-    m_state->queue.insert(m_state->queue.begin(), failed.begin(), failed.end());
+    Requeue(*m_state, GiveEach(m_state, hold, std::move(given)));
   }
-  const bool watchAsleep = wasEmpty && !m_state->queue.empty();
+  const bool watchAsleep = wasEmpty && !QueueEmpty(*m_state);
   hold.unlock();
   if (watchAsleep) m_state->queueChanged.notify_one();
   return 0;
@@ -238,7 +306,7 @@ int TTestWorkers::StartBatch(std::span<CTestThread* const> tests) {
 void TTestWorkers::WatchQueue(const std::shared_ptr<TState>& state) {
   std::unique_lock<std::mutex> hold(state->mutex);
   for (;;) {
-    if (state->queue.empty()) {
+    if (QueueEmpty(*state)) {
       if (state->stopping) return;
       state->queueChanged.wait(hold);
       continue;
@@ -252,18 +320,16 @@ void TTestWorkers::WatchQueue(const std::shared_ptr<TState>& state) {
     // As many more threads as are busy: each stall doubles the threads on the queue, so a
     // few stalls give every test a thread when the busy ones are all slow or hung, while a
     // stall that only means the processor was busy costs a thread or two. Stopping, the
-    // whole queue gets threads.
-    const size_t more = state->stopping ? state->queue.size()
-                                        : std::min(state->queue.size(),
-                                                   static_cast<size_t>(std::max(1, state->busy)));
-    if (!state->stopping) ++state->stalls;
-    const auto end = state->queue.begin() + static_cast<std::ptrdiff_t>(more);
-    std::vector<CTestThread*> waiting(state->queue.begin(), end);
-    state->queue.erase(state->queue.begin(), end);
-    std::vector<CTestThread*> failed = GiveEach(state, hold, std::move(waiting));
+    // whole queue gets threads. At the thread limit nothing more is given: the tests wait
+    // their turn in their lanes.
+    const size_t queued = state->queue.size() + state->failedQueue.size();
+    const size_t more =
+        state->stopping ? queued : std::min(queued, static_cast<size_t>(std::max(1, state->busy)));
+    std::vector<CTestThread*> waiting = TakeUpTo(*state, more);
+    if (!state->stopping && !waiting.empty()) ++state->stalls;
     // The next stall counts from here; tests no thread could be started for are tried again
     // then.
-    state->queue.insert(state->queue.begin(), failed.begin(), failed.end());
+    Requeue(*state, GiveEach(state, hold, std::move(waiting)));
     state->lastTake = std::chrono::steady_clock::now();
   }
 }
@@ -277,7 +343,7 @@ void TTestWorkers::Stop() {
     // The busy ones left are abandoned tests that may never return; they keep the state
     // alive. Queued tests are run first: each holds the manager's registration.
     m_state->changed.wait(
-        hold, [this] { return m_state->queue.empty() && m_state->threads == m_state->busy; });
+        hold, [this] { return QueueEmpty(*m_state) && m_state->threads == m_state->busy; });
   }
   std::lock_guard<std::mutex> watch(m_watchMutex);
   if (m_watch) {
@@ -313,7 +379,22 @@ void TTestWorkers::SetAwakeLimit(int threads) {
 
 int TTestWorkers::GetQueuedCount() const {
   std::lock_guard<std::mutex> hold(m_state->mutex);
-  return static_cast<int>(m_state->queue.size());
+  return static_cast<int>(m_state->queue.size() + m_state->failedQueue.size());
+}
+
+int TTestWorkers::GetPeakThreadCount() const {
+  std::lock_guard<std::mutex> hold(m_state->mutex);
+  return m_state->peakThreads;
+}
+
+void TTestWorkers::SetThreadLimit(int threads) {
+  std::lock_guard<std::mutex> hold(m_state->mutex);
+  m_state->threadLimit = std::max(0, threads);
+}
+
+int TTestWorkers::GetThreadLimit() const {
+  std::lock_guard<std::mutex> hold(m_state->mutex);
+  return m_state->threadLimit;
 }
 
 long TTestWorkers::GetStallCount() const {

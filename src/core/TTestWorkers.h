@@ -3,6 +3,11 @@
 // when none is idle. One test per thread at a time, so a hung test keeps its thread; tests
 // queued behind busy threads get threads of their own once the queue stands still for the
 // take limit, so a hung test holds another up a few take limits at most, and never the tick.
+// The threads have a bound (the thread limit): beyond it tests wait in the due queue, which
+// has two lanes. Tests of agents whose last test failed (their hosts may be silent, so the
+// test may wait out its time-outs) queue in the second lane and may hold at most half of the
+// threads; the tests of answering hosts are taken first and always find the other half, so
+// an outage delays the live agents' tests by no more than the work ahead of them.
 // Owned by the manager; thread-safe. Its threads share its state, so a thread still running an
 // abandoned test may outlive the owner.
 #pragma once
@@ -33,6 +38,10 @@ class TTestWorkers {
   // of the scheduler's slices (a few ms each), so that threads only waiting for a busy
   // processor are not taken for hung ones; short against the seconds of a test interval.
   static constexpr std::chrono::milliseconds kDefaultTakeLimit{20};
+
+  // The thread limit when nobody sets one: sized to the processors, with room for tests
+  // that wait on the network.
+  static int DefaultThreadLimit();
 
   TTestWorkers();
   // Stop.
@@ -67,14 +76,22 @@ class TTestWorkers {
   // which a batch wakes more (0: the processors this process may run on; tests set it).
   void SetTakeLimit(std::chrono::milliseconds limit);
   void SetAwakeLimit(int threads);
+  // The most threads that run tests at once (0: no bound; the owner sets the setting's
+  // value). Tests of agents whose last test failed may hold half of them (at least one).
+  // While stopping there is no bound: the queued tests end at once on the stop, and must
+  // not wait for hung ones.
+  void SetThreadLimit(int threads);
+  int GetThreadLimit() const;
 
   // Threads alive (idle or running a test) and idle now (for diagnostics and tests).
   int GetThreadCount() const;
   int GetIdleCount() const;
   // Threads started so far.
   long GetStartedCount() const;
-  // Tests handed over and not yet taken by a thread.
+  // Tests handed over and not yet taken by a thread (both lanes).
   int GetQueuedCount() const;
+  // The most threads alive at once so far.
+  int GetPeakThreadCount() const;
   // Times the queue stood still and its tests were given threads of their own.
   long GetStallCount() const;
 
@@ -98,10 +115,14 @@ class TTestWorkers {
     std::condition_variable changed;  // a thread ended
     std::condition_variable queueChanged;  // for the queue's watch
     std::vector<TWorker*> idle;       // newest last: the warmest thread is reused first
-    std::deque<CTestThread*> queue;   // handed over, not yet taken
+    std::deque<CTestThread*> queue;   // handed over, not yet taken: answering hosts
+    std::deque<CTestThread*> failedQueue;  // the same, of agents whose last test failed
     std::chrono::steady_clock::time_point lastTake;  // or the queue's filling from empty
     int threads = 0;
     int busy = 0;  // tests given to a thread (running or about to)
+    int failedBusy = 0;  // of them, tests from the second lane
+    int peakThreads = 0;
+    int threadLimit = 0;
     long started = 0;
     long stalls = 0;
     bool stopping = false;
@@ -110,6 +131,23 @@ class TTestWorkers {
     int awakeLimit = 0;
   };
 
+  // Both lanes empty.
+  static bool QueueEmpty(const TState& state) {
+    return state.queue.empty() && state.failedQueue.empty();
+  }
+  // How many more tests may be given threads now (parked ones and new ones within the
+  // limit); unbounded while stopping.
+  static size_t Room(const TState& state);
+  // Queues the test in its lane. REQUIRES: state.mutex is held.
+  static void Enqueue(TState& state, CTestThread* test);
+  // Takes the next test a thread may run now: the first lane's head, else the second lane's
+  // while it holds fewer than its share of the threads; null when none. Counts it busy.
+  // REQUIRES: state.mutex is held.
+  static CTestThread* TakeNext(TState& state);
+  // Puts tests no thread could be started for back at their lanes' heads, in order.
+  static void Requeue(TState& state, const std::vector<CTestThread*>& tests);
+  // Takes up to `count` tests as TakeNext does, no more than Room.
+  static std::vector<CTestThread*> TakeUpTo(TState& state, size_t count);
   // Gives each test a thread: a parked one, else a new one. Returns the tests no thread
   // could be started for. REQUIRES: hold owns m_state->mutex (and owns it again on return).
   static std::vector<CTestThread*> GiveEach(const std::shared_ptr<TState>& state,

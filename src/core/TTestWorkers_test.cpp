@@ -52,6 +52,11 @@ class TTestWorkersTest : public TTestRoadFixture {
     }
   }
   static constexpr std::chrono::hours kNever{1};
+  // Opens the gate however the test ends, so that no thread is left waiting at it.
+  struct TOpenAtEnd {
+    std::shared_ptr<TScriptedTestPlugin::TGate> gate;
+    ~TOpenAtEnd() { gate->Open(); }
+  };
 };
 
 TEST_F(TTestWorkersTest, AFinishedTestsThreadTakesTheNextTest) {
@@ -237,14 +242,13 @@ TEST_F(TTestWorkersTest, TestsQueuedBehindAHungTestGetThreadsOfTheirOwn) {
 TEST_F(TTestWorkersTest, TestsWaitingOnIOHoldTheQueueUpOnlyAFewTimes) {
   constexpr int kWaiting = 50;
   Workers().SetAwakeLimit(2);
+  // A bound above what the waiting tests hold (the machine's default may be below it).
+  Workers().SetThreadLimit(2 * kWaiting);
   Workers().SetTakeLimit(TTestWorkers::kDefaultTakeLimit);
   auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
   gate->Close();
   // Opened however the test ends, so that no thread is left waiting at it.
-  struct TOpenAtEnd {
-    std::shared_ptr<TScriptedTestPlugin::TGate> gate;
-    ~TOpenAtEnd() { gate->Open(); }
-  } openAtEnd{gate};
+  TOpenAtEnd openAtEnd{gate};
   TBatch batch;
   for (int i = 0; i < 2 * kWaiting; ++i) {
     batch.agents.push_back(MakeAgent(static_cast<uint32_t>(100 + i)));
@@ -275,10 +279,89 @@ TEST_F(TTestWorkersTest, TestsWaitingOnIOHoldTheQueueUpOnlyAFewTimes) {
   }
 }
 
+// At the thread limit the rest of a batch waits in the queue, however long the running
+// tests hang; the waiting ones run as threads come free.
+TEST_F(TTestWorkersTest, TestsBeyondTheThreadLimitWaitTheirTurn) {
+  Workers().SetThreadLimit(2);
+  Workers().SetTakeLimit(std::chrono::milliseconds(1));
+  auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
+  gate->Close();
+  TOpenAtEnd openAtEnd{gate};
+  TBatch batch;
+  for (int i = 0; i < 6; ++i) {
+    batch.agents.push_back(MakeAgent(static_cast<uint32_t>(200 + i)));
+    batch.agents.back()->SetGate(gate);
+    CTestThread* test = Prepared(*batch.agents.back());
+    ASSERT_NE(test, nullptr);
+    batch.tests.push_back(test);
+    batch.finished.push_back(test->GetFinishedEvent());
+  }
+  ASSERT_EQ(Workers().StartBatch(batch.tests), 0);
+  ASSERT_TRUE(gate->WaitForArrivals(2, kWait));
+  // Many take limits pass: the watch gives the queue no thread beyond the limit.
+  ASSERT_FALSE(gate->WaitForArrivals(3, std::chrono::milliseconds(50)));
+  EXPECT_EQ(Workers().GetQueuedCount(), 4);
+  EXPECT_EQ(Workers().GetThreadCount(), 2);
+  gate->Open();
+  for (const auto& event : batch.finished) {
+    ASSERT_TRUE(event->Wait(kWait));
+  }
+  EXPECT_EQ(Workers().GetPeakThreadCount(), 2);
+  for (const auto& agent : batch.agents) EXPECT_EQ(agent->GetTestCount(), 1u);
+}
+
+// An outage: the agents whose last test failed hang (their hosts do not answer) and are
+// handed over first. They hold at most half of the threads; the tests of answering hosts
+// queued behind them run on the other half while the silent ones still hang.
+TEST_F(TTestWorkersTest, TestsOfAnsweringHostsPassTheTestsOfSilentOnes) {
+  constexpr int kSilent = 6;
+  constexpr int kAnswering = 8;
+  Workers().SetThreadLimit(4);
+  Workers().SetTakeLimit(std::chrono::milliseconds(1));
+  auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
+  TOpenAtEnd openAtEnd{gate};
+  TBatch batch;
+  for (int i = 0; i < kSilent + kAnswering; ++i) {
+    const bool silent = i < kSilent;
+    batch.agents.push_back(MakeAgent(static_cast<uint32_t>(300 + i)));
+    TScriptedTestPlugin& agent = *batch.agents.back();
+    if (silent) {
+      // Its last test failed.
+      agent.Script({false});
+      ASSERT_TRUE(RunTest(agent));
+      ASSERT_NE(agent.GetStatus(), TTavrixPlugin::kStatusOk);
+      agent.SetGate(gate);
+    }
+    CTestThread* test = Prepared(agent);
+    ASSERT_NE(test, nullptr);
+    EXPECT_EQ(test->IsAfterFailure(), silent);
+    batch.tests.push_back(test);
+    batch.finished.push_back(test->GetFinishedEvent());
+  }
+  gate->Close();
+  ASSERT_EQ(Workers().StartBatch(batch.tests), 0);
+  for (int i = kSilent; i < kSilent + kAnswering; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(batch.finished[static_cast<size_t>(i)]->Wait(kWait));
+  }
+  // Half of the four threads: two silent tests wait at the gate, the rest in the queue.
+  EXPECT_TRUE(gate->WaitForArrivals(2, kWait));
+  EXPECT_FALSE(gate->WaitForArrivals(3, std::chrono::milliseconds(20)));
+  EXPECT_EQ(Workers().GetQueuedCount(), kSilent - 2);
+  EXPECT_LE(Workers().GetPeakThreadCount(), 4);
+  gate->Open();
+  for (int i = 0; i < kSilent; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(batch.finished[static_cast<size_t>(i)]->Wait(kWait));
+  }
+}
+
 // Each queued test holds the manager's registration: the stop gives them threads rather
-// than leave them, without waiting for the hung test ahead of them.
+// than leave them, beyond the thread limit, without waiting for the hung test ahead of them.
 TEST_F(TTestWorkersTest, StopRunsTheQueuedTests) {
   Workers().SetAwakeLimit(1);
+  // The bound does not hold the stop up either.
+  Workers().SetThreadLimit(1);
   Workers().SetTakeLimit(kNever);
   auto gate = std::make_shared<TScriptedTestPlugin::TGate>();
   gate->Close();

@@ -34,6 +34,13 @@ class TcpStream : public Socket {
   // Connects to the address within the time-out (ETIMEDOUT when it passes). Uses the socket
   // made by Open when its family matches, else makes one.
   Error Connect(const SocketAddress& peer, std::chrono::milliseconds timeout);
+  // Connect in two halves, for a caller that waits for many connects at once (ReadinessLoop):
+  // starts the handshake; `pending` true when it still runs (wait until the socket is
+  // writable, then FinishConnect). The errors and texts are Connect's.
+  Error BeginConnect(const SocketAddress& peer, bool& pending);
+  // After a pending BeginConnect's wait: `waited` the wait's outcome (ETIMEDOUT when the
+  // time-out passed), reported as Connect reports it; else the handshake's result.
+  Error FinishConnect(const SocketAddress& peer, const Error& waited);
   // Resolves the host (a name or a numeric address, IPv4 and IPv6) and connects to the first
   // of its addresses that accepts; one time-out covers the look-up and every attempt.
   Error Connect(const std::string& host, uint16_t port, std::chrono::milliseconds timeout);

@@ -36,7 +36,8 @@ SocketAddress TcpStream::GetPeerAddress() const {
   return SocketAddress(reinterpret_cast<const sockaddr*>(&peer), length);
 }
 
-Error TcpStream::Connect(const SocketAddress& peer, std::chrono::milliseconds timeout) {
+Error TcpStream::BeginConnect(const SocketAddress& peer, bool& pending) {
+  pending = false;
   if (!peer.IsValid()) return Error(EINVAL, "connect: no address");
   m_peer = SocketAddress();
   if (m_fd < 0) {
@@ -79,15 +80,25 @@ Error TcpStream::Connect(const SocketAddress& peer, std::chrono::milliseconds ti
   if (errno != EALREADY && errno != EINPROGRESS) {
     return Error::FromErrno("connect", peer.Text(), errno);
   }
-  if (Error error = Wait(Ready::kWritable, timeout)) {
-    return Error::FromErrno("connect", peer.Text(), error.Code());
-  }
+  pending = true;
+  return {};
+}
+
+Error TcpStream::FinishConnect(const SocketAddress& peer, const Error& waited) {
+  if (waited) return Error::FromErrno("connect", peer.Text(), waited.Code());
   int error = 0;
   socklen_t size = sizeof(error);
   if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
   if (error != 0) return Error::FromErrno("connect", peer.Text(), error);
   m_peer = peer;
   return {};
+}
+
+Error TcpStream::Connect(const SocketAddress& peer, std::chrono::milliseconds timeout) {
+  bool pending = false;
+  if (Error error = BeginConnect(peer, pending)) return error;
+  if (!pending) return {};
+  return FinishConnect(peer, Wait(Ready::kWritable, timeout));
 }
 
 Error TcpStream::Connect(const std::string& host, uint16_t port,

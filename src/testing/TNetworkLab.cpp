@@ -98,6 +98,11 @@ bool TNetworkLab::Run(const std::vector<std::string>& argv) {
   return true;
 }
 
+bool TNetworkLab::AddSilentAddress(const std::string& ipv4) {
+  if (m_namespaces.empty() && !AddHost("10.77.0.1", "02:00:5e:10:00:01")) return false;
+  return Run({"ip", "route", "add", ipv4 + "/32", "dev", "lab0"});
+}
+
 bool TNetworkLab::AddHost(const std::string& hostIPv4, const std::string& mac,
                           const std::string& hostIPv6) {
   if (!Ok()) return false;

@@ -44,6 +44,11 @@ class TNetworkLab {
   // every host between route hostIPv4 towards it. False with Error() on failure.
   bool AddHostBehind(std::size_t via, const std::string& hostIPv4, const std::string& mac,
                      const std::string& viaIPv4);
+  // An address nothing answers on, as behind a firewall that drops: a TCP handshake to it
+  // goes unanswered (the kernel gives up on the neighbour only after about three seconds).
+  // Routed over the first host's link, which is made (10.77.0.1) when there is none yet.
+  // False with Error() on failure.
+  bool AddSilentAddress(const std::string& ipv4);
   // Runs argv inside host `host`'s network namespace and waits for it ("sysctl", "nft" ...);
   // false with Error() when it fails.
   bool RunInHost(std::size_t host, const std::vector<std::string>& argv);

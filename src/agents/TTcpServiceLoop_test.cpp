@@ -1,0 +1,117 @@
+// The TCP service kinds' tests through the test pass: their connect is made on the test
+// road's readiness loop, so a test of a silent host holds no thread while it waits.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include "agents/BuiltAgentClasses.h"
+#include "agents/TRDPPlugin.h"
+#include "core/TNetwork.h"
+#include "core/TTestRoad.h"
+#include "core/TTestWorkers.h"
+#include "foundation/TReadGuard.h"
+#include "foundation/TRefPtr.h"
+#include "foundation/TWriteGuard.h"
+#include "platform/TcpListener.h"
+#include "testing/TNetworkLab.h"
+#include "testing/TTestRoadFixture.h"
+
+namespace ov {
+namespace {
+
+class TTcpServiceLoopTest : public TTestRoadFixture {
+ protected:
+  TTcpServiceLoopTest() {
+    // The working copies the tests run on are made by class name.
+    static std::once_flag registered;
+    std::call_once(registered, [] { RegisterBuiltAgentClasses(GetClassRegistry()); });
+  }
+  TRefPtr<TRDPPlugin> MakeRdpAgent(uint32_t id, uint16_t port) {
+    TRefPtr<TRDPPlugin> agent(new TRDPPlugin());
+    agent->SetContext(m_core);
+    agent->SetClock(m_clock);
+    agent->SetId(id);
+    agent->SetPort(port);
+    agent->AttachStatistics(false);
+    return agent;
+  }
+  // The object at the address in an active network, holding the agents.
+  void AddHost(const char* address, const std::vector<TTavrixPlugin*>& agents) {
+    TRefPtr<TNetwork> network(new TNetwork());
+    network->SetActive(true);
+    {
+      TWriteGuard objects(m_core->GetModel().GetObjectStore().GetLock());
+      ASSERT_TRUE(objects.Lock(0));
+      m_core->GetModel().GetObjectStore().AddNetwork(network.Get());
+    }
+    AddObjectAt("host", address, agents, network->GetId());
+  }
+  uint32_t Status(TTavrixPlugin& agent) {
+    TReadGuard lock(agent.GetLock());
+    EXPECT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
+    return agent.GetStatus();
+  }
+};
+
+// A listening port passes and a closed one fails, as when the kind connects itself.
+TEST_F(TTcpServiceLoopTest, AnsweringAndRefusingPortsAsBefore) {
+  platform::TcpListener open;
+  ASSERT_FALSE(open.Open(platform::SocketAddress::LoopbackIPv4(0)));
+  uint16_t closedPort = 0;
+  {
+    platform::TcpListener closed;
+    ASSERT_FALSE(closed.Open(platform::SocketAddress::LoopbackIPv4(0)));
+    closedPort = closed.LocalPort();
+  }
+  TRefPtr<TRDPPlugin> answering = MakeRdpAgent(1, open.LocalPort());
+  TRefPtr<TRDPPlugin> refusing = MakeRdpAgent(2, closedPort);
+  AddHost("127.0.0.1", {answering.Get(), refusing.Get()});
+  m_clock.Advance(301);
+  TickAndWait({answering.Get(), refusing.Get()});
+  EXPECT_EQ(TestCount(*answering), 1u);
+  EXPECT_EQ(TestCount(*refusing), 1u);
+  EXPECT_EQ(Status(*answering), TTavrixPlugin::kStatusOk);
+  EXPECT_NE(Status(*refusing), TTavrixPlugin::kStatusOk);
+}
+
+// Hosts that drop the handshake: while their connects wait, no test thread runs at all; at
+// the connect time-out each test fails as before.
+TEST_F(TTcpServiceLoopTest, TestsOfASilentHostHoldNoThreadWhileTheyWait) {
+  {
+    std::ofstream init(m_root.Path() + "/init.cfg");
+    init << "connect_timeout=1\n";
+  }
+  MakeCore();
+  TNetworkLab lab;
+  ASSERT_TRUE(lab.Ok()) << lab.Error();
+  ASSERT_TRUE(lab.AddSilentAddress("10.77.0.50")) << lab.Error();
+  std::vector<TRefPtr<TRDPPlugin>> agents;
+  std::vector<TTavrixPlugin*> raw;
+  for (uint32_t i = 0; i < 20; ++i) {
+    agents.push_back(MakeRdpAgent(10 + i, static_cast<uint16_t>(3389 + i)));
+    raw.push_back(agents.back().Get());
+  }
+  AddHost("10.77.0.50", raw);
+  m_clock.Advance(301);
+  const auto start = std::chrono::steady_clock::now();
+  m_core->Tick();
+  TTestWorkers& workers = m_core->GetTestRoad().GetTestWorkers();
+  EXPECT_EQ(workers.GetThreadCount(), 0);
+  EXPECT_EQ(workers.GetQueuedCount(), 0);
+  for (TTavrixPlugin* agent : raw) ASSERT_TRUE(WaitIdle(*agent));
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(900));
+  for (TTavrixPlugin* agent : raw) {
+    EXPECT_EQ(TestCount(*agent), 1u);
+    EXPECT_NE(Status(*agent), TTavrixPlugin::kStatusOk);
+  }
+  // Each failed test took a worker only for the moment of its failure.
+  EXPECT_LE(workers.GetPeakThreadCount(), 20);
+}
+
+}  // namespace
+}  // namespace ov

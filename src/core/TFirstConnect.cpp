@@ -1,0 +1,26 @@
+#include "core/TFirstConnect.h"
+
+#include <utility>
+
+namespace ov {
+
+namespace {
+
+thread_local std::unique_ptr<TFirstConnect>* t_current = nullptr;
+
+}  // namespace
+
+TFirstConnect::TScope::TScope(std::unique_ptr<TFirstConnect>& connect) : m_previous(t_current) {
+  t_current = &connect;
+}
+
+TFirstConnect::TScope::~TScope() { t_current = m_previous; }
+
+std::unique_ptr<TFirstConnect> TFirstConnect::Take(const platform::SocketAddress& peer) {
+  if (t_current == nullptr || !*t_current) return nullptr;
+  // An address changed since the test was made is connected anew by the kind.
+  if ((*t_current)->peer.Text() != peer.Text()) return nullptr;
+  return std::move(*t_current);
+}
+
+}  // namespace ov

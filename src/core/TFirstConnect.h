@@ -1,0 +1,47 @@
+// TFirstConnect: the connect a test begins with, made ahead by the test road on its readiness
+// loop while no thread waits (a silent host's test then holds a worker only for the moment
+// it takes to fail). The road asks the agent for the peer (TTavrixPlugin::GetFirstConnect)
+// as it makes the test, the loop connects, and the test's thread puts the result over the
+// test (TScope) where the kind's own connect takes it (Take) instead of connecting again.
+// Owned by its test; one thread at a time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+
+#include "platform/Error.h"
+#include "platform/SocketAddress.h"
+#include "platform/TcpStream.h"
+
+namespace ov {
+
+struct TFirstConnect {
+  platform::SocketAddress peer;
+  std::chrono::milliseconds timeout{0};
+  bool keepAlive = false;  // set before connecting, as the kind would
+  // The test timer's reading as the connect began: the connect counts in the test's time.
+  uint32_t startTick = 0;
+  // The loop's result: the connected stream, or the connect's error.
+  platform::TcpStream stream;
+  platform::Error error;
+
+  // Puts the connect over the tests of this thread while the scope lives.
+  // REQUIRES: made and destroyed on one thread; the connect outlives the scope.
+  class TScope {
+   public:
+    explicit TScope(std::unique_ptr<TFirstConnect>& connect);
+    ~TScope();
+    TScope(const TScope&) = delete;
+    TScope& operator=(const TScope&) = delete;
+
+   private:
+    std::unique_ptr<TFirstConnect>* m_previous;
+  };
+
+  // The connect made ahead for this thread's test to the peer, taken (so a second connect of
+  // the test connects itself); null when none was made, or for another peer.
+  static std::unique_ptr<TFirstConnect> Take(const platform::SocketAddress& peer);
+};
+
+}  // namespace ov

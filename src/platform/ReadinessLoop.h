@@ -1,0 +1,96 @@
+// ReadinessLoop: waits for many sockets at once on one thread of its own (epoll), so that a
+// caller waiting for a slow or silent peer holds no thread of its own meanwhile: a connect in
+// progress, or a socket that should turn readable (a server's first answer), each with its
+// time-out. When a wait ends, its completion runs on the loop's thread; it should be short
+// (hand the socket on to a worker) and may start further waits. Once the loop stops, or the
+// cancel source given to Start is cancelled, every wait ends at once with ECANCELED, and
+// every later one too. Thread-safe; the sockets waited on must outlive their waits.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <map>
+#include <unordered_map>
+
+#include "platform/Error.h"
+#include "platform/Socket.h"
+#include "platform/SocketAddress.h"
+#include "platform/WakeEvent.h"
+
+namespace ov::platform {
+
+class CancelSource;
+class TcpStream;
+class Thread;
+
+class ReadinessLoop {
+ public:
+  // The outcome of a wait: no error; ETIMEDOUT; ECANCELED; for a connect, the connect's own
+  // error ("connect 10.0.0.1:25: Connection refused"), as TcpStream::Connect reports it.
+  using Done = std::function<void(const Error&)>;
+
+  ReadinessLoop();
+  // Stop.
+  ~ReadinessLoop();
+  ReadinessLoop(const ReadinessLoop&) = delete;
+  ReadinessLoop& operator=(const ReadinessLoop&) = delete;
+
+  // Makes the epoll set and starts the thread. `stop` (may be null; must outlive the loop):
+  // its cancellation ends every wait as Stop does. A second Start is a no error.
+  Error Start(const CancelSource* stop = nullptr);
+  // Ends every wait with ECANCELED (their completions run before it returns) and the thread.
+  void Stop();
+
+  // Connects the stream to the peer within the time-out without blocking: done when the
+  // handshake ended, failed or the time-out passed. A connect that completes at once (or
+  // fails at once) calls done on the calling thread before returning.
+  void Connect(TcpStream& stream, const SocketAddress& peer, std::chrono::milliseconds timeout,
+               Done done);
+  // Waits until the socket is ready (readable: data, the peer's close or an error) or the
+  // time-out passes.
+  void Wait(const Socket& socket, Socket::Ready ready, std::chrono::milliseconds timeout,
+            Done done);
+
+  // Waits in progress (for diagnostics and tests).
+  std::size_t GetWaitingCount() const;
+
+ private:
+  using TClock = std::chrono::steady_clock;
+  using TDeadlines = std::multimap<TClock::time_point, uint64_t>;
+  struct TEntry {
+    int fd = -1;
+    TcpStream* stream = nullptr;  // a connect's stream; null for a plain wait
+    SocketAddress peer;
+    std::chrono::steady_clock::time_point deadline;
+    Done done;
+    TDeadlines::iterator deadlineAt;  // its row in m_deadlines while it waits
+  };
+
+  // Adds the entry to the set; false (and done called with the error) when it cannot be.
+  void Add(TEntry entry, uint32_t events);
+  // Ends the entry: out of the set, its completion called with the outcome (a connect's
+  // finished). REQUIRES: m_mutex not held.
+  void Finish(TEntry entry, const Error& outcome);
+  void Run();
+  // Takes every entry out for a stop; REQUIRES: m_mutex held.
+  std::unordered_map<uint64_t, TEntry> TakeAll();
+  // Takes one entry out of the set and the maps. REQUIRES: m_mutex held.
+  TEntry TakeOut(std::unordered_map<uint64_t, TEntry>::iterator found);
+
+  mutable std::mutex m_mutex;
+  int m_epoll = -1;
+  WakeEvent m_wake;
+  const CancelSource* m_stop = nullptr;
+  std::unique_ptr<Thread> m_thread;
+  bool m_stopped = false;
+  uint64_t m_nextId = 2;  // 0: the wake event, 1: the cancel source
+  std::unordered_map<uint64_t, TEntry> m_entries;
+  TDeadlines m_deadlines;
+  TClock::time_point m_sleepUntil = TClock::time_point::max();
+};
+
+}  // namespace ov::platform

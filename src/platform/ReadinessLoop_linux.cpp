@@ -1,0 +1,224 @@
+#include "platform/ReadinessLoop.h"
+
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <utility>
+#include <vector>
+
+#include "platform/Cancellation.h"
+#include "platform/TcpStream.h"
+#include "platform/Thread.h"
+
+namespace ov::platform {
+
+namespace {
+
+constexpr uint64_t kWakeId = 0;
+constexpr uint64_t kStopId = 1;
+
+}  // namespace
+
+ReadinessLoop::ReadinessLoop() = default;
+
+ReadinessLoop::~ReadinessLoop() {
+  Stop();
+  if (m_epoll >= 0) ::close(m_epoll);
+}
+
+Error ReadinessLoop::Start(const CancelSource* stop) {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  if (m_thread) return {};
+  if (m_stopped) return Error(ECANCELED, "readiness loop: stopped");
+  if (m_epoll < 0) {
+    m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+    if (m_epoll < 0) return Error::FromErrno("epoll_create1", "", errno);
+    if (Error error = m_wake.Open()) return error;
+    epoll_event wake{};
+    wake.events = EPOLLIN;
+    wake.data.u64 = kWakeId;
+    if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake.Handle(), &wake) != 0) {
+      return Error::FromErrno("epoll_ctl", "wake event", errno);
+    }
+    m_stop = stop;
+    // A source without a descriptor is still seen as each wait begins.
+    if (stop != nullptr && stop->Handle() >= 0) {
+      epoll_event cancelled{};
+      cancelled.events = EPOLLIN;
+      cancelled.data.u64 = kStopId;
+      if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, stop->Handle(), &cancelled) != 0) {
+        return Error::FromErrno("epoll_ctl", "cancel source", errno);
+      }
+    }
+  }
+  auto thread = std::make_unique<Thread>("readiness", [this] { Run(); });
+  if (const int rc = thread->Start(); rc != 0) {
+    return Error::FromErrno("pthread_create", "readiness loop", rc);
+  }
+  m_thread = std::move(thread);
+  return {};
+}
+
+ReadinessLoop::TEntry ReadinessLoop::TakeOut(
+    std::unordered_map<uint64_t, TEntry>::iterator found) {
+  ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, found->second.fd, nullptr);
+  m_deadlines.erase(found->second.deadlineAt);
+  TEntry entry = std::move(found->second);
+  m_entries.erase(found);
+  return entry;
+}
+
+std::unordered_map<uint64_t, ReadinessLoop::TEntry> ReadinessLoop::TakeAll() {
+  for (const auto& [id, entry] : m_entries) {
+    ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, entry.fd, nullptr);
+  }
+  m_deadlines.clear();
+  return std::exchange(m_entries, {});
+}
+
+void ReadinessLoop::Stop() {
+  std::unordered_map<uint64_t, TEntry> left;
+  std::unique_ptr<Thread> thread;
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_stopped = true;
+    left = TakeAll();
+    thread = std::move(m_thread);
+    if (m_wake.IsOpen()) m_wake.Set();
+  }
+  if (thread) thread->Join();
+  const Error cancelled = Error::FromErrno("wait", "", ECANCELED);
+  for (auto& [id, entry] : left) Finish(std::move(entry), cancelled);
+}
+
+void ReadinessLoop::Connect(TcpStream& stream, const SocketAddress& peer,
+                            std::chrono::milliseconds timeout, Done done) {
+  if (m_stop != nullptr && m_stop->IsCancelled()) {
+    done(Error::FromErrno("connect", peer.Text(), ECANCELED));
+    return;
+  }
+  bool pending = false;
+  if (Error error = stream.BeginConnect(peer, pending)) {
+    done(error);
+    return;
+  }
+  if (!pending) {
+    done(Error());
+    return;
+  }
+  TEntry entry;
+  entry.fd = stream.Handle();
+  entry.stream = &stream;
+  entry.peer = peer;
+  entry.deadline = TClock::now() + timeout;
+  entry.done = std::move(done);
+  Add(std::move(entry), EPOLLOUT);
+}
+
+void ReadinessLoop::Wait(const Socket& socket, Socket::Ready ready,
+                         std::chrono::milliseconds timeout, Done done) {
+  TEntry entry;
+  entry.fd = socket.Handle();
+  entry.deadline = TClock::now() + timeout;
+  entry.done = std::move(done);
+  Add(std::move(entry), ready == Socket::Ready::kReadable ? EPOLLIN : EPOLLOUT);
+}
+
+void ReadinessLoop::Add(TEntry entry, uint32_t events) {
+  Error refused;
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    if (m_stopped || !m_thread || (m_stop != nullptr && m_stop->IsCancelled())) {
+      refused = Error::FromErrno("wait", "", ECANCELED);
+    } else {
+      const uint64_t id = m_nextId++;
+      epoll_event event{};
+      // Hang-ups and errors are reported whatever is asked for: they end the wait too.
+      event.events = events;
+      event.data.u64 = id;
+      if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, entry.fd, &event) != 0) {
+        refused = Error::FromErrno("epoll_ctl", "", errno);
+      } else {
+        const TClock::time_point deadline = entry.deadline;
+        entry.deadlineAt = m_deadlines.emplace(deadline, id);
+        m_entries.emplace(id, std::move(entry));
+        // The loop sleeps until its earliest deadline: an earlier one must wake it.
+        if (deadline < m_sleepUntil) {
+          m_sleepUntil = deadline;
+          m_wake.Set();
+        }
+        return;
+      }
+    }
+  }
+  Finish(std::move(entry), refused);
+}
+
+void ReadinessLoop::Finish(TEntry entry, const Error& outcome) {
+  if (!entry.done) return;
+  if (entry.stream != nullptr) {
+    entry.done(entry.stream->FinishConnect(entry.peer, outcome));
+  } else {
+    entry.done(outcome);
+  }
+}
+
+void ReadinessLoop::Run() {
+  std::array<epoll_event, 256> events{};
+  std::vector<std::pair<TEntry, Error>> finished;
+  for (;;) {
+    int timeoutMs = -1;
+    {
+      std::lock_guard<std::mutex> hold(m_mutex);
+      if (m_stopped) return;
+      m_sleepUntil = m_deadlines.empty() ? TClock::time_point::max() : m_deadlines.begin()->first;
+      if (!m_deadlines.empty()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_sleepUntil - TClock::now());
+        timeoutMs = static_cast<int>(std::max<int64_t>(0, left.count()));
+      }
+    }
+    const int count = ::epoll_wait(m_epoll, events.data(), static_cast<int>(events.size()),
+                                   timeoutMs);
+    if (count < 0 && errno != EINTR) return;
+    {
+      std::lock_guard<std::mutex> hold(m_mutex);
+      if (m_stopped) return;
+      for (int i = 0; i < count; ++i) {
+        const uint64_t id = events[static_cast<size_t>(i)].data.u64;
+        if (id == kWakeId) {
+          m_wake.Reset();
+          continue;
+        }
+        if (id == kStopId) {
+          // It stays readable once cancelled: out of the set, and every wait ends now.
+          ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, m_stop->Handle(), nullptr);
+          for (auto& [gone, entry] : TakeAll()) {
+            finished.emplace_back(std::move(entry), Error::FromErrno("wait", "", ECANCELED));
+          }
+          continue;
+        }
+        const auto found = m_entries.find(id);
+        if (found == m_entries.end()) continue;  // ended by the stop's event in this batch
+        finished.emplace_back(TakeOut(found), Error());
+      }
+      const TClock::time_point now = TClock::now();
+      while (!m_deadlines.empty() && m_deadlines.begin()->first <= now) {
+        finished.emplace_back(TakeOut(m_entries.find(m_deadlines.begin()->second)),
+                              Error::FromErrno("wait", "", ETIMEDOUT));
+      }
+    }
+    // Outside the mutex: a completion may start the next wait.
+    for (auto& [entry, outcome] : finished) Finish(std::move(entry), outcome);
+    finished.clear();
+  }
+}
+
+std::size_t ReadinessLoop::GetWaitingCount() const {
+  std::lock_guard<std::mutex> hold(m_mutex);
+  return m_entries.size();
+}
+
+}  // namespace ov::platform
