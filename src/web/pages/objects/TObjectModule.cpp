@@ -13,6 +13,7 @@
 #include "core/ISettingsModule.h"
 #include "core/ITipList.h"
 #include "core/TAgentRegistry.h"
+#include "core/TAgentValueSet.h"
 #include "core/TListLocks.h"
 #include "core/TModel.h"
 #include "core/TNetwork.h"
@@ -116,10 +117,21 @@ const char* TObjectModule::GetSortColumnName(int sortColumn, bool& numeric) {
 bool TObjectModule::GetAgentList(TNameValueList& result, uint32_t statusMask,
                                  const TString& operatorLogin, bool ownObjectsOnly,
                                  int sortColumn, bool group, TString& error) {
+  return GetAgentListValues(result, statusMask, operatorLogin, ownObjectsOnly, sortColumn, group,
+                            TAgentValueSet::All(), error);
+}
+
+bool TObjectModule::GetAgentListValues(TNameValueList& result, uint32_t statusMask,
+                                       const TString& operatorLogin, bool ownObjectsOnly,
+                                       int sortColumn, bool group, const TAgentValueSet& values,
+                                       TString& error) {
   std::vector<uint32_t> groupIds;
   if (ownObjectsOnly && !CollectGroupIds(operatorLogin, groupIds, error)) return false;
   bool numeric = false;
   const char* column = GetSortColumnName(sortColumn, numeric);
+  // The rows are compared by the sort column, so the agent gives it whatever the page reads.
+  TAgentValueSet wanted = values;
+  wanted.Add(column);
 
   struct TKept {
     TRefPtr<TTavrixObject> object;
@@ -199,7 +211,7 @@ bool TObjectModule::GetAgentList(TNameValueList& result, uint32_t statusMask,
         status = agent.GetStatus();
         active = agent.IsActive();
         inTree = agent.IsInDependencyTree();
-        agent.FillTemplateValues(*record);
+        agent.FillSelectedValues(*record, wanted);
       }
     }
     int statusSort = static_cast<int>(status);
