@@ -313,6 +313,9 @@ bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& opera
     }
     const THoldTimer held(m_lastModelLockHold);
     TPropertyRecord scratch;
+    // The four values a kind's agent row shows; the agent's others are not built.
+    static const TAgentValueSet kRowValues =
+        TAgentValueSet::Of({"nextupdate", "alarmcount", "testcompleted", "uptime"});
     for (int i = 0; i < m_context.GetModel().GetObjectStore().GetObjectCount(); ++i) {
       TTavrixObject* object = m_context.GetModel().GetObjectStore().GetObject(i);
       if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
@@ -360,7 +363,7 @@ bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& opera
         agentCopy.active = active;
         agentCopy.name = agent->GetName();
         scratch = TPropertyRecord();
-        agent->FillTemplateValues(scratch);
+        agent->FillSelectedValues(scratch, kRowValues);
         agentCopy.nextUpdate = scratch.GetText("nextupdate");
         agentCopy.alarmCount = scratch.GetText("alarmcount");
         agentCopy.testCompleted = scratch.GetText("testcompleted");
