@@ -179,9 +179,13 @@ void TTavrixPlugin::FillTemplateValues(TPropertyRecord& values) {
 
 void TTavrixPlugin::FillSelectedValues(TPropertyRecord& values, const TAgentValueSet& wanted) {
   using V = TAgentValueSet;
-  // Some sixty values in all, up to fifteen of the status history, the kind's own and what a
-  // list adds after them.
-  values.ReservePairs(values.GetPairCount() + wanted.Count() + 64);
+  // Room for the wanted values, up to fifteen of the status history and what a list adds
+  // after them, in one block: a block sized for all sixty values, taken for every row of a
+  // list that reads a dozen, was a large share of the list's time in the allocator.
+  constexpr int kHistoryPairs = 15;
+  constexpr int kListPairs = 16;
+  values.ReservePairs(values.GetPairCount() + wanted.Count() +
+                      (wanted.Has(V::kStatusHistory) ? kHistoryPairs : 0) + kListPairs);
   const auto add = [&](V::TValue value, TString text) {
     if (wanted.Has(value)) values.AddValue(TString(V::kNames[value]), std::move(text));
   };
