@@ -6,6 +6,7 @@
 # ratio to nginx.
 # usage: bench/pages_vs_nginx.sh [seconds per run, default 10] [server core, default 0]
 # Needs: wrk nginx-light (apt-get install wrk nginx-light); builds build/release itself.
+# OV_PAGESERVER names another page server binary (a before-build to compare in one sitting).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs="${1:-10}"
@@ -42,7 +43,7 @@ start_nginx "$core"
 run() {
   local label="$1" hosts="$2" agents="$3" page="$4" marker="$5" expected="$6" goal="$7"
   mkfifo "$work/in.$label"
-  taskset -c "$core" build/release/bench/ov_bench_pageserver "$hosts" "$agents" \
+  taskset -c "$core" "${OV_PAGESERVER:-build/release/bench/ov_bench_pageserver}" "$hosts" "$agents" \
     <"$work/in.$label" >"$work/out.$label" &
   local server=$!
   pids+=("$server")

@@ -34,6 +34,7 @@ namespace ov {
 
 class CTestThread;
 class IGraphRenderer;
+class TAgentValueSet;
 class TDataFile;
 class TPropertyGroup;
 class TPropertyRecord;
@@ -105,7 +106,11 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   virtual bool IsSameAgent(const TTavrixPlugin& other) const;
   // Converts stored values of a parameter for display, in place.
   virtual void ConvertStatisticsValues(uint16_t parameterId, TPtrArray<TStatSample>& samples);
+  // Every page value of the agent (FillSelectedValues with all of them).
   virtual void FillTemplateValues(TPropertyRecord& values);
+  // Only the wanted values, each in its place of the full order: a list row reads a dozen of
+  // some sixty, and the others are not built.
+  void FillSelectedValues(TPropertyRecord& values, const TAgentValueSet& wanted);
   virtual void BuildPropertiesPage(TPropertyPageList* pages);
   // Checks (store false) or stores (store true) the class's own form fields; false with a
   // message in error.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/IStatisticsDatabase.h"
+#include "core/TAgentValueSet.h"
 #include "core/TNetwork.h"
 #include "core/TPropertyPageList.h"
 #include "core/TTavrixPlugin.h"
@@ -137,9 +138,6 @@ bool CheckNumber(const TTavrixPlugin& agent, const TString& posted, int minimum,
   return true;
 }
 
-// Page values are built without a format: an agent list fills some fifty per agent.
-TString Decimal(uint32_t value) { return TString::Decimal(value); }
-TString Decimal(int value) { return TString::Decimal(value); }
 // "%d (%d)" and the like: a text, a number and a closing bracket.
 TString WithCount(const char* text, int count) {
   TString result(text);
@@ -176,9 +174,29 @@ bool TTavrixPlugin::FindOwnerNetwork(uint32_t networkId, bool& active) const {
 }
 
 void TTavrixPlugin::FillTemplateValues(TPropertyRecord& values) {
-  // Some sixty values here, up to fifteen of the status history, the kind's own and what a
-  // list adds after them.
-  values.ReservePairs(values.GetPairCount() + 112);
+  FillSelectedValues(values, TAgentValueSet::All());
+}
+
+void TTavrixPlugin::FillSelectedValues(TPropertyRecord& values, const TAgentValueSet& wanted) {
+  using V = TAgentValueSet;
+  // Room for the wanted values, up to fifteen of the status history and what a list adds
+  // after them, in one block: a block sized for all sixty values, taken for every row of a
+  // list that reads a dozen, was a large share of the list's time in the allocator.
+  constexpr int kHistoryPairs = 15;
+  constexpr int kListPairs = 16;
+  values.ReservePairs(values.GetPairCount() + wanted.Count() +
+                      (wanted.Has(V::kStatusHistory) ? kHistoryPairs : 0) + kListPairs);
+  const auto add = [&](V::TValue value, TString text) {
+    if (wanted.Has(value)) values.AddValue(TString(V::kNames[value]), std::move(text));
+  };
+  // A value is only built when it is wanted: the texts below are most of an agent's cost.
+  const auto addNumber = [&](V::TValue value, long long number) {
+    if (wanted.Has(value)) values.AddValue(TString(V::kNames[value]), TString::Decimal(number));
+  };
+  const auto addFlag = [&](V::TValue value, bool on) {
+    if (wanted.Has(value)) values.AddValue(TString(V::kNames[value]), Flag(on));
+  };
+
   const int64_t now = NowSeconds();
   const int64_t lastTest = m_lastTestTime != 0 ? m_lastTestTime : now;
   const bool inAlarm = m_status == kStatusAlarm;
@@ -188,124 +206,135 @@ void TTavrixPlugin::FillTemplateValues(TPropertyRecord& values) {
   if (remaining < 0) remaining = 0;
   if (remaining > kNoNextTest) remaining = kNoNextTest;
   const int count = static_cast<int>(m_testCount);
-  TString nextUpdate = TString::Decimal(remaining / 60);
-  nextUpdate += "m ";
-  nextUpdate += TString::Decimal(remaining % 60);
-  nextUpdate += "s (";
-  nextUpdate += TString::Decimal(count);
-  nextUpdate += ')';
+  const bool wantsNext = wanted.Has(V::kNextUpdate);
+  TString nextUpdate;
+  if (wantsNext) {
+    nextUpdate = TString::Decimal(remaining / 60);
+    nextUpdate += "m ";
+    nextUpdate += TString::Decimal(remaining % 60);
+    nextUpdate += "s (";
+    nextUpdate += TString::Decimal(count);
+    nextUpdate += ')';
+  }
 
   const int64_t upSeconds = now > m_statusSince ? now - m_statusSince : 0;
-  TString uptime = FormatDuration(static_cast<uint32_t>(upSeconds), false);
-  if (inAlarm) uptime = "*" + uptime;
+  const bool wantsUptime = wanted.Has(V::kUptime);
+  TString uptime;
+  if (wantsUptime) {
+    uptime = FormatDuration(static_cast<uint32_t>(upSeconds), false);
+    if (inAlarm) uptime = "*" + uptime;
+  }
 
-  TString ownerName;
-  TString ownerAddress;
   uint32_t ownerId = 0;
   bool ownerActive = true;
   uint32_t ownerNetworkId = 0;
   if (m_owner) {
-    ownerName = m_owner->GetOwnerName();
-    ownerAddress = m_owner->GetDestinationAddress();
     ownerId = m_owner->GetOwnerId();
     ownerActive = m_owner->IsOwnerActive();
     ownerNetworkId = m_owner->GetOwnerNetworkId();
   }
   bool networkFound = false;
   bool networkActive = true;
-  if (m_owner) networkFound = FindOwnerNetwork(ownerNetworkId, networkActive);
+  if (m_owner && wanted.HasAny({V::kNextUpdate, V::kUptime, V::kParentActive,
+                                V::kNetworkActive, V::kNetworkId})) {
+    networkFound = FindOwnerNetwork(ownerNetworkId, networkActive);
+  }
 
   // Each rule that applies replaces the text; the last one wins.
   int parentActive = 1;
   int networkActiveValue = 1;
   uint32_t inactiveNetworkId = 0;
-  const TString notAvailable = WithCount("n/a (", count);
-  if (m_testThread != nullptr) nextUpdate = WithCount("In progress (", count);
+  const auto notAvailable = [&] { return wantsNext ? WithCount("n/a (", count) : TString(); };
+  if (m_testThread != nullptr && wantsNext) nextUpdate = WithCount("In progress (", count);
   if (m_manualTest) {
     nextUpdate = "Scheduled";
     remaining = 0;
   }
   if (!IsActive()) {
-    nextUpdate = notAvailable;
+    nextUpdate = notAvailable();
     remaining = kNoNextTest;
     uptime = "n/a";
   }
   if (m_owner && !ownerActive) {
-    nextUpdate = notAvailable;
+    nextUpdate = notAvailable();
     uptime = "n/a";
     parentActive = 0;
   }
   if (networkFound && !networkActive) {
-    nextUpdate = notAvailable;
+    nextUpdate = notAvailable();
     uptime = "n/a";
     parentActive = 0;
     networkActiveValue = 0;
     inactiveNetworkId = ownerNetworkId;
   }
-  if (IsInDependencyTree()) nextUpdate = WithCount("Dep. tree (", count);
+  if (IsInDependencyTree() && wantsNext) nextUpdate = WithCount("Dep. tree (", count);
 
-  values.AddValue("id", Decimal(m_id));
-  values.AddValue("type", m_typeName);
-  values.AddValue("name", m_name);
-  values.AddValue("status", Decimal(m_status));
-  values.AddValue("manualtest", Flag(m_manualTest));
-  values.AddValue("nextupdate", nextUpdate);
-  values.AddValue("nextupdate_seconds", Decimal(static_cast<int>(remaining)));
-  values.AddValue("active", Flag(IsActive()));
-  values.AddValue("updateinterval", Decimal(m_testInterval));
-  values.AddValue("username", m_userName);
-  values.AddValue("noauth", Flag(HasNoLogonFields()));
+  addNumber(V::kId, m_id);
+  if (wanted.Has(V::kType)) values.AddValue("type", m_typeName);
+  if (wanted.Has(V::kName)) values.AddValue("name", m_name);
+  addNumber(V::kStatus, m_status);
+  addFlag(V::kManualTest, m_manualTest);
+  if (wantsNext) values.AddValue("nextupdate", std::move(nextUpdate));
+  addNumber(V::kNextUpdateSeconds, static_cast<int>(remaining));
+  addFlag(V::kActive, IsActive());
+  addNumber(V::kUpdateInterval, m_testInterval);
+  if (wanted.Has(V::kUserName)) values.AddValue("username", m_userName);
+  addFlag(V::kNoAuth, HasNoLogonFields());
   // A stored password is never handed to a page.
-  values.AddValue("password", m_password.IsEmpty() ? TString() : TString(kPasswordPlaceholder));
-  values.AddValue("testtime", Decimal(m_testDuration));
-  values.AddValue("errorlog", Decimal(m_errorLog.GetCount()));
-  values.AddValue("alarmcount", Decimal(m_alarmState.GetAlarmCount()));
-  values.AddValue("alarmgen", Decimal(m_alarmState.GetAlarmGeneration()));
-  values.AddValue("alarmdelay", Decimal(m_alarmState.GetAlarmDelay()));
-  values.AddValue("testcompleted", Decimal(m_testCount));
-  values.AddValue("icon", m_icon);
-  values.AddValue("alarmlist", Decimal(m_alarmListId));
-  values.AddValue("restartlist", Decimal(m_restartListId));
-  values.AddValue("directalarm", Flag(IsDirectAlarm()));
-  values.AddValue("hasfailed", Flag(m_alarmState.GetFailures() != 0));
-  values.AddValue("hasdependency", Flag(IsInDependencyTree()));
-  values.AddValue("parentname", ownerName);
-  values.AddValue("parentaddress", ownerAddress);
-  values.AddValue("parentid", Decimal(ownerId));
-  values.AddValue("logdowntime", Flag(IsLogDowntime()));
-  values.AddValue("alarmmsg", m_alarmMessage);
-  values.AddValue("restartmsg", m_restartMessage);
-  values.AddValue("alarmsubject", m_alarmSubject);
-  values.AddValue("restartsubject", m_restartSubject);
-  values.AddValue("parentactive", Decimal(parentActive));
-  values.AddValue("networkactive", Decimal(networkActiveValue));
-  values.AddValue("networkid", Decimal(inactiveNetworkId));
-  values.AddValue("uptime", uptime);
-  values.AddValue("uptime_seconds", Decimal(static_cast<uint32_t>(upSeconds)));
-  values.AddValue("agentspecific_docpage", m_helpPage);
+  add(V::kPassword, m_password.IsEmpty() ? TString() : TString(kPasswordPlaceholder));
+  addNumber(V::kTestTime, m_testDuration);
+  addNumber(V::kErrorLog, m_errorLog.GetCount());
+  addNumber(V::kAlarmCount, m_alarmState.GetAlarmCount());
+  addNumber(V::kAlarmGeneration, m_alarmState.GetAlarmGeneration());
+  addNumber(V::kAlarmDelay, m_alarmState.GetAlarmDelay());
+  addNumber(V::kTestCompleted, m_testCount);
+  if (wanted.Has(V::kIcon)) values.AddValue("icon", m_icon);
+  addNumber(V::kAlarmList, m_alarmListId);
+  addNumber(V::kRestartList, m_restartListId);
+  addFlag(V::kDirectAlarm, IsDirectAlarm());
+  addFlag(V::kHasFailed, m_alarmState.GetFailures() != 0);
+  addFlag(V::kHasDependency, IsInDependencyTree());
+  if (wanted.Has(V::kParentName)) {
+    values.AddValue("parentname", m_owner ? m_owner->GetOwnerName() : TString());
+  }
+  if (wanted.Has(V::kParentAddress)) {
+    values.AddValue("parentaddress", m_owner ? m_owner->GetDestinationAddress() : TString());
+  }
+  addNumber(V::kParentId, ownerId);
+  addFlag(V::kLogDowntime, IsLogDowntime());
+  if (wanted.Has(V::kAlarmMessage)) values.AddValue("alarmmsg", m_alarmMessage);
+  if (wanted.Has(V::kRestartMessage)) values.AddValue("restartmsg", m_restartMessage);
+  if (wanted.Has(V::kAlarmSubject)) values.AddValue("alarmsubject", m_alarmSubject);
+  if (wanted.Has(V::kRestartSubject)) values.AddValue("restartsubject", m_restartSubject);
+  addNumber(V::kParentActive, parentActive);
+  addNumber(V::kNetworkActive, networkActiveValue);
+  addNumber(V::kNetworkId, inactiveNetworkId);
+  if (wantsUptime) values.AddValue("uptime", std::move(uptime));
+  addNumber(V::kUptimeSeconds, static_cast<uint32_t>(upSeconds));
+  if (wanted.Has(V::kDocPage)) values.AddValue("agentspecific_docpage", m_helpPage);
 
   bool anyUptimeValue = false;
   for (float value : m_uptime.values) anyUptimeValue = anyUptimeValue || value != 0.0f;
-  values.AddValue("uptimestat_valid", Flag(anyUptimeValue));
+  addFlag(V::kUptimeValid, anyUptimeValue);
   // The block holds each share as a percent of the measured time, then of the period:
   // uptime, downtime, unknown.
   static constexpr struct {
-    const char* name;
+    V::TValue value;
     int index;
-  } kUptimeValues[6] = {
-      {"uptimestat_uptime_percent", 0}, {"uptimestat_downtime_percent", 2},
-      {"uptimestat_unknown_percent", 4}, {"uptimestat_uptime_period", 1},
-      {"uptimestat_downtime_period", 3}, {"uptimestat_unknown_period", 5}};
+  } kUptimeValues[6] = {{V::kUptimePercent, 0}, {V::kDowntimePercent, 2},
+                        {V::kUnknownPercent, 4}, {V::kUptimePeriod, 1},
+                        {V::kDowntimePeriod, 3}, {V::kUnknownPeriod, 5}};
   for (const auto& value : kUptimeValues) {
-    values.AddValue(value.name, Percent(m_uptime.values[value.index]));
+    if (wanted.Has(value.value)) add(value.value, Percent(m_uptime.values[value.index]));
   }
   const int64_t statisticsPeriod =
       static_cast<int64_t>(m_uptime.periodEnd) - static_cast<int64_t>(m_uptime.periodStart);
-  values.AddValue("uptimestat_log_period", statisticsPeriod > kLongStatisticsPeriod ? "4" : "3");
-  values.AddValue("uptimestat_period_from", Decimal(m_uptime.periodStart));
-  values.AddValue("uptimestat_period_to", Decimal(m_uptime.periodEnd));
-  values.AddValue("laststatus_s", m_resultText);
+  add(V::kLogPeriod, statisticsPeriod > kLongStatisticsPeriod ? "4" : "3");
+  addNumber(V::kPeriodFrom, m_uptime.periodStart);
+  addNumber(V::kPeriodTo, m_uptime.periodEnd);
+  if (wanted.Has(V::kLastStatus)) values.AddValue("laststatus_s", m_resultText);
 
+  if (!wanted.Has(V::kStatusHistory)) return;
   // The newest five transitions, newest first (the sixth kept is not shown).
   int k = 0;
   for (int i = m_statusHistory.GetCount() - 1; i >= 0 && k < kMaxLogEntries - 1; --i, ++k) {
@@ -313,7 +342,8 @@ void TTavrixPlugin::FillTemplateValues(TPropertyRecord& values) {
     values.AddValue(TString::Formatted("errormsg_%d", k), entry.GetMessage());
     values.AddValue(TString::Formatted("errortime_%d", k),
                     TTime(entry.GetTime()).FormatIsoDateTime());
-    values.AddValue(TString::Formatted("errorstatus_%d", k), Decimal(entry.GetStatus()));
+    values.AddValue(TString::Formatted("errorstatus_%d", k),
+                    TString::Decimal(entry.GetStatus()));
   }
 }
 
@@ -505,7 +535,7 @@ void TTavrixPlugin::AddPortField(TPropertyGroup& group, const char* name, const 
   const TString defaultText = LanguageText(kPortNameText);
   group.AddDescriptor(MakeField("txtPortNumber", name != nullptr ? TString(name) : defaultText,
                                 label != nullptr ? TString(label) : defaultText,
-                                TPropertyDescriptor::kText, 100, 10, 0, Decimal(m_port)));
+                                TPropertyDescriptor::kText, 100, 10, 0, TString::Decimal(m_port)));
 }
 
 bool TTavrixPlugin::ParsePortField(const TPropertyRecord& form, TString& error, bool store) {

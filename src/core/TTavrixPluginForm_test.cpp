@@ -2,15 +2,18 @@
 // the shared field operations in both phases, the statistics page and storage switching.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/TAgentValueSet.h"
 #include "core/TModel.h"
 #include "core/TNetwork.h"
 #include "core/TPropertyPageList.h"
@@ -145,6 +148,46 @@ std::string Value(const TPropertyRecord& values, const char* name) {
   return value.Str();
 }
 
+// A list asks for some values only; it gets exactly what the full set holds under those names,
+// in the same order, whatever rule decided the texts.
+void ExpectSelectionsMatch(TTavrixPlugin& agent) {
+  TPropertyRecord all;
+  agent.FillTemplateValues(all);
+  static const std::vector<std::vector<std::string_view>> kSelections = {
+      {"nextupdate", "uptime"},
+      {"icon", "id", "name", "type", "alarmcount", "uptime", "nextupdate", "status", "active",
+       "networkactive", "networkid"},
+      {"parentactive", "networkactive", "networkid", "errormsg_0", "laststatus_s"},
+      {"uptimestat_unknown_period", "nextupdate_seconds", "password", "parentname"},
+      {"objectname"},
+  };
+  for (const auto& selection : kSelections) {
+    SCOPED_TRACE(std::string(selection.front()));
+    TAgentValueSet wanted;
+    bool history = false;
+    for (const std::string_view name : selection) {
+      wanted.Add(name);
+      history = history || name.starts_with("error");
+    }
+    std::vector<std::string> expected;
+    for (int i = 0; i < all.GetPairCount(); ++i) {
+      const TNameValue& pair = all.GetPair(i);
+      const std::string_view name = pair.GetName().View();
+      const bool listed = std::find(selection.begin(), selection.end(), name) != selection.end();
+      const bool ofHistory = name.starts_with("errormsg_") || name.starts_with("errortime_") ||
+                             name.starts_with("errorstatus_");
+      if (listed || (history && ofHistory)) expected.push_back(pair.GetName().Str() + "=" + pair.GetValue().Str());
+    }
+    TPropertyRecord selected;
+    agent.FillSelectedValues(selected, wanted);
+    std::vector<std::string> got;
+    for (int i = 0; i < selected.GetPairCount(); ++i) {
+      got.push_back(selected.GetPair(i).GetName().Str() + "=" + selected.GetPair(i).GetValue().Str());
+    }
+    EXPECT_EQ(got, expected);
+  }
+}
+
 std::string LocalTime(std::time_t time) {
   std::tm parts{};
   localtime_r(&time, &parts);
@@ -243,6 +286,7 @@ TEST_F(TTavrixPluginFormTest, TemplateValuesInTheirOrder) {
   }
   EXPECT_EQ(Value(values, "errortime_0"), LocalTime(kNow - 995));
   EXPECT_EQ(Value(values, "errortime_4"), LocalTime(kNow - 999));
+  ExpectSelectionsMatch(agent);
   agent.SetOwner(nullptr);
 }
 
@@ -326,6 +370,7 @@ TEST_F(TTavrixPluginFormTest, NextUpdateRulesLastOneWins) {
     EXPECT_EQ(Value(values, "nextupdate_seconds"), c.seconds);
     EXPECT_EQ(Value(values, "uptime"), c.uptime);
     EXPECT_EQ(Value(values, "parentactive"), c.parentActive);
+    ExpectSelectionsMatch(agent);
     agent.SetTestThread(nullptr);
     agent.SetOwner(nullptr);
   }
@@ -374,6 +419,7 @@ TEST_F(TTavrixPluginFormTest, OwnerObjectAndItsNetwork) {
       TReadGuard objects(m_core->GetModel().GetObjectStore().GetLock());
       ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
       agent.FillTemplateValues(values);
+      ExpectSelectionsMatch(agent);
     }
     EXPECT_EQ(Value(values, "parentname"), "Mail <server>");
     EXPECT_EQ(Value(values, "parentaddress"), "mail.example");

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 
 namespace ov {
 
@@ -149,17 +150,18 @@ void FormatDuration(std::uint32_t seconds, TString* out, bool brief) {
   const unsigned hours = seconds / 3600 % 24;
   const unsigned minutes = seconds / 60 % 60;
   const unsigned secs = seconds % 60;
-  if (seconds < 86400) {
-    if (brief) {
-      out->Format("%uh %um", hours, minutes);
-    } else {
-      out->Format("%uh %um %us", hours, minutes, secs);
-    }
-  } else if (brief) {
-    out->Format("%ud %uh", days, hours);
-  } else {
-    out->Format("%ud %uh %um", days, hours, minutes);
-  }
+  // Written part by part without a format: an agent list asks for one per agent.
+  TString text;
+  const auto part = [&text](unsigned value, const char* unit) {
+    if (!text.IsEmpty()) text += ' ';
+    text += TString::Decimal(value);
+    text += unit;
+  };
+  if (seconds >= 86400) part(days, "d");
+  part(hours, "h");
+  if (seconds < 86400 || !brief) part(minutes, "m");
+  if (seconds < 86400 && !brief) part(secs, "s");
+  *out = std::move(text);
 }
 
 TString FormatDuration(std::uint32_t seconds, bool brief) {

@@ -4,9 +4,10 @@ namespace ov {
 
 namespace {
 
-constexpr const char* kAgentLink = "agent.info.xsi?objectid=%d&agentid=%d";
-constexpr const char* kObjectLink = "object.info.xsi?objectid=%d";
-constexpr const char* kNetworkLink = "network.info.xsi?networkid=%d";
+constexpr const char* kAgentLink = "agent.info.xsi?objectid=";
+constexpr const char* kAgentLinkAgent = "&agentid=";
+constexpr const char* kObjectLink = "object.info.xsi?objectid=";
+constexpr const char* kNetworkLink = "network.info.xsi?networkid=";
 constexpr const char* kGrey = "sym_grey.gif";
 
 // Title and icon of status 1 to 3; any other status leaves both alone.
@@ -29,6 +30,20 @@ void SetStatusIcon(int status, TString& title, TString& icon) {
   }
 }
 
+// The links are built without a format: a list asks for one per row.
+TString LinkTo(const char* prefix, int32_t id) {
+  TString link(prefix);
+  link += TString::Decimal(id);
+  return link;
+}
+
+TString AgentLink(int32_t objectId, int32_t agentId) {
+  TString link = LinkTo(kAgentLink, objectId);
+  link += kAgentLinkAgent;
+  link += TString::Decimal(agentId);
+  return link;
+}
+
 void SetGrey(const char* text, TString& title, TString& icon) {
   title = text;
   icon = kGrey;
@@ -41,20 +56,20 @@ void GetAgentStatusIcon(int status, bool agentDeactivated, bool objectDeactivate
                         int32_t networkId, TString& title, TString& link, TString& icon) {
   if (agentDeactivated) {
     SetGrey("This agent is deactivated", title, icon);
-    link = TString::Formatted(kAgentLink, objectId, agentId);
+    link = AgentLink(objectId, agentId);
     return;
   }
   if (objectDeactivated) {
     SetGrey("This agent's object is deactivated", title, icon);
-    link = TString::Formatted(kObjectLink, objectId);
+    link = LinkTo(kObjectLink, objectId);
     return;
   }
   if (networkDeactivated) {
     SetGrey("This agent's network is deactivated", title, icon);
-    link = TString::Formatted(kNetworkLink, networkId);
+    link = LinkTo(kNetworkLink, networkId);
     return;
   }
-  link = TString::Formatted(kAgentLink, objectId, agentId);
+  link = AgentLink(objectId, agentId);
   SetStatusIcon(status, title, icon);
 }
 
@@ -63,15 +78,15 @@ void GetObjectStatusIcon(int status, bool allAgentsDeactivated, bool objectDeact
                          TString& title, TString& link, TString& icon) {
   if (objectDeactivated) {
     SetGrey("This object is deactivated", title, icon);
-    link = TString::Formatted(kObjectLink, objectId);
+    link = LinkTo(kObjectLink, objectId);
     return;
   }
   if (networkDeactivated) {
     SetGrey("This object's network is deactivated", title, icon);
-    link = TString::Formatted(kNetworkLink, networkId);
+    link = LinkTo(kNetworkLink, networkId);
     return;
   }
-  link = TString::Formatted(kObjectLink, objectId);
+  link = LinkTo(kObjectLink, objectId);
   if (allAgentsDeactivated) {
     SetGrey("All agents in this object are deactivated", title, icon);
     return;
@@ -81,7 +96,7 @@ void GetObjectStatusIcon(int status, bool allAgentsDeactivated, bool objectDeact
 
 void GetNetworkStatusIcon(int status, bool networkDeactivated, int32_t networkId, TString& title,
                           TString& link, TString& icon) {
-  link = TString::Formatted(kNetworkLink, networkId);
+  link = LinkTo(kNetworkLink, networkId);
   if (networkDeactivated) {
     SetGrey("This network is deactivated", title, icon);
     return;

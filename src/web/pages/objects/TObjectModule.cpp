@@ -14,6 +14,7 @@
 #include "core/ISettingsModule.h"
 #include "core/ITipList.h"
 #include "core/TAgentRegistry.h"
+#include "core/TAgentValueSet.h"
 #include "core/TListLocks.h"
 #include "core/TModel.h"
 #include "core/TNetwork.h"
@@ -117,10 +118,21 @@ const char* TObjectModule::GetSortColumnName(int sortColumn, bool& numeric) {
 bool TObjectModule::GetAgentList(TNameValueList& result, uint32_t statusMask,
                                  const TString& operatorLogin, bool ownObjectsOnly,
                                  int sortColumn, bool group, TString& error) {
+  return GetAgentListValues(result, statusMask, operatorLogin, ownObjectsOnly, sortColumn, group,
+                            TAgentValueSet::All(), error);
+}
+
+bool TObjectModule::GetAgentListValues(TNameValueList& result, uint32_t statusMask,
+                                       const TString& operatorLogin, bool ownObjectsOnly,
+                                       int sortColumn, bool group, const TAgentValueSet& values,
+                                       TString& error) {
   std::vector<uint32_t> groupIds;
   if (ownObjectsOnly && !CollectGroupIds(operatorLogin, groupIds, error)) return false;
   bool numeric = false;
   const char* column = GetSortColumnName(sortColumn, numeric);
+  // The rows are compared by the sort column, so the agent gives it whatever the page reads.
+  TAgentValueSet wanted = values;
+  wanted.Add(column);
 
   struct TKept {
     TRefPtr<TTavrixObject> object;
@@ -197,7 +209,7 @@ bool TObjectModule::GetAgentList(TNameValueList& result, uint32_t statusMask,
         status = agent.GetStatus();
         active = agent.IsActive();
         inTree = agent.IsInDependencyTree();
-        agent.FillTemplateValues(*record);
+        agent.FillSelectedValues(*record, wanted);
       }
     }
     int statusSort = static_cast<int>(status);
@@ -293,6 +305,9 @@ bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& opera
     if (!LockOrFail(model, m_lockTimeoutMs, error)) return false;
     const THoldTimer held(m_lastModelLockHold);
     TPropertyRecord scratch;
+    // The four values a kind's agent row shows; the agent's others are not built.
+    static const TAgentValueSet kRowValues =
+        TAgentValueSet::Of({"nextupdate", "alarmcount", "testcompleted", "uptime"});
     for (int i = 0; i < m_context.GetModel().GetObjectStore().GetObjectCount(); ++i) {
       TTavrixObject* object = m_context.GetModel().GetObjectStore().GetObject(i);
       if (ownObjectsOnly && !Contains(groupIds, object->GetOperatorGroupId())) continue;
@@ -337,7 +352,7 @@ bool TObjectModule::GetAgentsByType(TNameValueList& result, const TString& opera
         agentCopy.active = active;
         agentCopy.name = agent->GetName();
         scratch = TPropertyRecord();
-        agent->FillTemplateValues(scratch);
+        agent->FillSelectedValues(scratch, kRowValues);
         agentCopy.nextUpdate = scratch.GetText("nextupdate");
         agentCopy.alarmCount = scratch.GetText("alarmcount");
         agentCopy.testCompleted = scratch.GetText("testcompleted");

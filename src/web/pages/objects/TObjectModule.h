@@ -83,6 +83,9 @@ class TObjectModule : public TObjectPages, public IObjectModule {
                           TString& error) override;
   bool GetAgentList(TNameValueList& result, uint32_t statusMask, const TString& operatorLogin,
                     bool ownObjectsOnly, int sortColumn, bool group, TString& error) override;
+  bool GetAgentListValues(TNameValueList& result, uint32_t statusMask,
+                          const TString& operatorLogin, bool ownObjectsOnly, int sortColumn,
+                          bool group, const TAgentValueSet& values, TString& error) override;
   bool GetAgentStatusList(uint32_t objectId, TNameValueList& result, int unused,
                           TString& error) override;
   bool GetAgentsByType(TNameValueList& result, const TString& operatorLogin,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/TAgentRegistry.h"
+#include "core/TAgentValueSet.h"
 #include "core/TListLocks.h"
 #include "core/TModel.h"
 #include "core/TNetwork.h"
@@ -91,8 +92,11 @@ bool CopyAgent(TTavrixPlugin& agent, uint32_t lockTimeoutMs, TPropertyRecord& sc
     row.active = agent.IsActive();
     return true;
   }
+  // The four values a tree row shows; the agent's others are not built.
+  static const TAgentValueSet kRowValues =
+      TAgentValueSet::Of({"nextupdate", "alarmcount", "testcompleted", "uptime"});
   scratch = TPropertyRecord();
-  agent.FillTemplateValues(scratch);
+  agent.FillSelectedValues(scratch, kRowValues);
   row.name = agent.GetName();
   row.typeName = agent.GetTypeName();
   row.icon = agent.GetIcon();

@@ -21,6 +21,10 @@ bool TObjectPages::GetAgentList(TNameValueList&, uint32_t, const TString&, bool,
                                 TString&) {
   return false;
 }
+bool TObjectPages::GetAgentListValues(TNameValueList&, uint32_t, const TString&, bool, int,
+                                      bool, const TAgentValueSet&, TString&) {
+  return false;
+}
 bool TObjectPages::GetAgentStatusList(uint32_t, TNameValueList&, int, TString&) { return false; }
 bool TObjectPages::GetAgentsByType(TNameValueList&, const TString&, bool, TString&,
                                    const std::function<bool(int)>&) {

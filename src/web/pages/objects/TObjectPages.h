@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/ITipList.h"
+#include "core/TAgentValueSet.h"
 #include "foundation/TNameValueList.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TString.h"
@@ -221,6 +222,12 @@ class TObjectPages : public TWebModule {
   virtual bool GetAgentList(TNameValueList& result, uint32_t statusMask,
                             const TString& operatorLogin, bool ownObjectsOnly, int sortColumn,
                             bool group, TString& error);
+  // The same with only the agent values a page reads (and the sort column): a list row reads
+  // a dozen of the agent's sixty values.
+  virtual bool GetAgentListValues(TNameValueList& result, uint32_t statusMask,
+                                  const TString& operatorLogin, bool ownObjectsOnly,
+                                  int sortColumn, bool group, const TAgentValueSet& values,
+                                  TString& error);
   // The agents of one object (not those being edited), in status order.
   virtual bool GetAgentStatusList(uint32_t objectId, TNameValueList& result, int unused,
                                   TString& error);

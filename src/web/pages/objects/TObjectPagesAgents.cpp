@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/TAgentValueSet.h"
 #include "core/TOperator.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
@@ -37,6 +38,12 @@ void AddFlag(TTemplateLoopRow& row, const char* name, bool on) {
 }
 
 bool IsSet(const TPropertyRecord& record, const char* name) { return record.GetInt(name) != 0; }
+
+// The text of the first pair of that name, read in place (empty when there is none).
+std::string_view TextOf(const TPropertyRecord& record, const char* name) {
+  const TNameValue* pair = record.FindNth(name, 0);
+  return pair != nullptr ? pair->GetValue().View() : std::string_view();
+}
 
 // Who is asking and with which rights: the quick-login operator (never with the agents-write
 // right, and admitted whatever his agent rights are), or the session's operator. False after
@@ -116,10 +123,15 @@ void TObjectPages::AgentList(THttpServer& server, THttpConnection& connection,
   AddFlag(variables, "SYS.NOLINKS", quickLogin);
   AddFlag(variables, "ALARMMODE", filter == 1);
   AddFlag(variables, "filtersetting", filter == 1);
+  // The agent values the rows below read (with ListStatusOf's); the rest are not built.
+  static const TAgentValueSet kRowValues =
+      TAgentValueSet::Of({"icon", "id", "name", "type", "alarmcount", "uptime", "nextupdate",
+                          "status", "active", "networkactive", "networkid"});
   TNameValueList result;
   TString error;
-  if (!GetAgentList(result, static_cast<uint32_t>(filter), viewer.login,
-                    (viewer.rights & TOperator::kRightOwnObjects) != 0, sort, true, error)) {
+  if (!GetAgentListValues(result, static_cast<uint32_t>(filter), viewer.login,
+                          (viewer.rights & TOperator::kRightOwnObjects) != 0, sort, true,
+                          kRowValues, error)) {
     ShowMessagePage(server, connection, request, error.View(), kAgentListUrl);
     return;
   }
@@ -129,14 +141,14 @@ void TObjectPages::AgentList(THttpServer& server, THttpConnection& connection,
   for (int i = 0; i < result.GetRecords().GetCount(); ++i) {
     const TPropertyRecord& record = result.GetRecords().GetAt(i);
     TTemplateLoopRow& row = *rows->AddRow();
-    row.AddValue("symbol", record.GetText("icon").View());
-    row.AddValue("agentid", record.GetText("id").View());
-    row.AddValue("objectid", record.GetText("objectid").View());
-    row.AddValue("agentname", record.GetText("name").View());
-    row.AddValue("agenttype", record.GetText("type").View());
-    row.AddValue("agentparent", record.GetText("objectname").View());
-    row.AddValue("agentalarmcount", record.GetText("alarmcount").View());
-    row.AddValue("agentuptime", record.GetText("uptime").View());
+    row.AddValue("symbol", TextOf(record, "icon"));
+    row.AddValue("agentid", TextOf(record, "id"));
+    row.AddValue("objectid", TextOf(record, "objectid"));
+    row.AddValue("agentname", TextOf(record, "name"));
+    row.AddValue("agenttype", TextOf(record, "type"));
+    row.AddValue("agentparent", TextOf(record, "objectname"));
+    row.AddValue("agentalarmcount", TextOf(record, "alarmcount"));
+    row.AddValue("agentuptime", TextOf(record, "uptime"));
     AddFlag(row, "ACCESS_AGENTS", agentWrite);
     AddFlag(row, "ACCESS_OBJECTS_READ", objectRead);
     AddFlag(row, "SYS.NOLINKS", quickLogin);
@@ -149,7 +161,7 @@ void TObjectPages::AgentList(THttpServer& server, THttpConnection& connection,
     row.AddValue("agentstatus", cell.icon.View());
     row.AddValue("agent_status_title", cell.title.View());
     row.AddValue("STATUS_HREF", cell.link.View());
-    row.AddValue("agentnextcheck", record.GetText("nextupdate").View());
+    row.AddValue("agentnextcheck", TextOf(record, "nextupdate"));
   }
   if (!quickLogin) {
     if (filter == 0) AddHistory(server, request, kAgentListUrl, "Agent list");
