@@ -526,6 +526,9 @@ TEST_F(OrvantaAgentsEndToEndTest, AReplacedSshHostKeyGivesAlarmUntilItsRecordIsR
         return text.find(record) != std::string::npos;
       },
       120s));
+  // The test that wrote the record ends the alarm once it returns: waited for on the agent's
+  // page, as a stop cancels a test still on its way.
+  EXPECT_TRUE(WaitFor([&] { return OutOfAlarm("ssh2"); }, 60s));
   StopServer();
 
   TAgentLines ssh2;
