@@ -28,6 +28,7 @@ class TFTPPlugin : public TTcpServicePlugin {
   bool ConnectsFirst(bool& /*keepAlive*/) const override {
     return GetUserName().IsEmpty() && GetPassword().IsEmpty();
   }
+  std::chrono::milliseconds GreetingFirst() const override { return kGreetingWait; }
   bool Test(bool regular) override;
 };
 

@@ -4,6 +4,8 @@
 // One thread at a time, like every agent.
 #pragma once
 
+#include <chrono>
+
 #include "agents/TTcpServicePlugin.h"
 
 namespace ov {
@@ -30,6 +32,7 @@ class TIMAP4Plugin : public TTcpServicePlugin {
 
   // Not when the stored logon values or the mailbox are refused before any connect.
   bool ConnectsFirst(bool& keepAlive) const override;
+  std::chrono::milliseconds GreetingFirst() const override { return std::chrono::seconds(kReplySeconds); }
   bool Test(bool regular) override;
   bool ParsePropertiesPage(const TPropertyRecord& form, TString& error, bool store) override;
 

@@ -22,6 +22,7 @@ class TNNTPPlugin : public TTcpServicePlugin {
   TNNTPPlugin();
 
   bool ConnectsFirst(bool& /*keepAlive*/) const override { return true; }
+  std::chrono::milliseconds GreetingFirst() const override { return kGreetingWait; }
   bool Test(bool regular) override;
 };
 

@@ -30,6 +30,7 @@ class TPOP3Plugin : public TTcpServicePlugin {
     TString refusal;
     return !HasCredentials() || CheckLogonValues(refusal);
   }
+  std::chrono::milliseconds GreetingFirst() const override { return kGreetingWait; }
   bool Test(bool regular) override;
 };
 

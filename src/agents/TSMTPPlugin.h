@@ -22,6 +22,7 @@ class TSMTPPlugin : public TTcpServicePlugin {
   TSMTPPlugin();
 
   bool ConnectsFirst(bool& /*keepAlive*/) const override { return true; }
+  std::chrono::milliseconds GreetingFirst() const override { return kGreetingWait; }
   bool Test(bool regular) override;
 };
 

@@ -30,6 +30,7 @@ class TSSH2Plugin : public TTcpServicePlugin {
   bool ConnectsFirst(bool& /*keepAlive*/) const override {
     return GetUserName().IsEmpty() || GetPassword().IsEmpty();
   }
+  std::chrono::milliseconds GreetingFirst() const override { return kGreetingWait; }
   bool Test(bool regular) override;
 };
 

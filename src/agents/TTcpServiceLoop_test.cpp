@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <fstream>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "agents/BuiltAgentClasses.h"
 #include "agents/TRDPPlugin.h"
+#include "agents/TSMTPPlugin.h"
 #include "core/TNetwork.h"
 #include "core/TTestRoad.h"
 #include "core/TTestWorkers.h"
@@ -17,6 +19,7 @@
 #include "foundation/TRefPtr.h"
 #include "foundation/TWriteGuard.h"
 #include "platform/TcpListener.h"
+#include "testing/TLineServer.h"
 #include "testing/TNetworkLab.h"
 #include "testing/TTestRoadFixture.h"
 
@@ -30,13 +33,22 @@ class TTcpServiceLoopTest : public TTestRoadFixture {
     static std::once_flag registered;
     std::call_once(registered, [] { RegisterBuiltAgentClasses(GetClassRegistry()); });
   }
-  TRefPtr<TRDPPlugin> MakeRdpAgent(uint32_t id, uint16_t port) {
-    TRefPtr<TRDPPlugin> agent(new TRDPPlugin());
+  template <class TKind>
+  TRefPtr<TKind> MakeAgent(uint32_t id, uint16_t port) {
+    TRefPtr<TKind> agent(new TKind());
     agent->SetContext(m_core);
     agent->SetClock(m_clock);
     agent->SetId(id);
     agent->SetPort(port);
     agent->AttachStatistics(false);
+    return agent;
+  }
+  TRefPtr<TRDPPlugin> MakeRdpAgent(uint32_t id, uint16_t port) {
+    return MakeAgent<TRDPPlugin>(id, port);
+  }
+  TRefPtr<TSMTPPlugin> MakeSmtpAgent(uint32_t id, uint16_t port) {
+    TRefPtr<TSMTPPlugin> agent = MakeAgent<TSMTPPlugin>(id, port);
+    agent->SetGreetingWait(std::chrono::milliseconds(700));
     return agent;
   }
   // The object at the address in an active network, holding the agents.
@@ -111,6 +123,41 @@ TEST_F(TTcpServiceLoopTest, TestsOfASilentHostHoldNoThreadWhileTheyWait) {
   }
   // Each failed test took a worker only for the moment of its failure.
   EXPECT_LE(workers.GetPeakThreadCount(), 20);
+}
+
+// Servers that take the connection but never greet (a listener that does not accept): the
+// greeting, too, is waited for on the loop, so no test thread runs while it is awaited; each
+// test then fails on the greeting as before. A server that greets still passes.
+TEST_F(TTcpServiceLoopTest, GreetingsAreAwaitedOnTheLoop) {
+  platform::TcpListener mute;
+  ASSERT_FALSE(mute.Open(platform::SocketAddress::LoopbackIPv4(0)));
+  std::vector<TRefPtr<TSMTPPlugin>> agents;
+  std::vector<TTavrixPlugin*> raw;
+  for (uint32_t i = 0; i < 4; ++i) {
+    agents.push_back(MakeSmtpAgent(30 + i, mute.LocalPort()));
+    raw.push_back(agents.back().Get());
+  }
+  AddHost("127.0.0.1", raw);
+  m_clock.Advance(301);
+  m_core->Tick();
+  TTestWorkers& workers = m_core->GetTestRoad().GetTestWorkers();
+  EXPECT_EQ(workers.GetThreadCount(), 0);
+  EXPECT_EQ(workers.GetQueuedCount(), 0);
+  for (TTavrixPlugin* agent : raw) ASSERT_TRUE(WaitIdle(*agent));
+  for (TTavrixPlugin* agent : raw) {
+    EXPECT_EQ(TestCount(*agent), 1u);
+    EXPECT_NE(Status(*agent), TTavrixPlugin::kStatusOk);
+  }
+
+  TLineServer greeting("220 mail ready\r\n", [](const std::string&) {
+    return std::vector<std::string>{"221 bye\r\n"};
+  });
+  TRefPtr<TSMTPPlugin> answered = MakeSmtpAgent(40, greeting.Port());
+  AddHost("127.0.0.1", {answered.Get()});
+  m_clock.Advance(301);
+  TickAndWait({answered.Get()});
+  EXPECT_EQ(TestCount(*answered), 1u);
+  EXPECT_EQ(Status(*answered), TTavrixPlugin::kStatusOk);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "agents/TTcpServicePlugin.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -87,12 +88,24 @@ bool TTcpServicePlugin::GetFirstConnect(platform::SocketAddress& peer,
   return true;
 }
 
+std::chrono::milliseconds TTcpServicePlugin::GetFirstAnswerWait() const {
+  const std::chrono::milliseconds kindWait = GreetingFirst();
+  if (kindWait.count() <= 0) return kindWait;
+  return m_greetingWait.count() > 0 ? m_greetingWait : kindWait;
+}
+
 bool TTcpServicePlugin::ConnectSocket(TSocket& socket, bool keepAliveFirst) {
+  m_greetingBy.reset();
+  m_greetingReady = false;
   if (GetOwner() == nullptr || GetPort() > 0xFFFF) return false;
   platform::SocketAddress peer;
   if (TSocket::NumericPeer(GetHostAddress(), static_cast<uint16_t>(GetPort()), peer)) {
     // Made ahead on the test road's readiness loop while this test held no thread.
     if (std::unique_ptr<TFirstConnect> ahead = TFirstConnect::Take(peer)) {
+      if (!ahead->error && ahead->answerWait.count() > 0) {
+        m_greetingBy = ahead->answerBy;
+        m_greetingReady = ahead->answered;
+      }
       return socket.AdoptConnection(std::move(ahead->stream), ahead->error, peer);
     }
   }
@@ -145,9 +158,17 @@ int TTcpServicePlugin::ReceiveUntil(TSocket& socket, TString& text,
 
 int TTcpServicePlugin::ReceiveGreeting(TSocket& socket, TString& text,
                                        const std::function<bool(std::string_view)>& complete,
-                                       int size, std::chrono::milliseconds kindWait) const {
-  return ReceiveUntil(socket, text, complete, size,
-                      m_greetingWait.count() > 0 ? m_greetingWait : kindWait);
+                                       int size, std::chrono::milliseconds kindWait) {
+  std::chrono::milliseconds wait = m_greetingWait.count() > 0 ? m_greetingWait : kindWait;
+  if (m_greetingBy) {
+    // The loop waited already: the greeting's time is not given twice. An answer that came
+    // in time is read even when the worker took it up at the wait's very end.
+    wait = std::chrono::duration_cast<std::chrono::milliseconds>(
+        *m_greetingBy - std::chrono::steady_clock::now());
+    wait = std::max(wait, std::chrono::milliseconds(m_greetingReady ? 1 : 0));
+    m_greetingBy.reset();
+  }
+  return ReceiveUntil(socket, text, complete, size, wait);
 }
 
 bool TTcpServicePlugin::SendText(TSocket& socket, const TString& text) {

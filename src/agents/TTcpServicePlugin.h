@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "clients/TSocket.h"
@@ -67,6 +68,9 @@ class TTcpServicePlugin : public TTavrixPlugin {
   // address (ConnectsFirst): the test road makes it ahead on its readiness loop.
   bool GetFirstConnect(platform::SocketAddress& peer, std::chrono::milliseconds& timeout,
                        bool& keepAlive) const override;
+  // The greeting wait (the one SetGreetingWait gave, else the kind's) for a kind whose test
+  // reads the server's greeting first (GreetingFirst).
+  std::chrono::milliseconds GetFirstAnswerWait() const override;
 
   // How long a test waits for the server's greeting, in place of the kind's own wait (tests
   // shorten it); 0: the kind's own. Not stored, not copied.
@@ -77,6 +81,9 @@ class TTcpServicePlugin : public TTavrixPlugin {
   // that connects otherwise, or not at once, says false (the base), and no connect is made
   // ahead for it: a connect the test would not use would still reach the host.
   virtual bool ConnectsFirst(bool& /*keepAlive*/) const { return false; }
+  // The kind's greeting wait when its test, once connected (ConnectsFirst), reads the
+  // server's greeting before it sends anything; 0 (the base): it does not.
+  virtual std::chrono::milliseconds GreetingFirst() const { return {}; }
   // Fields a kind adds after the port field.
   virtual void AddOwnFields(TPropertyGroup& /*group*/) {}
 
@@ -104,9 +111,11 @@ class TTcpServicePlugin : public TTavrixPlugin {
                           const std::function<bool(std::string_view)>& complete, int size,
                           std::chrono::milliseconds wait);
   // The greeting: ReceiveUntil with the kind's wait, or the one SetGreetingWait gave.
+  // After a connect made ahead whose greeting was waited for on the loop, only the time left
+  // of that wait.
   int ReceiveGreeting(TSocket& socket, TString& text,
                       const std::function<bool(std::string_view)>& complete, int size,
-                      std::chrono::milliseconds kindWait) const;
+                      std::chrono::milliseconds kindWait);
   // Sends the whole text: false on an error.
   static bool SendText(TSocket& socket, const TString& text);
   // The stored logon values may go out on a command line: false with the refusal text when
@@ -117,6 +126,10 @@ class TTcpServicePlugin : public TTavrixPlugin {
  private:
   const TDeclaration& m_declaration;
   std::chrono::milliseconds m_greetingWait{0};
+  // The end of the greeting wait begun on the loop for this test's connect, and whether the
+  // socket turned readable in it; none when the test connected itself.
+  std::optional<std::chrono::steady_clock::time_point> m_greetingBy;
+  bool m_greetingReady = false;
 };
 
 }  // namespace ov

@@ -25,6 +25,12 @@ struct TFirstConnect {
   // The loop's result: the connected stream, or the connect's error.
   platform::TcpStream stream;
   platform::Error error;
+  // For a kind whose server speaks first: how long the test waits for that first answer after
+  // the connect (0: it does not begin by reading), waited on the loop too. The test's own read
+  // then has only the time left to its end (answerBy); answered: the socket turned readable.
+  std::chrono::milliseconds answerWait{0};
+  std::chrono::steady_clock::time_point answerBy{};
+  bool answered = false;
 
   // Puts the connect over the tests of this thread while the scope lives.
   // REQUIRES: made and destroyed on one thread; the connect outlives the scope.

@@ -99,6 +99,10 @@ class TTavrixPlugin : public TObject, public TRefCounted {
                                std::chrono::milliseconds& /*timeout*/, bool& /*keepAlive*/) const {
     return false;
   }
+  // For a kind with GetFirstConnect whose server speaks first (a greeting): how long its test
+  // waits for that first answer after the connect, so that the wait is made on the loop too;
+  // 0 (the base): the test does not begin by reading.
+  virtual std::chrono::milliseconds GetFirstAnswerWait() const { return {}; }
   // Reads an entry of the class's own keys; any other name is ignored.
   virtual void LoadSettings(TDataFile* file, const TString& key);
   // Writes the class's own keys as further entries of the agent's block.

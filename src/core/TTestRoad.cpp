@@ -106,6 +106,7 @@ void TTestRoad::PlanFirstConnect(TTavrixPlugin& agent, CTestThread& test) {
   auto connect = std::make_unique<TFirstConnect>();
   if (!agent.GetFirstConnect(connect->peer, connect->timeout, connect->keepAlive)) return;
   connect->startTick = TTavrixPlugin::TestTimerTick(agent.GetClock());
+  connect->answerWait = agent.GetFirstAnswerWait();
   test.SetFirstConnect(std::move(connect));
 }
 
@@ -129,9 +130,25 @@ void TTestRoad::ConnectAhead(CTestThread& test) {
   // The completion may run at once on this thread (a near peer), else on the loop's.
   m_readiness.Connect(connect.stream, connect.peer, connect.timeout,
                       [this, &test](const platform::Error& error) {
-                        test.GetFirstConnect()->error = error;
-                        if (m_testWorkers.Start(test) != 0) DropRefused(&test);
+                        TFirstConnect& made = *test.GetFirstConnect();
+                        made.error = error;
+                        if (error || made.answerWait.count() <= 0) {
+                          HandToWorker(test);
+                          return;
+                        }
+                        // The server speaks first: its answer is waited for here as well.
+                        made.answerBy = std::chrono::steady_clock::now() + made.answerWait;
+                        m_readiness.Wait(made.stream, platform::Socket::Ready::kReadable,
+                                         made.answerWait,
+                                         [this, &test](const platform::Error& waited) {
+                                           test.GetFirstConnect()->answered = !waited;
+                                           HandToWorker(test);
+                                         });
                       });
+}
+
+void TTestRoad::HandToWorker(CTestThread& test) {
+  if (m_testWorkers.Start(test) != 0) DropRefused(&test);
 }
 
 void TTestRoad::HandOverTests(std::vector<CTestThread*>& batch) {

@@ -142,6 +142,8 @@ class TTestRoad {
   // Connects on the readiness loop, then hands the test to the workers: meanwhile the test
   // holds no thread. REQUIRES: no agent lock is held.
   void ConnectAhead(CTestThread& test);
+  // The test, its waits on the loop over, to the workers (or dropped when they refuse).
+  void HandToWorker(CTestThread& test);
   // A test the workers refused (the shutdown has begun): undone and deleted.
   // REQUIRES: no agent lock is held.
   void DropRefused(CTestThread* test);
