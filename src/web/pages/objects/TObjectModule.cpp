@@ -230,8 +230,12 @@ bool TObjectModule::GetAgentListValues(TNameValueList& result, uint32_t statusMa
   return true;
 }
 
-bool TObjectModule::GetAgentStatusList(uint32_t objectId, TNameValueList& result, int,
-                                       TString& error) {
+bool TObjectModule::GetAgentStatusList(uint32_t objectId, TNameValueList& result,
+                                       const TAgentValueSet& values, TString& error) {
+  // The rows are sorted by name within their status, so the agent gives both.
+  TAgentValueSet wanted = values;
+  wanted.Add("name");
+  wanted.Add("status");
   TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
   TTavrixObject* object = LockAndFindObject(model, objectId, error);
   if (object == nullptr) return false;
@@ -247,7 +251,7 @@ bool TObjectModule::GetAgentStatusList(uint32_t objectId, TNameValueList& result
       if (!agentLock.Lock(m_lockTimeoutMs)) continue;
       // An agent being edited is not shown until its edit ends.
       if (agent->IsEditLocked()) continue;
-      agent->FillTemplateValues(row.record);
+      agent->FillSelectedValues(row.record, wanted);
     }
     rows.Add(std::move(row));
   }

@@ -86,8 +86,8 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   bool GetAgentListValues(TNameValueList& result, uint32_t statusMask,
                           const TString& operatorLogin, bool ownObjectsOnly, int sortColumn,
                           bool group, const TAgentValueSet& values, TString& error) override;
-  bool GetAgentStatusList(uint32_t objectId, TNameValueList& result, int unused,
-                          TString& error) override;
+  bool GetAgentStatusList(uint32_t objectId, TNameValueList& result,
+                          const TAgentValueSet& values, TString& error) override;
   bool GetAgentsByType(TNameValueList& result, const TString& operatorLogin,
                        bool ownObjectsOnly, TString& error,
                        const std::function<bool(int)>& showAgents = {}) override;

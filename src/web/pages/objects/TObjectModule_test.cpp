@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/TAgentValueSet.h"
 #include "core/TModel.h"
 #include "core/TTavrixObject.h"
 #include "foundation/TReadGuard.h"
@@ -344,12 +345,87 @@ TEST_F(TObjectModuleTest, AgentStatusListLeavesOutAgentsBeingEdited) {
   }
   TNameValueList result;
   TString error;
-  ASSERT_TRUE(m_module.GetAgentStatusList(m_model.Object("alpha")->GetId(), result, 0, error));
+  ASSERT_TRUE(m_module.GetAgentStatusList(m_model.Object("alpha")->GetId(), result,
+                                          TAgentValueSet::All(), error));
   EXPECT_EQ(TObjectTestModel::Column(result, "name"), (Names{"a_alarm", "a_off", "a_ok", "third"}));
 
   TNameValueList none;
-  EXPECT_FALSE(m_module.GetAgentStatusList(999999, none, 0, error));
+  EXPECT_FALSE(m_module.GetAgentStatusList(999999, none, TAgentValueSet::All(), error));
   EXPECT_EQ(error.Str(), "Object has been deleted");
+}
+
+// The rows of two lists, each row as the first value of each name a page reads ("-" where the
+// row has none), in list order.
+std::vector<Names> ReadValues(const TNameValueList& list, const Names& names) {
+  std::vector<Names> rows;
+  for (int i = 0; i < list.GetRecords().GetCount(); ++i) {
+    const TPropertyRecord& record = list.GetRecords().GetAt(i);
+    Names row;
+    for (const std::string& name : names) {
+      const TNameValue* pair = record.FindNth(name.c_str(), 0);
+      row.push_back(pair != nullptr ? pair->GetValue().Str() : "-");
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+TAgentValueSet SetOf(const Names& names) {
+  TAgentValueSet set;
+  for (const std::string& name : names) set.Add(name);
+  return set;
+}
+
+// Each list page asks only for the agent values its rows read: what it reads is the same, row
+// by row in the same order, as from the full values (the list's own pairs included).
+TEST_F(TObjectModuleTest, ListsOfSelectedValuesReadAsTheFullOnes) {
+  static const Names kMiniList = {"name", "id", "status", "active", "networkactive",
+                                  "networkid", "objectname", "objectid", "objectmaintenance",
+                                  "objectactive"};
+  static const Names kUptimeList = {
+      "id", "name", "objectid", "objectname", "uptimestat_valid", "uptimestat_period_from",
+      "uptimestat_period_to", "uptimestat_uptime_percent", "uptimestat_downtime_percent",
+      "uptimestat_unknown_percent", "uptimestat_log_period"};
+  static const Names kHomeRows = {"icon", "name", "id", "active", "status", "objectname",
+                                  "objectid"};
+  static const struct {
+    const char* page;
+    uint32_t mask;
+    int sort;
+    bool group;
+    const Names& names;
+  } kCases[] = {
+      {"mini list", 0, 0, true, kMiniList},      {"mini list by uptime", 0, 7, true, kMiniList},
+      {"uptime list", 0, 7, false, kUptimeList}, {"uptime list by name", 0, 0, false, kUptimeList},
+      {"home alarms", 0x5, 0, true, kHomeRows},  {"home switched off", 0x2, 0, true, kHomeRows},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.page);
+    TNameValueList full;
+    TNameValueList selected;
+    TString error;
+    ASSERT_TRUE(m_module.GetAgentList(full, c.mask, "", false, c.sort, c.group, error));
+    ASSERT_TRUE(m_module.GetAgentListValues(selected, c.mask, "", false, c.sort, c.group,
+                                            SetOf(c.names), error));
+    ASSERT_GT(full.GetRecords().GetCount(), 0);
+    EXPECT_EQ(ReadValues(selected, c.names), ReadValues(full, c.names));
+  }
+  // The agents of one host: the host page's rows and the dependency form's.
+  static const Names kHostRows = {"name",          "nextupdate", "alarmcount", "id",
+                                  "type",          "icon",       "status",     "testcompleted",
+                                  "active",        "hasfailed",  "uptime"};
+  static const Names kDependencyRows = {"hasdependency", "id", "name"};
+  for (const Names* names : {&kHostRows, &kDependencyRows}) {
+    SCOPED_TRACE(names->front());
+    TNameValueList full;
+    TNameValueList selected;
+    TString error;
+    const uint32_t alpha = m_model.Object("alpha")->GetId();
+    ASSERT_TRUE(m_module.GetAgentStatusList(alpha, full, TAgentValueSet::All(), error));
+    ASSERT_TRUE(m_module.GetAgentStatusList(alpha, selected, SetOf(*names), error));
+    ASSERT_GT(full.GetRecords().GetCount(), 1);
+    EXPECT_EQ(ReadValues(selected, *names), ReadValues(full, *names));
+  }
 }
 
 TEST_F(TObjectModuleTest, ObjectAgentListGoesObjectByObject) {
@@ -450,7 +526,9 @@ TEST_F(TObjectModuleTest, ModelLockHeldPastTheTimeOutFailsEveryOperation) {
       bool ok = true;
       const std::string name = operation;
       if (name == "GetAgentList") ok = m_module.GetAgentList(result, 0, "own", true, 0, true, error);
-      if (name == "GetAgentStatusList") ok = m_module.GetAgentStatusList(alpha, result, 0, error);
+      if (name == "GetAgentStatusList") {
+        ok = m_module.GetAgentStatusList(alpha, result, TAgentValueSet::All(), error);
+      }
       if (name == "GetAgentsByType") ok = m_module.GetAgentsByType(result, "", false, error);
       if (name == "GetObjectAgentList") ok = m_module.GetObjectAgentList(ids, result, error);
       if (name == "IsObjectOfOperator") ok = m_module.IsObjectOfOperator(alpha, "own", error);
@@ -481,7 +559,8 @@ TEST_F(TObjectModuleTest, ObjectLockHeldLeavesTheHostOutOrFailsTheTypeTree) {
   // An agent's lock held leaves only that agent out.
   THeldLock agentHeld(m_model.Agent("a_fail")->GetLock());
   TNameValueList agents;
-  ASSERT_TRUE(m_module.GetAgentStatusList(m_model.Object("alpha")->GetId(), agents, 0, error));
+  ASSERT_TRUE(m_module.GetAgentStatusList(m_model.Object("alpha")->GetId(), agents,
+                                          TAgentValueSet::All(), error));
   EXPECT_EQ(TObjectTestModel::Column(agents, "name"), (Names{"a_alarm", "a_off", "a_ok", "third"}));
 }
 

@@ -25,7 +25,10 @@ bool TObjectPages::GetAgentListValues(TNameValueList&, uint32_t, const TString&,
                                       bool, const TAgentValueSet&, TString&) {
   return false;
 }
-bool TObjectPages::GetAgentStatusList(uint32_t, TNameValueList&, int, TString&) { return false; }
+bool TObjectPages::GetAgentStatusList(uint32_t, TNameValueList&, const TAgentValueSet&,
+                                      TString&) {
+  return false;
+}
 bool TObjectPages::GetAgentsByType(TNameValueList&, const TString&, bool, TString&,
                                    const std::function<bool(int)>&) {
   return false;

@@ -228,9 +228,10 @@ class TObjectPages : public TWebModule {
                                   const TString& operatorLogin, bool ownObjectsOnly,
                                   int sortColumn, bool group, const TAgentValueSet& values,
                                   TString& error);
-  // The agents of one object (not those being edited), in status order.
-  virtual bool GetAgentStatusList(uint32_t objectId, TNameValueList& result, int unused,
-                                  TString& error);
+  // The agents of one object (not those being edited), in status order, with the agent
+  // values a page reads (and the name and status the order needs).
+  virtual bool GetAgentStatusList(uint32_t objectId, TNameValueList& result,
+                                  const TAgentValueSet& values, TString& error);
   // The agent kinds with the agents the operator may see and a status per kind. A kind whose
   // type id `showAgents` refuses (a folded node) gets no agent rows, only its summary
   // ("agents_worst", "agents_alldeactivated"); without the function every kind lists them.

@@ -175,10 +175,14 @@ void TObjectPages::AgentMiniList(THttpServer& server, THttpConnection& connectio
   TViewer viewer;
   if (!FindViewer(server, connection, request, TString(), false, viewer)) return;
   const int sort = request.GetParamInt("sort", 0);
+  // The agent values the cells below read (with ListStatusOf's); the rest are not built.
+  static const TAgentValueSet kCellValues = TAgentValueSet::Of(
+      {"name", "id", "status", "active", "networkactive", "networkid"});
   TNameValueList result;
   TString error;
-  if (!GetAgentList(result, 0, viewer.login, (viewer.rights & TOperator::kRightOwnObjects) != 0,
-                    sort, true, error)) {
+  if (!GetAgentListValues(result, 0, viewer.login,
+                          (viewer.rights & TOperator::kRightOwnObjects) != 0, sort, true,
+                          kCellValues, error)) {
     ShowMessagePage(server, connection, request, error.View(), kAgentListUrl);
     return;
   }
@@ -347,10 +351,16 @@ void TObjectPages::AgentUptimeList(THttpServer& server, THttpConnection& connect
   TViewer viewer;
   if (!FindViewer(server, connection, request, operatorName, quickLogin, viewer)) return;
   const int sort = request.GetParamInt("sort", 7);
+  // The agent values the rows and the summary below read; the rest are not built.
+  static const TAgentValueSet kRowValues = TAgentValueSet::Of(
+      {"id", "name", "uptimestat_valid", "uptimestat_period_from", "uptimestat_period_to",
+       "uptimestat_uptime_percent", "uptimestat_downtime_percent", "uptimestat_unknown_percent",
+       "uptimestat_log_period"});
   TNameValueList result;
   TString error;
-  if (!GetAgentList(result, 0, viewer.login, (viewer.rights & TOperator::kRightOwnObjects) != 0,
-                    sort, false, error)) {
+  if (!GetAgentListValues(result, 0, viewer.login,
+                          (viewer.rights & TOperator::kRightOwnObjects) != 0, sort, false,
+                          kRowValues, error)) {
     ShowMessagePage(server, connection, request, error.View(), kUptimeListUrl);
     return;
   }

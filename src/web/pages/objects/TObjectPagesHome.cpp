@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <string_view>
 
+#include "core/TAgentValueSet.h"
 #include "core/TOperator.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
@@ -22,6 +23,14 @@ constexpr uint32_t kSwitchedOff = 0x2;
 constexpr int kSortByName = 0;
 constexpr int kStatusFailed = 2;
 constexpr int kLogLines = 10;
+
+// The agent values the alarm and switched-off rows read (AddAgentRow, AddAlarmRows); the
+// host's name and id the list adds itself.
+const TAgentValueSet& RowValues() {
+  static const TAgentValueSet kRowValues =
+      TAgentValueSet::Of({"icon", "name", "id", "active", "status"});
+  return kRowValues;
+}
 
 void AddFlag(TTemplateLoopRow& row, const char* name, bool on) {
   if (on) row.AddValue(name, 1);
@@ -84,8 +93,8 @@ bool TObjectPages::AddAlarmAgentList(TTemplateLoopRow& variables, const TString&
                                      bool ownObjectsOnly) {
   TNameValueList records;
   TString error;
-  if (!GetAgentList(records, kAlarmOrFailed, operatorLogin, ownObjectsOnly, kSortByName, true,
-                    error)) {
+  if (!GetAgentListValues(records, kAlarmOrFailed, operatorLogin, ownObjectsOnly, kSortByName,
+                          true, RowValues(), error)) {
     return false;
   }
   AddAlarmRows(variables, records, true);
@@ -109,12 +118,14 @@ void TObjectPages::IndexHome(THttpServer& server, THttpConnection& connection,
 
   TNameValueList records;
   TString error;
-  if (GetAgentList(records, kAlarmOrFailed, login, ownObjectsOnly, kSortByName, true, error)) {
+  if (GetAgentListValues(records, kAlarmOrFailed, login, ownObjectsOnly, kSortByName, true,
+                         RowValues(), error)) {
     AddAlarmRows(variables, records, false);
   }
 
   records.RemoveAll();
-  if (GetAgentList(records, kSwitchedOff, login, ownObjectsOnly, kSortByName, true, error)) {
+  if (GetAgentListValues(records, kSwitchedOff, login, ownObjectsOnly, kSortByName, true,
+                         RowValues(), error)) {
     TTemplateVariable* loop = variables.AddLoop("l2");
     AddFlag(variables, "AGENTS_DISABLED", records.GetRecords().GetCount() > 0);
     for (int i = 0; i < records.GetRecords().GetCount(); ++i) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/TAgentValueSet.h"
 #include "core/TOperator.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
@@ -137,8 +138,9 @@ void TObjectPages::CreateDepPage(THttpServer& server, THttpConnection& connectio
     if (tree.GetInt("id") == chosenTree) row.AddValue("selected", "selected");
   }
 
+  static const TAgentValueSet kRowValues = TAgentValueSet::Of({"hasdependency", "id", "name"});
   TNameValueList agents;
-  if (!GetAgentStatusList(objectId, agents, 0, failure)) {
+  if (!GetAgentStatusList(objectId, agents, kRowValues, failure)) {
     ShowMessagePage(server, connection, request, failure.View(), lastUrl.View());
     return;
   }

@@ -2,6 +2,7 @@
 // edit form (new, copied from a template host, or shown again after a refused store), and
 // the delete and activate pages. They read and change the model only through the data
 // operations; every value they put into a page is escaped as it enters its variable.
+#include "core/TAgentValueSet.h"
 #include "core/TOperator.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
@@ -181,8 +182,12 @@ void TObjectPages::ObjectInfoPage(THttpServer& server, THttpConnection& connecti
   AddFlag(variables, "ACCESS_OBJECT", objectWrite);
   AddFlag(variables, "ACCESS_AGENTS_WRITE", agentWrite);
 
+  // The agent values the rows below read; the rest are not built.
+  static const TAgentValueSet kRowValues =
+      TAgentValueSet::Of({"name", "nextupdate", "alarmcount", "id", "type", "icon", "status",
+                          "testcompleted", "active", "hasfailed", "uptime"});
   TNameValueList agents;
-  if (!GetAgentStatusList(objectId, agents, 0, error)) {
+  if (!GetAgentStatusList(objectId, agents, kRowValues, error)) {
     ShowMessagePage(server, connection, request, error.View(),
                     TString::Formatted(kObjectInfo, objectId).View());
     return;

@@ -16,7 +16,7 @@ TEST(TObjectPagesTest, DataOperationDefaultsAnswerFalse) {
   TPtrArray<uint32_t> ids;
   EXPECT_FALSE(pages.GetObjectAgentList(ids, result, error));
   EXPECT_FALSE(pages.GetAgentList(result, 0, "", false, 0, true, error));
-  EXPECT_FALSE(pages.GetAgentStatusList(1, result, 0, error));
+  EXPECT_FALSE(pages.GetAgentStatusList(1, result, TAgentValueSet::All(), error));
   EXPECT_FALSE(pages.GetAgentsByType(result, "", false, error));
   EXPECT_FALSE(pages.GetDependencyTreeList(result, 0, error));
   EXPECT_FALSE(pages.GetActionLists(result, 0, error));
