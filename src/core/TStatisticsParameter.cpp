@@ -9,6 +9,19 @@ constexpr const char* kTypeKey = "TAVRIX_PL_SPTYP";
 constexpr const char* kFlagsKey = "TAVRIX_PL_SPFLG";
 }  // namespace
 
+const std::shared_ptr<const TStatisticsParameter::TTexts>& TStatisticsParameter::DefaultTexts() {
+  static const std::shared_ptr<const TTexts> texts =
+      std::make_shared<const TTexts>(TTexts{{}, {}, kDefaultDescription, {}});
+  return texts;
+}
+
+void TStatisticsParameter::SetText(TString TTexts::*member, const TString& text) {
+  if ((*m_texts).*member == text) return;
+  auto texts = std::make_shared<TTexts>(*m_texts);
+  (*texts).*member = text;
+  m_texts = std::move(texts);
+}
+
 void TStatisticsParameter::SetCollection(IStatisticsCollection* collection) {
   m_collection = collection;
   if (m_collection) m_collection->SetScale(m_scale);

@@ -1,10 +1,13 @@
 // TStatisticsParameter: one kind of statistics value of an agent (status, test time, the
 // classes' own values): its texts, flags, chart bounds and the collection its values go to.
 // Held by value in the agent's parameter list and in the statistics database's catalogue;
-// a copy shares the collection. Not thread-safe: the owner's lock guards it.
+// a copy shares the collection and the four texts (every agent of a kind holds the catalogue's
+// texts once, not four strings of its own; a setter gives the copy texts of its own). Not
+// thread-safe: the owner's lock guards it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/IStatisticsCollection.h"
 #include "foundation/TRefPtr.h"
@@ -33,17 +36,16 @@ class TStatisticsParameter {
   static constexpr const char* kDefaultDescription =
       "Enable/disable storage and visibility of statistics data";
 
-  TStatisticsParameter() = default;
+  TStatisticsParameter() : m_texts(DefaultTexts()) {}
   TStatisticsParameter(uint8_t id, const TString& name, uint32_t flags)
-      : m_name(name), m_flags(flags), m_id(id) {}
+      : m_texts(std::make_shared<const TTexts>(TTexts{{}, name, kDefaultDescription, {}})),
+        m_flags(flags),
+        m_id(id) {}
   // A catalogue entry; both limit values unset.
   TStatisticsParameter(const TString& groupName, const TString& name, const TString& description,
                        const TString& unit, double valueMin, double valueMax, double thirdValue,
                        uint32_t flags, uint8_t id, float scale, uint8_t subId)
-      : m_groupName(groupName),
-        m_name(name),
-        m_description(description),
-        m_unit(unit),
+      : m_texts(std::make_shared<const TTexts>(TTexts{groupName, name, description, unit})),
         m_flags(flags),
         m_valueMax(valueMax),
         m_valueMin(valueMin),
@@ -51,6 +53,10 @@ class TStatisticsParameter {
         m_scale(scale),
         m_id(id),
         m_subId(subId) {}
+  // Copies only: a moved-from parameter would be left without texts, and a copy costs two
+  // reference counts.
+  TStatisticsParameter(const TStatisticsParameter&) = default;
+  TStatisticsParameter& operator=(const TStatisticsParameter&) = default;
 
   uint8_t GetId() const { return m_id; }
   void SetId(uint8_t id) { m_id = id; }
@@ -61,14 +67,14 @@ class TStatisticsParameter {
   bool IsStored() const { return (m_flags & kStored) != 0; }
   bool IsDisplayed() const { return (m_flags & kDisplayed) != 0; }
 
-  TString GetGroupName() const { return m_groupName; }
-  void SetGroupName(const TString& text) { m_groupName = text; }
-  TString GetName() const { return m_name; }
-  void SetName(const TString& text) { m_name = text; }
-  TString GetDescription() const { return m_description; }
-  void SetDescription(const TString& text) { m_description = text; }
-  TString GetUnit() const { return m_unit; }
-  void SetUnit(const TString& text) { m_unit = text; }
+  TString GetGroupName() const { return m_texts->groupName; }
+  void SetGroupName(const TString& text) { SetText(&TTexts::groupName, text); }
+  TString GetName() const { return m_texts->name; }
+  void SetName(const TString& text) { SetText(&TTexts::name, text); }
+  TString GetDescription() const { return m_texts->description; }
+  void SetDescription(const TString& text) { SetText(&TTexts::description, text); }
+  TString GetUnit() const { return m_texts->unit; }
+  void SetUnit(const TString& text) { SetText(&TTexts::unit, text); }
 
   double GetValueMax() const { return m_valueMax; }
   void SetValueMax(double value) { m_valueMax = value; }
@@ -100,10 +106,17 @@ class TStatisticsParameter {
   void Save(TDataFile& file) const;
 
  private:
-  TString m_groupName;
-  TString m_name;
-  TString m_description{kDefaultDescription};
-  TString m_unit;
+  // Never changed once shared: a setter replaces the whole set.
+  struct TTexts {
+    TString groupName;
+    TString name;
+    TString description;
+    TString unit;
+  };
+  static const std::shared_ptr<const TTexts>& DefaultTexts();
+  void SetText(TString TTexts::*member, const TString& text);
+
+  std::shared_ptr<const TTexts> m_texts;
   uint32_t m_flags = 0;
   double m_valueMax = kNoValue;
   double m_valueMin = kNoValue;

@@ -14,7 +14,10 @@ namespace ov {
 class TStatisticsAverager {
  public:
   static constexpr uint32_t kPassThrough = 0x01;
-  static constexpr int kMaxOutputs = 5;
+  // The most one Add emits (an open interval's average and the no-value marker); Add emits
+  // nothing while outputs wait, so more never pile up. Kept in place: every collection has
+  // two averagers, and most agents have two or three collections.
+  static constexpr int kMaxOutputs = 2;
 
   explicit TStatisticsAverager(uint16_t interval = 60) : m_interval(interval) {}
 
