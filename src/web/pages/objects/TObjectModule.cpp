@@ -139,10 +139,14 @@ struct TObjectModule::TListedAgents {
   // the addresses).
   std::vector<TObject> objects;
   std::vector<TAgent> agents;
+  // The pair the list is sorted by, and whether as a number.
+  const char* column = nullptr;
+  bool numeric = false;
 };
 
 bool TObjectModule::CollectListedAgents(const TString& operatorLogin, bool ownObjectsOnly,
-                                        TListedAgents& listed, TString& error) {
+                                        int sortColumn, TListedAgents& listed, TString& error) {
+  listed.column = GetSortColumnName(sortColumn, listed.numeric);
   std::vector<uint32_t> groupIds;
   if (ownObjectsOnly && !CollectGroupIds(operatorLogin, groupIds, error)) return false;
   {
@@ -229,12 +233,10 @@ bool TObjectModule::GetAgentListValues(TNameValueList& result, uint32_t statusMa
                                        int sortColumn, bool group, const TAgentValueSet& values,
                                        TString& error) {
   TListedAgents listed;
-  if (!CollectListedAgents(operatorLogin, ownObjectsOnly, listed, error)) return false;
-  bool numeric = false;
-  const char* column = GetSortColumnName(sortColumn, numeric);
+  if (!CollectListedAgents(operatorLogin, ownObjectsOnly, sortColumn, listed, error)) return false;
   // The rows are compared by the sort column, so the agent gives it whatever the page reads.
   TAgentValueSet wanted = values;
-  wanted.Add(column);
+  wanted.Add(listed.column);
   // The rows are made in place (a record of template values is large, so it is not copied
   // more than needed).
   TPtrArray<TSortRow> rows;
@@ -245,8 +247,8 @@ bool TObjectModule::GetAgentListValues(TNameValueList& result, uint32_t statusMa
     if (sortColumn != -1) {
       rows.Add(TSortRow());
       TSortRow& row = rows.GetAt(rows.GetCount() - 1);
-      row.numeric = numeric;
-      row.column = column;
+      row.numeric = listed.numeric;
+      row.column = listed.column;
       record = &row.record;
     } else {
       unsorted = TPropertyRecord();
@@ -297,13 +299,11 @@ bool TObjectModule::GetAgentListRows(std::unique_ptr<TAgentRows>& rows, uint32_t
                                      int sortColumn, bool group, const TAgentValueSet& values,
                                      TString& error) {
   TListedAgents listed;
-  if (!CollectListedAgents(operatorLogin, ownObjectsOnly, listed, error)) return false;
-  bool numeric = false;
-  const char* column = GetSortColumnName(sortColumn, numeric);
+  if (!CollectListedAgents(operatorLogin, ownObjectsOnly, sortColumn, listed, error)) return false;
   // Each agent gives only its sort key now, compared as GetAgentListValues compares it; the
   // pair "listrow" leads from the sorted record back to its agent.
   TAgentValueSet key;
-  key.Add(column);
+  key.Add(listed.column);
   constexpr const char* kListRow = "listrow";
   std::vector<int> order;
   TPtrArray<TSortRow> keys;
@@ -318,8 +318,8 @@ bool TObjectModule::GetAgentListRows(std::unique_ptr<TAgentRows>& rows, uint32_t
       order.push_back(static_cast<int>(i));
       continue;
     }
-    row.numeric = numeric;
-    row.column = column;
+    row.numeric = listed.numeric;
+    row.column = listed.column;
     row.record.AddValue("status_sort", StatusSortOf(state, item.maintenance));
     row.record.AddValue(kListRow, static_cast<int>(i));
     keys.Add(std::move(row));

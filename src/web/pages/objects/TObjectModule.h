@@ -290,9 +290,9 @@ class TObjectModule : public TObjectPages, public IObjectModule {
                   TString& error);
 
   // The objects the operator may see and their agents, each object's agents copied under its
-  // lock (TListedAgents is the module's own, in its source).
+  // lock, and the sort column's pair (TListedAgents is the module's own, in its source).
   struct TListedAgents;
-  bool CollectListedAgents(const TString& operatorLogin, bool ownObjectsOnly,
+  bool CollectListedAgents(const TString& operatorLogin, bool ownObjectsOnly, int sortColumn,
                            TListedAgents& listed, TString& error);
 
   // The ids of the operator's groups (see GetOperatorGroupsOfUser).
