@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -122,24 +123,32 @@ bool TObjectModule::GetAgentList(TNameValueList& result, uint32_t statusMask,
                             TAgentValueSet::All(), error);
 }
 
-bool TObjectModule::GetAgentListValues(TNameValueList& result, uint32_t statusMask,
-                                       const TString& operatorLogin, bool ownObjectsOnly,
-                                       int sortColumn, bool group, const TAgentValueSet& values,
-                                       TString& error) {
-  std::vector<uint32_t> groupIds;
-  if (ownObjectsOnly && !CollectGroupIds(operatorLogin, groupIds, error)) return false;
-  bool numeric = false;
-  const char* column = GetSortColumnName(sortColumn, numeric);
-  // The rows are compared by the sort column, so the agent gives it whatever the page reads.
-  TAgentValueSet wanted = values;
-  wanted.Add(column);
-
-  struct TKept {
+struct TObjectModule::TListedAgents {
+  struct TObject {
     TRefPtr<TTavrixObject> object;
     TString name;
     bool networkActive;
   };
-  std::vector<TKept> kept;
+  struct TAgent {
+    const TObject* entry;
+    bool maintenance;
+    bool objectActive;
+    TRefPtr<TTavrixPlugin> agent;
+  };
+  // The agents point into `objects`, which is not changed once they are made (a move keeps
+  // the addresses).
+  std::vector<TObject> objects;
+  std::vector<TAgent> agents;
+  // The pair the list is sorted by, and whether as a number.
+  const char* column = nullptr;
+  bool numeric = false;
+};
+
+bool TObjectModule::CollectListedAgents(const TString& operatorLogin, bool ownObjectsOnly,
+                                        int sortColumn, TListedAgents& listed, TString& error) {
+  listed.column = GetSortColumnName(sortColumn, listed.numeric);
+  std::vector<uint32_t> groupIds;
+  if (ownObjectsOnly && !CollectGroupIds(operatorLogin, groupIds, error)) return false;
   {
     TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
     if (!LockOrFail(model, m_lockTimeoutMs, error)) return false;
@@ -147,86 +156,184 @@ bool TObjectModule::GetAgentListValues(TNameValueList& result, uint32_t statusMa
     std::vector<TObjectStore::TObjectView> views;
     m_context.GetModel().GetObjectStore().GetObjectViews(views,
                                                          ownObjectsOnly ? &groupIds : nullptr);
-    kept.reserve(views.size());
+    listed.objects.reserve(views.size());
     for (TObjectStore::TObjectView& view : views) {
       const bool networkActive = view.network && view.network->IsActive();
-      kept.push_back({std::move(view.object), std::move(view.name), networkActive});
+      listed.objects.push_back({std::move(view.object), std::move(view.name), networkActive});
     }
   }
-
-  // The agents of every kept object, copied under each object's lock; the rows are then made
-  // in place (a record of template values is large, so it is not copied more than needed).
-  struct TAgentOf {
-    const TKept* entry;
-    bool maintenance;
-    bool objectActive;
-    TRefPtr<TTavrixPlugin> agent;
-  };
-  std::vector<TAgentOf> agents;
-  for (const TKept& entry : kept) {
+  for (const TListedAgents::TObject& entry : listed.objects) {
     TTavrixObject& object = *entry.object;
     const bool maintenance = object.IsInMaintenance();
     const bool objectActive = object.IsActive();
     TReadGuard objectLock(object.GetLock());
     if (!objectLock.Lock(m_lockTimeoutMs)) continue;
     for (int a = 0; a < object.GetAgentCount(); ++a) {
-      agents.push_back({&entry, maintenance, objectActive, TRefPtr<TTavrixPlugin>(object.GetAgent(a))});
+      listed.agents.push_back(
+          {&entry, maintenance, objectActive, TRefPtr<TTavrixPlugin>(object.GetAgent(a))});
     }
   }
+  return true;
+}
+
+namespace {
+
+// What one agent's row reads of its state, under the agent's lock.
+struct TAgentState {
+  bool listed = false;
+  uint32_t status = 0;
+  bool active = false;
+  bool inTree = false;
+};
+
+// Reads the agent under its lock: whether the mask lists it and its state, and appends the
+// wanted values to `record`. An agent held elsewhere past the time-out is still listed when
+// every agent is asked for, so it does not vanish from the list: its row lacks the values
+// only the agent gives and shows as switched off. Its state is unknown, so no state filter
+// lists it.
+TAgentState ReadListedAgent(TTavrixPlugin& agent, uint32_t statusMask,
+                            const TAgentValueSet& wanted, TPropertyRecord& record,
+                            uint32_t timeoutMs) {
+  TAgentState state;
+  TReadGuard agentLock(agent.GetLock());
+  const bool locked = agentLock.Lock(timeoutMs);
+  state.listed = locked ? MatchesMask(statusMask, agent.GetStatus(), agent.IsActive())
+                        : statusMask == 0;
+  if (!state.listed || !locked) return state;
+  state.status = agent.GetStatus();
+  state.active = agent.IsActive();
+  state.inTree = agent.IsInDependencyTree();
+  agent.FillSelectedValues(record, wanted);
+  return state;
+}
+
+// The order of the status column: the status, 10 when switched off, 20 in maintenance.
+int StatusSortOf(const TAgentState& state, bool maintenance) {
+  if (maintenance) return 20;
+  return state.active ? static_cast<int>(state.status) : 10;
+}
+
+// The pairs a list row gets from the module, after the agent's own.
+template <typename TItem>
+void AddListedObjectValues(TPropertyRecord& record, const TItem& item, const TAgentState& state) {
+  record.AddValue("objectname", item.entry->name);
+  record.AddValue("networkactive", item.entry->networkActive ? 1 : 0);
+  record.AddValue("hasdependency", state.inTree ? 1 : 0);
+  record.AddValue("status_sort", StatusSortOf(state, item.maintenance));
+  record.AddValue("objectid", static_cast<int>(item.entry->object->GetId()));
+  record.AddValue("objectmaintenance", item.maintenance ? 1 : 0);
+  record.AddValue("objectactive", item.objectActive ? 1 : 0);
+  record.AddValue("networkid", static_cast<int>(item.entry->object->GetNetworkId()));
+}
+
+}  // namespace
+
+bool TObjectModule::GetAgentListValues(TNameValueList& result, uint32_t statusMask,
+                                       const TString& operatorLogin, bool ownObjectsOnly,
+                                       int sortColumn, bool group, const TAgentValueSet& values,
+                                       TString& error) {
+  TListedAgents listed;
+  if (!CollectListedAgents(operatorLogin, ownObjectsOnly, sortColumn, listed, error)) return false;
+  // The rows are compared by the sort column, so the agent gives it whatever the page reads.
+  TAgentValueSet wanted = values;
+  wanted.Add(listed.column);
+  // The rows are made in place (a record of template values is large, so it is not copied
+  // more than needed).
   TPtrArray<TSortRow> rows;
-  rows.SetCapacity(static_cast<int>(agents.size()) + 1);
+  rows.SetCapacity(static_cast<int>(listed.agents.size()) + 1);
   TPropertyRecord unsorted;
-  for (const TAgentOf& item : agents) {
-    TTavrixPlugin& agent = *item.agent;
-    const TKept& entry = *item.entry;
+  for (const TListedAgents::TAgent& item : listed.agents) {
     TPropertyRecord* record = &unsorted;
     if (sortColumn != -1) {
       rows.Add(TSortRow());
       TSortRow& row = rows.GetAt(rows.GetCount() - 1);
-      row.numeric = numeric;
-      row.column = column;
+      row.numeric = listed.numeric;
+      row.column = listed.column;
       record = &row.record;
     } else {
       unsorted = TPropertyRecord();
     }
-    uint32_t status = 0;
-    bool active = false;
-    bool inTree = false;
-    {
-      // The mask reads the agent's state, so it is applied under the agent's lock. An agent
-      // held elsewhere past the time-out is still listed when every agent is asked for, so
-      // it does not vanish from the list: its row lacks the values only the agent gives and
-      // shows as switched off. Its state is unknown, so no state filter lists it.
-      TReadGuard agentLock(agent.GetLock());
-      const bool locked = agentLock.Lock(m_lockTimeoutMs);
-      const bool listed = locked ? MatchesMask(statusMask, agent.GetStatus(), agent.IsActive())
-                                 : statusMask == 0;
-      if (!listed) {
-        if (sortColumn != -1) rows.RemoveAt(rows.GetCount() - 1);
-        continue;
-      }
-      if (locked) {
-        status = agent.GetStatus();
-        active = agent.IsActive();
-        inTree = agent.IsInDependencyTree();
-        agent.FillSelectedValues(*record, wanted);
-      }
+    const TAgentState state =
+        ReadListedAgent(*item.agent, statusMask, wanted, *record, m_lockTimeoutMs);
+    if (!state.listed) {
+      if (sortColumn != -1) rows.RemoveAt(rows.GetCount() - 1);
+      continue;
     }
-    int statusSort = static_cast<int>(status);
-    if (!active) statusSort = 10;
-    if (item.maintenance) statusSort = 20;
-    record->AddValue("objectname", entry.name);
-    record->AddValue("networkactive", entry.networkActive ? 1 : 0);
-    record->AddValue("hasdependency", inTree ? 1 : 0);
-    record->AddValue("status_sort", statusSort);
-    record->AddValue("objectid", static_cast<int>(entry.object->GetId()));
-    record->AddValue("objectmaintenance", item.maintenance ? 1 : 0);
-    record->AddValue("objectactive", item.objectActive ? 1 : 0);
-    record->AddValue("networkid", static_cast<int>(entry.object->GetNetworkId()));
+    AddListedObjectValues(*record, item, state);
     // A sorted list is written into the result by the sort itself.
     if (sortColumn == -1) result.GetRecords().AddTail(std::move(unsorted));
   }
   if (sortColumn != -1) SortRowsByStatus(rows, "status_sort", result, group);
+  return true;
+}
+
+namespace {
+
+// The listed agents in list order; a row's values are read when the row is asked for.
+template <typename TListed>
+class TListedAgentRows final : public TObjectPages::TAgentRows {
+ public:
+  TListedAgentRows(TListed listed, std::vector<int> order, const TAgentValueSet& values,
+                   uint32_t timeoutMs)
+      : m_listed(std::move(listed)), m_order(std::move(order)), m_values(values),
+        m_timeoutMs(timeoutMs) {}
+  int GetCount() const override { return static_cast<int>(m_order.size()); }
+  void FillRow(int index, TPropertyRecord& record) const override {
+    const auto& item = m_listed.agents[static_cast<size_t>(m_order[static_cast<size_t>(index)])];
+    // Listed already: the state read now only decides the values shown.
+    const TAgentState state = ReadListedAgent(*item.agent, 0, m_values, record, m_timeoutMs);
+    AddListedObjectValues(record, item, state);
+  }
+
+ private:
+  TListed m_listed;
+  std::vector<int> m_order;
+  TAgentValueSet m_values;
+  uint32_t m_timeoutMs;
+};
+
+}  // namespace
+
+bool TObjectModule::GetAgentListRows(std::unique_ptr<TAgentRows>& rows, uint32_t statusMask,
+                                     const TString& operatorLogin, bool ownObjectsOnly,
+                                     int sortColumn, bool group, const TAgentValueSet& values,
+                                     TString& error) {
+  TListedAgents listed;
+  if (!CollectListedAgents(operatorLogin, ownObjectsOnly, sortColumn, listed, error)) return false;
+  // Each agent gives only its sort key now, compared as GetAgentListValues compares it; the
+  // pair "listrow" leads from the sorted record back to its agent.
+  TAgentValueSet key;
+  key.Add(listed.column);
+  constexpr const char* kListRow = "listrow";
+  std::vector<int> order;
+  TPtrArray<TSortRow> keys;
+  for (size_t i = 0; i < listed.agents.size(); ++i) {
+    const TListedAgents::TAgent& item = listed.agents[i];
+    TSortRow row;
+    const TAgentState state = ReadListedAgent(*item.agent, statusMask,
+                                              sortColumn != -1 ? key : TAgentValueSet(),
+                                              row.record, m_lockTimeoutMs);
+    if (!state.listed) continue;
+    if (sortColumn == -1) {
+      order.push_back(static_cast<int>(i));
+      continue;
+    }
+    row.numeric = listed.numeric;
+    row.column = listed.column;
+    row.record.AddValue("status_sort", StatusSortOf(state, item.maintenance));
+    row.record.AddValue(kListRow, static_cast<int>(i));
+    keys.Add(std::move(row));
+  }
+  if (sortColumn != -1) {
+    TNameValueList sorted;
+    SortRowsByStatus(keys, "status_sort", sorted, group);
+    order.reserve(static_cast<size_t>(sorted.GetRecords().GetCount()));
+    for (int r = 0; r < sorted.GetRecords().GetCount(); ++r) {
+      order.push_back(sorted.GetRecords().GetAt(r).GetInt(kListRow));
+    }
+  }
+  rows = std::make_unique<TListedAgentRows<TListedAgents>>(std::move(listed), std::move(order),
+                                                           values, m_lockTimeoutMs);
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -86,6 +87,9 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   bool GetAgentListValues(TNameValueList& result, uint32_t statusMask,
                           const TString& operatorLogin, bool ownObjectsOnly, int sortColumn,
                           bool group, const TAgentValueSet& values, TString& error) override;
+  bool GetAgentListRows(std::unique_ptr<TAgentRows>& rows, uint32_t statusMask,
+                        const TString& operatorLogin, bool ownObjectsOnly, int sortColumn,
+                        bool group, const TAgentValueSet& values, TString& error) override;
   bool GetAgentStatusList(uint32_t objectId, TNameValueList& result,
                           const TAgentValueSet& values, TString& error) override;
   bool GetAgentsByType(TNameValueList& result, const TString& operatorLogin,
@@ -284,6 +288,12 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   bool GetNocView(bool perObject, TNameValueList& kinds, TNameValueList& rows,
                   TNameValueList& counters, const TString& operatorLogin, bool ownObjectsOnly,
                   TString& error);
+
+  // The objects the operator may see and their agents, each object's agents copied under its
+  // lock, and the sort column's pair (TListedAgents is the module's own, in its source).
+  struct TListedAgents;
+  bool CollectListedAgents(const TString& operatorLogin, bool ownObjectsOnly, int sortColumn,
+                           TListedAgents& listed, TString& error);
 
   // The ids of the operator's groups (see GetOperatorGroupsOfUser).
   bool CollectGroupIds(const TString& operatorLogin, std::vector<uint32_t>& ids,

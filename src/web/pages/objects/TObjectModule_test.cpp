@@ -8,8 +8,10 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/TAgentValueSet.h"
@@ -161,6 +163,43 @@ TEST_F(TObjectModuleTest, SortedAgentListGroupsByStatusSort) {
     ASSERT_EQ(names.size(), 10u);
     EXPECT_EQ(names[0], "a_alarm");
   }
+}
+
+// The rows a page makes while it renders are the records of the list made at once: the same
+// agents, in the same order, with the same pairs, for every filter, sort column and grouping.
+TEST_F(TObjectModuleTest, AgentListRowsMatchTheAgentList) {
+  const auto pairsOf = [](const TPropertyRecord& record) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (int p = 0; p < record.GetPairCount(); ++p) {
+      pairs.emplace_back(record.GetPair(p).GetName().Str(), record.GetPair(p).GetValue().Str());
+    }
+    return pairs;
+  };
+  const TAgentValueSet values = TAgentValueSet::All();
+  for (const uint32_t mask : {0u, 0x1u, 0x4u, 0x5u}) {
+    for (int column = -1; column <= 10; ++column) {
+      for (const bool group : {false, true}) {
+        SCOPED_TRACE(testing::Message() << mask << " " << column << " " << group);
+        TNameValueList list;
+        TString error;
+        ASSERT_TRUE(
+            m_module.GetAgentListValues(list, mask, "", false, column, group, values, error));
+        std::unique_ptr<TObjectPages::TAgentRows> rows;
+        ASSERT_TRUE(
+            m_module.GetAgentListRows(rows, mask, "", false, column, group, values, error));
+        ASSERT_EQ(rows->GetCount(), list.GetRecords().GetCount());
+        for (int r = 0; r < rows->GetCount(); ++r) {
+          TPropertyRecord row;
+          rows->FillRow(r, row);
+          EXPECT_EQ(pairsOf(row), pairsOf(list.GetRecords().GetAt(r))) << "row " << r;
+        }
+      }
+    }
+  }
+  std::unique_ptr<TObjectPages::TAgentRows> rows;
+  TString error;
+  EXPECT_FALSE(m_module.GetAgentListRows(rows, 0, "nobody", true, 0, true, values, error));
+  EXPECT_EQ(error.Str(), "Failed to find user information");
 }
 
 TEST_F(TObjectModuleTest, OwnObjectsOnlyListsTheOperatorsGroups) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include "core/TOperator.h"
@@ -23,6 +24,10 @@ bool TObjectPages::GetAgentList(TNameValueList&, uint32_t, const TString&, bool,
 }
 bool TObjectPages::GetAgentListValues(TNameValueList&, uint32_t, const TString&, bool, int,
                                       bool, const TAgentValueSet&, TString&) {
+  return false;
+}
+bool TObjectPages::GetAgentListRows(std::unique_ptr<TAgentRows>&, uint32_t, const TString&, bool,
+                                    int, bool, const TAgentValueSet&, TString&) {
   return false;
 }
 bool TObjectPages::GetAgentStatusList(uint32_t, TNameValueList&, const TAgentValueSet&,

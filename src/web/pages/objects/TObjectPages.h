@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "core/ITipList.h"
 #include "core/TAgentValueSet.h"
 #include "foundation/TNameValueList.h"
+#include "foundation/TPropertyRecord.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TString.h"
 #include "web/TWebModule.h"
@@ -228,6 +230,23 @@ class TObjectPages : public TWebModule {
                                   const TString& operatorLogin, bool ownObjectsOnly,
                                   int sortColumn, bool group, const TAgentValueSet& values,
                                   TString& error);
+  // The agents of GetAgentListValues, listed and in its order, for a page that makes its rows
+  // while it renders: each agent is kept as a handle only, and FillRow reads its values (those
+  // asked for) under its own lock when its row is made, so a list of 10,000 agents holds one
+  // row's values at a time instead of all of them.
+  class TAgentRows {
+   public:
+    virtual ~TAgentRows() = default;
+    virtual int GetCount() const = 0;
+    // Appends the pairs of row `index` (0 <= index < GetCount()) to `record`, as
+    // GetAgentListValues gives them; an agent held elsewhere past the time-out lacks the
+    // values only the agent gives.
+    virtual void FillRow(int index, TPropertyRecord& record) const = 0;
+  };
+  virtual bool GetAgentListRows(std::unique_ptr<TAgentRows>& rows, uint32_t statusMask,
+                                const TString& operatorLogin, bool ownObjectsOnly,
+                                int sortColumn, bool group, const TAgentValueSet& values,
+                                TString& error);
   // The agents of one object (not those being edited), in status order, with the agent
   // values a page reads (and the name and status the order needs).
   virtual bool GetAgentStatusList(uint32_t objectId, TNameValueList& result,

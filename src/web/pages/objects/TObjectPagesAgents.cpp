@@ -5,11 +5,13 @@
 // as plain text and is escaped there, once.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
 #include "core/TAgentValueSet.h"
 #include "core/TOperator.h"
+#include "foundation/TPropertyRecord.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
 #include "foundation/TTime.h"
@@ -127,20 +129,22 @@ void TObjectPages::AgentList(THttpServer& server, THttpConnection& connection,
   static const TAgentValueSet kRowValues =
       TAgentValueSet::Of({"icon", "id", "name", "type", "alarmcount", "uptime", "nextupdate",
                           "status", "active", "networkactive", "networkid"});
-  TNameValueList result;
+  std::unique_ptr<TAgentRows> agents;
   TString error;
-  if (!GetAgentListValues(result, static_cast<uint32_t>(filter), viewer.login,
-                          (viewer.rights & TOperator::kRightOwnObjects) != 0, sort, true,
-                          kRowValues, error)) {
+  if (!GetAgentListRows(agents, static_cast<uint32_t>(filter), viewer.login,
+                        (viewer.rights & TOperator::kRightOwnObjects) != 0, sort, true,
+                        kRowValues, error)) {
     ShowMessagePage(server, connection, request, error.View(), kAgentListUrl);
     return;
   }
   const bool agentWrite = (viewer.rights & TOperator::kRightAgentsWrite) != 0;
   const bool objectRead = (viewer.rights & kObjectRights) != 0;
-  TTemplateVariable* rows = variables.AddLoop("l1");
-  for (int i = 0; i < result.GetRecords().GetCount(); ++i) {
-    const TPropertyRecord& record = result.GetRecords().GetAt(i);
-    TTemplateLoopRow& row = *rows->AddRow();
+  // Each row's values are read while the page renders and dropped once it is written: a list
+  // of 10,000 agents then holds one agent's values at a time.
+  TPropertyRecord record;
+  const auto makeRow = [&](int index, TTemplateLoopRow& row) -> const TTemplateLoopRow& {
+    record = TPropertyRecord();
+    agents->FillRow(index, record);
     row.AddValue("symbol", TextOf(record, "icon"));
     row.AddValue("agentid", TextOf(record, "id"));
     row.AddValue("objectid", TextOf(record, "objectid"));
@@ -155,14 +159,16 @@ void TObjectPages::AgentList(THttpServer& server, THttpConnection& connection,
     if (IsSet(record, "objectmaintenance")) {
       row.AddValue("agent_parentmaintenace", "1");
       row.AddValue("agentnextcheck", kMaintenance);
-      continue;
+      return row;
     }
     const TStatusCell cell = ListStatusOf(record);
     row.AddValue("agentstatus", cell.icon.View());
     row.AddValue("agent_status_title", cell.title.View());
     row.AddValue("STATUS_HREF", cell.link.View());
     row.AddValue("agentnextcheck", TextOf(record, "nextupdate"));
-  }
+    return row;
+  };
+  variables.AddLoop("l1")->SetRowSource(agents->GetCount(), makeRow);
   if (!quickLogin) {
     if (filter == 0) AddHistory(server, request, kAgentListUrl, "Agent list");
     if (filter == 1) AddHistory(server, request, "agent.list.xsi?filter=1", "Agents with alarms");
