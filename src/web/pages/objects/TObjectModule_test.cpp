@@ -168,10 +168,14 @@ TEST_F(TObjectModuleTest, SortedAgentListGroupsByStatusSort) {
 // The rows a page makes while it renders are the records of the list made at once: the same
 // agents, in the same order, with the same pairs, for every filter, sort column and grouping.
 TEST_F(TObjectModuleTest, AgentListRowsMatchTheAgentList) {
+  // The time to the next test follows the clock, which moves between the two reads (seen
+  // under the thread sanitizer): its pairs are compared by name only.
   const auto pairsOf = [](const TPropertyRecord& record) {
     std::vector<std::pair<std::string, std::string>> pairs;
     for (int p = 0; p < record.GetPairCount(); ++p) {
-      pairs.emplace_back(record.GetPair(p).GetName().Str(), record.GetPair(p).GetValue().Str());
+      const std::string name = record.GetPair(p).GetName().Str();
+      const bool clock = name.rfind("nextupdate", 0) == 0;
+      pairs.emplace_back(name, clock ? "" : record.GetPair(p).GetValue().Str());
     }
     return pairs;
   };
