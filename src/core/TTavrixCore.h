@@ -35,6 +35,7 @@
 #include "core/ITipList.h"
 #include "core/IUserModule.h"
 #include "core/IXmlCommandPort.h"
+#include "core/ProgramVersion.h"
 #include "core/TAlarmRoad.h"
 #include "core/TAutoScan.h"
 #include "core/TCLCmd.h"
@@ -316,7 +317,7 @@ class TTavrixCore : public IAgentContext {
 
   // The version the start message names, and the number of the start message in the
   // language texts.
-  static constexpr const char* kProgramVersion = "2.1";
+  static constexpr const char* kProgramVersion = ov::kProgramVersion;
   static constexpr uint32_t kStartMessageText = 129;
 
   // ---- Report runs and the uptime refresh, object import, command interface, auto-scan ----

@@ -11,13 +11,14 @@
 #include <string_view>
 
 #include "core/IWinHttpClient.h"
+#include "core/ProgramVersion.h"
 #include "foundation/TString.h"
 
 namespace ov {
 
 class TVersionCheck {
  public:
-  static constexpr const char* kProgramVersion = "2.1";
+  static constexpr const char* kProgramVersion = ov::kProgramVersion;
   static constexpr const char* kPath = "update.vcf";
   static constexpr uint32_t kDefaultPort = 80;
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "core/ProgramVersion.h"
 #include "core/TOperator.h"
-#include "core/TTavrixCore.h"
 #include "web/HttpStatus.h"
 #include "web/THttpConnection.h"
 #include "web/THttpRequest.h"
@@ -65,7 +65,7 @@ void TUserPages::RunExtractCommand(TCall& call) {
   if (is("operator_status")) return SendOperatorStatus(call);
   // An HTML text: sent as a page a browser shows.
   if (is("credits")) return SendContent(call, "", kCreditsText, "text/html; charset=utf-8");
-  if (is("version")) return SendContent(call, "", TTavrixCore::kProgramVersion);
+  if (is("version")) return SendContent(call, "", kProgramVersion);
   if (is("dir")) return SendDirectoryList(call);
   SendBareStatus(call, http::kNotFound);
 }
