@@ -366,6 +366,11 @@ class TSettingsPages : public TWebModule {
   virtual bool UpdateAgentTriggerMark(uint32_t objectId, uint32_t agentId);
 
  private:
+  // The schedule the request's "scheduleid" names, for the pages that show one: false once
+  // the answer is sent (400 without the id; the message page for a schedule gone or locked).
+  bool ReadRequestedSchedule(THttpServer& server, THttpConnection& connection,
+                             THttpRequest& request, uint32_t& scheduleId,
+                             TNameValueList& schedule);
   // The rule form's operator choice "l1", the operators of `selected` marked.
   void FillOperatorChoice(TTemplateParams& variables, const TPtrArray<TString>& selected);
   // The maintenance form's object choice "l1" (the session operator's objects, only his own

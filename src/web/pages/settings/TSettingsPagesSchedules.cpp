@@ -189,16 +189,21 @@ void TSettingsPages::NewSchedule(THttpServer& server, THttpConnection& connectio
   Render(server, connection, request, variables, kScheduleForm);
 }
 
+bool TSettingsPages::ReadRequestedSchedule(THttpServer& server, THttpConnection& connection,
+                                          THttpRequest& request, uint32_t& scheduleId,
+                                          TNameValueList& schedule) {
+  if (!GetRequiredId(server, connection, request, "scheduleid", scheduleId)) return false;
+  TString error;
+  if (GetSchedule(scheduleId, schedule, error)) return true;
+  ShowMessagePage(server, connection, request, error.View(), kListPage);
+  return false;
+}
+
 void TSettingsPages::ScheduleProperties(THttpServer& server, THttpConnection& connection,
                                         THttpRequest& request) {
   uint32_t scheduleId = 0;
-  if (!GetRequiredId(server, connection, request, "scheduleid", scheduleId)) return;
   TNameValueList schedule;
-  TString error;
-  if (!GetSchedule(scheduleId, schedule, error)) {
-    ShowMessagePage(server, connection, request, error.View(), kListPage);
-    return;
-  }
+  if (!ReadRequestedSchedule(server, connection, request, scheduleId, schedule)) return;
   TTemplateParams variables;
   variables.AddValue("lasturl", ReturnUrl(request).View());
   variables.AddValue("scheduleid", static_cast<int>(scheduleId));
@@ -283,13 +288,8 @@ void TSettingsPages::StoreSchedule(THttpServer& server, THttpConnection& connect
 void TSettingsPages::EditSchedule(THttpServer& server, THttpConnection& connection,
                                   THttpRequest& request) {
   uint32_t scheduleId = 0;
-  if (!GetRequiredId(server, connection, request, "scheduleid", scheduleId)) return;
   TNameValueList schedule;
-  TString error;
-  if (!GetSchedule(scheduleId, schedule, error)) {
-    ShowMessagePage(server, connection, request, error.View(), kListPage);
-    return;
-  }
+  if (!ReadRequestedSchedule(server, connection, request, scheduleId, schedule)) return;
   TTemplateParams variables;
   variables.AddValue("schedulename", schedule.GetText("name").View());
   variables.AddValue("scheduledescr", schedule.GetText("description").View());
@@ -338,15 +338,10 @@ void TSettingsPages::DeleteSchedule(THttpServer& server, THttpConnection& connec
 void TSettingsPages::ConfirmRemoveSchedule(THttpServer& server, THttpConnection& connection,
                                            THttpRequest& request) {
   uint32_t scheduleId = 0;
-  if (!GetRequiredId(server, connection, request, "scheduleid", scheduleId)) return;
+  TNameValueList schedule;
+  if (!ReadRequestedSchedule(server, connection, request, scheduleId, schedule)) return;
   TTemplateParams variables;
   CopyConfirmUrls(request, variables);
-  TNameValueList schedule;
-  TString error;
-  if (!GetSchedule(scheduleId, schedule, error)) {
-    ShowMessagePage(server, connection, request, error.View(), kListPage);
-    return;
-  }
   variables.AddValue("schedule_date", schedule.GetText("activestring").View());
   variables.AddValue("schedule_name", schedule.GetText("name").View());
   variables.AddValue("scheduleid", static_cast<int>(scheduleId));
