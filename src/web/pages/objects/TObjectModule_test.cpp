@@ -168,13 +168,13 @@ TEST_F(TObjectModuleTest, SortedAgentListGroupsByStatusSort) {
 // The rows a page makes while it renders are the records of the list made at once: the same
 // agents, in the same order, with the same pairs, for every filter, sort column and grouping.
 TEST_F(TObjectModuleTest, AgentListRowsMatchTheAgentList) {
-  // The time to the next test follows the clock, which moves between the two reads (seen
-  // under the thread sanitizer): its pairs are compared by name only.
+  // The time to the next test and the uptime follow the clock, which moves between the two
+  // reads (seen under load): their pairs are compared by name only.
   const auto pairsOf = [](const TPropertyRecord& record) {
     std::vector<std::pair<std::string, std::string>> pairs;
     for (int p = 0; p < record.GetPairCount(); ++p) {
       const std::string name = record.GetPair(p).GetName().Str();
-      const bool clock = name.rfind("nextupdate", 0) == 0;
+      const bool clock = name.rfind("nextupdate", 0) == 0 || name.rfind("uptime", 0) == 0;
       pairs.emplace_back(name, clock ? "" : record.GetPair(p).GetValue().Str());
     }
     return pairs;
@@ -195,7 +195,12 @@ TEST_F(TObjectModuleTest, AgentListRowsMatchTheAgentList) {
         for (int r = 0; r < rows->GetCount(); ++r) {
           TPropertyRecord row;
           rows->FillRow(r, row);
-          EXPECT_EQ(pairsOf(row), pairsOf(list.GetRecords().GetAt(r))) << "row " << r;
+          const auto got = pairsOf(row);
+          const auto want = pairsOf(list.GetRecords().GetAt(r));
+          ASSERT_EQ(got.size(), want.size()) << "row " << r;
+          for (size_t p = 0; p < got.size(); ++p) {
+            EXPECT_EQ(got[p], want[p]) << "row " << r;
+          }
         }
       }
     }
