@@ -9,6 +9,10 @@ int TTelnetParser::Take(uint8_t byte, std::string& answers) {
         m_state = State::kCommand;
         return kNoData;
       }
+      // No option is agreed that leaves the network virtual terminal, where NUL is a no-op
+      // and CR NUL a bare CR (telnetd sends one where a CR LF falls apart between two reads
+      // of its terminal): a NUL kept would end the collected text early.
+      if (byte == 0) return kNoData;
       return byte;
     case State::kCommand:
       if (byte == kIac) {

@@ -22,7 +22,8 @@ class TTelnetParser {
   // What Take returns for a byte that belongs to a command.
   static constexpr int kNoData = -1;
 
-  // Takes the next byte: the data byte (0 to 255; IAC IAC is the data byte 255) or kNoData.
+  // Takes the next byte: the data byte (1 to 255; IAC IAC is the data byte 255) or kNoData
+  // (also for a NUL, a no-op of the network virtual terminal).
   // Answers to a completed command are appended to `answers`:
   //   DO ECHO -> WILL ECHO; WILL, WONT or DONT ECHO -> none; DONT other -> none;
   //   WILL other -> DONT other; WONT or DO other -> WONT other. Two-byte commands (NOP, GA

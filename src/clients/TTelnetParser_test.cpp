@@ -38,7 +38,8 @@ TEST(TTelnetParserTest, AnswersOptionsAndSkipsCommands) {
       {"subnegotiation skipped", std::string("x\xff\xfa\x18\x01\xff\xf0y", 8), "xy", ""},
       {"IAC IAC inside subnegotiation", std::string("\xff\xfa\x18\xff\xff\x01\xff\xf0z", 9), "z",
        ""},
-      {"NUL is data", std::string("a\0b", 3), std::string("a\0b", 3), ""},
+      {"NUL is a no-op", std::string("a\0b", 3), "ab", ""},
+      {"CR NUL is a bare CR", std::string("ps\r\0\nsleep\r\n", 13), "ps\r\nsleep\r\n", ""},
       {"options between data",
        "lo\xff\xfd\x01gin\xff\xfd\x1f: ", "login: ", "\xff\xfb\x01\xff\xfc\x1f"},
   };

@@ -68,6 +68,20 @@ TEST(TTelnetSessionTest, AnEchoNotOnItsOwnLineGivesEmptyOutput) {
   EXPECT_TRUE(server.Finish());
 }
 
+// telnetd sends CR NUL where a CR LF of the terminal falls apart between two of its reads: the
+// lines after it still belong to the output.
+TEST(TTelnetSessionTest, ABareCrInTheOutputKeepsTheLinesAfterIt) {
+  S server({S::Send("login:"), S::Expect("user\r\n"), S::Send("password:"),
+            S::Expect("pw\r\n"), S::Send("$ "), S::Expect("ps\r\n"),
+            S::Send(std::string("ps\r\nkworker\r\0\nsleep 777\r\n$ ", 27)),
+            S::Expect("exit\r\n")});
+  TTelnetSession session;
+  DefaultPrompts(session);
+  EXPECT_EQ(session.Execute("127.0.0.1", server.Port(), "ps", "user", "pw"), ITelnetSession::kOk);
+  EXPECT_EQ(session.GetOutput(), "kworker\r\nsleep 777\r\n$\r\n");
+  EXPECT_TRUE(server.Finish());
+}
+
 TEST(TTelnetSessionTest, NoOutputAtAllIsAReceiveError) {
   S server({S::Send("login:"), S::Expect("user\r\n"), S::Send("password:"),
             S::Expect("pw\r\n"), S::Send("$ "), S::Expect("ls\r\n"), S::Expect("exit\r\n")});

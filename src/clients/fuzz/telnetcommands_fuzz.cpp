@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ov::TTelnetParser parser;
   for (size_t i = 0; i < size; ++i) {
     const int taken = parser.Take(data[i], answers);
-    Check(taken == ov::TTelnetParser::kNoData || (taken >= 0 && taken <= 255));
+    Check(taken == ov::TTelnetParser::kNoData || (taken >= 1 && taken <= 255));
     if (taken != ov::TTelnetParser::kNoData) text += static_cast<char>(taken);
   }
   Check(text.size() <= size);
