@@ -113,7 +113,8 @@ void TSettingsPages::ScheduleList(THttpServer& server, THttpConnection& connecti
     row->AddValue("eventid", event.GetText("id").View());
     row->AddValue("event_lastran", event.GetText("lastranstring").View());
     row->AddValue("event_type", event.GetText("typestring").View());
-    row->AddValue("event_date", event.GetText("activestring").View());
+    // Markup the event built, every stored text inside escaped.
+    row->Add(TTemplateVariable::FromMarkup("event_date", event.GetText("activestring").View()));
   }
   if (TRefPtr<THttpSession> session = server.FindSession(request)) {
     session->AddHistory(kListPage, "Schedule list");
