@@ -6,6 +6,7 @@
 // trigger events name takes the objects and scheduler locks in one guard, then the object's
 // and the agent's own locks; the trigger selection's look-ups go through the object module.
 #include <cstdlib>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -658,120 +659,38 @@ TTarget TargetOf(const TScheduledEvent& event) {
 
 // Writes the form's parameters of the kind into the event; the parameters the kind does not
 // name keep their texts.
-class TParamWriter {
- public:
-  TParamWriter(TScheduledEvent& event, const TNameValueList& form) : m_event(event), m_form(form) {}
-
-  // The field's trimmed text (empty when missing).
-  void Text(int index, const char* field) { m_event.SetParam(index, Trimmed(m_form, field)); }
-  // A text area's lines: CR LF joined to LF as the check saw them.
-  void Lines(int index, const char* field) {
-    m_event.SetParam(index, JoinCrLfToLf(Trimmed(m_form, field).View()));
-  }
-  // A number written only when the field reads as one other than 0.
-  void NumberIfNotZero(int index, const char* field) {
-    const int value = m_form.GetInt(field);
-    if (value != 0) m_event.SetParam(index, TString::Formatted("%d", value));
-  }
-  // A chosen group, operator or report: 0 (none chosen) empties the parameter, so an event
-  // stops naming what the operator took out of it.
-  void Choice(int index, const char* field) {
-    const int value = m_form.GetInt(field);
-    m_event.SetParam(index, value != 0 ? TString::Formatted("%d", value) : TString());
-  }
-  // A password: the form never shows the stored one, so an empty field keeps it.
-  void Password(int index, const char* field) {
-    const TString text = Trimmed(m_form, field);
-    if (!text.IsEmpty()) m_event.SetPostedParam(index, text);
-  }
-  void Flag(int index, const char* field) {
-    m_event.SetParam(index, m_form.FindNth(field, 0) != nullptr ? "1" : "0");
-  }
-
- private:
-  TScheduledEvent& m_event;
-  const TNameValueList& m_form;
-};
-
-void WriteParams(uint32_t type, TScheduledEvent& event, const TNameValueList& form) {
-  TParamWriter p(event, form);
-  switch (type) {
-    case TAlarmAction::kSendMail:
-    case TAlarmAction::kSendSms:
-    case TAlarmAction::kPageGate:
-      p.Choice(0, "lstOperatorGroup");
-      p.Choice(1, "lstOperator");
-      // PageGate reads its extra recipient from the same field the check reads.
-      p.Text(2, "txtRecipent");
-      p.Text(3, type == TAlarmAction::kSendMail  ? "txtMailContent"
-                : type == TAlarmAction::kSendSms ? "txtSMSContent"
-                                                 : "txtPGContent");
-      break;
-    case TAlarmAction::kWindowsCommand:
-      p.Text(0, "txtProgram");
-      p.Text(1, "txtParams");
-      break;
-    case TAlarmAction::kRemoteCommand:
-      p.Text(0, "txtProgram");
-      p.Text(1, "txtHost");
-      p.Text(2, "txtPort");
-      p.Text(3, "txtUsername");
-      p.Password(4, "txtPassword");
-      p.Flag(5, "chkTelnet");
-      break;
-    case TAlarmAction::kStopService:
-    case TAlarmAction::kStartService:
-    case TAlarmAction::kPauseService:
-    case TAlarmAction::kContinueService:
-    case TAlarmAction::kRestartService:
-      p.Text(0, "txtService");
-      p.Text(1, "txtHost");
-      break;
-    case TAlarmAction::kClearEventLog:
-      p.Text(0, "txtHost");
-      p.Text(1, "txtLogname");
-      break;
-    case TAlarmAction::kNetSend:
-      p.Text(0, "txtUser");
-      p.Text(1, "txtHost");
-      p.Text(2, "txtNetSendContent");
-      break;
-    case TAlarmAction::kWakeOnLan:
-      p.Text(0, "txtMAC");
-      p.Text(1, "txtRetryCount");
-      p.Text(2, "txtRetryInterval");
-      break;
-    case TAlarmAction::kCreateReport:
-      p.Choice(0, "lstReports");
-      p.Choice(1, "lstOperatorGroup");
-      p.Choice(2, "lstOperator");
-      p.Text(3, "txtRecipent");
-      p.Text(4, "txtUNCDir");
-      p.Text(5, "txtFTPHost");
-      p.NumberIfNotZero(6, "txtFTPPort");
-      p.Text(7, "txtFTPUser");
-      p.Password(8, "txtFTPPass");
-      break;
-    case TAlarmAction::kHttpRequest:
-      p.Text(0, "txtURL");
-      p.NumberIfNotZero(1, "txtPort");
-      p.NumberIfNotZero(2, "btnType");
-      p.Lines(3, "txtParameters");
-      p.Flag(4, "chkSSL");
-      p.Text(5, "txtUsername");
-      p.Password(6, "txtPassword");
-      p.Text(7, "txtProxyServer");
-      p.NumberIfNotZero(8, "txtProxyPort");
-      break;
-    case TAlarmAction::kTriggerAgent:
-      p.NumberIfNotZero(0, "param1");
-      p.NumberIfNotZero(1, "param2");
-      break;
-    case TAlarmAction::kRefreshUptime:
-      p.NumberIfNotZero(0, "btnType");
-      break;
-    default:
-      break;
+void WriteParams(const TEventType& kind, TScheduledEvent& event, const TNameValueList& form) {
+  for (const TEventField& field : kind.fields) {
+    const std::string name(field.field);
+    const TString text = Trimmed(form, name.c_str());
+    const int number = form.GetInt(name.c_str());
+    switch (field.rule) {
+      case TEventFieldRule::kText:
+        event.SetParam(field.param, text);
+        break;
+      case TEventFieldRule::kLines:
+        // A text area's lines as the check saw them.
+        event.SetParam(field.param, JoinCrLfToLf(text.View()));
+        break;
+      case TEventFieldRule::kNumber:
+      case TEventFieldRule::kButton:
+      case TEventFieldRule::kTarget:
+        if (number != 0) event.SetParam(field.param, TString::Formatted("%d", number));
+        break;
+      case TEventFieldRule::kGroup:
+      case TEventFieldRule::kOperator:
+      case TEventFieldRule::kReport:
+        // None chosen: the event stops naming what the operator took out of it.
+        event.SetParam(field.param, number != 0 ? TString::Formatted("%d", number) : TString());
+        break;
+      case TEventFieldRule::kPassword:
+        // The form never shows the stored password, so an empty field keeps it.
+        if (!text.IsEmpty()) event.SetPostedParam(field.param, text);
+        break;
+      case TEventFieldRule::kFlag:
+        event.SetParam(field.param, form.FindNth(name.c_str(), 0) != nullptr ? "1" : "0");
+        break;
+    }
   }
 }
 
@@ -821,7 +740,8 @@ bool ReadTiming(const TNameValueList& form, bool repeating, TTiming& timing, TSt
 
 void WriteTiming(TScheduledEvent& event, const TNameValueList& form, bool repeating,
                  const TTiming& timing) {
-  uint32_t flags = event.GetFlags() & ~(TScheduledEvent::kFlagFirstDay | TScheduledEvent::kFlagLastDay);
+  uint32_t flags =
+      event.GetFlags() & ~(TScheduledEvent::kFlagFirstDay | TScheduledEvent::kFlagLastDay);
   const auto setBit = [&flags](uint32_t bit, bool on) { flags = on ? flags | bit : flags & ~bit; };
   if (repeating) {
     flags |= TScheduledEvent::kFlagRecurring;
@@ -903,7 +823,7 @@ bool TSettingsModule::StoreEvent(const TNameValueList& form, bool repeating, TSt
     before = TargetOf(*event);
     WriteTiming(*event, form, repeating, timing);
     event->SetActionType(kind->type);
-    WriteParams(kind->type, *event, form);
+    WriteParams(*kind, *event, form);
     after = TargetOf(*event);
   }
   // The marks follow the events: the agent the event named before loses its mark unless

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "actions/TScheduledEvent.h"
@@ -43,33 +44,40 @@ constexpr const char* kBadCharacter = "Invalid character entered";
 using TSource = std::function<TString(int param, const char* field)>;
 
 bool IsPort(const TString& text) {
-  return IsAllDigits(text.CStr()) && (text.IsEmpty() || (text.GetLength() <= 5 &&
-                                                         std::atoi(text.CStr()) <= 65535));
+  return IsAllDigits(text.CStr()) &&
+         (text.IsEmpty() || (text.GetLength() <= 5 && std::atoi(text.CStr()) <= 65535));
 }
 
-// The form's select loops: operator groups, operators and, for the report kind, reports.
-void FillGroups(TSettingsPages& pages, TTemplateParams& variables, const char* loop,
-                const TString& selected) {
-  TNameValueList groups;
+// A select loop of the form (operator groups, operators or reports), `selected` marked; left
+// out when its list cannot be read.
+void FillChoice(TSettingsPages& pages, TTemplateParams& variables, TEventFieldRule rule,
+                std::string_view loop, const TString& selected) {
+  TNameValueList records;
   TString error;
-  if (!pages.GetGroupList(groups, error)) return;
-  FillSelectListById(variables, groups, loop, "groupname", "groupid", "groupname", "groupid",
-                     selected.View());
+  switch (rule) {
+    case TEventFieldRule::kGroup:
+      if (!pages.GetGroupList(records, error)) return;
+      FillSelectListById(variables, records, loop, "groupname", "groupid", "groupname", "groupid",
+                         selected.View());
+      break;
+    case TEventFieldRule::kOperator:
+      if (!pages.GetOperatorList(records, error)) return;
+      FillSelectListById(variables, records, loop, "username", "operatorid", "operatorname",
+                         "operatorid", selected.View());
+      break;
+    case TEventFieldRule::kReport:
+      if (!pages.GetReportList(records, error)) return;
+      FillSelectListById(variables, records, loop, "report_name", "report_id", "reportname",
+                         "reportid", selected.View());
+      break;
+    default:
+      break;
+  }
 }
-void FillOperators(TSettingsPages& pages, TTemplateParams& variables, const char* loop,
-                   const TString& selected) {
-  TNameValueList operators;
-  TString error;
-  if (!pages.GetOperatorList(operators, error)) return;
-  FillSelectListById(variables, operators, loop, "username", "operatorid", "operatorname",
-                     "operatorid", selected.View());
-}
-void FillReports(TSettingsPages& pages, TTemplateParams& variables, const TString& selected) {
-  TNameValueList reports;
-  TString error;
-  if (!pages.GetReportList(reports, error)) return;
-  FillSelectListById(variables, reports, "l1", "report_name", "report_id", "reportname",
-                     "reportid", selected.View());
+
+bool IsChoice(TEventFieldRule rule) {
+  return rule == TEventFieldRule::kGroup || rule == TEventFieldRule::kOperator ||
+         rule == TEventFieldRule::kReport;
 }
 
 // A select's value as the number it reads ("" for none), so a foreign text selects nothing.
@@ -78,98 +86,44 @@ TString ChoiceOf(const TString& text) {
   return value != 0 ? TString::Formatted("%d", value) : TString();
 }
 
-void SetChecked(TTemplateParams& variables, const char* name, bool on) {
+void SetChecked(TTemplateParams& variables, std::string_view name, bool on) {
   if (on) variables.AddValue(name, "checked");
 }
 
-// The variables of the kind's fields. `get` reads a parameter or its field; `present` says
-// whether a check box is ticked (a stored parameter other than 0, or the posted field).
+// The kind's flags and the variables of its fields. `get` reads a parameter or its field;
+// `ticked` says whether a check box is on (a stored parameter other than 0, or the posted
+// field).
 void SetKindVariables(TSettingsPages& pages, TTemplateParams& variables, const TEventType& kind,
-                      const TSource& get, const std::function<bool(int, const char*)>& ticked,
-                      int requestKindFallback) {
+                      const TSource& get, const std::function<bool(int, const char*)>& ticked) {
   variables.AddValue(kind.flag, 1);
-  switch (kind.type) {
-    case TAlarmAction::kSendMail:
-    case TAlarmAction::kSendSms:
-    case TAlarmAction::kPageGate:
-      variables.AddValue("TYPE_RECIPIENTS", 1);
-      FillGroups(pages, variables, "l1", ChoiceOf(get(0, "lstOperatorGroup")));
-      FillOperators(pages, variables, "l2", ChoiceOf(get(1, "lstOperator")));
-      variables.AddValue("extra_recipent", get(2, "txtRecipent").View());
-      if (kind.type == TAlarmAction::kSendMail) {
-        variables.AddValue("mail_text", get(3, "txtMailContent").View());
-      } else if (kind.type == TAlarmAction::kSendSms) {
-        variables.AddValue("sms_text", get(3, "txtSMSContent").View());
-      } else {
-        variables.AddValue("pg_text", get(3, "txtPGContent").View());
+  if (!kind.group.empty()) variables.AddValue(kind.group, 1);
+  for (const TEventField& field : kind.fields) {
+    const std::string name(field.field);
+    switch (field.rule) {
+      case TEventFieldRule::kText:
+      case TEventFieldRule::kLines:
+      case TEventFieldRule::kNumber:
+        variables.AddValue(field.variable, get(field.param, name.c_str()).View());
+        break;
+      case TEventFieldRule::kGroup:
+      case TEventFieldRule::kOperator:
+      case TEventFieldRule::kReport:
+        FillChoice(pages, variables, field.rule, field.variable,
+                   ChoiceOf(get(field.param, name.c_str())));
+        break;
+      case TEventFieldRule::kFlag:
+        SetChecked(variables, field.variable, ticked(field.param, name.c_str()));
+        break;
+      case TEventFieldRule::kButton: {
+        const TString choice = get(field.param, name.c_str());
+        const int value = choice.IsEmpty() ? field.fallback : std::atoi(choice.CStr());
+        variables.AddValue(TString::Formatted("TYPE_%d_SEL", value).View(), "checked");
+        break;
       }
-      break;
-    case TAlarmAction::kCreateReport:
-      FillReports(pages, variables, ChoiceOf(get(0, "lstReports")));
-      FillGroups(pages, variables, "l2", ChoiceOf(get(1, "lstOperatorGroup")));
-      FillOperators(pages, variables, "l3", ChoiceOf(get(2, "lstOperator")));
-      variables.AddValue("extra_recipent", get(3, "txtRecipent").View());
-      variables.AddValue("unc_dir", get(4, "txtUNCDir").View());
-      variables.AddValue("ftp_host", get(5, "txtFTPHost").View());
-      variables.AddValue("ftp_port", get(6, "txtFTPPort").View());
-      variables.AddValue("ftp_user", get(7, "txtFTPUser").View());
-      break;
-    case TAlarmAction::kHttpRequest: {
-      variables.AddValue("URL", get(0, "txtURL").View());
-      variables.AddValue("HTTPPORT", get(1, "txtPort").View());
-      const TString requestKind = get(2, "btnType");
-      const int value = requestKind.IsEmpty() ? requestKindFallback : std::atoi(requestKind.CStr());
-      variables.AddValue(TString::Formatted("TYPE_%d_SEL", value).View(), "checked");
-      variables.AddValue("HTTP_PARAMETERS", get(3, "txtParameters").View());
-      SetChecked(variables, "SSLCHECKED", ticked(4, "chkSSL"));
-      variables.AddValue("HTTPUSERNAME", get(5, "txtUsername").View());
-      variables.AddValue("HTTPPROXY", get(7, "txtProxyServer").View());
-      variables.AddValue("HTTPPROXYPORT", get(8, "txtProxyPort").View());
-      break;
+      case TEventFieldRule::kPassword:
+      case TEventFieldRule::kTarget:
+        break;
     }
-    case TAlarmAction::kRefreshUptime: {
-      const TString period = get(0, "btnType");
-      // The previous calendar month unless the last week was chosen.
-      const int value = period.IsEmpty() ? 2 : std::atoi(period.CStr());
-      variables.AddValue(TString::Formatted("TYPE_%d_SEL", value).View(), "checked");
-      break;
-    }
-    case TAlarmAction::kWindowsCommand:
-      variables.AddValue("EXECPROGRAM", get(0, "txtProgram").View());
-      variables.AddValue("EXECPROGRAMPARAM", get(1, "txtParams").View());
-      break;
-    case TAlarmAction::kRemoteCommand:
-      variables.AddValue("EXECPROGRAM", get(0, "txtProgram").View());
-      variables.AddValue("EXECHOST", get(1, "txtHost").View());
-      variables.AddValue("EXECPORT", get(2, "txtPort").View());
-      variables.AddValue("EXECUSERNAME", get(3, "txtUsername").View());
-      SetChecked(variables, "USE_TELNET", ticked(5, "chkTelnet"));
-      break;
-    case TAlarmAction::kStopService:
-    case TAlarmAction::kStartService:
-    case TAlarmAction::kPauseService:
-    case TAlarmAction::kContinueService:
-    case TAlarmAction::kRestartService:
-      variables.AddValue("TYPE_SERVICE", 1);
-      variables.AddValue("SERVICENAME", get(0, "txtService").View());
-      variables.AddValue("SERVICEHOST", get(1, "txtHost").View());
-      break;
-    case TAlarmAction::kClearEventLog:
-      variables.AddValue("EVENTLOGHOST", get(0, "txtHost").View());
-      variables.AddValue("EVENTLOGNAME", get(1, "txtLogname").View());
-      break;
-    case TAlarmAction::kNetSend:
-      variables.AddValue("username", get(0, "txtUser").View());
-      variables.AddValue("hostname", get(1, "txtHost").View());
-      variables.AddValue("netsend_text", get(2, "txtNetSendContent").View());
-      break;
-    case TAlarmAction::kWakeOnLan:
-      variables.AddValue("MACADDRESS", get(0, "txtMAC").View());
-      variables.AddValue("RETRYCOUNT", get(1, "txtRetryCount").View());
-      variables.AddValue("RETRYINTERVAL", get(2, "txtRetryInterval").View());
-      break;
-    default:
-      break;
   }
 }
 
@@ -210,7 +164,8 @@ bool CheckKindFields(const THttpRequest& request, std::string_view word, TString
   };
   // Texts that go into a protocol line (a mail header, a request, a login) carry no line end.
   const auto oneLine = [&](std::initializer_list<const char*> names) {
-    for (const char* name : names) fails(HasLineBreakOrNul(Param(request, name).View()), kBadCharacter);
+    for (const char* name : names)
+      fails(HasLineBreakOrNul(Param(request, name).View()), kBadCharacter);
   };
   if (word == "mail" || word == "sms" || word == "pagegate") {
     if (!has("lstOperatorGroup") || !has("lstOperator") || !has("txtRecipent")) return false;
@@ -313,38 +268,18 @@ void TSettingsPages::ShowScheduleEventForm(THttpServer& server, THttpConnection&
   variables.AddValue("event_type", word.View());
   if (const TEventType* kind = FindEventType(word.View())) {
     variables.AddValue(kind->flag, 1);
-    switch (kind->type) {
-      case TAlarmAction::kSendMail:
-      case TAlarmAction::kSendSms:
-      case TAlarmAction::kPageGate:
-        variables.AddValue("TYPE_RECIPIENTS", 1);
-        FillGroups(*this, variables, "l1", TString());
-        FillOperators(*this, variables, "l2", TString());
-        break;
-      case TAlarmAction::kCreateReport:
-        FillReports(*this, variables, TString());
-        FillGroups(*this, variables, "l2", TString());
-        FillOperators(*this, variables, "l3", TString());
-        if (eventId == 0) variables.AddValue("ftp_port", "21");
-        break;
-      case TAlarmAction::kHttpRequest:
-        if (eventId == 0) {
-          variables.AddValue("TYPE_1_SEL", "checked");
-          variables.AddValue("HTTPPORT", "80");
-        }
-        break;
-      case TAlarmAction::kRefreshUptime:
-        variables.AddValue("TYPE_2_SEL", "checked");
-        break;
-      case TAlarmAction::kStopService:
-      case TAlarmAction::kStartService:
-      case TAlarmAction::kPauseService:
-      case TAlarmAction::kContinueService:
-      case TAlarmAction::kRestartService:
-        variables.AddValue("TYPE_SERVICE", 1);
-        break;
-      default:
-        break;
+    if (!kind->group.empty()) variables.AddValue(kind->group, 1);
+    for (const TEventField& field : kind->fields) {
+      if (IsChoice(field.rule)) FillChoice(*this, variables, field.rule, field.variable, TString());
+    }
+    // A new event starts from the usual ports and choices.
+    if (eventId == 0 && kind->type == TAlarmAction::kCreateReport) {
+      variables.AddValue("ftp_port", "21");
+    } else if (eventId == 0 && kind->type == TAlarmAction::kHttpRequest) {
+      variables.AddValue("TYPE_1_SEL", "checked");
+      variables.AddValue("HTTPPORT", "80");
+    } else if (kind->type == TAlarmAction::kRefreshUptime) {
+      variables.AddValue("TYPE_2_SEL", "checked");
     }
   }
   Render(server, connection, request, variables, kEventForm);
@@ -378,7 +313,8 @@ void TSettingsPages::EditScheduleEvent(THttpServer& server, THttpConnection& con
   } else {
     variables.AddValue("eventdate", event.GetText("activestartstring").View());
     variables.AddValue("eventtime", event.GetText("activestarttime").View());
-    SetChecked(variables, "delete_expired_single", (flags & TScheduledEvent::kFlagDeleteInactive) != 0);
+    SetChecked(variables, "delete_expired_single",
+               (flags & TScheduledEvent::kFlagDeleteInactive) != 0);
   }
   const TString params[TScheduledEvent::kParamCount] = {
       event.GetText("param0"), event.GetText("param1"), event.GetText("param2"),
@@ -389,8 +325,10 @@ void TSettingsPages::EditScheduleEvent(THttpServer& server, THttpConnection& con
   if (const TEventType* kind = FindEventType(static_cast<uint32_t>(event.GetInt("type")))) {
     variables.AddValue("event_type", kind->word);
     const TSource stored = [&params](int param, const char*) { return params[param]; };
-    const auto ticked = [&params](int param, const char*) { return std::atoi(params[param].CStr()) != 0; };
-    SetKindVariables(*this, variables, *kind, stored, ticked, 0);
+    const auto ticked = [&params](int param, const char*) {
+      return std::atoi(params[param].CStr()) != 0;
+    };
+    SetKindVariables(*this, variables, *kind, stored, ticked);
     const uint32_t objectId = static_cast<uint32_t>(std::atoi(params[0].CStr()));
     const uint32_t agentId = static_cast<uint32_t>(std::atoi(params[1].CStr()));
     // A target that is gone shows as none chosen.
@@ -485,8 +423,9 @@ void TSettingsPages::StoreScheduleEvent(THttpServer& server, THttpConnection& co
     }
     if (hours.IsEmpty()) message = "Hour(s) in day must be specified for repeating events";
     if (dayFlags == 0 && days.IsEmpty() && !lastInMonth) {
-      message = "Specify either a day in week, enter a specific day in the month or the last "
-                "day in month option";
+      message =
+          "Specify either a day in week, enter a specific day in the month or the last "
+          "day in month option";
     }
     if (!date.IsEmpty() || !time.IsEmpty()) {
       message = "Either specify a run-once event, or a repeating event";
@@ -584,8 +523,7 @@ void TSettingsPages::StoreScheduleEvent(THttpServer& server, THttpConnection& co
     const auto ticked = [&request](int, const char* field) {
       return request.FindParam(field, 0) != nullptr;
     };
-    SetKindVariables(*this, variables, *kind, posted, ticked,
-                     kind->type == TAlarmAction::kRefreshUptime ? 2 : 0);
+    SetKindVariables(*this, variables, *kind, posted, ticked);
     if (kind->type == TAlarmAction::kTriggerAgent && !selecting) {
       variables.AddValue("enum_param1", static_cast<int>(objectId));
       variables.AddValue("enum_param2", static_cast<int>(agentId));
