@@ -138,6 +138,8 @@ bool SetTargetNames(TSettingsPages& pages, TTemplateParams& variables, uint32_t 
   if (names.GetRecords().GetCount() > 0) {
     variables.AddValue("agentName", names.GetRecords().GetAt(0).GetText("name").View());
   }
+  // What the form tests to show the names (a condition reads a number).
+  variables.AddValue("TARGET_NAMED", 1);
   return true;
 }
 

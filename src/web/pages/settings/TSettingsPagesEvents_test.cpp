@@ -616,6 +616,7 @@ TEST_F(TEventPagesTest, EachKindWritesItsParametersAndTheEditFormShowsThem) {
        {{"TYPE_TRIGGER", "1"},
         {"objectName", "web &lt;1&gt;"},
         {"agentName", "smtp"},
+        {"TARGET_NAMED", "1"},
         {"enum_param1", ObjectId(m_web)},
         {"enum_param2", AgentId(m_web, 1)}}},
       {"calcuptimestat",
