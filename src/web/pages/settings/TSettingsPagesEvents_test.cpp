@@ -15,6 +15,7 @@
 
 #include "actions/TScheduledEvent.h"
 #include "actions/TScheduler.h"
+#include "core/TListLocks.h"
 #include "core/TModel.h"
 #include "core/TOperator.h"
 #include "core/TTavrixObject.h"
@@ -29,6 +30,7 @@
 #include "testing/TTimeZoneGuard.h"
 #include "web/pages/objects/TObjectModule.h"
 #include "web/pages/operators/TOperatorModule.h"
+#include "web/ModuleLocks.h"
 #include "web/pages/settings/TSettingsModule.h"
 
 namespace ov {
@@ -1009,6 +1011,16 @@ TEST_F(TEventPagesTest, StoredTriggerEventAsksForTheTestAtItsMinute) {
   m_scheduler->Run(objects);
   EXPECT_EQ(m_actions.GetRequests(),
             std::vector<std::string>{"trigger " + ObjectId(m_web) + " " + AgentId(m_web, 1)});
+}
+
+TEST_F(TEventPagesTest, BusySchedulerShowsTheLockMessageAndChangesNothing) {
+  ASSERT_EQ(StoreMessage(Form("execwin", Later())), "");
+  const std::string id = Id(LastEvent());
+  THeldLock scheduler(m_model.Core().GetListLocks().Get(TListLocks::kScheduler));
+  EXPECT_EQ(StoreMessage(Form("execwin", Later())), kListsLockedText);
+  EXPECT_EQ(Get("settings.schedule_editevent.xsi?eventid=" + id).message, kListsLockedText);
+  EXPECT_EQ(Get("settings.schedule_deleteevent.xsi?eventid=" + id).message, kListsLockedText);
+  EXPECT_EQ(m_scheduler->GetEventCount(), 1);
 }
 
 // ---- Confirmation and list ----
