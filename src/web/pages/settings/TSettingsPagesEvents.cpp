@@ -470,18 +470,18 @@ void TSettingsPages::StoreScheduleEvent(THttpServer& server, THttpConnection& co
     variables.AddValue("enum_param1", static_cast<int>(objectId));
     variables.AddValue("enum_param2", static_cast<int>(agentId));
     TNameValueList choices;
+    // The own objects come as the object list's records, the rest as the look-ups' ones.
+    const TNameValueList* rows = &choices;
+    const char* nameField = "name";
+    const char* idField = "id";
     if (step == 0) {
       variables.AddValue("enumSelect", "object");
       variables.AddValue("ENUM_OBJECTS", 1);
       variables.AddValue("showEnumerate", 1);
       if (ownOnly) {
-        for (int i = 0; i < ownObjects.GetRecords().GetCount(); ++i) {
-          const TPropertyRecord& object = ownObjects.GetRecords().GetAt(i);
-          TPropertyRecord record;
-          record.AddValue("name", object.GetText("objectname"));
-          record.AddValue("id", object.GetText("objectid"));
-          choices.GetRecords().AddTail(record);
-        }
+        rows = &ownObjects;
+        nameField = "objectname";
+        idField = "objectid";
       } else {
         GetObjectNameList(kObjectNames, choices, 0);
       }
@@ -492,13 +492,13 @@ void TSettingsPages::StoreScheduleEvent(THttpServer& server, THttpConnection& co
       GetObjectNameList(kAgentNames, choices, objectId);
     }
     TTemplateVariable* loop = variables.AddLoop("lEnum");
-    for (int i = 0; i < choices.GetRecords().GetCount(); ++i) {
-      const TPropertyRecord& choice = choices.GetRecords().GetAt(i);
+    for (int i = 0; i < rows->GetRecords().GetCount(); ++i) {
+      const TPropertyRecord& choice = rows->GetRecords().GetAt(i);
       // An agent a dependency tree tests cannot be triggered.
       if (step == 1 && choice.GetInt("hasdependency") != 0) continue;
       TTemplateLoopRow* row = loop->AddRow();
-      row->AddValue("enumItemName", choice.GetText("name").View());
-      row->AddValue("enumItemValue", choice.GetInt("id"));
+      row->AddValue("enumItemName", choice.GetText(nameField).View());
+      row->AddValue("enumItemValue", choice.GetInt(idField));
     }
     if (step == 1 && loop->GetRowCount() == 0) {
       TTemplateLoopRow* row = loop->AddRow();
