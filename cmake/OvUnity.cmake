@@ -90,6 +90,8 @@ set(OV_UNITY_ALONE
   src/web/pages/settings/TSettingsPagesDependencyTrees.cpp
   src/web/pages/settings/TSettingsModuleSchedules.cpp
   src/web/pages/settings/TSettingsPagesSchedules.cpp
+  src/web/pages/settings/TSettingsPagesEvents.cpp
+  src/web/pages/settings/TSettingsPagesEvents_test.cpp
   src/web/pages/settings/TSettingsPagesSchedules_test.cpp
 )
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/TAgentValueSet.h"
 #include "foundation/TNameValueList.h"
 #include "foundation/TPtrArray.h"
 #include "foundation/TString.h"
@@ -59,6 +60,15 @@ class IObjectModule {
   virtual bool DeleteObjectsAndAgents(const TString& objectIds, const TString& agents,
                                       const TString& operatorLogin, uint32_t access,
                                       bool ownObjectsOnly, TString& error);
+  // The scheduled-event pages' look-ups. One record per agent of the object (the `values`
+  // wanted, name and status always), sorted by status and name.
+  virtual bool GetAgentStatusList(uint32_t objectId, TNameValueList& result,
+                                  const TAgentValueSet& values, TString& error);
+  // The object's name; 0 on success.
+  virtual int GetObjectName(uint32_t objectId, TString& name, TString& error);
+  // One record with the agent's page values; 0 on success.
+  virtual int GetAgent(uint32_t objectId, uint32_t agentId, TNameValueList& result,
+                       TString& error);
 };
 
 inline bool IObjectModule::GetNetworkList(TNameValueList&, int, TString& error, int) {
@@ -89,6 +99,20 @@ inline bool IObjectModule::DeleteObjectsAndAgents(const TString&, const TString&
                                                   TString& error) {
   error = kNotAvailable;
   return false;
+}
+
+inline bool IObjectModule::GetAgentStatusList(uint32_t, TNameValueList&, const TAgentValueSet&,
+                                              TString& error) {
+  error = kNotAvailable;
+  return false;
+}
+inline int IObjectModule::GetObjectName(uint32_t, TString&, TString& error) {
+  error = kNotAvailable;
+  return 1;
+}
+inline int IObjectModule::GetAgent(uint32_t, uint32_t, TNameValueList&, TString& error) {
+  error = kNotAvailable;
+  return 1;
 }
 
 }  // namespace ov

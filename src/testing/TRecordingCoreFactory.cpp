@@ -888,7 +888,8 @@ std::unique_ptr<IOperatorModule> TRecordingCoreFactory::CreateOperatorModule(TTa
   if (makeOperatorModule) return makeOperatorModule(core);
   return std::make_unique<TFakeOperatorModule>(*this);
 }
-std::unique_ptr<IObjectModule> TRecordingCoreFactory::CreateObjectModule(TTavrixCore&) {
+std::unique_ptr<IObjectModule> TRecordingCoreFactory::CreateObjectModule(TTavrixCore& core) {
+  if (makeObjectModule) return makeObjectModule(core);
   return std::make_unique<TFakeObjectModule>(*this);
 }
 std::unique_ptr<ISettingsModule> TRecordingCoreFactory::CreateSettingsModule(TTavrixCore&) {

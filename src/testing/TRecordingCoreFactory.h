@@ -78,6 +78,8 @@ class TRecordingCoreFactory : public TCoreFactory {
   // Makes the manager's operator module in place of the fake when set (before the manager is
   // made).
   std::function<std::unique_ptr<IOperatorModule>(TTavrixCore&)> makeOperatorModule;
+  // The same for the object module.
+  std::function<std::unique_ptr<IObjectModule>(TTavrixCore&)> makeObjectModule;
   // The messages the fake syslog server hands out (at most the maximum asked for) and the
   // objects the fake object module lists (fields objectname, objecttarget, objectdescription).
   std::vector<ISyslogServer::TMessage> syslogMessages;

@@ -66,6 +66,8 @@ BUILT = [
     "settings.schedule_addblock.xsi", "settings.schedule_editblock.xsi",
     "settings.schedule_addrule.xsi", "settings.schedule_editrule.xsi",
     "settings.maint_new.xsi", "settings.maint_edit.xsi", "settings.maint_confirmremove.xsi",
+    "settings.schedule_newevent.xsi", "settings.schedule_editevent.xsi",
+    "settings.schedule_confirmremoveevent.xsi",
 ]
 
 # Command words whose link changes something: asked once at the end, never opened twice.
@@ -76,7 +78,7 @@ ACTING = {"delete", "activate", "testnow", "ack", "cancelautoscan", "autoscan_st
           "deletetask", "deletelist", "deptree_delete", "deptree_deletenode", "deptree_addchild",
           "deptree_addnode", "mysettings_store", "report_copy", "delete_report",
           "template_delete", "schedule_copy", "schedule_delete", "schedule_deleteblock",
-          "schedule_moveblock", "schedule_deleterule", "maint_delete"}
+          "schedule_moveblock", "schedule_deleterule", "maint_delete", "schedule_deleteevent"}
 # Deletes by rank: inner records before the records that hold them.
 DELETE_RANK = {"agent.delete.xsi": 0, "settings.deptree_deletenode.xsi": 0,
                "settings.deletetask.xsi": 0, "object.delete.xsi": 1,
@@ -84,7 +86,8 @@ DELETE_RANK = {"agent.delete.xsi": 0, "settings.deptree_deletenode.xsi": 0,
                "network.delete.xsi": 2, "operator.delete.xsi": 1, "group.delete.xsi": 1,
                "report.delete_report.xsi": 0, "report.template_delete.xsi": 1,
                "settings.schedule_deleterule.xsi": 0, "settings.schedule_deleteblock.xsi": 1,
-               "settings.schedule_delete.xsi": 2, "settings.maint_delete.xsi": 0}
+               "settings.schedule_delete.xsi": 2, "settings.maint_delete.xsi": 0,
+               "settings.schedule_deleteevent.xsi": 0}
 # Addresses of one shape (page and parameter names) opened in the browser; the rest are only
 # asked for their status.
 VISITS_PER_SHAPE = 1
@@ -148,7 +151,8 @@ def make_tree(browser, server):
 
 
 def make_schedule(browser, server):
-    """A schedule with a block and a rule, and a maintenance window, through their pages."""
+    """A schedule with a block and a rule, a maintenance window and a scheduled event, through
+    their pages."""
     browser.open(server.url("settings.schedule_new.xsi"))
     fill(browser, {"txtName": "night", "txtActiveStart1": "2030-01-07"})
     click(browser, "#schedules td.name a")
@@ -158,6 +162,8 @@ def make_schedule(browser, server):
     fill(browser, {"txtTimeFrom": "", "txtTimeTo": ""})
     browser.open(server.url("settings.maint_new.xsi"))
     fill(browser, {"txtMainTime": "22:00", "txtDowntimeH": "1", "txtMainDate": "2030-02-01"})
+    browser.open(server.url("settings.schedule_eventproperties.xsi?lstEventType=execwin"))
+    fill(browser, {"txtProgram": "backup", "txtEventDate": "2030-03-01", "txtEventTime": "10:00"})
 
 
 def main():

@@ -50,6 +50,8 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
   static constexpr const char* kRuleDeleted = "Rule has been deleted";
   static constexpr const char* kMaintenanceDeleted = "Maintenance schedule has been deleted";
   static constexpr const char* kSchedulerMissing = "Scheduler is not available";
+  static constexpr const char* kEventDeleted = "Event has been deleted";
+  static constexpr const char* kInvalidEventType = "Invalid event type specified";
 
   // The manager's list-lock time-out (kLockTimeoutMs), the wait unless a test shortens it.
   static constexpr uint32_t kDefaultLockTimeoutMs = 9000;
@@ -200,6 +202,27 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
   bool StoreMaintenance(const TNameValueList& form, bool repeating,
                         const TPtrArray<uint32_t>* visibleObjects, TString& error) override;
   bool DeleteMaintenance(uint32_t windowId, TString& error) override;
+
+  // Scheduled events, under the scheduler lock alone. GetEvent: the event's template values
+  // (activestring markup). StoreEvent: the form's timing and the kind's parameters into the
+  // event "eventid" (a new one with a new id when none has it); false without a message when
+  // "eventid" or "event_type" is missing, with one for a word that names no kind or a timing
+  // field that does not read. A store or delete of a trigger event then brings the marks of
+  // the agent it named before and of the one it names now into line.
+  bool GetEvent(uint32_t eventId, TPropertyRecord& result, TString& error) override;
+  bool StoreEvent(const TNameValueList& form, bool repeating, TString& error) override;
+  bool DeleteEvent(uint32_t eventId, TString& error) override;
+  // Sets the agent's scheduled-trigger mark when a trigger event names it, clears it when none
+  // does. False (nothing changed) when a lock is not had in time, the object or the agent is
+  // gone, or a dependency tree tests the agent.
+  bool UpdateAgentTriggerMark(uint32_t objectId, uint32_t agentId) override;
+  // The trigger selection's look-ups through the object module: kObjectNames one record (name,
+  // id) per object, true also when the list cannot be read; kAgentNames the object's agents
+  // (id, name, status, hasdependency) and the object module's answer; any other kind true.
+  bool GetObjectNameList(int kind, TNameValueList& result, uint32_t objectId) override;
+  // The agent's page values and "objectname"; false with the object module's message.
+  bool GetObjectName(uint32_t objectId, uint32_t agentId, TNameValueList& result,
+                     TString& error) override;
 
   // Forwarders: each hands the call on unchanged and answers what the target answers (its
   // module's "not available" text while the target is absent).

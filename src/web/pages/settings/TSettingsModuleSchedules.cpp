@@ -1,13 +1,17 @@
 // The settings module's operations on the scheduler's records: operator schedules with their
-// blocks and rules, the scheduled events' list and the maintenance windows. Each takes the
+// blocks and rules, the scheduled events and the maintenance windows. Each takes the
 // scheduler lock alone; the operator and object names the pages show are resolved before the
 // lock is taken (operators and objects come first in the lock order), so no page holds the
-// scheduler while it waits for another list.
+// scheduler while it waits for another list. The scheduled-trigger mark of the agents that
+// trigger events name takes the objects and scheduler locks in one guard, then the object's
+// and the agent's own locks; the trigger selection's look-ups go through the object module.
 #include <cstdlib>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "actions/DecimalText.h"
 #include "actions/TMaintenance.h"
 #include "actions/TSchedule.h"
 #include "actions/TScheduleBlock.h"
@@ -16,12 +20,19 @@
 #include "actions/TScheduler.h"
 #include "core/IObjectModule.h"
 #include "core/IOperatorModule.h"
+#include "core/IScheduler.h"
+#include "core/TModel.h"
+#include "core/TTavrixObject.h"
+#include "core/TTavrixPlugin.h"
 #include "foundation/Escaping.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TPropertyRecord.h"
+#include "foundation/TReadGuard.h"
+#include "foundation/TWriteGuard.h"
 #include "web/ModuleLocks.h"
 #include "web/PageUtil.h"
 #include "web/TSortRow.h"
+#include "web/pages/settings/EventTypes.h"
 #include "web/pages/settings/FormFields.h"
 #include "web/pages/settings/TSettingsModule.h"
 
@@ -623,6 +634,283 @@ bool TSettingsModule::DeleteMaintenance(uint32_t windowId, TString& error) {
     m_scheduler->RemoveMaintenance(windowId);
   }
   m_context.SaveSettings(false);
+  return true;
+}
+
+// ---- Scheduled events ----
+
+namespace {
+
+TTime LocalTime(const TCalendarDateTime& date, int hour, int minute) {
+  return TTime::FromLocalDay(date.GetDays() - kFormDayToLocalDay, hour, minute, 0);
+}
+
+// A trigger event's target as the scheduler reads it.
+struct TTarget {
+  uint32_t objectId = 0;
+  uint32_t agentId = 0;
+  bool operator==(const TTarget&) const = default;
+};
+TTarget TargetOf(const TScheduledEvent& event) {
+  if (event.GetActionType() != IScheduler::kTriggerAgentTest) return {};
+  return {static_cast<uint32_t>(ReadDecimal(event.GetParam(0).View())),
+          static_cast<uint32_t>(ReadDecimal(event.GetParam(1).View()))};
+}
+
+// Writes the form's parameters of the kind into the event; the parameters the kind does not
+// name keep their texts.
+void WriteParams(const TEventType& kind, TScheduledEvent& event, const TNameValueList& form) {
+  for (const TEventField& field : kind.fields) {
+    const std::string name(field.field);
+    const TString text = Trimmed(form, name.c_str());
+    const int number = form.GetInt(name.c_str());
+    switch (field.rule) {
+      case TEventFieldRule::kText:
+        event.SetParam(field.param, text);
+        break;
+      case TEventFieldRule::kLines:
+        // A text area's lines as the check saw them.
+        event.SetParam(field.param, JoinCrLfToLf(text.View()));
+        break;
+      case TEventFieldRule::kNumber:
+      case TEventFieldRule::kButton:
+      case TEventFieldRule::kTarget:
+        if (number != 0) event.SetParam(field.param, TString::Formatted("%d", number));
+        break;
+      case TEventFieldRule::kGroup:
+      case TEventFieldRule::kOperator:
+      case TEventFieldRule::kReport:
+        // None chosen: the event stops naming what the operator took out of it.
+        event.SetParam(field.param, number != 0 ? TString::Formatted("%d", number) : TString());
+        break;
+      case TEventFieldRule::kPassword:
+        // The form never shows the stored password, so an empty field keeps it.
+        if (!text.IsEmpty()) event.SetPostedParam(field.param, text);
+        break;
+      case TEventFieldRule::kFlag:
+        event.SetParam(field.param, form.FindNth(name.c_str(), 0) != nullptr ? "1" : "0");
+        break;
+    }
+  }
+}
+
+// The timing fields as the store reads them, checked before anything changes.
+struct TTiming {
+  TCalendarDateTime start;  // repeating: the first day; run-once: the date
+  TCalendarDateTime stop;   // repeating: the last day
+  bool hasStart = false;
+  bool hasStop = false;
+  int hour = 0;
+  int minute = 0;
+};
+
+bool ReadTiming(const TNameValueList& form, bool repeating, TTiming& timing, TString& error) {
+  if (repeating) {
+    const TString start = Trimmed(form, "txtValidStart");
+    if (start.IsEmpty()) return true;
+    timing.start = ParseDateTime(start.View(), std::nullopt);
+    timing.hasStart = true;
+    const TString stop = Trimmed(form, "txtValidStop");
+    if (!stop.IsEmpty()) {
+      timing.stop = ParseDateTime(stop.View(), std::nullopt);
+      timing.hasStop = true;
+    }
+    if (!timing.start.IsValid() || (timing.hasStop && !timing.stop.IsValid())) {
+      error = "Invalid active date specified";
+      return false;
+    }
+    return true;
+  }
+  const TString date = Trimmed(form, "txtEventDate");
+  timing.start = ParseDateTime(date.View(), std::nullopt);
+  if (date.IsEmpty() || !timing.start.IsValid()) {
+    error = "Invalid activation date specified";
+    return false;
+  }
+  const TString time = Trimmed(form, "txtEventTime");
+  if (!time.IsEmpty()) {
+    int second = 0;
+    if (!ParseTimeOfDay(time.View(), timing.hour, timing.minute, second)) {
+      error = "Invalid activation time specified";
+      return false;
+    }
+  }
+  return true;
+}
+
+void WriteTiming(TScheduledEvent& event, const TNameValueList& form, bool repeating,
+                 const TTiming& timing) {
+  uint32_t flags =
+      event.GetFlags() & ~(TScheduledEvent::kFlagFirstDay | TScheduledEvent::kFlagLastDay);
+  const auto setBit = [&flags](uint32_t bit, bool on) { flags = on ? flags | bit : flags & ~bit; };
+  if (repeating) {
+    flags |= TScheduledEvent::kFlagRecurring;
+    // Without a first day the times stay as they were; the cleared bits make them unread.
+    if (timing.hasStart) {
+      flags |= TScheduledEvent::kFlagFirstDay;
+      event.SetActiveFrom(LocalTime(timing.start, 0, 0));
+      if (timing.hasStop) {
+        flags |= TScheduledEvent::kFlagLastDay;
+        event.SetActiveTo(LocalTime(timing.stop, 0, 0));
+      }
+    }
+    event.SetHours(Trimmed(form, "txtHours"));
+    event.SetDaysOfMonth(Trimmed(form, "txtDayInMonth"));
+    uint32_t days = 0;
+    for (int n = 0; const TNameValue* pair = form.FindNth("chkDay", n); ++n) {
+      days |= static_cast<uint32_t>(pair->GetInt());
+    }
+    event.SetDayFlags(days);
+    setBit(TScheduledEvent::kFlagLastDayOfMonth, form.FindNth("chkLastInMonth", 0) != nullptr);
+    setBit(TScheduledEvent::kFlagDeleteInactive, form.FindNth("chkExpireRepeating", 0) != nullptr);
+  } else {
+    flags &= ~TScheduledEvent::kFlagRecurring;
+    flags |= TScheduledEvent::kFlagFirstDay;
+    event.SetActiveFrom(LocalTime(timing.start, timing.hour, timing.minute));
+    // A new date makes the event run again, also when it ran before.
+    event.SetLastRun(TTime(0));
+    setBit(TScheduledEvent::kFlagDeleteInactive, form.FindNth("chkExpireSingle", 0) != nullptr);
+  }
+  event.SetFlags(flags);
+}
+
+}  // namespace
+
+bool TSettingsModule::GetEvent(uint32_t eventId, TPropertyRecord& result, TString& error) {
+  TListLocks locks(m_context.GetListLocks(), {{TListLocks::kScheduler, TListLocks::kRead}});
+  if (!LockScheduler(locks, error)) return false;
+  const TScheduledEvent* event = m_scheduler->FindEvent(eventId);
+  if (event == nullptr) {
+    error = kEventDeleted;
+    return false;
+  }
+  TNameValueList values;
+  // No operator or report names: those modules come before the scheduler in the lock order.
+  event->FillTemplateValues(values, nullptr, nullptr);
+  for (int i = 0; i < values.GetPairCount(); ++i) {
+    result.AddValue(values.GetPair(i).GetName(), values.GetPair(i).GetValue());
+  }
+  return true;
+}
+
+bool TSettingsModule::StoreEvent(const TNameValueList& form, bool repeating, TString& error) {
+  TTarget before;
+  TTarget after;
+  {
+    TListLocks locks(m_context.GetListLocks(), {{TListLocks::kScheduler, TListLocks::kWrite}});
+    if (!LockScheduler(locks, error)) return false;
+    if (form.FindNth("eventid", 0) == nullptr || form.FindNth("event_type", 0) == nullptr) {
+      return false;
+    }
+    const uint32_t eventId = static_cast<uint32_t>(form.GetInt("eventid"));
+    TString word;
+    form.GetValue("event_type", &word);
+    const TEventType* kind = FindEventType(word.View());
+    if (kind == nullptr) {
+      // A new event of no kind would be reported stored and never run.
+      error = kInvalidEventType;
+      return false;
+    }
+    TTiming timing;
+    if (!ReadTiming(form, repeating, timing, error)) return false;
+    TScheduledEvent* event = m_scheduler->FindEvent(eventId);
+    if (event == nullptr) {
+      TRefPtr<TScheduledEvent> made = MakeRef<TScheduledEvent>(TTime(0));
+      made->SetId(GetIdCounter().NextId());
+      m_scheduler->AddEvent(made);
+      event = made.Get();
+    }
+    before = TargetOf(*event);
+    WriteTiming(*event, form, repeating, timing);
+    event->SetActionType(kind->type);
+    WriteParams(*kind, *event, form);
+    after = TargetOf(*event);
+  }
+  // The marks follow the events: the agent the event named before loses its mark unless
+  // another event names it, and the one it names now gets it.
+  if (before != after && before.objectId != 0 && before.agentId != 0) {
+    UpdateAgentTriggerMark(before.objectId, before.agentId);
+  }
+  if (after.objectId != 0 && after.agentId != 0) {
+    UpdateAgentTriggerMark(after.objectId, after.agentId);
+  }
+  m_context.SaveSettings(false);
+  return true;
+}
+
+bool TSettingsModule::DeleteEvent(uint32_t eventId, TString& error) {
+  TTarget removed;
+  {
+    TListLocks locks(m_context.GetListLocks(), {{TListLocks::kScheduler, TListLocks::kWrite}});
+    if (!LockScheduler(locks, error)) return false;
+    if (const TScheduledEvent* event = m_scheduler->FindEvent(eventId)) removed = TargetOf(*event);
+    m_scheduler->RemoveEvent(eventId);
+  }
+  if (removed.objectId != 0 && removed.agentId != 0) {
+    UpdateAgentTriggerMark(removed.objectId, removed.agentId);
+  }
+  m_context.SaveSettings(false);
+  return true;
+}
+
+bool TSettingsModule::UpdateAgentTriggerMark(uint32_t objectId, uint32_t agentId) {
+  if (m_scheduler == nullptr) return false;
+  TListLocks locks(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead},
+                                              {TListLocks::kScheduler, TListLocks::kRead}});
+  if (!locks.Lock(m_lockTimeoutMs)) return false;
+  TTavrixObject* object = m_context.GetModel().GetObjectStore().FindObject(objectId);
+  if (object == nullptr) return false;
+  TReadGuard objectLock(object->GetLock());
+  if (!objectLock.Lock(m_lockTimeoutMs)) return false;
+  const TRefPtr<TTavrixPlugin> agent = object->FindAgent(agentId);
+  // An agent in a dependency tree is tested by its tree, never on its own.
+  if (!agent || agent->IsInDependencyTree()) return false;
+  bool marked = false;
+  for (int i = 0; i < m_scheduler->GetEventCount() && !marked; ++i) {
+    marked = TargetOf(*m_scheduler->GetEventAt(i)) == TTarget{objectId, agentId};
+  }
+  // The release of the agent's write lock brings its due entry up to date.
+  TWriteGuard agentLock(agent->GetLock());
+  if (!agentLock.Lock(m_lockTimeoutMs)) return false;
+  agent->SetManualTest(marked);
+  return true;
+}
+
+bool TSettingsModule::GetObjectNameList(int kind, TNameValueList& result, uint32_t objectId) {
+  TString error;
+  if (kind == kObjectNames) {
+    TNameValueList objects;
+    if (!GetObjectDescriptionList(objects, error)) return true;
+    for (int i = 0; i < objects.GetRecords().GetCount(); ++i) {
+      const TPropertyRecord& object = objects.GetRecords().GetAt(i);
+      TPropertyRecord record;
+      record.AddValue("name", object.GetText("objectname"));
+      record.AddValue("id", object.GetText("objectid"));
+      result.GetRecords().AddTail(record);
+    }
+    return true;
+  }
+  if (kind == kAgentNames) {
+    IObjectModule* objects = m_context.GetObjectModule();
+    return objects != nullptr &&
+           objects->GetAgentStatusList(objectId, result,
+                                       TAgentValueSet::Of({"id", "name", "hasdependency"}),
+                                       error);
+  }
+  return true;
+}
+
+bool TSettingsModule::GetObjectName(uint32_t objectId, uint32_t agentId, TNameValueList& result,
+                                    TString& error) {
+  IObjectModule* objects = m_context.GetObjectModule();
+  if (objects == nullptr) {
+    error = IObjectModule::kNotAvailable;
+    return false;
+  }
+  TString name;
+  if (objects->GetObjectName(objectId, name, error) != 0) return false;
+  if (objects->GetAgent(objectId, agentId, result, error) != 0) return false;
+  result.AddPair("objectname", name);
   return true;
 }
 

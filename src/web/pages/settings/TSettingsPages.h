@@ -227,8 +227,31 @@ class TSettingsPages : public TWebModule {
                                 THttpRequest& request);
   void DeleteMaintenance(THttpServer& server, THttpConnection& connection, THttpRequest& request);
 
+  // ---- Scheduled events (the dispatcher has checked the schedules right) ----
+  // The choice of a new event's kind, and the empty form of the chosen kind.
+  void SelectScheduleEventType(THttpServer& server, THttpConnection& connection,
+                               THttpRequest& request);
+  void ShowScheduleEventForm(THttpServer& server, THttpConnection& connection,
+                             THttpRequest& request);
+  // The form filled from the event "eventid" (a stored password never shown).
+  void EditScheduleEvent(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  // Checks the timing and the kind's fields and stores the event (then the schedule list), or
+  // shows the form again with the last failing check's message. With "enumerate" it shows
+  // the form with the trigger target's choice instead: the objects (step 0), or the agents of
+  // the object "param1" that no dependency tree tests (step 1); it never stores then.
+  void StoreScheduleEvent(THttpServer& server, THttpConnection& connection,
+                          THttpRequest& request);
+  void ConfirmRemoveScheduleEvent(THttpServer& server, THttpConnection& connection,
+                                  THttpRequest& request);
+  void DeleteScheduleEvent(THttpServer& server, THttpConnection& connection,
+                           THttpRequest& request);
+
   // The current time, from the manager's clock in the module (the system clock here).
   virtual TTime GetCurrentTime();
+
+  // The kinds of GetObjectNameList.
+  static constexpr int kObjectNames = 2;
+  static constexpr int kAgentNames = 3;
 
   // ---- Data operations, in their fixed order (TSettingsModule gives the bodies) ----
   // Each takes its inputs and, last, a text that receives the failure; true on success. The

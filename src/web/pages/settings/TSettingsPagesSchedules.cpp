@@ -21,6 +21,7 @@
 #include "web/WebPageHelpers.h"
 #include "web/pages/kit/CommandPage.h"
 #include "web/pages/settings/FormFields.h"
+#include "web/pages/settings/SchedulePageParts.h"
 #include "web/pages/settings/TCalendarDateTime.h"
 #include "web/pages/settings/TSettingsPages.h"
 
@@ -28,44 +29,14 @@ namespace ov {
 
 namespace {
 
-constexpr const char* kListPage = "settings.schedule_list.xsi";
+using namespace schedule_pages;
+
 constexpr const char* kScheduleForm = "settings_schedule_prop.xsi";
 constexpr const char* kBlockForm = "settings_schedule_block_prop.xsi";
 constexpr const char* kRuleForm = "settings_schedule_blockrule.xsi";
 constexpr const char* kMaintenanceForm = "settings_maint_prop.xsi";
 constexpr const char* kConfirmPage = "settings_schedule_confirmdelete.xsi";
 constexpr const char* kNoSessionUser = "Failed to find current user session";
-
-void Render(THttpServer& server, THttpConnection& connection, THttpRequest& request,
-            TTemplateParams& variables, const char* templateName) {
-  server.RenderPage(connection, request, variables, templateName, nullptr, nullptr);
-}
-
-// False (the request answered 400) unless every named parameter is present.
-bool HasAll(THttpServer& server, THttpConnection& connection, const THttpRequest& request,
-            std::initializer_list<const char*> names) {
-  for (const char* name : names) {
-    if (request.FindParam(name, 0) == nullptr) {
-      server.SendStatus(connection, http::kBadRequest);
-      return false;
-    }
-  }
-  return true;
-}
-
-TString Param(const THttpRequest& request, const char* name) {
-  TString value;
-  request.GetParamText(name, value);
-  return value;
-}
-TString TrimmedParam(const THttpRequest& request, const char* name) {
-  TString value = Param(request, name);
-  value.Trim();
-  return value;
-}
-uint32_t IdParam(const THttpRequest& request, const char* name) {
-  return static_cast<uint32_t>(request.GetParamInt(name));
-}
 
 // The page to return to after the forms: a local lasturl, else the schedule list.
 TString ReturnUrl(const THttpRequest& request) {
@@ -85,36 +56,6 @@ TPtrArray<TString> AllValues(const THttpRequest& request, const char* name) {
     values.Add(pair->GetValue());
   }
   return values;
-}
-
-uint32_t DayFlags(const THttpRequest& request) {
-  uint32_t flags = 0;
-  for (int n = 0; const TNameValue* pair = request.FindParam("chkDay", n); ++n) {
-    flags |= static_cast<uint32_t>(pair->GetInt());
-  }
-  return flags;
-}
-
-void SetDayChecks(TTemplateParams& variables, uint32_t flags) {
-  for (uint32_t bit = 1; bit <= 64; bit <<= 1) {
-    if ((flags & bit) != 0) variables.AddValue(TString::Formatted("%u_CHECKED", bit).View(), "checked");
-  }
-}
-
-// Digits only (an empty text too) and at most `maximum`.
-bool IsNumberUpTo(const TString& text, int maximum) {
-  return IsAllDigits(text.CStr()) && (text.IsEmpty() || (text.GetLength() <= 4 &&
-                                                         std::atoi(text.CStr()) <= maximum));
-}
-
-void CopyConfirmUrls(const THttpRequest& request, TTemplateParams& variables) {
-  TString text;
-  if (request.GetParamText("nexturl", text)) {
-    variables.AddValue("nexturl", IsLocalUrl(text.View()) ? text.View() : kHomePage);
-  }
-  if (request.GetParamText("lasturl", text)) {
-    variables.AddValue("lasturl", IsLocalUrl(text.View()) ? text.View() : kHomePage);
-  }
 }
 
 }  // namespace
@@ -172,7 +113,8 @@ void TSettingsPages::ScheduleList(THttpServer& server, THttpConnection& connecti
     row->AddValue("eventid", event.GetText("id").View());
     row->AddValue("event_lastran", event.GetText("lastranstring").View());
     row->AddValue("event_type", event.GetText("typestring").View());
-    row->AddValue("event_date", event.GetText("activestring").View());
+    // Markup the event built, every stored text inside escaped.
+    row->Add(TTemplateVariable::FromMarkup("event_date", event.GetText("activestring").View()));
   }
   if (TRefPtr<THttpSession> session = server.FindSession(request)) {
     session->AddHistory(kListPage, "Schedule list");
@@ -659,18 +601,8 @@ void TSettingsPages::StoreMaintenance(THttpServer& server, THttpConnection& conn
   const uint32_t dayFlags = DayFlags(request);
   const bool repeating =
       dayFlags != 0 || lastInMonth || !daysInMonth.IsEmpty() || !everyN.IsEmpty();
-  if (!daysInMonth.IsEmpty()) {
-    std::string_view rest = daysInMonth.View();
-    while (true) {
-      const size_t comma = rest.find(',');
-      const TString part(rest.substr(0, comma));
-      if (!IsNumberUpTo(part, 31)) {
-        message = "Invalid day in month entered (day1,day2,...), separate entries with comma";
-        break;
-      }
-      if (comma == std::string_view::npos) break;
-      rest.remove_prefix(comma + 1);
-    }
+  if (!AreDaysOfMonth(daysInMonth.View())) {
+    message = "Invalid day in month entered (day1,day2,...), separate entries with comma";
   }
   if (!everyN.IsEmpty() && !IsNumberUpTo(everyN, 31)) message = "Invalid day entered for Nth day";
   if (!IsNumberUpTo(hours, 23) || !IsNumberUpTo(minutes, 59)) message = "Invalid downtime entered";
