@@ -1011,6 +1011,53 @@ TEST_F(TTavrixPluginFormTest, StorageSwitching) {
   }
 }
 
+TEST_F(TTavrixPluginFormTest, StorageChangesByParameter) {
+  // Parameters: 0 test time, 1 status, 2 a value that needs the status values. A change
+  // names only what it switches; the rest keeps its storage.
+  using C = TTavrixPlugin::TStorageChange;
+  const std::string mark = "series 7/2: store 1700000000 -20000";
+  static const struct {
+    const char* what;
+    bool statusStored, valueStored;
+    std::vector<C> changes;
+    bool statusAfter, valueAfter;
+    int marks;
+  } kCases[] = {
+      {"nothing named keeps both", true, true, {}, true, true, 0},
+      {"status kept while the value is switched on", false, false, {C::kKeep, C::kKeep, C::kStore},
+       true, true, 1},
+      {"status stopped while the stored value needs it", true, true, {C::kKeep, C::kStop}, true,
+       true, 0},
+      {"status stopped with the value", true, true, {C::kKeep, C::kStop, C::kStop}, false, false,
+       1},
+      {"value stopped, status kept", true, true, {C::kKeep, C::kKeep, C::kStop}, true, false, 0},
+      {"status switched on alone", false, false, {C::kKeep, C::kStore}, true, false, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TFormPlugin agent;
+    Attach(agent);
+    agent.SetClock(m_clock);
+    agent.SetId(7);
+    agent.AddStatisticsParameter(TRecordingCoreFactory::kValueParameter,
+                                 TStatisticsParameter::kNeedsStatus, 0);
+    TStatisticsParameter* status = agent.GetStatisticsParameterAt(1);
+    TStatisticsParameter* value = agent.GetStatisticsParameterAt(2);
+    for (auto [p, on] : {std::pair{status, c.statusStored}, std::pair{value, c.valueStored}}) {
+      p->SetFlags(on ? p->GetFlags() | TStatisticsParameter::kStored
+                     : p->GetFlags() & ~TStatisticsParameter::kStored);
+    }
+    const uint32_t testTimeFlags = agent.GetStatisticsParameterAt(0)->GetFlags();
+    agent.AttachStatistics(false);
+    m_recorder.Clear();
+    agent.SwitchStatisticsStorage(c.changes);
+    EXPECT_EQ(status->IsStored(), c.statusAfter);
+    EXPECT_EQ(value->IsStored(), c.valueAfter);
+    EXPECT_EQ(m_recorder.Count(mark), c.marks);
+    EXPECT_EQ(agent.GetStatisticsParameterAt(0)->GetFlags(), testTimeFlags);
+  }
+}
+
 TEST_F(TTavrixPluginFormTest, FormWithoutDisplayBoxesHidesEveryChart) {
   TFormPlugin agent;
   Attach(agent);
