@@ -66,6 +66,7 @@ BUILT = [
     "settings.schedule_addblock.xsi", "settings.schedule_editblock.xsi",
     "settings.schedule_addrule.xsi", "settings.schedule_editrule.xsi",
     "settings.maint_new.xsi", "settings.maint_edit.xsi", "settings.maint_confirmremove.xsi",
+    "settings.globalchange.xsi",
 ]
 
 # Command words whose link changes something: asked once at the end, never opened twice.
@@ -76,7 +77,8 @@ ACTING = {"delete", "activate", "testnow", "ack", "cancelautoscan", "autoscan_st
           "deletetask", "deletelist", "deptree_delete", "deptree_deletenode", "deptree_addchild",
           "deptree_addnode", "mysettings_store", "report_copy", "delete_report",
           "template_delete", "schedule_copy", "schedule_delete", "schedule_deleteblock",
-          "schedule_moveblock", "schedule_deleterule", "maint_delete"}
+          "schedule_moveblock", "schedule_deleterule", "maint_delete",
+          "globalchange_del"}
 # Deletes by rank: inner records before the records that hold them.
 DELETE_RANK = {"agent.delete.xsi": 0, "settings.deptree_deletenode.xsi": 0,
                "settings.deletetask.xsi": 0, "object.delete.xsi": 1,
