@@ -54,23 +54,16 @@ bool ReadLinkId(std::string_view text, uint32_t& id) {
   return true;
 }
 
-// The state word of an agent row: "Deactivated" for an inactive agent, else its status.
+// The state word of an agent row: "Deactivated" for an inactive agent, else its status's
+// (none for a status outside Ok, Failed and Alarm).
 const char* AgentStateWord(int status, bool active) {
+  static const char* const kStatusWords[] = {"", "Ok", "Failed", "Alarm"};
   if (!active) return "Deactivated";
-  switch (status) {
-    case 1:
-      return "Ok";
-    case 2:
-      return "Failed";
-    case 3:
-      return "Alarm";
-    default:
-      return "";
-  }
+  return status >= 1 && status <= 3 ? kStatusWords[status] : "";
 }
 
 void AddHeadingRow(TTemplateVariable& loop, const char* idName, const char* idValue,
-                     const char* nameName, const TString& text) {
+                   const char* nameName, const TString& text) {
   TTemplateLoopRow* row = loop.AddRow();
   row->AddValue(idName, idValue);
   row->AddValue(nameName, text.View());
@@ -177,7 +170,7 @@ void TSettingsPages::GlobalChange(THttpServer& server, THttpConnection& connecti
       if (object.GetInt("networkid") != network.GetInt("network_id")) continue;
       if (!any) {
         AddHeadingRow(*objectLoop, "objectid", "0", "objectname",
-                        TString::Formatted("### %s ###", networkName.CStr()));
+                      TString::Formatted("### %s ###", networkName.CStr()));
         any = true;
       }
       const TString objectId = object.GetText("objectid");
@@ -219,7 +212,7 @@ void TSettingsPages::GlobalChange(THttpServer& server, THttpConnection& connecti
     if (first || objectName != previousObject) {
       if (!first) AddHeadingRow(*agentLoop, "agentid", "0:0", "agentname", TString());
       AddHeadingRow(*agentLoop, "agentid", "0:0", "agentname",
-                      TString::Formatted("### %s ###", objectName.CStr()));
+                    TString::Formatted("### %s ###", objectName.CStr()));
       previousObject = objectName;
       first = false;
     }
@@ -227,10 +220,10 @@ void TSettingsPages::GlobalChange(THttpServer& server, THttpConnection& connecti
         TString::Formatted("%s:%s", agent.GetText("objectid").CStr(), agent.GetText("id").CStr());
     TTemplateLoopRow* row = agentLoop->AddRow();
     row->AddValue("agentid", agentId.View());
-    row->AddValue("agentname",
-                  TString::Formatted("%s [%s]", agent.GetText("name").CStr(),
-                                     AgentStateWord(agent.GetInt("status"), agent.GetInt("active") != 0))
-                      .View());
+    row->AddValue("agentname", TString::Formatted("%s [%s]", agent.GetText("name").CStr(),
+                                                  AgentStateWord(agent.GetInt("status"),
+                                                                 agent.GetInt("active") != 0))
+                                   .View());
     if (AnyChoiceEquals(request, "lstAgents", agentId.View())) {
       row->AddValue("agent_selected", "selected");
     }

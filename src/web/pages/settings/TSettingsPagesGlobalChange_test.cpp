@@ -31,6 +31,7 @@
 #include "testing/TRecordingCoreFactory.h"
 #include "web/pages/objects/TObjectModule.h"
 #include "web/pages/operators/TOperatorModule.h"
+#include "web/pages/reports/TReportModule.h"
 #include "web/pages/settings/TGlobalChangeForm.h"
 #include "web/pages/settings/TSettingsModule.h"
 
@@ -43,16 +44,17 @@ constexpr uint32_t kAdminRights = 0xFFFFF & ~TOperator::kRightOwnObjects;
 constexpr uint8_t kStatus = 2;
 constexpr uint8_t kTestTime = 3;
 
-// The settings module with the real object and operator modules behind its forwarders (the
-// model's own are recording fakes), two statistics types for the form's choice, and, when
-// asked, the objects lock held elsewhere while the agent part waits for it.
+// The settings module with the real object, operator and report modules behind its
+// forwarders (the model's own are recording fakes), and, when asked, the objects lock held
+// elsewhere while the agent part waits for it.
 class TGlobalChangeModule : public TSettingsModule {
  public:
   explicit TGlobalChangeModule(TTavrixCore& core)
       : TSettingsModule(core.GetPageContext(), kTimeoutMs),
         m_core(core),
         m_objects(core.GetPageContext(), kTimeoutMs),
-        m_operators(core.GetPageContext(), kTimeoutMs) {}
+        m_operators(core.GetPageContext(), kTimeoutMs),
+        m_reports(core.GetPageContext(), kTimeoutMs) {}
   bool GetGroupList(TNameValueList& result, TString& error) override {
     return m_operators.GetGroupList(result, 0, error);
   }
@@ -79,15 +81,8 @@ class TGlobalChangeModule : public TSettingsModule {
                               uint32_t access, bool own, TString& error) override {
     return m_objects.DeleteObjectsAndAgents(objectIds, agents, login, access, own, error);
   }
-  bool GetGraphInputList(TNameValueList& result, TString&, int, int) override {
-    for (const auto& [id, name] :
-         {std::pair{kStatus, "Status"}, std::pair{kTestTime, "Test time"}}) {
-      TPropertyRecord record;
-      record.AddValue("input_name", TString(name));
-      record.AddValue("input_id", static_cast<int>(id));
-      result.GetRecords().AddTail(record);
-    }
-    return true;
+  bool GetGraphInputList(TNameValueList& result, TString& error, int first, int second) override {
+    return m_reports.GetGraphInputList(result, error, first, second);
   }
   std::atomic<bool> holdObjectsForAgents{false};
 
@@ -103,6 +98,7 @@ class TGlobalChangeModule : public TSettingsModule {
   TTavrixCore& m_core;
   TObjectModule m_objects;
   TOperatorModule m_operators;
+  TReportModule m_reports;
 };
 
 // A message as the page's variable holds it: escaped once on entry.
@@ -178,14 +174,16 @@ class TGlobalChangePagesTest : public ::testing::Test {
             {"active", object.IsActive() ? "1" : "0"},
             {"network", Id(object.GetNetworkId())}};
   }
-  static std::map<std::string, std::string> AgentState(const TTavrixPlugin& agent) {
-    std::map<std::string, std::string> state = {{"interval", Id(agent.GetTestInterval())},
-                                                {"generation", Id(agent.GetAlarmGeneration())},
-                                                {"delay", Id(agent.GetAlarmDelay())},
-                                                {"alarmlist", Id(agent.GetAlarmListId())},
-                                                {"restartlist", Id(agent.GetRestartListId())},
-                                                {"active", agent.IsActive() ? "1" : "0"}};
-    return state;
+  // Read under the agent's lock, as the pages' threads write it.
+  static std::map<std::string, std::string> AgentState(TTavrixPlugin& agent) {
+    TReadGuard own(agent.GetLock());
+    EXPECT_TRUE(own.Lock(TTavrixCore::kLockTimeoutMs));
+    return {{"interval", Id(agent.GetTestInterval())},
+            {"generation", Id(agent.GetAlarmGeneration())},
+            {"delay", Id(agent.GetAlarmDelay())},
+            {"alarmlist", Id(agent.GetAlarmListId())},
+            {"restartlist", Id(agent.GetRestartListId())},
+            {"active", agent.IsActive() ? "1" : "0"}};
   }
   static std::map<std::string, std::string> Changed(const std::map<std::string, std::string>& a,
                                                     const std::map<std::string, std::string>& b) {
@@ -196,12 +194,24 @@ class TGlobalChangePagesTest : public ::testing::Test {
     return diff;
   }
   static bool Stored(TTavrixPlugin& agent, uint8_t id) {
+    TReadGuard own(agent.GetLock());
+    EXPECT_TRUE(own.Lock(TTavrixCore::kLockTimeoutMs));
     return agent.FindStatisticsParameter(id)->IsStored();
   }
   static void SetStored(TTavrixPlugin& agent, uint8_t id, bool on) {
+    TWriteGuard own(agent.GetLock());
+    EXPECT_TRUE(own.Lock(TTavrixCore::kLockTimeoutMs));
     TStatisticsParameter* p = agent.FindStatisticsParameter(id);
     p->SetFlags(on ? p->GetFlags() | TStatisticsParameter::kStored
                    : p->GetFlags() & ~TStatisticsParameter::kStored);
+  }
+  static int AgentCount(TTavrixObject& object) {
+    TReadGuard own(object.GetLock());
+    EXPECT_TRUE(own.Lock(TTavrixCore::kLockTimeoutMs));
+    return object.GetAgentCount();
+  }
+  static uint32_t Interval(TTavrixPlugin& agent) {
+    return static_cast<uint32_t>(std::stoul(AgentState(agent).at("interval")));
   }
 
   TModelTestCore m_model;
@@ -397,9 +407,9 @@ TEST_F(TGlobalChangePagesTest, StatisticsModes) {
     ASSERT_TRUE(own.Lock(TTavrixCore::kLockTimeoutMs));
     a1.AddStatisticsParameter(TRecordingCoreFactory::kValueParameter,
                               TStatisticsParameter::kNeedsStatus, 0);
-    SetStored(a1, TRecordingCoreFactory::kValueParameter, true);
-    SetStored(a1, kStatus, true);
   }
+  SetStored(a1, TRecordingCoreFactory::kValueParameter, true);
+  SetStored(a1, kStatus, true);
   EXPECT_EQ(
       Apply("lstAgents=" + AgentChoice(m_alpha, 0) + "&lstStatStorage=2&lstStatMode=2").status,
       302);
@@ -472,8 +482,8 @@ TEST_F(TGlobalChangePagesTest, RightsAndOwnObjects) {
             302);
   EXPECT_FALSE(m_alpha->IsActive());
   EXPECT_TRUE(m_beta->IsActive());
-  EXPECT_EQ(Agent(m_alpha, 0).GetTestInterval(), 777u);
-  EXPECT_NE(Agent(m_beta, 0).GetTestInterval(), 777u);
+  EXPECT_EQ(Interval(Agent(m_alpha, 0)), 777u);
+  EXPECT_NE(Interval(Agent(m_beta, 0)), 777u);
   // His form lists only his objects and their agents.
   const TPageCapture::TPage form = m_capture.Get("settings.globalchange.xsi", own);
   const std::vector<std::string> names = form.LoopValues("lObjects", "objectname");
@@ -490,8 +500,8 @@ TEST_F(TGlobalChangePagesTest, RightsAndOwnObjects) {
   ASSERT_TRUE(objects.Lock(TTavrixCore::kLockTimeoutMs));
   EXPECT_NE(Core().GetModel().GetObjectStore().FindObject(m_beta->GetId()), nullptr);
   EXPECT_EQ(Core().GetModel().GetObjectStore().FindObject(m_x->GetId()), nullptr);
-  EXPECT_EQ(m_beta->GetAgentCount(), 1);
-  EXPECT_EQ(m_alpha->GetAgentCount(), 1);
+  EXPECT_EQ(AgentCount(*m_beta), 1);
+  EXPECT_EQ(AgentCount(*m_alpha), 1);
 }
 
 TEST_F(TGlobalChangePagesTest, TheDeleteLinkCarriesNumbersOnly) {
@@ -529,7 +539,7 @@ TEST_F(TGlobalChangePagesTest, AgentPartTimeOutKeepsTheObjectChangeMarked) {
             "&lstActivateObject=2&lstAgents=" + AgentChoice(m_alpha, 0) + "&txtUpdateInterval=900");
   EXPECT_EQ(page.message, kListsLockedText);
   EXPECT_FALSE(m_alpha->IsActive());
-  EXPECT_NE(Agent(m_alpha, 0).GetTestInterval(), 900u);
+  EXPECT_NE(Interval(Agent(m_alpha, 0)), 900u);
   EXPECT_TRUE(Core().AreSettingsChanged());
 }
 
@@ -592,8 +602,10 @@ TEST_F(TGlobalChangePagesTest, TheFormShowsHeadingsStatesAndEscapedNames) {
                                 "a2 [Deactivated]", "", "### beta ###", "b1 [Alarm]"}));
   EXPECT_EQ(page.LoopValues("lAgents", "agentid")[0], "0:0");
   EXPECT_EQ(page.LoopValues("lAgents", "agentid")[1], AgentChoice(m_x, 0));
-  EXPECT_EQ(page.LoopValues("lStat", "inputname"),
-            (std::vector<std::string>{"Status", "Test time"}));
+  // The statistics catalogue's types, each once.
+  const std::vector<std::string> inputs = page.LoopValues("lStat", "inputid");
+  EXPECT_EQ(std::count(inputs.begin(), inputs.end(), "2"), 1);
+  EXPECT_EQ(std::count(inputs.begin(), inputs.end(), "3"), 1);
   EXPECT_EQ(page.LoopValues("lAlarmAction", "alarmaction_name"),
             (std::vector<std::string>{"Night"}));
   // Agents write only: the form still lists everything, without the object part's mark.
