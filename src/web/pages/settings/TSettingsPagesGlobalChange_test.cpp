@@ -583,6 +583,12 @@ TEST_F(TGlobalChangePagesTest, TheFormShowsHeadingsStatesAndEscapedNames) {
     a2.SetStatus(2);
     a2.SetActive(false);
   }
+  {
+    TTavrixPlugin& a1 = Agent(m_alpha, 0);
+    TWriteGuard own(a1.GetLock());
+    ASSERT_TRUE(own.Lock(TTavrixCore::kLockTimeoutMs));
+    a1.SetStatus(2);
+  }
   const TPageCapture::TPage page = m_capture.Get("settings.globalchange.xsi", m_admin);
   ASSERT_EQ(page.templateName, "settings_globalchange.xsi") << page.message;
   EXPECT_EQ(page.Variable("ACCESS_OBJECT_WRITE"), "1");
@@ -598,7 +604,7 @@ TEST_F(TGlobalChangePagesTest, TheFormShowsHeadingsStatesAndEscapedNames) {
             (std::vector<std::string>{"0", a, b, "0", "0", x, "0"}));
   EXPECT_EQ(
       page.LoopValues("lAgents", "agentname"),
-      (std::vector<std::string>{"### &lt;b&gt;x ###", "x1 [Ok]", "", "### alpha ###", "a1 [Ok]",
+      (std::vector<std::string>{"### &lt;b&gt;x ###", "x1 [Ok]", "", "### alpha ###", "a1 [Failed]",
                                 "a2 [Deactivated]", "", "### beta ###", "b1 [Alarm]"}));
   EXPECT_EQ(page.LoopValues("lAgents", "agentid")[0], "0:0");
   EXPECT_EQ(page.LoopValues("lAgents", "agentid")[1], AgentChoice(m_x, 0));
