@@ -314,6 +314,16 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   int GetStatisticsParameterCount() const { return m_parameters.GetCount(); }
   // Copies the flag word onto the own parameter of the same id; nothing when there is none.
   void UpdateStatisticsParameter(const TStatisticsParameter& parameter);
+  // What a change asks of one parameter's storage.
+  enum class TStorageChange : uint8_t { kKeep, kStore, kStop };
+  // Switches the storage of the parameters, `changes` by index in the agent's list (indexes
+  // beyond it keep). The rules of every such change (the agent form, the global change): a
+  // parameter with fixed storage never switches; the status series stays stored while a
+  // parameter that stays stored needs it, and is switched on with one needing parameter;
+  // a switch of the status writes its one start mark while the series is open; what the
+  // database holds of a series being closed is written out first.
+  // REQUIRES: the agent's write lock held.
+  void SwitchStatisticsStorage(const std::vector<TStorageChange>& changes);
 
   // ---- Statistics collections ----
   // The collection of the parameter id: from the agent's list, or obtained from the
@@ -433,6 +443,7 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   enum class TLogonKind { kWindows, kService, kHost };
   bool ParseLogonPair(const TPropertyRecord& form, TString& error, bool store,
                       const char* userField, const char* passwordField, TLogonKind kind);
+  // The form's Display boxes, and its Store boxes through the rules above.
   void SwitchStatisticsStorage(const TPropertyRecord& form);
   // Charts (TTavrixPluginCharts.cpp): draws one parameter's chart with the renderer; the
   // caption goes to caption and the PNG bytes to png.

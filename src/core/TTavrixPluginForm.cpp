@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/IStatisticsDatabase.h"
 #include "core/TAgentValueSet.h"
@@ -460,36 +461,50 @@ void TTavrixPlugin::AddStatisticsFields(TPropertyPageList* pages) {
 }
 
 void TTavrixPlugin::SwitchStatisticsStorage(const TPropertyRecord& form) {
+  // The form posts a Store box for every parameter it shows: an absent box stops storing.
+  std::vector<TStorageChange> changes;
+  changes.reserve(static_cast<size_t>(m_parameters.GetCount()));
+  for (int i = 0; i < m_parameters.GetCount(); ++i) {
+    TStatisticsParameter& parameter = m_parameters[i];
+    const uint32_t flags = parameter.GetFlags();
+    const bool displayAsked = IsPosted(form, TString::Formatted("chkStatDisplay_%d", i));
+    parameter.SetFlags(displayAsked ? flags | TStatisticsParameter::kDisplayed
+                                    : flags & ~TStatisticsParameter::kDisplayed);
+    changes.push_back(IsPosted(form, TString::Formatted("chkStatDisk_%d", i))
+                          ? TStorageChange::kStore
+                          : TStorageChange::kStop);
+  }
+  SwitchStatisticsStorage(changes);
+}
+
+void TTavrixPlugin::SwitchStatisticsStorage(const std::vector<TStorageChange>& changes) {
   TPtrArray<TStatisticsParameter*> enable;
   TPtrArray<TStatisticsParameter*> disable;
   TStatisticsParameter* status = nullptr;
   bool statusWasStored = false;
-  bool statusAsked = false;
+  TStorageChange statusChange = TStorageChange::kKeep;
   // A parameter that needs the status values and stays (or becomes) stored keeps the
   // status series stored with it.
   bool statusNeeded = false;
   for (int i = 0; i < m_parameters.GetCount(); ++i) {
     TStatisticsParameter& parameter = m_parameters[i];
-    const bool storeAsked = IsPosted(form, TString::Formatted("chkStatDisk_%d", i));
-    const bool displayAsked = IsPosted(form, TString::Formatted("chkStatDisplay_%d", i));
+    const TStorageChange change = static_cast<size_t>(i) < changes.size()
+                                      ? changes[static_cast<size_t>(i)]
+                                      : TStorageChange::kKeep;
     const uint32_t flags = parameter.GetFlags();
-    parameter.SetFlags(displayAsked ? flags | TStatisticsParameter::kDisplayed
-                                    : flags & ~TStatisticsParameter::kDisplayed);
     if (parameter.GetId() == kStatusId && status == nullptr) {
       status = &parameter;
       statusWasStored = parameter.IsStored();
-      statusAsked = storeAsked;
-      continue;
-    }
-    // A parameter with fixed storage has no Store box: its absence switches nothing.
-    if ((flags & TStatisticsParameter::kFixedStorage) != 0) {
-      if (parameter.IsStored() && (flags & TStatisticsParameter::kNeedsStatus) != 0) {
-        statusNeeded = true;
-      }
+      statusChange = change;
       continue;
     }
     const bool needsStatus = (flags & TStatisticsParameter::kNeedsStatus) != 0;
-    if (storeAsked) {
+    // A parameter with fixed storage has no Store box: no change switches it.
+    if ((flags & TStatisticsParameter::kFixedStorage) != 0 || change == TStorageChange::kKeep) {
+      if (parameter.IsStored() && needsStatus) statusNeeded = true;
+      continue;
+    }
+    if (change == TStorageChange::kStore) {
       if (!parameter.IsStored()) enable.Add(&parameter);
       if (needsStatus) statusNeeded = true;
     } else if (parameter.IsStored()) {
@@ -498,7 +513,8 @@ void TTavrixPlugin::SwitchStatisticsStorage(const TPropertyRecord& form) {
   }
 
   if (status != nullptr && (status->GetFlags() & TStatisticsParameter::kFixedStorage) == 0) {
-    const bool statusWanted = statusAsked || statusNeeded;
+    const bool statusWanted = statusNeeded || statusChange == TStorageChange::kStore ||
+                              (statusChange == TStorageChange::kKeep && statusWasStored);
     IStatisticsCollection* series = GetStatusCollection();
     if (statusWanted && !statusWasStored) {
       // Switched on: open the series first so that the mark is kept.

@@ -103,6 +103,23 @@ class TTavrixPluginFormTest : public ::testing::Test {
     agent.SetContext(m_core.get());
     agent.ApplyContextDefaults();
   }
+  // The storage cases' agent (id 7): parameters 0 test time, 1 status and 2 a value that
+  // needs the status values, the last two stored as asked, its series attached; the calls
+  // recorded so far are dropped.
+  void PrepareStorageAgent(TTavrixPlugin& agent, bool statusStored, bool valueStored) {
+    Attach(agent);
+    agent.SetClock(m_clock);
+    agent.SetId(7);
+    agent.AddStatisticsParameter(TRecordingCoreFactory::kValueParameter,
+                                 TStatisticsParameter::kNeedsStatus, 0);
+    for (auto [index, on] : {std::pair{1, statusStored}, std::pair{2, valueStored}}) {
+      TStatisticsParameter* p = agent.GetStatisticsParameterAt(index);
+      p->SetFlags(on ? p->GetFlags() | TStatisticsParameter::kStored
+                     : p->GetFlags() & ~TStatisticsParameter::kStored);
+    }
+    agent.AttachStatistics(false);
+    m_recorder.Clear();
+  }
 
   TTavrixPluginFormTest() : m_root(true), m_factory(m_recorder) {
     std::filesystem::copy_file(std::string(OV_BINARY_DIR) + "/bin/resource.lng",
@@ -975,21 +992,9 @@ TEST_F(TTavrixPluginFormTest, StorageSwitching) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
     TFormPlugin agent;
-    Attach(agent);
-    agent.SetClock(m_clock);
-    agent.SetId(7);
-    agent.AddStatisticsParameter(TRecordingCoreFactory::kValueParameter,
-                                 TStatisticsParameter::kNeedsStatus, 0);
+    PrepareStorageAgent(agent, c.statusStored, c.valueStored);
     TStatisticsParameter* status = agent.GetStatisticsParameterAt(1);
     TStatisticsParameter* value = agent.GetStatisticsParameterAt(2);
-    auto setStored = [](TStatisticsParameter* p, bool on) {
-      p->SetFlags(on ? p->GetFlags() | TStatisticsParameter::kStored
-                     : p->GetFlags() & ~TStatisticsParameter::kStored);
-    };
-    setStored(status, c.statusStored);
-    setStored(value, c.valueStored);
-    agent.AttachStatistics(false);
-    m_recorder.Clear();
     std::vector<TChange> changes = c.boxes;
     changes.push_back({"chkStatDisplay_1", "1"});
     TString error;
@@ -1008,6 +1013,43 @@ TEST_F(TTavrixPluginFormTest, StorageSwitching) {
     EXPECT_TRUE(status->IsDisplayed());
     EXPECT_FALSE(value->IsDisplayed());
     EXPECT_FALSE(agent.GetStatisticsParameterAt(0)->IsDisplayed());
+  }
+}
+
+TEST_F(TTavrixPluginFormTest, StorageChangesByParameter) {
+  // Parameters: 0 test time, 1 status, 2 a value that needs the status values. A change
+  // names only what it switches; the rest keeps its storage.
+  using C = TTavrixPlugin::TStorageChange;
+  const std::string mark = "series 7/2: store 1700000000 -20000";
+  static const struct {
+    const char* what;
+    bool statusStored, valueStored;
+    std::vector<C> changes;
+    bool statusAfter, valueAfter;
+    int marks;
+  } kCases[] = {
+      {"nothing named keeps both", true, true, {}, true, true, 0},
+      {"status kept while the value is switched on", false, false, {C::kKeep, C::kKeep, C::kStore},
+       true, true, 1},
+      {"status stopped while the stored value needs it", true, true, {C::kKeep, C::kStop}, true,
+       true, 0},
+      {"status stopped with the value", true, true, {C::kKeep, C::kStop, C::kStop}, false, false,
+       1},
+      {"value stopped, status kept", true, true, {C::kKeep, C::kKeep, C::kStop}, true, false, 0},
+      {"status switched on alone", false, false, {C::kKeep, C::kStore}, true, false, 1},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    TFormPlugin agent;
+    PrepareStorageAgent(agent, c.statusStored, c.valueStored);
+    TStatisticsParameter* status = agent.GetStatisticsParameterAt(1);
+    TStatisticsParameter* value = agent.GetStatisticsParameterAt(2);
+    const uint32_t testTimeFlags = agent.GetStatisticsParameterAt(0)->GetFlags();
+    agent.SwitchStatisticsStorage(c.changes);
+    EXPECT_EQ(status->IsStored(), c.statusAfter);
+    EXPECT_EQ(value->IsStored(), c.valueAfter);
+    EXPECT_EQ(m_recorder.Count(mark), c.marks);
+    EXPECT_EQ(agent.GetStatisticsParameterAt(0)->GetFlags(), testTimeFlags);
   }
 }
 

@@ -68,6 +68,7 @@ BUILT = [
     "settings.maint_new.xsi", "settings.maint_edit.xsi", "settings.maint_confirmremove.xsi",
     "settings.schedule_newevent.xsi", "settings.schedule_editevent.xsi",
     "settings.schedule_confirmremoveevent.xsi",
+    "settings.globalchange.xsi",
 ]
 
 # Command words whose link changes something: asked once at the end, never opened twice.
@@ -78,7 +79,8 @@ ACTING = {"delete", "activate", "testnow", "ack", "cancelautoscan", "autoscan_st
           "deletetask", "deletelist", "deptree_delete", "deptree_deletenode", "deptree_addchild",
           "deptree_addnode", "mysettings_store", "report_copy", "delete_report",
           "template_delete", "schedule_copy", "schedule_delete", "schedule_deleteblock",
-          "schedule_moveblock", "schedule_deleterule", "maint_delete", "schedule_deleteevent"}
+          "schedule_moveblock", "schedule_deleterule", "maint_delete", "schedule_deleteevent",
+          "globalchange_del"}
 # Deletes by rank: inner records before the records that hold them.
 DELETE_RANK = {"agent.delete.xsi": 0, "settings.deptree_deletenode.xsi": 0,
                "settings.deletetask.xsi": 0, "object.delete.xsi": 1,

@@ -197,7 +197,6 @@ const TBuiltInTip kTips[] = {
 // takes its name out of this list.
 constexpr std::string_view kPagesNotServedYet[] = {
     "doc/index.htm", "doc.xsi",
-    "settings.globalchange.xsi",
 };
 
 // The page a stored link's href names, without its query.

@@ -52,6 +52,14 @@ class TReportModule final : public TReportPages, public IReportModule {
   // The model's delete: the reports of the template get the default one.
   bool DeleteTemplate(uint32_t templateId, TString& error) override;
 
+  // ---- Graphs ----
+  // The catalogue's statistics value kinds a graph can show, in catalogue order: one record
+  // each with "input_name" ("group : name") and "input_id". A non-zero `skipSubTyped` leaves
+  // out the kinds that belong to a group (the temperature probes), `skipGroupTypes` the
+  // group entries themselves. Takes no lock; always true (no records without a catalogue).
+  bool GetGraphInputList(TNameValueList& result, TString& error, int skipSubTyped,
+                         int skipGroupTypes) override;
+
   // The agent context's renderer.
   std::unique_ptr<IGraphRenderer> CreateGraphRenderer() override;
 

@@ -30,6 +30,7 @@ namespace ov {
 
 class TSchedule;
 class TScheduler;
+struct TGlobalChangeForm;
 
 class TSettingsModule : public TSettingsPages, public ISettingsModule {
  public:
@@ -223,6 +224,16 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
   // The agent's page values and "objectname"; false with the object module's message.
   bool GetObjectName(uint32_t objectId, uint32_t agentId, TNameValueList& result,
                      TString& error) override;
+  // The global change: the object part (with `objects`, when the form changes an object)
+  // under the operator-groups, action-lists, trees and objects locks, ValidateGroup after it;
+  // then the agent part (with `agents`) under the action-lists and objects locks, each agent
+  // under its object's and its own write lock (a busy one is skipped). Ids that name no
+  // record are skipped for their field; with `ownObjectsOnly` only objects of the operator's
+  // groups change. Marks the settings whenever it returns true, and when the agent part's
+  // lock times out after the object part changed something.
+  bool ApplyGlobalChange(const TNameValueList& form, bool objects, bool agents,
+                         const TString& operatorLogin, bool ownObjectsOnly,
+                         TString& error) override;
 
   // Forwarders: each hands the call on unchanged and answers what the target answers (its
   // module's "not available" text while the target is absent).
@@ -244,6 +255,15 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
                               const TString& operatorLogin, uint32_t access, bool ownObjectsOnly,
                               TString& error) override;
   bool GetGraphInputList(TNameValueList& result, TString& error, int first, int second) override;
+
+ protected:
+  // The two parts of ApplyGlobalChange; `ownGroups` null for every object. False with the
+  // lock text when the part's list locks are not had. Virtual so that a test can hold a lock
+  // between them.
+  virtual bool ApplyObjectChange(const TGlobalChangeForm& form,
+                                 const std::vector<uint32_t>* ownGroups, TString& error);
+  virtual bool ApplyAgentChange(const TGlobalChangeForm& form,
+                                const std::vector<uint32_t>* ownGroups, TString& error);
 
  private:
   // Takes `locks` within the time-out and finds the record with `find`; null with kLocked or
@@ -290,6 +310,11 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
   // names resolved before the scheduler lock is taken again.
   bool FillMaintenanceRecords(uint32_t windowId, bool edit, std::vector<TPropertyRecord>& records,
                               TString& error);
+
+  // The ids of the groups that hold the operator; false with "Failed to find user
+  // information" when he is not found or the lock is not had.
+  bool CollectOwnGroupIds(const TString& operatorLogin, std::vector<uint32_t>& groupIds,
+                          TString& error);
 
   IPageContext& m_context;
   const uint32_t m_lockTimeoutMs;

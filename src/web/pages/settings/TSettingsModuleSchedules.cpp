@@ -29,11 +29,11 @@
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
+#include "web/FormFields.h"
 #include "web/ModuleLocks.h"
 #include "web/PageUtil.h"
 #include "web/TSortRow.h"
 #include "web/pages/settings/EventTypes.h"
-#include "web/pages/settings/FormFields.h"
 #include "web/pages/settings/TSettingsModule.h"
 
 namespace ov {

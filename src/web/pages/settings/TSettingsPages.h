@@ -245,6 +245,24 @@ class TSettingsPages : public TWebModule {
                                   THttpRequest& request);
   void DeleteScheduleEvent(THttpServer& server, THttpConnection& connection,
                            THttpRequest& request);
+  // ---- Global change (the dispatcher has checked objects write or agents write) ----
+  // The form: objects under their networks, agents under their objects with their states,
+  // every choice list; the request's choices kept and `message` shown above it.
+  void GlobalChange(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                    const TString& message);
+  // The dispatcher's row: the form without a message.
+  void ShowGlobalChange(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  // Checks the posted form: the form again with the message, the delete confirmation when a
+  // delete box is on, else the change (then the object list) or its message page.
+  void ApplyGlobalChangeForm(THttpServer& server, THttpConnection& connection,
+                             THttpRequest& request);
+  // The names of the chosen objects and agents and the delete link, which carries their ids
+  // as numbers only.
+  void ConfirmGlobalDelete(THttpServer& server, THttpConnection& connection,
+                           THttpRequest& request);
+  // Deletes the link's objects ("oid") and agents ("aid"); 400 without either.
+  void GlobalChangeDelete(THttpServer& server, THttpConnection& connection,
+                          THttpRequest& request);
 
   // The current time, from the manager's clock in the module (the system clock here).
   virtual TTime GetCurrentTime();

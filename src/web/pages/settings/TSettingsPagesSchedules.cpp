@@ -13,16 +13,16 @@
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
+#include "web/FormFields.h"
 #include "web/HttpStatus.h"
 #include "web/PageUtil.h"
+#include "web/TCalendarDateTime.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
 #include "web/THttpSession.h"
 #include "web/WebPageHelpers.h"
 #include "web/pages/kit/CommandPage.h"
-#include "web/pages/settings/FormFields.h"
 #include "web/pages/settings/SchedulePageParts.h"
-#include "web/pages/settings/TCalendarDateTime.h"
 #include "web/pages/settings/TSettingsPages.h"
 
 namespace ov {
