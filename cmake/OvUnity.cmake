@@ -87,7 +87,9 @@ set(OV_UNITY_ALONE
   src/web/pages/objects/TObjectPagesObjects.cpp
   src/web/pages/objects/TObjectPagesObjects_test.cpp
   src/web/pages/settings/TSettingsModuleDependencyTrees_test.cpp
+  src/web/pages/settings/TSettingsPagesActions.cpp
   src/web/pages/settings/TSettingsPagesDependencyTrees.cpp
+  src/web/pages/settings/TSettingsPagesProgram.cpp
   src/web/pages/settings/TSettingsModuleSchedules.cpp
   src/web/pages/settings/TSettingsPagesSchedules.cpp
   src/web/pages/settings/TSettingsPagesSchedules_test.cpp

@@ -13,7 +13,7 @@
 #include "core/TTavrixSyslogClient.h"
 #include "platform/Resolver.h"
 #include "web/ModuleLocks.h"
-#include "web/pages/settings/FormFields.h"
+#include "web/FormFields.h"
 #include "web/pages/settings/TSettingsModule.h"
 
 namespace ov {

@@ -22,7 +22,7 @@
 #include "web/ModuleLocks.h"
 #include "web/PageUtil.h"
 #include "web/TSortRow.h"
-#include "web/pages/settings/FormFields.h"
+#include "web/FormFields.h"
 #include "web/pages/settings/TSettingsModule.h"
 
 namespace ov {

@@ -13,7 +13,7 @@
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
 #include "web/WebPageHelpers.h"
-#include "web/pages/settings/FormFields.h"
+#include "web/FormFields.h"
 #include "web/pages/settings/TSettingsPages.h"
 
 namespace ov {

@@ -20,7 +20,7 @@
 #include "foundation/TTemplateVariable.h"
 #include "testing/TModelTestCore.h"
 #include "testing/TPageCapture.h"
-#include "web/pages/settings/FormFields.h"
+#include "web/FormFields.h"
 #include "web/pages/settings/TSettingsModule.h"
 
 namespace ov {

@@ -20,8 +20,8 @@
 #include "web/THttpSession.h"
 #include "web/WebPageHelpers.h"
 #include "web/pages/kit/CommandPage.h"
-#include "web/pages/settings/FormFields.h"
-#include "web/pages/settings/TCalendarDateTime.h"
+#include "web/FormFields.h"
+#include "web/TCalendarDateTime.h"
 #include "web/pages/settings/TSettingsPages.h"
 
 namespace ov {

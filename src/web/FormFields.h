@@ -1,16 +1,17 @@
-// The checks the settings pages make of posted form fields: e-mail and telephone texts, IP
-// range lists, "YYYY-MM-DD" dates, "HH:MM" times and their comparisons with each other and
-// with now. Digits-only and MAC checks are PageUtil's IsAllDigits and IsValidMacAddress, the
-// dotted addresses and single ranges the client filter's (web/ClientFilter.h), which reads
-// the list ValidateIpRangeList writes. Pure functions without state: any thread, any input.
-// "Now" is passed in by the caller, read from the manager's clock.
+// The checks the settings and report pages make of posted form fields: e-mail and telephone
+// texts, IP range lists, "YYYY-MM-DD" dates, "HH:MM" times and their comparisons with each
+// other and with now. Digits-only and MAC checks are PageUtil's IsAllDigits and
+// IsValidMacAddress, the dotted addresses and single ranges the client filter's
+// (web/ClientFilter.h), which reads the list ValidateIpRangeList writes. Pure functions
+// without state: any thread, any input. "Now" is passed in by the caller, read from the
+// manager's clock.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
 #include "foundation/TString.h"
-#include "web/pages/settings/TCalendarDateTime.h"
+#include "web/TCalendarDateTime.h"
 
 namespace ov {
 

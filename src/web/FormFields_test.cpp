@@ -1,7 +1,7 @@
 // The form-field checks of the settings pages: character classes, IP range lists, dates and
 // times and their comparisons with now (a fake clock's time in a pinned time zone), and the
 // one HTML escape the pages rely on.
-#include "web/pages/settings/FormFields.h"
+#include "web/FormFields.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "testing/TTimeZoneGuard.h"
 #include "web/ClientFilter.h"
 #include "web/PageUtil.h"
-#include "web/pages/settings/TCalendarDateTime.h"
+#include "web/TCalendarDateTime.h"
 
 namespace ov {
 namespace {

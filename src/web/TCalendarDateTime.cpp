@@ -1,4 +1,4 @@
-#include "web/pages/settings/TCalendarDateTime.h"
+#include "web/TCalendarDateTime.h"
 
 #include "foundation/TTime.h"
 

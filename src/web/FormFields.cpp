@@ -1,4 +1,4 @@
-#include "web/pages/settings/FormFields.h"
+#include "web/FormFields.h"
 
 #include <cerrno>
 #include <climits>
@@ -35,7 +35,7 @@ bool AllDigits(std::string_view text) {
 
 // The standard decimal conversion: blanks and a sign skipped, reading stops at the first
 // non-digit, 0 without a digit; a value beyond an int is clamped as strtol clamps a long.
-int ReadDecimal(std::string_view text) {
+int ReadFieldInteger(std::string_view text) {
   const std::string copy(text);
   errno = 0;
   const long value = std::strtol(copy.c_str(), nullptr, 10);
@@ -165,7 +165,7 @@ bool IsValidDateText(std::string_view text) {
   const std::string_view month = text.substr(5, 2);
   const std::string_view day = text.substr(8, 2);
   if (!AllDigits(year) || !AllDigits(month) || !AllDigits(day)) return false;
-  return TCalendarDateTime::FromFields(ReadDecimal(year), ReadDecimal(month), ReadDecimal(day), 0,
+  return TCalendarDateTime::FromFields(ReadFieldInteger(year), ReadFieldInteger(month), ReadFieldInteger(day), 0,
                                        0, 0)
       .IsValid();
 }
@@ -176,25 +176,25 @@ bool IsValidTimeText(std::string_view text) {
   const std::string_view hour = text.substr(0, 2);
   const std::string_view minute = text.substr(3, 2);
   if (!AllDigits(hour) || !AllDigits(minute)) return false;
-  return ReadDecimal(hour) <= 23 && ReadDecimal(minute) <= 59;
+  return ReadFieldInteger(hour) <= 23 && ReadFieldInteger(minute) <= 59;
 }
 
 bool ParseTimeOfDay(std::string_view text, int& hour, int& minute, int& second) {
   text = Trim(text);
   if (text.size() < 5 || text[2] != ':') return false;
   if (!AllDigits(text.substr(0, 2))) return false;
-  hour = ReadDecimal(text.substr(0, 2));
+  hour = ReadFieldInteger(text.substr(0, 2));
   const std::string_view rest = text.substr(3);
   if (rest.size() < 4) {
     if (!AllDigits(rest)) return false;
-    minute = ReadDecimal(rest);
+    minute = ReadFieldInteger(rest);
     second = 0;
   } else if (rest[2] == ':') {
     if (!AllDigits(rest.substr(0, 2))) return false;
-    minute = ReadDecimal(rest.substr(0, 2));
+    minute = ReadFieldInteger(rest.substr(0, 2));
     const std::string_view seconds = rest.substr(3);
     if (!AllDigits(seconds)) return false;
-    second = ReadDecimal(seconds);
+    second = ReadFieldInteger(seconds);
   }
   // A rest of four or more characters without ':' at 2 stores neither minute nor second: the
   // caller's values are judged as they stand.
@@ -210,9 +210,9 @@ TCalendarDateTime ParseDateTime(TFieldText date, TFieldText time) {
   if (date) {
     const std::string_view text = Trim(*date);
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return TCalendarDateTime();
-    year = ReadDecimal(text.substr(0, 4));
-    month = ReadDecimal(text.substr(5, 2));
-    day = ReadDecimal(text.substr(8, 2));
+    year = ReadFieldInteger(text.substr(0, 4));
+    month = ReadFieldInteger(text.substr(5, 2));
+    day = ReadFieldInteger(text.substr(8, 2));
   }
   int hour = 0;
   int minute = 0;
