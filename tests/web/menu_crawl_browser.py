@@ -61,7 +61,7 @@ BUILT = [
     "operator.list.xsi", "operator.new.xsi", "operator.edit.xsi", "operator.mysettings.xsi",
     "user.home.xsi", "group.list.xsi", "group.new.xsi", "group.edit.xsi",
     "report.list.xsi", "report.prop.xsi", "report.template_prop.xsi", "report.template_info.xsi",
-    "report.extract.xsi", "report.mail_1.xsi",
+    "report.extract.xsi",
     "settings.schedule_list.xsi", "settings.schedule_new.xsi", "settings.schedule_prop.xsi",
     "settings.schedule_edit.xsi", "settings.schedule_confirmremove.xsi",
     "settings.schedule_addblock.xsi", "settings.schedule_editblock.xsi",
