@@ -101,54 +101,80 @@ TRefPtr<TReportTemplate> AddDailyLook(TTavrixCore& core) {
   return look;
 }
 
-TEST(TAppReportMailTest, AScheduledRunMailsItsPageWithTheChartsInline) {
-  TNetworkLab lab;
-  ASSERT_TRUE(lab.Ok()) << lab.Error();
-  TSmtpPeer::TOptions options = TSmtpPeer::TOptions::Maildir();
-  options.port = 25;
-  TSmtpPeer smtp(options);
-  ASSERT_TRUE(smtp.IsRunning()) << smtp.GetStartError();
-
-  const TTimeZoneGuard zone("UTC");
-  TTempDir root(true);
-  for (const char* name : {"www.dat", "resource.lng", "font.kfv"}) {
-    std::filesystem::copy_file(OV_BINARY_DIR + "/bin/" + name, root.File(name));
-  }
-  std::ofstream(root.File("init.cfg")) << "webserver_port=" << FindClosedLoopbackPort() << "\n";
-  std::filesystem::create_directories(root.File("reports/images/logo"));
-  std::ofstream(root.File("reports/images/logo/logo.png"), std::ios::binary) << "logo";
-
-  TFakeClock clock(kYesterday);
-  TAppCoreFactory factory;
-  TTavrixCore core(factory);
-  core.SetClock(clock);
-  core.GetProgramSettings().SetPrimarySmtpServer("127.0.0.1");
-  core.GetProgramSettings().SetSecondarySmtpServer("");
-  core.GetProgramSettings().SetMailReturnAddress("orvanta@orvanta.test");
-  core.GetBitmapFont()->Load("font.kfv");
-  ASSERT_NO_FATAL_FAILURE(StoreYesterdaysTestTimes(core, clock));
-
+// The report "Links" in the daily look, with `graphs` charts (300 x 150, legend and average
+// line) of the agent's test times of yesterday.
+TRefPtr<TReport> AddLinksReport(TTavrixCore& core, int graphs) {
   TRefPtr<TReport> report = MakeRef<TReport>();
-  {
-    TWriteGuard reports(core.GetModel().GetReportStore().GetLock());
-    ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    const TRefPtr<TReportTemplate> look = AddDailyLook(core);
-    report->SetName("Links");
-    report->SetTemplateId(look->GetId());
-    for (int n = 0; n < 2; ++n) {
-      TRefPtr<TReportGraph> graph = MakeRef<TReportGraph>();
-      graph->SetPeriod(TReportGraph::kLastDay);
-      graph->SetFlags(0x01 | 0x02);
-      graph->SetWidth(300);
-      graph->SetHeight(150);
-      TRefPtr<TReportInput> input = MakeRef<TReportInput>();
-      input->SetAgentId(kAgent);
-      input->SetParameterType(IStatisticsDatabase::kTestTimeType);
-      graph->AddInput(input);
-      report->AddItem(graph);
-    }
-    core.GetModel().GetReportStore().AddReport(report, true);
+  TWriteGuard reports(core.GetModel().GetReportStore().GetLock());
+  EXPECT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
+  const TRefPtr<TReportTemplate> look = AddDailyLook(core);
+  report->SetName("Links");
+  report->SetTemplateId(look->GetId());
+  for (int n = 0; n < graphs; ++n) {
+    TRefPtr<TReportGraph> graph = MakeRef<TReportGraph>();
+    graph->SetPeriod(TReportGraph::kLastDay);
+    graph->SetFlags(0x01 | 0x02);
+    graph->SetWidth(300);
+    graph->SetHeight(150);
+    TRefPtr<TReportInput> input = MakeRef<TReportInput>();
+    input->SetAgentId(kAgent);
+    input->SetParameterType(IStatisticsDatabase::kTestTimeType);
+    graph->AddInput(input);
+    report->AddItem(graph);
   }
+  core.GetModel().GetReportStore().AddReport(report, true);
+  return report;
+}
+
+// What a mailed run needs of the program: exim on port 25 of a private network, a root folder
+// with the program's data files and a logo, and a manager on the app factory whose mail goes
+// to that exim. Its members are made in this order: the root's files before the manager,
+// which reads init.cfg.
+struct TMailedRunParts {
+  static TSmtpPeer::TOptions SmtpOptions() {
+    TSmtpPeer::TOptions options = TSmtpPeer::TOptions::Maildir();
+    options.port = 25;
+    return options;
+  }
+  struct TRootFiles {
+    explicit TRootFiles(const TTempDir& root) {
+      for (const char* name : {"www.dat", "resource.lng", "font.kfv"}) {
+        std::filesystem::copy_file(OV_BINARY_DIR + "/bin/" + name, root.File(name));
+      }
+      std::ofstream(root.File("init.cfg")) << "webserver_port=" << FindClosedLoopbackPort()
+                                           << "\n";
+      std::filesystem::create_directories(root.File("reports/images/logo"));
+      std::ofstream(root.File("reports/images/logo/logo.png"), std::ios::binary) << "logo";
+    }
+  };
+  TMailedRunParts() {
+    core.SetClock(clock);
+    core.GetProgramSettings().SetPrimarySmtpServer("127.0.0.1");
+    core.GetProgramSettings().SetSecondarySmtpServer("");
+    core.GetProgramSettings().SetMailReturnAddress("orvanta@orvanta.test");
+    core.GetBitmapFont()->Load("font.kfv");
+  }
+
+  TNetworkLab lab;
+  TSmtpPeer smtp{SmtpOptions()};
+  const TTimeZoneGuard zone{"UTC"};
+  TTempDir root{true};
+  TRootFiles files{root};
+  TFakeClock clock{kYesterday};
+  TAppCoreFactory factory;
+  TTavrixCore core{factory};
+};
+
+TEST(TAppReportMailTest, AScheduledRunMailsItsPageWithTheChartsInline) {
+  TMailedRunParts parts;
+  ASSERT_TRUE(parts.lab.Ok()) << parts.lab.Error();
+  TSmtpPeer& smtp = parts.smtp;
+  ASSERT_TRUE(smtp.IsRunning()) << smtp.GetStartError();
+  TTavrixCore& core = parts.core;
+  ASSERT_NO_FATAL_FAILURE(StoreYesterdaysTestTimes(core, parts.clock));
+
+  TRefPtr<TReport> report;
+  ASSERT_NO_FATAL_FAILURE(report = AddLinksReport(core, 2));
   ASSERT_TRUE(core.GetWebServerSlot().Start());
   auto* actions = dynamic_cast<TTavrixActionThread*>(core.GetActionThread());
   ASSERT_NE(actions, nullptr);
@@ -190,31 +216,12 @@ TEST(TAppReportMailTest, AScheduledRunMailsItsPageWithTheChartsInline) {
 // them reached twice): the scheduler's next pass makes the report as "$$tavrix" and the peer
 // delivers it once to each of the three addresses, with its charts.
 TEST(TAppReportMailTest, TheMailFormReachesEveryAddressOnce) {
-  TNetworkLab lab;
-  ASSERT_TRUE(lab.Ok()) << lab.Error();
-  TSmtpPeer::TOptions options = TSmtpPeer::TOptions::Maildir();
-  options.port = 25;
-  TSmtpPeer smtp(options);
+  TMailedRunParts parts;
+  ASSERT_TRUE(parts.lab.Ok()) << parts.lab.Error();
+  TSmtpPeer& smtp = parts.smtp;
   ASSERT_TRUE(smtp.IsRunning()) << smtp.GetStartError();
-
-  const TTimeZoneGuard zone("UTC");
-  TTempDir root(true);
-  for (const char* name : {"www.dat", "resource.lng", "font.kfv"}) {
-    std::filesystem::copy_file(OV_BINARY_DIR + "/bin/" + name, root.File(name));
-  }
-  std::ofstream(root.File("init.cfg")) << "webserver_port=" << FindClosedLoopbackPort() << "\n";
-  std::filesystem::create_directories(root.File("reports/images/logo"));
-  std::ofstream(root.File("reports/images/logo/logo.png"), std::ios::binary) << "logo";
-
-  TFakeClock clock(kYesterday);
-  TAppCoreFactory factory;
-  TTavrixCore core(factory);
-  core.SetClock(clock);
-  core.GetProgramSettings().SetPrimarySmtpServer("127.0.0.1");
-  core.GetProgramSettings().SetSecondarySmtpServer("");
-  core.GetProgramSettings().SetMailReturnAddress("orvanta@orvanta.test");
-  core.GetBitmapFont()->Load("font.kfv");
-  ASSERT_NO_FATAL_FAILURE(StoreYesterdaysTestTimes(core, clock));
+  TTavrixCore& core = parts.core;
+  ASSERT_NO_FATAL_FAILURE(StoreYesterdaysTestTimes(core, parts.clock));
 
   TOperatorStore& operators = core.GetModel().GetOperatorStore();
   const uint32_t clerk = AddTestOperator(operators, "clerk", "Secret1");
@@ -225,24 +232,8 @@ TEST(TAppReportMailTest, TheMailFormReachesEveryAddressOnce) {
   operators.FindOperator(bob)->SetEmail("bob@orvanta.test");
   const uint32_t team = AddTestOperatorGroup(operators, "Team", {alice, bob});
 
-  TRefPtr<TReport> report = MakeRef<TReport>();
-  {
-    TWriteGuard reports(core.GetModel().GetReportStore().GetLock());
-    ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    const TRefPtr<TReportTemplate> look = AddDailyLook(core);
-    report->SetName("Links");
-    report->SetTemplateId(look->GetId());
-    TRefPtr<TReportGraph> graph = MakeRef<TReportGraph>();
-    graph->SetPeriod(TReportGraph::kLastDay);
-    graph->SetWidth(300);
-    graph->SetHeight(150);
-    TRefPtr<TReportInput> input = MakeRef<TReportInput>();
-    input->SetAgentId(kAgent);
-    input->SetParameterType(IStatisticsDatabase::kTestTimeType);
-    graph->AddInput(input);
-    report->AddItem(graph);
-    core.GetModel().GetReportStore().AddReport(report, true);
-  }
+  TRefPtr<TReport> report;
+  ASSERT_NO_FATAL_FAILURE(report = AddLinksReport(core, 1));
   ASSERT_TRUE(core.GetWebServerSlot().Start());
   auto* web = dynamic_cast<TAppWebServer*>(core.GetWebServerSlot().GetServer());
   ASSERT_NE(web, nullptr);
@@ -251,13 +242,8 @@ TEST(TAppReportMailTest, TheMailFormReachesEveryAddressOnce) {
   ASSERT_NE(actions, nullptr);
   ASSERT_EQ(actions->Start(), 0);
 
-  std::string cookie;
-  {
-    TClient client(port);
-    cookie = client.Post("login.xsi", "txtUsername=clerk&txtPassword=Secret1").Header("Set-Cookie");
-  }
-  ASSERT_EQ(cookie.rfind("sessionid=", 0), 0u) << cookie;
-  cookie = "Cookie: " + cookie.substr(0, cookie.find(';')) + "\r\n";
+  const std::string cookie = LogInCookie(port, "clerk", "Secret1");
+  ASSERT_FALSE(cookie.empty());
   {
     TClient client(port);
     const TResponse sent = client.Post(
@@ -306,12 +292,7 @@ TEST(TAppReportMailTest, AScheduledRunUploadsItsFilesByFtp) {
 
   const TTimeZoneGuard zone("UTC");
   TTempDir root(true);
-  for (const char* name : {"www.dat", "resource.lng", "font.kfv"}) {
-    std::filesystem::copy_file(OV_BINARY_DIR + "/bin/" + name, root.File(name));
-  }
-  std::ofstream(root.File("init.cfg")) << "webserver_port=" << FindClosedLoopbackPort() << "\n";
-  std::filesystem::create_directories(root.File("reports/images/logo"));
-  std::ofstream(root.File("reports/images/logo/logo.png"), std::ios::binary) << "logo";
+  const TMailedRunParts::TRootFiles files(root);
   std::ofstream(root.File("reports/images/pic.png"), std::ios::binary) << "picture";
 
   TFakeClock clock(kYesterday);
@@ -328,28 +309,16 @@ TEST(TAppReportMailTest, AScheduledRunUploadsItsFilesByFtp) {
   core.GetBitmapFont()->Load("font.kfv");
   ASSERT_NO_FATAL_FAILURE(StoreYesterdaysTestTimes(core, clock));
 
-  TRefPtr<TReport> report = MakeRef<TReport>();
+  TRefPtr<TReport> report;
+  ASSERT_NO_FATAL_FAILURE(report = AddLinksReport(core, 1));
   {
     TWriteGuard reports(core.GetModel().GetReportStore().GetLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    const TRefPtr<TReportTemplate> look = AddDailyLook(core);
     report->SetName("Uploaded");
-    report->SetTemplateId(look->GetId());
-    TRefPtr<TReportGraph> graph = MakeRef<TReportGraph>();
-    graph->SetPeriod(TReportGraph::kLastDay);
-    graph->SetFlags(0x01 | 0x02);
-    graph->SetWidth(300);
-    graph->SetHeight(150);
-    TRefPtr<TReportInput> input = MakeRef<TReportInput>();
-    input->SetAgentId(kAgent);
-    input->SetParameterType(IStatisticsDatabase::kTestTimeType);
-    graph->AddInput(input);
-    report->AddItem(graph);
     TRefPtr<TReportImage> image = MakeRef<TReportImage>();
     image->SetImage("pic.png");
     image->SetPlacement(1);
     report->AddItem(image);
-    core.GetModel().GetReportStore().AddReport(report, true);
   }
   ASSERT_TRUE(core.GetWebServerSlot().Start());
   auto* actions = dynamic_cast<TTavrixActionThread*>(core.GetActionThread());
