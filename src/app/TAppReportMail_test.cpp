@@ -15,7 +15,9 @@
 
 #include "actions/TTavrixActionThread.h"
 #include "app/TAppCoreFactory.h"
+#include "app/TAppWebServer.h"
 #include "core/TModel.h"
+#include "core/TOperator.h"
 #include "core/TTavrixCore.h"
 #include "foundation/TWriteGuard.h"
 #include "model/TReportImage.h"
@@ -26,6 +28,7 @@
 #include "testing/TNginxPeer.h"
 #include "testing/TSmtpPeer.h"
 #include "testing/TTempDir.h"
+#include "testing/TTestModel.h"
 #include "testing/TTimeZoneGuard.h"
 #include "testing/TVsftpdPeer.h"
 #include "testing/WaitUntil.h"
@@ -98,54 +101,80 @@ TRefPtr<TReportTemplate> AddDailyLook(TTavrixCore& core) {
   return look;
 }
 
-TEST(TAppReportMailTest, AScheduledRunMailsItsPageWithTheChartsInline) {
-  TNetworkLab lab;
-  ASSERT_TRUE(lab.Ok()) << lab.Error();
-  TSmtpPeer::TOptions options = TSmtpPeer::TOptions::Maildir();
-  options.port = 25;
-  TSmtpPeer smtp(options);
-  ASSERT_TRUE(smtp.IsRunning()) << smtp.GetStartError();
-
-  const TTimeZoneGuard zone("UTC");
-  TTempDir root(true);
-  for (const char* name : {"www.dat", "resource.lng", "font.kfv"}) {
-    std::filesystem::copy_file(OV_BINARY_DIR + "/bin/" + name, root.File(name));
-  }
-  std::ofstream(root.File("init.cfg")) << "webserver_port=" << FindClosedLoopbackPort() << "\n";
-  std::filesystem::create_directories(root.File("reports/images/logo"));
-  std::ofstream(root.File("reports/images/logo/logo.png"), std::ios::binary) << "logo";
-
-  TFakeClock clock(kYesterday);
-  TAppCoreFactory factory;
-  TTavrixCore core(factory);
-  core.SetClock(clock);
-  core.GetProgramSettings().SetPrimarySmtpServer("127.0.0.1");
-  core.GetProgramSettings().SetSecondarySmtpServer("");
-  core.GetProgramSettings().SetMailReturnAddress("orvanta@orvanta.test");
-  core.GetBitmapFont()->Load("font.kfv");
-  ASSERT_NO_FATAL_FAILURE(StoreYesterdaysTestTimes(core, clock));
-
+// The report "Links" in the daily look, with `graphs` charts (300 x 150, legend and average
+// line) of the agent's test times of yesterday.
+TRefPtr<TReport> AddLinksReport(TTavrixCore& core, int graphs) {
   TRefPtr<TReport> report = MakeRef<TReport>();
-  {
-    TWriteGuard reports(core.GetModel().GetReportStore().GetLock());
-    ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    const TRefPtr<TReportTemplate> look = AddDailyLook(core);
-    report->SetName("Links");
-    report->SetTemplateId(look->GetId());
-    for (int n = 0; n < 2; ++n) {
-      TRefPtr<TReportGraph> graph = MakeRef<TReportGraph>();
-      graph->SetPeriod(TReportGraph::kLastDay);
-      graph->SetFlags(0x01 | 0x02);
-      graph->SetWidth(300);
-      graph->SetHeight(150);
-      TRefPtr<TReportInput> input = MakeRef<TReportInput>();
-      input->SetAgentId(kAgent);
-      input->SetParameterType(IStatisticsDatabase::kTestTimeType);
-      graph->AddInput(input);
-      report->AddItem(graph);
-    }
-    core.GetModel().GetReportStore().AddReport(report, true);
+  TWriteGuard reports(core.GetModel().GetReportStore().GetLock());
+  EXPECT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
+  const TRefPtr<TReportTemplate> look = AddDailyLook(core);
+  report->SetName("Links");
+  report->SetTemplateId(look->GetId());
+  for (int n = 0; n < graphs; ++n) {
+    TRefPtr<TReportGraph> graph = MakeRef<TReportGraph>();
+    graph->SetPeriod(TReportGraph::kLastDay);
+    graph->SetFlags(0x01 | 0x02);
+    graph->SetWidth(300);
+    graph->SetHeight(150);
+    TRefPtr<TReportInput> input = MakeRef<TReportInput>();
+    input->SetAgentId(kAgent);
+    input->SetParameterType(IStatisticsDatabase::kTestTimeType);
+    graph->AddInput(input);
+    report->AddItem(graph);
   }
+  core.GetModel().GetReportStore().AddReport(report, true);
+  return report;
+}
+
+// What a mailed run needs of the program: exim on port 25 of a private network, a root folder
+// with the program's data files and a logo, and a manager on the app factory whose mail goes
+// to that exim. Its members are made in this order: the root's files before the manager,
+// which reads init.cfg.
+struct TMailedRunParts {
+  static TSmtpPeer::TOptions SmtpOptions() {
+    TSmtpPeer::TOptions options = TSmtpPeer::TOptions::Maildir();
+    options.port = 25;
+    return options;
+  }
+  struct TRootFiles {
+    explicit TRootFiles(const TTempDir& root) {
+      for (const char* name : {"www.dat", "resource.lng", "font.kfv"}) {
+        std::filesystem::copy_file(OV_BINARY_DIR + "/bin/" + name, root.File(name));
+      }
+      std::ofstream(root.File("init.cfg")) << "webserver_port=" << FindClosedLoopbackPort()
+                                           << "\n";
+      std::filesystem::create_directories(root.File("reports/images/logo"));
+      std::ofstream(root.File("reports/images/logo/logo.png"), std::ios::binary) << "logo";
+    }
+  };
+  TMailedRunParts() {
+    core.SetClock(clock);
+    core.GetProgramSettings().SetPrimarySmtpServer("127.0.0.1");
+    core.GetProgramSettings().SetSecondarySmtpServer("");
+    core.GetProgramSettings().SetMailReturnAddress("orvanta@orvanta.test");
+    core.GetBitmapFont()->Load("font.kfv");
+  }
+
+  TNetworkLab lab;
+  TSmtpPeer smtp{SmtpOptions()};
+  const TTimeZoneGuard zone{"UTC"};
+  TTempDir root{true};
+  TRootFiles files{root};
+  TFakeClock clock{kYesterday};
+  TAppCoreFactory factory;
+  TTavrixCore core{factory};
+};
+
+TEST(TAppReportMailTest, AScheduledRunMailsItsPageWithTheChartsInline) {
+  TMailedRunParts parts;
+  ASSERT_TRUE(parts.lab.Ok()) << parts.lab.Error();
+  TSmtpPeer& smtp = parts.smtp;
+  ASSERT_TRUE(smtp.IsRunning()) << smtp.GetStartError();
+  TTavrixCore& core = parts.core;
+  ASSERT_NO_FATAL_FAILURE(StoreYesterdaysTestTimes(core, parts.clock));
+
+  TRefPtr<TReport> report;
+  ASSERT_NO_FATAL_FAILURE(report = AddLinksReport(core, 2));
   ASSERT_TRUE(core.GetWebServerSlot().Start());
   auto* actions = dynamic_cast<TTavrixActionThread*>(core.GetActionThread());
   ASSERT_NE(actions, nullptr);
@@ -183,6 +212,75 @@ TEST(TAppReportMailTest, AScheduledRunMailsItsPageWithTheChartsInline) {
   core.Shutdown();
 }
 
+// The mail form posted over HTTP for a group of two operators and one further address (one of
+// them reached twice): the scheduler's next pass makes the report as "$$tavrix" and the peer
+// delivers it once to each of the three addresses, with its charts.
+TEST(TAppReportMailTest, TheMailFormReachesEveryAddressOnce) {
+  TMailedRunParts parts;
+  ASSERT_TRUE(parts.lab.Ok()) << parts.lab.Error();
+  TSmtpPeer& smtp = parts.smtp;
+  ASSERT_TRUE(smtp.IsRunning()) << smtp.GetStartError();
+  TTavrixCore& core = parts.core;
+  ASSERT_NO_FATAL_FAILURE(StoreYesterdaysTestTimes(core, parts.clock));
+
+  TOperatorStore& operators = core.GetModel().GetOperatorStore();
+  const uint32_t clerk = AddTestOperator(operators, "clerk", "Secret1");
+  operators.FindOperator(clerk)->SetRights(TOperator::kRightReportsRead);
+  const uint32_t alice = AddTestOperator(operators, "alice");
+  operators.FindOperator(alice)->SetEmail("alice@orvanta.test");
+  const uint32_t bob = AddTestOperator(operators, "bob");
+  operators.FindOperator(bob)->SetEmail("bob@orvanta.test");
+  const uint32_t team = AddTestOperatorGroup(operators, "Team", {alice, bob});
+
+  TRefPtr<TReport> report;
+  ASSERT_NO_FATAL_FAILURE(report = AddLinksReport(core, 1));
+  ASSERT_TRUE(core.GetWebServerSlot().Start());
+  auto* web = dynamic_cast<TAppWebServer*>(core.GetWebServerSlot().GetServer());
+  ASSERT_NE(web, nullptr);
+  const uint16_t port = web->GetServer().GetPort();
+  auto* actions = dynamic_cast<TTavrixActionThread*>(core.GetActionThread());
+  ASSERT_NE(actions, nullptr);
+  ASSERT_EQ(actions->Start(), 0);
+
+  const std::string cookie = LogInCookie(port, "clerk", "Secret1");
+  ASSERT_FALSE(cookie.empty());
+  {
+    TClient client(port);
+    const TResponse sent = client.Post(
+        "report.mail_2.xsi",
+        "reportid=" + std::to_string(report->GetId()) + "&lstOperatorGroup=" +
+            std::to_string(team) + "&lstOperator=" + std::to_string(bob) +
+            "&txtRecipent=boss%40orvanta.test&lasturl=report.list.xsi",
+        cookie);
+    EXPECT_EQ(sent.status, "HTTP/1.1 302 Moved");
+    EXPECT_EQ(sent.Header("Location"), "report.list.xsi");
+  }
+
+  core.Tick();
+  ASSERT_TRUE(smtp.WaitForMails(3, 60s));
+  // The stop waits for the action thread's last job: a repeated address would have gone too.
+  core.Shutdown();
+  const std::vector<std::string> mails = smtp.DeliveredMails();
+  ASSERT_EQ(mails.size(), 3u);
+  // One message to each address: Bob, reached as a member and as the operator, gets one.
+  std::vector<std::string> recipients;
+  for (const std::string& mail : mails) {
+    const size_t to = mail.find("\nTo: ");
+    ASSERT_NE(to, std::string::npos) << mail;
+    recipients.push_back(mail.substr(to + 5, mail.find('\n', to + 1) - to - 5));
+  }
+  std::sort(recipients.begin(), recipients.end());
+  EXPECT_EQ(recipients, (std::vector<std::string>{"alice@orvanta.test", "bob@orvanta.test",
+                                                   "boss@orvanta.test"}));
+  for (const std::string& mail : mails) {
+    EXPECT_NE(mail.find("Subject: Orvanta report"), std::string::npos) << mail;
+    TDecodedPng chart;
+    const std::string part = InlinePart(mail, "graph_0");
+    EXPECT_EQ(DecodePng(std::vector<uint8_t>(part.begin(), part.end()), chart), "");
+    EXPECT_EQ(chart.width, 300u);
+  }
+}
+
 // The same run with an FTP host in place of recipients: the page, its chart, the image and
 // the logo are uploaded into the host's directory by the action thread's FTP executor.
 TEST(TAppReportMailTest, AScheduledRunUploadsItsFilesByFtp) {
@@ -194,12 +292,7 @@ TEST(TAppReportMailTest, AScheduledRunUploadsItsFilesByFtp) {
 
   const TTimeZoneGuard zone("UTC");
   TTempDir root(true);
-  for (const char* name : {"www.dat", "resource.lng", "font.kfv"}) {
-    std::filesystem::copy_file(OV_BINARY_DIR + "/bin/" + name, root.File(name));
-  }
-  std::ofstream(root.File("init.cfg")) << "webserver_port=" << FindClosedLoopbackPort() << "\n";
-  std::filesystem::create_directories(root.File("reports/images/logo"));
-  std::ofstream(root.File("reports/images/logo/logo.png"), std::ios::binary) << "logo";
+  const TMailedRunParts::TRootFiles files(root);
   std::ofstream(root.File("reports/images/pic.png"), std::ios::binary) << "picture";
 
   TFakeClock clock(kYesterday);
@@ -216,28 +309,16 @@ TEST(TAppReportMailTest, AScheduledRunUploadsItsFilesByFtp) {
   core.GetBitmapFont()->Load("font.kfv");
   ASSERT_NO_FATAL_FAILURE(StoreYesterdaysTestTimes(core, clock));
 
-  TRefPtr<TReport> report = MakeRef<TReport>();
+  TRefPtr<TReport> report;
+  ASSERT_NO_FATAL_FAILURE(report = AddLinksReport(core, 1));
   {
     TWriteGuard reports(core.GetModel().GetReportStore().GetLock());
     ASSERT_TRUE(reports.Lock(TTavrixCore::kLockTimeoutMs));
-    const TRefPtr<TReportTemplate> look = AddDailyLook(core);
     report->SetName("Uploaded");
-    report->SetTemplateId(look->GetId());
-    TRefPtr<TReportGraph> graph = MakeRef<TReportGraph>();
-    graph->SetPeriod(TReportGraph::kLastDay);
-    graph->SetFlags(0x01 | 0x02);
-    graph->SetWidth(300);
-    graph->SetHeight(150);
-    TRefPtr<TReportInput> input = MakeRef<TReportInput>();
-    input->SetAgentId(kAgent);
-    input->SetParameterType(IStatisticsDatabase::kTestTimeType);
-    graph->AddInput(input);
-    report->AddItem(graph);
     TRefPtr<TReportImage> image = MakeRef<TReportImage>();
     image->SetImage("pic.png");
     image->SetPlacement(1);
     report->AddItem(image);
-    core.GetModel().GetReportStore().AddReport(report, true);
   }
   ASSERT_TRUE(core.GetWebServerSlot().Start());
   auto* actions = dynamic_cast<TTavrixActionThread*>(core.GetActionThread());

@@ -34,11 +34,7 @@ constexpr int64_t kYesterday = 1699833600;  // Mon, 13 Nov 2023 00:00:00 UTC
 constexpr uint32_t kAgent = 4711;
 
 std::string LogIn(uint16_t port, const std::string& name) {
-  TClient client(port);
-  const TResponse r = client.Post("login.xsi", "txtUsername=" + name + "&txtPassword=Secret1");
-  const std::string cookie = r.Header("Set-Cookie");
-  if (cookie.rfind("sessionid=", 0) != 0) return "";
-  return "Cookie: sessionid=" + cookie.substr(10, cookie.find(';') - 10) + "\r\n";
+  return LogInCookie(port, name, "Secret1");
 }
 
 TResponse Fetch(uint16_t port, const std::string& url, const std::string& cookie) {

@@ -31,6 +31,7 @@ class TProgramSettings;
 class TTavrixLogODBC;
 class TTavrixPlugin;
 class TTavrixSyslogClient;
+struct TReportRunSettings;
 
 class IPageContext {
  public:
@@ -64,6 +65,15 @@ class IPageContext {
   virtual bool AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TString& userName,
                                 const TString& message, uint32_t channels, TString& error) = 0;
   virtual TString BuildAcknowledgeText(TTavrixPlugin& agent, const TString& userName) = 0;
+  // The report runs (TReportRuns), one per requester name. GenerateReport starts one now
+  // under settings.requester, and nothing when a run of that name is registered. REQUIRES:
+  // the caller holds no list lock.
+  virtual void GenerateReport(uint32_t reportId, const TReportRunSettings& settings) = 0;
+  // The run of that name: its progress (percent) and whether it exports; false when none.
+  // Reads the run list only, never a list lock.
+  virtual bool GetReportRunStatus(const TString& name, uint32_t& progress, bool& exportData) = 0;
+  // Clears the running flag of the run of that name; false when there is none.
+  virtual bool CancelReportRun(const TString& name) = 0;
 
   // ---- Settings ----
   // Marks the settings as changed (now false), or writes them when marked (now true).

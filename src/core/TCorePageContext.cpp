@@ -1,5 +1,8 @@
 #include "core/TCorePageContext.h"
 
+#include "core/TReportRun.h"
+#include "core/TReportRunSettings.h"
+#include "core/TReportRuns.h"
 #include "core/TTavrixCore.h"
 
 namespace ov {
@@ -37,6 +40,22 @@ bool TCorePageContext::AcknowledgeAlarm(uint32_t objectId, uint32_t agentId,
 }
 TString TCorePageContext::BuildAcknowledgeText(TTavrixPlugin& agent, const TString& userName) {
   return m_core.GetAlarmRoad().BuildAcknowledgeText(agent, userName);
+}
+void TCorePageContext::GenerateReport(uint32_t reportId, const TReportRunSettings& settings) {
+  m_core.GetReportRuns().GenerateReport(reportId, settings);
+}
+bool TCorePageContext::GetReportRunStatus(const TString& name, uint32_t& progress,
+                                          bool& exportData) {
+  // The flags and the progress are atomics: the run list's own lock is all it takes.
+  uint32_t status = 0;
+  const TRefPtr<TReportRun> run = m_core.GetReportRuns().GetRunList().Find(name, status);
+  if (!run) return false;
+  progress = status;
+  exportData = run->IsExport();
+  return true;
+}
+bool TCorePageContext::CancelReportRun(const TString& name) {
+  return m_core.GetReportRuns().CancelReportRun(name);
 }
 
 // ---- Settings and the log ----

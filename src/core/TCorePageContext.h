@@ -31,6 +31,9 @@ class TCorePageContext final : public IPageContext {
   bool AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TString& userName,
                         const TString& message, uint32_t channels, TString& error) override;
   TString BuildAcknowledgeText(TTavrixPlugin& agent, const TString& userName) override;
+  void GenerateReport(uint32_t reportId, const TReportRunSettings& settings) override;
+  bool GetReportRunStatus(const TString& name, uint32_t& progress, bool& exportData) override;
+  bool CancelReportRun(const TString& name) override;
   bool SaveSettings(bool now) override;
   const TInitSettings& GetInitSettings() const override;
   const TPtrArray<uint32_t>& GetComPorts() const override;

@@ -1,8 +1,10 @@
 #include "testing/TFakePageContext.h"
 
+#include <string>
 #include <utility>
 
 #include "core/TOperatorGroup.h"
+#include "core/TReportRunSettings.h"
 #include "foundation/TWriteGuard.h"
 
 namespace ov {
@@ -38,6 +40,15 @@ bool TFakePageContext::ImportObjects(const char* text, bool allOrNothing, TStrin
 
 bool TFakePageContext::CancelAutoScan() {
   Record("CancelAutoScan");
+  return false;
+}
+
+void TFakePageContext::GenerateReport(uint32_t reportId, const TReportRunSettings& settings) {
+  Record("GenerateReport " + std::to_string(reportId) + " " + settings.requester.Str());
+}
+
+bool TFakePageContext::CancelReportRun(const TString& name) {
+  Record("CancelReportRun " + name.Str());
   return false;
 }
 

@@ -64,6 +64,11 @@ class TFakePageContext : public IPageContext {
   bool AcknowledgeAlarm(uint32_t objectId, uint32_t agentId, const TString& userName,
                         const TString& message, uint32_t channels, TString& error) override;
   TString BuildAcknowledgeText(TTavrixPlugin& agent, const TString& userName) override;
+  // No report thread here: a start is only recorded ("GenerateReport <id> <requester>"), and
+  // no run is ever found.
+  void GenerateReport(uint32_t reportId, const TReportRunSettings& settings) override;
+  bool GetReportRunStatus(const TString&, uint32_t&, bool&) override { return false; }
+  bool CancelReportRun(const TString& name) override;
   bool SaveSettings(bool now) override;
   const TInitSettings& GetInitSettings() const override { return m_settings; }
   const TPtrArray<uint32_t>& GetComPorts() const override { return m_comPorts; }

@@ -800,6 +800,10 @@ class TFakeReportThread : public IReportThread {
                  std::string(1, settings.separator) + " odbc '" +
                  settings.odbcDataSource.Str() + "' copy '" + settings.copyFolder.Str() +
                  "' ftp " + settings.ftpHost.Str() + ":" + std::to_string(settings.ftpPort));
+    // A line of its own, so the tests that compare the line above keep it.
+    m_log.Record("odbc '" + settings.odbcDataSource.Str() + "' db '" +
+                 settings.odbcDatabase.Str() + "' user '" + settings.odbcUser.Str() +
+                 "' password '" + settings.odbcPassword.Str() + "'");
   }
   void SetReport(const TRefPtr<TReport>& report, int64_t reportTime) override {
     std::string text = "none";

@@ -146,4 +146,15 @@ class TClient {
   std::string m_buffer;
 };
 
+// Logs the operator in on a connection of its own: the header line "Cookie: sessionid=..."
+// (CR LF ended) of his new session, empty when the login was refused.
+inline std::string LogInCookie(uint16_t port, const std::string& name,
+                               const std::string& password) {
+  TClient client(port);
+  const TResponse r = client.Post("login.xsi", "txtUsername=" + name + "&txtPassword=" + password);
+  const std::string cookie = r.Header("Set-Cookie");
+  if (cookie.rfind("sessionid=", 0) != 0) return "";
+  return "Cookie: " + cookie.substr(0, cookie.find(';')) + "\r\n";
+}
+
 }  // namespace ov

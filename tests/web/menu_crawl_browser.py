@@ -61,6 +61,7 @@ BUILT = [
     "operator.list.xsi", "operator.new.xsi", "operator.edit.xsi", "operator.mysettings.xsi",
     "user.home.xsi", "group.list.xsi", "group.new.xsi", "group.edit.xsi",
     "report.list.xsi", "report.prop.xsi", "report.template_prop.xsi", "report.template_info.xsi",
+    "report.extract.xsi",
     "settings.schedule_list.xsi", "settings.schedule_new.xsi", "settings.schedule_prop.xsi",
     "settings.schedule_edit.xsi", "settings.schedule_confirmremove.xsi",
     "settings.schedule_addblock.xsi", "settings.schedule_editblock.xsi",
@@ -78,9 +79,9 @@ ACTING = {"delete", "activate", "testnow", "ack", "cancelautoscan", "autoscan_st
           "deptree_setagent", "wizard_close", "debugcmd", "admin_shutdown", "adminform",
           "deletetask", "deletelist", "deptree_delete", "deptree_deletenode", "deptree_addchild",
           "deptree_addnode", "mysettings_store", "report_copy", "delete_report",
-          "template_delete", "schedule_copy", "schedule_delete", "schedule_deleteblock",
-          "schedule_moveblock", "schedule_deleterule", "maint_delete", "schedule_deleteevent",
-          "globalchange_del"}
+          "template_delete", "viewinit", "cancelreport", "schedule_copy", "schedule_delete",
+          "schedule_deleteblock", "schedule_moveblock", "schedule_deleterule", "maint_delete",
+          "schedule_deleteevent", "globalchange_del"}
 # Deletes by rank: inner records before the records that hold them.
 DELETE_RANK = {"agent.delete.xsi": 0, "settings.deptree_deletenode.xsi": 0,
                "settings.deletetask.xsi": 0, "object.delete.xsi": 1,

@@ -12,7 +12,11 @@
 //                           "uptimeperiod": [1700000000, 1700086400],
 //                           "port": 25, "interval": 60, "alarmgeneration": 3}]}],
 //    "actionlists": [{"name": "mail", "default": true, "actions": [{"type": 0}]}],
+//    "reports": [{"name": "Links", "graphs": [{"host": "web1", "agent": "smtp",
+//                                              "width": 600, "height": 200}]}],
 //    "smtp": "127.0.0.1"}
+// An agent's "testtimes": N stores N test times, one every ten minutes up to now, into the
+// statistics folder; a report's graphs chart an agent's test times over the last two days.
 // For every operator with "quicklogin" it makes a quick-login key and prints
 // "key <name> <key>" on a line of its own. Exit status 0 on success, 1 with a message on
 // standard error otherwise (malformed JSON, an unknown kind, network, group or operator).
@@ -25,6 +29,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "agents/BuiltAgentClasses.h"
@@ -43,6 +48,9 @@
 #include "foundation/TWriteGuard.h"
 #include "model/TAlarmAction.h"
 #include "model/TAlarmActionList.h"
+#include "model/TReport.h"
+#include "model/TReportTemplate.h"
+#include "statistics/TStatisticsDatabase.h"
 
 namespace {
 
@@ -199,7 +207,62 @@ class TJsonReader {
 
 using namespace ov;
 
+// The agent's test times, one every ten minutes up to now, written to the statistics folder.
+void StoreTestTimes(TTavrixCore& core, uint32_t agentId, int count) {
+  TStatisticsDatabase database(core.GetStatisticsContext());
+  database.BuildParameterCatalogue();
+  if (!database.Open(core.GetStatisticsFolder())) throw std::runtime_error("statistics not opened");
+  TRefPtr<IStatisticsCollection> values =
+      database.GetCollection(agentId, IStatisticsDatabase::kTestTimeType);
+  if (!values) throw std::runtime_error("no statistics collection");
+  // As the agent's stored test-time parameter opens it.
+  values->SetStorageOpen(true);
+  const int64_t now = core.NowSeconds();
+  for (int i = count; i >= 1; --i) {
+    values->StoreValue(now - 600 * i, static_cast<float>(20 + (i * 7) % 30));
+  }
+  if (!database.WriteOut(core.GetStatisticsFolder())) throw std::runtime_error("statistics not written");
+}
+
+// One report per entry, each graph charting an agent's test times of the last two days.
+void AddReports(TTavrixCore& core, const TJson& doc,
+                const std::map<std::string, std::pair<uint32_t, uint32_t>>& agentIds) {
+  if (doc.Array("reports").empty()) return;
+  TWriteGuard reports(core.GetModel().GetReportStore().GetLock());
+  reports.Lock(TReadWriteLock::kInfinite);
+  TRefPtr<TReportTemplate> look = MakeRef<TReportTemplate>();
+  look->SetName("Fixture template");
+  look->SetSchemeId(1);
+  look->SetHeader("Fixture report");
+  core.GetModel().GetReportStore().AddReportTemplate(look);
+  for (const TJson& r : doc.Array("reports")) {
+    TRefPtr<TReport> report = MakeRef<TReport>();
+    report->SetName(TString(r.String("name")));
+    report->SetTemplateId(look->GetId());
+    for (const TJson& g : r.Array("graphs")) {
+      const auto it = agentIds.find(g.String("host") + "/" + g.String("agent"));
+      if (it == agentIds.end()) throw std::runtime_error("unknown agent " + g.String("agent"));
+      TRefPtr<TReportGraph> graph = MakeRef<TReportGraph>();
+      graph->SetPeriod(TReportGraph::kLastDays);
+      graph->SetPeriodFrom("2");
+      graph->SetFlags(0x01 | 0x02);  // the legend and the average line
+      graph->SetHeading(TString(g.String("agent", "Test time")));
+      graph->SetWidth(static_cast<uint32_t>(g.Number("width")));
+      graph->SetHeight(static_cast<uint32_t>(g.Number("height")));
+      TRefPtr<TReportInput> input = MakeRef<TReportInput>();
+      input->SetObjectId(it->second.first);
+      input->SetAgentId(it->second.second);
+      input->SetParameterType(IStatisticsDatabase::kTestTimeType);
+      graph->AddInput(input);
+      report->AddItem(graph);
+    }
+    core.GetModel().GetReportStore().AddReport(report, true);
+  }
+}
+
 void Write(TTavrixCore& core, const TJson& doc) {
+  // "host/agent": the object's and the agent's ids.
+  std::map<std::string, std::pair<uint32_t, uint32_t>> agentIds;
   std::map<std::string, uint32_t> networks;
   std::map<std::string, uint32_t> groups;
   std::map<std::string, uint32_t> operators;
@@ -316,8 +379,14 @@ void Write(TTavrixCore& core, const TJson& doc) {
       if (!core.GetModel().GetObjectStore().TestObject(object.Get(), agent.Get())) {
         throw std::runtime_error("agent not added");
       }
+      agentIds[h.String("name") + "/" + a.String("name", a.String("kind"))] = {object->GetId(),
+                                                                               agent->GetId()};
+      if (a.Find("testtimes") != nullptr) {
+        StoreTestTimes(core, agent->GetId(), static_cast<int>(a.Number("testtimes")));
+      }
     }
   }
+  AddReports(core, doc, agentIds);
   if (doc.Find("smtp") != nullptr)
     core.GetProgramSettings().SetPrimarySmtpServer(TString(doc.String("smtp")));
   for (const std::string& name : quickLogins) {

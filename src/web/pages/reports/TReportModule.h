@@ -64,10 +64,18 @@ class TReportModule final : public TReportPages, public IReportModule {
   std::unique_ptr<IGraphRenderer> CreateGraphRenderer() override;
 
   // ---- The operator module's lists, for the mailing pages ----
-  bool GetOperatorList(TNameValueList& result, TString& error);
-  bool GetGroupList(TNameValueList& result, TString& error);
+  bool GetOperatorList(TNameValueList& result, TString& error) override;
+  bool GetGroupList(TNameValueList& result, TString& error) override;
   void GetGroupEmailAddresses(uint32_t groupId, uint32_t operatorId,
-                              TPtrArray<TString>& addresses);
+                              TPtrArray<TString>& addresses) override;
+
+  // ---- Runs ----
+  // Looks the report up under the reports lock (reader) only; the manager copies it again.
+  bool RunReport(uint32_t reportId, const TReportRunSettings& settings, TString& error) override;
+  bool GetReportRunStatus(const TString& name, uint32_t& progress, bool& exportData) override;
+  bool CancelReportRun(const TString& name) override;
+  // Under the scheduler lock (writer, the module's time-out).
+  bool QueueReportMail(uint32_t reportId, TPtrArray<TString> addresses, TString& error) override;
 
  private:
   static constexpr uint32_t kDefaultLockTimeoutMs = 9000;

@@ -40,9 +40,22 @@ constexpr TCommandRow StoreRow(const char* word, void (*run)(TReportCall&)) {
 const TCommandRow kReportRows[] = {
     Row("list", [](TReportCall& c) { c.pages.ShowReportList(c.server, c.connection, c.request); },
         kView),
-    Row("cancelreport", nullptr, kCommand),
-    Row("mail_1", nullptr, kView),
-    StoreRow("mail_2", nullptr),
+    Row("cancelreport",
+        [](TReportCall& c) { c.pages.CancelReportPage(c.server, c.connection, c.request); },
+        kCommand),
+    Row("mail_1",
+        [](TReportCall& c) { c.pages.ShowMailForm(c.server, c.connection, c.request, TString()); },
+        kView),
+    StoreRow("mail_2",
+             [](TReportCall& c) {
+               TString message;
+               if (!c.pages.ValidateMailForm(c.server, c.connection, c.request, message)) {
+                 // Without the form's fields: left unanswered (400).
+                 if (message.IsEmpty()) return;
+                 return c.pages.ShowMailForm(c.server, c.connection, c.request, message);
+               }
+               c.pages.SendReportMail(c.server, c.connection, c.request);
+             }),
     Row("report_copy",
         [](TReportCall& c) { c.pages.CopyReportPage(c.server, c.connection, c.request); },
         kCommand),
@@ -50,9 +63,15 @@ const TCommandRow kReportRows[] = {
     StoreRow("image_store", nullptr),
     Row("comment_prop", nullptr, kView),
     StoreRow("comment_store", nullptr),
-    Row("viewinit", nullptr, kCommand),
-    Row("status", nullptr, kView),
-    Row("extract_status", nullptr, kView),
+    Row("viewinit",
+        [](TReportCall& c) { c.pages.StartReportView(c.server, c.connection, c.request); },
+        kCommand),
+    Row("status",
+        [](TReportCall& c) { c.pages.ShowReportStatus(c.server, c.connection, c.request); },
+        kView),
+    Row("extract_status",
+        [](TReportCall& c) { c.pages.ShowExtractStatus(c.server, c.connection, c.request); },
+        kView),
     Row("template_prop",
         [](TReportCall& c) {
           c.pages.ShowTemplateForm(c.server, c.connection, c.request, TString());
@@ -82,8 +101,13 @@ const TCommandRow kReportRows[] = {
     Row("item_confirmremove", nullptr, kView),
     Row("graph_inputprop", nullptr, kView),
     StoreRow("graph_inputstore", nullptr),
-    Row("extract", nullptr, kView),
-    StoreRow("extract_start", nullptr),
+    Row("extract",
+        [](TReportCall& c) {
+          c.pages.ShowExtractForm(c.server, c.connection, c.request, TString());
+        },
+        kView),
+    StoreRow("extract_start",
+             [](TReportCall& c) { c.pages.StartExtraction(c.server, c.connection, c.request); }),
     Row("graph_deleteinput", nullptr, kCommand),
     Row("graph_move", nullptr, kCommand),
     Row("input_move", nullptr, kCommand),
@@ -107,7 +131,9 @@ const TCommandRow kReportRows[] = {
     Row("report_info",
         [](TReportCall& c) { c.pages.ShowReportInfo(c.server, c.connection, c.request); },
         kView),
-    Row("view", nullptr, kView),
+    Row("view",
+        [](TReportCall& c) { c.pages.ShowReportView(c.server, c.connection, c.request); },
+        kView),
 };
 
 const TPageTable<TCommandRow> kModules[] = {{"report", kReportRows}};
@@ -154,5 +180,12 @@ bool TReportPages::StoreTemplate(const TNameValueList&, TString&) { return false
 bool TReportPages::CanDeleteTemplate(uint32_t, TString&) { return false; }
 bool TReportPages::DeleteTemplate(uint32_t, TString&) { return false; }
 std::unique_ptr<IGraphRenderer> TReportPages::CreateGraphRenderer() { return nullptr; }
+bool TReportPages::RunReport(uint32_t, const TReportRunSettings&, TString&) { return false; }
+bool TReportPages::GetReportRunStatus(const TString&, uint32_t&, bool&) { return false; }
+bool TReportPages::CancelReportRun(const TString&) { return false; }
+bool TReportPages::GetOperatorList(TNameValueList&, TString&) { return false; }
+bool TReportPages::GetGroupList(TNameValueList&, TString&) { return false; }
+void TReportPages::GetGroupEmailAddresses(uint32_t, uint32_t, TPtrArray<TString>&) {}
+bool TReportPages::QueueReportMail(uint32_t, TPtrArray<TString>, TString&) { return false; }
 
 }  // namespace ov

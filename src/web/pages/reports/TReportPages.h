@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/TOperator.h"
+#include "core/TReportRunSettings.h"
 #include "foundation/TNameValueList.h"
+#include "foundation/TPtrArray.h"
 #include "foundation/TString.h"
 #include "web/TWebModule.h"
 
@@ -65,6 +67,30 @@ class TReportPages : public TWebModule {
   void DeleteTemplatePage(THttpServer& server, THttpConnection& connection,
                           THttpRequest& request);
 
+  // ---- Report runs, mailing and data extraction ----
+  // An operator's run is named after him: one at a time, shared by viewinit and extract_start.
+  void StartReportView(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void ShowReportStatus(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void ShowReportView(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void CancelReportPage(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void ShowMailForm(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                    const TString& message);
+  bool ValidateMailForm(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                        TString& message);
+  void SendReportMail(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void ShowExtractForm(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                       const TString& message);
+  void StartExtraction(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void ShowExtractStatus(THttpServer& server, THttpConnection& connection,
+                         THttpRequest& request);
+  // The operator's page of his last finished run, as the report thread stored it in his user
+  // area; false with "Report not found" when the store, its lock or the file is not had.
+  static bool GetImmediateReportData(THttpServer& server, const TString& operatorName,
+                                     TString& markup, TString& error);
+  // Why an extraction's texts are refused (empty: accepted). The database goes into a
+  // statement and the logon into a connect string, so both are checked before anything runs.
+  static TString CheckExtractionFields(const TReportRunSettings& settings);
+
   // The sample chart of a template: 747 x 120, ten random values of 0 to 100 % over nine
   // minutes, in built-in scheme `scheme` or (99) the colours of the pairs
   // "template_color_1" ... "template_color_8". Empty when no renderer is made.
@@ -99,6 +125,21 @@ class TReportPages : public TWebModule {
   virtual bool CanDeleteTemplate(uint32_t templateId, TString& error);
   virtual bool DeleteTemplate(uint32_t templateId, TString& error);
 
+  // Starts the run of `settings.requester` (nothing when he has one); false with "Report has
+  // been deleted" or the lock text.
+  virtual bool RunReport(uint32_t reportId, const TReportRunSettings& settings, TString& error);
+  // The run of that name: progress in percent and the export flag; false when none.
+  virtual bool GetReportRunStatus(const TString& name, uint32_t& progress, bool& exportData);
+  virtual bool CancelReportRun(const TString& name);
+  // The operator module's lists and addresses, for the mail form.
+  virtual bool GetOperatorList(TNameValueList& result, TString& error);
+  virtual bool GetGroupList(TNameValueList& result, TString& error);
+  virtual void GetGroupEmailAddresses(uint32_t groupId, uint32_t operatorId,
+                                      TPtrArray<TString>& addresses);
+  // Queues the report's mail to the addresses (repeats dropped) for the scheduler's next
+  // pass; an empty list queues nothing. False with the lock text.
+  virtual bool QueueReportMail(uint32_t reportId, TPtrArray<TString> addresses, TString& error);
+
   // A renderer for one chart; null while none is built.
   virtual std::unique_ptr<IGraphRenderer> CreateGraphRenderer();
 
@@ -111,6 +152,8 @@ class TReportPages : public TWebModule {
 
   static void Render(THttpServer& server, THttpConnection& connection, THttpRequest& request,
                      TTemplateParams& variables, const char* templateName);
+  // The posted text with leading and trailing white space removed; empty when absent.
+  static TString TrimmedParam(const THttpRequest& request, const char* name);
   // The delete confirmations' links: the request's "nexturl" (else `deleteUrl`) and "lasturl"
   // (else the list), each only when it is an address of this server.
   static void AddReturnLinks(const THttpRequest& request, TTemplateParams& variables,

@@ -102,7 +102,7 @@ TEST_F(TReportPagesTest, CommandTable) {
       // Exact words only; a word without a page is the server's 404.
       {"GET", "report.List.xsi", "", 404, ""},
       {"GET", "report.nothing.xsi", "", 404, ""},
-      {"GET", "report.viewinit.xsi?reportid=1", "", 404, ""},
+      {"GET", "report.viewinit.xsi?reportid=424242", "", 200, "message_ok.xsi"},
       {"GET", "report.report_info.xsi?reportid=" + std::to_string(report), "", 200,
        "report_info.xsi"},
       {"GET", "report.template_prop.xsi", "", 200, "report_templateprop.xsi"},
