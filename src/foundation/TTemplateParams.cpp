@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/AsciiCase.h"
+#include "foundation/TTemplateOutput.h"
 #include "foundation/TTemplateSource.h"
 #include "foundation/TTemplateVariable.h"
 
@@ -226,7 +227,7 @@ class TProcessor {
     IndexBlocks();
   }
 
-  void Run(std::string& out, int depth) { Render(0, m_text.size(), *m_context.page, out, depth); }
+  void Run(TTemplateOutput& out, int depth) { Render(0, m_text.size(), *m_context.page, out, depth); }
 
  private:
   void IndexBlocks() {
@@ -292,7 +293,8 @@ class TProcessor {
 
   // Processes the text in [pos, end) with `scope` as the variables TMPL_VAR, TMPL_LOOP and
   // TMPL_IF see. `depth` counts the blocks and includes around this text.
-  void Render(size_t pos, size_t end, const TTemplateLoopRow& scope, std::string& out, int depth) {
+  void Render(size_t pos, size_t end, const TTemplateLoopRow& scope, TTemplateOutput& out,
+              int depth) {
     const std::string_view text(m_text);
     // The tags come from the cache in text order; a tag that the scan has passed (inside an
     // overlong tag's leftover, say) is skipped as the scan skips it.
@@ -304,11 +306,11 @@ class TProcessor {
     while (pos < end) {
       while (next < m_tags.size() && m_tags[next].pos < pos) ++next;
       if (next == m_tags.size() || m_tags[next].pos + kTagStart.size() > end) {
-        out.append(text.substr(pos, end - pos));
+        out.Append(text.substr(pos, end - pos));
         return;
       }
       const size_t tagPos = m_tags[next].pos;
-      out.append(text.substr(pos, tagPos - pos));
+      out.Append(text.substr(pos, tagPos - pos));
       const TParsedTag& parsed = TagAt(next, end, scratch);
       ++next;
       pos = tagPos + parsed.tag.consumed;
@@ -316,7 +318,7 @@ class TProcessor {
       switch (parsed.kind) {
         case TTagKind::kVar:
           if (const TTemplateVariable* variable = scope.Find(parsed.nameValue)) {
-            out.append(variable->GetValue().View());
+            out.Append(variable->GetValue().View());
           }
           break;
         case TTagKind::kLoop: {
@@ -328,13 +330,13 @@ class TProcessor {
             if (variable->HasRowSource()) {
               // Rows made as they are written: one row's variables live at a time.
               TTemplateLoopRow scratch;
-              for (int index = 0; index < variable->GetRowCount(); ++index) {
+              for (int index = 0; index < variable->GetRowCount() && !out.IsStopped(); ++index) {
                 scratch.Clear();
                 Render(pos, closing, variable->MakeRow(index, scratch), out, depth + 1);
               }
             } else {
               ReserveForRows(out, closing - pos, variable->GetRowCount());
-              for (int row = 0; row < variable->GetRowCount(); ++row) {
+              for (int row = 0; row < variable->GetRowCount() && !out.IsStopped(); ++row) {
                 Render(pos, closing, variable->GetRow(row), out, depth + 1);
               }
             }
@@ -371,17 +373,17 @@ class TProcessor {
 
   // Room for all rows of a loop at once (body length + 100 each), so that a long table is
   // built without repeated reallocation; capped, since rows and bodies are not bounded.
-  static void ReserveForRows(std::string& out, size_t bodyLength, int rows) {
+  static void ReserveForRows(TTemplateOutput& out, size_t bodyLength, int rows) {
     constexpr size_t kMaxReserve = 16u << 20;
     const size_t perRow = bodyLength + 100;
     const size_t wanted = perRow > kMaxReserve / static_cast<size_t>(std::max(rows, 1))
                               ? kMaxReserve
                               : perRow * static_cast<size_t>(rows);
-    if (out.capacity() - out.size() < wanted) out.reserve(out.size() + wanted);
+    out.Reserve(wanted);
   }
 
   // An included template always sees the page list, also inside a loop body.
-  void Include(std::string_view path, std::string& out, int depth) {
+  void Include(std::string_view path, TTemplateOutput& out, int depth) {
     TRenderContext& context = m_context;
     if (path.empty() || context.store == nullptr) return;
     if (m_includeDepth >= TTemplateParams::kMaxIncludeDepth ||
@@ -414,6 +416,12 @@ class TProcessor {
 
 bool TTemplateParams::Process(std::string_view text, TTemplateSource* store,
                               std::string_view language, std::string& output) const {
+  TTemplateOutput out(output);
+  return Process(text, store, language, out);
+}
+
+bool TTemplateParams::Process(std::string_view text, TTemplateSource* store,
+                              std::string_view language, TTemplateOutput& output) const {
   text = text.substr(0, text.find('\0'));
   TRenderContext context;
   context.page = this;

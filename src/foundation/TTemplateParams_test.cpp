@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/TMemoryTemplateSource.h"
+#include "foundation/TTemplateOutput.h"
 #include "foundation/TTemplateVariable.h"
 
 namespace ov {
@@ -210,6 +211,46 @@ TEST_F(TTemplateLoopTest, RowsMadeWhileRenderingRenderAsAddedRows) {
   EXPECT_EQ(copy.Find("lRows")->GetRowCount(), 3);
   EXPECT_FALSE(copy.Find("lRows")->HasRowSource());
   EXPECT_EQ(Render(copy, kCases[2].text), Render(m_params, kCases[2].text));
+}
+
+// A page handed on in parts as the buffer fills is the page rendered whole, whatever the
+// buffer's size; a reader that goes away ends the render at the next row.
+TEST_F(TTemplateLoopTest, OutputInPartsIsThePage) {
+  const std::string text =
+      "<h1><TMPL_VAR NAME=name></h1><TMPL_LOOP NAME=lRows><TMPL_VAR NAME=x>:<TMPL_LOOP "
+      "NAME=lInner><TMPL_VAR NAME=y></TMPL_LOOP>;</TMPL_LOOP>end";
+  const std::string whole = Render(m_params, text);
+  for (size_t buffer : {size_t{1}, size_t{3}, size_t{7}, whole.size(), whole.size() + 1}) {
+    SCOPED_TRACE(buffer);
+    std::string sent;
+    size_t parts = 0;
+    TTemplateOutput out(buffer, [&](std::string_view part) {
+      EXPECT_GE(part.size(), buffer);  // only full buffers leave before the end
+      sent.append(part);
+      ++parts;
+      return true;
+    });
+    EXPECT_TRUE(m_params.Process(text, nullptr, "ENG", out));
+    EXPECT_EQ(out.GetFlushCount(), parts);
+    EXPECT_EQ(sent + out.Buffer(), whole);
+    EXPECT_EQ(parts == 0, buffer > whole.size());
+  }
+
+  int made = 0;
+  TTemplateParams page;
+  page.AddLoop("lRows")->SetRowSource(
+      1000, [&made](int index, TTemplateLoopRow& row) -> const TTemplateLoopRow& {
+        ++made;
+        row.AddValue("x", index);
+        return row;
+      });
+  int handed = 0;
+  TTemplateOutput gone(16, [&handed](std::string_view) { return ++handed < 2; });
+  page.Process("<TMPL_LOOP NAME=lRows>row <TMPL_VAR NAME=x>.</TMPL_LOOP>", nullptr, "ENG", gone);
+  EXPECT_TRUE(gone.IsStopped());
+  EXPECT_EQ(handed, 2);
+  EXPECT_LT(made, 10);
+  EXPECT_TRUE(gone.Buffer().empty());
 }
 
 TEST_F(TTemplateLoopTest, IncludesSeeThePageListEvenInsideALoop) {
