@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/AsciiCase.h"
@@ -182,6 +184,29 @@ class TBlockIndex {
   TPositions m_markersByDepth;
 };
 
+// The texts a loop body rendered for rows its source keeps (not the scratch row): such a row
+// stays as it is through the render, so its text is written once and repeated - the NOC
+// view's cells are a handful of rows met millions of times. A few short texts per loop.
+class TKeptRowTexts {
+ public:
+  const std::string* Find(const TTemplateLoopRow* row) const {
+    for (const auto& [kept, text] : m_texts) {
+      if (kept == row) return &text;
+    }
+    return nullptr;
+  }
+  void Add(const TTemplateLoopRow* row, std::string text) {
+    if (m_texts.size() < kMaxTexts && text.size() <= kMaxText) {
+      m_texts.emplace_back(row, std::move(text));
+    }
+  }
+
+ private:
+  static constexpr size_t kMaxTexts = 16;
+  static constexpr size_t kMaxText = 4096;
+  std::vector<std::pair<const TTemplateLoopRow*, std::string>> m_texts;
+};
+
 enum class TTagKind { kVar, kLoop, kIf, kInclude, kOther };
 
 // A tag as parsed against the whole text, with its blocks' closing and ELSE found, once per
@@ -330,9 +355,21 @@ class TProcessor {
             if (variable->HasRowSource()) {
               // Rows made as they are written: one row's variables live at a time.
               TTemplateLoopRow scratch;
+              TKeptRowTexts kept;
               for (int index = 0; index < variable->GetRowCount() && !out.IsStopped(); ++index) {
                 scratch.Clear();
-                Render(pos, closing, variable->MakeRow(index, scratch), out, depth + 1);
+                const TTemplateLoopRow& row = variable->MakeRow(index, scratch);
+                if (&row == &scratch) {
+                  Render(pos, closing, row, out, depth + 1);
+                } else if (const std::string* repeated = kept.Find(&row)) {
+                  out.Append(*repeated);
+                } else {
+                  std::string text;
+                  TTemplateOutput capture(text);
+                  Render(pos, closing, row, capture, depth + 1);
+                  out.Append(text);
+                  kept.Add(&row, std::move(text));
+                }
               }
             } else {
               ReserveForRows(out, closing - pos, variable->GetRowCount());

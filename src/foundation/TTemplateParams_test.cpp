@@ -213,6 +213,38 @@ TEST_F(TTemplateLoopTest, RowsMadeWhileRenderingRenderAsAddedRows) {
   EXPECT_EQ(Render(copy, kCases[2].text), Render(m_params, kCases[2].text));
 }
 
+// Rows the source keeps are few and met often (the NOC view's cells): each renders as the same
+// row added to the loop, also among scratch rows and with loops of its own.
+TEST(TTemplateParamsTest, KeptRowsRenderAsAddedRows) {
+  std::vector<TTemplateLoopRow> kept(2);
+  kept[0].AddValue("v", "<a>");
+  kept[0].AddValue("on", 1);
+  kept[1].AddValue("v", "b");
+  kept[1].AddLoop("lIn")->AddRow()->AddValue("w", "in");
+  TTemplateParams made;
+  TTemplateParams added;
+  TTemplateVariable* loop = added.AddLoop("lRows");
+  for (int i = 0; i < 500; ++i) {
+    if (i % 5 == 4) {
+      loop->AddRow()->AddValue("v", i);
+    } else {
+      loop->AddRow()->Append(kept[static_cast<size_t>(i % 2)]);
+    }
+  }
+  made.AddLoop("lRows")->SetRowSource(
+      500, [&kept](int i, TTemplateLoopRow& row) -> const TTemplateLoopRow& {
+        if (i % 5 != 4) return kept[static_cast<size_t>(i % 2)];
+        row.AddValue("v", i);
+        return row;
+      });
+  const std::string text =
+      "<TMPL_LOOP NAME=lRows>[<TMPL_VAR NAME=v><TMPL_IF NAME=on>!</TMPL_IF><TMPL_LOOP "
+      "NAME=lIn><TMPL_VAR NAME=w></TMPL_LOOP>]</TMPL_LOOP>";
+  const std::string page = Render(added, text);
+  EXPECT_EQ(page.substr(0, 34), "[&lt;a&gt;!][bin][&lt;a&gt;!][bin]");
+  EXPECT_EQ(Render(made, text), page);
+}
+
 // A page handed on in parts as the buffer fills is the page rendered whole, whatever the
 // buffer's size; a reader that goes away ends the render at the next row.
 TEST_F(TTemplateLoopTest, OutputInPartsIsThePage) {
