@@ -20,6 +20,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "core/TOperator.h"
 #include "platform/TcpStream.h"
 #include "testing/TPageCapture.h"
+#include "web/ChunkedBody.h"
 
 namespace {
 
@@ -71,7 +73,8 @@ struct TFetched {
 };
 
 // GETs the page and reads the answer through a 64 KiB window, counting the marker's
-// occurrences (also across reads) and keeping no copy of the body.
+// occurrences (also across reads) and keeping no copy of the body; a chunked body is decoded
+// read by read.
 TFetched Fetch(uint16_t port, const std::string& url, const std::string& cookie,
                const std::string& marker) {
   TFetched result;
@@ -86,24 +89,36 @@ TFetched Fetch(uint16_t port, const std::string& url, const std::string& cookie,
   std::string head;
   std::string tail;  // the body's last bytes that could begin a marker cut by a read
   bool inBody = false;
+  bool chunked = false;
+  TChunkedReader chunks;
   size_t length = 0;
+  std::string data;
   std::vector<char> buffer(64 << 10);
-  while (!inBody || result.bytes < length) {
+  while (!inBody || (chunked ? !chunks.IsDone() : result.bytes < length)) {
     size_t received = 0;
     if (stream.Receive(buffer.data(), buffer.size(), received, timeout) || received == 0) {
       break;
     }
-    std::string data(buffer.data(), received);
+    std::string_view bytes(buffer.data(), received);
     if (!inBody) {
-      head += data;
+      head.append(bytes);
       const size_t end = head.find("\r\n\r\n");
       if (end == std::string::npos) continue;
       result.status = std::atoi(head.c_str() + head.find(' ') + 1);
+      chunked = head.find("Transfer-Encoding: chunked\r\n") < end;
       const size_t at = head.find("Content-Length: ");
-      if (at == std::string::npos || at > end) break;
-      length = std::strtoul(head.c_str() + at + 16, nullptr, 10);
-      data = head.substr(end + 4);
+      if (!chunked && (at == std::string::npos || at > end)) break;
+      if (!chunked) length = std::strtoul(head.c_str() + at + 16, nullptr, 10);
+      head.erase(0, end + 4);
+      bytes = head;
       inBody = true;
+    }
+    data.clear();
+    if (chunked) {
+      chunks.Feed(bytes, &data);
+      if (chunks.IsMalformed()) break;
+    } else {
+      data.assign(bytes);
     }
     result.bytes += data.size();
     const std::string seen = tail + data;
@@ -113,6 +128,8 @@ TFetched Fetch(uint16_t port, const std::string& url, const std::string& cookie,
     }
     tail = seen.substr(seen.size() - std::min(seen.size(), marker.size() - 1));
   }
+  // A body cut off (a chunked one without its end) is no page.
+  if (inBody && (chunked ? !chunks.IsDone() : result.bytes < length)) result.status = 0;
   result.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   return result;
 }
