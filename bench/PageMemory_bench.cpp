@@ -11,6 +11,7 @@
 //   cmake --build build/release --target ov_bench_pagememory
 //   taskset -c 3 build/release/bench/ov_bench_pagememory [agents hosts runs]
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -137,7 +138,17 @@ TFetched Fetch(uint16_t port, const std::string& url, const std::string& cookie,
 struct TMeasure {
   TFetched page;
   double peakMiB = 0;
+  double cpuMs = 0;  // of the whole process (server and client) over the request
 };
+
+// Processor time of every thread so far: on a loaded machine the wall time says more about
+// the other work than about the render.
+double ProcessCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 TMeasure Measure(uint16_t port, const std::string& url, const std::string& cookie,
                  const std::string& marker) {
@@ -150,7 +161,9 @@ TMeasure Measure(uint16_t port, const std::string& url, const std::string& cooki
   }
   const size_t before = g_liveBytes.load();
   g_peakBytes.store(before);
+  const double cpuBefore = ProcessCpuMs();
   m.page = Fetch(port, url, cookie, marker);
+  m.cpuMs = ProcessCpuMs() - cpuBefore;
   m.peakMiB = static_cast<double>(g_peakBytes.load() - before) / (1024.0 * 1024.0);
   return m;
 }
@@ -160,6 +173,7 @@ bool Report(const char* label, uint16_t port, const std::string& url, const std:
             const std::string& marker, int expectedRows, int runs) {
   std::vector<double> peaks;
   std::vector<double> times;
+  std::vector<double> cpu;
   size_t bytes = 0;
   for (int i = 0; i < runs; ++i) {
     const TMeasure m = Measure(port, url, cookie, marker);
@@ -171,15 +185,18 @@ bool Report(const char* label, uint16_t port, const std::string& url, const std:
     bytes = m.page.bytes;
     peaks.push_back(m.peakMiB);
     times.push_back(m.page.ms);
+    cpu.push_back(m.cpuMs);
   }
   std::sort(peaks.begin(), peaks.end());
   std::sort(times.begin(), times.end());
+  std::sort(cpu.begin(), cpu.end());
   const double pageMiB = static_cast<double>(bytes) / (1024.0 * 1024.0);
   std::printf(
       "%s: %d rows, page %.1f MiB; render peak %.1f MiB (min %.1f, max %.1f) = %.2f x the "
-      "page; time %.0f ms (min %.0f, max %.0f)\n",
+      "page; time %.0f ms (min %.0f, max %.0f); processor %.0f ms (min %.0f, max %.0f)\n",
       label, expectedRows, pageMiB, peaks[peaks.size() / 2], peaks.front(), peaks.back(),
-      peaks[peaks.size() / 2] / pageMiB, times[times.size() / 2], times.front(), times.back());
+      peaks[peaks.size() / 2] / pageMiB, times[times.size() / 2], times.front(), times.back(),
+      cpu[cpu.size() / 2], cpu.front(), cpu.back());
   return true;
 }
 
