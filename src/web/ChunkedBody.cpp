@@ -1,19 +1,11 @@
 #include "web/ChunkedBody.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
+#include <system_error>
 
 namespace ov {
-namespace {
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 void AppendChunk(std::string& out, std::string_view data) {
   if (data.empty()) return;
@@ -93,15 +85,9 @@ void TChunkedReader::TakeLine() {
     return;
   }
   uint64_t size = 0;
-  for (size_t i = 0; i < end; ++i) {
-    const int value = HexValue(digits[i]);
-    if (value < 0 || size > (kMaxChunk >> 4)) {
-      m_state = TState::kMalformed;
-      return;
-    }
-    size = size * 16 + static_cast<uint64_t>(value);
-  }
-  if (size > kMaxChunk) {
+  const char* last = digits.data() + end;
+  const auto [stop, error] = std::from_chars(digits.data(), last, size, 16);
+  if (error != std::errc() || stop != last || size > kMaxChunk) {
     m_state = TState::kMalformed;
     return;
   }

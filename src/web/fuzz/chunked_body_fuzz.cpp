@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ov::TChunkedReader pieces;
   std::string body2;
   size_t used2 = 0;
-  for (size_t pos = 0; pos < input.size() && pieces.GetState() == whole.GetState() &&
-                       pieces.GetState() == ov::TChunkedReader::TState::kReading;
+  for (size_t pos = 0;
+       pos < input.size() && pieces.GetState() == ov::TChunkedReader::TState::kReading;
        pos += piece) {
     used2 += pieces.Feed(input.substr(pos, piece), &body2);
   }
