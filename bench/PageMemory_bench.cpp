@@ -11,6 +11,7 @@
 //   cmake --build build/release --target ov_bench_pagememory
 //   taskset -c 3 build/release/bench/ov_bench_pagememory [agents hosts runs]
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "core/TOperator.h"
 #include "platform/TcpStream.h"
 #include "testing/TPageCapture.h"
+#include "web/ChunkedBody.h"
 
 namespace {
 
@@ -71,7 +74,8 @@ struct TFetched {
 };
 
 // GETs the page and reads the answer through a 64 KiB window, counting the marker's
-// occurrences (also across reads) and keeping no copy of the body.
+// occurrences (also across reads) and keeping no copy of the body; a chunked body is decoded
+// read by read.
 TFetched Fetch(uint16_t port, const std::string& url, const std::string& cookie,
                const std::string& marker) {
   TFetched result;
@@ -86,24 +90,36 @@ TFetched Fetch(uint16_t port, const std::string& url, const std::string& cookie,
   std::string head;
   std::string tail;  // the body's last bytes that could begin a marker cut by a read
   bool inBody = false;
+  bool chunked = false;
+  TChunkedReader chunks;
   size_t length = 0;
+  std::string data;
   std::vector<char> buffer(64 << 10);
-  while (!inBody || result.bytes < length) {
+  while (!inBody || (chunked ? !chunks.IsDone() : result.bytes < length)) {
     size_t received = 0;
     if (stream.Receive(buffer.data(), buffer.size(), received, timeout) || received == 0) {
       break;
     }
-    std::string data(buffer.data(), received);
+    std::string_view bytes(buffer.data(), received);
     if (!inBody) {
-      head += data;
+      head.append(bytes);
       const size_t end = head.find("\r\n\r\n");
       if (end == std::string::npos) continue;
       result.status = std::atoi(head.c_str() + head.find(' ') + 1);
+      chunked = head.find("Transfer-Encoding: chunked\r\n") < end;
       const size_t at = head.find("Content-Length: ");
-      if (at == std::string::npos || at > end) break;
-      length = std::strtoul(head.c_str() + at + 16, nullptr, 10);
-      data = head.substr(end + 4);
+      if (!chunked && (at == std::string::npos || at > end)) break;
+      if (!chunked) length = std::strtoul(head.c_str() + at + 16, nullptr, 10);
+      head.erase(0, end + 4);
+      bytes = head;
       inBody = true;
+    }
+    data.clear();
+    if (chunked) {
+      chunks.Feed(bytes, &data);
+      if (chunks.IsMalformed()) break;
+    } else {
+      data.assign(bytes);
     }
     result.bytes += data.size();
     const std::string seen = tail + data;
@@ -113,6 +129,8 @@ TFetched Fetch(uint16_t port, const std::string& url, const std::string& cookie,
     }
     tail = seen.substr(seen.size() - std::min(seen.size(), marker.size() - 1));
   }
+  // A body cut off (a chunked one without its end) is no page.
+  if (inBody && (chunked ? !chunks.IsDone() : result.bytes < length)) result.status = 0;
   result.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   return result;
 }
@@ -120,7 +138,17 @@ TFetched Fetch(uint16_t port, const std::string& url, const std::string& cookie,
 struct TMeasure {
   TFetched page;
   double peakMiB = 0;
+  double cpuMs = 0;  // of the whole process (server and client) over the request
 };
+
+// Processor time of every thread so far: on a loaded machine the wall time says more about
+// the other work than about the render.
+double ProcessCpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 TMeasure Measure(uint16_t port, const std::string& url, const std::string& cookie,
                  const std::string& marker) {
@@ -133,7 +161,9 @@ TMeasure Measure(uint16_t port, const std::string& url, const std::string& cooki
   }
   const size_t before = g_liveBytes.load();
   g_peakBytes.store(before);
+  const double cpuBefore = ProcessCpuMs();
   m.page = Fetch(port, url, cookie, marker);
+  m.cpuMs = ProcessCpuMs() - cpuBefore;
   m.peakMiB = static_cast<double>(g_peakBytes.load() - before) / (1024.0 * 1024.0);
   return m;
 }
@@ -143,6 +173,7 @@ bool Report(const char* label, uint16_t port, const std::string& url, const std:
             const std::string& marker, int expectedRows, int runs) {
   std::vector<double> peaks;
   std::vector<double> times;
+  std::vector<double> cpu;
   size_t bytes = 0;
   for (int i = 0; i < runs; ++i) {
     const TMeasure m = Measure(port, url, cookie, marker);
@@ -154,15 +185,18 @@ bool Report(const char* label, uint16_t port, const std::string& url, const std:
     bytes = m.page.bytes;
     peaks.push_back(m.peakMiB);
     times.push_back(m.page.ms);
+    cpu.push_back(m.cpuMs);
   }
   std::sort(peaks.begin(), peaks.end());
   std::sort(times.begin(), times.end());
+  std::sort(cpu.begin(), cpu.end());
   const double pageMiB = static_cast<double>(bytes) / (1024.0 * 1024.0);
   std::printf(
       "%s: %d rows, page %.1f MiB; render peak %.1f MiB (min %.1f, max %.1f) = %.2f x the "
-      "page; time %.0f ms (min %.0f, max %.0f)\n",
+      "page; time %.0f ms (min %.0f, max %.0f); processor %.0f ms (min %.0f, max %.0f)\n",
       label, expectedRows, pageMiB, peaks[peaks.size() / 2], peaks.front(), peaks.back(),
-      peaks[peaks.size() / 2] / pageMiB, times[times.size() / 2], times.front(), times.back());
+      peaks[peaks.size() / 2] / pageMiB, times[times.size() / 2], times.front(), times.back(),
+      cpu[cpu.size() / 2], cpu.front(), cpu.back());
   return true;
 }
 

@@ -55,6 +55,10 @@ class TPropertyRecord : public TRefCounted {
   void ReservePairs(int pairs) {
     if (pairs > m_pairs.GetCapacity()) m_pairs.SetCapacity(pairs);
   }
+  // Room for `pairs` pairs in all, also below the array's first block of twenty: for records
+  // known to stay small and kept by the thousand (the sort keys of a long list). One place
+  // more than the pairs added: the array grows when its last place is taken.
+  void LimitPairs(int pairs) { m_pairs.SetCapacity(pairs); }
   const TNameValue& GetPair(int index) const { return m_pairs.GetAt(index); }
 
   // Appends a new record copied from record and returns it (the children list holds it).

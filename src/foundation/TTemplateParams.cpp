@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "foundation/AsciiCase.h"
+#include "foundation/TTemplateOutput.h"
 #include "foundation/TTemplateSource.h"
 #include "foundation/TTemplateVariable.h"
 
@@ -181,6 +184,29 @@ class TBlockIndex {
   TPositions m_markersByDepth;
 };
 
+// The texts a loop body rendered for rows its source keeps (not the scratch row): such a row
+// stays as it is through the render, so its text is written once and repeated - the NOC
+// view's cells are a handful of rows met millions of times. A few short texts per loop.
+class TKeptRowTexts {
+ public:
+  const std::string* Find(const TTemplateLoopRow* row) const {
+    for (const auto& [kept, text] : m_texts) {
+      if (kept == row) return &text;
+    }
+    return nullptr;
+  }
+  void Add(const TTemplateLoopRow* row, std::string text) {
+    if (m_texts.size() < kMaxTexts && text.size() <= kMaxText) {
+      m_texts.emplace_back(row, std::move(text));
+    }
+  }
+
+ private:
+  static constexpr size_t kMaxTexts = 16;
+  static constexpr size_t kMaxText = 4096;
+  std::vector<std::pair<const TTemplateLoopRow*, std::string>> m_texts;
+};
+
 enum class TTagKind { kVar, kLoop, kIf, kInclude, kOther };
 
 // A tag as parsed against the whole text, with its blocks' closing and ELSE found, once per
@@ -226,7 +252,7 @@ class TProcessor {
     IndexBlocks();
   }
 
-  void Run(std::string& out, int depth) { Render(0, m_text.size(), *m_context.page, out, depth); }
+  void Run(TTemplateOutput& out, int depth) { Render(0, m_text.size(), *m_context.page, out, depth); }
 
  private:
   void IndexBlocks() {
@@ -292,7 +318,8 @@ class TProcessor {
 
   // Processes the text in [pos, end) with `scope` as the variables TMPL_VAR, TMPL_LOOP and
   // TMPL_IF see. `depth` counts the blocks and includes around this text.
-  void Render(size_t pos, size_t end, const TTemplateLoopRow& scope, std::string& out, int depth) {
+  void Render(size_t pos, size_t end, const TTemplateLoopRow& scope, TTemplateOutput& out,
+              int depth) {
     const std::string_view text(m_text);
     // The tags come from the cache in text order; a tag that the scan has passed (inside an
     // overlong tag's leftover, say) is skipped as the scan skips it.
@@ -304,11 +331,11 @@ class TProcessor {
     while (pos < end) {
       while (next < m_tags.size() && m_tags[next].pos < pos) ++next;
       if (next == m_tags.size() || m_tags[next].pos + kTagStart.size() > end) {
-        out.append(text.substr(pos, end - pos));
+        out.Append(text.substr(pos, end - pos));
         return;
       }
       const size_t tagPos = m_tags[next].pos;
-      out.append(text.substr(pos, tagPos - pos));
+      out.Append(text.substr(pos, tagPos - pos));
       const TParsedTag& parsed = TagAt(next, end, scratch);
       ++next;
       pos = tagPos + parsed.tag.consumed;
@@ -316,7 +343,7 @@ class TProcessor {
       switch (parsed.kind) {
         case TTagKind::kVar:
           if (const TTemplateVariable* variable = scope.Find(parsed.nameValue)) {
-            out.append(variable->GetValue().View());
+            out.Append(variable->GetValue().View());
           }
           break;
         case TTagKind::kLoop: {
@@ -328,13 +355,25 @@ class TProcessor {
             if (variable->HasRowSource()) {
               // Rows made as they are written: one row's variables live at a time.
               TTemplateLoopRow scratch;
-              for (int index = 0; index < variable->GetRowCount(); ++index) {
+              TKeptRowTexts kept;
+              for (int index = 0; index < variable->GetRowCount() && !out.IsStopped(); ++index) {
                 scratch.Clear();
-                Render(pos, closing, variable->MakeRow(index, scratch), out, depth + 1);
+                const TTemplateLoopRow& row = variable->MakeRow(index, scratch);
+                if (&row == &scratch) {
+                  Render(pos, closing, row, out, depth + 1);
+                } else if (const std::string* repeated = kept.Find(&row)) {
+                  out.Append(*repeated);
+                } else {
+                  std::string text;
+                  TTemplateOutput capture(text);
+                  Render(pos, closing, row, capture, depth + 1);
+                  out.Append(text);
+                  kept.Add(&row, std::move(text));
+                }
               }
             } else {
               ReserveForRows(out, closing - pos, variable->GetRowCount());
-              for (int row = 0; row < variable->GetRowCount(); ++row) {
+              for (int row = 0; row < variable->GetRowCount() && !out.IsStopped(); ++row) {
                 Render(pos, closing, variable->GetRow(row), out, depth + 1);
               }
             }
@@ -371,17 +410,17 @@ class TProcessor {
 
   // Room for all rows of a loop at once (body length + 100 each), so that a long table is
   // built without repeated reallocation; capped, since rows and bodies are not bounded.
-  static void ReserveForRows(std::string& out, size_t bodyLength, int rows) {
+  static void ReserveForRows(TTemplateOutput& out, size_t bodyLength, int rows) {
     constexpr size_t kMaxReserve = 16u << 20;
     const size_t perRow = bodyLength + 100;
     const size_t wanted = perRow > kMaxReserve / static_cast<size_t>(std::max(rows, 1))
                               ? kMaxReserve
                               : perRow * static_cast<size_t>(rows);
-    if (out.capacity() - out.size() < wanted) out.reserve(out.size() + wanted);
+    out.Reserve(wanted);
   }
 
   // An included template always sees the page list, also inside a loop body.
-  void Include(std::string_view path, std::string& out, int depth) {
+  void Include(std::string_view path, TTemplateOutput& out, int depth) {
     TRenderContext& context = m_context;
     if (path.empty() || context.store == nullptr) return;
     if (m_includeDepth >= TTemplateParams::kMaxIncludeDepth ||
@@ -414,6 +453,12 @@ class TProcessor {
 
 bool TTemplateParams::Process(std::string_view text, TTemplateSource* store,
                               std::string_view language, std::string& output) const {
+  TTemplateOutput out(output);
+  return Process(text, store, language, out);
+}
+
+bool TTemplateParams::Process(std::string_view text, TTemplateSource* store,
+                              std::string_view language, TTemplateOutput& output) const {
   text = text.substr(0, text.find('\0'));
   TRenderContext context;
   context.page = this;

@@ -13,6 +13,7 @@
 
 namespace ov {
 
+class TTemplateOutput;
 class TTemplateSource;
 
 class TTemplateParams : public TTemplateLoopRow {
@@ -37,6 +38,10 @@ class TTemplateParams : public TTemplateLoopRow {
                TString& output) const;
   bool Process(std::string_view text, TTemplateSource* store, std::string_view language,
                std::string& output) const;
+  // The same into an output that may hand its text on as it fills (a page sent while it
+  // renders); the render ends early once the output stops.
+  bool Process(std::string_view text, TTemplateSource* store, std::string_view language,
+               TTemplateOutput& output) const;
 };
 
 }  // namespace ov

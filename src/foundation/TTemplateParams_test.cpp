@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/TMemoryTemplateSource.h"
+#include "foundation/TTemplateOutput.h"
 #include "foundation/TTemplateVariable.h"
 
 namespace ov {
@@ -210,6 +211,78 @@ TEST_F(TTemplateLoopTest, RowsMadeWhileRenderingRenderAsAddedRows) {
   EXPECT_EQ(copy.Find("lRows")->GetRowCount(), 3);
   EXPECT_FALSE(copy.Find("lRows")->HasRowSource());
   EXPECT_EQ(Render(copy, kCases[2].text), Render(m_params, kCases[2].text));
+}
+
+// Rows the source keeps are few and met often (the NOC view's cells): each renders as the same
+// row added to the loop, also among scratch rows and with loops of its own.
+TEST(TTemplateParamsTest, KeptRowsRenderAsAddedRows) {
+  std::vector<TTemplateLoopRow> kept(2);
+  kept[0].AddValue("v", "<a>");
+  kept[0].AddValue("on", 1);
+  kept[1].AddValue("v", "b");
+  kept[1].AddLoop("lIn")->AddRow()->AddValue("w", "in");
+  TTemplateParams made;
+  TTemplateParams added;
+  TTemplateVariable* loop = added.AddLoop("lRows");
+  for (int i = 0; i < 500; ++i) {
+    if (i % 5 == 4) {
+      loop->AddRow()->AddValue("v", i);
+    } else {
+      loop->AddRow()->Append(kept[static_cast<size_t>(i % 2)]);
+    }
+  }
+  made.AddLoop("lRows")->SetRowSource(
+      500, [&kept](int i, TTemplateLoopRow& row) -> const TTemplateLoopRow& {
+        if (i % 5 != 4) return kept[static_cast<size_t>(i % 2)];
+        row.AddValue("v", i);
+        return row;
+      });
+  const std::string text =
+      "<TMPL_LOOP NAME=lRows>[<TMPL_VAR NAME=v><TMPL_IF NAME=on>!</TMPL_IF><TMPL_LOOP "
+      "NAME=lIn><TMPL_VAR NAME=w></TMPL_LOOP>]</TMPL_LOOP>";
+  const std::string page = Render(added, text);
+  EXPECT_EQ(page.substr(0, 34), "[&lt;a&gt;!][bin][&lt;a&gt;!][bin]");
+  EXPECT_EQ(Render(made, text), page);
+}
+
+// A page handed on in parts as the buffer fills is the page rendered whole, whatever the
+// buffer's size; a reader that goes away ends the render at the next row.
+TEST_F(TTemplateLoopTest, OutputInPartsIsThePage) {
+  const std::string text =
+      "<h1><TMPL_VAR NAME=name></h1><TMPL_LOOP NAME=lRows><TMPL_VAR NAME=x>:<TMPL_LOOP "
+      "NAME=lInner><TMPL_VAR NAME=y></TMPL_LOOP>;</TMPL_LOOP>end";
+  const std::string whole = Render(m_params, text);
+  for (size_t buffer : {size_t{1}, size_t{3}, size_t{7}, whole.size(), whole.size() + 1}) {
+    SCOPED_TRACE(buffer);
+    std::string sent;
+    size_t parts = 0;
+    TTemplateOutput out(buffer, [&](std::string_view part) {
+      EXPECT_GE(part.size(), buffer);  // only full buffers leave before the end
+      sent.append(part);
+      ++parts;
+      return true;
+    });
+    EXPECT_TRUE(m_params.Process(text, nullptr, "ENG", out));
+    EXPECT_EQ(out.GetFlushCount(), parts);
+    EXPECT_EQ(sent + out.Buffer(), whole);
+    EXPECT_EQ(parts == 0, buffer > whole.size());
+  }
+
+  int made = 0;
+  TTemplateParams page;
+  page.AddLoop("lRows")->SetRowSource(
+      1000, [&made](int index, TTemplateLoopRow& row) -> const TTemplateLoopRow& {
+        ++made;
+        row.AddValue("x", index);
+        return row;
+      });
+  int handed = 0;
+  TTemplateOutput gone(16, [&handed](std::string_view) { return ++handed < 2; });
+  page.Process("<TMPL_LOOP NAME=lRows>row <TMPL_VAR NAME=x>.</TMPL_LOOP>", nullptr, "ENG", gone);
+  EXPECT_TRUE(gone.IsStopped());
+  EXPECT_EQ(handed, 2);
+  EXPECT_LT(made, 10);
+  EXPECT_TRUE(gone.Buffer().empty());
 }
 
 TEST_F(TTemplateLoopTest, IncludesSeeThePageListEvenInsideALoop) {

@@ -39,8 +39,9 @@ class TTemplateVariable {
   TTemplateLoopRow* AddRow();
 
   // Row `index` of a loop made while the page renders: the source fills `scratch` (handed in
-  // empty) and returns it, or returns a row of its own that outlives the render (one row
-  // for all cells of a kind, say).
+  // empty) and returns it, or returns a row of its own that outlives the render and stays as
+  // it is through it (one row for all cells of a kind, say): the engine writes the loop's
+  // body once for such a row and repeats the text.
   using TRowSource = std::function<const TTemplateLoopRow&(int index, TTemplateLoopRow& scratch)>;
   // Makes this a loop of `rowCount` rows that `source` makes one at a time while the page
   // renders, each row dropped once its output is written: a table of 50,000 rows then costs

@@ -1,6 +1,6 @@
 // Test helper of the web tests: a blocking HTTP client on loopback that sends raw requests
-// and reads responses (headers and Content-Length bytes of body). Every read waits at most a
-// few seconds, so a missing reply fails the test instead of hanging it.
+// and reads responses (headers, then Content-Length bytes of body or a chunked body). Every
+// read waits at most a few seconds, so a missing reply fails the test instead of hanging it.
 #pragma once
 
 #include <arpa/inet.h>
@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/LoopbackSockets.h"
+#include "web/ChunkedBody.h"
 
 namespace ov {
 
@@ -78,7 +79,8 @@ class TClient {
     }
     return false;
   }
-  // Reads one response (headers and Content-Length bytes of body).
+  // Reads one response (headers, then Content-Length bytes of body or the chunked body
+  // decoded); false when it ends early or a chunked body is malformed.
   bool Read(TResponse* r) {
     size_t end;
     while ((end = m_buffer.find("\r\n\r\n")) == std::string::npos) {
@@ -96,6 +98,16 @@ class TClient {
       const size_t colon = line.find(": ");
       r->headers.emplace_back(line.substr(0, colon), colon == std::string::npos ? "" : line.substr(colon + 2));
       pos = eol + 2;
+    }
+    if (r->Header("Transfer-Encoding") == "chunked") {
+      TChunkedReader reader;
+      while (true) {
+        const size_t used = reader.Feed(m_buffer, &r->body);
+        if (reader.IsMalformed()) return false;
+        m_buffer.erase(0, used);
+        if (reader.IsDone()) return true;
+        if (!Fill()) return false;
+      }
     }
     const std::string len = r->Header("Content-Length");
     const size_t n = len == "<none>" ? 0 : std::stoul(len);

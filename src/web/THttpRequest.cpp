@@ -49,6 +49,8 @@ bool THttpRequest::ParseRequestLine(std::string_view line) {
   if (target.front() == '/') target.remove_prefix(1);
   m_method.assign(method);
   m_url.assign(target);
+  // HTTP/1.0 knows no chunked replies; "HTTP/1.1" and any later version do.
+  m_takesChunked = version.substr(5) >= "1.1";
   return true;
 }
 
@@ -58,6 +60,7 @@ THttpRequest::TBlockResult THttpRequest::ParseHeaderBlock(std::string_view data,
   m_method.clear();
   m_url.clear();
   m_headers.DeleteData();
+  m_takesChunked = false;
   const std::string_view block = data.substr(0, end + 2);  // every line ends with CR LF
   size_t pos = 0;
   bool first = true;
@@ -118,6 +121,7 @@ void THttpRequest::Reset() {
   m_body.clear();
   m_params.RemoveAll();
   m_context.Reset();
+  m_takesChunked = false;
 }
 
 bool THttpRequest::FindToken(std::string_view name, std::string_view token,

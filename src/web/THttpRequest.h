@@ -62,6 +62,8 @@ class THttpRequest {
   bool AcceptsGzip() const;
   // True when the client asked to close the connection after the reply ("Connection: close").
   bool WantsClose() const;
+  // True when the request line named HTTP/1.1 or later, whose clients read a chunked reply.
+  bool TakesChunked() const { return m_takesChunked; }
 
   // Header lines as sent: "name: value" (or "name" alone when the value is empty) each ended
   // by CR LF, then one more CR LF. CR, LF and NUL never reach the peer from a name or value.
@@ -87,6 +89,7 @@ class THttpRequest {
 
  private:
   mutable THttpRequestContext m_context;
+  bool m_takesChunked = false;
 
   bool ParseRequestLine(std::string_view line);
   // Finds `token` in the comma-separated lists of every header named `name`; `*params`

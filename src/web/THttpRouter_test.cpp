@@ -8,12 +8,16 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <cryptopp/filters.h>
+#include <cryptopp/gzip.h>
 #include <gtest/gtest.h>
 
 #include "foundation/TTemplateParams.h"
+#include "foundation/TTemplateVariable.h"
 #include "testing/TFakeClock.h"
 #include "testing/WebStoreTestFiles.h"
 #include "testing/WebTestClient.h"
@@ -154,6 +158,18 @@ class TTestObjectModule final : public TWebModule {
                       nullptr, 0);
     } else if (commandWord == "gone") {
       server.SendStatus(connection, http::kBadRequest);
+    } else if (commandWord == "long") {
+      // `rows` rows made while the page renders; the row `fail`, when given, throws.
+      const int fail = request.GetParamInt("fail", -1);
+      TTemplateParams variables;
+      variables.AddLoop("lRows")->SetRowSource(
+          request.GetParamInt("rows"),
+          [fail](int index, TTemplateLoopRow& row) -> const TTemplateLoopRow& {
+            if (index == fail) throw std::runtime_error("row failed");
+            row.AddValue("n", index);
+            return row;
+          });
+      server.RenderPage(connection, request, variables, "long.xsi", nullptr, nullptr);
     } else if (commandWord == "missing") {
       TTemplateParams variables;
       server.RenderPage(connection, request, variables, "no_such_template.xsi", nullptr, nullptr);
@@ -200,6 +216,8 @@ class THttpRouterTest : public ::testing::Test {
                   "user=[<TMPL_VAR NAME=\"$CURRENTUSER\">] flags="
                   "<TMPL_IF NAME=\"$IS_TAVRIX_ADMIN\">ADMIN</TMPL_IF>");
     WriteTestFile(www / "shared" / "ov.css", "body{}");
+    WriteTestFile(www / "shared" / "long.xsi",
+                  "LONG <TMPL_LOOP NAME=\"lRows\">row <TMPL_VAR NAME=\"n\">\n</TMPL_LOOP>end");
     std::string error;
     ASSERT_TRUE(TWwwPacker::Pack(www, m_dir.Path() / "www.dat", &error)) << error;
 
@@ -208,6 +226,7 @@ class THttpRouterTest : public ::testing::Test {
     m_operators.m_operators["wall"] = {"pw", 0x100, "K3y", 0};
     m_operators.m_operators["nokey"] = {"pw", 0x100, "", 0};
     m_operators.m_operators["noquick"] = {"pw", 0x40, "K3y", 0};
+    m_operators.m_operators["zip"] = {"pw", 0x40, "", 1};
 
     m_server = std::make_unique<THttpServer>(m_clock);
     m_router = std::make_unique<THttpRouter>(*m_server);
@@ -961,6 +980,85 @@ TEST_F(THttpRouterTest, LargePagesAreCompressedAboveTheOperatorsThreshold) {
   EXPECT_EQ(r.Header("Content-Encoding"), "<none>");  // shorter than 1024 bytes
   r = Get("login.htm", "Accept-Encoding: gzip\r\n");
   EXPECT_EQ(r.Header("Content-Encoding"), "<none>");
+}
+
+// The page object.long.xsi?rows=n renders as the test expects it.
+std::string LongPage(int rows) {
+  std::string page = "LONG ";
+  for (int i = 0; i < rows; ++i) page += "row " + std::to_string(i) + "\n";
+  return page + "end";
+}
+
+std::string Gunzip(const std::string& data) {
+  std::string out;
+  CryptoPP::StringSource(data, true, new CryptoPP::Gunzip(new CryptoPP::StringSink(out)));
+  return out;
+}
+
+// A page longer than the page buffer leaves in chunks while it renders (HTTP/1.1 only); a
+// shorter one, and any page of an HTTP/1.0 client, whole with its length. The bytes are the
+// page's either way.
+TEST_F(THttpRouterTest, LongPagesAreSentInChunksAsTheyRender) {
+  const std::string viewer = CookieOf(LogIn("viewer", "pw"));
+  const std::string zip = CookieOf(LogIn("zip", "pw")) + "Accept-Encoding: gzip\r\n";
+  static const struct {
+    const char* what;
+    int rows;
+    bool http10;
+    bool compress;  // the operator compresses above 1 KiB and the client takes gzip
+    bool chunked;
+    bool gzip;
+  } kCases[] = {
+      {"short page whole", 100, false, false, false, false},
+      {"long page in chunks", 20000, false, false, true, false},
+      {"long page for HTTP/1.0 whole", 20000, true, false, false, false},
+      {"short page compressed whole", 1000, false, true, false, true},
+      {"long page compressed in chunks", 20000, false, true, true, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::string url = "object.long.xsi?rows=" + std::to_string(c.rows);
+    TClient client(m_server->GetPort());
+    client.Send("GET /" + url + (c.http10 ? " HTTP/1.0" : " HTTP/1.1") +
+                "\r\nHost: localhost\r\n" + (c.compress ? zip : viewer) + "\r\n");
+    TResponse r;
+    ASSERT_TRUE(client.Read(&r));
+    EXPECT_EQ(r.status, "HTTP/1.1 200 OK");
+    EXPECT_EQ(r.Header("Transfer-Encoding"), c.chunked ? "chunked" : "<none>");
+    EXPECT_EQ(r.Header("Content-Length") == "<none>", c.chunked);
+    EXPECT_EQ(r.Header("Content-Encoding"), c.gzip ? "gzip" : "<none>");
+    EXPECT_EQ(r.Header("Content-Type"), "text/html");
+    EXPECT_EQ(r.Header("X-Frame-Options"), "DENY");
+    EXPECT_EQ(c.gzip ? Gunzip(r.body) : r.body, LongPage(c.rows));
+    // The connection serves the next request after a chunked page.
+    if (!c.http10) EXPECT_EQ(client.Get("object.flags.xsi", viewer).status, "HTTP/1.1 200 OK");
+  }
+}
+
+// A render that fails before the first part left is answered 500; one that fails after it
+// ends the connection without the last chunk, so the client sees the page cut off, never a
+// page that looks complete.
+TEST_F(THttpRouterTest, APageThatFailsWhileItIsSentIsCutOff) {
+  const std::string viewer = CookieOf(LogIn("viewer", "pw"));
+  EXPECT_EQ(Get("object.long.xsi?rows=20000&fail=10", viewer).status,
+            "HTTP/1.1 500 Internal Server Error");
+  TClient client(m_server->GetPort());
+  client.Send("GET /object.long.xsi?rows=20000&fail=15000 HTTP/1.1\r\nHost: localhost\r\n" +
+              viewer + "\r\n");
+  const std::string raw = client.ReadToClose();
+  EXPECT_EQ(raw.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << raw.substr(0, 200);
+  const size_t head = raw.find("\r\n\r\n");
+  ASSERT_NE(head, std::string::npos);
+  EXPECT_NE(raw.substr(0, head).find("Transfer-Encoding: chunked"), std::string::npos);
+  TChunkedReader reader;
+  std::string body;
+  reader.Feed(std::string_view(raw).substr(head + 4), &body);
+  EXPECT_EQ(reader.GetState(), TChunkedReader::TState::kReading);
+  EXPECT_EQ(body, LongPage(20000).substr(0, body.size()));
+  EXPECT_GE(body.size(), THttpServer::kPageBuffer);
+  EXPECT_LT(body.size(), LongPage(15000).size());
+  EXPECT_TRUE(m_host.Logged("Exception caught in a web request: row failed"))
+      << (m_host.Log().empty() ? "" : m_host.Log().back());
 }
 
 }  // namespace

@@ -423,6 +423,30 @@ void THttpServer::SendStatusPage(THttpConnection& connection, std::string_view s
   if (!body.empty()) connection.Send(body);
 }
 
+void THttpServer::AddPageHeaders(THttpRequest& response, std::string_view statusLine) const {
+  response.AddHeader(statusLine, "");
+  response.AddHeader("Date", FormatHttpDate(m_clock.SystemNow()));
+  response.AddHeader("Cache-Control", "no-cache");
+  response.AddHeader("Server", kServerName);
+  response.AddHeader("MIME-Version", "1.0");
+  response.AddHeader("Content-Type", "text/html");
+  response.AddHeader("Connection", "keep-alive");
+}
+
+void THttpServer::AddCookieHeader(THttpRequest& response, const TNameValueList* cookies) {
+  if (cookies == nullptr) return;
+  // "name=value" items joined by "; "; an item without a value is an attribute such as
+  // "HttpOnly".
+  std::string value;
+  for (int i = 0; i < cookies->GetPairCount(); ++i) {
+    const TNameValue& c = cookies->GetPair(i);
+    if (i > 0) value += "; ";
+    value += c.GetName().Str();
+    if (!c.GetValue().IsEmpty()) value += "=" + c.GetValue().Str();
+  }
+  response.AddHeader("Set-Cookie", value);
+}
+
 void THttpServer::SendPage(THttpConnection& connection, std::string_view body,
                            const TNameValueList* cookies, const std::string* redirect,
                            uint32_t threshold, std::string_view statusLine) {
@@ -434,13 +458,7 @@ void THttpServer::SendPage(THttpConnection& connection, std::string_view body,
     h.AddHeader(http::kMoved, "");
     h.AddHeader("Location", *redirect);
   } else {
-    h.AddHeader(statusLine, "");
-    h.AddHeader("Date", FormatHttpDate(m_clock.SystemNow()));
-    h.AddHeader("Cache-Control", "no-cache");
-    h.AddHeader("Server", kServerName);
-    h.AddHeader("MIME-Version", "1.0");
-    h.AddHeader("Content-Type", "text/html");
-    h.AddHeader("Connection", "keep-alive");
+    AddPageHeaders(h, statusLine);
     // Only a client that said it can decode gzip gets it.
     if (threshold != 0 && body.size() > threshold && connection.AcceptsGzip()) {
       compressed = GzipCompress(body);
@@ -451,18 +469,7 @@ void THttpServer::SendPage(THttpConnection& connection, std::string_view body,
       h.AddHeader("Content-Length", std::to_string(payload.size()));
     }
   }
-  if (cookies != nullptr) {
-    // "name=value" items joined by "; "; an item without a value is an attribute such as
-    // "HttpOnly".
-    std::string value;
-    for (int i = 0; i < cookies->GetPairCount(); ++i) {
-      const TNameValue& c = cookies->GetPair(i);
-      if (i > 0) value += "; ";
-      value += c.GetName().Str();
-      if (!c.GetValue().IsEmpty()) value += "=" + c.GetValue().Str();
-    }
-    h.AddHeader("Set-Cookie", value);
-  }
+  AddCookieHeader(h, cookies);
   // A redirect carries its length too, so a keep-alive client knows where the reply ends.
   if (redirect != nullptr) h.AddHeader("Content-Length", std::to_string(payload.size()));
   SendHeaders(connection, response, !payload.empty());

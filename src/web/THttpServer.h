@@ -63,6 +63,12 @@ class THttpServer {
   static constexpr size_t kMaxFormBody = 64 * 1024;
   // Form fields one request may carry (query or body).
   static constexpr size_t kMaxFormFields = 1000;
+  // A rendered page is held back until it outgrows this buffer, then sent to an HTTP/1.1
+  // client in chunks of about this size while it renders on (see RenderTemplate). A session
+  // that compresses above a larger threshold holds up to that threshold, at most
+  // kMaxPageBuffer, so the choice to compress is made on what the page is known to reach.
+  static constexpr size_t kPageBuffer = 64 * 1024;
+  static constexpr size_t kMaxPageBuffer = 1024 * 1024;
 
   THttpServer();
   // `clock` times the idle and send limits of connections and stamps the Date headers;
@@ -149,7 +155,10 @@ class THttpServer {
   // Adds the common variables (history bar, operator, rights flags, setup guide, refresh
   // delay) behind the page's own, renders the template from the store and sends it through
   // SendPage with the session's compression threshold. A template the store does not hold
-  // is answered 404.
+  // is answered 404. A page that outgrows the page buffer goes out as it renders, in chunks
+  // (HTTP/1.1 clients; redirects and HTTP/1.0 clients get it whole): its status and headers
+  // are fixed by then, and a render that fails after that ends the connection without the
+  // last chunk, so the client sees the page cut off rather than complete.
   void RenderTemplate(THttpConnection& connection, THttpRequest& request,
                       TTemplateParams& variables, std::string_view templateName,
                       const TNameValueList* cookies, const std::string* redirect);
@@ -231,6 +240,13 @@ class THttpServer {
   static std::string GzipCompress(std::string_view body);
 
  private:
+  class TPageStream;
+
+  // The headers of a generated page before its length: status line, Date, Cache-Control,
+  // Server, MIME-Version, Content-Type, Connection.
+  void AddPageHeaders(THttpRequest& response, std::string_view statusLine) const;
+  // `cookies` as one Set-Cookie header (see SendPage); nothing without them.
+  static void AddCookieHeader(THttpRequest& response, const TNameValueList* cookies);
   void ListenLoop();
   void ServeConnection(THttpThreadList::TSlot& slot, std::string clientAddress);
   void Dispatch(THttpConnection& connection, THttpRequest& request);

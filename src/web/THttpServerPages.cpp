@@ -1,14 +1,21 @@
 // The web server's pages: the request's context, page rendering with the common variables,
 // and the static files of the web file store.
+#include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
+
+#include <cryptopp/filters.h>
+#include <cryptopp/gzip.h>
 
 #include "foundation/AsciiCase.h"
 #include "foundation/Escaping.h"
 #include "foundation/HttpDate.h"
+#include "foundation/TTemplateOutput.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
+#include "web/ChunkedBody.h"
 #include "web/ClientFilter.h"
 #include "web/HttpStatus.h"
 #include "web/THttpConnection.h"
@@ -146,6 +153,77 @@ void THttpServer::SearchDocumentation(std::string_view text, bool anyWord, bool 
   m_webStore->SearchDocuments(kLanguage, text, anyWord, wholeWords, names, titles, snippets);
 }
 
+// One page sent while it renders: the header block leaves with the first part, then every
+// part as one chunk (gzip-compressed as a whole when the session's threshold says so), and
+// Finish sends the rest and the last chunk. Lives on the connection's thread for one render.
+class THttpServer::TPageStream {
+ public:
+  TPageStream(THttpServer& server, THttpConnection& connection, const TNameValueList* cookies,
+              uint32_t threshold, std::string_view statusLine)
+      : m_server(server),
+        m_connection(connection),
+        m_cookies(cookies),
+        m_threshold(threshold),
+        m_statusLine(statusLine) {}
+
+  // False once the connection failed (the render then stops).
+  bool Write(std::string_view part) {
+    if (!m_started) Start(part.size());
+    if (!m_gzip) return SendChunk(part);
+    m_gzip->Put(reinterpret_cast<const CryptoPP::byte*>(part.data()), part.size());
+    return SendZipped();
+  }
+
+  bool Finish(std::string_view rest) {
+    if (m_gzip) {
+      m_gzip->Put(reinterpret_cast<const CryptoPP::byte*>(rest.data()), rest.size());
+      m_gzip->MessageEnd();
+      if (!SendZipped()) return false;
+    } else if (!SendChunk(rest)) {
+      return false;
+    }
+    return m_connection.Send(kLastChunk);
+  }
+
+ private:
+  // The page is longer than the buffer now: whether it is compressed is decided on that.
+  void Start(size_t firstPart) {
+    m_started = true;
+    THttpRequest response;
+    m_server.AddPageHeaders(response, m_statusLine);
+    response.AddHeader("Transfer-Encoding", "chunked");
+    if (m_threshold != 0 && firstPart > m_threshold && m_connection.AcceptsGzip()) {
+      m_gzip = std::make_unique<CryptoPP::Gzip>(new CryptoPP::StringSink(m_zipped), 8, 14, true);
+      response.AddHeader("Content-Encoding", "gzip");
+    }
+    AddCookieHeader(response, m_cookies);
+    m_server.SendHeaders(m_connection, response, true);
+  }
+
+  bool SendChunk(std::string_view data) {
+    if (data.empty()) return !m_connection.IsBroken();
+    m_chunk.clear();
+    AppendChunk(m_chunk, data);
+    return m_connection.Send(m_chunk, true);
+  }
+
+  bool SendZipped() {
+    const bool sent = SendChunk(m_zipped);
+    m_zipped.clear();
+    return sent;
+  }
+
+  THttpServer& m_server;
+  THttpConnection& m_connection;
+  const TNameValueList* m_cookies;
+  const uint32_t m_threshold;
+  const std::string_view m_statusLine;
+  bool m_started = false;
+  std::string m_zipped;  // written by m_gzip's sink
+  std::unique_ptr<CryptoPP::Gzip> m_gzip;
+  std::string m_chunk;
+};
+
 namespace {
 
 class TStandardRenderer final : public TPageRenderer {
@@ -206,10 +284,28 @@ void THttpServer::RenderTemplateAs(THttpConnection& connection, THttpRequest& re
   file->Touch();
   const std::shared_ptr<const std::string> content = file->GetContent();
   if (!content) return SendStatus(connection, http::kNotFound);
-  std::string output;
+  const uint32_t threshold = session ? session->GetCompressionThreshold() : 0;
+  // A redirect's body is small, and an HTTP/1.0 client reads no chunks: both get the page
+  // whole, with its length.
+  if (redirect != nullptr || !request.TakesChunked()) {
+    std::string output;
+    variables.Process(*content, m_webStore, kLanguage, output);
+    SendPage(connection, output, cookies, redirect, threshold, statusLine);
+    return;
+  }
+  TPageStream stream(*this, connection, cookies, threshold, statusLine);
+  const size_t buffer =
+      threshold == 0 ? kPageBuffer
+                     : std::clamp<size_t>(size_t{threshold} + 1, kPageBuffer, kMaxPageBuffer);
+  TTemplateOutput output(buffer, [&stream](std::string_view part) { return stream.Write(part); });
   variables.Process(*content, m_webStore, kLanguage, output);
-  SendPage(connection, output, cookies, redirect, session ? session->GetCompressionThreshold() : 0,
-           statusLine);
+  // A page that fits the buffer is sent whole, exactly as it always was.
+  if (output.GetFlushCount() == 0) {
+    SendPage(connection, output.Buffer(), cookies, nullptr, threshold, statusLine);
+    return;
+  }
+  // A stopped output met a failed send: the connection is broken and ends.
+  if (!output.IsStopped()) stream.Finish(output.Buffer());
 }
 
 bool THttpServer::SendFramedStatus(THttpConnection& connection, std::string_view statusLine) {

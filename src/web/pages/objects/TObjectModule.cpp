@@ -309,14 +309,21 @@ bool TObjectModule::GetAgentListRows(std::unique_ptr<TAgentRows>& rows, uint32_t
   TPtrArray<TSortRow> keys;
   for (size_t i = 0; i < listed.agents.size(); ++i) {
     const TListedAgents::TAgent& item = listed.agents[i];
-    TSortRow row;
+    TPropertyRecord read;
     const TAgentState state = ReadListedAgent(*item.agent, statusMask,
                                               sortColumn != -1 ? key : TAgentValueSet(),
-                                              row.record, m_lockTimeoutMs);
+                                              read, m_lockTimeoutMs);
     if (!state.listed) continue;
     if (sortColumn == -1) {
       order.push_back(static_cast<int>(i));
       continue;
+    }
+    // The agent reserves room for a whole list row; kept for each of 10,000 sort rows that
+    // room was three times the page. A sort row keeps its key and the two pairs below.
+    TSortRow row;
+    row.record.LimitPairs(read.GetPairCount() + 3);
+    for (int p = 0; p < read.GetPairCount(); ++p) {
+      row.record.AddValue(read.GetPair(p).GetName(), read.GetPair(p).GetValue());
     }
     row.numeric = listed.numeric;
     row.column = listed.column;
