@@ -21,6 +21,13 @@ class TTemplateParams;
 
 class TReportPages : public TWebModule {
  public:
+  // The most inputs a graph takes through the pages, and the message beyond it ("%d" = 4).
+  static constexpr int kMaxGraphInputs = 4;
+  static constexpr const char* kMaxInputsText = "Maximum number of inputs (%d) reached";
+  static constexpr const char* kImageNotFound = "Image file not found";
+  // The folder and the kinds of the images a report item may show.
+  static constexpr const char* kImageFolder = "reports/images/";
+  static constexpr const char* kImageExtensions = "jpg;jpeg;png;gif;";
   // The sample chart's size.
   static constexpr uint32_t kSampleWidth = 747;
   static constexpr uint32_t kSampleHeight = 120;
@@ -65,6 +72,33 @@ class TReportPages : public TWebModule {
   void DeleteTemplatePage(THttpServer& server, THttpConnection& connection,
                           THttpRequest& request);
 
+  // ---- Graph pages ----
+  void ShowGraphInfo(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void ShowGraphForm(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                     const TString& message);
+  bool ValidateGraphForm(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                         TString& message);
+  bool StoreGraphPage(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void ConfirmItemDelete(THttpServer& server, THttpConnection& connection,
+                         THttpRequest& request);
+
+  // ---- Graph input pages ----
+  void ShowInputForm(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                     const TString& message);
+  bool StoreInputPage(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void DeleteInputPage(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void MoveInputPage(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+
+  // ---- Comment and image items, and any item moved or removed ----
+  void ShowCommentForm(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                       const TString& message);
+  bool StoreCommentPage(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void ShowImageForm(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                     const TString& message);
+  bool StoreImagePage(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void MoveItemPage(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void DeleteItemPage(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+
   // The sample chart of a template: 747 x 120, ten random values of 0 to 100 % over nine
   // minutes, in built-in scheme `scheme` or (99) the colours of the pairs
   // "template_color_1" ... "template_color_8". Empty when no renderer is made.
@@ -98,6 +132,43 @@ class TReportPages : public TWebModule {
   virtual bool StoreTemplate(const TNameValueList& form, TString& error);
   virtual bool CanDeleteTemplate(uint32_t templateId, TString& error);
   virtual bool DeleteTemplate(uint32_t templateId, TString& error);
+
+  // The statistics value kinds a graph can show (input_name, input_id), in catalogue order.
+  virtual bool GetDataTypeList(TNameValueList& result, TString& error, bool skipSubTyped,
+                               bool skipGroupTypes);
+  // Graphs: the pairs of one graph and a record per input; a graph stored from the form
+  // (a new one for no or a zero "graphid").
+  virtual bool GetGraph(uint32_t reportId, uint32_t graphId, TNameValueList& result,
+                        TString& error);
+  virtual bool StoreGraph(const TNameValueList& form, TString& error);
+  // Inputs: the series an operator may add (one record per object with one child per
+  // series), one input's pairs, an input stored from the form, moved and removed.
+  virtual bool GetInputCandidates(TNameValueList& result, bool ownObjectsOnly,
+                                  const TString& operatorLogin, uint32_t reportId,
+                                  uint32_t graphId, TString& error);
+  virtual bool GetGraphInput(uint32_t reportId, uint32_t graphId, uint32_t inputId,
+                             TNameValueList& result, TString& error);
+  virtual bool StoreGraphInput(const TNameValueList& form, bool ownObjectsOnly,
+                               const TString& operatorLogin, TString& error);
+  virtual bool MoveGraphInput(uint32_t reportId, uint32_t graphId, uint32_t inputId, bool up,
+                              TString& error);
+  virtual bool DeleteGraphInput(uint32_t reportId, uint32_t graphId, uint32_t inputId,
+                                TString& error);
+  // -1 on failure.
+  virtual int GetGraphInputCount(uint32_t reportId, uint32_t graphId, TString& error);
+  virtual bool CanAddGraphInput(uint32_t reportId, uint32_t graphId, TString& error);
+  // Items: a comment's or an image's pairs, either stored (a new one appended for item id
+  // 0), any item moved one place or removed.
+  virtual bool GetCommentItem(uint32_t reportId, uint32_t itemId, TNameValueList& result,
+                              TString& error);
+  virtual bool GetImageItem(uint32_t reportId, uint32_t itemId, TNameValueList& result,
+                            TString& error);
+  virtual bool StoreCommentItem(uint32_t reportId, uint32_t itemId, const TNameValueList& form,
+                                TString& error);
+  virtual bool StoreImageItem(uint32_t reportId, uint32_t itemId, const TNameValueList& form,
+                              TString& error);
+  virtual bool MoveReportItem(uint32_t reportId, uint32_t itemId, bool up, TString& error);
+  virtual bool DeleteReportItem(uint32_t reportId, uint32_t itemId, TString& error);
 
   // A renderer for one chart; null while none is built.
   virtual std::unique_ptr<IGraphRenderer> CreateGraphRenderer();
