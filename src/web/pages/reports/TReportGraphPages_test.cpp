@@ -47,7 +47,8 @@ constexpr const char* kValidGraph =
 
 class TReportGraphPagesTest : public ::testing::Test {
  protected:
-  TReportGraphPagesTest() : m_database(m_statistics), m_module(m_context, 50), m_objects(m_context) {
+  TReportGraphPagesTest()
+      : m_database(m_statistics), m_module(m_context, 50), m_objects(m_context) {
     EXPECT_TRUE(m_statistics.LoadLanguage(std::string(OV_BINARY_DIR) + "/bin/resource.lng"));
     m_database.BuildParameterCatalogue();
     m_context.GetFakeAgentContext().SetStatisticsDatabase(&m_database);
@@ -303,8 +304,8 @@ TEST_F(TReportGraphPagesTest, NewGraphFormAndStore) {
   EXPECT_EQ(page.Variable("GRAPHSIZE_X"), "747");
   EXPECT_EQ(page.Variable("GRAPHSIZE_Y"), "120");
   EXPECT_EQ(page.Variable("graphheader"), "%P");
-  for (const char* box : {"legend_checked", "fillgraph_checked", "sumall_checked",
-                          "gopt_max_checked"}) {
+  for (const char* box :
+       {"legend_checked", "fillgraph_checked", "sumall_checked", "gopt_max_checked"}) {
     EXPECT_EQ(page.Variable(box), "checked") << box;
   }
   EXPECT_EQ(page.Variable("summary_input"), "");
@@ -398,17 +399,21 @@ TEST_F(TReportGraphPagesTest, CandidatesByDataTypeAndOwner) {
     std::vector<std::string> admin;
     std::vector<std::string> own;
   } kCases[] = {
-      {"status", status->GetId(),
+      {"status",
+       status->GetId(),
        {heading, a + ":" + aPing + ":2", spacer, heading, b + ":" + bPing + ":2", spacer},
        {heading, b + ":" + bPing + ":2", spacer}},
-      {"test time", testTime->GetId(),
+      {"test time",
+       testTime->GetId(),
        {heading, a + ":" + aPing + ":3", spacer, heading, b + ":" + probe + ":3",
         b + ":" + bPing + ":3", spacer},
        {heading, b + ":" + probe + ":3", b + ":" + bPing + ":3", spacer}},
-      {"temperature", temperature->GetId(),
+      {"temperature",
+       temperature->GetId(),
        {heading, b + ":" + probe + ":26", spacer},
        {heading, b + ":" + probe + ":26", spacer}},
-      {"ping", ping->GetId(),
+      {"ping",
+       ping->GetId(),
        {heading, a + ":" + aPing + ":6", spacer, heading, b + ":" + bPing + ":6", spacer},
        {heading, b + ":" + bPing + ":6", spacer}},
   };
@@ -453,11 +458,12 @@ TEST_F(TReportGraphPagesTest, InputStoreChoicesAndLimit) {
   const std::string plain = std::to_string(AgentId(*host, 1));
   const TRefPtr<TReportGraph> graph = AddGraph(6);
   auto store = [&](const std::string& choice, const std::string& input = "") {
-    return Post("report.graph_inputstore.xsi", Ids(graph->GetId()) + "&lstType=" + choice +
-                                                   input + "&lasturl=report.list.xsi");
+    return Post("report.graph_inputstore.xsi",
+                Ids(graph->GetId()) + "&lstType=" + choice + input + "&lasturl=report.list.xsi");
   };
   // Headings, spacers and names of no agent change nothing and still go on.
-  for (const std::string& choice : std::vector<std::string>{"0:0", "0:0:0", "", h + ":99999", "12"}) {
+  for (const std::string& choice :
+       std::vector<std::string>{"0:0", "0:0:0", "", h + ":99999", "12"}) {
     SCOPED_TRACE(choice);
     const TPageCapture::TPage page = store(choice);
     EXPECT_EQ(page.status, 302);
@@ -504,10 +510,10 @@ TEST_F(TReportGraphPagesTest, InputStoreChoicesAndLimit) {
   // The form says so too, and still edits an input of a full graph.
   EXPECT_EQ(Get("report.graph_inputprop.xsi?" + Ids(graph->GetId())).message,
             "Maximum number of inputs (4) reached");
-  EXPECT_EQ(Get("report.graph_inputprop.xsi?" + Ids(graph->GetId()) +
-                "&inputid=" + std::to_string(first))
-                .templateName,
-            "report_inputprop.xsi");
+  EXPECT_EQ(
+      Get("report.graph_inputprop.xsi?" + Ids(graph->GetId()) + "&inputid=" + std::to_string(first))
+          .templateName,
+      "report_inputprop.xsi");
   EXPECT_EQ(Get("report.graph_inputprop.xsi?" + Ids(graph->GetId()) + "&inputid=1").message,
             "Input has been deleted");
 }
@@ -530,7 +536,7 @@ TEST_F(TReportGraphPagesTest, MovesOfItemsAndInputs) {
     const char* dir;
     std::vector<int> order;
   } kCases[] = {
-      {1, "+up+", {1, 0, 2}}, {1, "UP", {1, 0, 2}},  {1, "Down", {0, 2, 1}},
+      {1, "+up+", {1, 0, 2}}, {1, "UP", {1, 0, 2}},   {1, "Down", {0, 2, 1}},
       {0, "up", {0, 1, 2}},   {2, "down", {0, 1, 2}}, {1, "sideways", {0, 2, 1}},
   };
   const uint32_t ids[] = {a, b, c};
@@ -549,12 +555,11 @@ TEST_F(TReportGraphPagesTest, MovesOfItemsAndInputs) {
     for (const TRefPtr<TReportInput>& input : added) graph->AddInput(input);
   }
   // The report's items: a graph, a comment, an image.
-  EXPECT_EQ(Post("report.comment_store.xsi",
-                 "reportid=" + std::to_string(m_reportId) + "&txtComment=c")
-                .status,
-            302);
-  EXPECT_EQ(Post("report.image_store.xsi", "reportid=" + std::to_string(m_reportId)).status,
-            302);
+  EXPECT_EQ(
+      Post("report.comment_store.xsi", "reportid=" + std::to_string(m_reportId) + "&txtComment=c")
+          .status,
+      302);
+  EXPECT_EQ(Post("report.image_store.xsi", "reportid=" + std::to_string(m_reportId)).status, 302);
   const std::vector<uint32_t> items = ItemIds();
   ASSERT_EQ(items.size(), 3u);
   const std::string r = "report.graph_move.xsi?reportid=" + std::to_string(m_reportId) + "&itemid=";
@@ -575,13 +580,13 @@ TEST_F(TReportGraphPagesTest, MovesOfItemsAndInputs) {
   EXPECT_EQ(removed.location, "report.graphinfo.xsi?" + Ids(g));
   EXPECT_EQ(inputs(), (std::vector<uint32_t>{a, c}));
   // An item removed after its confirmation.
-  const TPageCapture::TPage confirm = Get("report.item_confirmremove.xsi?reportid=" +
-                                          std::to_string(m_reportId) +
-                                          "&itemid=" + std::to_string(items[2]));
+  const TPageCapture::TPage confirm =
+      Get("report.item_confirmremove.xsi?reportid=" + std::to_string(m_reportId) +
+          "&itemid=" + std::to_string(items[2]));
   EXPECT_EQ(confirm.templateName, "report_graphconfirmdelete.xsi");
-  EXPECT_EQ(confirm.Variable("nexturl"), "report.item_delete.xsi?reportid=" +
-                                             std::to_string(m_reportId) +
-                                             "&amp;itemid=" + std::to_string(items[2]));
+  EXPECT_EQ(confirm.Variable("nexturl"),
+            "report.item_delete.xsi?reportid=" + std::to_string(m_reportId) +
+                "&amp;itemid=" + std::to_string(items[2]));
   Get("report.item_delete.xsi?reportid=" + std::to_string(m_reportId) +
       "&itemid=" + std::to_string(items[2]));
   EXPECT_EQ(ItemIds(), (std::vector<uint32_t>{items[1], items[0]}));
@@ -599,19 +604,17 @@ TEST_F(TReportGraphPagesTest, CommentAndImageItems) {
   const auto& comment = static_cast<const TReportComment&>(*Report()->GetItem(0));
   EXPECT_EQ(comment.GetText().Str(), text.substr(0, 255));
   EXPECT_EQ(comment.GetFont(), 2u);
-  TPageCapture::TPage page = Get("report.comment_prop.xsi?" + report +
-                                 "&itemid=" + std::to_string(comment.GetId()));
+  TPageCapture::TPage page =
+      Get("report.comment_prop.xsi?" + report + "&itemid=" + std::to_string(comment.GetId()));
   EXPECT_EQ(page.Variable("fontoption_2_sel"), "selected");
   EXPECT_EQ(page.Variable("alignoption_1_sel"), "selected");
-  EXPECT_EQ(page.Variable("lasturl"), "report.report_info.xsi?reportid=" +
-                                          std::to_string(m_reportId));
+  EXPECT_EQ(page.Variable("lasturl"),
+            "report.report_info.xsi?reportid=" + std::to_string(m_reportId));
   // The comment and image pages act on their own types only.
   const TRefPtr<TReportGraph> graph = AddGraph(2);
   const std::string graphItem = "&itemid=" + std::to_string(graph->GetId());
-  EXPECT_EQ(Get("report.comment_prop.xsi?" + report + graphItem).message,
-            "Item has been deleted");
-  EXPECT_EQ(Get("report.image_prop.xsi?" + report + graphItem).message,
-            "Item has been deleted");
+  EXPECT_EQ(Get("report.comment_prop.xsi?" + report + graphItem).message, "Item has been deleted");
+  EXPECT_EQ(Get("report.image_prop.xsi?" + report + graphItem).message, "Item has been deleted");
   EXPECT_EQ(Post("report.comment_store.xsi", report + graphItem + "&txtComment=x").message,
             "Item has been deleted");
   EXPECT_EQ(graph->GetDataType(), 2);

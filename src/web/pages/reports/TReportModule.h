@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +18,9 @@
 #include "web/pages/reports/TReportPages.h"
 
 namespace ov {
+
+class TReport;
+class TReportGraph;
 
 class TReportModule final : public TReportPages, public IReportModule {
  public:
@@ -123,6 +127,17 @@ class TReportModule final : public TReportPages, public IReportModule {
  private:
   static constexpr uint32_t kDefaultLockTimeoutMs = 9000;
 
+  template <typename Item, typename Change>
+  bool StoreTypedItem(uint32_t reportId, uint32_t itemId, uint32_t type, TString& error,
+                      Change change);
+  bool ChangeReport(uint32_t reportId, TString& error,
+                    const std::function<void(TReport&)>& change);
+  // Takes the guard's locks and finds the report's graph; false with the message.
+  bool LockGraph(TListLocks& guard, uint32_t reportId, uint32_t graphId,
+                 TRefPtr<TReportGraph>& graph, TString& error);
+  // Under the reports lock (writer): `change` on the report's graph; settings marked after.
+  bool ChangeGraph(uint32_t reportId, uint32_t graphId, TString& error,
+                   const std::function<void(TReportGraph&)>& change);
   // The ids of the operator groups the operator belongs to, read under the operators' and
   // groups' locks and released before any other list is taken; false with kNoUserInformation.
   bool CollectGroupIds(const TString& operatorLogin, std::vector<uint32_t>& ids, TString& error);

@@ -141,8 +141,14 @@ bool Has(const TNameValueList& form, const char* name) { return form.FindNth(nam
 
 }  // namespace
 
-bool TReportModule::GetGraphInputList(TNameValueList& result, TString& /*error*/,
-                                      int skipSubTyped, int skipGroupTypes) {
+bool TReportModule::LockGraph(TListLocks& guard, uint32_t reportId, uint32_t graphId,
+                              TRefPtr<TReportGraph>& graph, TString& error) {
+  return LockOrFail(guard, m_lockTimeoutMs, error) &&
+         FindGraph(m_context.GetModel().GetReportStore(), reportId, graphId, graph, error);
+}
+
+bool TReportModule::GetGraphInputList(TNameValueList& result, TString& /*error*/, int skipSubTyped,
+                                      int skipGroupTypes) {
   // The catalogue is built once at start and never changed afterwards: no lock.
   const IStatisticsDatabase* catalogue = m_context.GetAgentContext().GetStatisticsDatabase();
   if (catalogue == nullptr) return true;
@@ -164,11 +170,8 @@ bool TReportModule::GetGraph(uint32_t reportId, uint32_t graphId, TNameValueList
   const IStatisticsDatabase* catalogue = m_context.GetAgentContext().GetStatisticsDatabase();
   TLocks guard(m_context.GetListLocks(),
                {{TLocks::kObjects, TLocks::kRead}, {TLocks::kReports, TLocks::kRead}});
-  if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
   TRefPtr<TReportGraph> graph;
-  if (!FindGraph(m_context.GetModel().GetReportStore(), reportId, graphId, graph, error)) {
-    return false;
-  }
+  if (!LockGraph(guard, reportId, graphId, graph, error)) return false;
   result.AddPair("graph_footer", graph->GetDescriptionText());
   result.AddPair("graph_header", graph->GetHeading());
   result.AddPair("graph_type", Decimal(graph->GetChartType()));
@@ -295,11 +298,8 @@ bool TReportModule::GetInputCandidates(TNameValueList& result, bool ownObjectsOn
   {
     TLocks guard(m_context.GetListLocks(),
                  {{TLocks::kObjects, TLocks::kRead}, {TLocks::kReports, TLocks::kRead}});
-    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
     TRefPtr<TReportGraph> graph;
-    if (!FindGraph(m_context.GetModel().GetReportStore(), reportId, graphId, graph, error)) {
-      return false;
-    }
+    if (!LockGraph(guard, reportId, graphId, graph, error)) return false;
     const uint16_t dataType = graph->GetDataType();
     const TStatisticsParameter* type =
         catalogue != nullptr && dataType <= 0xFF
@@ -312,7 +312,8 @@ bool TReportModule::GetInputCandidates(TNameValueList& result, bool ownObjectsOn
     const uint8_t groupType =
         (type->GetFlags() & TStatisticsParameter::kUnlisted) != 0 ? type->GetId() : 0;
     const bool agentSeries = dataType == kStatusType || dataType == kTestTimeType;
-    for (const TRefPtr<TTavrixObject>& object : m_context.GetModel().GetObjectStore().GetObjects()) {
+    for (const TRefPtr<TTavrixObject>& object :
+         m_context.GetModel().GetObjectStore().GetObjects()) {
       if (ownObjectsOnly && std::find(groupIds.begin(), groupIds.end(),
                                       object->GetOperatorGroupId()) == groupIds.end()) {
         continue;
@@ -362,11 +363,8 @@ bool TReportModule::GetGraphInput(uint32_t reportId, uint32_t graphId, uint32_t 
   const IStatisticsDatabase* catalogue = m_context.GetAgentContext().GetStatisticsDatabase();
   TLocks guard(m_context.GetListLocks(),
                {{TLocks::kObjects, TLocks::kRead}, {TLocks::kReports, TLocks::kRead}});
-  if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
   TRefPtr<TReportGraph> graph;
-  if (!FindGraph(m_context.GetModel().GetReportStore(), reportId, graphId, graph, error)) {
-    return false;
-  }
+  if (!LockGraph(guard, reportId, graphId, graph, error)) return false;
   const TRefPtr<TReportInput> input = graph->FindInput(inputId);
   if (!input) {
     error = "Input has been deleted";
@@ -415,11 +413,8 @@ bool TReportModule::StoreGraphInput(const TNameValueList& form, bool ownObjectsO
   {
     TLocks guard(m_context.GetListLocks(),
                  {{TLocks::kObjects, TLocks::kRead}, {TLocks::kReports, TLocks::kWrite}});
-    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
     TRefPtr<TReportGraph> graph;
-    if (!FindGraph(m_context.GetModel().GetReportStore(), reportId, graphId, graph, error)) {
-      return false;
-    }
+    if (!LockGraph(guard, reportId, graphId, graph, error)) return false;
     TRefPtr<TReportInput> input;
     if (inputId != 0) {
       input = graph->FindInput(inputId);
@@ -437,8 +432,8 @@ bool TReportModule::StoreGraphInput(const TNameValueList& form, bool ownObjectsO
                                                         parameterId, m_lockTimeoutMs)
                                       : TSeriesNames();
     if (names.hasAgent) {
-      if (ownObjectsOnly && std::find(groupIds.begin(), groupIds.end(), names.objectGroupId) ==
-                                groupIds.end()) {
+      if (ownObjectsOnly &&
+          std::find(groupIds.begin(), groupIds.end(), names.objectGroupId) == groupIds.end()) {
         error = kNoAccessMessage;
         return false;
       }
@@ -465,8 +460,7 @@ bool TReportModule::StoreGraphInput(const TNameValueList& form, bool ownObjectsO
         }
       }
       if (graph->GetInputCount() == 0) {
-        input->SetInputType(names.statusParameterId != 0 ? names.statusParameterId
-                                                         : kStatusType);
+        input->SetInputType(names.statusParameterId != 0 ? names.statusParameterId : kStatusType);
       }
       input->SetName(SeriesName(names));
       if (!graph->FindInput(input->GetId())) graph->AddInput(input);
@@ -477,44 +471,34 @@ bool TReportModule::StoreGraphInput(const TNameValueList& form, bool ownObjectsO
   return true;
 }
 
-bool TReportModule::MoveGraphInput(uint32_t reportId, uint32_t graphId, uint32_t inputId,
-                                   bool up, TString& error) {
+bool TReportModule::ChangeGraph(uint32_t reportId, uint32_t graphId, TString& error,
+                                const std::function<void(TReportGraph&)>& change) {
   {
     TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kWrite}});
-    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
     TRefPtr<TReportGraph> graph;
-    if (!FindGraph(m_context.GetModel().GetReportStore(), reportId, graphId, graph, error)) {
-      return false;
-    }
-    graph->MoveInput(inputId, up);
+    if (!LockGraph(guard, reportId, graphId, graph, error)) return false;
+    change(*graph);
   }
   m_context.SaveSettings(false);
   return true;
+}
+
+bool TReportModule::MoveGraphInput(uint32_t reportId, uint32_t graphId, uint32_t inputId, bool up,
+                                   TString& error) {
+  return ChangeGraph(reportId, graphId, error,
+                     [&](TReportGraph& graph) { graph.MoveInput(inputId, up); });
 }
 
 bool TReportModule::DeleteGraphInput(uint32_t reportId, uint32_t graphId, uint32_t inputId,
                                      TString& error) {
-  {
-    TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kWrite}});
-    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
-    TRefPtr<TReportGraph> graph;
-    if (!FindGraph(m_context.GetModel().GetReportStore(), reportId, graphId, graph, error)) {
-      return false;
-    }
-    graph->RemoveInput(inputId);
-  }
-  m_context.SaveSettings(false);
-  return true;
+  return ChangeGraph(reportId, graphId, error,
+                     [&](TReportGraph& graph) { graph.RemoveInput(inputId); });
 }
 
 int TReportModule::GetGraphInputCount(uint32_t reportId, uint32_t graphId, TString& error) {
   TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kRead}});
-  if (!LockOrFail(guard, m_lockTimeoutMs, error)) return -1;
   TRefPtr<TReportGraph> graph;
-  if (!FindGraph(m_context.GetModel().GetReportStore(), reportId, graphId, graph, error)) {
-    return -1;
-  }
-  return graph->GetInputCount();
+  return LockGraph(guard, reportId, graphId, graph, error) ? graph->GetInputCount() : -1;
 }
 
 bool TReportModule::CanAddGraphInput(uint32_t reportId, uint32_t graphId, TString& error) {
@@ -529,8 +513,8 @@ bool TReportModule::CanAddGraphInput(uint32_t reportId, uint32_t graphId, TStrin
 
 bool TReportModule::CollectGroupIds(const TString& operatorLogin, std::vector<uint32_t>& ids,
                                     TString& error) {
-  TLocks locks(m_context.GetListLocks(), {{TLocks::kOperators, TLocks::kRead},
-                                          {TLocks::kOperatorGroups, TLocks::kRead}});
+  TLocks locks(m_context.GetListLocks(),
+               {{TLocks::kOperators, TLocks::kRead}, {TLocks::kOperatorGroups, TLocks::kRead}});
   const TOperatorStore& operators = m_context.GetModel().GetOperatorStore();
   const TOperator* op = nullptr;
   if (locks.Lock(m_lockTimeoutMs)) op = operators.FindOperatorByName(operatorLogin.CStr());

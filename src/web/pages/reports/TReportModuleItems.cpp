@@ -2,6 +2,7 @@
 // moved or removed. Each works under the reports lock alone and copies what it hands out
 // while it holds it; the settings are marked after release.
 #include <cstdint>
+#include <functional>
 
 #include "core/TModel.h"
 #include "core/TReportStore.h"
@@ -37,14 +38,60 @@ bool FindTypedItem(const TReportStore& store, uint32_t reportId, uint32_t itemId
 
 }  // namespace
 
+// Under the reports lock (writer): the comment or image `Item` of that id (0: a new one, given
+// an id and appended), changed by `change`; the settings marked after release.
+template <typename Item, typename Change>
+bool TReportModule::StoreTypedItem(uint32_t reportId, uint32_t itemId, uint32_t type,
+                                   TString& error, Change change) {
+  {
+    TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kWrite}});
+    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
+    const TReportStore& store = m_context.GetModel().GetReportStore();
+    TRefPtr<TReport> report;
+    TRefPtr<TReportItem> item;
+    if (itemId == 0) {
+      report = store.FindReport(reportId);
+      if (!report) {
+        error = "Report has been deleted";
+        return false;
+      }
+      item = TRefPtr<TReportItem>(new Item());
+      item->SetId(GetIdCounter().NextId());
+      report->AddItem(item);
+    } else if (!FindTypedItem(store, reportId, itemId, type, report, item, error)) {
+      return false;
+    }
+    change(static_cast<Item&>(*item));
+  }
+  m_context.SaveSettings(false);
+  return true;
+}
+
+// Under the reports lock (writer): `change` on the report; the settings marked after release.
+bool TReportModule::ChangeReport(uint32_t reportId, TString& error,
+                                 const std::function<void(TReport&)>& change) {
+  {
+    TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kWrite}});
+    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
+    const TRefPtr<TReport> report = m_context.GetModel().GetReportStore().FindReport(reportId);
+    if (!report) {
+      error = "Report has been deleted";
+      return false;
+    }
+    change(*report);
+  }
+  m_context.SaveSettings(false);
+  return true;
+}
+
 bool TReportModule::GetCommentItem(uint32_t reportId, uint32_t itemId, TNameValueList& result,
                                    TString& error) {
   TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kRead}});
   if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
   TRefPtr<TReport> report;
   TRefPtr<TReportItem> item;
-  if (!FindTypedItem(m_context.GetModel().GetReportStore(), reportId, itemId,
-                     TReportItem::kComment, report, item, error)) {
+  if (!FindTypedItem(m_context.GetModel().GetReportStore(), reportId, itemId, TReportItem::kComment,
+                     report, item, error)) {
     return false;
   }
   const TReportComment& comment = static_cast<const TReportComment&>(*item);
@@ -62,8 +109,8 @@ bool TReportModule::GetImageItem(uint32_t reportId, uint32_t itemId, TNameValueL
   if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
   TRefPtr<TReport> report;
   TRefPtr<TReportItem> item;
-  if (!FindTypedItem(m_context.GetModel().GetReportStore(), reportId, itemId,
-                     TReportItem::kImage, report, item, error)) {
+  if (!FindTypedItem(m_context.GetModel().GetReportStore(), reportId, itemId, TReportItem::kImage,
+                     report, item, error)) {
     return false;
   }
   const TReportImage& image = static_cast<const TReportImage&>(*item);
@@ -73,42 +120,20 @@ bool TReportModule::GetImageItem(uint32_t reportId, uint32_t itemId, TNameValueL
   return true;
 }
 
-bool TReportModule::StoreCommentItem(uint32_t reportId, uint32_t itemId,
-                                     const TNameValueList& form, TString& error) {
+bool TReportModule::StoreCommentItem(uint32_t reportId, uint32_t itemId, const TNameValueList& form,
+                                     TString& error) {
   TString text = form.GetText("txtComment");
   text.Trim();
   if (text.GetLength() > kMaxComment) text = text.Left(kMaxComment);
   const int fontSize = form.GetInt("lstFontSize");
   const int alignment = form.GetInt("lstFontAlignType");
-  {
-    TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kWrite}});
-    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
-    TRefPtr<TReport> report;
-    TRefPtr<TReportItem> item;
-    TRefPtr<TReportComment> comment;
-    if (itemId == 0) {
-      report = m_context.GetModel().GetReportStore().FindReport(reportId);
-      if (!report) {
-        error = "Report has been deleted";
-        return false;
-      }
-      comment = MakeRef<TReportComment>();
-      comment->SetId(GetIdCounter().NextId());
-      report->AddItem(TRefPtr<TReportItem>(comment.Get()));
-    } else {
-      if (!FindTypedItem(m_context.GetModel().GetReportStore(), reportId, itemId,
-                         TReportItem::kComment, report, item, error)) {
-        return false;
-      }
-      comment = TRefPtr<TReportComment>(static_cast<TReportComment*>(item.Get()));
-    }
-    comment->SetText(text);
-    comment->SetFlags(0);
-    comment->SetFont(static_cast<uint32_t>(fontSize));
-    comment->SetAlignment(static_cast<uint32_t>(alignment));
-  }
-  m_context.SaveSettings(false);
-  return true;
+  return StoreTypedItem<TReportComment>(reportId, itemId, TReportItem::kComment, error,
+                                        [&](TReportComment& comment) {
+                                          comment.SetText(text);
+                                          comment.SetFlags(0);
+                                          comment.SetFont(static_cast<uint32_t>(fontSize));
+                                          comment.SetAlignment(static_cast<uint32_t>(alignment));
+                                        });
 }
 
 bool TReportModule::StoreImageItem(uint32_t reportId, uint32_t itemId, const TNameValueList& form,
@@ -122,63 +147,19 @@ bool TReportModule::StoreImageItem(uint32_t reportId, uint32_t itemId, const TNa
     return false;
   }
   const uint16_t placement = static_cast<uint16_t>(form.GetInt("lstPlacement"));
-  {
-    TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kWrite}});
-    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
-    TRefPtr<TReport> report;
-    TRefPtr<TReportItem> item;
-    TRefPtr<TReportImage> entry;
-    if (itemId == 0) {
-      report = m_context.GetModel().GetReportStore().FindReport(reportId);
-      if (!report) {
-        error = "Report has been deleted";
-        return false;
-      }
-      entry = MakeRef<TReportImage>();
-      entry->SetId(GetIdCounter().NextId());
-      report->AddItem(TRefPtr<TReportItem>(entry.Get()));
-    } else {
-      if (!FindTypedItem(m_context.GetModel().GetReportStore(), reportId, itemId,
-                         TReportItem::kImage, report, item, error)) {
-        return false;
-      }
-      entry = TRefPtr<TReportImage>(static_cast<TReportImage*>(item.Get()));
-    }
-    entry->SetImage(image);
-    entry->SetPlacement(placement);
-  }
-  m_context.SaveSettings(false);
-  return true;
+  return StoreTypedItem<TReportImage>(reportId, itemId, TReportItem::kImage, error,
+                                      [&](TReportImage& entry) {
+                                        entry.SetImage(image);
+                                        entry.SetPlacement(placement);
+                                      });
 }
 
 bool TReportModule::MoveReportItem(uint32_t reportId, uint32_t itemId, bool up, TString& error) {
-  {
-    TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kWrite}});
-    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
-    const TRefPtr<TReport> report = m_context.GetModel().GetReportStore().FindReport(reportId);
-    if (!report) {
-      error = "Report has been deleted";
-      return false;
-    }
-    report->MoveItem(itemId, up);
-  }
-  m_context.SaveSettings(false);
-  return true;
+  return ChangeReport(reportId, error, [&](TReport& report) { report.MoveItem(itemId, up); });
 }
 
 bool TReportModule::DeleteReportItem(uint32_t reportId, uint32_t itemId, TString& error) {
-  {
-    TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kWrite}});
-    if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
-    const TRefPtr<TReport> report = m_context.GetModel().GetReportStore().FindReport(reportId);
-    if (!report) {
-      error = "Report has been deleted";
-      return false;
-    }
-    report->RemoveItem(itemId);
-  }
-  m_context.SaveSettings(false);
-  return true;
+  return ChangeReport(reportId, error, [&](TReport& report) { report.RemoveItem(itemId); });
 }
 
 }  // namespace ov

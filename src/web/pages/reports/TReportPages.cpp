@@ -161,6 +161,26 @@ void TReportPages::Render(THttpServer& server, THttpConnection& connection,
   server.RenderPage(connection, request, variables, templateName, nullptr, nullptr);
 }
 
+bool TReportPages::AnswerStore(THttpServer& server, THttpConnection& connection,
+                               THttpRequest& request, bool stored, const TString& error,
+                               const TString& target) {
+  if (!stored) {
+    ShowMessagePage(server, connection, request, error.View(), target.View());
+    return false;
+  }
+  SendRedirect(server, connection, target.View());
+  return true;
+}
+
+bool TReportPages::GetRequiredIds(THttpServer& server, THttpConnection& connection,
+                                  THttpRequest& request,
+                                  std::initializer_list<std::pair<const char*, uint32_t*>> ids) {
+  for (const auto& [name, id] : ids) {
+    if (!GetRequiredId(server, connection, request, name, *id)) return false;
+  }
+  return true;
+}
+
 void TReportPages::AddReturnLinks(const THttpRequest& request, TTemplateParams& variables,
                                   const TString& deleteUrl) {
   TString next;

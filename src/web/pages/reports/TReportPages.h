@@ -5,14 +5,17 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/TOperator.h"
 #include "foundation/TNameValueList.h"
 #include "foundation/TString.h"
 #include "web/TWebModule.h"
+#include "web/WebPageHelpers.h"
 
 namespace ov {
 
@@ -182,6 +185,23 @@ class TReportPages : public TWebModule {
 
   static void Render(THttpServer& server, THttpConnection& connection, THttpRequest& request,
                      TTemplateParams& variables, const char* templateName);
+  // A store step's answer: the operation's message (next: `target`) or a redirect to
+  // `target`. Returns `stored`.
+  static bool AnswerStore(THttpServer& server, THttpConnection& connection,
+                          THttpRequest& request, bool stored, const TString& error,
+                          const TString& target);
+  // A page's first steps: each named id (else 400), then the rights (else the access
+  // message). False when the answer has been sent.
+  static bool OpenPage(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                       uint32_t rights,
+                       std::initializer_list<std::pair<const char*, uint32_t*>> ids) {
+    return GetRequiredIds(server, connection, request, ids) &&
+           CheckPageAccess(server, connection, request, rights);
+  }
+  // Each named id of the request into its output; false (400 sent) at the first missing.
+  static bool GetRequiredIds(THttpServer& server, THttpConnection& connection,
+                             THttpRequest& request,
+                             std::initializer_list<std::pair<const char*, uint32_t*>> ids);
   // The delete confirmations' links: the request's "nexturl" (else `deleteUrl`) and "lasturl"
   // (else the list), each only when it is an address of this server.
   static void AddReturnLinks(const THttpRequest& request, TTemplateParams& variables,

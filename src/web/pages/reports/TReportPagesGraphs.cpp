@@ -5,8 +5,10 @@
 // AddValue (escaped once); ids go back into links as the integers read.
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "foundation/AsciiCase.h"
 #include "foundation/TPropertyRecord.h"
@@ -97,8 +99,8 @@ bool CheckBound(const THttpRequest& request, const char* field, bool& absent) {
 }
 
 // A date of the user-defined period: absent, empty, not a calendar date "YYYY-MM-DD".
-bool CheckDate(const THttpRequest& request, const char* field, const char* which,
-               TString& date, TString& message) {
+bool CheckDate(const THttpRequest& request, const char* field, const char* which, TString& date,
+               TString& message) {
   if (!request.GetParamText(field, date)) {
     message = "User period is missing";
     return false;
@@ -115,15 +117,33 @@ bool CheckDate(const THttpRequest& request, const char* field, const char* which
   return true;
 }
 
+// A move page's first steps: the ids and "dir" (else 400), then the write right. `up` for
+// "Up" in any case with blanks around it; any other text moves down. False when answered.
+bool OpenMovePage(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                  uint32_t rights, std::initializer_list<std::pair<const char*, uint32_t*>> ids,
+                  bool& up) {
+  for (const auto& [name, id] : ids) {
+    if (!GetRequiredId(server, connection, request, name, *id)) return false;
+  }
+  TString direction;
+  if (!request.GetParamText("dir", direction)) {
+    server.SendStatus(connection, http::kBadRequest);
+    return false;
+  }
+  up = IsUp(direction);
+  return CheckPageAccess(server, connection, request, rights);
+}
+
 }  // namespace
 
 void TReportPages::ShowGraphInfo(THttpServer& server, THttpConnection& connection,
                                  THttpRequest& request) {
   uint32_t reportId = 0;
   uint32_t graphId = 0;
-  if (!GetRequiredId(server, connection, request, "reportid", reportId)) return;
-  if (!GetRequiredId(server, connection, request, "graphid", graphId)) return;
-  if (!CheckPageAccess(server, connection, request, kReadRights)) return;
+  if (!OpenPage(server, connection, request, kReadRights,
+                {{"reportid", &reportId}, {"graphid", &graphId}})) {
+    return;
+  }
   const bool write = server.HasAccess(request, kWriteRights);
   const TString lastUrl = GetLocalLastUrl(request, "");
   TNameValueList report;
@@ -171,8 +191,9 @@ void TReportPages::ShowGraphInfo(THttpServer& server, THttpConnection& connectio
     const int red = report.GetInt(TString::Formatted("report_color_line%d_r", n).CStr());
     const int green = report.GetInt(TString::Formatted("report_color_line%d_g", n).CStr());
     const int blue = report.GetInt(TString::Formatted("report_color_line%d_b", n).CStr());
-    row->AddValue("inputcolor",
-                  TString::Formatted("#%02x%02x%02x", red & 0xFF, green & 0xFF, blue & 0xFF).View());
+    row->AddValue(
+        "inputcolor",
+        TString::Formatted("#%02x%02x%02x", red & 0xFF, green & 0xFF, blue & 0xFF).View());
     if (i > 0) row->AddValue("canmoveup", 1);
     if (i + 1 < inputs) row->AddValue("canmovedown", 1);
   }
@@ -357,23 +378,20 @@ bool TReportPages::ValidateGraphForm(THttpServer&, THttpConnection&, THttpReques
 bool TReportPages::StoreGraphPage(THttpServer& server, THttpConnection& connection,
                                   THttpRequest& request) {
   if (!CheckPageAccess(server, connection, request, kWriteRights)) return false;
-  const TString target = GetLocalLastUrl(request, kHomePage);
   TString error;
-  if (!StoreGraph(request.m_params, error)) {
-    ShowMessagePage(server, connection, request, error.View(), target.View());
-    return false;
-  }
-  SendRedirect(server, connection, target.View());
-  return true;
+  const bool stored = StoreGraph(request.m_params, error);
+  return AnswerStore(server, connection, request, stored, error,
+                     GetLocalLastUrl(request, kHomePage));
 }
 
 void TReportPages::ConfirmItemDelete(THttpServer& server, THttpConnection& connection,
                                      THttpRequest& request) {
   uint32_t reportId = 0;
   uint32_t itemId = 0;
-  if (!GetRequiredId(server, connection, request, "reportid", reportId)) return;
-  if (!GetRequiredId(server, connection, request, "itemid", itemId)) return;
-  if (!CheckPageAccess(server, connection, request, kWriteRights)) return;
+  if (!OpenPage(server, connection, request, kWriteRights,
+                {{"reportid", &reportId}, {"itemid", &itemId}})) {
+    return;
+  }
   const TString reportPage = ReportPage(reportId);
   TString next;
   if (!request.GetParamText("nexturl", next) || !IsLocalUrl(next.View())) {
@@ -390,9 +408,10 @@ void TReportPages::ShowInputForm(THttpServer& server, THttpConnection& connectio
                                  THttpRequest& request, const TString& message) {
   uint32_t reportId = 0;
   uint32_t graphId = 0;
-  if (!GetRequiredId(server, connection, request, "reportid", reportId)) return;
-  if (!GetRequiredId(server, connection, request, "graphid", graphId)) return;
-  if (!CheckPageAccess(server, connection, request, kWriteRights)) return;
+  if (!OpenPage(server, connection, request, kWriteRights,
+                {{"reportid", &reportId}, {"graphid", &graphId}})) {
+    return;
+  }
   const bool ownObjectsOnly = server.HasAccess(request, TOperator::kRightOwnObjects);
   TString login;
   server.GetSessionUser(request, login);
@@ -410,8 +429,7 @@ void TReportPages::ShowInputForm(THttpServer& server, THttpConnection& connectio
     }
     if (count >= kMaxGraphInputs) {
       ShowMessagePage(server, connection, request,
-                      TString::Formatted(kMaxInputsText, kMaxGraphInputs).View(),
-                      NextOr(lastUrl));
+                      TString::Formatted(kMaxInputsText, kMaxGraphInputs).View(), NextOr(lastUrl));
       return;
     }
   }
@@ -441,8 +459,8 @@ void TReportPages::ShowInputForm(THttpServer& server, THttpConnection& connectio
     const TPropertyRecord& object = candidates.GetRecords().GetAt(i);
     TTemplateLoopRow* heading = rows->AddRow();
     heading->AddValue("agentid", "0:0");
-    heading->AddValue("agentname",
-                      TString::Formatted("### %s ###", object.GetText("object_name").CStr()).View());
+    heading->AddValue(
+        "agentname", TString::Formatted("### %s ###", object.GetText("object_name").CStr()).View());
     heading->AddValue("isheading", 1);
     for (int c = 0; c < object.GetChildCount(); ++c) {
       const TRefPtr<TPropertyRecord> series = object.GetChild(c);
@@ -479,14 +497,10 @@ bool TReportPages::StoreInputPage(THttpServer& server, THttpConnection& connecti
   const bool ownObjectsOnly = server.HasAccess(request, TOperator::kRightOwnObjects);
   TString login;
   server.GetSessionUser(request, login);
-  const TString target = GetLocalLastUrl(request, kHomePage);
   TString error;
-  if (!StoreGraphInput(request.m_params, ownObjectsOnly, login, error)) {
-    ShowMessagePage(server, connection, request, error.View(), target.View());
-    return false;
-  }
-  SendRedirect(server, connection, target.View());
-  return true;
+  const bool stored = StoreGraphInput(request.m_params, ownObjectsOnly, login, error);
+  return AnswerStore(server, connection, request, stored, error,
+                     GetLocalLastUrl(request, kHomePage));
 }
 
 void TReportPages::DeleteInputPage(THttpServer& server, THttpConnection& connection,
@@ -494,10 +508,10 @@ void TReportPages::DeleteInputPage(THttpServer& server, THttpConnection& connect
   uint32_t reportId = 0;
   uint32_t graphId = 0;
   uint32_t inputId = 0;
-  if (!GetRequiredId(server, connection, request, "reportid", reportId)) return;
-  if (!GetRequiredId(server, connection, request, "graphid", graphId)) return;
-  if (!GetRequiredId(server, connection, request, "inputid", inputId)) return;
-  if (!CheckPageAccess(server, connection, request, kWriteRights)) return;
+  if (!OpenPage(server, connection, request, kWriteRights,
+                {{"reportid", &reportId}, {"graphid", &graphId}, {"inputid", &inputId}})) {
+    return;
+  }
   // Without "lasturl" the operator goes back to the graph he removed the input from.
   const TString graphPage = GraphPage(reportId, graphId);
   TString error;
@@ -513,18 +527,14 @@ void TReportPages::MoveInputPage(THttpServer& server, THttpConnection& connectio
   uint32_t reportId = 0;
   uint32_t graphId = 0;
   uint32_t inputId = 0;
-  if (!GetRequiredId(server, connection, request, "reportid", reportId)) return;
-  if (!GetRequiredId(server, connection, request, "graphid", graphId)) return;
-  if (!GetRequiredId(server, connection, request, "inputid", inputId)) return;
-  TString direction;
-  if (!request.GetParamText("dir", direction)) {
-    server.SendStatus(connection, http::kBadRequest);
+  bool up = false;
+  if (!OpenMovePage(server, connection, request, kWriteRights,
+                    {{"reportid", &reportId}, {"graphid", &graphId}, {"inputid", &inputId}}, up)) {
     return;
   }
-  if (!CheckPageAccess(server, connection, request, kWriteRights)) return;
   // The operator lands on the graph's page whatever the move gave.
   TString error;
-  MoveGraphInput(reportId, graphId, inputId, IsUp(direction), error);
+  MoveGraphInput(reportId, graphId, inputId, up, error);
   SendRedirect(server, connection, GraphPage(reportId, graphId).View());
 }
 
@@ -534,16 +544,13 @@ void TReportPages::MoveItemPage(THttpServer& server, THttpConnection& connection
                                 THttpRequest& request) {
   uint32_t reportId = 0;
   uint32_t itemId = 0;
-  if (!GetRequiredId(server, connection, request, "reportid", reportId)) return;
-  if (!GetRequiredId(server, connection, request, "itemid", itemId)) return;
-  TString direction;
-  if (!request.GetParamText("dir", direction)) {
-    server.SendStatus(connection, http::kBadRequest);
+  bool up = false;
+  if (!OpenMovePage(server, connection, request, kWriteRights,
+                    {{"reportid", &reportId}, {"itemid", &itemId}}, up)) {
     return;
   }
-  if (!CheckPageAccess(server, connection, request, kWriteRights)) return;
   TString error;
-  MoveReportItem(reportId, itemId, IsUp(direction), error);
+  MoveReportItem(reportId, itemId, up, error);
   SendRedirect(server, connection, ReportPage(reportId).View());
 }
 
@@ -551,9 +558,10 @@ void TReportPages::DeleteItemPage(THttpServer& server, THttpConnection& connecti
                                   THttpRequest& request) {
   uint32_t reportId = 0;
   uint32_t itemId = 0;
-  if (!GetRequiredId(server, connection, request, "reportid", reportId)) return;
-  if (!GetRequiredId(server, connection, request, "itemid", itemId)) return;
-  if (!CheckPageAccess(server, connection, request, kWriteRights)) return;
+  if (!OpenPage(server, connection, request, kWriteRights,
+                {{"reportid", &reportId}, {"itemid", &itemId}})) {
+    return;
+  }
   const TString reportPage = ReportPage(reportId);
   TString error;
   if (!DeleteReportItem(reportId, itemId, error)) {

@@ -3,6 +3,7 @@
 // held here; values enter the templates through AddValue (escaped once).
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TTemplateParams.h"
@@ -32,65 +33,81 @@ void AddMessage(TTemplateParams& variables, const TString& message) {
   variables.AddValue("report_error", message.View());
 }
 
+// What an item form starts from: its ids, where it leads back, the stored item's pairs.
+struct TItemForm {
+  uint32_t reportId = 0;
+  uint32_t itemId = 0;
+  TString lastUrl;
+  TNameValueList stored;
+};
+
+using TItemReader = std::function<bool(uint32_t, uint32_t, TNameValueList&, TString&)>;
+
+// The common first steps of the comment and image forms: the report id (else 400), the write
+// right, the item read by `read` unless it is new (`newFlag` then set), the ids and the way
+// back. False when the answer has been sent.
+bool OpenItemForm(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                  uint32_t rights, const char* newFlag, const TItemReader& read,
+                  TTemplateParams& variables, TItemForm& form) {
+  if (!GetRequiredId(server, connection, request, "reportid", form.reportId)) return false;
+  if (!CheckPageAccess(server, connection, request, rights)) return false;
+  form.itemId = ParamId(request, "itemid");
+  form.lastUrl = GetLocalLastUrl(request, ReportPage(form.reportId).View());
+  variables.AddValue("reportid", static_cast<int>(form.reportId));
+  if (form.itemId == 0) {
+    variables.AddValue(newFlag, 1);
+    return true;
+  }
+  TString error;
+  if (!read(form.reportId, form.itemId, form.stored, error)) {
+    ShowMessagePage(server, connection, request, error.View(), form.lastUrl.View());
+    return false;
+  }
+  variables.AddValue("itemid", static_cast<int>(form.itemId));
+  return true;
+}
+
 }  // namespace
 
 void TReportPages::ShowCommentForm(THttpServer& server, THttpConnection& connection,
                                    THttpRequest& request, const TString& message) {
-  uint32_t reportId = 0;
-  if (!GetRequiredId(server, connection, request, "reportid", reportId)) return;
-  if (!CheckPageAccess(server, connection, request, kWriteRights)) return;
-  const uint32_t itemId = ParamId(request, "itemid");
-  const TString lastUrl = GetLocalLastUrl(request, ReportPage(reportId).View());
   TTemplateParams variables;
-  variables.AddValue("reportid", static_cast<int>(reportId));
-  TString text;
-  if (itemId == 0) {
-    variables.AddValue("newcomment", 1);
-    variables.AddValue("alignoption_0_sel", "selected");
-    variables.AddValue("fontoption_0_sel", "selected");
-  } else {
-    TNameValueList stored;
-    TString error;
-    if (!GetCommentItem(reportId, itemId, stored, error)) {
-      ShowMessagePage(server, connection, request, error.View(), lastUrl.View());
-      return;
-    }
-    text = stored.GetText("text");
-    variables.AddValue("itemid", static_cast<int>(itemId));
-    variables.AddValue(stored.GetText("alignsel").View(), "selected");
-    variables.AddValue(stored.GetText("fontsizesel").View(), "selected");
+  TItemForm form;
+  const TItemReader read = [this](uint32_t r, uint32_t i, TNameValueList& p, TString& e) {
+    return GetCommentItem(r, i, p, e);
+  };
+  if (!OpenItemForm(server, connection, request, kWriteRights, "newcomment", read, variables,
+                    form)) {
+    return;
   }
+  TString text = form.stored.GetText("text");
+  // A new comment: left, small.
+  const bool isNew = form.itemId == 0;
+  const TString align = isNew ? TString("alignoption_0_sel") : form.stored.GetText("alignsel");
+  const TString font = isNew ? TString("fontoption_0_sel") : form.stored.GetText("fontsizesel");
+  variables.AddValue(align.View(), "selected");
+  variables.AddValue(font.View(), "selected");
   request.GetParamText("txtComment", text);
   variables.AddValue("comment_text", text.View());
-  variables.AddValue("lasturl", lastUrl.View());
+  variables.AddValue("lasturl", form.lastUrl.View());
   AddMessage(variables, message);
   Render(server, connection, request, variables, "report_comment_prop.xsi");
 }
 
 void TReportPages::ShowImageForm(THttpServer& server, THttpConnection& connection,
                                  THttpRequest& request, const TString& message) {
-  uint32_t reportId = 0;
-  if (!GetRequiredId(server, connection, request, "reportid", reportId)) return;
-  if (!CheckPageAccess(server, connection, request, kWriteRights)) return;
-  const uint32_t itemId = ParamId(request, "itemid");
-  const TString lastUrl = GetLocalLastUrl(request, ReportPage(reportId).View());
   TTemplateParams variables;
-  variables.AddValue("reportid", static_cast<int>(reportId));
-  TString image;
-  TString placement = "2";
-  TString error;
-  if (itemId == 0) {
-    variables.AddValue("newimage", 1);
-  } else {
-    TNameValueList stored;
-    if (!GetImageItem(reportId, itemId, stored, error)) {
-      ShowMessagePage(server, connection, request, error.View(), lastUrl.View());
-      return;
-    }
-    image = stored.GetText("image");
-    placement = stored.GetText("placement");
-    variables.AddValue("itemid", static_cast<int>(itemId));
+  TItemForm form;
+  const TItemReader read = [this](uint32_t r, uint32_t i, TNameValueList& p, TString& e) {
+    return GetImageItem(r, i, p, e);
+  };
+  if (!OpenItemForm(server, connection, request, kWriteRights, "newimage", read, variables, form)) {
+    return;
   }
+  // A new image stands in the middle.
+  TString image = form.stored.GetText("image");
+  TString placement = form.itemId == 0 ? TString("2") : form.stored.GetText("placement");
+  TString error;
   request.GetParamText("lstImage", image);
   request.GetParamText("lstPlacement", placement);
   TNameValueList files;
@@ -103,34 +120,33 @@ void TReportPages::ShowImageForm(THttpServer& server, THttpConnection& connectio
     if (name == image) row->AddValue("image_selected", "selected");
   }
   if (files.GetRecords().GetCount() == 0) variables.AddValue("noimages", 1);
-  variables.AddValue(TString::Formatted("imageplacement_%d_sel", std::atoi(placement.CStr())).View(),
-                     "selected");
-  variables.AddValue("lasturl", lastUrl.View());
+  variables.AddValue(
+      TString::Formatted("imageplacement_%d_sel", std::atoi(placement.CStr())).View(), "selected");
+  variables.AddValue("lasturl", form.lastUrl.View());
   AddMessage(variables, message);
   Render(server, connection, request, variables, "report_image_prop.xsi");
 }
 
 bool TReportPages::StoreCommentPage(THttpServer& server, THttpConnection& connection,
                                     THttpRequest& request) {
-  if (!CheckPageAccess(server, connection, request, kWriteRights)) return false;
-  const TString target = GetLocalLastUrl(request, kHomePage);
   uint32_t reportId = 0;
-  if (!GetRequiredId(server, connection, request, "reportid", reportId)) return false;
-  TString error;
-  if (!StoreCommentItem(reportId, ParamId(request, "itemid"), request.m_params, error)) {
-    ShowMessagePage(server, connection, request, error.View(), target.View());
+  if (!OpenPage(server, connection, request, kWriteRights, {{"reportid", &reportId}})) {
     return false;
   }
-  SendRedirect(server, connection, target.View());
-  return true;
+  const TString target = GetLocalLastUrl(request, kHomePage);
+  TString error;
+  const bool stored =
+      StoreCommentItem(reportId, ParamId(request, "itemid"), request.m_params, error);
+  return AnswerStore(server, connection, request, stored, error, target);
 }
 
 bool TReportPages::StoreImagePage(THttpServer& server, THttpConnection& connection,
                                   THttpRequest& request) {
-  if (!CheckPageAccess(server, connection, request, kWriteRights)) return false;
-  const TString target = GetLocalLastUrl(request, kHomePage);
   uint32_t reportId = 0;
-  if (!GetRequiredId(server, connection, request, "reportid", reportId)) return false;
+  if (!OpenPage(server, connection, request, kWriteRights, {{"reportid", &reportId}})) {
+    return false;
+  }
+  const TString target = GetLocalLastUrl(request, kHomePage);
   TString error;
   // Report generation opens the named file: only a file the form could offer is stored.
   TString image;
@@ -148,12 +164,8 @@ bool TReportPages::StoreImagePage(THttpServer& server, THttpConnection& connecti
       return false;
     }
   }
-  if (!StoreImageItem(reportId, ParamId(request, "itemid"), request.m_params, error)) {
-    ShowMessagePage(server, connection, request, error.View(), target.View());
-    return false;
-  }
-  SendRedirect(server, connection, target.View());
-  return true;
+  const bool stored = StoreImageItem(reportId, ParamId(request, "itemid"), request.m_params, error);
+  return AnswerStore(server, connection, request, stored, error, target);
 }
 
 }  // namespace ov
