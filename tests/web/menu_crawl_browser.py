@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A crawl from the home page as the administrator, in headless Chromium (the shared Browser)
 against `orvanta -d` on a settings fixture with networks, hosts, agents of several kinds (all
-with no alarm action list), action lists and a dependency tree made through its pages. It
+with no alarm action list), action lists, a dependency tree and a report with a graph, an input
+and a comment made through their pages. It
 follows every link of this server from the menus on, opens each page it reaches (a few of each
 address shape) and asks every link once: none may answer 404 or 400, and the crawl must reach
 every built page of the object, network, agent and settings modules (BUILT). Links that change
@@ -62,6 +63,9 @@ BUILT = [
     "user.home.xsi", "group.list.xsi", "group.new.xsi", "group.edit.xsi",
     "report.list.xsi", "report.prop.xsi", "report.template_prop.xsi", "report.template_info.xsi",
     "report.extract.xsi",
+    "report.report_info.xsi", "report.graphinfo.xsi", "report.graphprop.xsi",
+    "report.graph_inputprop.xsi", "report.comment_prop.xsi", "report.image_prop.xsi",
+    "report.item_confirmremove.xsi",
     "settings.schedule_list.xsi", "settings.schedule_new.xsi", "settings.schedule_prop.xsi",
     "settings.schedule_edit.xsi", "settings.schedule_confirmremove.xsi",
     "settings.schedule_addblock.xsi", "settings.schedule_editblock.xsi",
@@ -81,7 +85,9 @@ ACTING = {"delete", "activate", "testnow", "ack", "cancelautoscan", "autoscan_st
           "deptree_addnode", "mysettings_store", "report_copy", "delete_report",
           "template_delete", "viewinit", "cancelreport", "schedule_copy", "schedule_delete",
           "schedule_deleteblock", "schedule_moveblock", "schedule_deleterule", "maint_delete",
-          "schedule_deleteevent", "globalchange_del"}
+          "schedule_deleteevent", "globalchange_del", "graph_store", "graph_inputstore",
+          "comment_store", "image_store", "graph_move", "input_move", "item_delete",
+          "graph_deleteinput"}
 # Deletes by rank: inner records before the records that hold them.
 DELETE_RANK = {"agent.delete.xsi": 0, "settings.deptree_deletenode.xsi": 0,
                "settings.deletetask.xsi": 0, "object.delete.xsi": 1,
@@ -90,7 +96,8 @@ DELETE_RANK = {"agent.delete.xsi": 0, "settings.deptree_deletenode.xsi": 0,
                "report.delete_report.xsi": 0, "report.template_delete.xsi": 1,
                "settings.schedule_deleterule.xsi": 0, "settings.schedule_deleteblock.xsi": 1,
                "settings.schedule_delete.xsi": 2, "settings.maint_delete.xsi": 0,
-               "settings.schedule_deleteevent.xsi": 0}
+               "settings.schedule_deleteevent.xsi": 0, "report.graph_deleteinput.xsi": 0,
+               "report.item_delete.xsi": 0}
 # Addresses of one shape (page and parameter names) opened in the browser; the rest are only
 # asked for their status.
 VISITS_PER_SHAPE = 1
@@ -169,6 +176,23 @@ def make_schedule(browser, server):
     fill(browser, {"txtProgram": "backup", "txtEventDate": "2030-03-01", "txtEventTime": "10:00"})
 
 
+def make_report(browser, server):
+    """A report with a graph of one input and a comment, through their pages."""
+    browser.open(server.url("report.prop.xsi?lasturl=report.list.xsi"))
+    fill(browser, {"txtReportName": "weekly"})
+    click(browser, "#reports td.name a")
+    click(browser, "#add-graph")
+    fill(browser, {})
+    click(browser, "#add-comment")
+    fill(browser, {"txtComment": "checked hourly"})
+    click(browser, "#items td.name a")
+    click(browser, "#add-input")
+    browser.evaluate("(() => { const s = document.getElementById('lstType');"
+                     " s.value = Array.from(s.options).map(o => o.value)"
+                     ".find(v => !v.startsWith('0:')); })()")
+    fill(browser, {})
+
+
 def main():
     with OrvantaServer(sys.argv[1], json.dumps(FIXTURE), sys.argv[2]) as server:
         base = server.url()
@@ -178,6 +202,7 @@ def main():
             submit_login(browser, ADMIN, PASSWORD)
             make_tree(browser, server)
             make_schedule(browser, server)
+            make_report(browser, server)
             browser.collect()
             asker = Asker(browser, base)
 

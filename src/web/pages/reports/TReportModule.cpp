@@ -7,16 +7,21 @@
 #include "core/IAgentContext.h"
 #include "core/IGraphRenderer.h"
 #include "core/IOperatorModule.h"
+#include "core/IStatisticsDatabase.h"
 #include "core/TModel.h"
 #include "core/TReportStore.h"
+#include "core/TStatisticsParameter.h"
 #include "foundation/FileNames.h"
 #include "foundation/TPropertyRecord.h"
 #include "model/TReport.h"
 #include "model/TReportColorScheme.h"
 #include "model/TReportTemplate.h"
 #include "web/PageUtil.h"
+#include "web/pages/reports/ReportFields.h"
 
 namespace ov {
+
+using namespace reportfields;
 
 namespace {
 
@@ -29,13 +34,6 @@ TString FormText(const TNameValueList& form, const char* name, int limit) {
   if (text.GetLength() > limit) text = text.Left(limit);
   return text;
 }
-
-uint32_t FormId(const TNameValueList& form, const char* name) {
-  const int value = form.GetInt(name);
-  return value > 0 ? static_cast<uint32_t>(value) : 0;
-}
-
-TString Decimal(uint32_t value) { return TString::Formatted("%u", value); }
 
 // "1" when the template is the one reports without their own get: the stored default, or the
 // first template while that names none.
@@ -133,12 +131,22 @@ bool TReportModule::GetReportInfo(uint32_t reportId, TNameValueList& result, TSt
   result.AddPair("report_template_name", used->GetName());
   result.AddPair("report_template_id", Decimal(used->GetId()));
   result.AddPair("report_id", Decimal(report->GetId()));
+  // A graph names its data type by the catalogue's name.
+  const IStatisticsDatabase* catalogue = m_context.GetAgentContext().GetStatisticsDatabase();
+  const TReportItem::TParameterName typeName = [catalogue](uint16_t type) {
+    const TStatisticsParameter* entry =
+        catalogue != nullptr && type <= 0xFF
+            ? catalogue->FindParameterType(static_cast<uint8_t>(type))
+            : nullptr;
+    return entry != nullptr ? entry->GetName() : TString();
+  };
   for (int i = 0; i < report->GetItemCount(); ++i) {
     const TRefPtr<TReportItem> item = report->GetItem(i);
     TPropertyRecord record;
     record.AddValue("item_id", Decimal(item->GetId()));
+    record.AddValue("item_type", Decimal(item->GetType()));
     record.AddValue("item_type_s", ItemTypeText(item->GetType()));
-    record.AddValue("item_description", item->GetDescription(TReportItem::TParameterName()));
+    record.AddValue("item_description", item->GetDescription(typeName));
     record.AddValue("item_infolink", item->GetInfoLink(reportId));
     record.AddValue("item_editlink", item->GetEditLink(reportId));
     result.GetRecords().AddTail(std::move(record));

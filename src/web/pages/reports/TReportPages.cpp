@@ -59,10 +59,18 @@ const TCommandRow kReportRows[] = {
     Row("report_copy",
         [](TReportCall& c) { c.pages.CopyReportPage(c.server, c.connection, c.request); },
         kCommand),
-    Row("image_prop", nullptr, kView),
-    StoreRow("image_store", nullptr),
-    Row("comment_prop", nullptr, kView),
-    StoreRow("comment_store", nullptr),
+    Row("image_prop",
+        [](TReportCall& c) { c.pages.ShowImageForm(c.server, c.connection, c.request, TString()); },
+        kView),
+    StoreRow("image_store",
+             [](TReportCall& c) { c.pages.StoreImagePage(c.server, c.connection, c.request); }),
+    Row("comment_prop",
+        [](TReportCall& c) {
+          c.pages.ShowCommentForm(c.server, c.connection, c.request, TString());
+        },
+        kView),
+    StoreRow("comment_store",
+             [](TReportCall& c) { c.pages.StoreCommentPage(c.server, c.connection, c.request); }),
     Row("viewinit",
         [](TReportCall& c) { c.pages.StartReportView(c.server, c.connection, c.request); },
         kCommand),
@@ -95,12 +103,22 @@ const TCommandRow kReportRows[] = {
     Row("delete_report",
         [](TReportCall& c) { c.pages.DeleteReportPage(c.server, c.connection, c.request); },
         kCommand),
-    Row("graphprop", nullptr, kView),
-    Row("graphinfo", nullptr, kView),
-    Row("item_delete", nullptr, kCommand),
-    Row("item_confirmremove", nullptr, kView),
-    Row("graph_inputprop", nullptr, kView),
-    StoreRow("graph_inputstore", nullptr),
+    Row("graphprop",
+        [](TReportCall& c) { c.pages.ShowGraphForm(c.server, c.connection, c.request, TString()); },
+        kView),
+    Row("graphinfo",
+        [](TReportCall& c) { c.pages.ShowGraphInfo(c.server, c.connection, c.request); }, kView),
+    Row("item_delete",
+        [](TReportCall& c) { c.pages.DeleteItemPage(c.server, c.connection, c.request); },
+        kCommand),
+    Row("item_confirmremove",
+        [](TReportCall& c) { c.pages.ConfirmItemDelete(c.server, c.connection, c.request); },
+        kView),
+    Row("graph_inputprop",
+        [](TReportCall& c) { c.pages.ShowInputForm(c.server, c.connection, c.request, TString()); },
+        kView),
+    StoreRow("graph_inputstore",
+             [](TReportCall& c) { c.pages.StoreInputPage(c.server, c.connection, c.request); }),
     Row("extract",
         [](TReportCall& c) {
           c.pages.ShowExtractForm(c.server, c.connection, c.request, TString());
@@ -108,10 +126,22 @@ const TCommandRow kReportRows[] = {
         kView),
     StoreRow("extract_start",
              [](TReportCall& c) { c.pages.StartExtraction(c.server, c.connection, c.request); }),
-    Row("graph_deleteinput", nullptr, kCommand),
-    Row("graph_move", nullptr, kCommand),
-    Row("input_move", nullptr, kCommand),
-    StoreRow("graph_store", nullptr),
+    Row("graph_deleteinput",
+        [](TReportCall& c) { c.pages.DeleteInputPage(c.server, c.connection, c.request); },
+        kCommand),
+    Row("graph_move",
+        [](TReportCall& c) { c.pages.MoveItemPage(c.server, c.connection, c.request); }, kCommand),
+    Row("input_move",
+        [](TReportCall& c) { c.pages.MoveInputPage(c.server, c.connection, c.request); },
+        kCommand),
+    StoreRow("graph_store",
+             [](TReportCall& c) {
+               TString message;
+               if (!c.pages.ValidateGraphForm(c.server, c.connection, c.request, message)) {
+                 return c.pages.ShowGraphForm(c.server, c.connection, c.request, message);
+               }
+               c.pages.StoreGraphPage(c.server, c.connection, c.request);
+             }),
     StoreRow("template_store",
              [](TReportCall& c) {
                TString message;
@@ -157,6 +187,26 @@ void TReportPages::Render(THttpServer& server, THttpConnection& connection,
   server.RenderPage(connection, request, variables, templateName, nullptr, nullptr);
 }
 
+bool TReportPages::AnswerStore(THttpServer& server, THttpConnection& connection,
+                               THttpRequest& request, bool stored, const TString& error,
+                               const TString& target) {
+  if (!stored) {
+    ShowMessagePage(server, connection, request, error.View(), target.View());
+    return false;
+  }
+  SendRedirect(server, connection, target.View());
+  return true;
+}
+
+bool TReportPages::GetRequiredIds(THttpServer& server, THttpConnection& connection,
+                                  THttpRequest& request,
+                                  std::initializer_list<std::pair<const char*, uint32_t*>> ids) {
+  for (const auto& [name, id] : ids) {
+    if (!GetRequiredId(server, connection, request, name, *id)) return false;
+  }
+  return true;
+}
+
 void TReportPages::AddReturnLinks(const THttpRequest& request, TTemplateParams& variables,
                                   const TString& deleteUrl) {
   TString next;
@@ -179,6 +229,33 @@ bool TReportPages::GetTemplateName(uint32_t, TNameValueList&, TString&) { return
 bool TReportPages::StoreTemplate(const TNameValueList&, TString&) { return false; }
 bool TReportPages::CanDeleteTemplate(uint32_t, TString&) { return false; }
 bool TReportPages::DeleteTemplate(uint32_t, TString&) { return false; }
+bool TReportPages::GetDataTypeList(TNameValueList&, TString&, bool, bool) { return false; }
+bool TReportPages::GetGraph(uint32_t, uint32_t, TNameValueList&, TString&) { return false; }
+bool TReportPages::StoreGraph(const TNameValueList&, TString&) { return false; }
+bool TReportPages::GetInputCandidates(TNameValueList&, bool, const TString&, uint32_t, uint32_t,
+                                      TString&) {
+  return false;
+}
+bool TReportPages::GetGraphInput(uint32_t, uint32_t, uint32_t, TNameValueList&, TString&) {
+  return false;
+}
+bool TReportPages::StoreGraphInput(const TNameValueList&, bool, const TString&, TString&) {
+  return false;
+}
+bool TReportPages::MoveGraphInput(uint32_t, uint32_t, uint32_t, bool, TString&) { return false; }
+bool TReportPages::DeleteGraphInput(uint32_t, uint32_t, uint32_t, TString&) { return false; }
+int TReportPages::GetGraphInputCount(uint32_t, uint32_t, TString&) { return 0; }
+bool TReportPages::CanAddGraphInput(uint32_t, uint32_t, TString&) { return false; }
+bool TReportPages::GetCommentItem(uint32_t, uint32_t, TNameValueList&, TString&) { return false; }
+bool TReportPages::GetImageItem(uint32_t, uint32_t, TNameValueList&, TString&) { return false; }
+bool TReportPages::StoreCommentItem(uint32_t, uint32_t, const TNameValueList&, TString&) {
+  return false;
+}
+bool TReportPages::StoreImageItem(uint32_t, uint32_t, const TNameValueList&, TString&) {
+  return false;
+}
+bool TReportPages::MoveReportItem(uint32_t, uint32_t, bool, TString&) { return false; }
+bool TReportPages::DeleteReportItem(uint32_t, uint32_t, TString&) { return false; }
 std::unique_ptr<IGraphRenderer> TReportPages::CreateGraphRenderer() { return nullptr; }
 bool TReportPages::RunReport(uint32_t, const TReportRunSettings&, TString&) { return false; }
 bool TReportPages::GetReportRunStatus(const TString&, uint32_t&, bool&) { return false; }

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/TOperator.h"
@@ -15,6 +17,7 @@
 #include "foundation/TPtrArray.h"
 #include "foundation/TString.h"
 #include "web/TWebModule.h"
+#include "web/WebPageHelpers.h"
 
 namespace ov {
 
@@ -23,6 +26,13 @@ class TTemplateParams;
 
 class TReportPages : public TWebModule {
  public:
+  // The most inputs a graph takes through the pages, and the message beyond it ("%d" = 4).
+  static constexpr int kMaxGraphInputs = 4;
+  static constexpr const char* kMaxInputsText = "Maximum number of inputs (%d) reached";
+  static constexpr const char* kImageNotFound = "Image file not found";
+  // The folder and the kinds of the images a report item may show.
+  static constexpr const char* kImageFolder = "reports/images/";
+  static constexpr const char* kImageExtensions = "jpg;jpeg;png;gif;";
   // The sample chart's size.
   static constexpr uint32_t kSampleWidth = 747;
   static constexpr uint32_t kSampleHeight = 120;
@@ -90,6 +100,32 @@ class TReportPages : public TWebModule {
   // Why an extraction's texts are refused (empty: accepted). The database goes into a
   // statement and the logon into a connect string, so both are checked before anything runs.
   static TString CheckExtractionFields(const TReportRunSettings& settings);
+  // ---- Graph pages ----
+  void ShowGraphInfo(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void ShowGraphForm(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                     const TString& message);
+  bool ValidateGraphForm(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                         TString& message);
+  bool StoreGraphPage(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void ConfirmItemDelete(THttpServer& server, THttpConnection& connection,
+                         THttpRequest& request);
+
+  // ---- Graph input pages ----
+  void ShowInputForm(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                     const TString& message);
+  bool StoreInputPage(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void DeleteInputPage(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void MoveInputPage(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+
+  // ---- Comment and image items, and any item moved or removed ----
+  void ShowCommentForm(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                       const TString& message);
+  bool StoreCommentPage(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void ShowImageForm(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                     const TString& message);
+  bool StoreImagePage(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void MoveItemPage(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void DeleteItemPage(THttpServer& server, THttpConnection& connection, THttpRequest& request);
 
   // The sample chart of a template: 747 x 120, ten random values of 0 to 100 % over nine
   // minutes, in built-in scheme `scheme` or (99) the colours of the pairs
@@ -139,6 +175,42 @@ class TReportPages : public TWebModule {
   // Queues the report's mail to the addresses (repeats dropped) for the scheduler's next
   // pass; an empty list queues nothing. False with the lock text.
   virtual bool QueueReportMail(uint32_t reportId, TPtrArray<TString> addresses, TString& error);
+  // The statistics value kinds a graph can show (input_name, input_id), in catalogue order.
+  virtual bool GetDataTypeList(TNameValueList& result, TString& error, bool skipSubTyped,
+                               bool skipGroupTypes);
+  // Graphs: the pairs of one graph and a record per input; a graph stored from the form
+  // (a new one for no or a zero "graphid").
+  virtual bool GetGraph(uint32_t reportId, uint32_t graphId, TNameValueList& result,
+                        TString& error);
+  virtual bool StoreGraph(const TNameValueList& form, TString& error);
+  // Inputs: the series an operator may add (one record per object with one child per
+  // series), one input's pairs, an input stored from the form, moved and removed.
+  virtual bool GetInputCandidates(TNameValueList& result, bool ownObjectsOnly,
+                                  const TString& operatorLogin, uint32_t reportId,
+                                  uint32_t graphId, TString& error);
+  virtual bool GetGraphInput(uint32_t reportId, uint32_t graphId, uint32_t inputId,
+                             TNameValueList& result, TString& error);
+  virtual bool StoreGraphInput(const TNameValueList& form, bool ownObjectsOnly,
+                               const TString& operatorLogin, TString& error);
+  virtual bool MoveGraphInput(uint32_t reportId, uint32_t graphId, uint32_t inputId, bool up,
+                              TString& error);
+  virtual bool DeleteGraphInput(uint32_t reportId, uint32_t graphId, uint32_t inputId,
+                                TString& error);
+  // -1 on failure.
+  virtual int GetGraphInputCount(uint32_t reportId, uint32_t graphId, TString& error);
+  virtual bool CanAddGraphInput(uint32_t reportId, uint32_t graphId, TString& error);
+  // Items: a comment's or an image's pairs, either stored (a new one appended for item id
+  // 0), any item moved one place or removed.
+  virtual bool GetCommentItem(uint32_t reportId, uint32_t itemId, TNameValueList& result,
+                              TString& error);
+  virtual bool GetImageItem(uint32_t reportId, uint32_t itemId, TNameValueList& result,
+                            TString& error);
+  virtual bool StoreCommentItem(uint32_t reportId, uint32_t itemId, const TNameValueList& form,
+                                TString& error);
+  virtual bool StoreImageItem(uint32_t reportId, uint32_t itemId, const TNameValueList& form,
+                              TString& error);
+  virtual bool MoveReportItem(uint32_t reportId, uint32_t itemId, bool up, TString& error);
+  virtual bool DeleteReportItem(uint32_t reportId, uint32_t itemId, TString& error);
 
   // A renderer for one chart; null while none is built.
   virtual std::unique_ptr<IGraphRenderer> CreateGraphRenderer();
@@ -154,6 +226,23 @@ class TReportPages : public TWebModule {
                      TTemplateParams& variables, const char* templateName);
   // The posted text with leading and trailing white space removed; empty when absent.
   static TString TrimmedParam(const THttpRequest& request, const char* name);
+  // A store step's answer: the operation's message (next: `target`) or a redirect to
+  // `target`. Returns `stored`.
+  static bool AnswerStore(THttpServer& server, THttpConnection& connection,
+                          THttpRequest& request, bool stored, const TString& error,
+                          const TString& target);
+  // A page's first steps: each named id (else 400), then the rights (else the access
+  // message). False when the answer has been sent.
+  static bool OpenPage(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                       uint32_t rights,
+                       std::initializer_list<std::pair<const char*, uint32_t*>> ids) {
+    return GetRequiredIds(server, connection, request, ids) &&
+           CheckPageAccess(server, connection, request, rights);
+  }
+  // Each named id of the request into its output; false (400 sent) at the first missing.
+  static bool GetRequiredIds(THttpServer& server, THttpConnection& connection,
+                             THttpRequest& request,
+                             std::initializer_list<std::pair<const char*, uint32_t*>> ids);
   // The delete confirmations' links: the request's "nexturl" (else `deleteUrl`) and "lasturl"
   // (else the list), each only when it is an address of this server.
   static void AddReturnLinks(const THttpRequest& request, TTemplateParams& variables,

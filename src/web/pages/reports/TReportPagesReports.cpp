@@ -6,23 +6,17 @@
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
+#include "model/TReportItem.h"
 #include "web/THttpRequest.h"
 #include "web/THttpServer.h"
 #include "web/THttpSession.h"
 #include "web/WebPageHelpers.h"
+#include "web/pages/reports/ReportFields.h"
 #include "web/pages/reports/TReportPages.h"
 
 namespace ov {
 
-namespace {
-
-
-uint32_t ParamId(const THttpRequest& request, const char* name) {
-  const int value = request.GetParamInt(name);
-  return value > 0 ? static_cast<uint32_t>(value) : 0;
-}
-
-}  // namespace
+using namespace reportfields;
 
 void TReportPages::ShowReportList(THttpServer& server, THttpConnection& connection,
                                   THttpRequest& request) {
@@ -103,7 +97,24 @@ void TReportPages::ShowReportInfo(THttpServer& server, THttpConnection& connecti
     row->AddValue("itemPropLink", item.GetText("item_editlink").View());
     row->AddValue("itemid", item.GetText("item_id").View());
     row->AddValue("itemDescription", item.GetText("item_description").View());
+    // The item's own pages, by its type; an availability item has none here.
+    switch (item.GetInt("item_type")) {
+      case TReportItem::kGraph:
+        row->AddValue("isgraph", 1);
+        break;
+      case TReportItem::kComment:
+        row->AddValue("iscomment", 1);
+        break;
+      case TReportItem::kImage:
+        row->AddValue("isimage", 1);
+        break;
+      default:
+        break;
+    }
+    if (i > 0) row->AddValue("canmoveup", 1);
+    if (i + 1 < info.GetRecords().GetCount()) row->AddValue("canmovedown", 1);
   }
+  if (info.GetRecords().GetCount() == 0) variables.AddValue("noitems", 1);
   if (TRefPtr<THttpSession> session = server.FindSession(request)) {
     session->AddHistory(TString::Formatted("report.report_info.xsi?reportid=%u", reportId),
                         TString::Formatted("Report %s", info.GetText("report_name").CStr()));
