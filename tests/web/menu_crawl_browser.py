@@ -66,6 +66,9 @@ BUILT = [
     "settings.schedule_addblock.xsi", "settings.schedule_editblock.xsi",
     "settings.schedule_addrule.xsi", "settings.schedule_editrule.xsi",
     "settings.maint_new.xsi", "settings.maint_edit.xsi", "settings.maint_confirmremove.xsi",
+    "settings.tasklist.xsi", "settings.tasklist_new.xsi", "settings.admin.xsi",
+    "settings.debug.xsi", "settings.search.xsi", "settings.versioncheck.xsi",
+    "settings.about.xsi", "settings.credits.xsi",
 ]
 
 # Command words whose link changes something: asked once at the end, never opened twice.

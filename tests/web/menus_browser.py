@@ -46,12 +46,19 @@ MENUS = [
     ("menu-settings", [("Program settings", "settings.tavrix.xsi"),
                        ("Action lists", "settings.actionlist.xsi"),
                        ("Dependency trees", "settings.depgroup2.xsi"),
-                       ("Schedules", "settings.schedule_list.xsi")]),
+                       ("Schedules", "settings.schedule_list.xsi"),
+                       ("Task lists", "settings.tasklist.xsi"),
+                       ("Administration", "settings.admin.xsi"),
+                       ("Command line", "settings.debug.xsi")]),
     ("menu-reports", [("Reports and templates", "report.list.xsi")]),
     ("menu-operators", [("Operator list", "operator.list.xsi"),
                         ("Operator groups", "group.list.xsi"),
                         ("My settings", "operator.mysettings.xsi"),
                         ("My home page", "user.home.xsi")]),
+    ("menu-help", [("Search the documentation", "settings.search.xsi"),
+                   ("Setup guide", "settings.wizard.xsi?s=0"),
+                   ("Check for a new version", "settings.versioncheck.xsi"),
+                   ("About", "settings.about.xsi")]),
 ]
 
 
@@ -194,8 +201,9 @@ def main():
             shown = browser.evaluate("Array.from(document.querySelectorAll('.menu'))"
                                      ".filter(m => getComputedStyle(m).display != 'none')"
                                      ".map(m => m.id)")
-            # His own settings and home page are every operator's.
-            check(shown == ["menu-networks", "menu-operators"], "the watcher's menus: %s" % shown)
+            # His own settings and home page are every operator's, as is the help.
+            check(shown == ["menu-networks", "menu-operators", "menu-help"],
+                  "the watcher's menus: %s" % shown)
             texts = browser.texts("#menu-networks .menu-list a")
             check(texts == [text for text, _ in MENUS[0][1]],
                   "the watcher's network entries: %s" % texts)

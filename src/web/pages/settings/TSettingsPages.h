@@ -258,7 +258,8 @@ class TSettingsPages : public TWebModule {
                           THttpRequest& request);
 
   // ---- The small pages ----
-  // Follows guide "s" from step "sub" (a new start clears its steps), "close" hides it.
+  // Follows guide "s" from step "sub" (a new start clears its steps) and shows its panel;
+  // "close" hides it.
   void SetupGuideStep(THttpServer& server, THttpConnection& connection, THttpRequest& request);
   // Hides the guide now and for the operator's later sessions.
   void CloseSetupGuide(THttpServer& server, THttpConnection& connection, THttpRequest& request);

@@ -121,10 +121,12 @@ void TSettingsPages::SetupGuideStep(THttpServer& server, THttpConnection& connec
     SendRedirect(server, connection, kHomePage);
     return;
   }
-  // The session follows the guide before the browser asks for the next page.
+  // The session follows the guide before the browser asks for the next page; an operator
+  // who chose a guide (the Help menu) wants to see its panel.
   if (session) {
     session->SetGuideIndex(guide);
     session->SetGuideStep(step);
+    if (!HasParam(request, "close")) session->SetShowSetupGuide(true);
   }
   SendRedirect(server, connection, GetLocalLastUrl(request, kHomePage).View());
 }

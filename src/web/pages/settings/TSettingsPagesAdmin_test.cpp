@@ -312,19 +312,20 @@ TEST_F(TAdminPagesTest, SetupGuideSelection) {
     const char* location;
     int guideIndex;  // -2: unchanged
     int step;
-    bool shown;      // the panel flag afterwards (set true before)
+    bool shownBefore;  // the panel flag before and after
+    bool shown;
     bool stepsCleared;
   } kCases[] = {
-      {"", "index.xsi", -2, 0, true, false},
-      {"?s=99&sub=1", "index.xsi", -2, 0, true, false},
-      {"?s=-1&close=1", "index.xsi", -2, 0, false, false},
-      {"?s=1&sub=2&lasturl=object.list.xsi", "object.list.xsi", 1, 2, true, false},
-      {"?s=0", "index.xsi", 0, -1, true, true},
-      {"?s=0&close=1&lasturl=http://evil.example/", "index.xsi", 0, -1, false, true},
+      {"", "index.xsi", -2, 0, false, false, false},
+      {"?s=99&sub=1", "index.xsi", -2, 0, true, true, false},
+      {"?s=-1&close=1", "index.xsi", -2, 0, true, false, false},
+      {"?s=1&sub=2&lasturl=object.list.xsi", "object.list.xsi", 1, 2, false, true, false},
+      {"?s=0", "index.xsi", 0, -1, true, true, true},
+      {"?s=0&close=1&lasturl=http://evil.example/", "index.xsi", 0, -1, true, false, true},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.query);
-    session->SetShowSetupGuide(true);
+    session->SetShowSetupGuide(c.shownBefore);
     session->SetGuideIndex(7);
     session->SetGuideStep(0);
     guide.GetStep(0)->MarkAllDone();
