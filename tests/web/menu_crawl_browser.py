@@ -68,7 +68,7 @@ BUILT = [
     "settings.maint_new.xsi", "settings.maint_edit.xsi", "settings.maint_confirmremove.xsi",
     "settings.tasklist.xsi", "settings.tasklist_new.xsi", "settings.admin.xsi",
     "settings.debug.xsi", "settings.search.xsi", "settings.versioncheck.xsi",
-    "settings.about.xsi", "settings.credits.xsi",
+    "settings.about.xsi", "settings.credits.xsi", "settings.logsearch.xsi",
 ]
 
 # Command words whose link changes something: asked once at the end, never opened twice.

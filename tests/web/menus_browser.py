@@ -47,6 +47,7 @@ MENUS = [
                        ("Action lists", "settings.actionlist.xsi"),
                        ("Dependency trees", "settings.depgroup2.xsi"),
                        ("Schedules", "settings.schedule_list.xsi"),
+                       ("Log search", "settings.logsearch.xsi"),
                        ("Task lists", "settings.tasklist.xsi"),
                        ("Administration", "settings.admin.xsi"),
                        ("Command line", "settings.debug.xsi")]),
@@ -201,9 +202,12 @@ def main():
             shown = browser.evaluate("Array.from(document.querySelectorAll('.menu'))"
                                      ".filter(m => getComputedStyle(m).display != 'none')"
                                      ".map(m => m.id)")
-            # His own settings and home page are every operator's, as is the help.
-            check(shown == ["menu-networks", "menu-operators", "menu-help"],
+            # His own settings and home page are every operator's, as are the log search and
+            # the help.
+            check(shown == ["menu-networks", "menu-settings", "menu-operators", "menu-help"],
                   "the watcher's menus: %s" % shown)
+            texts = browser.texts("#menu-settings .menu-list a")
+            check(texts == ["Log search"], "the watcher's settings entries: %s" % texts)
             texts = browser.texts("#menu-networks .menu-list a")
             check(texts == [text for text, _ in MENUS[0][1]],
                   "the watcher's network entries: %s" % texts)

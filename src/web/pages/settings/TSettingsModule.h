@@ -82,6 +82,10 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
                       TCLCmd::TResultLines& lines, TString& error) override;
   bool SelectSetupGuide(int index, bool resetSteps) override;
   bool SwitchOffSetupGuide(const TString& login) override;
+  // On a reader of the log's own (logging threads never wait for it), which writes the
+  // queued lines first; an own-objects operator's objects looked up in the model before.
+  bool SearchLog(const TLogQuery& query, TXmlSystemLog::TEntryList& matches,
+                 TString& error) override;
 
   // Task lists, each under the task manager's lock (a leaf; the list page takes the
   // action-list lock before it): records tasklist_name, tasklist_status and tasklist_id

@@ -3,6 +3,8 @@
 // page context, and the task lists through the task manager src/app handed in.
 #include <chrono>
 #include <exception>
+#include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "core/IStatisticsDatabase.h"
 #include "core/TInitSettings.h"
 #include "core/TLogFanOut.h"
+#include "core/TModel.h"
 #include "core/TSemaphoreGuard.h"
 #include "foundation/TPropertyRecord.h"
 #include "web/PageUtil.h"
@@ -117,6 +120,27 @@ bool TSettingsModule::SelectSetupGuide(int index, bool resetSteps) {
 bool TSettingsModule::SwitchOffSetupGuide(const TString& login) {
   IOperatorModule* operators = m_context.GetOperatorModule();
   return operators != nullptr && operators->CloseSetupGuide(login);
+}
+
+bool TSettingsModule::SearchLog(const TLogQuery& query, TXmlSystemLog::TEntryList& matches,
+                                TString& error) {
+  TXmlSystemLog::TSearchScope scope;
+  std::set<int32_t> ownObjects;
+  if (query.ownObjectsOnly) {
+    // Without his objects he finds nothing, never everything.
+    if (!m_context.GetModel().GetObjectIdsOfOperator(query.login.CStr(), ownObjects)) {
+      error = kLocked;
+      return false;
+    }
+    scope.objectIds = &ownObjects;
+  }
+  const std::unique_ptr<TXmlSystemLog> reader = m_context.GetLog().GetXmlLog().MakeReader();
+  if (!reader->SearchByObject(&matches, query.from.CStr(), query.to.CStr(), query.text.CStr(),
+                              query.agentId, query.objectId, &scope)) {
+    error = kLocked;
+    return false;
+  }
+  return true;
 }
 
 // ---- Task lists ----

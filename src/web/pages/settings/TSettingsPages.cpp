@@ -68,7 +68,7 @@ const TSettingsPages::TCommand kCommands[] = {
      nullptr,
      nullptr},
     Page("credits", "Credits", 0, &TSettingsPages::Credits),
-    Page("logsearch", "LogSearch", 0),
+    Page("logsearch", "LogSearch", 0, &TSettingsPages::LogSearch),
     Page("actionlist_new", "NewActionList", TOperator::kRightActionLists,
          &TSettingsPages::NewActionList),
     Page("actionlist_edit", "EditActionList", TOperator::kRightActionLists,
@@ -449,6 +449,9 @@ bool TSettingsPages::RunCommandLine(const TString&, const TString&, TCLCmd::TRes
 }
 bool TSettingsPages::SelectSetupGuide(int, bool) { return false; }
 bool TSettingsPages::SwitchOffSetupGuide(const TString&) { return false; }
+bool TSettingsPages::SearchLog(const TLogQuery&, TXmlSystemLog::TEntryList&, TString&) {
+  return false;
+}
 
 
 }  // namespace ov

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "core/TCLCmd.h"
+#include "core/TXmlSystemLog.h"
 #include "foundation/TNameValueList.h"
 #include "foundation/TPropertyRecordList.h"
 #include "foundation/TPtrArray.h"
@@ -272,6 +273,9 @@ class TSettingsPages : public TWebModule {
   void About(THttpServer& server, THttpConnection& connection, THttpRequest& request);
   void Credits(THttpServer& server, THttpConnection& connection, THttpRequest& request);
 
+  // ---- Log search (any operator; the own-objects right narrows it) ----
+  void LogSearch(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+
   // The current time, from the manager's clock in the module (the system clock here).
   virtual TTime GetCurrentTime();
 
@@ -429,6 +433,20 @@ class TSettingsPages : public TWebModule {
   virtual bool SelectSetupGuide(int index, bool resetSteps);
   // Switches the operator's own setup-guide setting off.
   virtual bool SwitchOffSetupGuide(const TString& login);
+  // One log search: the text, the period ("YYYY-MM-DD HH:MM:SS"), the object and agent (0:
+  // any) and, for an operator limited to his own objects, only the lines of his objects.
+  struct TLogQuery {
+    TString text;
+    TString from;
+    TString to;
+    int32_t objectId = 0;
+    int32_t agentId = 0;
+    bool ownObjectsOnly = false;
+    TString login;
+  };
+  // The newest matches (at most TXmlSystemLog::kMaxSearchMatches), oldest first.
+  virtual bool SearchLog(const TLogQuery& query, TXmlSystemLog::TEntryList& matches,
+                         TString& error);
 
  private:
   // The schedule the request's "scheduleid" names, for the pages that show one: false once
