@@ -44,7 +44,11 @@ static void AddAdminStatus(TSettingsPages& pages, TTemplateParams& variables) {
   variables.AddValue("curstatus_tests", SwitchText(status.GetInt("tests_disabled") != 0));
   variables.AddValue("curstatus_actions", SwitchText(status.GetInt("actions_disabled") != 0));
   variables.AddValue("curstatus_stat", SwitchText(status.GetInt("stat_disabled") != 0));
-  if (status.GetInt("is_rebuilding") != 0) variables.AddValue("toggletext_rebuild", "In progress");
+  if (status.GetInt("is_rebuilding") != 0) {
+    variables.AddValue("toggletext_rebuild", "In progress");
+    // The template's condition (TMPL_IF tests numbers, not texts).
+    variables.AddValue("rebuilding", 1);
+  }
 }
 
 void TSettingsPages::Administration(THttpServer& server, THttpConnection& connection,
@@ -92,9 +96,11 @@ void TSettingsPages::VersionCheck(THttpServer& server, THttpConnection& connecti
     }
     if (!answer.downloadLink.IsEmpty()) {
       variables.AddValue("VERSION_DOWNLOAD_INFO", answer.downloadLink.View());
+      variables.AddValue("has_download", 1);
     }
     if (!answer.releaseNoteLink.IsEmpty()) {
       variables.AddValue("VERSION_RELEASE_INFO", answer.releaseNoteLink.View());
+      variables.AddValue("has_release", 1);
     }
   } else if (answer.failed) {
     variables.AddValue("NO_NEW_VERSION_MESSAGE",

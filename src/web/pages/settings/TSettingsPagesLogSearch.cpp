@@ -126,6 +126,8 @@ void TSettingsPages::LogSearch(THttpServer& server, THttpConnection& connection,
                                             agentId);
     variables.Add(
         TTemplateVariable::FromMarkup("moreSearch", LogPageLinks(count, page, tail).View()));
+    // The template's condition (TMPL_IF tests numbers, not texts).
+    variables.AddValue("searched", 1);
   }
   server.RenderPage(connection, request, variables, "settings_logsearch.xsi", nullptr, nullptr);
 }

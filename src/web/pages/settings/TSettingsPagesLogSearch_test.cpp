@@ -225,6 +225,8 @@ TEST_F(TLogSearchPageTest, NamesAndMessagesEscapedOnce) {
 TEST_F(TLogSearchPageTest, ListsAndFilters) {
   TPageCapture::TPage page = Search("");
   EXPECT_FALSE(page.Has("moreSearch"));
+  EXPECT_FALSE(page.Has("searched"));
+  EXPECT_EQ(Search("txtSearch=single").Variable("searched"), "1");
   EXPECT_TRUE(page.LoopValues("l3", "logmessage").empty());
   EXPECT_EQ(page.Variable("period_0_sel"), "selected");
   EXPECT_EQ(page.LoopValues("l1", "objectname"), (std::vector<std::string>{"web&lt;1&gt;", "db"}));

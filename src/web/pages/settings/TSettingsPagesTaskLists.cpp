@@ -1,6 +1,7 @@
 // The task-list pages: the sortable list, the form (new, filled, or again after a refused
 // check, keeping what was typed), its checks and store, one list's view, the confirmation
 // and the delete. The dispatcher has checked the task-list right before any of these runs.
+#include "foundation/Escaping.h"
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
@@ -71,10 +72,8 @@ void TSettingsPages::TaskListProperties(THttpServer& server, THttpConnection& co
   const uint32_t listId = static_cast<uint32_t>(request.GetParamInt("listid"));
   const TString nextUrl = GetLocalLastUrl(request, kHomePage);
   TTemplateParams variables;
-  TString lastUrl;
-  if (request.GetParamText("lasturl", lastUrl)) {
-    variables.AddValue("lasturl", GetLocalLastUrl(request, kTaskListsPage).View());
-  }
+  // Where the store goes back to: the request's page, else the lists.
+  variables.AddValue("lasturl", GetLocalLastUrl(request, kTaskListsPage).View());
   if (!message.IsEmpty()) {
     variables.AddValue("error", 1);
     variables.AddValue("settings_error", message.View());
@@ -227,6 +226,14 @@ void TSettingsPages::ConfirmRemoveTaskList(THttpServer& server, THttpConnection&
     variables.AddValue("nexturl", IsLocalUrl(url.View()) ? url.View() : kTaskListsPage);
   }
   const TString lastUrl = GetLocalLastUrl(request, kTaskListsPage);
+  // The confirm button: the page the request names, else this list's delete.
+  variables.AddValue("deleteurl",
+                     url.IsEmpty() || !IsLocalUrl(url.View())
+                         ? TString::Formatted(
+                               "settings.tasklist_delete.xsi?listid=%d&lasturl=%s",
+                               static_cast<int>(listId), UrlEncodeValue(lastUrl.View()).CStr())
+                               .View()
+                         : url.View());
   variables.AddValue("lasturl", lastUrl.View());
   TNameValueList list;
   TString error;

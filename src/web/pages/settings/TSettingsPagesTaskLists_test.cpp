@@ -190,6 +190,12 @@ TEST_F(TTaskListPagesTest, ExistingListFormViewAndDelete) {
   EXPECT_EQ(page.templateName, "settings_tasklist_confirmdelete.xsi");
   EXPECT_EQ(page.Variable("tasklist_name"), "Day");
   EXPECT_EQ(page.Variable("nexturl"), "settings.tasklist_delete.xsi?listid=" + idText);
+  EXPECT_EQ(page.Variable("deleteurl"), "settings.tasklist_delete.xsi?listid=" + idText);
+  // Without a next page, or with a foreign one, the button deletes this list.
+  page = Get("settings.tasklist_confirmremove.xsi?listid=" + idText +
+             "&nexturl=http://evil.example/");
+  EXPECT_EQ(page.Variable("deleteurl"), "settings.tasklist_delete.xsi?listid=" + idText +
+                                            "&amp;lasturl=settings.tasklist.xsi");
 
   page = Get("settings.tasklist_delete.xsi?listid=" + idText + "&lasturl=settings.tasklist.xsi");
   EXPECT_EQ(page.status, 302);
