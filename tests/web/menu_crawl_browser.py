@@ -40,7 +40,8 @@ FIXTURE = {
                     {"name": "pager", "actions": [{"type": 0}]}],
 }
 
-# The built pages of the five modules a crawl from the home page must reach. Not among them:
+# The built pages of the five modules a crawl from the home page must reach (the task lists
+# are not: the administrator it logs in as has no task-list right). Not among them:
 # the alarm acknowledgement (only an agent in alarm links it), the dependency made from a
 # host (a form's button) and the tree's child node (a link that adds one).
 BUILT = [
@@ -66,7 +67,7 @@ BUILT = [
     "settings.schedule_addblock.xsi", "settings.schedule_editblock.xsi",
     "settings.schedule_addrule.xsi", "settings.schedule_editrule.xsi",
     "settings.maint_new.xsi", "settings.maint_edit.xsi", "settings.maint_confirmremove.xsi",
-    "settings.tasklist.xsi", "settings.tasklist_new.xsi", "settings.admin.xsi",
+    "settings.admin.xsi",
     "settings.debug.xsi", "settings.search.xsi", "settings.versioncheck.xsi",
     "settings.about.xsi", "settings.credits.xsi", "settings.logsearch.xsi",
 ]
