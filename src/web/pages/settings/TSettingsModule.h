@@ -288,6 +288,9 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
   // lock. REQUIRES: the trees and objects locks held, no tree's own lock.
   void ClearAgentFlags(const std::vector<uint32_t>& agentIds);
 
+  // Runs `use` under the task manager's lock (taken within the time-out); false with the
+  // message when there is no task manager, the lock is not had or `use` answers false.
+  bool WithTaskManager(TString& error, const std::function<bool(TTaskManager&)>& use);
   // Takes the scheduler lock of `locks`; false with the message when there is no scheduler or
   // the lock is not had in time.
   bool LockScheduler(TListLocks& locks, TString& error);

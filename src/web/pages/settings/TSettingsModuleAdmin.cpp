@@ -3,6 +3,7 @@
 // page context, and the task lists through the task manager src/app handed in.
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <set>
 #include <utility>
@@ -36,9 +37,8 @@ constexpr const char* kTaskManagerMissing = "The task lists are not available";
 void TSettingsModule::SetAdministration(IAdminContext* admin) { m_admin = admin; }
 void TSettingsModule::SetTaskManager(TTaskManager* taskManager) { m_taskManager = taskManager; }
 
-bool TSettingsModule::SetAdminSwitches(bool toggleTests, bool toggleActions,
-                                       bool rebuildStatistics, bool toggleStatistics,
-                                       TString& error) {
+bool TSettingsModule::SetAdminSwitches(bool toggleTests, bool toggleActions, bool rebuildStatistics,
+                                       bool toggleStatistics, TString& error) {
   if (m_admin == nullptr) {
     error = kAdminMissing;
     return true;
@@ -145,31 +145,40 @@ bool TSettingsModule::SearchLog(const TLogQuery& query, TXmlSystemLog::TEntryLis
 
 // ---- Task lists ----
 
-bool TSettingsModule::GetTaskLists(TNameValueList& result, int sortColumn, TString& error) {
+bool TSettingsModule::WithTaskManager(TString& error,
+                                      const std::function<bool(TTaskManager&)>& use) {
   if (m_taskManager == nullptr) {
     error = kTaskManagerMissing;
     return false;
   }
+  TSemaphoreGuard hold(m_taskManager->GetLock(), std::chrono::milliseconds(m_lockTimeoutMs));
+  if (!hold.IsHeld()) {
+    error = kLocked;
+    return false;
+  }
+  return use(*m_taskManager);
+}
+
+bool TSettingsModule::GetTaskLists(TNameValueList& result, int sortColumn, TString& error) {
   std::vector<TPropertyRecord> records;
   {
     // The action-list lock first, as every operation that reads the lists with the task
     // manager's; the manager's own lock is a leaf.
     TListLocks locks(m_context.GetListLocks(), {{TListLocks::kActionLists, TListLocks::kRead}});
     if (!LockOrFail(locks, m_lockTimeoutMs, error)) return false;
-    TSemaphoreGuard hold(m_taskManager->GetLock(), std::chrono::milliseconds(m_lockTimeoutMs));
-    if (!hold.IsHeld()) {
-      error = kLocked;
-      return false;
-    }
-    for (int i = 0; i < m_taskManager->GetLists().GetCount(); ++i) {
-      const TRefPtr<TTaskList>& list = m_taskManager->GetLists().GetAt(i);
-      if (!list) continue;
-      TPropertyRecord record;
-      record.AddValue("tasklist_name", list->GetName());
-      record.AddValue("tasklist_status", list->GetStateText());
-      record.AddValue("tasklist_id", static_cast<int>(list->GetId()));
-      records.push_back(std::move(record));
-    }
+    const bool read = WithTaskManager(error, [&](TTaskManager& tasks) {
+      for (int i = 0; i < tasks.GetLists().GetCount(); ++i) {
+        const TRefPtr<TTaskList>& list = tasks.GetLists().GetAt(i);
+        if (!list) continue;
+        TPropertyRecord record;
+        record.AddValue("tasklist_name", list->GetName());
+        record.AddValue("tasklist_status", list->GetStateText());
+        record.AddValue("tasklist_id", static_cast<int>(list->GetId()));
+        records.push_back(std::move(record));
+      }
+      return true;
+    });
+    if (!read) return false;
   }
   const char* column = sortColumn == -1  ? ""
                        : sortColumn == 1 ? "tasklist_description"
@@ -181,29 +190,20 @@ bool TSettingsModule::GetTaskLists(TNameValueList& result, int sortColumn, TStri
 
 bool TSettingsModule::StoreTaskList(uint32_t taskListId, const TNameValueList& form,
                                     TString& error) {
-  if (m_taskManager == nullptr) {
-    error = kTaskManagerMissing;
-    return false;
-  }
   TString name = form.GetText("txtName");
   name.Trim();
   TString limit = form.GetText("txtTimeLimit");
   limit.Trim();
   const uint32_t flags = (form.FindNth("chkNotificationFin", 0) != nullptr ? 1u : 0u) |
                          (form.FindNth("chkNotificationExp", 0) != nullptr ? 2u : 0u);
-  {
-    TSemaphoreGuard hold(m_taskManager->GetLock(), std::chrono::milliseconds(m_lockTimeoutMs));
-    if (!hold.IsHeld()) {
-      error = kLocked;
-      return false;
-    }
+  const bool stored = WithTaskManager(error, [&](TTaskManager& tasks) {
     TRefPtr<TTaskList> list;
     if (taskListId == 0) {
       // The list draws its id from the global counter.
-      list = MakeRef<TTaskList>(m_taskManager->Now());
-      m_taskManager->AddTaskList(list);
+      list = MakeRef<TTaskList>(tasks.Now());
+      tasks.AddTaskList(list);
     } else {
-      list = m_taskManager->FindTaskList(taskListId);
+      list = tasks.FindTaskList(taskListId);
       if (!list) {
         error = kTaskListDeleted;
         return false;
@@ -212,49 +212,35 @@ bool TSettingsModule::StoreTaskList(uint32_t taskListId, const TNameValueList& f
     list->SetName(name);
     list->SetTimeLimit(TNameValue("", limit).GetInt());
     list->SetFlags(flags);
-  }
-  m_context.SaveSettings(false);
-  return true;
+    return true;
+  });
+  if (stored) m_context.SaveSettings(false);
+  return stored;
 }
 
 bool TSettingsModule::GetTaskList(uint32_t taskListId, TNameValueList& result, TString& error) {
-  if (m_taskManager == nullptr) {
-    error = kTaskManagerMissing;
-    return false;
-  }
-  TSemaphoreGuard hold(m_taskManager->GetLock(), std::chrono::milliseconds(m_lockTimeoutMs));
-  if (!hold.IsHeld()) {
-    error = kLocked;
-    return false;
-  }
-  const TRefPtr<TTaskList> list = m_taskManager->FindTaskList(taskListId);
-  if (!list) {
-    error = kTaskListDeleted;
-    return false;
-  }
-  result.AddPair("name", list->GetName());
-  result.AddPair("status", list->GetStateText());
-  result.AddPair("timelimit", list->GetTimeLimit());
-  result.AddPair("flags", static_cast<int>(list->GetFlags()));
-  result.AddPair("id", static_cast<int>(list->GetId()));
-  return true;
+  return WithTaskManager(error, [&](TTaskManager& tasks) {
+    const TRefPtr<TTaskList> list = tasks.FindTaskList(taskListId);
+    if (!list) {
+      error = kTaskListDeleted;
+      return false;
+    }
+    result.AddPair("name", list->GetName());
+    result.AddPair("status", list->GetStateText());
+    result.AddPair("timelimit", list->GetTimeLimit());
+    result.AddPair("flags", static_cast<int>(list->GetFlags()));
+    result.AddPair("id", static_cast<int>(list->GetId()));
+    return true;
+  });
 }
 
 bool TSettingsModule::DeleteTaskList(uint32_t taskListId, TString& error) {
-  if (m_taskManager == nullptr) {
-    error = kTaskManagerMissing;
-    return false;
-  }
-  {
-    TSemaphoreGuard hold(m_taskManager->GetLock(), std::chrono::milliseconds(m_lockTimeoutMs));
-    if (!hold.IsHeld()) {
-      error = kLocked;
-      return false;
-    }
-    m_taskManager->RemoveTaskList(taskListId);
-  }
-  m_context.SaveSettings(false);
-  return true;
+  const bool removed = WithTaskManager(error, [&](TTaskManager& tasks) {
+    tasks.RemoveTaskList(taskListId);
+    return true;
+  });
+  if (removed) m_context.SaveSettings(false);
+  return removed;
 }
 
 bool TSettingsModule::GetTaskListTasks(uint32_t, TNameValueList&, TString&) { return true; }

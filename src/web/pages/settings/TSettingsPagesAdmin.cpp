@@ -23,11 +23,6 @@ constexpr const char* kDebugTemplate = "settings_debug.xsi";
 constexpr const char* kSearchTemplate = "settings_search.xsi";
 constexpr const char* kNoDebugUser = "Failed to find current user session";
 
-void RenderSmallPage(THttpServer& server, THttpConnection& connection, THttpRequest& request,
-            TTemplateParams& variables, const char* templateName) {
-  server.RenderPage(connection, request, variables, templateName, nullptr, nullptr);
-}
-
 bool HasParam(const THttpRequest& request, const char* name) {
   return request.FindParam(name, 0) != nullptr;
 }
@@ -55,7 +50,7 @@ void TSettingsPages::Administration(THttpServer& server, THttpConnection& connec
                                     THttpRequest& request) {
   TTemplateParams variables;
   AddAdminStatus(*this, variables);
-  RenderSmallPage(server, connection, request, variables, kAdminTemplate);
+  server.RenderPage(connection, request, variables, kAdminTemplate, nullptr, nullptr);
 }
 
 void TSettingsPages::StoreAdminSwitches(THttpServer& server, THttpConnection& connection,
@@ -63,7 +58,8 @@ void TSettingsPages::StoreAdminSwitches(THttpServer& server, THttpConnection& co
   TString error;
   // A rebuild runs here, in the request's thread: the answer comes once it has ended.
   SetAdminSwitches(HasParam(request, "chkToggleTests"), HasParam(request, "chkToggleActions"),
-                   HasParam(request, "chkToggleRebuild"), HasParam(request, "chkToggleStat"), error);
+                   HasParam(request, "chkToggleRebuild"), HasParam(request, "chkToggleStat"),
+                   error);
   SendRedirect(server, connection, kAdminPage);
 }
 
@@ -103,17 +99,16 @@ void TSettingsPages::VersionCheck(THttpServer& server, THttpConnection& connecti
       variables.AddValue("has_release", 1);
     }
   } else if (answer.failed) {
-    variables.AddValue("NO_NEW_VERSION_MESSAGE",
-                       TString::Formatted("Connection to the update host %s failed.",
-                                          answer.updateHost.IsEmpty()
-                                              ? "(none set)"
-                                              : answer.updateHost.CStr())
-                           .View());
+    variables.AddValue(
+        "NO_NEW_VERSION_MESSAGE",
+        TString::Formatted("Connection to the update host %s failed.",
+                           answer.updateHost.IsEmpty() ? "(none set)" : answer.updateHost.CStr())
+            .View());
   } else {
     variables.AddValue("NO_NEW_VERSION_MESSAGE", "No new version is currently available.");
   }
   AddAdminStatus(*this, variables);
-  RenderSmallPage(server, connection, request, variables, kAdminTemplate);
+  server.RenderPage(connection, request, variables, kAdminTemplate, nullptr, nullptr);
 }
 
 void TSettingsPages::SetupGuideStep(THttpServer& server, THttpConnection& connection,
@@ -149,7 +144,7 @@ void TSettingsPages::CloseSetupGuide(THttpServer& server, THttpConnection& conne
 void TSettingsPages::DebugPage(THttpServer& server, THttpConnection& connection,
                                THttpRequest& request) {
   TTemplateParams variables;
-  RenderSmallPage(server, connection, request, variables, kDebugTemplate);
+  server.RenderPage(connection, request, variables, kDebugTemplate, nullptr, nullptr);
 }
 
 void TSettingsPages::DebugCommand(THttpServer& server, THttpConnection& connection,
@@ -158,7 +153,7 @@ void TSettingsPages::DebugCommand(THttpServer& server, THttpConnection& connecti
   TString commandLine;
   // Without a command line the form alone.
   if (!request.GetParamText("txtCmd", commandLine)) {
-    RenderSmallPage(server, connection, request, variables, kDebugTemplate);
+    server.RenderPage(connection, request, variables, kDebugTemplate, nullptr, nullptr);
     return;
   }
   commandLine.Trim();
@@ -187,13 +182,13 @@ void TSettingsPages::DebugCommand(THttpServer& server, THttpConnection& connecti
       row->AddValue("result_entry", line.text.View());
     }
   }
-  RenderSmallPage(server, connection, request, variables, kDebugTemplate);
+  server.RenderPage(connection, request, variables, kDebugTemplate, nullptr, nullptr);
 }
 
 void TSettingsPages::Search(THttpServer& server, THttpConnection& connection,
                             THttpRequest& request) {
   TTemplateParams variables;
-  RenderSmallPage(server, connection, request, variables, kSearchTemplate);
+  server.RenderPage(connection, request, variables, kSearchTemplate, nullptr, nullptr);
 }
 
 void TSettingsPages::DoSearch(THttpServer& server, THttpConnection& connection,
@@ -202,7 +197,7 @@ void TSettingsPages::DoSearch(THttpServer& server, THttpConnection& connection,
   TString keywords;
   // Without keywords the form alone.
   if (!request.GetParamText("txtKeywords", keywords)) {
-    RenderSmallPage(server, connection, request, variables, kSearchTemplate);
+    server.RenderPage(connection, request, variables, kSearchTemplate, nullptr, nullptr);
     return;
   }
   const TNameValue* mode = request.FindParam("btnMode", 0);
@@ -214,7 +209,7 @@ void TSettingsPages::DoSearch(THttpServer& server, THttpConnection& connection,
   if (wholeWords) variables.AddValue("ww_checked", "checked");
   if (keywords.View().size() < 2) {
     variables.AddValue("search_error", 1);
-    RenderSmallPage(server, connection, request, variables, kSearchTemplate);
+    server.RenderPage(connection, request, variables, kSearchTemplate, nullptr, nullptr);
     return;
   }
   TPtrArray<TString> names;
@@ -234,20 +229,20 @@ void TSettingsPages::DoSearch(THttpServer& server, THttpConnection& connection,
                     (i < titles.GetCount() ? titles.GetAt(i) : names.GetAt(i)).View());
     }
   }
-  RenderSmallPage(server, connection, request, variables, kSearchTemplate);
+  server.RenderPage(connection, request, variables, kSearchTemplate, nullptr, nullptr);
 }
 
 void TSettingsPages::About(THttpServer& server, THttpConnection& connection,
                            THttpRequest& request) {
   TTemplateParams variables;
   variables.AddValue("program_version", kProgramVersion);
-  RenderSmallPage(server, connection, request, variables, "settings_about.xsi");
+  server.RenderPage(connection, request, variables, "settings_about.xsi", nullptr, nullptr);
 }
 
 void TSettingsPages::Credits(THttpServer& server, THttpConnection& connection,
                              THttpRequest& request) {
   TTemplateParams variables;
-  RenderSmallPage(server, connection, request, variables, "settings_credits.xsi");
+  server.RenderPage(connection, request, variables, "settings_credits.xsi", nullptr, nullptr);
 }
 
 }  // namespace ov

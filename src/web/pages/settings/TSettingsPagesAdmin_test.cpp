@@ -102,8 +102,7 @@ class TAdminPagesTest : public ::testing::Test {
     return m_capture.Post(url, body, m_session);
   }
   std::vector<bool> Switches() {
-    return {Core().IsTestingDisabled(), Core().AreActionsDisabled(),
-            Core().IsStatisticsDisabled()};
+    return {Core().IsTestingDisabled(), Core().AreActionsDisabled(), Core().IsStatisticsDisabled()};
   }
 
   TModelTestCore m_model;
@@ -165,19 +164,25 @@ TEST_F(TAdminPagesTest, RebuildSwitchesOffWhatIsOnAndRestoresIt) {
     const char* body;
     std::vector<std::string> messages;
   } kCases[] = {
-      {"all on", false, "chkToggleRebuild=1",
+      {"all on",
+       false,
+       "chkToggleRebuild=1",
        {"System administrator has disabled all actions",
         "System administrator has disabled all testing",
         "System administrator disabled statistical data storage",
         "System administrator has enabled all actions",
         "System administrator has enabled all testing",
         "System administrator enabled statistical data storage"}},
-      {"actions off already", true, "chkToggleRebuild=1",
+      {"actions off already",
+       true,
+       "chkToggleRebuild=1",
        {"System administrator has disabled all testing",
         "System administrator disabled statistical data storage",
         "System administrator has enabled all testing",
         "System administrator enabled statistical data storage"}},
-      {"actions and rebuild together", false, "chkToggleActions=1&chkToggleRebuild=1",
+      {"actions and rebuild together",
+       false,
+       "chkToggleActions=1&chkToggleRebuild=1",
        {"System administrator has disabled all actions",
         "System administrator has disabled all testing",
         "System administrator disabled statistical data storage",
@@ -191,9 +196,8 @@ TEST_F(TAdminPagesTest, RebuildSwitchesOffWhatIsOnAndRestoresIt) {
     m_model.ClearMessages();
     m_database->Hold();
     const int before = m_database->Rebuilds();
-    std::future<TPageCapture::TPage> store = std::async(std::launch::async, [&] {
-      return Post("settings.adminform.xsi", c.body);
-    });
+    std::future<TPageCapture::TPage> store =
+        std::async(std::launch::async, [&] { return Post("settings.adminform.xsi", c.body); });
     m_database->WaitRunning();
     // While it runs everything is off, and the page says so.
     EXPECT_EQ(Switches(), (std::vector<bool>{true, true, true}));
@@ -206,7 +210,8 @@ TEST_F(TAdminPagesTest, RebuildSwitchesOffWhatIsOnAndRestoresIt) {
     EXPECT_EQ(answer.status, 302);
     EXPECT_EQ(answer.location, "settings.admin.xsi");
     EXPECT_EQ(m_database->Rebuilds(), before + 1);
-    const bool actionsOff = c.actionsOffBefore || std::string(c.body).find("Actions") != std::string::npos;
+    const bool actionsOff =
+        c.actionsOffBefore || std::string(c.body).find("Actions") != std::string::npos;
     EXPECT_EQ(Switches(), (std::vector<bool>{false, actionsOff, false}));
     EXPECT_EQ(m_model.Messages(), c.messages);
     EXPECT_FALSE(Get("settings.admin.xsi").Has("toggletext_rebuild"));
@@ -289,7 +294,8 @@ TEST_F(TAdminPagesTest, DebugCommandEscapesWhatHostsSent) {
 // The administration context with a real setup guide (the model's is a recording fake).
 class TContextWithGuide : public TCoreAdminContext {
  public:
-  TContextWithGuide(TTavrixCore& core, ISetupGuide& guide) : TCoreAdminContext(core), m_guide(guide) {}
+  TContextWithGuide(TTavrixCore& core, ISetupGuide& guide)
+      : TCoreAdminContext(core), m_guide(guide) {}
   ISetupGuide* GetSetupGuide() override { return &m_guide; }
 
  private:

@@ -23,18 +23,17 @@ constexpr int kLogPageSize = 20;
 // The links to every page of the matches, the shown page's marked ("&raquo;n&laquo;"); the
 // search text URL-encoded, so that a link repeats the same search.
 TString LogPageLinks(int matches, int page, const TString& tail) {
-  const int first = matches == 0 ? 0 : std::clamp(matches - 1 - kLogPageSize * page, 0, matches - 1);
+  const int first =
+      matches == 0 ? 0 : std::clamp(matches - 1 - kLogPageSize * page, 0, matches - 1);
   const int low = std::clamp(first - kLogPageSize, 0, first);
   std::string links;
   for (int q = 0; q <= matches / kLogPageSize; ++q) {
     const int qFirst = matches - 1 - kLogPageSize * q;
     const int qLow = std::max(qFirst - kLogPageSize, 0);
     const bool shown = qFirst <= first && qLow >= low;
-    links += TString::Formatted("<a href=\"settings.logsearch.xsi?soffset=%d%s\">", q,
-                                tail.CStr())
+    links += TString::Formatted("<a href=\"settings.logsearch.xsi?soffset=%d%s\">", q, tail.CStr())
                  .Str();
-    links += shown ? TString::Formatted("&raquo;%d&laquo;", q + 1).Str()
-                   : std::to_string(q + 1);
+    links += shown ? TString::Formatted("&raquo;%d&laquo;", q + 1).Str() : std::to_string(q + 1);
     links += "</a>&nbsp;&nbsp;";
   }
   return TString(links);
@@ -65,8 +64,8 @@ void TSettingsPages::LogSearch(THttpServer& server, THttpConnection& connection,
   const bool objectsRead = ownOnly ? !GetObjectList(objects, login, true, 0, 0, error)
                                    : GetObjectDescriptionList(objects, error);
   if (objectsRead) {
-    FillSelectListById(variables, objects, "l1", "objectname", "objectid", "objectname",
-                       "objectid", TString::Formatted("%d", objectId).View());
+    FillSelectListById(variables, objects, "l1", "objectname", "objectid", "objectname", "objectid",
+                       TString::Formatted("%d", objectId).View());
   }
   TNameValueList agents;
   if (GetAgentList(agents, 0, 1, login, ownOnly, false, error)) {
@@ -110,20 +109,19 @@ void TSettingsPages::LogSearch(THttpServer& server, THttpConnection& connection,
       if (position >= count) continue;
       const TLogEntry& entry = *matches.GetAt(position);
       TTemplateLoopRow* row = loop->AddRow();
-      row->AddValue("messagedate",
-                    TString::Formatted("%s-%s-%s %s:%s:%s", entry.m_year.CStr(),
-                                       entry.m_month.CStr(), entry.m_day.CStr(),
-                                       entry.m_hour.CStr(), entry.m_minute.CStr(),
-                                       entry.m_second.CStr())
-                        .View());
+      row->AddValue("messagedate", TString::Formatted("%s-%s-%s %s:%s:%s", entry.m_year.CStr(),
+                                                      entry.m_month.CStr(), entry.m_day.CStr(),
+                                                      entry.m_hour.CStr(), entry.m_minute.CStr(),
+                                                      entry.m_second.CStr())
+                                       .View());
       row->AddValue("object_name", entry.m_objectName.View());
       row->AddValue("agent_name", entry.m_agentName.View());
       // Read back from a file as plain text: escaped like the names.
       row->AddValue("logmessage", entry.m_message.View());
     }
-    const TString tail = TString::Formatted("&amp;txtSearch=%s&amp;lstPeriod=%d&amp;lstObject=%d&amp;lstAgent=%d",
-                                            UrlEncodeValue(text.View()).CStr(), period, objectId,
-                                            agentId);
+    const TString tail =
+        TString::Formatted("&amp;txtSearch=%s&amp;lstPeriod=%d&amp;lstObject=%d&amp;lstAgent=%d",
+                           UrlEncodeValue(text.View()).CStr(), period, objectId, agentId);
     variables.Add(
         TTemplateVariable::FromMarkup("moreSearch", LogPageLinks(count, page, tail).View()));
     // The template's condition (TMPL_IF tests numbers, not texts).

@@ -117,8 +117,8 @@ class TLogSearchPageTest : public ::testing::Test {
     int minute = 0;
     items.push_back(Item(minute++, "web&lt;1&gt;", WebId(), "http", HttpId(), "single line"));
     for (int i = 0; i < 20; ++i) {
-      items.push_back(Item(minute++, "web&lt;1&gt;", WebId(), "http", HttpId(),
-                           "twenty " + std::to_string(i)));
+      items.push_back(
+          Item(minute++, "web&lt;1&gt;", WebId(), "http", HttpId(), "twenty " + std::to_string(i)));
     }
     for (int i = 0; i < 25; ++i) {
       const bool web = i % 2 == 0;
@@ -127,11 +127,11 @@ class TLogSearchPageTest : public ::testing::Test {
                            "quarter " + std::to_string(i)));
     }
     for (int i = 0; i < 1500; ++i) {
-      items.push_back(Item(minute++, "web&lt;1&gt;", WebId(), "http", HttpId(),
-                           "bulk " + std::to_string(i)));
+      items.push_back(
+          Item(minute++, "web&lt;1&gt;", WebId(), "http", HttpId(), "bulk " + std::to_string(i)));
     }
-    items.push_back(Item(minute++, "db", DbId(), "disk", DiskId(),
-                         "disk &lt;b&gt;full&lt;/b&gt; &amp; more"));
+    items.push_back(
+        Item(minute++, "db", DbId(), "disk", DiskId(), "disk &lt;b&gt;full&lt;/b&gt; &amp; more"));
     const std::string folder = Core().GetPageContext().GetLog().GetXmlLog().GetLogDirectory().Str();
     std::filesystem::create_directories(folder);
     const size_t third = items.size() / 3;
@@ -236,10 +236,12 @@ TEST_F(TLogSearchPageTest, ListsAndFilters) {
   page = Search("txtSearch=quarter&lstObject=" + std::to_string(DbId()));
   EXPECT_EQ(page.LoopValues("l3", "logmessage").size(), 12u);
   EXPECT_EQ(page.LoopValues("l3", "logmessage").front(), "quarter 23");
-  EXPECT_EQ(page.LoopValues("l1", "objectid_sel"), (std::vector<std::string>{"<absent>", "selected"}));
+  EXPECT_EQ(page.LoopValues("l1", "objectid_sel"),
+            (std::vector<std::string>{"<absent>", "selected"}));
   page = Search("lstAgent=" + std::to_string(DiskId()));
   EXPECT_EQ(page.LoopValues("l3", "logmessage").size(), 13u);
-  EXPECT_EQ(page.LoopValues("l2", "agentid_sel"), (std::vector<std::string>{"selected", "<absent>"}));
+  EXPECT_EQ(page.LoopValues("l2", "agentid_sel"),
+            (std::vector<std::string>{"selected", "<absent>"}));
 }
 
 // An operator limited to his own objects chooses among and finds only theirs.

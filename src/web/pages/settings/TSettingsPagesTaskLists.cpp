@@ -18,11 +18,6 @@ namespace {
 
 constexpr const char* kTaskListsPage = "settings.tasklist.xsi";
 
-void RenderTaskListPage(THttpServer& server, THttpConnection& connection, THttpRequest& request,
-            TTemplateParams& variables, const char* templateName) {
-  server.RenderPage(connection, request, variables, templateName, nullptr, nullptr);
-}
-
 TString TaskListViewPage(uint32_t listId) {
   return TString::Formatted("settings.tasklist_edit.xsi?listid=%d", static_cast<int>(listId));
 }
@@ -59,7 +54,7 @@ void TSettingsPages::TaskLists(THttpServer& server, THttpConnection& connection,
   if (TRefPtr<THttpSession> session = server.FindSession(request)) {
     session->AddHistory(kTaskListsPage, "Task list");
   }
-  RenderTaskListPage(server, connection, request, variables, "settings_tasklist.xsi");
+  server.RenderPage(connection, request, variables, "settings_tasklist.xsi", nullptr, nullptr);
 }
 
 void TSettingsPages::ShowTaskListProperties(THttpServer& server, THttpConnection& connection,
@@ -129,14 +124,14 @@ void TSettingsPages::TaskListProperties(THttpServer& server, THttpConnection& co
   variables.AddValue("notification_exp", expiry ? "checked" : "");
   if (TRefPtr<THttpSession> session = server.FindSession(request)) {
     if (listId != 0) {
-      session->AddHistory(TString::Formatted("settings.tasklist_prop.xsi?listid=%d",
-                                             static_cast<int>(listId)),
-                          "Task list " + storedName);
+      session->AddHistory(
+          TString::Formatted("settings.tasklist_prop.xsi?listid=%d", static_cast<int>(listId)),
+          "Task list " + storedName);
     } else {
       session->AddHistory("settings.tasklist_new.xsi", "New task list");
     }
   }
-  RenderTaskListPage(server, connection, request, variables, "settings_tasklist_prop.xsi");
+  server.RenderPage(connection, request, variables, "settings_tasklist_prop.xsi", nullptr, nullptr);
 }
 
 bool TSettingsPages::ValidateTaskList(const THttpRequest& request, TString& error) {
@@ -188,8 +183,7 @@ void TSettingsPages::EditTaskList(THttpServer& server, THttpConnection& connecti
   TNameValueList list;
   TNameValueList tasks;
   TString error;
-  if (listId == 0 || !GetTaskList(listId, list, error) ||
-      !GetTaskListTasks(listId, tasks, error)) {
+  if (listId == 0 || !GetTaskList(listId, list, error) || !GetTaskListTasks(listId, tasks, error)) {
     ShowMessagePage(server, connection, request,
                     listId == 0 ? "The tasklist has been deleted" : error.View(),
                     TaskListViewPage(listId).View());
@@ -213,7 +207,7 @@ void TSettingsPages::EditTaskList(THttpServer& server, THttpConnection& connecti
   if (TRefPtr<THttpSession> session = server.FindSession(request)) {
     session->AddHistory(TaskListViewPage(listId), "Task list " + list.GetText("name"));
   }
-  RenderTaskListPage(server, connection, request, variables, "settings_tasklist_edit.xsi");
+  server.RenderPage(connection, request, variables, "settings_tasklist_edit.xsi", nullptr, nullptr);
 }
 
 void TSettingsPages::ConfirmRemoveTaskList(THttpServer& server, THttpConnection& connection,
@@ -227,13 +221,13 @@ void TSettingsPages::ConfirmRemoveTaskList(THttpServer& server, THttpConnection&
   }
   const TString lastUrl = GetLocalLastUrl(request, kTaskListsPage);
   // The confirm button: the page the request names, else this list's delete.
-  variables.AddValue("deleteurl",
-                     url.IsEmpty() || !IsLocalUrl(url.View())
-                         ? TString::Formatted(
-                               "settings.tasklist_delete.xsi?listid=%d&lasturl=%s",
+  variables.AddValue(
+      "deleteurl",
+      url.IsEmpty() || !IsLocalUrl(url.View())
+          ? TString::Formatted("settings.tasklist_delete.xsi?listid=%d&lasturl=%s",
                                static_cast<int>(listId), UrlEncodeValue(lastUrl.View()).CStr())
-                               .View()
-                         : url.View());
+                .View()
+          : url.View());
   variables.AddValue("lasturl", lastUrl.View());
   TNameValueList list;
   TString error;
@@ -243,7 +237,8 @@ void TSettingsPages::ConfirmRemoveTaskList(THttpServer& server, THttpConnection&
   }
   variables.AddValue("listid", static_cast<int>(listId));
   variables.AddValue("tasklist_name", list.GetText("name").View());
-  RenderTaskListPage(server, connection, request, variables, "settings_tasklist_confirmdelete.xsi");
+  server.RenderPage(connection, request, variables, "settings_tasklist_confirmdelete.xsi", nullptr,
+                    nullptr);
 }
 
 void TSettingsPages::DeleteTaskListPage(THttpServer& server, THttpConnection& connection,

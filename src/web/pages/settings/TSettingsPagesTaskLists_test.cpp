@@ -147,8 +147,8 @@ TEST_F(TTaskListPagesTest, StoreChecksAndValues) {
     EXPECT_EQ(list->GetFlags(), c.flags);
   }
   // A refused form keeps what was typed, trimmed and escaped.
-  const TPageCapture::TPage page = Post("settings.tasklist_store.xsi",
-                                        "txtName=%20a%26b%20&txtTimeLimit=%20200&lstGroup=4");
+  const TPageCapture::TPage page =
+      Post("settings.tasklist_store.xsi", "txtName=%20a%26b%20&txtTimeLimit=%20200&lstGroup=4");
   EXPECT_EQ(page.Variable("listname"), "a&amp;b");
   EXPECT_EQ(page.Variable("time_limit"), "200");
 }
@@ -192,17 +192,16 @@ TEST_F(TTaskListPagesTest, ExistingListFormViewAndDelete) {
   EXPECT_EQ(page.Variable("nexturl"), "settings.tasklist_delete.xsi?listid=" + idText);
   EXPECT_EQ(page.Variable("deleteurl"), "settings.tasklist_delete.xsi?listid=" + idText);
   // Without a next page, or with a foreign one, the button deletes this list.
-  page = Get("settings.tasklist_confirmremove.xsi?listid=" + idText +
-             "&nexturl=http://evil.example/");
-  EXPECT_EQ(page.Variable("deleteurl"), "settings.tasklist_delete.xsi?listid=" + idText +
-                                            "&amp;lasturl=settings.tasklist.xsi");
+  page =
+      Get("settings.tasklist_confirmremove.xsi?listid=" + idText + "&nexturl=http://evil.example/");
+  EXPECT_EQ(page.Variable("deleteurl"),
+            "settings.tasklist_delete.xsi?listid=" + idText + "&amp;lasturl=settings.tasklist.xsi");
 
   page = Get("settings.tasklist_delete.xsi?listid=" + idText + "&lasturl=settings.tasklist.xsi");
   EXPECT_EQ(page.status, 302);
   EXPECT_EQ(page.location, "settings.tasklist.xsi");
   EXPECT_FALSE(Find(id));
-  EXPECT_EQ(Get("settings.tasklist_delete.xsi?listid=" + idText).location,
-            "settings.tasklist.xsi");
+  EXPECT_EQ(Get("settings.tasklist_delete.xsi?listid=" + idText).location, "settings.tasklist.xsi");
 
   // Gone meanwhile: every page that needs it says so, the store makes nothing.
   static const char* const kGone[] = {"settings.tasklist_prop.xsi?listid=%s",
