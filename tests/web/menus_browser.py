@@ -32,7 +32,8 @@ FIXTURE = {
                            "active": False}]}],
 }
 
-# (menu id, its entries for the administrator as (text, page))
+# (menu id, its entries for the administrator as (text, page)); the default administrator
+# has no task-list right, so the task lists are not among them.
 MENUS = [
     ("menu-networks", [("Network list", "network.list.xsi"),
                        ("Agents by kind", "network.byagent.xsi"),
@@ -48,7 +49,6 @@ MENUS = [
                        ("Dependency trees", "settings.depgroup2.xsi"),
                        ("Schedules", "settings.schedule_list.xsi"),
                        ("Log search", "settings.logsearch.xsi"),
-                       ("Task lists", "settings.tasklist.xsi"),
                        ("Administration", "settings.admin.xsi"),
                        ("Command line", "settings.debug.xsi")]),
     ("menu-reports", [("Reports and templates", "report.list.xsi")]),
@@ -103,7 +103,8 @@ def by_keyboard(browser, server, shots, menu, entries):
     browser.open(server.url("index.xsi"))
     browser.evaluate("document.activeElement && document.activeElement.blur()")
     title = "#%s .menu-title" % menu
-    for _ in range(30):
+    # Every open menu's entries lie on the way: the last menu is many Tabs away.
+    for _ in range(60):
         key(browser, "Tab", 9)
         if browser.evaluate("document.activeElement.matches(%s)" % json.dumps(title)):
             break
