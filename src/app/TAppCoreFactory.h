@@ -23,6 +23,7 @@
 #include "clients/TWinHttpClient.h"
 #include "clients/TXmlCommandPort.h"
 #include "clients/perf/TPerfDataReader.h"
+#include "core/TCoreAdminContext.h"
 #include "core/TCoreFactory.h"
 #include "core/TTavrixCore.h"
 #include "platform/LocalPerfSource.h"
@@ -68,7 +69,9 @@ class TAppCoreFactory : public TCoreFactory {
   }
   // The operators' task lists, loaded and written with the settings.
   std::unique_ptr<ITaskManager> CreateTaskManager(TTavrixCore& core) override {
-    return std::make_unique<TTaskManager>(core.GetActionContext());
+    auto taskManager = std::make_unique<TTaskManager>(core.GetActionContext());
+    m_taskManager = taskManager.get();
+    return taskManager;
   }
   std::unique_ptr<IStatisticsThread> CreateStatisticsThread(TTavrixCore& core) override {
     return std::make_unique<CStatisticsThread>(core.GetStatisticsContext());
@@ -103,7 +106,9 @@ class TAppCoreFactory : public TCoreFactory {
   }
   // The setup guide beside the pages of the operators who have it switched on.
   std::unique_ptr<ISetupGuide> CreateSetupGuide(TTavrixCore& core) override {
-    return std::make_unique<TSetupGuide>(core.GetPageContext());
+    auto guide = std::make_unique<TSetupGuide>(core.GetPageContext());
+    m_setupGuide = guide.get();
+    return guide;
   }
   // The tips of the day the home page shows.
   std::unique_ptr<ITipList> CreateTipList(TTavrixCore& core) override {
@@ -161,6 +166,13 @@ class TAppCoreFactory : public TCoreFactory {
     auto module = std::make_unique<TSettingsModule>(
         core.GetPageContext(), TSettingsModule::kDefaultLockTimeoutMs, m_scheduler);
     m_pageModules.settings = module.get();
+    // The administration pages reach the manager through their own context, and the task
+    // lists on the concrete manager made above.
+    m_adminContext = std::make_unique<TCoreAdminContext>(core);
+    module->SetAdministration(m_adminContext.get());
+    module->SetTaskManager(m_taskManager);
+    // The settings pages serve the guide's selection page: the panel links to it.
+    if (m_setupGuide != nullptr) m_setupGuide->SetSelectionPageServed(true);
     return module;
   }
   // The port other servers of this kind fetch the objects through.
@@ -186,6 +198,11 @@ class TAppCoreFactory : public TCoreFactory {
   std::unique_ptr<TActionJobBuilder> m_jobBuilder;
   // The scheduler CreateScheduler made (the manager owns it); null before.
   TScheduler* m_scheduler = nullptr;
+  // The task manager and the setup guide made above (the manager owns both); null before.
+  TTaskManager* m_taskManager = nullptr;
+  TSetupGuide* m_setupGuide = nullptr;
+  // Outlives the manager, which the settings module (its user) goes with.
+  std::unique_ptr<TCoreAdminContext> m_adminContext;
   const TBitmapFont* m_font = nullptr;
 };
 

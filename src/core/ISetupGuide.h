@@ -22,6 +22,9 @@ class ISetupGuide {
   // URL (empty without a request). A step the page completes moves the session's step on.
   virtual void FillTemplate(TTemplateParams& variables, std::string_view url,
                             THttpSession& session) = 0;
+  // True when a guide has the index (the guide page then follows it); with `resetSteps` the
+  // done flags of that guide and its steps are cleared first.
+  virtual bool SelectGuide(int index, bool resetSteps) = 0;
 };
 
 }  // namespace ov

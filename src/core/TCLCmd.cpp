@@ -380,9 +380,10 @@ class TShowLogCommand : public TCLCommand {
     const TString from = args[0] + " " + args[1];
     const TString to = args[2] + " " + args[3];
     TXmlSystemLog::TEntryList entries;
-    // The live log's own search: it shares the lock with the writer that rotates the files.
-    m_core.GetSystemLog().GetLog().GetXmlLog().Search(&entries, from.CStr(), to.CStr(), nullptr, nullptr,
-                                       nullptr, nullptr);
+    // On a reader of its own: logging threads never wait while it reads every file, and the
+    // lines still queued are written first, so a line of the last minute is found too.
+    m_core.GetSystemLog().GetLog().GetXmlLog().MakeReader()->Search(
+        &entries, from.CStr(), to.CStr(), nullptr, nullptr, nullptr, nullptr);
     for (const TRefPtr<TLogEntry>& entry : entries) {
       // Entries are plain text once read back; each field is escaped here, once.
       output += TString::Formatted(

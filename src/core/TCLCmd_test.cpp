@@ -209,8 +209,8 @@ TEST_F(TCLCmdTest, DumpSyslogListsTheReceivedMessagesEscaped) {
 }
 
 TEST_F(TCLCmdTest, ShowLogSearchesTheSystemLogAndEscapesOnce) {
+  // Still queued in the live log: the command writes it before it reads.
   m_core->LogSystemMessage("<script>alert(1)</script> & more", 0);
-  m_core->GetSystemLog().FlushLog(true);
   // The system log stamps its entries with the manager's clock.
   const std::time_t now = static_cast<std::time_t>(m_clock.Now());
   std::tm local{};

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 
 #include "core/TActionListStore.h"
 #include "core/TDependencyTreeStore.h"
@@ -138,6 +139,9 @@ class TModel {
   // in list order; an object whose own lock is not had within 9000 ms is left out. False when
   // a list lock is not had or the operator does not exist.
   bool GetAgentsOfOperator(const char* login, TPtrArray<TRefPtr<TTavrixPlugin>>& agents);
+  // Adds the id of every object whose group holds the operator (an own-objects operator's
+  // log lines). False when a list lock is not had or the operator does not exist.
+  bool GetObjectIdsOfOperator(const char* login, std::set<int32_t>& objectIds);
   // Appends (referenced) the operator with this login, then, for every group that holds it,
   // every other member of that group (once per shared group). False when a list lock is not
   // had or the operator does not exist.
@@ -156,6 +160,9 @@ class TModel {
   // The id of the operator with the login, looked up under the operators' read lock; false
   // when the lock times out or no operator has that login.
   bool OperatorIdOfLogin(const char* login, uint32_t& operatorId);
+  // The ids of the groups that hold the operator with the login (operators and groups read
+  // locks, 9000 ms each); false on a time-out or an unknown login.
+  bool GroupIdsOfLogin(const char* login, TPtrArray<uint32_t>& groupIds);
   // Seconds since 1970 on the context's clock.
   int64_t NowSeconds() const;
 

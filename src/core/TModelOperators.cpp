@@ -36,6 +36,15 @@ bool TModel::OperatorIdOfLogin(const char* login, uint32_t& operatorId) {
   return true;
 }
 
+bool TModel::GroupIdsOfLogin(const char* login, TPtrArray<uint32_t>& groupIds) {
+  uint32_t operatorId = 0;
+  if (!OperatorIdOfLogin(login, operatorId)) return false;
+  TListLocks groups(m_locks, {{TListLocks::kOperatorGroups, TListLocks::kRead}});
+  if (!groups.Lock(kLockTimeoutMs)) return false;
+  m_operatorStore.GetOperatorGroupIdsOfOperator(groupIds, operatorId);
+  return true;
+}
+
 // ---- Operators ----
 
 void TModel::DeleteOperator(uint32_t id) {
@@ -200,14 +209,8 @@ bool TModel::OperatorsShareGroup(const char* login, uint32_t operatorId) {
 bool TModel::GetAgentsOfOperator(const char* login, TPtrArray<TRefPtr<TTavrixPlugin>>& agents) {
   TListLocks objects(m_locks, {{TListLocks::kObjects, TListLocks::kRead}});
   if (!objects.Lock(kLockTimeoutMs)) return false;
-  uint32_t operatorId = 0;
-  if (!OperatorIdOfLogin(login, operatorId)) return false;
   TPtrArray<uint32_t> groupIds;
-  {
-    TListLocks groups(m_locks, {{TListLocks::kOperatorGroups, TListLocks::kRead}});
-    if (!groups.Lock(kLockTimeoutMs)) return false;
-    m_operatorStore.GetOperatorGroupIdsOfOperator(groupIds, operatorId);
-  }
+  if (!GroupIdsOfLogin(login, groupIds)) return false;
   for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
     const uint32_t groupId = object->GetOperatorGroupId();
     bool member = false;
@@ -217,6 +220,20 @@ bool TModel::GetAgentsOfOperator(const char* login, TPtrArray<TRefPtr<TTavrixPlu
     if (!own.Lock(kLockTimeoutMs)) continue;
     for (int i = 0; i < object->GetAgentCount(); ++i) {
       agents.Add(TRefPtr<TTavrixPlugin>(object->GetAgent(i)));
+    }
+  }
+  return true;
+}
+
+bool TModel::GetObjectIdsOfOperator(const char* login, std::set<int32_t>& objectIds) {
+  TListLocks objects(m_locks, {{TListLocks::kObjects, TListLocks::kRead}});
+  if (!objects.Lock(kLockTimeoutMs)) return false;
+  TPtrArray<uint32_t> groupIds;
+  if (!GroupIdsOfLogin(login, groupIds)) return false;
+  for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
+    const uint32_t groupId = object->GetOperatorGroupId();
+    for (const uint32_t id : groupIds) {
+      if (id == groupId) objectIds.insert(static_cast<int32_t>(object->GetId()));
     }
   }
   return true;

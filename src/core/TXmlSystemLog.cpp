@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -523,21 +525,6 @@ void TXmlSystemLog::ParseLogText(std::string_view text, const std::time_t* from,
   }
 }
 
-bool TXmlSystemLog::CollectItems(const char* fromText, const char* toText, std::time_t* from,
-                                 std::time_t* to, std::vector<TRefPtr<TLogEntry>>* items) {
-  const std::optional<std::time_t> fromTime = ParseTimeText(fromText);
-  const std::optional<std::time_t> toTime = ParseTimeText(toText);
-  if (!fromTime || !toTime) return false;
-  *from = *fromTime;
-  *to = *toTime;
-  for (const std::string& path : ListLogFiles()) {
-    const std::optional<std::string> text = ReadWholeFile(*m_fileSystem, path);
-    if (!text) continue;  // a file that cannot be read is passed over
-    ParseLogText(*text, from, to, items);
-  }
-  return true;
-}
-
 namespace {
 
 // The search's text test: no text, an empty field, or the field containing the text.
@@ -569,42 +556,79 @@ class TItemTimeCache {
 
 }  // namespace
 
+std::unique_ptr<TXmlSystemLog> TXmlSystemLog::MakeReader() {
+  auto reader = std::make_unique<TXmlSystemLog>(m_flushInterval, GetLogDirectory(), *m_clock.load());
+  reader->m_fileSystem = m_fileSystem;
+  reader->m_lockTimeout = m_lockTimeout;
+  reader->m_writer = this;
+  return reader;
+}
+
 bool TXmlSystemLog::SearchItems(TEntryList* list, const char* fromText, const char* toText,
-                                const std::function<bool(const TLogEntry&)>& matches) {
+                                const std::function<bool(const TLogEntry&)>& matches,
+                                TSearchScope* scope) {
+  const std::optional<std::time_t> from = ParseTimeText(fromText);
+  const std::optional<std::time_t> to = ParseTimeText(toText);
+  if (!from || !to) return false;
+  if (m_writer != nullptr) m_writer->Flush(true);
   TSemaphoreGuard lock(m_lock, m_lockTimeout);
   if (!lock.IsHeld()) return false;
-  std::time_t from = 0;
-  std::time_t to = 0;
-  std::vector<TRefPtr<TLogEntry>> items;
-  if (!CollectItems(fromText, toText, &from, &to, &items)) return false;
+  TSearchScope defaults;
+  TSearchScope& limits = scope != nullptr ? *scope : defaults;
+  limits.matchCount = 0;
+  // The files come oldest first and each file in time order, so the newest matches are the
+  // last ones: a window of them is kept while one file at a time is parsed.
+  std::deque<TRefPtr<TLogEntry>> kept;
   TItemTimeCache times;
-  for (TRefPtr<TLogEntry>& item : items) {
-    const std::optional<std::time_t> when = times.Get(*item);
-    if (!when || *when < from || *when > to || !matches(*item)) continue;
-    list->Add(item);
+  for (const std::string& path : ListLogFiles()) {
+    const std::optional<std::string> text = ReadWholeFile(*m_fileSystem, path);
+    if (!text) continue;  // a file that cannot be read is passed over
+    std::vector<TRefPtr<TLogEntry>> items;
+    ParseLogText(*text, &*from, &*to, &items);
+    for (TRefPtr<TLogEntry>& item : items) {
+      const std::optional<std::time_t> when = times.Get(*item);
+      if (!when || *when < *from || *when > *to) continue;
+      if (limits.objectIds != nullptr && (item->m_objectId == 0 ||
+                                          limits.objectIds->count(item->m_objectId) == 0)) {
+        continue;
+      }
+      if (!matches(*item)) continue;
+      ++limits.matchCount;
+      kept.push_back(std::move(item));
+      if (kept.size() > limits.maxMatches) kept.pop_front();
+    }
   }
+  for (TRefPtr<TLogEntry>& item : kept) list->Add(item);
   return true;
 }
 
 bool TXmlSystemLog::Search(TEntryList* list, const char* fromText, const char* toText,
                            const char* messageText, const char* agentText, const char* objectText,
-                           const char* networkText) {
-  return SearchItems(list, fromText, toText, [&](const TLogEntry& e) {
-    return FieldPasses(e.m_message, messageText) && FieldPasses(e.m_networkName, networkText) &&
-           FieldPasses(e.m_objectName, objectText) && FieldPasses(e.m_agentName, agentText);
-  });
+                           const char* networkText, TSearchScope* scope) {
+  return SearchItems(
+      list, fromText, toText,
+      [&](const TLogEntry& e) {
+        return FieldPasses(e.m_message, messageText) && FieldPasses(e.m_networkName, networkText) &&
+               FieldPasses(e.m_objectName, objectText) && FieldPasses(e.m_agentName, agentText);
+      },
+      scope);
 }
 
 bool TXmlSystemLog::SearchByObject(TEntryList* list, const char* fromText, const char* toText,
-                                   const char* text, int32_t agentId, int32_t objectId) {
+                                   const char* text, int32_t agentId, int32_t objectId,
+                                   TSearchScope* scope) {
   if (text == nullptr) text = "";
-  return SearchItems(list, fromText, toText, [&](const TLogEntry& e) {
-    if (*text != '\0' && !Contains(e.m_objectAddress, text) && !Contains(e.m_agentName, text) &&
-        !Contains(e.m_message, text) && !Contains(e.m_objectName, text)) {
-      return false;
-    }
-    return (objectId == 0 || e.m_objectId == objectId) && (agentId == 0 || e.m_agentId == agentId);
-  });
+  return SearchItems(
+      list, fromText, toText,
+      [&](const TLogEntry& e) {
+        if (*text != '\0' && !Contains(e.m_objectAddress, text) && !Contains(e.m_agentName, text) &&
+            !Contains(e.m_message, text) && !Contains(e.m_objectName, text)) {
+          return false;
+        }
+        return (objectId == 0 || e.m_objectId == objectId) &&
+               (agentId == 0 || e.m_agentId == agentId);
+      },
+      scope);
 }
 
 }  // namespace ov

@@ -1,8 +1,9 @@
 // TXmlSystemLog: the system log's main destination. Log lines are queued in memory and
 // appended in batches to logs/systemlog.xml, which is moved to a dated name once it grows past
 // 10 MiB; the last 100 lines stay in memory for the pages. The same class reads every log file
-// of the folder back to answer searches (the pages and the command interface build instances
-// of their own for that). Thread-safe: one lock (a semaphore) guards the lists and the file.
+// of the folder back to answer searches, on a reader of its own (MakeReader) so that logging
+// threads never wait while a search reads. Thread-safe: one lock (a semaphore) guards the
+// lists and the file.
 #pragma once
 
 #include <atomic>
@@ -12,6 +13,8 @@
 #include <ctime>
 #include <deque>
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +43,19 @@ class TXmlSystemLog {
   static constexpr const char* kStylesheet = "systemlog.xsl";
   // The closing root line: a file that ends with it can be appended to.
   static constexpr std::string_view kClosingLine = "</TAVRIXLOG>\r\n";
+  // The newest matches a search keeps: a search over a year of files must not hold them all.
+  static constexpr size_t kMaxSearchMatches = 1000;
+
+  // What narrows a search besides its period and texts, and what it found.
+  struct TSearchScope {
+    // An operator limited to his own objects: only entries of these object ids; lines of no
+    // object (system lines, id 0) never pass. Null: every entry. Applied before the cap.
+    const std::set<int32_t>* objectIds = nullptr;
+    // The newest matches kept (time order); older ones are only counted.
+    size_t maxMatches = kMaxSearchMatches;
+    // Out: every match, those the cap left out included.
+    size_t matchCount = 0;
+  };
 
   // logDirectory: the log folder; a missing trailing '/' is added. The folder (not its
   // parents) is created at the first write when it does not exist.
@@ -62,16 +78,24 @@ class TXmlSystemLog {
   const TEntryList& GetRecentEntries() const { return m_recent; }
   platform::Semaphore& GetLock() { return m_lock; }
 
-  // Appends the entries of every log file (oldest file first) whose time lies between from
-  // and to ("YYYY-MM-DD HH:MM:SS"; only date and hour count) and whose fields contain the
-  // given texts (null: no test; an empty field passes). False on a lock time-out or a time
-  // text that is not six numbers.
+  // A reader over this log's folder for one search. Its lock is its own, so logging threads
+  // never wait while it reads; its searches first write this log's queued lines (holding this
+  // log's lock only while they write), since the file is written at most once a minute and a
+  // line of the last minute would otherwise not be found. It must not outlive this log.
+  std::unique_ptr<TXmlSystemLog> MakeReader();
+
+  // Appends the entries of every log file, read one file at a time in time order (oldest
+  // first), whose time lies between from and to ("YYYY-MM-DD HH:MM:SS"; only date and hour
+  // count) and whose fields contain the given texts (null: no test; an empty field passes).
+  // Keeps the newest scope->maxMatches matches (kMaxSearchMatches without a scope), oldest
+  // first. False on a lock time-out or a time text that is not six numbers.
   bool Search(TEntryList* list, const char* fromText, const char* toText, const char* messageText,
-              const char* agentText, const char* objectText, const char* networkText);
+              const char* agentText, const char* objectText, const char* networkText,
+              TSearchScope* scope = nullptr);
   // As Search, for entries that contain text in their address, agent name, message or object
   // name (an empty text matches all) and belong to the object and agent (0: any).
   bool SearchByObject(TEntryList* list, const char* fromText, const char* toText, const char* text,
-                      int32_t agentId, int32_t objectId);
+                      int32_t agentId, int32_t objectId, TSearchScope* scope = nullptr);
 
   TString GetLogDirectory() const { return TString(m_directory); }
   TString GetLogFileName() const { return TString(m_directory + kFileName); }
@@ -105,9 +129,7 @@ class TXmlSystemLog {
   std::vector<std::string> ListLogFiles() const;
   // The entries of every log file in the time range for which matches is true.
   bool SearchItems(TEntryList* list, const char* fromText, const char* toText,
-                   const std::function<bool(const TLogEntry&)>& matches);
-  bool CollectItems(const char* fromText, const char* toText, std::time_t* from, std::time_t* to,
-                    std::vector<TRefPtr<TLogEntry>>* items);
+                   const std::function<bool(const TLogEntry&)>& matches, TSearchScope* scope);
 
   const int m_flushInterval;
   std::string m_directory;
@@ -121,6 +143,8 @@ class TXmlSystemLog {
   uint64_t m_droppedCount = 0;
   bool m_writeFailing = false;
   std::chrono::milliseconds m_lockTimeout = kLockTimeout;
+  // A reader's live log, whose queued lines a search writes first (null: this is no reader).
+  TXmlSystemLog* m_writer = nullptr;
   platform::Semaphore m_lock{1, 1};
 };
 

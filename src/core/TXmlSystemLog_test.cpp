@@ -5,8 +5,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -406,6 +409,102 @@ TEST_F(TXmlSystemLogTest, SearchComparesDateAndHourOnly) {
     EXPECT_EQ(log.Search(&found, c.from, c.to, nullptr, nullptr, nullptr, nullptr), c.ok);
     EXPECT_EQ(found.GetCount(), c.found);
   }
+}
+
+// One LOGITEM in the file's own format, stamped at (UTC) with the object's id.
+std::string FixtureItem(std::time_t at, const std::string& message, int32_t objectId) {
+  std::tm t{};
+  gmtime_r(&at, &t);
+  char stamp[160];
+  std::snprintf(stamp, sizeof(stamp),
+                "<YEAR>%d</YEAR><MONTH>%02d</MONTH><DAY>%02d</DAY><HOUR>%02d</HOUR>"
+                "<MINUTE>%02d</MINUTE><SECOND>%02d</SECOND>",
+                t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  const std::string id = objectId != 0 ? std::to_string(objectId) : std::string();
+  return std::string("\t<LOGITEM>\r\n\t\t<TIME>") + stamp + "</TIME>\r\n\t\t<NETWORK>LAN</NETWORK>" +
+         "\r\n\t\t<OBJECTNAME>host</OBJECTNAME>\r\n\t\t<OBJECTID>" + id +
+         "</OBJECTID>\r\n\t\t<OBJECTDESTINATION>10.0.0.1</OBJECTDESTINATION>\r\n\t\t"
+         "<AGENTNAME>ping</AGENTNAME>\r\n\t\t<AGENTID></AGENTID>\r\n\t\t<MESSAGE>" +
+         message + "</MESSAGE>\r\n\t</LOGITEM>\r\n";
+}
+
+std::string FixtureFile(const std::vector<std::string>& items) {
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\r\n<?xml-stylesheet type=\"text/xsl\" "
+      "href=\"systemlog.xsl\"?>\r\n<TAVRIXLOG>\r\n";
+  for (const std::string& item : items) text += item;
+  return text + std::string(TXmlSystemLog::kClosingLine);
+}
+
+TEST_F(TXmlSystemLogTest, ReaderFindsPendingLinesAndKeepsTheNewestMatches) {
+  // 2023-11-09 00:00:00 UTC; one item a minute. "seven" lines 0-1499 of object 7 span two
+  // rotated files and the current one, which then holds 1000 newer "nine" lines of object 9
+  // and a system line; a line of object 7 is still queued in the live log.
+  constexpr std::time_t kBase = 1699488000;
+  const auto at = [&](int minute) { return kBase + std::time_t{minute} * 60; };
+  std::vector<std::string> oldest, middle, current;
+  for (int i = 0; i < 1500; ++i) {
+    char message[32];
+    std::snprintf(message, sizeof(message), "seven line %04d", i);
+    (i < 500 ? oldest : i < 1000 ? middle : current).push_back(FixtureItem(at(i), message, 7));
+  }
+  for (int i = 1500; i < 2500; ++i) {
+    current.push_back(FixtureItem(at(i), "nine line " + std::to_string(i), 9));
+  }
+  current.push_back(FixtureItem(at(2500), "system line", 0));
+  std::filesystem::create_directories(LogDir());
+  // Written newest first, so the folder's own order is no help.
+  WriteText(Current(), FixtureFile(current));
+  WriteText(LogDir() + "/systemlog_20231109_170000.xml", FixtureFile(middle));
+  WriteText(LogDir() + "/systemlog_20231109_090000.xml", FixtureFile(oldest));
+  m_clock.Set(at(2600));
+  TXmlSystemLog live(60, TString(LogDir()), m_clock);
+  live.Add(AgentLine("pending line", 7, 1));
+
+  const std::set<int32_t> own{7};
+  static const struct {
+    const char* text;
+    bool ownOnly;
+    size_t matches;
+    std::vector<std::string> firstAndLast;
+  } kCases[] = {
+      {"pending", false, 1, {"pending line", "pending line"}},
+      {"seven", false, 1500, {"seven line 0500", "seven line 1499"}},
+      // The filter comes before the cap: the 1000 newer lines of object 9 take no room.
+      {"line", true, 1501, {"seven line 0501", "pending line"}},
+      {"system", false, 1, {"system line", "system line"}},
+      {"system", true, 0, {}},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.text) + (c.ownOnly ? " own" : ""));
+    TXmlSystemLog::TSearchScope scope;
+    if (c.ownOnly) scope.objectIds = &own;
+    TXmlSystemLog::TEntryList found;
+    ASSERT_TRUE(live.MakeReader()->Search(&found, "2023-11-01 00:00:00", "2023-11-30 23:59:59",
+                                          c.text, nullptr, nullptr, nullptr, &scope));
+    EXPECT_EQ(scope.matchCount, c.matches);
+    ASSERT_EQ(static_cast<size_t>(found.GetCount()), std::min<size_t>(c.matches, 1000));
+    if (c.matches == 0) continue;
+    const std::vector<std::string> messages = Messages(found);
+    EXPECT_EQ((std::vector<std::string>{messages.front(), messages.back()}), c.firstAndLast);
+    // Oldest first, in time order across the files.
+    for (size_t i = 1; i < messages.size(); ++i) {
+      const TLogEntry& a = *found.GetAt(static_cast<int>(i - 1));
+      const TLogEntry& b = *found.GetAt(static_cast<int>(i));
+      ASSERT_LE(a.m_day.Str() + a.m_hour.Str() + a.m_minute.Str(),
+                b.m_day.Str() + b.m_hour.Str() + b.m_minute.Str());
+    }
+  }
+  // The reader wrote the queued line; the live log keeps nothing queued.
+  EXPECT_EQ(live.GetPendingCount(), 0u);
+  // The settings page's search goes the same road.
+  TXmlSystemLog::TSearchScope own7;
+  own7.objectIds = &own;
+  TXmlSystemLog::TEntryList byObject;
+  ASSERT_TRUE(live.MakeReader()->SearchByObject(&byObject, "2023-11-01 00:00:00",
+                                                "2023-11-30 23:59:59", "line", 0, 0, &own7));
+  EXPECT_EQ(own7.matchCount, 1501u);
+  EXPECT_EQ(byObject.GetCount(), 1000);
 }
 
 TEST_F(TXmlSystemLogTest, ReadBackGivesThePlainText) {

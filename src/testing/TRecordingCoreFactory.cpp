@@ -51,6 +51,11 @@ class TFakeSetupGuide : public ISetupGuide {
   void FillTemplate(TTemplateParams&, std::string_view url, THttpSession&) override {
     m_log.Record("fill " + std::string(url));
   }
+  // Records "setup guide: select <index>"; the fake has no guide.
+  bool SelectGuide(int index, bool) override {
+    m_log.Record("select " + std::to_string(index));
+    return false;
+  }
 
  private:
   TRecorded m_log;

@@ -41,7 +41,8 @@ FIXTURE = {
                     {"name": "pager", "actions": [{"type": 0}]}],
 }
 
-# The built pages of the five modules a crawl from the home page must reach. Not among them:
+# The built pages of the five modules a crawl from the home page must reach (the task lists
+# are not: the administrator it logs in as has no task-list right). Not among them:
 # the alarm acknowledgement (only an agent in alarm links it), the dependency made from a
 # host (a form's button) and the tree's child node (a link that adds one).
 BUILT = [
@@ -74,6 +75,9 @@ BUILT = [
     "settings.schedule_newevent.xsi", "settings.schedule_editevent.xsi",
     "settings.schedule_confirmremoveevent.xsi",
     "settings.globalchange.xsi",
+    "settings.admin.xsi",
+    "settings.debug.xsi", "settings.search.xsi", "settings.versioncheck.xsi",
+    "settings.about.xsi", "settings.credits.xsi", "settings.logsearch.xsi",
 ]
 
 # Command words whose link changes something: asked once at the end, never opened twice.

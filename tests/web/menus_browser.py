@@ -32,7 +32,8 @@ FIXTURE = {
                            "active": False}]}],
 }
 
-# (menu id, its entries for the administrator as (text, page))
+# (menu id, its entries for the administrator as (text, page)); the default administrator
+# has no task-list right, so the task lists are not among them.
 MENUS = [
     ("menu-networks", [("Network list", "network.list.xsi"),
                        ("Agents by kind", "network.byagent.xsi"),
@@ -48,13 +49,20 @@ MENUS = [
                        ("Dependency trees", "settings.depgroup2.xsi"),
                        ("Schedules", "settings.schedule_list.xsi"),
                        ("Scheduled events", "settings.schedule_newevent.xsi"),
-                       ("Global change", "settings.globalchange.xsi")]),
+                       ("Global change", "settings.globalchange.xsi"),
+                       ("Log search", "settings.logsearch.xsi"),
+                       ("Administration", "settings.admin.xsi"),
+                       ("Command line", "settings.debug.xsi")]),
     ("menu-reports", [("Reports and templates", "report.list.xsi"),
                       ("Data extraction", "report.extract.xsi")]),
     ("menu-operators", [("Operator list", "operator.list.xsi"),
                         ("Operator groups", "group.list.xsi"),
                         ("My settings", "operator.mysettings.xsi"),
                         ("My home page", "user.home.xsi")]),
+    ("menu-help", [("Search the documentation", "settings.search.xsi"),
+                   ("Setup guide", "settings.wizard.xsi?s=0"),
+                   ("Check for a new version", "settings.versioncheck.xsi"),
+                   ("About", "settings.about.xsi")]),
 ]
 
 
@@ -98,7 +106,8 @@ def by_keyboard(browser, server, shots, menu, entries):
     browser.open(server.url("index.xsi"))
     browser.evaluate("document.activeElement && document.activeElement.blur()")
     title = "#%s .menu-title" % menu
-    for _ in range(30):
+    # Every open menu's entries lie on the way: the last menu is many Tabs away.
+    for _ in range(60):
         key(browser, "Tab", 9)
         if browser.evaluate("document.activeElement.matches(%s)" % json.dumps(title)):
             break
@@ -197,8 +206,12 @@ def main():
             shown = browser.evaluate("Array.from(document.querySelectorAll('.menu'))"
                                      ".filter(m => getComputedStyle(m).display != 'none')"
                                      ".map(m => m.id)")
-            # His own settings and home page are every operator's.
-            check(shown == ["menu-networks", "menu-operators"], "the watcher's menus: %s" % shown)
+            # His own settings and home page are every operator's, as are the log search and
+            # the help.
+            check(shown == ["menu-networks", "menu-settings", "menu-operators", "menu-help"],
+                  "the watcher's menus: %s" % shown)
+            texts = browser.texts("#menu-settings .menu-list a")
+            check(texts == ["Log search"], "the watcher's settings entries: %s" % texts)
             texts = browser.texts("#menu-networks .menu-list a")
             check(texts == [text for text, _ in MENUS[0][1]],
                   "the watcher's network entries: %s" % texts)

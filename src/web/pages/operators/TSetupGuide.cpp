@@ -280,6 +280,13 @@ TRefPtr<TSetupGuideStep> TSetupGuide::GetStep(int index) const {
   return m_guides[static_cast<size_t>(index)];
 }
 
+bool TSetupGuide::SelectGuide(int index, bool resetSteps) {
+  const TRefPtr<TSetupGuideStep> guide = GetStep(index);
+  if (!guide) return false;
+  if (resetSteps) guide->ResetSteps();
+  return true;
+}
+
 int TSetupGuide::GetGuideCount() const {
   std::lock_guard<std::mutex> hold(m_mutex);
   return static_cast<int>(m_guides.size());

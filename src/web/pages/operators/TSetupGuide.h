@@ -80,6 +80,7 @@ class TSetupGuide final : public ISetupGuide {
   void BuildSteps() override;
   void FillTemplate(TTemplateParams& variables, std::string_view url,
                     THttpSession& session) override;
+  bool SelectGuide(int index, bool resetSteps) override;
 
   // The page that chooses a guide and step. While the settings pages do not serve it, the
   // guides are listed without their link, so that no link of the panel answers 404; the

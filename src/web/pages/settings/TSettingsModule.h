@@ -28,9 +28,11 @@
 
 namespace ov {
 
+class IAdminContext;
 class TSchedule;
 class TScheduler;
 struct TGlobalChangeForm;
+class TTaskManager;
 
 class TSettingsModule : public TSettingsPages, public ISettingsModule {
  public:
@@ -64,6 +66,40 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
 
   // The manager's clock.
   TTime GetCurrentTime() override;
+
+  // What the administration and the small pages reach of the manager, and the manager's
+  // task lists as src/app made them (the manager holds them as ITaskManager only). Null:
+  // those operations fail with a "not available" text. REQUIRES: set before the web server
+  // starts; both outlive the module.
+  void SetAdministration(IAdminContext* admin);
+  void SetTaskManager(TTaskManager* taskManager);
+
+  // Administration: the switches (each toggles; a rebuild switches off what is on, rebuilds
+  // in the calling thread and switches it on again), their states and the shutdown.
+  bool SetAdminSwitches(bool toggleTests, bool toggleActions, bool rebuildStatistics,
+                        bool toggleStatistics, TString& error) override;
+  bool GetAdminStatus(TNameValueList& result, TString& error) override;
+  bool RequestShutdown(TString& error) override;
+  bool CheckForNewVersion(TVersionAnswer& answer, TString& error) override;
+  bool RunCommandLine(const TString& commandLine, const TString& login,
+                      TCLCmd::TResultLines& lines, TString& error) override;
+  bool SelectSetupGuide(int index, bool resetSteps) override;
+  bool SwitchOffSetupGuide(const TString& login) override;
+  // On a reader of the log's own (logging threads never wait for it), which writes the
+  // queued lines first; an own-objects operator's objects looked up in the model before.
+  bool SearchLog(const TLogQuery& query, TXmlSystemLog::TEntryList& matches,
+                 TString& error) override;
+
+  // Task lists, each under the task manager's lock (a leaf; the list page takes the
+  // action-list lock before it): records tasklist_name, tasklist_status and tasklist_id
+  // sorted by name (column 2: by state, -1: as kept); the store of the form (id 0: a new
+  // list); the pairs name, status, timelimit, flags and id; the delete (true also for a list
+  // gone already). Lists show no tasks.
+  bool GetTaskLists(TNameValueList& result, int sortColumn, TString& error) override;
+  bool StoreTaskList(uint32_t taskListId, const TNameValueList& form, TString& error) override;
+  bool GetTaskList(uint32_t taskListId, TNameValueList& result, TString& error) override;
+  bool DeleteTaskList(uint32_t taskListId, TString& error) override;
+  bool GetTaskListTasks(uint32_t taskListId, TNameValueList& result, TString& error) override;
 
   // Action lists: one record per list (name, default, description, id), sorted by
   // description for column 1, kept in the manager's order for -1, else sorted by name.
@@ -295,6 +331,9 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
   // lock. REQUIRES: the trees and objects locks held, no tree's own lock.
   void ClearAgentFlags(const std::vector<uint32_t>& agentIds);
 
+  // Runs `use` under the task manager's lock (taken within the time-out); false with the
+  // message when there is no task manager, the lock is not had or `use` answers false.
+  bool WithTaskManager(TString& error, const std::function<bool(TTaskManager&)>& use);
   // Takes the scheduler lock of `locks`; false with the message when there is no scheduler or
   // the lock is not had in time.
   bool LockScheduler(TListLocks& locks, TString& error);
@@ -319,6 +358,8 @@ class TSettingsModule : public TSettingsPages, public ISettingsModule {
   IPageContext& m_context;
   const uint32_t m_lockTimeoutMs;
   TScheduler* const m_scheduler;
+  IAdminContext* m_admin = nullptr;
+  TTaskManager* m_taskManager = nullptr;
   std::atomic<int64_t> m_lastViewObjectLockHold{0};
 };
 

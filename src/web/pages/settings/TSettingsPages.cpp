@@ -56,31 +56,39 @@ constexpr TRowEffect kCommand = TRowEffect::kAction;
 // flow, and the page's method once the page is served.
 const TSettingsPages::TCommand kCommands[] = {
     Page("actionlist", "ActionLists", TOperator::kRightActionLists, &TSettingsPages::ActionLists),
-    Page("admin", "Administration", TOperator::kRightSysadmin),
-    Page("admin_shutdown", "AdminShutdown", TOperator::kRightSysadmin, nullptr, kCommand),
-    Page("adminform", "StoreAdminSwitches", TOperator::kRightSysadmin),
+    Page("admin", "Administration", TOperator::kRightSysadmin, &TSettingsPages::Administration),
+    Page("admin_shutdown", "AdminShutdown", TOperator::kRightSysadmin,
+         &TSettingsPages::AdminShutdown, TRowEffect::kStore),
+    Page("adminform", "StoreAdminSwitches", TOperator::kRightSysadmin,
+         &TSettingsPages::StoreAdminSwitches, TRowEffect::kStore),
     {{"adminreload", TWordCase::kExact, 0, nullptr, nullptr, TRowEffect::kAction},
      "",
      TCancel::kNone,
      TFlow::kNoReply,
      nullptr,
      nullptr},
-    Page("credits", "Credits", 0),
-    Page("logsearch", "LogSearch", 0),
+    Page("credits", "Credits", 0, &TSettingsPages::Credits),
+    Page("logsearch", "LogSearch", 0, &TSettingsPages::LogSearch),
     Page("actionlist_new", "NewActionList", TOperator::kRightActionLists,
          &TSettingsPages::NewActionList),
     Page("actionlist_edit", "EditActionList", TOperator::kRightActionLists,
          &TSettingsPages::EditActionList),
-    Page("tasklist", "TaskLists", TOperator::kRightTaskLists),
-    Page("tasklist_new", "TaskListProperties", TOperator::kRightTaskLists),
-    Page("tasklist_confirmremove", "ConfirmRemoveTaskList", TOperator::kRightTaskLists),
-    Page("tasklist_edit", "EditTaskList", TOperator::kRightTaskLists),
-    Page("tasklist_delete", "DeleteTaskList", TOperator::kRightTaskLists, nullptr, kCommand),
-    Page("tasklist_prop", "TaskListProperties", TOperator::kRightTaskLists),
-    Store("tasklist_store", "ValidateTaskList", TOperator::kRightTaskLists, TCancel::kLastUrl),
-    Page("wizard", "SetupGuideStep", 0),
-    Page("wizard_close", "CloseSetupGuide", 0),
-    Page("versioncheck", "VersionCheck", 0),
+    Page("tasklist", "TaskLists", TOperator::kRightTaskLists, &TSettingsPages::TaskLists),
+    Page("tasklist_new", "TaskListProperties", TOperator::kRightTaskLists,
+         &TSettingsPages::ShowTaskListProperties),
+    Page("tasklist_confirmremove", "ConfirmRemoveTaskList", TOperator::kRightTaskLists,
+         &TSettingsPages::ConfirmRemoveTaskList),
+    Page("tasklist_edit", "EditTaskList", TOperator::kRightTaskLists,
+         &TSettingsPages::EditTaskList),
+    Page("tasklist_delete", "DeleteTaskList", TOperator::kRightTaskLists,
+         &TSettingsPages::DeleteTaskListPage, kCommand),
+    Page("tasklist_prop", "TaskListProperties", TOperator::kRightTaskLists,
+         &TSettingsPages::ShowTaskListProperties),
+    Store("tasklist_store", "ValidateTaskList", TOperator::kRightTaskLists, TCancel::kLastUrl,
+          &TSettingsPages::StoreTaskListForm),
+    Page("wizard", "SetupGuideStep", 0, &TSettingsPages::SetupGuideStep),
+    Page("wizard_close", "CloseSetupGuide", 0, &TSettingsPages::CloseSetupGuide, kCommand),
+    Page("versioncheck", "VersionCheck", 0, &TSettingsPages::VersionCheck),
     Page("actionlist_settings", "ActionListProperties", TOperator::kRightActionLists,
          &TSettingsPages::ActionListProperties),
     Store("actionlist_store", "StoreActionList", TOperator::kRightActionLists, TCancel::kLastUrl,
@@ -207,11 +215,12 @@ const TSettingsPages::TCommand kCommands[] = {
          &TSettingsPages::ConfirmDeleteDependencyTree),
     Page("deptree_delete", "DeleteDependencyTree", TOperator::kRightDependency,
          &TSettingsPages::DeleteDependencyTree, kCommand),
-    Page("about", "About", 0),
-    Page("search", "Search", 0),
-    Page("dosearch", "DoSearch", 0),
-    Page("debug", "DebugPage", TOperator::kRightSysadmin),
-    Page("debugcmd", "DebugCommand", TOperator::kRightSysadmin, nullptr, kCommand),
+    Page("about", "About", 0, &TSettingsPages::About),
+    Page("search", "Search", 0, &TSettingsPages::Search),
+    Page("dosearch", "DoSearch", 0, &TSettingsPages::DoSearch),
+    Page("debug", "DebugPage", TOperator::kRightSysadmin, &TSettingsPages::DebugPage),
+    Page("debugcmd", "DebugCommand", TOperator::kRightSysadmin, &TSettingsPages::DebugCommand,
+         kCommand),
 };
 
 const TPageTable<TSettingsPages::TCommand> kTables[] = {{"settings", kCommands}};
@@ -441,5 +450,16 @@ bool TSettingsPages::GetAdminStatus(TNameValueList&, TString&) { return false; }
 bool TSettingsPages::RequestShutdown(TString&) { return false; }
 bool TSettingsPages::GetObjectName(uint32_t, uint32_t, TNameValueList&, TString&) { return false; }
 bool TSettingsPages::UpdateAgentTriggerMark(uint32_t, uint32_t) { return false; }
+bool TSettingsPages::CheckForNewVersion(TVersionAnswer&, TString&) { return false; }
+bool TSettingsPages::RunCommandLine(const TString&, const TString&, TCLCmd::TResultLines&,
+                                    TString&) {
+  return false;
+}
+bool TSettingsPages::SelectSetupGuide(int, bool) { return false; }
+bool TSettingsPages::SwitchOffSetupGuide(const TString&) { return false; }
+bool TSettingsPages::SearchLog(const TLogQuery&, TXmlSystemLog::TEntryList&, TString&) {
+  return false;
+}
+
 
 }  // namespace ov

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/TCLCmd.h"
+#include "core/TXmlSystemLog.h"
 #include "foundation/TNameValueList.h"
 #include "foundation/TPropertyRecordList.h"
 #include "foundation/TPtrArray.h"
@@ -264,6 +266,53 @@ class TSettingsPages : public TWebModule {
   void GlobalChangeDelete(THttpServer& server, THttpConnection& connection,
                           THttpRequest& request);
 
+  // ---- Administration (the dispatcher has checked the system administrator's right) ----
+  // The switches' states; the version check adds its answer (no right needed).
+  void Administration(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void VersionCheck(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  // Flips each switch whose box came, rebuilds when asked (the answer waits for it), then
+  // back to the page.
+  void StoreAdminSwitches(THttpServer& server, THttpConnection& connection,
+                          THttpRequest& request);
+  // Stops the server only with both confirmations.
+  void AdminShutdown(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+
+  // ---- Task lists (the dispatcher has checked the task-list right) ----
+  void TaskLists(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  // The form, empty or filled from the list "listid"; `error` shown above it.
+  void TaskListProperties(THttpServer& server, THttpConnection& connection,
+                          THttpRequest& request, const TString& error);
+  void ShowTaskListProperties(THttpServer& server, THttpConnection& connection,
+                              THttpRequest& request);
+  // False with the message of the first failing check.
+  bool ValidateTaskList(const THttpRequest& request, TString& error);
+  // Checks the form, then stores it and goes to lasturl, or shows the form again.
+  void StoreTaskListForm(THttpServer& server, THttpConnection& connection,
+                         THttpRequest& request);
+  void EditTaskList(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void ConfirmRemoveTaskList(THttpServer& server, THttpConnection& connection,
+                             THttpRequest& request);
+  void DeleteTaskListPage(THttpServer& server, THttpConnection& connection,
+                          THttpRequest& request);
+
+  // ---- The small pages ----
+  // Follows guide "s" from step "sub" (a new start clears its steps) and shows its panel;
+  // "close" hides it.
+  void SetupGuideStep(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  // Hides the guide now and for the operator's later sessions.
+  void CloseSetupGuide(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  // The command line form, and a command line's result under it (system administrators).
+  void DebugPage(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void DebugCommand(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  // The documentation search form and its results.
+  void Search(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void DoSearch(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void About(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+  void Credits(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+
+  // ---- Log search (any operator; the own-objects right narrows it) ----
+  void LogSearch(THttpServer& server, THttpConnection& connection, THttpRequest& request);
+
   // The current time, from the manager's clock in the module (the system clock here).
   virtual TTime GetCurrentTime();
 
@@ -405,6 +454,40 @@ class TSettingsPages : public TWebModule {
   virtual bool GetObjectName(uint32_t objectId, uint32_t agentId, TNameValueList& result,
                              TString& error);
   virtual bool UpdateAgentTriggerMark(uint32_t objectId, uint32_t agentId);
+
+  // What the version check answered: whether a newer version is offered, its texts (the
+  // announcement plain, the note markup), and whether the update host could not be asked.
+  struct TVersionAnswer {
+    bool newer = false;
+    bool failed = false;
+    TString message;
+    TString note;
+    TString downloadLink;
+    TString releaseNoteLink;
+    TString updateHost;
+  };
+  virtual bool CheckForNewVersion(TVersionAnswer& answer, TString& error);
+  // Runs the command line for the operator; its result lines are appended.
+  virtual bool RunCommandLine(const TString& commandLine, const TString& login,
+                              TCLCmd::TResultLines& lines, TString& error);
+  // True when a setup guide has the index; `resetSteps` clears its steps first.
+  virtual bool SelectSetupGuide(int index, bool resetSteps);
+  // Switches the operator's own setup-guide setting off.
+  virtual bool SwitchOffSetupGuide(const TString& login);
+  // One log search: the text, the period ("YYYY-MM-DD HH:MM:SS"), the object and agent (0:
+  // any) and, for an operator limited to his own objects, only the lines of his objects.
+  struct TLogQuery {
+    TString text;
+    TString from;
+    TString to;
+    int32_t objectId = 0;
+    int32_t agentId = 0;
+    bool ownObjectsOnly = false;
+    TString login;
+  };
+  // The newest matches (at most TXmlSystemLog::kMaxSearchMatches), oldest first.
+  virtual bool SearchLog(const TLogQuery& query, TXmlSystemLog::TEntryList& matches,
+                         TString& error);
 
  private:
   // The schedule the request's "scheduleid" names, for the pages that show one: false once
