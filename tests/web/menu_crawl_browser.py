@@ -49,6 +49,7 @@ BUILT = [
     "network.new.xsi", "network.edit.xsi", "network.confirmremove.xsi",
     "object.list.xsi", "object.info.xsi", "object.new.xsi", "object.edit.xsi",
     "object.noc.xsi", "object.import.xsi",
+    "object.confirmremove.xsi", "agent.confirmremove.xsi",
     "agent.list.xsi", "agent.info.xsi", "agent.typelist.xsi", "agent.minilist.xsi",
     "agent.uptimelist.xsi", "agent.new.xsi", "agent.edit.xsi", "object.enum1.xsi",
     "settings.tavrix.xsi", "settings.actionlist.xsi", "settings.actionlist_new.xsi",

@@ -15,14 +15,10 @@ void NotFound(THttpServer& server, THttpConnection& connection) {
 
 }  // namespace
 
-
 void TObjectPages::ObjectCancelAutoscan(THttpServer& server, THttpConnection& connection,
                                         THttpRequest&) {
   NotFound(server, connection);
 }
-
-
-
 
 void TObjectPages::ObjectAutoscanFirst(THttpServer& server, THttpConnection& connection,
                                        THttpRequest&) {
@@ -39,31 +35,8 @@ void TObjectPages::ObjectAutoscanStatus(THttpServer& server, THttpConnection& co
   NotFound(server, connection);
 }
 
-
-void TObjectPages::ObjectConfirmRemove(THttpServer& server, THttpConnection& connection,
-                                       THttpRequest&) {
-  NotFound(server, connection);
-}
-
-bool TObjectPages::ValidateObjectForm(const THttpRequest&, TString&) { return true; }
-
-bool TObjectPages::ObjectStore(THttpServer& server, THttpConnection& connection, THttpRequest&) {
-  NotFound(server, connection);
-  return true;
-}
-
 void TObjectPages::ObjectAgents(THttpServer& server, THttpConnection& connection, THttpRequest&) {
   NotFound(server, connection);
-}
-
-void TObjectPages::AgentConfirmRemove(THttpServer& server, THttpConnection& connection,
-                                      THttpRequest&) {
-  NotFound(server, connection);
-}
-
-bool TObjectPages::AgentDelete(THttpServer& server, THttpConnection& connection, THttpRequest&) {
-  NotFound(server, connection);
-  return true;
 }
 
 void TObjectPages::AgentAutoscanFirst(THttpServer& server, THttpConnection& connection,
@@ -84,6 +57,5 @@ void TObjectPages::AgentAutoscanStatus(THttpServer& server, THttpConnection& con
 void TObjectPages::IndexLogSearch(THttpServer& server, THttpConnection& connection, THttpRequest&) {
   NotFound(server, connection);
 }
-
 
 }  // namespace ov
