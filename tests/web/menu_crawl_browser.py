@@ -44,7 +44,7 @@ FIXTURE = {
 # the alarm acknowledgement (only an agent in alarm links it), the dependency made from a
 # host (a form's button) and the tree's child node (a link that adds one).
 BUILT = [
-    "index.xsi",
+    "index.xsi", "index.logsearch.xsi",
     "network.list.xsi", "network.byagent.xsi", "network.noc.xsi", "network.info.xsi",
     "network.new.xsi", "network.edit.xsi", "network.confirmremove.xsi",
     "object.list.xsi", "object.info.xsi", "object.new.xsi", "object.edit.xsi",

@@ -168,6 +168,11 @@ class TObjectPages : public TWebModule {
                          bool ownObjectsOnly);
   virtual void IndexLogSearch(THttpServer& server, THttpConnection& connection,
                               THttpRequest& request);
+  // The period of the log search's option, from `now` (seconds since 1970) in local time, as
+  // "YYYY-MM-DD HH:MM:SS": 1 and 5 today, 2 this week (Monday to Sunday), 3 this month, 4 this
+  // year, each from 00:00:00 to 23:59:59; any other option the zero date (30 December 1899)
+  // for both ends, in which nothing lies.
+  static void LogSearchPeriod(int option, int64_t now, TString& from, TString& to);
 
   virtual void NetworkListPage(THttpServer& server, THttpConnection& connection,
                                THttpRequest& request, const TString& operatorName,
@@ -403,6 +408,15 @@ class TObjectPages : public TWebModule {
   virtual void GetLogEntryText(TPtrArray<TString>& times, TPtrArray<TString>& sources,
                                TPtrArray<TString>& messages, TPtrArray<int32_t>& groupIds,
                                const TString& operatorLogin, int maximum, int kind);
+  // The system log's lines of the period ("YYYY-MM-DD HH:MM:SS", to the hour) whose message
+  // holds `text` (case counts), as GetLogEntryText gives them but oldest first: the lines
+  // still queued are written first, and only the newest 1,000 matches are kept (`matchCount`
+  // counts them all). With `ownObjectsOnly` only the lines of the operator's groups' hosts.
+  // False when the log or the operator's hosts could not be read (false here).
+  virtual bool SearchLog(const TString& from, const TString& to, const TString& text,
+                         const TString& operatorLogin, bool ownObjectsOnly,
+                         TPtrArray<TString>& times, TPtrArray<TString>& sources,
+                         TPtrArray<TString>& messages, size_t& matchCount);
   // The manager's import of a text of host lines; `error` receives its report sentence
   // whatever the outcome. False when no object was added.
   virtual bool ImportObjects(const TString& text, TString& error);

@@ -54,8 +54,5 @@ void TObjectPages::AgentAutoscanStatus(THttpServer& server, THttpConnection& con
   NotFound(server, connection);
 }
 
-void TObjectPages::IndexLogSearch(THttpServer& server, THttpConnection& connection, THttpRequest&) {
-  NotFound(server, connection);
-}
 
 }  // namespace ov
