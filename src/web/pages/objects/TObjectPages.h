@@ -517,6 +517,17 @@ class TObjectPages : public TWebModule {
   virtual void GetAlarmAcknowledgeInfo(uint32_t objectId, uint32_t agentId,
                                        const TString& operatorLogin, TString& message);
 
+  // ---- The scan pages' checks ----
+  // A class-C subnet: three numbers of 1 to 3 digits, each at most 255, joined by "." (a
+  // trailing "." allowed; the last number may carry more leading zeros), blanks around
+  // ignored. `prefix` gets "a.b.c." in plain decimal.
+  static bool ParseCSubnet(std::string_view text, TString& prefix);
+  static bool IsValidCSubnet(std::string_view text);
+  // A host range "first-last": two numbers at most 255 (the first of 1 to 3 digits), blanks
+  // around ignored. The first is not required to be at most the last.
+  static bool ParseIPRange(std::string_view text, int& first, int& last);
+  static bool IsValidIPRange(std::string_view text);
+
   // ---- What every page of the module shares ----
   // The largest import text, in characters.
   static constexpr size_t kMaxImportSize = 1048576;
@@ -546,6 +557,15 @@ class TObjectPages : public TWebModule {
   bool ReadAgentCommand(THttpServer& server, THttpConnection& connection, THttpRequest& request,
                         uint32_t rights, const char* refusal, uint32_t& objectId,
                         uint32_t* agentId);
+  // The network scan form's grid "l1" of the kinds the scan tries, two a row, each ticked
+  // (with `postedOnly`, only those the request's chkAgentInclude names). False after showing
+  // the message page when the kinds cannot be read.
+  bool AddScanKinds(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                    TTemplateParams& variables, bool postedOnly);
+  // The agent scan pages' "objectid": "Internal error" without it, then the own-objects check.
+  // False once the request has been answered.
+  bool ReadScanObject(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                      uint32_t& objectId);
   // True when GetAgentTypeList lists the class name: a kind the pages may name in a link or
   // hand to the data operations.
   bool IsAgentKind(const TString& className);
