@@ -92,6 +92,7 @@ void TObjectPages::IndexLogSearch(THttpServer& server, THttpConnection& connecti
     TTemplateVariable* rows = variables.AddLoop("lSearchResult");
     if (text.GetLength() < 3) {
       variables.AddValue("searchMessage", "Search string is too short");
+      variables.AddValue("hasSearchMessage", 1);
     } else {
       TString from;
       TString to;
@@ -101,10 +102,14 @@ void TObjectPages::IndexLogSearch(THttpServer& server, THttpConnection& connecti
       TPtrArray<TString> messages;
       size_t matchCount = 0;
       SearchLog(from, to, text, login, ownObjectsOnly, times, sources, messages, matchCount);
-      if (messages.GetCount() == 0) variables.AddValue("searchMessage", "Nothing found");
+      if (messages.GetCount() == 0) {
+        variables.AddValue("searchMessage", "Nothing found");
+        variables.AddValue("hasSearchMessage", 1);
+      }
       if (matchCount > kShownMatches) {
         variables.AddValue("searchLimit",
                            "More than 1000 entries found, showing the newest 1000");
+        variables.AddValue("hasSearchLimit", 1);
       }
       for (int i = 0; i < messages.GetCount(); ++i) {
         TTemplateLoopRow* row = rows->AddRow();

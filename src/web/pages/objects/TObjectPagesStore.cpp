@@ -36,13 +36,19 @@ bool HasParam(const THttpRequest& request, const char* name) {
 }
 
 // "nexturl" and "lasturl" as the request gives them, each only when given; the page escapes
-// them on entry.
+// them on entry. The form's own targets: after the delete "nexturl", on Cancel "lasturl", each
+// only when it is a local address, else the host list.
 void AddReturnUrls(TTemplateParams& variables, const THttpRequest& request) {
   for (const char* name : {"nexturl", "lasturl"}) {
     if (const TNameValue* pair = request.FindParam(name, 0)) {
       variables.AddValue(name, pair->GetValue().View());
     }
   }
+  const TNameValue* next = request.FindParam("nexturl", 0);
+  variables.AddValue("delete_nexturl", next != nullptr && IsLocalUrl(next->GetValue().View())
+                                           ? next->GetValue().View()
+                                           : std::string_view(kHostList));
+  variables.AddValue("cancel_url", GetLocalLastUrl(request, kHostList).View());
 }
 
 }  // namespace

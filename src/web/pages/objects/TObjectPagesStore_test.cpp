@@ -182,6 +182,14 @@ TEST_F(TObjectPagesStoreTest, ConfirmationPages) {
                                    m_session);
   EXPECT_EQ(page.Variable("nexturl"), "object.list.xsi");
   EXPECT_FALSE(page.Has("lasturl"));
+  // The form's own targets: local addresses only, else the host list.
+  EXPECT_EQ(page.Variable("delete_nexturl"), "object.list.xsi");
+  EXPECT_EQ(page.Variable("cancel_url"), "object.list.xsi");
+  const TPage back = m_capture.Get(
+      "agent.confirmremove.xsi?nexturl=http://elsewhere/&lasturl=object.info.xsi%3Fobjectid%3D1",
+      m_session);
+  EXPECT_EQ(back.Variable("delete_nexturl"), "object.list.xsi");
+  EXPECT_EQ(back.Variable("cancel_url"), "object.info.xsi?objectid=1");
   // Nothing was removed, and without the right the page is refused.
   EXPECT_EQ(m_model.Object("alpha")->GetAgentCount(), 5);
   EXPECT_EQ(m_capture.Get("agent.confirmremove.xsi", m_capture.LogIn("reader", "pw")).message,
