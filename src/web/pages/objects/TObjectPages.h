@@ -21,6 +21,7 @@
 #include "foundation/TNameValueList.h"
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TPtrArray.h"
+#include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
 #include "web/TWebModule.h"
 #include "web/WebPageHelpers.h"
@@ -166,6 +167,11 @@ class TObjectPages : public TWebModule {
   // too) and, with rows, "AGENTS_IN_ALARMSTATE"; false (nothing added) when the query fails.
   bool AddAlarmAgentList(TTemplateLoopRow& variables, const TString& operatorLogin,
                          bool ownObjectsOnly);
+  // What the home page and the log search start with: the session's login and own-objects
+  // flag, and "$USERNAME"; the session, or null after sending the login page without one.
+  static TRefPtr<THttpSession> ReadHomeSession(THttpServer& server, THttpConnection& connection,
+                              THttpRequest& request, TString& login, bool& ownObjectsOnly,
+                              TTemplateParams& variables);
   virtual void IndexLogSearch(THttpServer& server, THttpConnection& connection,
                               THttpRequest& request);
   // The period of the log search's option, from `now` (seconds since 1970) in local time, as

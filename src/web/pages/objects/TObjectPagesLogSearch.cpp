@@ -73,13 +73,10 @@ void TObjectPages::LogSearchPeriod(int option, int64_t now, TString& from, TStri
 
 void TObjectPages::IndexLogSearch(THttpServer& server, THttpConnection& connection,
                                   THttpRequest& request) {
-  const TRefPtr<THttpSession> session = server.FindSession(request);
-  if (!session) return server.RedirectToLogin(connection);
-  const bool ownObjectsOnly = (session->GetRights() & TOperator::kRightOwnObjects) != 0;
-  const TString login = session->GetUserName();
-
+  TString login;
+  bool ownObjectsOnly = false;
   TTemplateParams variables;
-  variables.AddValue("$USERNAME", login.View());
+  if (!ReadHomeSession(server, connection, request, login, ownObjectsOnly, variables)) return;
   if (const TNameValue* posted = request.FindParam("txtLogSearch", 0)) {
     TString text = posted->GetValue();
     text.Trim();
