@@ -5,6 +5,7 @@
 
 #include "clients/TSocket.h"
 #include "platform/ComputerName.h"
+#include "platform/LocalHost.h"
 #include "platform/Resolver.h"
 #include "platform/MacAddress.h"
 
@@ -36,6 +37,11 @@ bool GetLocalHostAddress(TString& address) {
   std::string hostName;
   if (platform::GetComputerName(hostName)) return false;
   LookupHostAddress(TString(hostName), address);
+  // The name resolves to a loopback address on Debian (127.0.1.1): no address others reach
+  // this machine by, so the first interface's stands in (empty without one).
+  if (address.View().starts_with("127.") || address.View() == "::1") {
+    address = TString(platform::FirstInterfaceIPv4());
+  }
   return true;
 }
 

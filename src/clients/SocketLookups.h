@@ -15,7 +15,9 @@ bool LookupHostAddress(const TString& name, TString& address);
 // registered; otherwise (and for a text with letters) the input is copied. False in every
 // case.
 bool LookupHostName(const TString& address, TString& name);
-// The address of this machine's host name; false when the host name cannot be read.
+// The address of this machine's host name; when it resolves to a loopback address, the first
+// up, non-loopback interface's IPv4 address (empty without one). False when the host name
+// cannot be read.
 bool GetLocalHostAddress(TString& address);
 // The MAC address of the interface that holds this machine's host address, as twelve
 // lower-case hex digits; the text is left unchanged when there is none (a host name on

@@ -163,6 +163,10 @@ class TModel {
   // The ids of the groups that hold the operator with the login (operators and groups read
   // locks, 9000 ms each); false on a time-out or an unknown login.
   bool GroupIdsOfLogin(const char* login, TPtrArray<uint32_t>& groupIds);
+  // Calls `visit` for every object whose group holds the operator, in list order, under the
+  // objects read lock; false when a list lock is not had or the operator does not exist.
+  bool VisitObjectsOfOperator(const char* login,
+                              const std::function<void(TTavrixObject&)>& visit);
   // Seconds since 1970 on the context's clock.
   int64_t NowSeconds() const;
 

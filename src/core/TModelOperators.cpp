@@ -206,7 +206,8 @@ bool TModel::OperatorsShareGroup(const char* login, uint32_t operatorId) {
   return false;
 }
 
-bool TModel::GetAgentsOfOperator(const char* login, TPtrArray<TRefPtr<TTavrixPlugin>>& agents) {
+bool TModel::VisitObjectsOfOperator(const char* login,
+                                    const std::function<void(TTavrixObject&)>& visit) {
   TListLocks objects(m_locks, {{TListLocks::kObjects, TListLocks::kRead}});
   if (!objects.Lock(kLockTimeoutMs)) return false;
   TPtrArray<uint32_t> groupIds;
@@ -215,28 +216,25 @@ bool TModel::GetAgentsOfOperator(const char* login, TPtrArray<TRefPtr<TTavrixPlu
     const uint32_t groupId = object->GetOperatorGroupId();
     bool member = false;
     for (const uint32_t id : groupIds) member = member || id == groupId;
-    if (!member) continue;
-    TReadGuard own(object->GetLock());
-    if (!own.Lock(kLockTimeoutMs)) continue;
-    for (int i = 0; i < object->GetAgentCount(); ++i) {
-      agents.Add(TRefPtr<TTavrixPlugin>(object->GetAgent(i)));
-    }
+    if (member) visit(*object);
   }
   return true;
 }
 
-bool TModel::GetObjectIdsOfOperator(const char* login, std::set<int32_t>& objectIds) {
-  TListLocks objects(m_locks, {{TListLocks::kObjects, TListLocks::kRead}});
-  if (!objects.Lock(kLockTimeoutMs)) return false;
-  TPtrArray<uint32_t> groupIds;
-  if (!GroupIdsOfLogin(login, groupIds)) return false;
-  for (const TRefPtr<TTavrixObject>& object : m_objectStore.GetObjects()) {
-    const uint32_t groupId = object->GetOperatorGroupId();
-    for (const uint32_t id : groupIds) {
-      if (id == groupId) objectIds.insert(static_cast<int32_t>(object->GetId()));
+bool TModel::GetAgentsOfOperator(const char* login, TPtrArray<TRefPtr<TTavrixPlugin>>& agents) {
+  return VisitObjectsOfOperator(login, [&](TTavrixObject& object) {
+    TReadGuard own(object.GetLock());
+    if (!own.Lock(kLockTimeoutMs)) return;
+    for (int i = 0; i < object.GetAgentCount(); ++i) {
+      agents.Add(TRefPtr<TTavrixPlugin>(object.GetAgent(i)));
     }
-  }
-  return true;
+  });
+}
+
+bool TModel::GetObjectIdsOfOperator(const char* login, std::set<int32_t>& objectIds) {
+  return VisitObjectsOfOperator(login, [&](TTavrixObject& object) {
+    objectIds.insert(static_cast<int32_t>(object.GetId()));
+  });
 }
 
 bool TModel::GetOperatorsSharingGroups(const char* login,

@@ -11,4 +11,9 @@ namespace ov::platform {
 // name that resolves (Resolver.h, within a few seconds) to any of these addresses.
 bool IsLocalHost(const std::string& host);
 
+// The IPv4 address of the first interface that is up and not a loopback one, in the order the
+// system lists them; empty when there is none. For a machine whose own name resolves to a
+// loopback address (Debian maps it to 127.0.1.1).
+std::string FirstInterfaceIPv4();
+
 }  // namespace ov::platform

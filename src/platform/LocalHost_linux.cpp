@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <strings.h>
 
@@ -55,6 +56,19 @@ bool IsLocalAddress(const SocketAddress& address) {
 }
 
 }  // namespace
+
+std::string FirstInterfaceIPv4() {
+  ifaddrs* list = nullptr;
+  if (::getifaddrs(&list) != 0) return std::string();
+  std::string found;
+  for (const ifaddrs* entry = list; entry != nullptr && found.empty(); entry = entry->ifa_next) {
+    if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET) continue;
+    if ((entry->ifa_flags & IFF_UP) == 0 || (entry->ifa_flags & IFF_LOOPBACK) != 0) continue;
+    found = SocketAddress(entry->ifa_addr, sizeof(sockaddr_in)).Host();
+  }
+  ::freeifaddrs(list);
+  return found;
+}
 
 bool IsLocalHost(const std::string& host) {
   if (host.empty() || host == "." || ::strcasecmp(host.c_str(), "localhost") == 0) return true;

@@ -46,11 +46,13 @@ FIXTURE = {
 # the alarm acknowledgement (only an agent in alarm links it), the dependency made from a
 # host (a form's button) and the tree's child node (a link that adds one).
 BUILT = [
-    "index.xsi",
+    "index.xsi", "index.logsearch.xsi",
     "network.list.xsi", "network.byagent.xsi", "network.noc.xsi", "network.info.xsi",
     "network.new.xsi", "network.edit.xsi", "network.confirmremove.xsi",
     "object.list.xsi", "object.info.xsi", "object.new.xsi", "object.edit.xsi",
     "object.noc.xsi", "object.import.xsi",
+    "object.confirmremove.xsi", "agent.confirmremove.xsi", "object.autoscan_first.xsi",
+    "agent.autoscan_first.xsi",
     "agent.list.xsi", "agent.info.xsi", "agent.typelist.xsi", "agent.minilist.xsi",
     "agent.uptimelist.xsi", "agent.new.xsi", "agent.edit.xsi", "object.enum1.xsi",
     "settings.tavrix.xsi", "settings.actionlist.xsi", "settings.actionlist_new.xsi",

@@ -43,14 +43,15 @@ MENUS = [
                       ("Status grid", "agent.minilist.xsi"),
                       ("Agents by type", "agent.typelist.xsi"),
                       ("Uptime list", "agent.uptimelist.xsi"),
-                      ("Host import", "object.import.xsi")]),
+                      ("Host import", "object.import.xsi"),
+                      ("Log search", "index.logsearch.xsi")]),
     ("menu-settings", [("Program settings", "settings.tavrix.xsi"),
                        ("Action lists", "settings.actionlist.xsi"),
                        ("Dependency trees", "settings.depgroup2.xsi"),
                        ("Schedules", "settings.schedule_list.xsi"),
                        ("Scheduled events", "settings.schedule_newevent.xsi"),
                        ("Global change", "settings.globalchange.xsi"),
-                       ("Log search", "settings.logsearch.xsi"),
+                       ("Log search by host", "settings.logsearch.xsi"),
                        ("Administration", "settings.admin.xsi"),
                        ("Command line", "settings.debug.xsi")]),
     ("menu-reports", [("Reports and templates", "report.list.xsi"),
@@ -211,7 +212,7 @@ def main():
             check(shown == ["menu-networks", "menu-settings", "menu-operators", "menu-help"],
                   "the watcher's menus: %s" % shown)
             texts = browser.texts("#menu-settings .menu-list a")
-            check(texts == ["Log search"], "the watcher's settings entries: %s" % texts)
+            check(texts == ["Log search by host"], "the watcher's settings entries: %s" % texts)
             texts = browser.texts("#menu-networks .menu-list a")
             check(texts == [text for text, _ in MENUS[0][1]],
                   "the watcher's network entries: %s" % texts)

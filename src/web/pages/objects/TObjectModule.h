@@ -143,6 +143,10 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   void GetLogEntryText(TPtrArray<TString>& times, TPtrArray<TString>& sources,
                        TPtrArray<TString>& messages, TPtrArray<int32_t>& groupIds,
                        const TString& operatorLogin, int maximum, int kind) override;
+  bool SearchLog(const TString& from, const TString& to, const TString& text,
+                 const TString& operatorLogin, bool ownObjectsOnly, TPtrArray<TString>& times,
+                 TPtrArray<TString>& sources, TPtrArray<TString>& messages,
+                 size_t& matchCount) override;
   // Objects first (right 0x40), then agents (right 0x1000), each through the manager's own
   // removal, so no tree or report graph keeps naming what went; with `ownObjectsOnly` only
   // records of the operator's groups. Unknown ids and items are skipped.

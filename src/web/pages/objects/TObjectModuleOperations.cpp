@@ -4,6 +4,7 @@
 // form page. Each takes the manager's locks in their one order with the module's time-out.
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -12,12 +13,14 @@
 #include "core/TDependencyNode.h"
 #include "core/TDependencyTree.h"
 #include "core/TListLocks.h"
+#include "core/TLogFanOut.h"
 #include "core/TLogEntry.h"
 #include "core/TModel.h"
 #include "core/TOperator.h"
 #include "core/TOperatorGroup.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "core/TXmlSystemLog.h"
 #include "foundation/TIdCounter.h"
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TReadGuard.h"
@@ -58,6 +61,22 @@ bool Contains(const std::vector<uint32_t>& ids, uint32_t id) {
 
 }  // namespace
 
+namespace {
+
+// One log line as the pages show it: "year-mm-dd hh:mm:ss", "network - object - agent" and
+// the message, each appended to its list.
+void AddLogEntryText(const TLogEntry& entry, TPtrArray<TString>& times,
+                     TPtrArray<TString>& sources, TPtrArray<TString>& messages) {
+  times.Add(TString::Formatted("%s-%s-%s %s:%s:%s", entry.m_year.CStr(), entry.m_month.CStr(),
+                               entry.m_day.CStr(), entry.m_hour.CStr(), entry.m_minute.CStr(),
+                               entry.m_second.CStr()));
+  sources.Add(TString::Formatted("%s - %s - %s", entry.m_networkName.CStr(),
+                                 entry.m_objectName.CStr(), entry.m_agentName.CStr()));
+  messages.Add(entry.m_message);
+}
+
+}  // namespace
+
 void TObjectModule::GetLogEntryText(TPtrArray<TString>& times, TPtrArray<TString>& sources,
                                     TPtrArray<TString>& messages, TPtrArray<int32_t>& groupIds,
                                     const TString& operatorLogin, int maximum, int kind) {
@@ -76,14 +95,31 @@ void TObjectModule::GetLogEntryText(TPtrArray<TString>& times, TPtrArray<TString
   int taken = 0;
   for (int i = entries.GetCount() - 1; i >= 0 && taken < maximum; --i, ++taken) {
     const TLogEntry& entry = *entries[i];
-    times.Add(TString::Formatted("%s-%s-%s %s:%s:%s", entry.m_year.CStr(), entry.m_month.CStr(),
-                                 entry.m_day.CStr(), entry.m_hour.CStr(),
-                                 entry.m_minute.CStr(), entry.m_second.CStr()));
-    sources.Add(TString::Formatted("%s - %s - %s", entry.m_networkName.CStr(),
-                                   entry.m_objectName.CStr(), entry.m_agentName.CStr()));
-    messages.Add(entry.m_message);
+    AddLogEntryText(entry, times, sources, messages);
     groupIds.Add(entry.m_operatorGroupId);
   }
+}
+
+bool TObjectModule::SearchLog(const TString& from, const TString& to, const TString& text,
+                              const TString& operatorLogin, bool ownObjectsOnly,
+                              TPtrArray<TString>& times, TPtrArray<TString>& sources,
+                              TPtrArray<TString>& messages, size_t& matchCount) {
+  std::set<int32_t> own;
+  TXmlSystemLog::TSearchScope scope;
+  if (ownObjectsOnly) {
+    if (!m_context.GetModel().GetObjectIdsOfOperator(operatorLogin.CStr(), own)) return false;
+    scope.objectIds = &own;
+  }
+  TXmlSystemLog::TEntryList entries;
+  if (!m_context.GetLog().GetXmlLog().MakeReader()->Search(
+          &entries, from.CStr(), to.CStr(), text.CStr(), nullptr, nullptr, nullptr, &scope)) {
+    return false;
+  }
+  matchCount = scope.matchCount;
+  for (const TRefPtr<TLogEntry>& entry : entries) {
+    AddLogEntryText(*entry, times, sources, messages);
+  }
+  return true;
 }
 
 bool TObjectModule::DeleteObjectsAndAgents(const TString& objectIds, const TString& agents,

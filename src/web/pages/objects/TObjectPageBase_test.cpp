@@ -83,7 +83,7 @@ TEST(TObjectPageBaseTest, CommandsWithoutAPageAnswerNotFound) {
   capture.SetObjectModule(&module);
   capture.AddOperator("own", "pw", 0xFFFFFFFF);
   const std::string session = capture.LogIn("own", "pw");
-  const TPageCapture::TPage page = capture.Get("object.autoscan_first.xsi", session);
+  const TPageCapture::TPage page = capture.Get("object.agents.xsi?objectid=1", session);
   EXPECT_EQ(page.status, 404);
   EXPECT_EQ(page.templateName, "");
 }

@@ -139,6 +139,11 @@ void TObjectPages::NocViewFromLists(bool perObject, TNameValueList& kinds, TName
 
 void TObjectPages::GetLogEntryText(TPtrArray<TString>&, TPtrArray<TString>&, TPtrArray<TString>&,
                                    TPtrArray<int32_t>&, const TString&, int, int) {}
+bool TObjectPages::SearchLog(const TString&, const TString&, const TString&, const TString&, bool,
+                             TPtrArray<TString>&, TPtrArray<TString>&, TPtrArray<TString>&,
+                             size_t&) {
+  return false;
+}
 bool TObjectPages::ImportObjects(const TString&, TString&) { return false; }
 bool TObjectPages::TestAgentNow(uint32_t, uint32_t, TString&) { return false; }
 bool TObjectPages::CancelAutoscan() { return false; }

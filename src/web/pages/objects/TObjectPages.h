@@ -21,6 +21,7 @@
 #include "foundation/TNameValueList.h"
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TPtrArray.h"
+#include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
 #include "web/TWebModule.h"
 #include "web/WebPageHelpers.h"
@@ -166,8 +167,18 @@ class TObjectPages : public TWebModule {
   // too) and, with rows, "AGENTS_IN_ALARMSTATE"; false (nothing added) when the query fails.
   bool AddAlarmAgentList(TTemplateLoopRow& variables, const TString& operatorLogin,
                          bool ownObjectsOnly);
+  // What the home page and the log search start with: the session's login and own-objects
+  // flag, and "$USERNAME"; the session, or null after sending the login page without one.
+  static TRefPtr<THttpSession> ReadHomeSession(THttpServer& server, THttpConnection& connection,
+                              THttpRequest& request, TString& login, bool& ownObjectsOnly,
+                              TTemplateParams& variables);
   virtual void IndexLogSearch(THttpServer& server, THttpConnection& connection,
                               THttpRequest& request);
+  // The period of the log search's option, from `now` (seconds since 1970) in local time, as
+  // "YYYY-MM-DD HH:MM:SS": 1 and 5 today, 2 this week (Monday to Sunday), 3 this month, 4 this
+  // year, each from 00:00:00 to 23:59:59; any other option the zero date (30 December 1899)
+  // for both ends, in which nothing lies.
+  static void LogSearchPeriod(int option, int64_t now, TString& from, TString& to);
 
   virtual void NetworkListPage(THttpServer& server, THttpConnection& connection,
                                THttpRequest& request, const TString& operatorName,
@@ -403,6 +414,15 @@ class TObjectPages : public TWebModule {
   virtual void GetLogEntryText(TPtrArray<TString>& times, TPtrArray<TString>& sources,
                                TPtrArray<TString>& messages, TPtrArray<int32_t>& groupIds,
                                const TString& operatorLogin, int maximum, int kind);
+  // The system log's lines of the period ("YYYY-MM-DD HH:MM:SS", to the hour) whose message
+  // holds `text` (case counts), as GetLogEntryText gives them but oldest first: the lines
+  // still queued are written first, and only the newest 1,000 matches are kept (`matchCount`
+  // counts them all). With `ownObjectsOnly` only the lines of the operator's groups' hosts.
+  // False when the log or the operator's hosts could not be read (false here).
+  virtual bool SearchLog(const TString& from, const TString& to, const TString& text,
+                         const TString& operatorLogin, bool ownObjectsOnly,
+                         TPtrArray<TString>& times, TPtrArray<TString>& sources,
+                         TPtrArray<TString>& messages, size_t& matchCount);
   // The manager's import of a text of host lines; `error` receives its report sentence
   // whatever the outcome. False when no object was added.
   virtual bool ImportObjects(const TString& text, TString& error);
@@ -503,6 +523,17 @@ class TObjectPages : public TWebModule {
   virtual void GetAlarmAcknowledgeInfo(uint32_t objectId, uint32_t agentId,
                                        const TString& operatorLogin, TString& message);
 
+  // ---- The scan pages' checks ----
+  // A class-C subnet: three numbers of 1 to 3 digits, each at most 255, joined by "." (a
+  // trailing "." allowed; the last number may carry more leading zeros), blanks around
+  // ignored. `prefix` gets "a.b.c." in plain decimal.
+  static bool ParseCSubnet(std::string_view text, TString& prefix);
+  static bool IsValidCSubnet(std::string_view text);
+  // A host range "first-last": two numbers at most 255 (the first of 1 to 3 digits), blanks
+  // around ignored. The first is not required to be at most the last.
+  static bool ParseIPRange(std::string_view text, int& first, int& last);
+  static bool IsValidIPRange(std::string_view text);
+
   // ---- What every page of the module shares ----
   // The largest import text, in characters.
   static constexpr size_t kMaxImportSize = 1048576;
@@ -532,6 +563,15 @@ class TObjectPages : public TWebModule {
   bool ReadAgentCommand(THttpServer& server, THttpConnection& connection, THttpRequest& request,
                         uint32_t rights, const char* refusal, uint32_t& objectId,
                         uint32_t* agentId);
+  // The network scan form's grid "l1" of the kinds the scan tries, two a row, each ticked
+  // (with `postedOnly`, only those the request's chkAgentInclude names). False after showing
+  // the message page when the kinds cannot be read.
+  bool AddScanKinds(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                    TTemplateParams& variables, bool postedOnly);
+  // The agent scan pages' "objectid": "Internal error" without it, then the own-objects check.
+  // False once the request has been answered.
+  bool ReadScanObject(THttpServer& server, THttpConnection& connection, THttpRequest& request,
+                      uint32_t& objectId);
   // True when GetAgentTypeList lists the class name: a kind the pages may name in a link or
   // hand to the data operations.
   bool IsAgentKind(const TString& className);

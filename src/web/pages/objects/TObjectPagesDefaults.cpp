@@ -1,6 +1,5 @@
-// The page bodies of the module's base for the pages it does not serve yet: each answers
-// 404, and a store or delete page reports that it has answered (true, AgentStorePage 1), so
-// the dispatcher adds no redirect. The form checks accept: the store page decides.
+// The one command word the dispatcher accepts with no page behind it: object.agents answers
+// 404, as a page that does not exist.
 #include "web/HttpStatus.h"
 #include "web/THttpServer.h"
 #include "web/pages/objects/TObjectPages.h"
@@ -15,75 +14,8 @@ void NotFound(THttpServer& server, THttpConnection& connection) {
 
 }  // namespace
 
-
-void TObjectPages::ObjectCancelAutoscan(THttpServer& server, THttpConnection& connection,
-                                        THttpRequest&) {
-  NotFound(server, connection);
-}
-
-
-
-
-void TObjectPages::ObjectAutoscanFirst(THttpServer& server, THttpConnection& connection,
-                                       THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::ObjectAutoscanStart(THttpServer& server, THttpConnection& connection,
-                                       THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::ObjectAutoscanStatus(THttpServer& server, THttpConnection& connection,
-                                        THttpRequest&) {
-  NotFound(server, connection);
-}
-
-
-void TObjectPages::ObjectConfirmRemove(THttpServer& server, THttpConnection& connection,
-                                       THttpRequest&) {
-  NotFound(server, connection);
-}
-
-bool TObjectPages::ValidateObjectForm(const THttpRequest&, TString&) { return true; }
-
-bool TObjectPages::ObjectStore(THttpServer& server, THttpConnection& connection, THttpRequest&) {
-  NotFound(server, connection);
-  return true;
-}
-
 void TObjectPages::ObjectAgents(THttpServer& server, THttpConnection& connection, THttpRequest&) {
   NotFound(server, connection);
 }
-
-void TObjectPages::AgentConfirmRemove(THttpServer& server, THttpConnection& connection,
-                                      THttpRequest&) {
-  NotFound(server, connection);
-}
-
-bool TObjectPages::AgentDelete(THttpServer& server, THttpConnection& connection, THttpRequest&) {
-  NotFound(server, connection);
-  return true;
-}
-
-void TObjectPages::AgentAutoscanFirst(THttpServer& server, THttpConnection& connection,
-                                      THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::AgentAutoscanStart(THttpServer& server, THttpConnection& connection,
-                                      THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::AgentAutoscanStatus(THttpServer& server, THttpConnection& connection,
-                                       THttpRequest&) {
-  NotFound(server, connection);
-}
-
-void TObjectPages::IndexLogSearch(THttpServer& server, THttpConnection& connection, THttpRequest&) {
-  NotFound(server, connection);
-}
-
 
 }  // namespace ov

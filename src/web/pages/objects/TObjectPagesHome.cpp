@@ -101,15 +101,30 @@ bool TObjectPages::AddAlarmAgentList(TTemplateLoopRow& variables, const TString&
   return true;
 }
 
+TRefPtr<THttpSession> TObjectPages::ReadHomeSession(THttpServer& server,
+                                                    THttpConnection& connection,
+                                                    THttpRequest& request, TString& login,
+                                                    bool& ownObjectsOnly,
+                                                    TTemplateParams& variables) {
+  TRefPtr<THttpSession> session = server.FindSession(request);
+  if (!session) {
+    server.RedirectToLogin(connection);
+    return session;
+  }
+  ownObjectsOnly = (session->GetRights() & TOperator::kRightOwnObjects) != 0;
+  login = session->GetUserName();
+  variables.AddValue("$USERNAME", login.View());
+  return session;
+}
+
 void TObjectPages::IndexHome(THttpServer& server, THttpConnection& connection,
                              THttpRequest& request) {
-  const TRefPtr<THttpSession> session = server.FindSession(request);
-  if (!session) return server.RedirectToLogin(connection);
-  const bool ownObjectsOnly = (session->GetRights() & TOperator::kRightOwnObjects) != 0;
-  const TString login = session->GetUserName();
-
+  TString login;
+  bool ownObjectsOnly = false;
   TTemplateParams variables;
-  variables.AddValue("$USERNAME", login.View());
+  const TRefPtr<THttpSession> session =
+      ReadHomeSession(server, connection, request, login, ownObjectsOnly, variables);
+  if (!session) return;
   TString shortUptime;
   TString longUptime;
   FormatUptime(GetCurrentTime() - GetStartTime(), shortUptime, longUptime);
