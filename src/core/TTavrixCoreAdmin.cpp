@@ -55,11 +55,7 @@ void TTavrixCore::FlushStatisticsNow() {
 }
 
 void TTavrixCore::RemoveDuplicateStrings(TPtrArray<TString>& strings) {
-  for (int i = 0; i < strings.GetCount(); ++i) {
-    for (int j = strings.GetCount() - 1; j > i; --j) {
-      if (strings[j] == strings[i]) strings.RemoveAt(j);
-    }
-  }
+  ov::RemoveDuplicateStrings(strings);
 }
 
 void TTavrixCore::MailSystemAdministrators(const TString& subject, const TString& text) {

@@ -387,4 +387,12 @@ void TString::Misuse(const char* text) {
   std::fflush(stdout);
 }
 
+void RemoveDuplicateStrings(TPtrArray<TString>& strings) {
+  for (int i = 0; i < strings.GetCount(); ++i) {
+    for (int j = strings.GetCount() - 1; j > i; --j) {
+      if (strings[j] == strings[i]) strings.RemoveAt(j);
+    }
+  }
+}
+
 }  // namespace ov

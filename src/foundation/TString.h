@@ -138,6 +138,9 @@ class TString {
 
 inline TString operator+(const char* left, const TString& right) { return TString(left) + right; }
 
+// Keeps the first occurrence of every string, in order (a mail's addresses, for one).
+void RemoveDuplicateStrings(TPtrArray<TString>& strings);
+
 }  // namespace ov
 
 template <>

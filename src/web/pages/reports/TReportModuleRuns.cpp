@@ -8,7 +8,6 @@
 #include "core/IScheduler.h"
 #include "core/TModel.h"
 #include "core/TReportStore.h"
-#include "core/TTavrixCore.h"
 #include "web/ModuleLocks.h"
 #include "web/pages/reports/TReportModule.h"
 
@@ -41,7 +40,7 @@ bool TReportModule::CancelReportRun(const TString& name) {
 
 bool TReportModule::QueueReportMail(uint32_t reportId, TPtrArray<TString> addresses,
                                     TString& error) {
-  TTavrixCore::RemoveDuplicateStrings(addresses);
+  RemoveDuplicateStrings(addresses);
   // Recipients without any address: nothing to send, and no message either.
   if (addresses.GetCount() == 0) return true;
   IScheduler* scheduler = m_context.GetScheduler();
