@@ -12,6 +12,7 @@
 #include "agents/BuiltAgentClasses.h"
 #include "agents/TRDPPlugin.h"
 #include "agents/TSMTPPlugin.h"
+#include "agents/TTelnetPlugin.h"
 #include "core/TNetwork.h"
 #include "core/TTestRoad.h"
 #include "core/TTestWorkers.h"
@@ -158,6 +159,37 @@ TEST_F(TTcpServiceLoopTest, GreetingsAreAwaitedOnTheLoop) {
   TickAndWait({answered.Get()});
   EXPECT_EQ(TestCount(*answered), 1u);
   EXPECT_EQ(Status(*answered), TTavrixPlugin::kStatusOk);
+}
+
+// Telnet's first answer is waited for on the loop as well; silence for the whole wait and a
+// server that speaks both still pass, as when the test read itself.
+TEST_F(TTcpServiceLoopTest, TelnetsFirstAnswerIsAwaitedOnTheLoop) {
+  platform::TcpListener mute;
+  ASSERT_FALSE(mute.Open(platform::SocketAddress::LoopbackIPv4(0)));
+  TLineServer speaking("\xff\xfd\x18", [](const std::string&) {
+    return std::vector<std::string>{};
+  });
+  std::vector<TRefPtr<TTelnetPlugin>> agents;
+  std::vector<TTavrixPlugin*> raw;
+  for (uint32_t i = 0; i < 4; ++i) {
+    agents.push_back(MakeAgent<TTelnetPlugin>(50 + i, i < 3 ? mute.LocalPort() : speaking.Port()));
+    agents.back()->SetGreetingWait(std::chrono::milliseconds(700));
+    raw.push_back(agents.back().Get());
+  }
+  AddHost("127.0.0.1", raw);
+  m_clock.Advance(301);
+  const auto start = std::chrono::steady_clock::now();
+  m_core->Tick();
+  TTestWorkers& workers = m_core->GetTestRoad().GetTestWorkers();
+  EXPECT_LE(workers.GetThreadCount(), 1);  // the speaking server's test, at most
+  for (TTavrixPlugin* agent : raw) ASSERT_TRUE(WaitIdle(*agent));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(650));
+  for (TTavrixPlugin* agent : raw) {
+    EXPECT_EQ(TestCount(*agent), 1u);
+    EXPECT_EQ(Status(*agent), TTavrixPlugin::kStatusOk);
+  }
+  // The silent servers' tests took a worker only once their wait had ended.
+  EXPECT_LE(workers.GetPeakThreadCount(), 4);
 }
 
 }  // namespace

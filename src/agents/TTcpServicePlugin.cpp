@@ -171,6 +171,12 @@ int TTcpServicePlugin::ReceiveGreeting(TSocket& socket, TString& text,
   return ReceiveUntil(socket, text, complete, size, wait);
 }
 
+bool TTcpServicePlugin::TakeFirstAnswerWaited() {
+  const bool waited = m_greetingBy.has_value();
+  m_greetingBy.reset();
+  return waited;
+}
+
 bool TTcpServicePlugin::SendText(TSocket& socket, const TString& text) {
   int sent = 0;
   while (sent < text.GetLength()) {

@@ -116,6 +116,9 @@ class TTcpServicePlugin : public TTavrixPlugin {
   int ReceiveGreeting(TSocket& socket, TString& text,
                       const std::function<bool(std::string_view)>& complete, int size,
                       std::chrono::milliseconds kindWait);
+  // True once when this test's connect was made ahead and its first answer waited for on the
+  // loop (the whole wait, or until the socket turned readable); false otherwise.
+  bool TakeFirstAnswerWaited();
   // Sends the whole text: false on an error.
   static bool SendText(TSocket& socket, const TString& text);
   // The stored logon values may go out on a command line: false with the refusal text when
