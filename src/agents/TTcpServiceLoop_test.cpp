@@ -91,8 +91,9 @@ TEST_F(TTcpServiceLoopTest, AnsweringAndRefusingPortsAsBefore) {
   EXPECT_NE(Status(*refusing), TTavrixPlugin::kStatusOk);
 }
 
-// Hosts that drop the handshake: while their connects wait, no test thread runs at all; at
-// the connect time-out each test fails as before.
+// Hosts that drop the handshake, given by address and by name: while their look-ups and
+// connects wait, no test thread runs at all; at the connect time-out each test fails as
+// before.
 TEST_F(TTcpServiceLoopTest, TestsOfASilentHostHoldNoThreadWhileTheyWait) {
   {
     std::ofstream init(m_root.Path() + "/init.cfg");
@@ -102,13 +103,19 @@ TEST_F(TTcpServiceLoopTest, TestsOfASilentHostHoldNoThreadWhileTheyWait) {
   TNetworkLab lab;
   ASSERT_TRUE(lab.Ok()) << lab.Error();
   ASSERT_TRUE(lab.AddSilentAddress("10.77.0.50")) << lab.Error();
+  ASSERT_TRUE(lab.SetHostsFile("127.0.0.1 localhost\n10.77.0.50 silent.lab\n")) << lab.Error();
   std::vector<TRefPtr<TRDPPlugin>> agents;
   std::vector<TTavrixPlugin*> raw;
-  for (uint32_t i = 0; i < 20; ++i) {
-    agents.push_back(MakeRdpAgent(10 + i, static_cast<uint16_t>(3389 + i)));
-    raw.push_back(agents.back().Get());
+  for (const char* host : {"10.77.0.50", "silent.lab"}) {
+    std::vector<TTavrixPlugin*> own;
+    for (uint32_t i = 0; i < 10; ++i) {
+      agents.push_back(MakeRdpAgent(static_cast<uint32_t>(10 + agents.size()),
+                                    static_cast<uint16_t>(3389 + i)));
+      own.push_back(agents.back().Get());
+    }
+    AddHost(host, own);
+    raw.insert(raw.end(), own.begin(), own.end());
   }
-  AddHost("10.77.0.50", raw);
   m_clock.Advance(301);
   const auto start = std::chrono::steady_clock::now();
   m_core->Tick();

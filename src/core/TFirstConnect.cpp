@@ -23,4 +23,14 @@ std::unique_ptr<TFirstConnect> TFirstConnect::Take(const platform::SocketAddress
   return std::move(*t_current);
 }
 
+std::unique_ptr<TFirstConnect> TFirstConnect::TakeNamed(const std::string& hostName,
+                                                        uint16_t port) {
+  if (t_current == nullptr || !*t_current) return nullptr;
+  if ((*t_current)->hostName.empty() || (*t_current)->hostName != hostName ||
+      (*t_current)->port != port) {
+    return nullptr;
+  }
+  return std::move(*t_current);
+}
+
 }  // namespace ov

@@ -3,6 +3,7 @@
 #include "core/TTestRoad.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -104,7 +105,7 @@ void TTestRoad::StartOrReplaceTest(TTavrixPlugin& agent, std::vector<CTestThread
 
 void TTestRoad::PlanFirstConnect(TTavrixPlugin& agent, CTestThread& test) {
   auto connect = std::make_unique<TFirstConnect>();
-  if (!agent.GetFirstConnect(connect->peer, connect->timeout, connect->keepAlive)) return;
+  if (!agent.GetFirstConnect(*connect)) return;
   connect->startTick = TTavrixPlugin::TestTimerTick(agent.GetClock());
   connect->answerWait = agent.GetFirstAnswerWait();
   test.SetFirstConnect(std::move(connect));
@@ -123,6 +124,31 @@ void TTestRoad::DropRefused(CTestThread* test) {
 }
 
 void TTestRoad::ConnectAhead(CTestThread& test) {
+  TFirstConnect& connect = *test.GetFirstConnect();
+  if (connect.hostName.empty()) {
+    ConnectResolved(test);
+    return;
+  }
+  // The name is looked up as the test's own connect would (its first IPv4 address), with no
+  // thread waiting; a failed look-up fails the connect as it would there.
+  m_readiness.Resolve(connect.hostName, connect.port, platform::AddressFamily::kIPv4,
+                      std::chrono::milliseconds::max(),
+                      [this, &test](const platform::Error& error,
+                                    const std::vector<platform::SocketAddress>& found) {
+                        TFirstConnect& named = *test.GetFirstConnect();
+                        if (error || found.empty()) {
+                          named.error = error ? error
+                                              : platform::Error(EHOSTUNREACH, "getaddrinfo: " +
+                                                                                  named.hostName);
+                          HandToWorker(test);
+                          return;
+                        }
+                        named.peer = found.front();
+                        ConnectResolved(test);
+                      });
+}
+
+void TTestRoad::ConnectResolved(CTestThread& test) {
   TFirstConnect& connect = *test.GetFirstConnect();
   if (connect.keepAlive && !connect.stream.Open(connect.peer.Family())) {
     connect.stream.SetKeepAlive(true);

@@ -139,9 +139,12 @@ class TTestRoad {
   // The agent's first connect, when its kind gives one, recorded on the test to be made
   // ahead. REQUIRES: the agent's write lock is held.
   void PlanFirstConnect(TTavrixPlugin& agent, CTestThread& test);
-  // Connects on the readiness loop, then hands the test to the workers: meanwhile the test
-  // holds no thread. REQUIRES: no agent lock is held.
+  // Resolves the host's name (when it has one) and connects on the readiness loop, then
+  // hands the test to the workers: meanwhile the test holds no thread. REQUIRES: no agent
+  // lock is held.
   void ConnectAhead(CTestThread& test);
+  // The connect part, once the peer's address is known.
+  void ConnectResolved(CTestThread& test);
   // The test, its waits on the loop over, to the workers (or dropped when they refuse).
   void HandToWorker(CTestThread& test);
   // A test the workers refused (the shutdown has begun): undone and deleted.
