@@ -199,5 +199,36 @@ TEST_F(TTcpServiceLoopTest, TelnetsFirstAnswerIsAwaitedOnTheLoop) {
   EXPECT_LE(workers.GetPeakThreadCount(), 4);
 }
 
+// Connects made ahead hold a descriptor each until their tests run: past the road's limit
+// the tests connect on their workers as before, and every one is counted back as it ends.
+TEST_F(TTcpServiceLoopTest, ConnectsAheadStopAtTheirLimit) {
+  {
+    std::ofstream init(m_root.Path() + "/init.cfg");
+    init << "connect_timeout=1\n";
+  }
+  MakeCore();
+  TNetworkLab lab;
+  ASSERT_TRUE(lab.Ok()) << lab.Error();
+  ASSERT_TRUE(lab.AddSilentAddress("10.77.0.51")) << lab.Error();
+  TTestRoad& road = m_core->GetTestRoad();
+  road.SetConnectsAheadLimit(5);
+  std::vector<TRefPtr<TRDPPlugin>> agents;
+  std::vector<TTavrixPlugin*> raw;
+  for (uint32_t i = 0; i < 12; ++i) {
+    agents.push_back(MakeRdpAgent(60 + i, static_cast<uint16_t>(3389 + i)));
+    raw.push_back(agents.back().Get());
+  }
+  AddHost("10.77.0.51", raw);
+  m_clock.Advance(301);
+  m_core->Tick();
+  EXPECT_EQ(road.GetConnectsAhead(), 5);
+  for (TTavrixPlugin* agent : raw) ASSERT_TRUE(WaitIdle(*agent));
+  for (TTavrixPlugin* agent : raw) {
+    EXPECT_EQ(TestCount(*agent), 1u);
+    EXPECT_NE(Status(*agent), TTavrixPlugin::kStatusOk);
+  }
+  EXPECT_EQ(road.GetConnectsAhead(), 0);
+}
+
 }  // namespace
 }  // namespace ov

@@ -10,6 +10,10 @@ thread_local std::unique_ptr<TFirstConnect>* t_current = nullptr;
 
 }  // namespace
 
+TFirstConnect::~TFirstConnect() {
+  if (heldAhead) heldAhead->fetch_sub(1, std::memory_order_relaxed);
+}
+
 TFirstConnect::TScope::TScope(std::unique_ptr<TFirstConnect>& connect) : m_previous(t_current) {
   t_current = &connect;
 }

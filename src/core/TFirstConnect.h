@@ -6,6 +6,7 @@
 // Owned by its test; one thread at a time.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -36,6 +37,14 @@ struct TFirstConnect {
   std::chrono::milliseconds answerWait{0};
   std::chrono::steady_clock::time_point answerBy{};
   bool answered = false;
+  // The road's count of connects made ahead that hold a socket (connecting, or connected and
+  // queued for a worker); counted back when this connect goes.
+  std::shared_ptr<std::atomic<int>> heldAhead;
+
+  TFirstConnect() = default;
+  ~TFirstConnect();
+  TFirstConnect(const TFirstConnect&) = delete;
+  TFirstConnect& operator=(const TFirstConnect&) = delete;
 
   // Puts the connect over the tests of this thread while the scope lives.
   // REQUIRES: made and destroyed on one thread; the connect outlives the scope.

@@ -23,6 +23,7 @@
 #include "core/TWorkingCopies.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
+#include "platform/ProcessFigures.h"
 
 namespace ov {
 
@@ -30,6 +31,10 @@ TTestRoad::TTestRoad(TTavrixCore& core, TListLocks::TSet& locks, TWorkingCopies&
     : m_core(core),
       m_listLocks(locks),
       m_workingCopies(workingCopies),
+      m_heldAhead(std::make_shared<std::atomic<int>>(0)),
+      // Half of the process's descriptors; the rest stay for the workers' own sockets, the
+      // files, the web server and the other threads.
+      m_aheadLimit(std::max(16, platform::RaiseOpenFileLimit() / 2)),
       m_dueTimes(new TAgentDueTimes()) {}
 
 TTestRoad::~TTestRoad() = default;
@@ -184,10 +189,15 @@ void TTestRoad::HandOverTests(std::vector<CTestThread*>& batch) {
   std::vector<CTestThread*> ahead;
   std::erase_if(batch, [&](CTestThread* test) {
     if (test->GetFirstConnect() == nullptr) return false;
-    if (!loop) {
+    // Every connect made ahead holds a descriptor until a worker runs its test: past the
+    // limit (a queue that has backed up), tests connect on their workers as before rather
+    // than fail for want of descriptors.
+    if (!loop || m_heldAhead->load(std::memory_order_relaxed) >= m_aheadLimit) {
       test->SetFirstConnect(nullptr);
       return false;
     }
+    m_heldAhead->fetch_add(1, std::memory_order_relaxed);
+    test->GetFirstConnect()->heldAhead = m_heldAhead;
     ahead.push_back(test);
     return true;
   });

@@ -5,6 +5,7 @@
 // TListLocks::TSet. Callable from any thread under the locks each operation names.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -73,6 +74,10 @@ class TTestRoad {
   }
   // The threads that run the tests.
   TTestWorkers& GetTestWorkers() { return m_testWorkers; }
+  // Connects made ahead that hold a socket now (connecting, or connected and queued for a
+  // worker), and how many may: half of the process's descriptors (tests set fewer).
+  int GetConnectsAhead() const { return m_heldAhead->load(); }
+  void SetConnectsAheadLimit(int limit) { m_aheadLimit.store(limit); }
   // The stop over the waits of every running test (CTestThread::Run): once the shutdown
   // cancels it, a test stalled on a silent peer ends at once and counts as neither Ok nor
   // failed.
@@ -165,6 +170,10 @@ class TTestRoad {
   // The connects made ahead of the tests; after the workers, so that it ends (handing its
   // tests on, refused once the workers stopped) before they go.
   platform::ReadinessLoop m_readiness;
+  // Connects made ahead that hold a socket now (shared with the tests, which count
+  // themselves back as they go), and how many may.
+  std::shared_ptr<std::atomic<int>> m_heldAhead;
+  std::atomic<int> m_aheadLimit;
   TRefPtr<TAgentDueTimes> m_dueTimes;
 };
 
