@@ -5,8 +5,8 @@
 // were tested within one second of the tick that found them due.
 //
 // Everything happens in a network namespace of its own (TNetworkLab): 10.88.0.0/16 is local
-// there, one child process (on a processor of its own when asked) listens on the ten ports on
-// every address of it and speaks just enough of each protocol for the kind's test to pass; an
+// there, one child process (on a processor of its own when asked; four threads) listens on the
+// ten ports on every address of it and speaks just enough of each protocol for the kind's test to pass; an
 // nft set of addresses whose packets are dropped makes hosts silent. The listeners note the
 // moment each test reached them (the client's last step: QUIT, LOGOUT, the request, or its
 // close) in memory shared with this process; the lateness of a test is that moment against
@@ -21,7 +21,11 @@
 //
 // Run by hand, as root, pinned (the server's side and the listeners on processors apart):
 //   taskset -c 2-5 build/release/bench/ov_bench_outage [--hosts 10000] [--shares 5,30]
-//     [--phase 120] [--recover 60] [--tick 5000] [--listener-cpu 6] [--named 0] [--interval 60]
+//     [--phase 120] [--recover 60] [--tick 5000] [--listener-cpus 6-7] [--named 0] [--interval 60]
+//     [--trim 0] [--listeners 4]
+// --trim S returns the heap's free memory to the system (malloc_trim) every S seconds, for
+// comparing the allocator's settings (MALLOC_ARENA_MAX and the like come from the
+// environment).
 // --named P gives P % of the hosts a name (resolved through the lab's own /etc/hosts) in
 // place of their address.
 #include <arpa/inet.h>
@@ -122,10 +126,11 @@ double WallNow() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-void PinTo(int cpu) {
+// Pins the calling process to the processors first..last.
+void PinTo(int first, int last) {
   cpu_set_t set;
   CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
+  for (int cpu = first; cpu <= last; ++cpu) CPU_SET(cpu, &set);
   ::sched_setaffinity(0, sizeof(set), &set);
 }
 
@@ -170,18 +175,33 @@ void Note(TNotes& notes, TConnection& connection) {
   if (at < kNoteCapacity) notes.notes[at] = {connection.agent, WallNow()};
 }
 
-[[noreturn]] void RunListeners(TNotes& notes, int hosts, int readyPipe) {
+// One listening thread: its own epoll and its own sockets on the ten ports (SO_REUSEPORT
+// spreads the connections over the threads), so that a loaded machine's scheduling delays
+// of one thread do not stand between every test and its answer.
+void Listen(TNotes& notes, int hosts, int readyPipe);
+
+[[noreturn]] void RunListeners(TNotes& notes, int hosts, int threads, int readyPipe) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   rlimit files{};
   ::getrlimit(RLIMIT_NOFILE, &files);
   files.rlim_cur = files.rlim_max;
   ::setrlimit(RLIMIT_NOFILE, &files);
+  std::vector<std::thread> others;
+  for (int t = 1; t < threads; ++t) {
+    others.emplace_back([&notes, hosts] { Listen(notes, hosts, -1); });
+  }
+  Listen(notes, hosts, readyPipe);
+  ::_exit(0);
+}
+
+void Listen(TNotes& notes, int hosts, int readyPipe) {
   const int epoll = ::epoll_create1(0);
   std::unordered_map<int, int> listenKind;
   for (int k = 0; k < kKindCount; ++k) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
     const int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof(on));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(kKinds[k].port);
@@ -195,9 +215,13 @@ void Note(TNotes& notes, TConnection& connection) {
     ::epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event);
     listenKind[fd] = k;
   }
-  const char ready = 1;
-  (void)!::write(readyPipe, &ready, 1);
-  ::close(readyPipe);
+  // The other threads bind within microseconds; a connect before they have only finds fewer
+  // sockets.
+  if (readyPipe >= 0) {
+    const char ready = 1;
+    (void)!::write(readyPipe, &ready, 1);
+    ::close(readyPipe);
+  }
   std::unordered_map<int, TConnection> connections;
   epoll_event events[256];
   char buffer[4096];
@@ -334,8 +358,11 @@ struct TOptions {
   int phaseSeconds = 120;
   int recoverSeconds = 60;
   int tickMs = 5000;
-  int listenerCpu = -1;
+  int listenerCpu = -1;  // the listeners' processors, first and last (-1: the process's own)
+  int listenerLastCpu = -1;
   int namedPercent = 0;
+  int trimSeconds = 0;  // malloc_trim every so many seconds (0: never)
+  int listenerThreads = 4;
 };
 
 TOptions ParseOptions(int argc, char** argv) {
@@ -361,10 +388,17 @@ TOptions ParseOptions(int argc, char** argv) {
       options.recoverSeconds = std::atoi(value);
     } else if (name == "--tick") {
       options.tickMs = std::atoi(value);
-    } else if (name == "--listener-cpu") {
-      options.listenerCpu = std::atoi(value);
+    } else if (name == "--listener-cpus") {
+      char* end = nullptr;
+      options.listenerCpu = static_cast<int>(std::strtol(value, &end, 10));
+      options.listenerLastCpu =
+          *end == '-' ? static_cast<int>(std::strtol(end + 1, nullptr, 10)) : options.listenerCpu;
     } else if (name == "--named") {
       options.namedPercent = std::atoi(value);
+    } else if (name == "--listeners") {
+      options.listenerThreads = std::max(1, std::atoi(value));
+    } else if (name == "--trim") {
+      options.trimSeconds = std::atoi(value);
     }
   }
   return options;
@@ -504,8 +538,8 @@ int Run(const TOptions& options) {
   const pid_t listeners = ::fork();
   if (listeners == 0) {
     ::close(readyPipe[0]);
-    if (options.listenerCpu >= 0) PinTo(options.listenerCpu);
-    RunListeners(*notes, options.hosts, readyPipe[1]);
+    if (options.listenerCpu >= 0) PinTo(options.listenerCpu, options.listenerLastCpu);
+    RunListeners(*notes, options.hosts, options.listenerThreads, readyPipe[1]);
   }
   ::close(readyPipe[1]);
   char ready = 0;
@@ -555,6 +589,7 @@ int Run(const TOptions& options) {
   }
   const TProcessSample built = ReadSample();
   TTestWorkers& workers = core->GetTestRoad().GetTestWorkers();
+  std::printf("%s", options.trimSeconds > 0 ? "malloc_trim every few seconds; " : "");
   std::printf("Outage: %d hosts, %d agents (%d TCP kinds each: RDP, ICA, Telnet, SMTP x2, POP3, "
               "IMAP4, NNTP, FTP, HTTP), %d-s interval, a tick every %d ms, %d%% of the hosts "
               "named; test threads bounded at %d; %d processors usable; model %.0f MiB\n",
@@ -585,8 +620,13 @@ int Run(const TOptions& options) {
   std::vector<double> ticks;
   // The manager's tick thread: a tick, then the pause.
   std::thread ticker([&] {
+    double trimmed = WallNow();
     while (!stop.load()) {
       const double at = WallNow();
+      if (options.trimSeconds > 0 && at - trimmed >= options.trimSeconds) {
+        ::malloc_trim(0);
+        trimmed = at;
+      }
       {
         std::lock_guard<std::mutex> hold(ticksMutex);
         ticks.push_back(at);
