@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "agents/BuiltAgentClasses.h"
+#include "agents/THTTPPlugin.h"
 #include "agents/TRDPPlugin.h"
 #include "agents/TSMTPPlugin.h"
 #include "agents/TTelnetPlugin.h"
@@ -63,6 +64,14 @@ class TTcpServiceLoopTest : public TTestRoadFixture {
     }
     AddObjectAt("host", address, agents, network->GetId());
   }
+  // A manager whose connects time out after a second, for the tests of silent hosts.
+  void MakeCoreWithShortConnects() {
+    {
+      std::ofstream init(m_root.Path() + "/init.cfg");
+      init << "connect_timeout=1\n";
+    }
+    MakeCore();
+  }
   uint32_t Status(TTavrixPlugin& agent) {
     TReadGuard lock(agent.GetLock());
     EXPECT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
@@ -95,11 +104,7 @@ TEST_F(TTcpServiceLoopTest, AnsweringAndRefusingPortsAsBefore) {
 // connects wait, no test thread runs at all; at the connect time-out each test fails as
 // before.
 TEST_F(TTcpServiceLoopTest, TestsOfASilentHostHoldNoThreadWhileTheyWait) {
-  {
-    std::ofstream init(m_root.Path() + "/init.cfg");
-    init << "connect_timeout=1\n";
-  }
-  MakeCore();
+  MakeCoreWithShortConnects();
   TNetworkLab lab;
   ASSERT_TRUE(lab.Ok()) << lab.Error();
   ASSERT_TRUE(lab.AddSilentAddress("10.77.0.50")) << lab.Error();
@@ -202,11 +207,7 @@ TEST_F(TTcpServiceLoopTest, TelnetsFirstAnswerIsAwaitedOnTheLoop) {
 // Connects made ahead hold a descriptor each until their tests run: past the road's limit
 // the tests connect on their workers as before, and every one is counted back as it ends.
 TEST_F(TTcpServiceLoopTest, ConnectsAheadStopAtTheirLimit) {
-  {
-    std::ofstream init(m_root.Path() + "/init.cfg");
-    init << "connect_timeout=1\n";
-  }
-  MakeCore();
+  MakeCoreWithShortConnects();
   TNetworkLab lab;
   ASSERT_TRUE(lab.Ok()) << lab.Error();
   ASSERT_TRUE(lab.AddSilentAddress("10.77.0.51")) << lab.Error();
@@ -228,6 +229,49 @@ TEST_F(TTcpServiceLoopTest, ConnectsAheadStopAtTheirLimit) {
     EXPECT_NE(Status(*agent), TTavrixPlugin::kStatusOk);
   }
   EXPECT_EQ(road.GetConnectsAhead(), 0);
+}
+
+// Kinds that wait inside a library (here curl) run on a small pool of their own: silent web
+// hosts hold those threads only, at most the pool's bound at once, and the common threads
+// stay free for the other kinds, whose tests end meanwhile.
+TEST_F(TTcpServiceLoopTest, WebPagesWaitOnAPoolOfTheirOwn) {
+  MakeCoreWithShortConnects();
+  TNetworkLab lab;
+  ASSERT_TRUE(lab.Ok()) << lab.Error();
+  ASSERT_TRUE(lab.AddSilentAddress("10.77.0.53")) << lab.Error();
+  std::vector<TRefPtr<THTTPPlugin>> pages;
+  std::vector<TTavrixPlugin*> rawPages;
+  for (uint32_t i = 0; i < 8; ++i) {
+    pages.push_back(MakeAgent<THTTPPlugin>(100 + i, 80));
+    rawPages.push_back(pages.back().Get());
+  }
+  AddHost("10.77.0.53", rawPages);
+  platform::TcpListener open;
+  ASSERT_FALSE(open.Open(platform::SocketAddress::LoopbackIPv4(0)));
+  std::vector<TRefPtr<TRDPPlugin>> ports;
+  std::vector<TTavrixPlugin*> rawPorts;
+  for (uint32_t i = 0; i < 4; ++i) {
+    ports.push_back(MakeRdpAgent(110 + i, open.LocalPort()));
+    rawPorts.push_back(ports.back().Get());
+  }
+  AddHost("127.0.0.1", rawPorts);
+  m_clock.Advance(301);
+  m_core->Tick();
+  TTestRoad& road = m_core->GetTestRoad();
+  TTestWorkers& web = road.GetTestWorkers(static_cast<int>(TTavrixPlugin::TTestPool::kWeb));
+  for (TTavrixPlugin* agent : rawPorts) {
+    ASSERT_TRUE(WaitIdle(*agent));
+    EXPECT_EQ(Status(*agent), TTavrixPlugin::kStatusOk);
+  }
+  // The pages still wait for their connects meanwhile.
+  EXPECT_GT(web.GetThreadCount(), 0);
+  for (TTavrixPlugin* agent : rawPages) {
+    ASSERT_TRUE(WaitIdle(*agent));
+    EXPECT_EQ(TestCount(*agent), 1u);
+    EXPECT_NE(Status(*agent), TTavrixPlugin::kStatusOk);
+  }
+  EXPECT_LE(web.GetPeakThreadCount(), TTestRoad::kLibraryPoolThreads);
+  EXPECT_LE(road.GetTestWorkers().GetPeakThreadCount(), 4);
 }
 
 }  // namespace

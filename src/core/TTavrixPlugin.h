@@ -98,6 +98,11 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   // (TFirstConnect::Take, TakeNamed). False (the base): the kind connects itself.
   // REQUIRES: the agent's write lock is held.
   virtual bool GetFirstConnect(TFirstConnect& /*connect*/) const { return false; }
+  // The test threads a kind's test runs on: the common ones, or for a kind whose test blocks
+  // inside a library (curl, libldap, ODBC, net-snmp) a small bounded pool of its own, so
+  // that silent hosts of that kind hold those threads only, never the common ones.
+  enum class TTestPool : uint8_t { kCommon, kWeb, kDirectory, kDatabase, kSnmp };
+  virtual TTestPool GetTestPool() const { return TTestPool::kCommon; }
   // For a kind with GetFirstConnect whose server speaks first (a greeting): how long its test
   // waits for that first answer after the connect, so that the wait is made on the loop too;
   // 0 (the base): the test does not begin by reading.

@@ -3,6 +3,7 @@
 #include "core/TTestRoad.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -27,6 +28,9 @@
 
 namespace ov {
 
+static_assert(static_cast<int>(TTavrixPlugin::TTestPool::kSnmp) + 1 == TTestRoad::kTestPools,
+              "a pool of test threads for every TTestPool");
+
 TTestRoad::TTestRoad(TTavrixCore& core, TListLocks::TSet& locks, TWorkingCopies& workingCopies)
     : m_core(core),
       m_listLocks(locks),
@@ -35,7 +39,9 @@ TTestRoad::TTestRoad(TTavrixCore& core, TListLocks::TSet& locks, TWorkingCopies&
       // Half of the process's descriptors; the rest stay for the workers' own sockets, the
       // files, the web server and the other threads.
       m_aheadLimit(std::max(16, platform::RaiseOpenFileLimit() / 2)),
-      m_dueTimes(new TAgentDueTimes()) {}
+      m_dueTimes(new TAgentDueTimes()) {
+  for (TTestWorkers& pool : m_libraryWorkers) pool.SetThreadLimit(kLibraryPoolThreads);
+}
 
 TTestRoad::~TTestRoad() = default;
 
@@ -179,7 +185,7 @@ void TTestRoad::ConnectResolved(CTestThread& test) {
 }
 
 void TTestRoad::HandToWorker(CTestThread& test) {
-  if (m_testWorkers.Start(test) != 0) DropRefused(&test);
+  if (GetTestWorkers(test.GetTestPool()).Start(test) != 0) DropRefused(&test);
 }
 
 void TTestRoad::HandOverTests(std::vector<CTestThread*>& batch) {
@@ -201,10 +207,30 @@ void TTestRoad::HandOverTests(std::vector<CTestThread*>& batch) {
     ahead.push_back(test);
     return true;
   });
-  if (!batch.empty() && m_testWorkers.StartBatch(batch) != 0) {
-    for (CTestThread* thread : batch) DropRefused(thread);
+  const bool common = std::all_of(batch.begin(), batch.end(),
+                                  [](const CTestThread* test) { return test->GetTestPool() == 0; });
+  if (common) {
+    if (!batch.empty() && m_testWorkers.StartBatch(batch) != 0) {
+      for (CTestThread* thread : batch) DropRefused(thread);
+    }
+    batch.clear();
+    for (CTestThread* test : ahead) ConnectAhead(*test);
+    return;
+  }
+  // Each pool takes its own tests, in order.
+  std::array<std::vector<CTestThread*>, kTestPools> pools;
+  for (CTestThread* test : batch) {
+    const int pool = test->GetTestPool();
+    pools[static_cast<size_t>(pool >= 0 && pool < kTestPools ? pool : 0)]
+        .push_back(test);
   }
   batch.clear();
+  for (int pool = 0; pool < kTestPools; ++pool) {
+    std::vector<CTestThread*>& tests = pools[static_cast<size_t>(pool)];
+    if (!tests.empty() && GetTestWorkers(pool).StartBatch(tests) != 0) {
+      for (CTestThread* thread : tests) DropRefused(thread);
+    }
+  }
   for (CTestThread* test : ahead) ConnectAhead(*test);
 }
 

@@ -5,6 +5,7 @@
 // TListLocks::TSet. Callable from any thread under the locks each operation names.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -72,8 +73,16 @@ class TTestRoad {
   bool WaitForAbandonedThreads(std::chrono::milliseconds timeout) {
     return m_abandonedThreads.WaitUntilEmpty(timeout);
   }
-  // The threads that run the tests.
+  // The threads that run the tests: the common ones, and the small pools of the kinds whose
+  // tests block inside a library (TTavrixPlugin::GetTestPool), kLibraryPoolThreads each.
+  static constexpr int kLibraryPoolThreads = 6;
+  static constexpr int kTestPools = 5;  // TTavrixPlugin::TTestPool's values
   TTestWorkers& GetTestWorkers() { return m_testWorkers; }
+  TTestWorkers& GetTestWorkers(int pool) {
+    return pool <= 0 || pool >= kTestPools
+               ? m_testWorkers
+               : m_libraryWorkers[static_cast<size_t>(pool - 1)];
+  }
   // Connects made ahead that hold a socket now (connecting, or connected and queued for a
   // worker), and how many may: half of the process's descriptors (tests set fewer).
   int GetConnectsAhead() const { return m_heldAhead->load(); }
@@ -167,6 +176,7 @@ class TTestRoad {
   // Before the workers, so that it outlives every test they run.
   platform::CancelSource m_testStop;
   TTestWorkers m_testWorkers;
+  std::array<TTestWorkers, kTestPools - 1> m_libraryWorkers;
   // The connects made ahead of the tests; after the workers, so that it ends (handing its
   // tests on, refused once the workers stopped) before they go.
   platform::ReadinessLoop m_readiness;
