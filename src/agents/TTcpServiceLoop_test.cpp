@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,6 +46,17 @@ class TTcpServiceLoopTest : public TTestRoadFixture {
     agent->AttachStatistics(false);
     return agent;
   }
+  // `count` agents of the kind on one port, with ids from firstId; kept in `owned`.
+  template <class TKind>
+  std::vector<TTavrixPlugin*> MakeAgents(std::vector<TRefPtr<TKind>>& owned, uint32_t firstId,
+                                         uint32_t count, uint16_t port) {
+    std::vector<TTavrixPlugin*> made;
+    for (uint32_t i = 0; i < count; ++i) {
+      owned.push_back(MakeAgent<TKind>(firstId + i, port));
+      made.push_back(owned.back().Get());
+    }
+    return made;
+  }
   TRefPtr<TRDPPlugin> MakeRdpAgent(uint32_t id, uint16_t port) {
     return MakeAgent<TRDPPlugin>(id, port);
   }
@@ -64,18 +76,30 @@ class TTcpServiceLoopTest : public TTestRoadFixture {
     }
     AddObjectAt("host", address, agents, network->GetId());
   }
-  // A manager whose connects time out after a second, for the tests of silent hosts.
-  void MakeCoreWithShortConnects() {
+  // A manager whose connects time out after a second, and a lab (its error, when it could not
+  // be made) where `address` is a host that drops every packet.
+  std::unique_ptr<TNetworkLab> MakeCoreBesideSilentHost(const char* address) {
     {
       std::ofstream init(m_root.Path() + "/init.cfg");
       init << "connect_timeout=1\n";
     }
     MakeCore();
+    auto lab = std::make_unique<TNetworkLab>();
+    lab->AddSilentAddress(address);
+    return lab;
   }
   uint32_t Status(TTavrixPlugin& agent) {
     TReadGuard lock(agent.GetLock());
     EXPECT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
     return agent.GetStatus();
+  }
+  // Waits until each agent's test has ended; each ran once and passed (or failed).
+  void ExpectTestedOnce(const std::vector<TTavrixPlugin*>& agents, bool passed) {
+    for (TTavrixPlugin* agent : agents) {
+      ASSERT_TRUE(WaitIdle(*agent));
+      EXPECT_EQ(TestCount(*agent), 1u);
+      EXPECT_EQ(Status(*agent) == TTavrixPlugin::kStatusOk, passed);
+    }
   }
 };
 
@@ -104,11 +128,9 @@ TEST_F(TTcpServiceLoopTest, AnsweringAndRefusingPortsAsBefore) {
 // connects wait, no test thread runs at all; at the connect time-out each test fails as
 // before.
 TEST_F(TTcpServiceLoopTest, TestsOfASilentHostHoldNoThreadWhileTheyWait) {
-  MakeCoreWithShortConnects();
-  TNetworkLab lab;
-  ASSERT_TRUE(lab.Ok()) << lab.Error();
-  ASSERT_TRUE(lab.AddSilentAddress("10.77.0.50")) << lab.Error();
-  ASSERT_TRUE(lab.SetHostsFile("127.0.0.1 localhost\n10.77.0.50 silent.lab\n")) << lab.Error();
+  const std::unique_ptr<TNetworkLab> lab = MakeCoreBesideSilentHost("10.77.0.50");
+  ASSERT_TRUE(lab->Ok()) << lab->Error();
+  ASSERT_TRUE(lab->SetHostsFile("127.0.0.1 localhost\n10.77.0.50 silent.lab\n")) << lab->Error();
   std::vector<TRefPtr<TRDPPlugin>> agents;
   std::vector<TTavrixPlugin*> raw;
   for (const char* host : {"10.77.0.50", "silent.lab"}) {
@@ -156,11 +178,7 @@ TEST_F(TTcpServiceLoopTest, GreetingsAreAwaitedOnTheLoop) {
   TTestWorkers& workers = m_core->GetTestRoad().GetTestWorkers();
   EXPECT_EQ(workers.GetThreadCount(), 0);
   EXPECT_EQ(workers.GetQueuedCount(), 0);
-  for (TTavrixPlugin* agent : raw) ASSERT_TRUE(WaitIdle(*agent));
-  for (TTavrixPlugin* agent : raw) {
-    EXPECT_EQ(TestCount(*agent), 1u);
-    EXPECT_NE(Status(*agent), TTavrixPlugin::kStatusOk);
-  }
+  ExpectTestedOnce(raw, false);
 
   TLineServer greeting("220 mail ready\r\n", [](const std::string&) {
     return std::vector<std::string>{"221 bye\r\n"};
@@ -207,27 +225,17 @@ TEST_F(TTcpServiceLoopTest, TelnetsFirstAnswerIsAwaitedOnTheLoop) {
 // Connects made ahead hold a descriptor each until their tests run: past the road's limit
 // the tests connect on their workers as before, and every one is counted back as it ends.
 TEST_F(TTcpServiceLoopTest, ConnectsAheadStopAtTheirLimit) {
-  MakeCoreWithShortConnects();
-  TNetworkLab lab;
-  ASSERT_TRUE(lab.Ok()) << lab.Error();
-  ASSERT_TRUE(lab.AddSilentAddress("10.77.0.51")) << lab.Error();
+  const std::unique_ptr<TNetworkLab> lab = MakeCoreBesideSilentHost("10.77.0.51");
+  ASSERT_TRUE(lab->Ok()) << lab->Error();
   TTestRoad& road = m_core->GetTestRoad();
   road.SetConnectsAheadLimit(5);
   std::vector<TRefPtr<TRDPPlugin>> agents;
-  std::vector<TTavrixPlugin*> raw;
-  for (uint32_t i = 0; i < 12; ++i) {
-    agents.push_back(MakeRdpAgent(60 + i, static_cast<uint16_t>(3389 + i)));
-    raw.push_back(agents.back().Get());
-  }
+  const std::vector<TTavrixPlugin*> raw = MakeAgents(agents, 60, 12, 3389);
   AddHost("10.77.0.51", raw);
   m_clock.Advance(301);
   m_core->Tick();
   EXPECT_EQ(road.GetConnectsAhead(), 5);
-  for (TTavrixPlugin* agent : raw) ASSERT_TRUE(WaitIdle(*agent));
-  for (TTavrixPlugin* agent : raw) {
-    EXPECT_EQ(TestCount(*agent), 1u);
-    EXPECT_NE(Status(*agent), TTavrixPlugin::kStatusOk);
-  }
+  ExpectTestedOnce(raw, false);
   EXPECT_EQ(road.GetConnectsAhead(), 0);
 }
 
@@ -235,25 +243,15 @@ TEST_F(TTcpServiceLoopTest, ConnectsAheadStopAtTheirLimit) {
 // hosts hold those threads only, at most the pool's bound at once, and the common threads
 // stay free for the other kinds, whose tests end meanwhile.
 TEST_F(TTcpServiceLoopTest, WebPagesWaitOnAPoolOfTheirOwn) {
-  MakeCoreWithShortConnects();
-  TNetworkLab lab;
-  ASSERT_TRUE(lab.Ok()) << lab.Error();
-  ASSERT_TRUE(lab.AddSilentAddress("10.77.0.53")) << lab.Error();
+  const std::unique_ptr<TNetworkLab> lab = MakeCoreBesideSilentHost("10.77.0.53");
+  ASSERT_TRUE(lab->Ok()) << lab->Error();
   std::vector<TRefPtr<THTTPPlugin>> pages;
-  std::vector<TTavrixPlugin*> rawPages;
-  for (uint32_t i = 0; i < 8; ++i) {
-    pages.push_back(MakeAgent<THTTPPlugin>(100 + i, 80));
-    rawPages.push_back(pages.back().Get());
-  }
+  const std::vector<TTavrixPlugin*> rawPages = MakeAgents(pages, 100, 8, 80);
   AddHost("10.77.0.53", rawPages);
   platform::TcpListener open;
   ASSERT_FALSE(open.Open(platform::SocketAddress::LoopbackIPv4(0)));
   std::vector<TRefPtr<TRDPPlugin>> ports;
-  std::vector<TTavrixPlugin*> rawPorts;
-  for (uint32_t i = 0; i < 4; ++i) {
-    ports.push_back(MakeRdpAgent(110 + i, open.LocalPort()));
-    rawPorts.push_back(ports.back().Get());
-  }
+  const std::vector<TTavrixPlugin*> rawPorts = MakeAgents(ports, 110, 4, open.LocalPort());
   AddHost("127.0.0.1", rawPorts);
   m_clock.Advance(301);
   m_core->Tick();
@@ -265,11 +263,7 @@ TEST_F(TTcpServiceLoopTest, WebPagesWaitOnAPoolOfTheirOwn) {
   }
   // The pages still wait for their connects meanwhile.
   EXPECT_GT(web.GetThreadCount(), 0);
-  for (TTavrixPlugin* agent : rawPages) {
-    ASSERT_TRUE(WaitIdle(*agent));
-    EXPECT_EQ(TestCount(*agent), 1u);
-    EXPECT_NE(Status(*agent), TTavrixPlugin::kStatusOk);
-  }
+  ExpectTestedOnce(rawPages, false);
   EXPECT_LE(web.GetPeakThreadCount(), TTestRoad::kLibraryPoolThreads);
   EXPECT_LE(road.GetTestWorkers().GetPeakThreadCount(), 4);
 }
