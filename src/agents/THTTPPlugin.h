@@ -68,6 +68,8 @@ class THTTPPlugin : public TTavrixPlugin, public IHttpAgentFields {
 
   void SetContext(IAgentContext* context) override;
   bool Test(bool regular) override;
+  // The test waits inside curl: on a small pool of threads of its own.
+  TTestPool GetTestPool() const override { return TTestPool::kWeb; }
   void LoadSettings(TDataFile* file, const TString& key) override;
   void SaveSettings(TDataFile* file) override;
   bool IsSameAgent(const TTavrixPlugin& other) const override;

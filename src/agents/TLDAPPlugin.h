@@ -37,6 +37,8 @@ class TLDAPPlugin : public TTavrixPlugin {
 
   void SetContext(IAgentContext* context) override;
   bool Test(bool regular) override;
+  // The test waits inside libldap: on a small pool of threads of its own.
+  TTestPool GetTestPool() const override { return TTestPool::kDirectory; }
   void BuildPropertiesPage(TPropertyPageList* pages) override;
   bool ParsePropertiesPage(const TPropertyRecord& form, TString& error, bool store) override;
 };

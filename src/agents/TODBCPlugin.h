@@ -41,6 +41,8 @@ class TODBCPlugin : public TTavrixPlugin {
 
   void SetContext(IAgentContext* context) override;
   bool Test(bool regular) override;
+  // The test waits inside the ODBC driver: on a small pool of threads of its own.
+  TTestPool GetTestPool() const override { return TTestPool::kDatabase; }
   void LoadSettings(TDataFile* file, const TString& key) override;
   void SaveSettings(TDataFile* file) override;
   void CopyFrom(const TTavrixPlugin& other) override;

@@ -65,6 +65,8 @@ class TSNMPPlugin : public TTavrixPlugin {
 
   void SetContext(IAgentContext* context) override;
   bool Test(bool regular) override;
+  // The test waits inside net-snmp: on a small pool of threads of its own.
+  TTestPool GetTestPool() const override { return TTestPool::kSnmp; }
   void LoadSettings(TDataFile* file, const TString& key) override;
   void SaveSettings(TDataFile* file) override;
   void BuildPropertiesPage(TPropertyPageList* pages) override;

@@ -5,13 +5,16 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "agents/BuiltAgentClasses.h"
+#include "agents/THTTPPlugin.h"
 #include "agents/TRDPPlugin.h"
 #include "agents/TSMTPPlugin.h"
+#include "agents/TTelnetPlugin.h"
 #include "core/TNetwork.h"
 #include "core/TTestRoad.h"
 #include "core/TTestWorkers.h"
@@ -43,6 +46,17 @@ class TTcpServiceLoopTest : public TTestRoadFixture {
     agent->AttachStatistics(false);
     return agent;
   }
+  // `count` agents of the kind on one port, with ids from firstId; kept in `owned`.
+  template <class TKind>
+  std::vector<TTavrixPlugin*> MakeAgents(std::vector<TRefPtr<TKind>>& owned, uint32_t firstId,
+                                         uint32_t count, uint16_t port) {
+    std::vector<TTavrixPlugin*> made;
+    for (uint32_t i = 0; i < count; ++i) {
+      owned.push_back(MakeAgent<TKind>(firstId + i, port));
+      made.push_back(owned.back().Get());
+    }
+    return made;
+  }
   TRefPtr<TRDPPlugin> MakeRdpAgent(uint32_t id, uint16_t port) {
     return MakeAgent<TRDPPlugin>(id, port);
   }
@@ -62,10 +76,30 @@ class TTcpServiceLoopTest : public TTestRoadFixture {
     }
     AddObjectAt("host", address, agents, network->GetId());
   }
+  // A manager whose connects time out after a second, and a lab (its error, when it could not
+  // be made) where `address` is a host that drops every packet.
+  std::unique_ptr<TNetworkLab> MakeCoreBesideSilentHost(const char* address) {
+    {
+      std::ofstream init(m_root.Path() + "/init.cfg");
+      init << "connect_timeout=1\n";
+    }
+    MakeCore();
+    auto lab = std::make_unique<TNetworkLab>();
+    lab->AddSilentAddress(address);
+    return lab;
+  }
   uint32_t Status(TTavrixPlugin& agent) {
     TReadGuard lock(agent.GetLock());
     EXPECT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
     return agent.GetStatus();
+  }
+  // Waits until each agent's test has ended; each ran once and passed (or failed).
+  void ExpectTestedOnce(const std::vector<TTavrixPlugin*>& agents, bool passed) {
+    for (TTavrixPlugin* agent : agents) {
+      ASSERT_TRUE(WaitIdle(*agent));
+      EXPECT_EQ(TestCount(*agent), 1u);
+      EXPECT_EQ(Status(*agent) == TTavrixPlugin::kStatusOk, passed);
+    }
   }
 };
 
@@ -90,24 +124,25 @@ TEST_F(TTcpServiceLoopTest, AnsweringAndRefusingPortsAsBefore) {
   EXPECT_NE(Status(*refusing), TTavrixPlugin::kStatusOk);
 }
 
-// Hosts that drop the handshake: while their connects wait, no test thread runs at all; at
-// the connect time-out each test fails as before.
+// Hosts that drop the handshake, given by address and by name: while their look-ups and
+// connects wait, no test thread runs at all; at the connect time-out each test fails as
+// before.
 TEST_F(TTcpServiceLoopTest, TestsOfASilentHostHoldNoThreadWhileTheyWait) {
-  {
-    std::ofstream init(m_root.Path() + "/init.cfg");
-    init << "connect_timeout=1\n";
-  }
-  MakeCore();
-  TNetworkLab lab;
-  ASSERT_TRUE(lab.Ok()) << lab.Error();
-  ASSERT_TRUE(lab.AddSilentAddress("10.77.0.50")) << lab.Error();
+  const std::unique_ptr<TNetworkLab> lab = MakeCoreBesideSilentHost("10.77.0.50");
+  ASSERT_TRUE(lab->Ok()) << lab->Error();
+  ASSERT_TRUE(lab->SetHostsFile("127.0.0.1 localhost\n10.77.0.50 silent.lab\n")) << lab->Error();
   std::vector<TRefPtr<TRDPPlugin>> agents;
   std::vector<TTavrixPlugin*> raw;
-  for (uint32_t i = 0; i < 20; ++i) {
-    agents.push_back(MakeRdpAgent(10 + i, static_cast<uint16_t>(3389 + i)));
-    raw.push_back(agents.back().Get());
+  for (const char* host : {"10.77.0.50", "silent.lab"}) {
+    std::vector<TTavrixPlugin*> own;
+    for (uint32_t i = 0; i < 10; ++i) {
+      agents.push_back(MakeRdpAgent(static_cast<uint32_t>(10 + agents.size()),
+                                    static_cast<uint16_t>(3389 + i)));
+      own.push_back(agents.back().Get());
+    }
+    AddHost(host, own);
+    raw.insert(raw.end(), own.begin(), own.end());
   }
-  AddHost("10.77.0.50", raw);
   m_clock.Advance(301);
   const auto start = std::chrono::steady_clock::now();
   m_core->Tick();
@@ -143,11 +178,7 @@ TEST_F(TTcpServiceLoopTest, GreetingsAreAwaitedOnTheLoop) {
   TTestWorkers& workers = m_core->GetTestRoad().GetTestWorkers();
   EXPECT_EQ(workers.GetThreadCount(), 0);
   EXPECT_EQ(workers.GetQueuedCount(), 0);
-  for (TTavrixPlugin* agent : raw) ASSERT_TRUE(WaitIdle(*agent));
-  for (TTavrixPlugin* agent : raw) {
-    EXPECT_EQ(TestCount(*agent), 1u);
-    EXPECT_NE(Status(*agent), TTavrixPlugin::kStatusOk);
-  }
+  ExpectTestedOnce(raw, false);
 
   TLineServer greeting("220 mail ready\r\n", [](const std::string&) {
     return std::vector<std::string>{"221 bye\r\n"};
@@ -158,6 +189,83 @@ TEST_F(TTcpServiceLoopTest, GreetingsAreAwaitedOnTheLoop) {
   TickAndWait({answered.Get()});
   EXPECT_EQ(TestCount(*answered), 1u);
   EXPECT_EQ(Status(*answered), TTavrixPlugin::kStatusOk);
+}
+
+// Telnet's first answer is waited for on the loop as well; silence for the whole wait and a
+// server that speaks both still pass, as when the test read itself.
+TEST_F(TTcpServiceLoopTest, TelnetsFirstAnswerIsAwaitedOnTheLoop) {
+  platform::TcpListener mute;
+  ASSERT_FALSE(mute.Open(platform::SocketAddress::LoopbackIPv4(0)));
+  TLineServer speaking("\xff\xfd\x18", [](const std::string&) {
+    return std::vector<std::string>{};
+  });
+  std::vector<TRefPtr<TTelnetPlugin>> agents;
+  std::vector<TTavrixPlugin*> raw;
+  for (uint32_t i = 0; i < 4; ++i) {
+    agents.push_back(MakeAgent<TTelnetPlugin>(50 + i, i < 3 ? mute.LocalPort() : speaking.Port()));
+    agents.back()->SetGreetingWait(std::chrono::milliseconds(700));
+    raw.push_back(agents.back().Get());
+  }
+  AddHost("127.0.0.1", raw);
+  m_clock.Advance(301);
+  const auto start = std::chrono::steady_clock::now();
+  m_core->Tick();
+  TTestWorkers& workers = m_core->GetTestRoad().GetTestWorkers();
+  EXPECT_LE(workers.GetThreadCount(), 1);  // the speaking server's test, at most
+  for (TTavrixPlugin* agent : raw) ASSERT_TRUE(WaitIdle(*agent));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(650));
+  for (TTavrixPlugin* agent : raw) {
+    EXPECT_EQ(TestCount(*agent), 1u);
+    EXPECT_EQ(Status(*agent), TTavrixPlugin::kStatusOk);
+  }
+  // The silent servers' tests took a worker only once their wait had ended.
+  EXPECT_LE(workers.GetPeakThreadCount(), 4);
+}
+
+// Connects made ahead hold a descriptor each until their tests run: past the road's limit
+// the tests connect on their workers as before, and every one is counted back as it ends.
+TEST_F(TTcpServiceLoopTest, ConnectsAheadStopAtTheirLimit) {
+  const std::unique_ptr<TNetworkLab> lab = MakeCoreBesideSilentHost("10.77.0.51");
+  ASSERT_TRUE(lab->Ok()) << lab->Error();
+  TTestRoad& road = m_core->GetTestRoad();
+  road.SetConnectsAheadLimit(5);
+  std::vector<TRefPtr<TRDPPlugin>> agents;
+  const std::vector<TTavrixPlugin*> raw = MakeAgents(agents, 60, 12, 3389);
+  AddHost("10.77.0.51", raw);
+  m_clock.Advance(301);
+  m_core->Tick();
+  EXPECT_EQ(road.GetConnectsAhead(), 5);
+  ExpectTestedOnce(raw, false);
+  EXPECT_EQ(road.GetConnectsAhead(), 0);
+}
+
+// Kinds that wait inside a library (here curl) run on a small pool of their own: silent web
+// hosts hold those threads only, at most the pool's bound at once, and the common threads
+// stay free for the other kinds, whose tests end meanwhile.
+TEST_F(TTcpServiceLoopTest, WebPagesWaitOnAPoolOfTheirOwn) {
+  const std::unique_ptr<TNetworkLab> lab = MakeCoreBesideSilentHost("10.77.0.53");
+  ASSERT_TRUE(lab->Ok()) << lab->Error();
+  std::vector<TRefPtr<THTTPPlugin>> pages;
+  const std::vector<TTavrixPlugin*> rawPages = MakeAgents(pages, 100, 8, 80);
+  AddHost("10.77.0.53", rawPages);
+  platform::TcpListener open;
+  ASSERT_FALSE(open.Open(platform::SocketAddress::LoopbackIPv4(0)));
+  std::vector<TRefPtr<TRDPPlugin>> ports;
+  const std::vector<TTavrixPlugin*> rawPorts = MakeAgents(ports, 110, 4, open.LocalPort());
+  AddHost("127.0.0.1", rawPorts);
+  m_clock.Advance(301);
+  m_core->Tick();
+  TTestRoad& road = m_core->GetTestRoad();
+  TTestWorkers& web = road.GetTestWorkers(static_cast<int>(TTavrixPlugin::TTestPool::kWeb));
+  for (TTavrixPlugin* agent : rawPorts) {
+    ASSERT_TRUE(WaitIdle(*agent));
+    EXPECT_EQ(Status(*agent), TTavrixPlugin::kStatusOk);
+  }
+  // The pages still wait for their connects meanwhile.
+  EXPECT_GT(web.GetThreadCount(), 0);
+  ExpectTestedOnce(rawPages, false);
+  EXPECT_LE(web.GetPeakThreadCount(), TTestRoad::kLibraryPoolThreads);
+  EXPECT_LE(road.GetTestWorkers().GetPeakThreadCount(), 4);
 }
 
 }  // namespace

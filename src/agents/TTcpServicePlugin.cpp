@@ -76,15 +76,19 @@ bool TTcpServicePlugin::Failed(bool regular, const char* text) {
   return false;
 }
 
-bool TTcpServicePlugin::GetFirstConnect(platform::SocketAddress& peer,
-                                        std::chrono::milliseconds& timeout,
-                                        bool& keepAlive) const {
-  if (GetOwner() == nullptr || GetPort() > 0xFFFF || !ConnectsFirst(keepAlive)) return false;
-  // A name is resolved by the test itself: the look-up would block the loop.
-  if (!TSocket::NumericPeer(GetHostAddress(), static_cast<uint16_t>(GetPort()), peer)) {
+bool TTcpServicePlugin::GetFirstConnect(TFirstConnect& connect) const {
+  if (GetOwner() == nullptr || GetPort() > 0xFFFF || !ConnectsFirst(connect.keepAlive)) {
     return false;
   }
-  timeout = GetConnectTimeout();
+  const TString host = GetHostAddress();
+  const auto port = static_cast<uint16_t>(GetPort());
+  if (!TSocket::NumericPeer(host, port, connect.peer)) {
+    // What TSocket::Connect would look up: a name; anything else fails there as it is.
+    if (!TSocket::IsHostName(host)) return false;
+    connect.hostName = host.Str();
+    connect.port = port;
+  }
+  connect.timeout = GetConnectTimeout();
   return true;
 }
 
@@ -98,16 +102,24 @@ bool TTcpServicePlugin::ConnectSocket(TSocket& socket, bool keepAliveFirst) {
   m_greetingBy.reset();
   m_greetingReady = false;
   if (GetOwner() == nullptr || GetPort() > 0xFFFF) return false;
+  const TString host = GetHostAddress();
+  const auto port = static_cast<uint16_t>(GetPort());
   platform::SocketAddress peer;
-  if (TSocket::NumericPeer(GetHostAddress(), static_cast<uint16_t>(GetPort()), peer)) {
-    // Made ahead on the test road's readiness loop while this test held no thread.
-    if (std::unique_ptr<TFirstConnect> ahead = TFirstConnect::Take(peer)) {
-      if (!ahead->error && ahead->answerWait.count() > 0) {
-        m_greetingBy = ahead->answerBy;
-        m_greetingReady = ahead->answered;
-      }
-      return socket.AdoptConnection(std::move(ahead->stream), ahead->error, peer);
+  // Made ahead on the test road's readiness loop while this test held no thread (the name
+  // looked up there too).
+  std::unique_ptr<TFirstConnect> ahead;
+  if (TSocket::NumericPeer(host, port, peer)) {
+    ahead = TFirstConnect::Take(peer);
+  } else if (TSocket::IsHostName(host)) {
+    ahead = TFirstConnect::TakeNamed(host.Str(), port);
+  }
+  if (ahead) {
+    if (!ahead->error && ahead->answerWait.count() > 0) {
+      m_greetingBy = ahead->answerBy;
+      m_greetingReady = ahead->answered;
     }
+    // A name that could not be resolved leaves no peer: the connect fails as it would here.
+    return socket.AdoptConnection(std::move(ahead->stream), ahead->error, ahead->peer);
   }
   if (!socket.Create(GetPort(), TSocket::kTcp)) return false;
   if (keepAliveFirst) socket.SetKeepAlive(true);
@@ -169,6 +181,12 @@ int TTcpServicePlugin::ReceiveGreeting(TSocket& socket, TString& text,
     m_greetingBy.reset();
   }
   return ReceiveUntil(socket, text, complete, size, wait);
+}
+
+bool TTcpServicePlugin::TakeFirstAnswerWaited() {
+  const bool waited = m_greetingBy.has_value();
+  m_greetingBy.reset();
+  return waited;
 }
 
 bool TTcpServicePlugin::SendText(TSocket& socket, const TString& text) {

@@ -64,10 +64,10 @@ class TTcpServicePlugin : public TTavrixPlugin {
   // result.
   bool ParsePropertiesPage(const TPropertyRecord& form, TString& error, bool store) override;
 
-  // The connect the test begins with, for a kind that begins with ConnectSocket to a dotted
-  // address (ConnectsFirst): the test road makes it ahead on its readiness loop.
-  bool GetFirstConnect(platform::SocketAddress& peer, std::chrono::milliseconds& timeout,
-                       bool& keepAlive) const override;
+  // The connect the test begins with, for a kind that begins with ConnectSocket
+  // (ConnectsFirst): the test road makes it ahead on its readiness loop, after resolving the
+  // host's name there when it has one.
+  bool GetFirstConnect(TFirstConnect& connect) const override;
   // The greeting wait (the one SetGreetingWait gave, else the kind's) for a kind whose test
   // reads the server's greeting first (GreetingFirst).
   std::chrono::milliseconds GetFirstAnswerWait() const override;
@@ -116,6 +116,9 @@ class TTcpServicePlugin : public TTavrixPlugin {
   int ReceiveGreeting(TSocket& socket, TString& text,
                       const std::function<bool(std::string_view)>& complete, int size,
                       std::chrono::milliseconds kindWait);
+  // True once when this test's connect was made ahead and its first answer waited for on the
+  // loop (the whole wait, or until the socket turned readable); false otherwise.
+  bool TakeFirstAnswerWaited();
   // Sends the whole text: false on an error.
   static bool SendText(TSocket& socket, const TString& text);
   // The stored logon values may go out on a command line: false with the refusal text when

@@ -21,8 +21,10 @@ bool TTelnetPlugin::Test(bool regular) {
   if (!ConnectSocket(socket)) return Failed(regular, LanguageString(kConnectFailedText));
   socket.SetNonBlocking();
   TString answer;
-  // Data, silence for 2 s and a closed connection all show a listening server.
-  if (ReceiveText(socket, answer, kAnswerBytes, kAnswerSeconds) < 0) {
+  // Data, silence for 2 s and a closed connection all show a listening server. When the loop
+  // waited those seconds already, the socket is read once without a further wait.
+  const int seconds = TakeFirstAnswerWaited() ? 0 : kAnswerSeconds;
+  if (ReceiveText(socket, answer, kAnswerBytes, seconds) < 0) {
     return Failed(regular, LanguageString(kTransferFailedText));
   }
   return Passed(LanguageString(kPassedText));

@@ -3,6 +3,8 @@
 // One thread at a time, like every agent.
 #pragma once
 
+#include <chrono>
+
 #include "agents/TTcpServicePlugin.h"
 
 namespace ov {
@@ -19,6 +21,11 @@ class TTelnetPlugin : public TTcpServicePlugin {
   TTelnetPlugin();
 
   bool ConnectsFirst(bool& /*keepAlive*/) const override { return true; }
+  // The first answer is waited for on the test road's loop too: a server that keeps silent
+  // holds no thread for those seconds.
+  std::chrono::milliseconds GreetingFirst() const override {
+    return std::chrono::seconds(kAnswerSeconds);
+  }
   bool Test(bool regular) override;
 };
 

@@ -32,7 +32,8 @@ CTestThread::CTestThread(TTestRoad& road, TThreadRegistry::TTicket ticket, TTavr
       m_tree(tree),
       m_agentName(agent.GetName()),
       m_startTime(road.NowSeconds()),
-      m_afterFailure(agent.GetStatus() != TTavrixPlugin::kStatusOk) {}
+      m_afterFailure(agent.GetStatus() != TTavrixPlugin::kStatusOk),
+      m_testPool(static_cast<int>(agent.GetTestPool())) {}
 
 CTestThread::~CTestThread() = default;
 
@@ -59,6 +60,7 @@ void CTestThread::Reuse(TTestRoad& road, TThreadRegistry::TTicket ticket, TTavri
   m_startTime.store(road.NowSeconds());
   m_regular = true;
   m_afterFailure = agent.GetStatus() != TTavrixPlugin::kStatusOk;
+  m_testPool = static_cast<int>(agent.GetTestPool());
   m_abandoned = false;
   m_endedAbandoned = false;
   m_keepable = false;
@@ -102,7 +104,7 @@ void CTestThread::Release() {
 
 int CTestThread::Resume() {
   Prepare();
-  const int rc = m_road->GetTestWorkers().Start(*this);
+  const int rc = m_road->GetTestWorkers(m_testPool).Start(*this);
   // Not started: the copy is kept for later tests, as a finished test's is. (Once started,
   // this object is the worker's and may be gone already.)
   if (rc != 0 && m_copy) m_road->GetWorkingCopies().Give(std::move(m_copy));

@@ -85,6 +85,8 @@ class CTestThread final {
   // test may wait out its time-outs. The workers queue such tests behind those of answering
   // hosts (TTestWorkers). Set under the agent's lock as the test is made; read after.
   bool IsAfterFailure() const { return m_afterFailure; }
+  // The pool of test threads its kind runs on (TTavrixPlugin::GetTestPool).
+  int GetTestPool() const { return m_testPool; }
 
   // Cuts the thread loose: when its test returns it only drops its working copy and its
   // references (no counting, no write-back, no log line), and it now holds `ticket` instead
@@ -138,6 +140,7 @@ class CTestThread final {
   std::atomic<int64_t> m_startTime;
   bool m_regular = true;
   bool m_afterFailure = false;
+  int m_testPool = 0;
   bool m_abandoned = false;  // guarded by the agent's lock
   bool m_endedAbandoned = false;  // m_abandoned as Run last saw it; the running thread's own
   bool m_keepable = false;        // Run's write-back still spoke for the agent; the same

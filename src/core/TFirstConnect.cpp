@@ -10,6 +10,10 @@ thread_local std::unique_ptr<TFirstConnect>* t_current = nullptr;
 
 }  // namespace
 
+TFirstConnect::~TFirstConnect() {
+  if (heldAhead) heldAhead->fetch_sub(1, std::memory_order_relaxed);
+}
+
 TFirstConnect::TScope::TScope(std::unique_ptr<TFirstConnect>& connect) : m_previous(t_current) {
   t_current = &connect;
 }
@@ -20,6 +24,16 @@ std::unique_ptr<TFirstConnect> TFirstConnect::Take(const platform::SocketAddress
   if (t_current == nullptr || !*t_current) return nullptr;
   // An address changed since the test was made is connected anew by the kind.
   if ((*t_current)->peer.Text() != peer.Text()) return nullptr;
+  return std::move(*t_current);
+}
+
+std::unique_ptr<TFirstConnect> TFirstConnect::TakeNamed(const std::string& hostName,
+                                                        uint16_t port) {
+  if (t_current == nullptr || !*t_current) return nullptr;
+  if ((*t_current)->hostName.empty() || (*t_current)->hostName != hostName ||
+      (*t_current)->port != port) {
+    return nullptr;
+  }
   return std::move(*t_current);
 }
 

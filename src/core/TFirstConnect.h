@@ -1,14 +1,16 @@
 // TFirstConnect: the connect a test begins with, made ahead by the test road on its readiness
 // loop while no thread waits (a silent host's test then holds a worker only for the moment
 // it takes to fail). The road asks the agent for the peer (TTavrixPlugin::GetFirstConnect)
-// as it makes the test, the loop connects, and the test's thread puts the result over the
+// as it makes the test, the loop resolves a host name and connects, and the test's thread puts the result over the
 // test (TScope) where the kind's own connect takes it (Take) instead of connecting again.
 // Owned by its test; one thread at a time.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/Error.h"
 #include "platform/SocketAddress.h"
@@ -17,7 +19,11 @@
 namespace ov {
 
 struct TFirstConnect {
+  // The peer; for a host given by name, empty until the loop has resolved hostName (its
+  // first IPv4 address, as TSocket::Connect takes) with the port.
   platform::SocketAddress peer;
+  std::string hostName;
+  uint16_t port = 0;
   std::chrono::milliseconds timeout{0};
   bool keepAlive = false;  // set before connecting, as the kind would
   // The test timer's reading as the connect began: the connect counts in the test's time.
@@ -31,6 +37,14 @@ struct TFirstConnect {
   std::chrono::milliseconds answerWait{0};
   std::chrono::steady_clock::time_point answerBy{};
   bool answered = false;
+  // The road's count of connects made ahead that hold a socket (connecting, or connected and
+  // queued for a worker); counted back when this connect goes.
+  std::shared_ptr<std::atomic<int>> heldAhead;
+
+  TFirstConnect() = default;
+  ~TFirstConnect();
+  TFirstConnect(const TFirstConnect&) = delete;
+  TFirstConnect& operator=(const TFirstConnect&) = delete;
 
   // Puts the connect over the tests of this thread while the scope lives.
   // REQUIRES: made and destroyed on one thread; the connect outlives the scope.
@@ -48,6 +62,8 @@ struct TFirstConnect {
   // The connect made ahead for this thread's test to the peer, taken (so a second connect of
   // the test connects itself); null when none was made, or for another peer.
   static std::unique_ptr<TFirstConnect> Take(const platform::SocketAddress& peer);
+  // The same for a connect made ahead to a host name and port.
+  static std::unique_ptr<TFirstConnect> TakeNamed(const std::string& hostName, uint16_t port);
 };
 
 }  // namespace ov

@@ -36,6 +36,7 @@ class CTestThread;
 class IGraphRenderer;
 class TAgentValueSet;
 class TDataFile;
+struct TFirstConnect;
 class TPropertyGroup;
 class TPropertyRecord;
 class TPropertyPageList;
@@ -90,15 +91,18 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   // Runs the check; the base only counts a regular test and passes. Classes set the result
   // text, and on failure return false and, when regular is set, AddError the failure text.
   virtual bool Test(bool regular);
-  // A kind whose test begins by a TCP connect to one address gives it here (a numeric
-  // address, the port, the connect time-out, and whether keep-alive is set first), so that
-  // the test road can connect on its readiness loop before the test takes a thread; the
-  // kind's connect then takes the result (TFirstConnect::Take). False (the base): the kind
-  // connects itself. REQUIRES: the agent's write lock is held.
-  virtual bool GetFirstConnect(platform::SocketAddress& /*peer*/,
-                               std::chrono::milliseconds& /*timeout*/, bool& /*keepAlive*/) const {
-    return false;
-  }
+  // A kind whose test begins by a TCP connect to one host gives it here (a numeric address
+  // as the peer, or a host name with the port, the connect time-out, and whether keep-alive
+  // is set first), so that the test road can resolve and connect on its readiness loop
+  // before the test takes a thread; the kind's connect then takes the result
+  // (TFirstConnect::Take, TakeNamed). False (the base): the kind connects itself.
+  // REQUIRES: the agent's write lock is held.
+  virtual bool GetFirstConnect(TFirstConnect& /*connect*/) const { return false; }
+  // The test threads a kind's test runs on: the common ones, or for a kind whose test blocks
+  // inside a library (curl, libldap, ODBC, net-snmp) a small bounded pool of its own, so
+  // that silent hosts of that kind hold those threads only, never the common ones.
+  enum class TTestPool : uint8_t { kCommon, kWeb, kDirectory, kDatabase, kSnmp };
+  virtual TTestPool GetTestPool() const { return TTestPool::kCommon; }
   // For a kind with GetFirstConnect whose server speaks first (a greeting): how long its test
   // waits for that first answer after the connect, so that the wait is made on the loop too;
   // 0 (the base): the test does not begin by reading.

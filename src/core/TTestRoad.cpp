@@ -3,6 +3,8 @@
 #include "core/TTestRoad.h"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -22,14 +24,24 @@
 #include "core/TWorkingCopies.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
+#include "platform/ProcessFigures.h"
 
 namespace ov {
+
+static_assert(static_cast<int>(TTavrixPlugin::TTestPool::kSnmp) + 1 == TTestRoad::kTestPools,
+              "a pool of test threads for every TTestPool");
 
 TTestRoad::TTestRoad(TTavrixCore& core, TListLocks::TSet& locks, TWorkingCopies& workingCopies)
     : m_core(core),
       m_listLocks(locks),
       m_workingCopies(workingCopies),
-      m_dueTimes(new TAgentDueTimes()) {}
+      m_heldAhead(std::make_shared<std::atomic<int>>(0)),
+      // Half of the process's descriptors; the rest stay for the workers' own sockets, the
+      // files, the web server and the other threads.
+      m_aheadLimit(std::max(16, platform::RaiseOpenFileLimit() / 2)),
+      m_dueTimes(new TAgentDueTimes()) {
+  for (TTestWorkers& pool : m_libraryWorkers) pool.SetThreadLimit(kLibraryPoolThreads);
+}
 
 TTestRoad::~TTestRoad() = default;
 
@@ -104,7 +116,7 @@ void TTestRoad::StartOrReplaceTest(TTavrixPlugin& agent, std::vector<CTestThread
 
 void TTestRoad::PlanFirstConnect(TTavrixPlugin& agent, CTestThread& test) {
   auto connect = std::make_unique<TFirstConnect>();
-  if (!agent.GetFirstConnect(connect->peer, connect->timeout, connect->keepAlive)) return;
+  if (!agent.GetFirstConnect(*connect)) return;
   connect->startTick = TTavrixPlugin::TestTimerTick(agent.GetClock());
   connect->answerWait = agent.GetFirstAnswerWait();
   test.SetFirstConnect(std::move(connect));
@@ -123,6 +135,31 @@ void TTestRoad::DropRefused(CTestThread* test) {
 }
 
 void TTestRoad::ConnectAhead(CTestThread& test) {
+  TFirstConnect& connect = *test.GetFirstConnect();
+  if (connect.hostName.empty()) {
+    ConnectResolved(test);
+    return;
+  }
+  // The name is looked up as the test's own connect would (its first IPv4 address), with no
+  // thread waiting; a failed look-up fails the connect as it would there.
+  m_readiness.Resolve(connect.hostName, connect.port, platform::AddressFamily::kIPv4,
+                      std::chrono::milliseconds::max(),
+                      [this, &test](const platform::Error& error,
+                                    const std::vector<platform::SocketAddress>& found) {
+                        TFirstConnect& named = *test.GetFirstConnect();
+                        if (error || found.empty()) {
+                          named.error = error ? error
+                                              : platform::Error(EHOSTUNREACH, "getaddrinfo: " +
+                                                                                  named.hostName);
+                          HandToWorker(test);
+                          return;
+                        }
+                        named.peer = found.front();
+                        ConnectResolved(test);
+                      });
+}
+
+void TTestRoad::ConnectResolved(CTestThread& test) {
   TFirstConnect& connect = *test.GetFirstConnect();
   if (connect.keepAlive && !connect.stream.Open(connect.peer.Family())) {
     connect.stream.SetKeepAlive(true);
@@ -148,7 +185,7 @@ void TTestRoad::ConnectAhead(CTestThread& test) {
 }
 
 void TTestRoad::HandToWorker(CTestThread& test) {
-  if (m_testWorkers.Start(test) != 0) DropRefused(&test);
+  if (GetTestWorkers(test.GetTestPool()).Start(test) != 0) DropRefused(&test);
 }
 
 void TTestRoad::HandOverTests(std::vector<CTestThread*>& batch) {
@@ -158,17 +195,42 @@ void TTestRoad::HandOverTests(std::vector<CTestThread*>& batch) {
   std::vector<CTestThread*> ahead;
   std::erase_if(batch, [&](CTestThread* test) {
     if (test->GetFirstConnect() == nullptr) return false;
-    if (!loop) {
+    // Every connect made ahead holds a descriptor until a worker runs its test: past the
+    // limit (a queue that has backed up), tests connect on their workers as before rather
+    // than fail for want of descriptors.
+    if (!loop || m_heldAhead->load(std::memory_order_relaxed) >= m_aheadLimit) {
       test->SetFirstConnect(nullptr);
       return false;
     }
+    m_heldAhead->fetch_add(1, std::memory_order_relaxed);
+    test->GetFirstConnect()->heldAhead = m_heldAhead;
     ahead.push_back(test);
     return true;
   });
-  if (!batch.empty() && m_testWorkers.StartBatch(batch) != 0) {
-    for (CTestThread* thread : batch) DropRefused(thread);
+  const bool common = std::all_of(batch.begin(), batch.end(),
+                                  [](const CTestThread* test) { return test->GetTestPool() == 0; });
+  if (common) {
+    if (!batch.empty() && m_testWorkers.StartBatch(batch) != 0) {
+      for (CTestThread* thread : batch) DropRefused(thread);
+    }
+    batch.clear();
+    for (CTestThread* test : ahead) ConnectAhead(*test);
+    return;
+  }
+  // Each pool takes its own tests, in order.
+  std::array<std::vector<CTestThread*>, kTestPools> pools;
+  for (CTestThread* test : batch) {
+    const int pool = test->GetTestPool();
+    pools[static_cast<size_t>(pool >= 0 && pool < kTestPools ? pool : 0)]
+        .push_back(test);
   }
   batch.clear();
+  for (int pool = 0; pool < kTestPools; ++pool) {
+    std::vector<CTestThread*>& tests = pools[static_cast<size_t>(pool)];
+    if (!tests.empty() && GetTestWorkers(pool).StartBatch(tests) != 0) {
+      for (CTestThread* thread : tests) DropRefused(thread);
+    }
+  }
   for (CTestThread* test : ahead) ConnectAhead(*test);
 }
 

@@ -5,6 +5,8 @@
 // TListLocks::TSet. Callable from any thread under the locks each operation names.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -71,8 +73,20 @@ class TTestRoad {
   bool WaitForAbandonedThreads(std::chrono::milliseconds timeout) {
     return m_abandonedThreads.WaitUntilEmpty(timeout);
   }
-  // The threads that run the tests.
+  // The threads that run the tests: the common ones, and the small pools of the kinds whose
+  // tests block inside a library (TTavrixPlugin::GetTestPool), kLibraryPoolThreads each.
+  static constexpr int kLibraryPoolThreads = 6;
+  static constexpr int kTestPools = 5;  // TTavrixPlugin::TTestPool's values
   TTestWorkers& GetTestWorkers() { return m_testWorkers; }
+  TTestWorkers& GetTestWorkers(int pool) {
+    return pool <= 0 || pool >= kTestPools
+               ? m_testWorkers
+               : m_libraryWorkers[static_cast<size_t>(pool - 1)];
+  }
+  // Connects made ahead that hold a socket now (connecting, or connected and queued for a
+  // worker), and how many may: half of the process's descriptors (tests set fewer).
+  int GetConnectsAhead() const { return m_heldAhead->load(); }
+  void SetConnectsAheadLimit(int limit) { m_aheadLimit.store(limit); }
   // The stop over the waits of every running test (CTestThread::Run): once the shutdown
   // cancels it, a test stalled on a silent peer ends at once and counts as neither Ok nor
   // failed.
@@ -139,9 +153,12 @@ class TTestRoad {
   // The agent's first connect, when its kind gives one, recorded on the test to be made
   // ahead. REQUIRES: the agent's write lock is held.
   void PlanFirstConnect(TTavrixPlugin& agent, CTestThread& test);
-  // Connects on the readiness loop, then hands the test to the workers: meanwhile the test
-  // holds no thread. REQUIRES: no agent lock is held.
+  // Resolves the host's name (when it has one) and connects on the readiness loop, then
+  // hands the test to the workers: meanwhile the test holds no thread. REQUIRES: no agent
+  // lock is held.
   void ConnectAhead(CTestThread& test);
+  // The connect part, once the peer's address is known.
+  void ConnectResolved(CTestThread& test);
   // The test, its waits on the loop over, to the workers (or dropped when they refuse).
   void HandToWorker(CTestThread& test);
   // A test the workers refused (the shutdown has begun): undone and deleted.
@@ -159,9 +176,14 @@ class TTestRoad {
   // Before the workers, so that it outlives every test they run.
   platform::CancelSource m_testStop;
   TTestWorkers m_testWorkers;
+  std::array<TTestWorkers, kTestPools - 1> m_libraryWorkers;
   // The connects made ahead of the tests; after the workers, so that it ends (handing its
   // tests on, refused once the workers stopped) before they go.
   platform::ReadinessLoop m_readiness;
+  // Connects made ahead that hold a socket now (shared with the tests, which count
+  // themselves back as they go), and how many may.
+  std::shared_ptr<std::atomic<int>> m_heldAhead;
+  std::atomic<int> m_aheadLimit;
   TRefPtr<TAgentDueTimes> m_dueTimes;
 };
 

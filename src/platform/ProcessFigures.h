@@ -25,6 +25,12 @@ struct ProcessFigures {
 // The figures of the calling process (/proc/self/status, /proc/self/stat, /proc/uptime).
 Error ReadOwnProcessFigures(ProcessFigures& figures);
 
+// How many descriptors this process may hold open, after raising its soft limit to the hard
+// one (systemd starts services with a soft limit of 1024, which the sockets of a large
+// site's tests would exhaust; the hard limit is the administrator's). Raised once; later
+// calls give the limit.
+int RaiseOpenFileLimit();
+
 struct HostMemory {
   uint64_t availableBytes = 0;  // what new work can get without swapping
   uint64_t swapTotalBytes = 0;

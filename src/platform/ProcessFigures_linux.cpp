@@ -1,5 +1,6 @@
 #include "platform/ProcessFigures.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,6 +106,20 @@ bool ParseProcessStat(const std::string& text, ProcessEntry& entry) {
 uint64_t ClockTicksPerSecond() {
   const long ticks = ::sysconf(_SC_CLK_TCK);
   return ticks > 0 ? static_cast<uint64_t>(ticks) : 100;
+}
+
+int RaiseOpenFileLimit() {
+  static const int limit = [] {
+    rlimit files{};
+    if (::getrlimit(RLIMIT_NOFILE, &files) != 0) return 1024;
+    if (files.rlim_cur < files.rlim_max) {
+      const rlim_t wanted = files.rlim_max;
+      files.rlim_cur = wanted;
+      if (::setrlimit(RLIMIT_NOFILE, &files) != 0) ::getrlimit(RLIMIT_NOFILE, &files);
+    }
+    return static_cast<int>(std::min<rlim_t>(files.rlim_cur, 1 << 30));
+  }();
+  return limit;
 }
 
 Error ReadOwnProcessFigures(ProcessFigures& figures) {

@@ -1,7 +1,7 @@
 // ReadinessLoop: waits for many sockets at once on one thread of its own (epoll), so that a
 // caller waiting for a slow or silent peer holds no thread of its own meanwhile: a connect in
 // progress, or a socket that should turn readable (a server's first answer), each with its
-// time-out. When a wait ends, its completion runs on the loop's thread; it should be short
+// time-out; and look-ups of host names, answered on the resolver's few threads. When a wait ends, its completion runs on the loop's thread; it should be short
 // (hand the socket on to a worker) and may start further waits. Once the loop stops, or the
 // cancel source given to Start is cancelled, every wait ends at once with ECANCELED, and
 // every later one too. Thread-safe; the sockets waited on must outlive their waits.
@@ -14,9 +14,13 @@
 #include <memory>
 #include <mutex>
 #include <map>
+#include <string>
+#include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/Error.h"
+#include "platform/Resolver.h"
 #include "platform/Socket.h"
 #include "platform/SocketAddress.h"
 #include "platform/WakeEvent.h"
@@ -55,6 +59,14 @@ class ReadinessLoop {
   void Wait(const Socket& socket, Socket::Ready ready, std::chrono::milliseconds timeout,
             Done done);
 
+  // Resolves the host (platform::ResolveInBackground: no thread of the caller's waits) and
+  // gives the outcome on the loop's thread: every address with the port, or the resolver's
+  // error; ETIMEDOUT once the time-out has passed (milliseconds::max(): the resolver's own
+  // time); ECANCELED on a stop, as every wait.
+  using Resolved = std::function<void(const Error&, const std::vector<SocketAddress>&)>;
+  void Resolve(const std::string& host, uint16_t port, AddressFamily family,
+               std::chrono::milliseconds timeout, Resolved done);
+
   // Waits in progress (for diagnostics and tests).
   std::size_t GetWaitingCount() const;
 
@@ -62,16 +74,27 @@ class ReadinessLoop {
   using TClock = std::chrono::steady_clock;
   using TDeadlines = std::multimap<TClock::time_point, uint64_t>;
   struct TEntry {
-    int fd = -1;
+    int fd = -1;  // none for a look-up
     TcpStream* stream = nullptr;  // a connect's stream; null for a plain wait
     SocketAddress peer;
     std::chrono::steady_clock::time_point deadline;
     Done done;
+    Resolved resolved;  // a look-up's completion, in place of done
+    std::vector<SocketAddress> addresses;  // a look-up's answer
     TDeadlines::iterator deadlineAt;  // its row in m_deadlines while it waits
   };
+  // The answers of look-ups, posted from the resolver's threads. Shared with them, so that
+  // an answer that comes after the loop has gone finds it closed.
+  struct TPosted {
+    std::mutex mutex;
+    bool closed = false;
+    WakeEvent* wake = nullptr;  // the loop's, while not closed
+    std::vector<std::tuple<uint64_t, Error, std::vector<SocketAddress>>> answers;
+  };
 
-  // Adds the entry to the set; false (and done called with the error) when it cannot be.
-  void Add(TEntry entry, uint32_t events);
+  // Adds the entry to the set (a look-up only to the deadlines); its id, or 0 (and its
+  // completion called with the error) when it cannot be.
+  uint64_t Add(TEntry entry, uint32_t events);
   // Ends the entry: out of the set, its completion called with the outcome (a connect's
   // finished). REQUIRES: m_mutex not held.
   void Finish(TEntry entry, const Error& outcome);
@@ -91,6 +114,7 @@ class ReadinessLoop {
   std::unordered_map<uint64_t, TEntry> m_entries;
   TDeadlines m_deadlines;
   TClock::time_point m_sleepUntil = TClock::time_point::max();
+  std::shared_ptr<TPosted> m_posted;
 };
 
 }  // namespace ov::platform

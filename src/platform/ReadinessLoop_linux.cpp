@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <utility>
 #include <vector>
 
 #include "platform/Cancellation.h"
 #include "platform/TcpStream.h"
 #include "platform/Thread.h"
+#include "platform/WaitDeadline.h"
 
 namespace ov::platform {
 
@@ -22,7 +24,9 @@ constexpr uint64_t kStopId = 1;
 
 }  // namespace
 
-ReadinessLoop::ReadinessLoop() = default;
+ReadinessLoop::ReadinessLoop() : m_posted(std::make_shared<TPosted>()) {
+  m_posted->wake = &m_wake;
+}
 
 ReadinessLoop::~ReadinessLoop() {
   Stop();
@@ -64,7 +68,7 @@ Error ReadinessLoop::Start(const CancelSource* stop) {
 
 ReadinessLoop::TEntry ReadinessLoop::TakeOut(
     std::unordered_map<uint64_t, TEntry>::iterator found) {
-  ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, found->second.fd, nullptr);
+  if (found->second.fd >= 0) ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, found->second.fd, nullptr);
   m_deadlines.erase(found->second.deadlineAt);
   TEntry entry = std::move(found->second);
   m_entries.erase(found);
@@ -73,7 +77,7 @@ ReadinessLoop::TEntry ReadinessLoop::TakeOut(
 
 std::unordered_map<uint64_t, ReadinessLoop::TEntry> ReadinessLoop::TakeAll() {
   for (const auto& [id, entry] : m_entries) {
-    ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, entry.fd, nullptr);
+    if (entry.fd >= 0) ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, entry.fd, nullptr);
   }
   m_deadlines.clear();
   return std::exchange(m_entries, {});
@@ -82,6 +86,12 @@ std::unordered_map<uint64_t, ReadinessLoop::TEntry> ReadinessLoop::TakeAll() {
 void ReadinessLoop::Stop() {
   std::unordered_map<uint64_t, TEntry> left;
   std::unique_ptr<Thread> thread;
+  {
+    // Answers that come from now on are dropped: their waits end here.
+    std::lock_guard<std::mutex> posted(m_posted->mutex);
+    m_posted->closed = true;
+    m_posted->answers.clear();
+  }
   {
     std::lock_guard<std::mutex> hold(m_mutex);
     m_stopped = true;
@@ -127,7 +137,24 @@ void ReadinessLoop::Wait(const Socket& socket, Socket::Ready ready,
   Add(std::move(entry), ready == Socket::Ready::kReadable ? EPOLLIN : EPOLLOUT);
 }
 
-void ReadinessLoop::Add(TEntry entry, uint32_t events) {
+void ReadinessLoop::Resolve(const std::string& host, uint16_t port, AddressFamily family,
+                            std::chrono::milliseconds timeout, Resolved done) {
+  TEntry entry;
+  entry.deadline = WaitDeadline(timeout);
+  entry.resolved = std::move(done);
+  const uint64_t id = Add(std::move(entry), 0);
+  if (id == 0) return;
+  ResolveInBackground(host, port, family,
+                      [posted = m_posted, id](const Error& error,
+                                              const std::vector<SocketAddress>& found) {
+                        std::lock_guard<std::mutex> hold(posted->mutex);
+                        if (posted->closed) return;
+                        posted->answers.emplace_back(id, error, found);
+                        posted->wake->Set();
+                      });
+}
+
+uint64_t ReadinessLoop::Add(TEntry entry, uint32_t events) {
   Error refused;
   {
     std::lock_guard<std::mutex> hold(m_mutex);
@@ -139,7 +166,7 @@ void ReadinessLoop::Add(TEntry entry, uint32_t events) {
       // Hang-ups and errors are reported whatever is asked for: they end the wait too.
       event.events = events;
       event.data.u64 = id;
-      if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, entry.fd, &event) != 0) {
+      if (entry.fd >= 0 && ::epoll_ctl(m_epoll, EPOLL_CTL_ADD, entry.fd, &event) != 0) {
         refused = Error::FromErrno("epoll_ctl", "", errno);
       } else {
         const TClock::time_point deadline = entry.deadline;
@@ -150,14 +177,20 @@ void ReadinessLoop::Add(TEntry entry, uint32_t events) {
           m_sleepUntil = deadline;
           m_wake.Set();
         }
-        return;
+        return id;
       }
     }
   }
   Finish(std::move(entry), refused);
+  return 0;
 }
 
 void ReadinessLoop::Finish(TEntry entry, const Error& outcome) {
+  if (entry.resolved) {
+    if (outcome) entry.addresses.clear();
+    entry.resolved(outcome, entry.addresses);
+    return;
+  }
   if (!entry.done) return;
   if (entry.stream != nullptr) {
     entry.done(entry.stream->FinishConnect(entry.peer, outcome));
@@ -177,7 +210,7 @@ void ReadinessLoop::Run() {
       m_sleepUntil = m_deadlines.empty() ? TClock::time_point::max() : m_deadlines.begin()->first;
       if (!m_deadlines.empty()) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_sleepUntil - TClock::now());
-        timeoutMs = static_cast<int>(std::max<int64_t>(0, left.count()));
+        timeoutMs = static_cast<int>(std::clamp<int64_t>(left.count(), 0, INT_MAX));
       }
     }
     const int count = ::epoll_wait(m_epoll, events.data(), static_cast<int>(events.size()),
@@ -190,6 +223,19 @@ void ReadinessLoop::Run() {
         const uint64_t id = events[static_cast<size_t>(i)].data.u64;
         if (id == kWakeId) {
           m_wake.Reset();
+          // Look-ups answered since: their entries end with the answer.
+          std::vector<std::tuple<uint64_t, Error, std::vector<SocketAddress>>> answers;
+          {
+            std::lock_guard<std::mutex> posted(m_posted->mutex);
+            answers.swap(m_posted->answers);
+          }
+          for (auto& [answered, error, found] : answers) {
+            const auto waiting = m_entries.find(answered);
+            if (waiting == m_entries.end()) continue;  // timed out or ended by the stop
+            TEntry entry = TakeOut(waiting);
+            entry.addresses = std::move(found);
+            finished.emplace_back(std::move(entry), error);
+          }
           continue;
         }
         if (id == kStopId) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -209,6 +210,49 @@ TEST(ReadinessLoopTest, AConnectToASilentAddressTimesOutWithinItsLimit) {
   }
   EXPECT_GE(took, milliseconds(450));
   EXPECT_LT(took, milliseconds(2500));
+}
+
+// Names are looked up for the loop on the resolver's few threads, however many are asked for
+// at once; each answer comes with the port, and an unknown name with the resolver's error.
+TEST(ReadinessLoopTest, LookUpsAnswerOnTheLoopFromAFewThreads) {
+  TNetworkLab lab;
+  constexpr int kNames = 100;
+  std::string hosts = "127.0.0.1 localhost\n";
+  for (int i = 0; i < kNames; ++i) {
+    hosts += "10.77.1." + std::to_string(i + 1) + " h" + std::to_string(i) + ".lab\n";
+  }
+  ASSERT_TRUE(lab.SetHostsFile(hosts)) << lab.Error();
+  ReadinessLoop loop;
+  ASSERT_FALSE(loop.Start());
+  const uint32_t before = ThreadCount();
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::string> answers(kNames + 1);
+  int done = 0;
+  uint32_t most = before;
+  for (int i = 0; i <= kNames; ++i) {
+    const std::string name = i < kNames ? "h" + std::to_string(i) + ".lab" : "nosuch.invalid";
+    loop.Resolve(name, 25, AddressFamily::kIPv4, kWait,
+                 [&, i](const Error& error, const std::vector<SocketAddress>& found) {
+                   std::lock_guard<std::mutex> hold(mutex);
+                   answers[static_cast<std::size_t>(i)] =
+                       error ? "error" : (found.empty() ? "none" : found.front().Text());
+                   ++done;
+                   changed.notify_all();
+                 });
+    most = std::max(most, ThreadCount());
+  }
+  {
+    std::unique_lock<std::mutex> hold(mutex);
+    ASSERT_TRUE(changed.wait_for(hold, kWait, [&] { return done == kNames + 1; }));
+  }
+  for (int i = 0; i < kNames; ++i) {
+    EXPECT_EQ(answers[static_cast<std::size_t>(i)], "10.77.1." + std::to_string(i + 1) + ":25");
+  }
+  EXPECT_EQ(answers[kNames], "error");
+  EXPECT_LE(most, before + 8);
+  EXPECT_LE(GetBackgroundResolverThreads(), 8);
+  EXPECT_EQ(loop.GetWaitingCount(), 0u);
 }
 
 }  // namespace

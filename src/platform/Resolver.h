@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,10 +20,21 @@ enum class AddressFamily { kAny, kIPv4, kIPv6 };
 // Every address of a host (a name, or an address given as text) in the family asked, each
 // with the port, in the resolver's order of preference. A numeric address is taken as it is
 // without asking the resolver. A look-up that has not answered within the time-out fails
-// with ETIMEDOUT (the look-up itself finishes in the background);
+// with ETIMEDOUT (the look-up itself finishes on the resolver's threads, as below);
 // std::chrono::milliseconds::max() waits as long as the resolver takes.
 Error Resolve(const std::string& host, uint16_t port, AddressFamily family,
               std::chrono::milliseconds timeout, std::vector<SocketAddress>& addresses);
+
+// Resolve without a thread waiting: `done` gets the outcome and every address, each with the
+// port, as Resolve gives them - at once on the calling thread for a numeric address (or an
+// empty name), else on one of the resolver's own threads once the look-up ends. Those are few
+// (at most eight), shared with the waits of Resolve that have a time-out or a stop, and one
+// look-up of a name serves everyone who asks for it while it runs. `done` must be short.
+using Resolved = std::function<void(const Error&, const std::vector<SocketAddress>&)>;
+void ResolveInBackground(const std::string& host, uint16_t port, AddressFamily family,
+                         Resolved done);
+// The resolver's own threads alive now (for tests).
+int GetBackgroundResolverThreads();
 
 // Every IPv4 address of a host name (or of an address given as text) in getaddrinfo's own
 // order (AF_INET, SOCK_STREAM), each in network byte order; waits as long as the resolver
