@@ -17,6 +17,7 @@
 #include "actions/TScheduler.h"
 #include "core/TListLocks.h"
 #include "core/TModel.h"
+#include "core/TObjectStore.h"
 #include "core/TOperator.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
@@ -940,8 +941,13 @@ TEST_F(TEventPagesTest, LookUpsOfObjectsAndAgents) {
   {
     TWriteGuard objects(m_model.Core().GetModel().GetObjectStore().GetLock());
     ASSERT_TRUE(objects.Lock(1000));
-    m_model.Core().GetModel().GetObjectStore().RemoveObjectRecord(m_web->GetId());
-    m_model.Core().GetModel().GetObjectStore().RemoveObjectRecord(m_db->GetId());
+    TObjectStore& store = m_model.Core().GetModel().GetObjectStore();
+    store.RemoveObjectRecord(m_web->GetId());
+    store.RemoveObjectRecord(m_db->GetId());
+    // Their agents hold them by reference: kept aside, the store takes the agents off when it
+    // ends, as a deletion does.
+    store.KeepRemovedObject(m_web);
+    store.KeepRemovedObject(m_db);
   }
   TNameValueList empty;
   EXPECT_TRUE(m_module->GetObjectNameList(TSettingsPages::kObjectNames, empty, 0));
