@@ -1,7 +1,8 @@
 // Reads arbitrary bytes as what a Telnet server sends (the network is not trusted) and checks
-// the command parsing: data never grows beyond the input, plain bytes pass as data, two
-// parsers fed the same bytes in different reads agree (the state lasts across reads), and
-// every answer is a three-byte WILL ECHO, WONT or DONT.
+// the command parsing: data never grows beyond the input, plain bytes but NUL (a no-op of the
+// network virtual terminal) pass as data, two parsers fed the same bytes in different reads
+// agree (the state lasts across reads), and every answer is a three-byte WILL ECHO, WONT or
+// DONT.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,10 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
            option != ov::TTelnetParser::kEcho));
   }
 
-  // Without IAC every byte is data and nothing is answered.
+  // Without IAC every byte but NUL is data and nothing is answered.
   bool plain = true;
-  for (size_t i = 0; i < size; ++i) plain = plain && data[i] != ov::TTelnetParser::kIac;
-  if (plain) Check(answers.empty() && text.size() == size);
+  size_t nuls = 0;
+  for (size_t i = 0; i < size; ++i) {
+    plain = plain && data[i] != ov::TTelnetParser::kIac;
+    if (data[i] == 0) ++nuls;
+  }
+  if (plain) Check(answers.empty() && text.size() == size - nuls);
 
   // A plain byte after the input: data unless the input ended inside a command.
   std::string more;
