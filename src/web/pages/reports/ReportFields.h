@@ -1,11 +1,14 @@
 // Small readers and addresses the report module's pages and operations share: ids from a
-// request or a posted form, decimal texts, and the report and graph pages' addresses.
-// Pure functions; any thread.
+// request or a posted form, decimal texts, the report and graph pages' addresses, and the
+// look-up of a report that answers its message when the report is gone. Any thread (the
+// look-up under the reports lock).
 #pragma once
 
 #include <cstdint>
 
+#include "core/TReportStore.h"
 #include "foundation/TNameValueList.h"
+#include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
 #include "web/THttpRequest.h"
 
@@ -28,6 +31,15 @@ inline TString ReportPage(uint32_t reportId) {
 }
 inline TString GraphPage(uint32_t reportId, uint32_t graphId) {
   return TString::Formatted("report.graphinfo.xsi?reportid=%u&graphid=%u", reportId, graphId);
+}
+
+// The report of the id, or null with "Report has been deleted" in `error`. Caller: reports
+// lock.
+inline TRefPtr<TReport> FindReportOrFail(const TReportStore& store, uint32_t reportId,
+                                         TString& error) {
+  TRefPtr<TReport> report = store.FindReport(reportId);
+  if (!report) error = "Report has been deleted";
+  return report;
 }
 
 }  // namespace ov::reportfields

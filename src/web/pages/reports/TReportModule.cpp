@@ -116,11 +116,8 @@ bool TReportModule::GetReportInfo(uint32_t reportId, TNameValueList& result, TSt
   TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kRead}});
   if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
   const TReportStore& store = m_context.GetModel().GetReportStore();
-  const TRefPtr<TReport> report = store.FindReport(reportId);
-  if (!report) {
-    error = "Report has been deleted";
-    return false;
-  }
+  const TRefPtr<TReport> report = FindReportOrFail(store, reportId, error);
+  if (!report) return false;
   const TRefPtr<TReportTemplate> used = store.FindReportTemplate(report->GetTemplateId());
   if (!used) {
     error = "The report's template has been deleted";
@@ -165,11 +162,8 @@ bool TReportModule::StoreReport(const TNameValueList& form, TString& error) {
     TReportStore& store = m_context.GetModel().GetReportStore();
     TRefPtr<TReport> report;
     if (reportId != 0) {
-      report = store.FindReport(reportId);
-      if (!report) {
-        error = "Report has been deleted";
-        return false;
-      }
+      report = FindReportOrFail(store, reportId, error);
+      if (!report) return false;
     }
     if (!store.FindReportTemplate(templateId)) {
       error = "Template no longer exists";
@@ -192,11 +186,8 @@ bool TReportModule::DuplicateReport(uint32_t reportId, TString& error) {
     TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kWrite}});
     if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
     TReportStore& store = m_context.GetModel().GetReportStore();
-    const TRefPtr<TReport> report = store.FindReport(reportId);
-    if (!report) {
-      error = "Report has been deleted";
-      return false;
-    }
+    const TRefPtr<TReport> report = FindReportOrFail(store, reportId, error);
+    if (!report) return false;
     const TRefPtr<TReport> copy = report->Clone(false);
     if (!copy) {
       error = "Failed to duplicate report";

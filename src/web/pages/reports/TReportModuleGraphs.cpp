@@ -109,11 +109,8 @@ bool CatalogueName(const IStatisticsDatabase* catalogue, uint32_t type, TString&
 // The report's graph item; false with the message of what is missing.
 bool FindGraph(const TReportStore& store, uint32_t reportId, uint32_t graphId,
                TRefPtr<TReportGraph>& graph, TString& error) {
-  const TRefPtr<TReport> report = store.FindReport(reportId);
-  if (!report) {
-    error = "Report has been deleted";
-    return false;
-  }
+  const TRefPtr<TReport> report = FindReportOrFail(store, reportId, error);
+  if (!report) return false;
   const TRefPtr<TReportItem> item = report->FindItem(graphId);
   if (!item || item->GetType() != TReportItem::kGraph) {
     error = "Graph has been deleted";
@@ -238,11 +235,8 @@ bool TReportModule::StoreGraph(const TNameValueList& form, TString& error) {
                  {{TLocks::kObjects, TLocks::kRead}, {TLocks::kReports, TLocks::kWrite}});
     if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
     TReportStore& store = m_context.GetModel().GetReportStore();
-    const TRefPtr<TReport> report = store.FindReport(reportId);
-    if (!report) {
-      error = "Report has been deleted";
-      return false;
-    }
+    const TRefPtr<TReport> report = FindReportOrFail(store, reportId, error);
+    if (!report) return false;
     TRefPtr<TReportGraph> graph;
     if (graphId == 0) {
       graph = MakeRef<TReportGraph>();

@@ -11,6 +11,7 @@
 #include "model/TReport.h"
 #include "model/TReportComment.h"
 #include "model/TReportImage.h"
+#include "web/pages/reports/ReportFields.h"
 #include "web/pages/reports/TReportModule.h"
 
 namespace ov {
@@ -23,11 +24,8 @@ using TLocks = TListLocks;
 // of another type counts as missing: a graph is never read or written as a comment.
 bool FindTypedItem(const TReportStore& store, uint32_t reportId, uint32_t itemId, uint32_t type,
                    TRefPtr<TReport>& report, TRefPtr<TReportItem>& item, TString& error) {
-  report = store.FindReport(reportId);
-  if (!report) {
-    error = "Report has been deleted";
-    return false;
-  }
+  report = reportfields::FindReportOrFail(store, reportId, error);
+  if (!report) return false;
   item = report->FindItem(itemId);
   if (!item || item->GetType() != type) {
     error = "Item has been deleted";
@@ -50,11 +48,8 @@ bool TReportModule::StoreTypedItem(uint32_t reportId, uint32_t itemId, uint32_t 
     TRefPtr<TReport> report;
     TRefPtr<TReportItem> item;
     if (itemId == 0) {
-      report = store.FindReport(reportId);
-      if (!report) {
-        error = "Report has been deleted";
-        return false;
-      }
+      report = reportfields::FindReportOrFail(store, reportId, error);
+      if (!report) return false;
       item = TRefPtr<TReportItem>(new Item());
       item->SetId(GetIdCounter().NextId());
       report->AddItem(item);
@@ -73,11 +68,9 @@ bool TReportModule::ChangeReport(uint32_t reportId, TString& error,
   {
     TLocks guard(m_context.GetListLocks(), {{TLocks::kReports, TLocks::kWrite}});
     if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
-    const TRefPtr<TReport> report = m_context.GetModel().GetReportStore().FindReport(reportId);
-    if (!report) {
-      error = "Report has been deleted";
-      return false;
-    }
+    const TRefPtr<TReport> report =
+        reportfields::FindReportOrFail(m_context.GetModel().GetReportStore(), reportId, error);
+    if (!report) return false;
     change(*report);
   }
   m_context.SaveSettings(false);

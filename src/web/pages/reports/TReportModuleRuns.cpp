@@ -9,6 +9,7 @@
 #include "core/TModel.h"
 #include "core/TReportStore.h"
 #include "web/ModuleLocks.h"
+#include "web/pages/reports/ReportFields.h"
 #include "web/pages/reports/TReportModule.h"
 
 namespace ov {
@@ -18,8 +19,7 @@ bool TReportModule::RunReport(uint32_t reportId, const TReportRunSettings& setti
   {
     TListLocks guard(m_context.GetListLocks(), {{TListLocks::kReports, TListLocks::kRead}});
     if (!LockOrFail(guard, m_lockTimeoutMs, error)) return false;
-    if (!m_context.GetModel().GetReportStore().FindReport(reportId)) {
-      error = "Report has been deleted";
+    if (!reportfields::FindReportOrFail(m_context.GetModel().GetReportStore(), reportId, error)) {
       return false;
     }
   }
