@@ -10,6 +10,7 @@
 #include "clients/TSmtpClient.h"
 #include "clients/TSocket.h"
 #include "foundation/AsciiCase.h"
+#include "foundation/CivilDays.h"
 #include "foundation/LineBreaks.h"
 
 namespace ov {
@@ -41,16 +42,6 @@ std::string_view Trimmed(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const size_t last = text.find_last_not_of(kBlanks);
   return text.substr(first, last - first + 1);
-}
-
-// Days from 1970-01-01 to the civil date (proleptic Gregorian calendar).
-int64_t DaysFromCivil(int64_t year, int64_t month, int64_t day) {
-  year -= month <= 2 ? 1 : 0;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t yearOfEra = year - era * 400;
-  const int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
 }
 
 // The header lines of a message, unfolded, up to its empty line.
@@ -464,8 +455,9 @@ bool TMailQOSClient::ParseReceivedDate(std::string_view text, int64_t& time) {
     }
   }
   if (field < kZone) return false;
-  time = DaysFromCivil(values[kYear], values[kMonth], values[kDay]) * 86400 +
-         values[kHour] * 3600 + values[kMinute] * 60 + values[kSecond] - offset;
+  const int64_t days = DaysFromCivil(values[kYear], static_cast<int>(values[kMonth]),
+                                     static_cast<int>(values[kDay]));
+  time = days * 86400 + values[kHour] * 3600 + values[kMinute] * 60 + values[kSecond] - offset;
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "foundation/CivilDays.h"
+
 namespace ov {
 
 namespace {
@@ -16,32 +18,13 @@ struct Date {
   int day;    // 1-31
 };
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms):
-// calendar arithmetic without the time zone, so a daylight-saving change cannot move a day.
-std::int64_t DaysFromCivil(int year, int month, int day) {
-  const std::int64_t y = year - (month <= 2 ? 1 : 0);
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-Date CivilFromDays(std::int64_t days) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const std::int64_t doe = days - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-  return {year, month, day};
+Date DateOfDays(std::int64_t days) {
+  const TCivilDate date = CivilFromDays(days);
+  return {static_cast<int>(date.year), date.month, date.day};
 }
 
 Date AddDays(const Date& date, std::int64_t days) {
-  return CivilFromDays(DaysFromCivil(date.year, date.month, date.day) + days);
+  return DateOfDays(DaysFromCivil(date.year, date.month, date.day) + days);
 }
 
 // 0 = Sunday.
@@ -108,7 +91,7 @@ int TTime::GetLocalSecondOfDay() const {
 }
 
 TTime TTime::FromLocalDay(std::int64_t dayNumber, int hour, int minute, int second) {
-  return At(CivilFromDays(dayNumber), hour, minute, second);
+  return At(DateOfDays(dayNumber), hour, minute, second);
 }
 
 double TTime::ToOleDateTime() const {
