@@ -932,6 +932,10 @@ TEST_F(TSettingsFileTest, ActionListsReportsAndTemplatesComeBackWithTheStoredDef
     action->SetType(TAlarmAction::kSendSms);
     action->SetPosition(2);
     night->AddAction(action);
+    // The manager's threads read these lists under their locks while the test adds.
+    TListLocks lists(core->GetListLocks(), {{TListLocks::kActionLists, TListLocks::kWrite},
+                                            {TListLocks::kReports, TListLocks::kWrite}});
+    ASSERT_TRUE(lists.Lock(TTavrixCore::kLockTimeoutMs));
     core->GetModel().GetActionListStore().AddActionList(night);
     nightId = night->GetId();
     core->GetModel().GetActionListStore().SetDefaultActionListId(nightId);
@@ -946,6 +950,7 @@ TEST_F(TSettingsFileTest, ActionListsReportsAndTemplatesComeBackWithTheStoredDef
     report->AddItem(graph);
     core->GetModel().GetReportStore().AddReport(report, true);
     reportId = report->GetId();
+    lists.Unlock();
     core->SaveSettings(false);
     ASSERT_TRUE(core->SaveSettings(true));
   }
@@ -990,7 +995,13 @@ TEST_F(TSettingsFileTest, DependencyTreesComeBackAndLoseTheNodesOfMissingAgents)
     tree->SetTestTime(120);
     for (int i = 0; i < 3; ++i) tree->AddLevel(MakeRef<TDependencyLevel>().Get());
     tree->GetLevel(1)->AddNode(MakeRef<TDependencyNode>(tree->GetId() + 5000, 0, 4000000).Get());
-    core->GetModel().GetDependencyTreeStore().AddDependencyTree(tree.Get());
+    {
+      // The tick thread walks the trees under this lock, as the pages add them.
+      TListLocks trees(core->GetListLocks(),
+                       {{TListLocks::kDependencyTrees, TListLocks::kWrite}});
+      ASSERT_TRUE(trees.Lock(TTavrixCore::kLockTimeoutMs));
+      core->GetModel().GetDependencyTreeStore().AddDependencyTree(tree.Get());
+    }
     core->SaveSettings(false);
     ASSERT_TRUE(core->SaveSettings(true));
   }
