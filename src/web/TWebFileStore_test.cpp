@@ -320,10 +320,20 @@ TEST_F(TWebFileStoreTest, MissingWwwDatLeavesAnEmptyWebTree) {
 // A damaged www.dat loads what it can and never crashes (the suite runs under the
 // address and undefined-behaviour sanitizers).
 TEST_F(TWebFileStoreTest, DamagedWwwDatNeverCrashes) {
+  // A small tree of the shapes the shipped one has (nested folders, a page, a template, an
+  // image, a document): every byte of its records and blocks is within the flips' reach,
+  // and each of the ~800 loads stays cheap. The wwwdat fuzz target covers arbitrary bytes.
+  const fs::path www = m_dir.Path() / "packed";
+  WriteTestFile(www / "login.htm", "<html><body><form>login</form></body></html>\n");
+  WriteTestFile(www / "message_ok.xsi", "<p><!--#VALUE message--></p>\n");
+  WriteTestFile(www / "img" / "sym_on.gif", std::string("GIF89a\x01\x00\x01\x00\x80\x00", 12) +
+                                               std::string(200, '\x7f'));
+  WriteTestFile(www / "doc" / "x.htm",
+                "<html><head><title>Alarms</title></head><body><p>An agent in alarm state "
+                "escalates through its action list.</p></body></html>\n");
+  WriteTestFile(www / "shared" / "ov.css", std::string(3000, 'a') + "\n");
   std::string error;
-  ASSERT_TRUE(TWwwPacker::Pack(fs::path(OV_SOURCE_DIR) / ".." / ".." / "www",
-                               m_dir.Path() / "good.dat", &error))
-      << error;
+  ASSERT_TRUE(TWwwPacker::Pack(www, m_dir.Path() / "good.dat", &error)) << error;
   const std::string good = ReadTestFile(m_dir.Path() / "good.dat");
   ASSERT_GT(good.size(), 1000u);
 
