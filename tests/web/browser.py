@@ -71,8 +71,13 @@ class Browser:
             self.events.append(json.loads(self.ws.recv()))
 
     def collect(self):
-        """Every event received so far (and the ones still queued), leaving none behind."""
-        self.ws.settimeout(0.5)
+        """Every event received so far (and the ones still queued), leaving none behind.
+        A round trip through the page's renderer comes back after every event the browser
+        sent before it, so the events of what was done so far are in hand at its answer; a
+        short quiet time after it catches a straggler. (Waiting half a second for quiet
+        instead cost the crawl a minute.)"""
+        self.call("Runtime.evaluate", expression="0")
+        self.ws.settimeout(0.05)
         try:
             while True:
                 self.events.append(json.loads(self.ws.recv()))
