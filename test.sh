@@ -7,7 +7,7 @@
 #    tests (the test code itself at -O0) and the benchmarks, the tests run once;
 #  - one clang build with AddressSanitizer, UndefinedBehaviorSanitizer, libFuzzer's coverage
 #    (of the program's code; the test code goes without) and -Werror (build/asan), whose objects
-#    serve both the tests (ctest in parallel) and the fuzz targets (each run for a short bounded
+#    serve both the tests (ctest in parallel, all but the browser checks) and the fuzz targets (each run for a short bounded
 #    time on its seed corpus);
 #  - the tests of the libraries with threads of their own once more under ThreadSanitizer.
 # The two sanitizer builds compile at idle priority behind the tests that run before them.
@@ -150,8 +150,13 @@ wait_built asan "clang: address + undefined sanitizers, fuzz coverage"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
+# The browser checks (label browser) run in the optimized pass only: what they assert is what
+# only a browser shows (layout, scripts, clicks, menus), the same whatever the server's build,
+# and the requests they make reach the sanitized server through the page and curl-level cases
+# of this pass. On two processors they were a quarter of this pass.
 phase "tests (address + undefined sanitizers; the thread sanitizer build behind them)"
-(cd build/asan && ctest -j "$asan_test_jobs" -LE '^alone$' --output-on-failure --timeout 300) ||
+(cd build/asan && ctest -j "$asan_test_jobs" -LE '^(alone|browser)$' --output-on-failure \
+    --timeout 300) ||
   status=1
 phase_end
 
