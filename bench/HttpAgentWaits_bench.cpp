@@ -6,10 +6,15 @@
 //   pool of 6   - six threads each running one blocking test after another (the web pool);
 //   steps       - every test begun at once, its transfer waiting on curl's multi interface
 //                 with no thread; the work after it on the same pool of 6 (the test road now).
-// Prints the wall time, tests per second and the most threads the process had. Checks before
+// Prints the wall time, tests per second, CPU time per test and the most threads the process
+// had. Checks before
 // printing that every test against the silent host failed with the connect text, that every
 // test against nginx passed and learned the page's checksum, and that nginx logged them all.
+// The private nginx takes 512 connections at once (worker_connections): beyond that it drops
+// some, so the nginx runs stay below it.
 // Run by hand: build/release/bench/ov_bench_httpagentwaits [silent agents] [nginx agents]
+#include <sys/resource.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -41,6 +46,13 @@ class TLoopbackOwner : public IAgentOwner {
  public:
   TString GetDestinationAddress() const override { return TString("127.0.0.1"); }
 };
+
+double CpuSeconds() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 int ThreadCount() {
   int threads = 0;
@@ -193,33 +205,41 @@ int Run(int silentCount, int nginxCount) {
           makeAgents(count, answering ? static_cast<uint16_t>(port) : silent.Port());
       std::vector<char> passed;
       TThreadPeak peak;
+      const double cpuStart = CpuSeconds();
       const auto start = std::chrono::steady_clock::now();
       RunAll(way, agents, passed);
       const double wall =
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       const int threads = peak.Stop();
+      // The sampler's own reads of /proc count too: a few hundred a second, the same in
+      // every way of one target.
+      const double cpu = CpuSeconds() - cpuStart;
       // The real work: every outcome as the target makes it.
       int wrong = 0;
+      std::string firstWrong;
       for (size_t i = 0; i < agents.size(); ++i) {
         const THTTPPlugin& agent = *agents[i];
         const bool right = answering
                                ? passed[i] && agent.GetChecksumValue() == checksum
                                : !passed[i] && agent.GetResultText().Str().ends_with(
                                                    ". Cannot connect to host");
-        if (!right) ++wrong;
+        if (!right && wrong++ == 0) firstWrong = agent.GetResultText().Str();
       }
       if (answering) logged += static_cast<size_t>(count);
       const size_t seen = answering ? CountLines(work + "/access.log") : logged;
       if (wrong != 0 || seen < logged) {
-        std::fprintf(stderr, "%s, %s: %d tests with the wrong outcome, %zu of %zu requests logged\n",
-                     answering ? "nginx" : "silent", kWayNames[static_cast<int>(way)], wrong, seen,
-                     logged);
+        std::fprintf(stderr,
+                     "%s, %s: %d tests with the wrong outcome (the first: \"%s\"), %zu of %zu "
+                     "requests logged\n",
+                     answering ? "nginx" : "silent", kWayNames[static_cast<int>(way)], wrong,
+                     firstWrong.c_str(), seen, logged);
         status = 1;
         break;
       }
-      std::printf("%-6s %-11s: %5d agents, %7.2f s wall, %8.1f tests/s, at most %5d threads\n",
+      std::printf("%-6s %-11s: %5d agents, %7.2f s wall, %8.1f tests/s, %6.0f CPU us per test, "
+                  "at most %5d threads\n",
                   answering ? "nginx" : "silent", kWayNames[static_cast<int>(way)], count, wall,
-                  count / wall, threads);
+                  count / wall, cpu * 1e6 / count, threads);
     }
   }
   (void)platform::ChildProcess::Run({scripts + "/stop.sh", work});
@@ -232,7 +252,7 @@ int Run(int silentCount, int nginxCount) {
 }  // namespace ov
 
 int main(int argc, char** argv) {
-  const int silent = argc > 1 ? std::atoi(argv[1]) : 240;
-  const int nginx = argc > 2 ? std::atoi(argv[2]) : 1000;
-  return ov::Run(silent > 0 ? silent : 240, nginx > 0 ? nginx : 1000);
+  const int silent = argc > 1 ? std::atoi(argv[1]) : 120;
+  const int nginx = argc > 2 ? std::atoi(argv[2]) : 400;
+  return ov::Run(silent > 0 ? silent : 120, nginx > 0 && nginx <= 500 ? nginx : 400);
 }
