@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "clients/HttpUrl.h"
@@ -16,6 +17,7 @@
 #include "foundation/TDataFile.h"
 #include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
+#include "platform/Cancellation.h"
 
 namespace ov {
 
@@ -284,29 +286,50 @@ TString THTTPPlugin::PageUrl() const {
   return TString(url + m_page.Str());
 }
 
-bool THTTPPlugin::FetchPage(int verb, const THttpTarget& target, bool own, TString* pageText,
-                            bool regular) {
+// Where a test stands between its transfers.
+struct THTTPPlugin::TSteps {
+  enum class TStage : uint8_t { kPage, kLinks };
+  TStage stage = TStage::kPage;
+  THttpTarget own;
+  // The fetch under way: its target, its client and the text its failures begin with.
+  THttpTarget target;
+  std::unique_ptr<TWinHttpClient> client;
+  TString connectText;
+  // The marked links: the next one to look at, the page's URL they resolve against, and the
+  // failures so far.
+  int link = 0;
+  TString base;
+  TString linkErrors;
+};
+
+THTTPPlugin::~THTTPPlugin() = default;
+
+bool THTTPPlugin::StartFetch(int verb, const THttpTarget& target, bool own, bool regular) {
+  TSteps& steps = *m_steps;
+  steps.target = target;
+  steps.client.reset();
   // "<text 0>. <the client's text>": text 0's own full stop is not doubled.
   TString connectText = LanguageText(kConnectFailedText);
   if (connectText.Str().ends_with('.')) {
     connectText = TString(connectText.Str().substr(0, connectText.Str().size() - 1));
   }
+  steps.connectText = connectText;
   const IAgentContext* context = GetContext();
-  TWinHttpClient client;
-  client.SetTimeouts(GetConnectTimeout(), std::chrono::seconds(kSilenceSeconds),
-                     std::chrono::milliseconds(0));
+  auto client = std::make_unique<TWinHttpClient>();
+  client->SetTimeouts(GetConnectTimeout(), std::chrono::seconds(kSilenceSeconds),
+                      std::chrono::milliseconds(0));
   if (context != nullptr) {
     const TInitSettings& settings = context->GetInitSettings();
-    client.SetMaxBodyBytes(static_cast<size_t>(settings.GetHttpMaxBody()));
-    client.SetCaFile(settings.GetHttpCaFile());
-    client.SetRootFolder(context->MakeRootPath());
+    client->SetMaxBodyBytes(static_cast<size_t>(settings.GetHttpMaxBody()));
+    client->SetCaFile(settings.GetHttpCaFile());
+    client->SetRootFolder(context->MakeRootPath());
     IAgentContext* log = GetContext();
-    client.SetLogger([log](const TString& text) { log->LogSystemMessage(text, 0); });
+    client->SetLogger([log](const TString& text) { log->LogSystemMessage(text, 0); });
   }
   // User name, password and client certificate go only to the agent's own target.
   if (own) {
-    client.SetCertificateStore(m_certificateStore);
-    client.SetCertificateSubject(m_certificateSubject);
+    client->SetCertificateStore(m_certificateStore);
+    client->SetCertificateSubject(m_certificateSubject);
   }
   // A stored value with a line break or zero byte is never sent.
   if (HasLineBreakOrNul(target.path.View()) || HasLineBreakOrNul(m_proxyAddress.View()) ||
@@ -314,29 +337,38 @@ bool THTTPPlugin::FetchPage(int verb, const THttpTarget& target, bool own, TStri
                HasLineBreakOrNul(GetPassword().View())))) {
     return Fail(regular, connectText + ". " + kRequestFailed);
   }
-  if (!client.Open(m_proxyAddress, m_proxyAddress.IsEmpty() ? 0 : m_proxyPort)) {
+  if (!client->Open(m_proxyAddress, m_proxyAddress.IsEmpty() ? 0 : m_proxyPort)) {
     return Fail(regular, LanguageText(kConnectFailedText));
   }
   const bool withUser = own && !GetUserName().IsEmpty();
-  if (!client.Connect(target.host, target.port, withUser ? GetUserName() : TString(),
-                      withUser ? GetPassword() : TString())) {
-    return Fail(regular, connectText + ". " + client.GetErrorText());
+  if (!client->Connect(target.host, target.port, withUser ? GetUserName() : TString(),
+                       withUser ? GetPassword() : TString())) {
+    return Fail(regular, connectText + ". " + client->GetErrorText());
   }
-  if (!client.SendRequest(verb, target.path, target.secure, nullptr)) {
-    return Fail(regular, connectText + ". " + client.GetErrorText());
+  if (!client->BeginRequest(verb, target.path, target.secure, nullptr)) {
+    return Fail(regular, connectText + ". " + client->GetErrorText());
   }
-  const int status = client.GetStatusCode();
+  steps.client = std::move(client);
+  return true;
+}
+
+bool THTTPPlugin::EndFetch(bool sent, TString* pageText, bool regular) {
+  TSteps& steps = *m_steps;
+  // The client goes with this fetch; the next one has a client of its own.
+  const std::unique_ptr<TWinHttpClient> client = std::move(steps.client);
+  if (!sent) return Fail(regular, steps.connectText + ". " + client->GetErrorText());
+  const int status = client->GetStatusCode();
   const TString phrase = GetHttpStatusText(status);
   if (status >= 400 && status <= 599) {
     if (regular) {
-      AddError(TString::Formatted(LanguageText(kStatusFailedText).CStr(), target.path.CStr(),
-                                  phrase.CStr(), status));
+      AddError(TString::Formatted(LanguageText(kStatusFailedText).CStr(),
+                                  steps.target.path.CStr(), phrase.CStr(), status));
     }
     SetResultText(TString::Formatted("%d %s", status, phrase.CStr()));
     return false;
   }
   std::string body;
-  if (!client.ReadBody(body)) return Fail(regular, LanguageText(kNoBodyText));
+  if (!client->ReadBody(body)) return Fail(regular, LanguageText(kNoBodyText));
   if (pageText != nullptr && !body.empty()) {
     // The page is text: it ends at its first zero byte.
     *pageText = TString(body.substr(0, body.find('\0')));
@@ -359,16 +391,53 @@ void THTTPPlugin::MergeLinks(const TPtrArray<THtmlLink>& found) {
   }
 }
 
-bool THTTPPlugin::Test(bool regular) {
+bool THTTPPlugin::Test(bool regular) { return TestInSteps(regular); }
+
+TTavrixPlugin::TTestStep THTTPPlugin::BeginTest(bool regular, const TResume& resume) {
   m_pageText = TString();
-  if (GetOwner() == nullptr) return Fail(regular, LanguageText(kConnectFailedText));
-  THttpTarget own;
+  m_steps = std::make_unique<TSteps>();
+  if (GetOwner() == nullptr) return EndSteps(Fail(regular, LanguageText(kConnectFailedText)));
+  THttpTarget& own = m_steps->own;
   own.secure = m_https != 0;
   own.host = GetHostAddress();
   own.port = GetPort();
   own.path = m_page;
-  if (!FetchPage(1, own, true, &m_pageText, regular)) return false;
+  if (!StartFetch(1, own, true, regular)) return EndSteps(false);
+  return TakeOn(regular, resume);
+}
 
+TTavrixPlugin::TTestStep THTTPPlugin::ContinueTest(bool regular, const TResume& resume) {
+  if (!m_steps || !m_steps->client) return EndSteps(false);
+  return TakeOn(regular, resume);
+}
+
+TTavrixPlugin::TTestStep THTTPPlugin::EndSteps(bool passed) {
+  m_steps.reset();
+  return passed ? TTestStep::kPassed : TTestStep::kFailed;
+}
+
+TTavrixPlugin::TTestStep THTTPPlugin::TakeOn(bool regular, const TResume& resume) {
+  for (;;) {
+    TSteps& steps = *m_steps;
+    // The fetch's next transfer waits on the shared transfer loop, with no thread.
+    if (steps.client->ContinueRequest(platform::CurrentCancelSource(), resume)) {
+      return TTestStep::kWaiting;
+    }
+    const bool sent = steps.client->EndRequest();
+    if (steps.stage == TSteps::TStage::kPage) {
+      if (!EndFetch(sent, &m_pageText, regular) || !CheckPage(regular)) return EndSteps(false);
+      steps.stage = TSteps::TStage::kLinks;
+      steps.base = PageUrl();
+      steps.link = 0;
+    } else {
+      if (!EndFetch(sent, nullptr, regular)) AddBrokenLink(steps.link);
+      ++steps.link;
+    }
+    if (!StartNextLink(regular)) return EndSteps(EndLinks(regular));
+  }
+}
+
+bool THTTPPlugin::CheckPage(bool regular) {
   TPtrArray<THtmlLink> found;
   ExtractHtmlLinks(m_pageText, &found);
   MergeLinks(found);
@@ -390,31 +459,39 @@ bool THTTPPlugin::Test(bool regular) {
                                               m_page.CStr(), m_checksumValue, checksum));
     }
   }
+  return true;
+}
 
-  const TString base = PageUrl();
-  TString linkErrors;
-  for (const THtmlLink& link : m_links) {
+bool THTTPPlugin::StartNextLink(bool regular) {
+  TSteps& steps = *m_steps;
+  for (; steps.link < m_links.GetCount(); ++steps.link) {
+    const THtmlLink& link = m_links[steps.link];
     if (link.flag == 0) continue;
     THttpTarget target;
-    bool passed = false;
     // A link that is neither http nor https cannot be checked: it fails rather than passing
     // unseen.
-    if (ResolveHttpTarget(base.View(), link.url.View(), &target)) {
-      const bool same = target.secure == own.secure && target.host == own.host &&
-                        target.port == own.port;
-      passed = FetchPage(TWinHttpClient::kVerbHead, target, same, nullptr, regular);
+    if (ResolveHttpTarget(steps.base.View(), link.url.View(), &target)) {
+      const bool same = target.secure == steps.own.secure && target.host == steps.own.host &&
+                        target.port == steps.own.port;
+      if (StartFetch(TWinHttpClient::kVerbHead, target, same, regular)) return true;
     }
-    if (!passed) {
-      if (!linkErrors.IsEmpty()) linkErrors += "\n";
-      linkErrors += TString::Formatted(LanguageText(kBrokenLinkText).CStr(), link.url.CStr());
-    }
+    AddBrokenLink(steps.link);
   }
-  if (!linkErrors.IsEmpty()) {
-    if (regular) AddError(linkErrors);
-    SetResultText(LanguageText(kBrokenLinksText));
-    return false;
-  }
-  return true;
+  return false;
+}
+
+void THTTPPlugin::AddBrokenLink(int link) {
+  TString& errors = m_steps->linkErrors;
+  if (!errors.IsEmpty()) errors += "\n";
+  errors += TString::Formatted(LanguageText(kBrokenLinkText).CStr(), m_links[link].url.CStr());
+}
+
+bool THTTPPlugin::EndLinks(bool regular) {
+  const TString& errors = m_steps->linkErrors;
+  if (errors.IsEmpty()) return true;
+  if (regular) AddError(errors);
+  SetResultText(LanguageText(kBrokenLinksText));
+  return false;
 }
 
 }  // namespace ov

@@ -2,10 +2,12 @@
 // proxy, with a user name and password and a client certificate): any status outside 400-599
 // passes; then the page may have to contain a search string, must keep its learned checksum,
 // and the links the operator marked must answer. Keeps the page's links between tests for
-// marking. One thread at a time, like every agent.
+// marking. The test runs in steps (BeginTest): its transfers wait on curl's multi interface
+// with no thread. One thread at a time, like every agent.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/IHttpAgentFields.h"
 #include "core/TTavrixPlugin.h"
@@ -65,10 +67,16 @@ class THTTPPlugin : public TTavrixPlugin, public IHttpAgentFields {
   static constexpr int kSilenceSeconds = 30;
 
   THTTPPlugin();
+  ~THTTPPlugin() override;
 
   void SetContext(IAgentContext* context) override;
+  // The steps below, on this thread.
   bool Test(bool regular) override;
-  // The test waits inside curl: on a small pool of threads of its own.
+  // The page's fetch, then each marked link's, each transfer a wait.
+  TTestStep BeginTest(bool regular, const TResume& resume) override;
+  TTestStep ContinueTest(bool regular, const TResume& resume) override;
+  // The work between the transfers (the page's checks and links) runs on a small pool of
+  // threads of its own.
   TTestPool GetTestPool() const override { return TTestPool::kWeb; }
   void LoadSettings(TDataFile* file, const TString& key) override;
   void SaveSettings(TDataFile* file) override;
@@ -105,9 +113,24 @@ class THTTPPlugin : public TTavrixPlugin, public IHttpAgentFields {
   const TString& GetPageText() const { return m_pageText; }
 
  private:
-  // One request of the target; false with the failure recorded (regular) and set as result.
-  bool FetchPage(int verb, const THttpTarget& target, bool own, TString* pageText,
-                 bool regular);
+  struct TSteps;
+  // One request of the target: started (its first transfer not yet), or false with the
+  // failure recorded (regular) and set as result.
+  bool StartFetch(int verb, const THttpTarget& target, bool own, bool regular);
+  // The request's outcome (`sent`: a response arrived): false with the failure recorded and
+  // set as result; the page's text into pageText when given.
+  bool EndFetch(bool sent, TString* pageText, bool regular);
+  // Takes the test on from its fetch under way until it waits or ends.
+  TTestStep TakeOn(bool regular, const TResume& resume);
+  TTestStep EndSteps(bool passed);
+  // The page's links merged, its search string and checksum checked.
+  bool CheckPage(bool regular);
+  // Starts the fetch of the next marked link from the steps' link on; false when none is
+  // left. Links that cannot be fetched count as broken on the way.
+  bool StartNextLink(bool regular);
+  void AddBrokenLink(int link);
+  // The outcome of the link checks.
+  bool EndLinks(bool regular);
   bool Fail(bool regular, const TString& text);
   // The agent's own page as a URL, the base of its relative links.
   TString PageUrl() const;
@@ -124,6 +147,7 @@ class THTTPPlugin : public TTavrixPlugin, public IHttpAgentFields {
   TString m_certificateStore;
   TString m_certificateSubject;
   TString m_pageText;
+  std::unique_ptr<TSteps> m_steps;  // the test under way
 };
 
 }  // namespace ov

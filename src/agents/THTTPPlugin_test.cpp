@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -19,8 +20,10 @@
 #include "testing/TAgentTestBase.h"
 #include "testing/TNginxPeer.h"
 #include "testing/TScriptServer.h"
+#include "testing/TSilentListener.h"
 #include "testing/TTinyproxyPeer.h"
 #include "testing/TestDataFile.h"
+#include "testing/WaitUntil.h"
 
 namespace ov {
 namespace {
@@ -86,6 +89,41 @@ class THTTPPluginTest : public TAgentTestBase {
 
   TNginxPeer m_nginx;
 };
+
+// The threads of this process now.
+int ThreadCount() {
+  int threads = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    ++threads;
+  }
+  return threads;
+}
+
+// Tests of a host that does not answer wait on curl's multi interface with no thread each:
+// many at once, and each fails at its connect time-out with the text it always had.
+TEST_F(THTTPPluginTest, SilentHostsWaitWithoutAThreadEach) {
+  TSilentListener silent;
+  m_context.GetSettings().SetConnectTimeout(std::chrono::seconds(1));
+  constexpr int kAgents = 64;
+  std::atomic<int> ended{0};
+  const TTavrixPlugin::TResume resume = [&ended] { ++ended; };
+  const int threadsBefore = ThreadCount();
+  std::vector<std::unique_ptr<THTTPPlugin>> agents;
+  for (int i = 0; i < kAgents; ++i) {
+    agents.push_back(MakeAgent(silent.Port(), "/page.html"));
+    ASSERT_EQ(agents.back()->BeginTest(true, resume), TTavrixPlugin::TTestStep::kWaiting);
+  }
+  // One thread drives every transfer.
+  EXPECT_LE(ThreadCount(), threadsBefore + 1);
+  ASSERT_TRUE(WaitUntil([&ended] { return ended.load() == kAgents; }, std::chrono::seconds(30)));
+  const std::string expected = ConnectFailure("Cannot connect to host");
+  for (const auto& agent : agents) {
+    EXPECT_EQ(agent->ContinueTest(true, resume), TTavrixPlugin::TTestStep::kFailed);
+    EXPECT_EQ(agent->GetResultText().Str(), expected);
+    EXPECT_EQ(Errors(*agent), std::vector<std::string>{expected});
+  }
+  EXPECT_EQ(ended.load(), kAgents);
+}
 
 TEST_F(THTTPPluginTest, Declaration) {
   auto agent = MakeAgent(80, "/");

@@ -1,7 +1,10 @@
 #include "agents/TLDAPPlugin.h"
 
 #include <exception>
+#include <memory>
 
+#include "clients/TSocket.h"
+#include "core/TFirstConnect.h"
 #include "core/TPropertyPageList.h"
 #include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
@@ -24,6 +27,15 @@ void TLDAPPlugin::SetContext(IAgentContext* context) {
   if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(kDescriptionText));
 }
 
+bool TLDAPPlugin::GetFirstConnect(TFirstConnect& connect) const {
+  if (GetOwner() == nullptr || GetPort() > 0xFFFF) return false;
+  if (!TSocket::NumericPeer(GetHostAddress(), static_cast<uint16_t>(GetPort()), connect.peer)) {
+    return false;
+  }
+  connect.timeout = GetConnectTimeout();
+  return true;
+}
+
 bool TLDAPPlugin::Test(bool regular) {
   try {
     const TString text = LanguageText(kFailedText);
@@ -33,10 +45,19 @@ bool TLDAPPlugin::Test(bool regular) {
       return false;
     }
     const platform::LdapLogon logon{GetUserName().Str(), GetPassword().Str(), GetDSN().Str()};
+    const auto port = static_cast<uint16_t>(GetPort());
+    // Made ahead on the test road's readiness loop while this test held no thread.
+    platform::SocketAddress peer;
+    std::unique_ptr<TFirstConnect> ahead;
+    if (TSocket::NumericPeer(GetHostAddress(), port, peer)) ahead = TFirstConnect::Take(peer);
     bool connected = false;
-    const platform::Error error =
-        platform::LdapBind(GetHostAddress().Str(), static_cast<uint16_t>(GetPort()), logon,
-                           GetConnectTimeout(), kBindTimeout, connected);
+    platform::Error error;
+    if (ahead && ahead->error) {
+      error = ahead->error;
+    } else {
+      error = platform::LdapBind(GetHostAddress().Str(), port, logon, GetConnectTimeout(),
+                                 kBindTimeout, connected, ahead ? ahead->stream.Release() : -1);
+    }
     if (error) {
       // A server that was reached and refused the bind is worth a log entry whatever the
       // test; a session that never stood only when the test is a regular one.

@@ -1,8 +1,9 @@
 // TLDAPPlugin: tests an LDAP directory server on the owner's host: a session to the host
 // and the agent's port, connected within the connect time-out, bound with a SASL password
 // mechanism (the user name as the authentication id, the domain in the common text field
-// as the realm) or anonymously when no logon is given, then released. Like every agent: one
-// thread at a time.
+// as the realm) or anonymously when no logon is given, then released. To a numeric address the
+// test road connects ahead on its readiness loop, so a silent host holds no thread; the bind
+// runs on the kind's pool. Like every agent: one thread at a time.
 #pragma once
 
 #include <chrono>
@@ -37,7 +38,11 @@ class TLDAPPlugin : public TTavrixPlugin {
 
   void SetContext(IAgentContext* context) override;
   bool Test(bool regular) override;
-  // The test waits inside libldap: on a small pool of threads of its own.
+  // The connect to a numeric address, made ahead by the test road (the session then takes
+  // the connected descriptor over); a host name is left to libldap, which tries each of its
+  // addresses.
+  bool GetFirstConnect(TFirstConnect& connect) const override;
+  // The bind waits inside libldap: on a small pool of threads of its own.
   TTestPool GetTestPool() const override { return TTestPool::kDirectory; }
   void BuildPropertiesPage(TPropertyPageList* pages) override;
   bool ParsePropertiesPage(const TPropertyRecord& form, TString& error, bool store) override;

@@ -14,9 +14,11 @@
 
 #include "agents/TTCPPortScanPlugin.h"
 #include "clients/TSocket.h"
+#include "core/TFirstConnect.h"
 #include "platform/ChildProcess.h"
 #include "platform/DnsQuery.h"
 #include "platform/SocketAddress.h"
+#include "platform/TcpStream.h"
 #include "platform/UdpEndpoint.h"
 #include "testing/TAgentTestBase.h"
 #include "testing/TNetworkLab.h"
@@ -264,6 +266,14 @@ TEST_F(TNetworkServicePeerTest, TftpServerThatNeverAnswers) {
 
 // ---- LDAP ----
 
+size_t CountBinds(const std::string& log) {
+  size_t count = 0;
+  for (size_t at = log.find("BIND dn="); at != std::string::npos; at = log.find("BIND dn=", at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
 TEST_F(TNetworkServicePeerTest, LdapAgainstSlapd) {
   TSlapdPeer peer;
   ASSERT_TRUE(peer.IsRunning()) << peer.GetStartError();
@@ -305,6 +315,33 @@ TEST_F(TNetworkServicePeerTest, LdapAgainstSlapd) {
   EXPECT_NE(log.find("BIND dn=\"\" method=128"), std::string::npos) << log;
   EXPECT_EQ(log.find("method=163"), std::string::npos) << log;
   EXPECT_EQ(log.find("mech="), std::string::npos) << log;
+
+  // The connect the test road made ahead on its readiness loop: the session takes the
+  // connected socket over and binds on it; a connect that failed there fails the test as a
+  // connect of its own would, without a second one.
+  static const struct {
+    const char* name;
+    bool connectedAhead;
+    bool passed;
+  } kAhead[] = {{"connected ahead", true, true}, {"connect ahead failed", false, false}};
+  for (const auto& c : kAhead) {
+    SCOPED_TRACE(c.name);
+    auto ahead = std::make_unique<TFirstConnect>();
+    ahead->peer = platform::SocketAddress::LoopbackIPv4(fresh.GetPort());
+    if (c.connectedAhead) {
+      ASSERT_FALSE(ahead->stream.Connect(ahead->peer, 2s));
+    } else {
+      ahead->error = platform::Error(ETIMEDOUT, "connect 127.0.0.1: timed out");
+    }
+    agent = Make("TLDAPPlugin", fresh.GetPort());
+    const size_t binds = CountBinds(fresh.GetLog());
+    {
+      TFirstConnect::TScope scope(ahead);
+      ExpectTest(*agent, c.passed, Text(c.passed ? 501 : 37));
+    }
+    EXPECT_EQ(ahead, nullptr) << "the test took its connect";
+    EXPECT_EQ(CountBinds(fresh.GetLog()), binds + (c.connectedAhead ? 1 : 0));
+  }
 
   const uint16_t port = fresh.GetPort();
   fresh.Stop();

@@ -1,8 +1,11 @@
 #include "agents/TSNMPPlugin.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "clients/TSnmpManager.h"
 #include "core/TPropertyPageList.h"
@@ -11,6 +14,8 @@
 #include "foundation/TDataFile.h"
 #include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
+#include "platform/Cancellation.h"
+#include "platform/ReadinessLoop.h"
 
 namespace ov {
 
@@ -283,25 +288,102 @@ bool TSNMPPlugin::ReadOperand(TSnmpManager& session, const TString& source, TOpe
   return session.GetValue(source, operand.text, operand.type);
 }
 
-bool TSNMPPlugin::Test(bool regular) {
+// Where a test stands between its reads: the session, the test's time, the operands and
+// which one is being read, and how the last wait ended.
+struct TSNMPPlugin::TSteps {
   TSnmpManager session;
-  if (!session.Open(GetHostAddress(), GetDSN())) {
-    return Fail(regular, LanguageText(kNoSessionText));
-  }
-  // The 64-bit steady time never wraps, unlike a 32-bit tick counter.
-  const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          GetClock().SteadyNow().time_since_epoch())
-                          .count();
-  const bool second = !m_oid2.IsEmpty();
+  int64_t now = 0;
   TOperand a;
   TOperand b;
-  if (!ReadOperand(session, m_oid, a) || (second && !ReadOperand(session, m_oid2, b))) {
-    const TString message = session.GetErrorText();
-    session.Close();
-    return Fail(regular, message);
-  }
-  session.Close();
+  int reading = 0;  // 0: the first operand, 1: the second, 2: both read
+  bool readable = false;
+  bool loopFailed = false;
+};
 
+TSNMPPlugin::~TSNMPPlugin() = default;
+
+bool TSNMPPlugin::Test(bool regular) { return TestInSteps(regular); }
+
+TTavrixPlugin::TTestStep TSNMPPlugin::BeginTest(bool regular, const TResume& resume) {
+  m_steps = std::make_unique<TSteps>();
+  if (!m_steps->session.Open(GetHostAddress(), GetDSN())) {
+    return EndSteps(Fail(regular, LanguageText(kNoSessionText)));
+  }
+  // The 64-bit steady time never wraps, unlike a 32-bit tick counter.
+  m_steps->now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     GetClock().SteadyNow().time_since_epoch())
+                     .count();
+  return ReadOperands(regular, resume);
+}
+
+TTavrixPlugin::TTestStep TSNMPPlugin::ContinueTest(bool regular, const TResume& resume) {
+  if (!m_steps) return TTestStep::kFailed;
+  TSteps& steps = *m_steps;
+  // The manager's stop ends the test between two tries.
+  if (steps.loopFailed || platform::IsCurrentWaitCancelled()) {
+    steps.session.Close();
+    return EndSteps(Fail(regular, "Unexpected socket error"));
+  }
+  if (!steps.session.ContinueGet(steps.readable)) return WaitForAnswer(regular, resume);
+  TOperand& operand = steps.reading == 0 ? steps.a : steps.b;
+  if (!steps.session.EndGet(operand.text, operand.type)) return EndSteps(FailRead(regular));
+  ++steps.reading;
+  return ReadOperands(regular, resume);
+}
+
+TTavrixPlugin::TTestStep TSNMPPlugin::EndSteps(bool passed) {
+  m_steps.reset();
+  return passed ? TTestStep::kPassed : TTestStep::kFailed;
+}
+
+bool TSNMPPlugin::FailRead(bool regular) {
+  const TString message = m_steps->session.GetErrorText();
+  m_steps->session.Close();
+  return Fail(regular, message);
+}
+
+TTavrixPlugin::TTestStep TSNMPPlugin::ReadOperands(bool regular, const TResume& resume) {
+  TSteps& steps = *m_steps;
+  const bool second = !m_oid2.IsEmpty();
+  for (; steps.reading < (second ? 2 : 1); ++steps.reading) {
+    const TString& source = steps.reading == 0 ? m_oid : m_oid2;
+    TOperand& operand = steps.reading == 0 ? steps.a : steps.b;
+    // A constant needs no request; an interface's OID is a walk, read on this thread.
+    if (IsDigitsOnly(source) || source.View().find('@') != std::string_view::npos) {
+      if (!ReadOperand(steps.session, source, operand)) return EndSteps(FailRead(regular));
+      continue;
+    }
+    if (!steps.session.StartGet(source)) return EndSteps(FailRead(regular));
+    return WaitForAnswer(regular, resume);
+  }
+  steps.session.Close();
+  return EndSteps(Evaluate(regular, steps.a, steps.b, steps.now));
+}
+
+TTavrixPlugin::TTestStep TSNMPPlugin::WaitForAnswer(bool regular, const TResume& resume) {
+  TSteps& steps = *m_steps;
+  int descriptor = -1;
+  std::chrono::milliseconds timeout{};
+  if (!steps.session.GetWait(descriptor, timeout)) {
+    steps.session.Close();
+    return EndSteps(Fail(regular, "Unexpected socket error"));
+  }
+  steps.readable = false;
+  // The answer, or the time of the next try, is waited for on the shared loop with no
+  // thread; net-snmp itself is only called from the test's steps.
+  TSteps* waiting = &steps;
+  platform::ReadinessLoop::Shared().Wait(
+      descriptor, platform::Socket::Ready::kReadable, timeout,
+      [waiting, resume](const platform::Error& error) {
+        waiting->readable = !error;
+        waiting->loopFailed = error && error.Code() != ETIMEDOUT;
+        resume();
+      });
+  return TTestStep::kWaiting;
+}
+
+bool TSNMPPlugin::Evaluate(bool regular, TOperand& a, TOperand& b, int64_t now) {
+  const bool second = !m_oid2.IsEmpty();
   if (second && IsNumericType(a.type) != IsNumericType(b.type)) {
     return Fail(regular, LanguageText(kMixedTypesText));
   }

@@ -2,10 +2,13 @@
 // arithmetic operation, divides the result by a divisor, stores it as statistics parameter 13
 // and compares it with the operator's compare value. Counters become rates per second, from
 // references that live only in memory and come back from each test's working copy. Each test
-// opens a short-lived SNMP session of its own. One thread at a time, like every agent.
+// opens a short-lived SNMP session of its own and runs in steps: a get's answer (or the time of
+// its next try) is waited for on the shared readiness loop with no thread. One thread at a
+// time, like every agent.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "agents/TValueComparison.h"
 #include "core/TTavrixPlugin.h"
@@ -62,10 +65,15 @@ class TSNMPPlugin : public TTavrixPlugin {
   static constexpr int kShownTextLength = 100;
 
   TSNMPPlugin();
+  ~TSNMPPlugin() override;
 
   void SetContext(IAgentContext* context) override;
+  // The steps below, on this thread.
   bool Test(bool regular) override;
-  // The test waits inside net-snmp: on a small pool of threads of its own.
+  // Each get a wait; an interface's OID ("OID@Interface") is a walk, read within a step.
+  TTestStep BeginTest(bool regular, const TResume& resume) override;
+  TTestStep ContinueTest(bool regular, const TResume& resume) override;
+  // The steps (and the interface walks) run on a small pool of threads of their own.
   TTestPool GetTestPool() const override { return TTestPool::kSnmp; }
   void LoadSettings(TDataFile* file, const TString& key) override;
   void SaveSettings(TDataFile* file) override;
@@ -103,7 +111,18 @@ class TSNMPPlugin : public TTavrixPlugin {
     uint8_t type = 0;
     bool constant = false;
   };
+  struct TSteps;
   bool ReadOperand(TSnmpManager& session, const TString& source, TOperand& operand);
+  // Reads the operands from the steps' one on: the next get started (kWaiting), or the test
+  // evaluated.
+  TTestStep ReadOperands(bool regular, const TResume& resume);
+  // Waits on the loop for the get's answer or its next try's time.
+  TTestStep WaitForAnswer(bool regular, const TResume& resume);
+  TTestStep EndSteps(bool passed);
+  // The session's failure text as the result; the session closed.
+  bool FailRead(bool regular);
+  // The read operands combined, divided, stored and compared.
+  bool Evaluate(bool regular, TOperand& a, TOperand& b, int64_t now);
   void StoreValue(float value);
   // Stores the no-value marker, sets the result text, logs it when regular; false.
   bool Fail(bool regular, const TString& text);
@@ -122,6 +141,7 @@ class TSNMPPlugin : public TTavrixPlugin {
   uint32_t m_combineOperation = kAdd;
   TString m_divisor = "1";
   TString m_unit;
+  std::unique_ptr<TSteps> m_steps;  // the test under way
 };
 
 }  // namespace ov

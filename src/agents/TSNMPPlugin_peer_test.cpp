@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -14,6 +17,7 @@
 #include "testing/TFakeClock.h"
 #include "testing/TNetworkLab.h"
 #include "testing/TSnmpdPeer.h"
+#include "testing/WaitUntil.h"
 
 namespace ov {
 namespace {
@@ -85,6 +89,60 @@ struct TCase {
   std::vector<TRound> rounds;
   int errors;  // error-log entries at the end
 };
+
+// The threads of this process now.
+int ThreadCount() {
+  int threads = 0;
+  for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    ++threads;
+  }
+  return threads;
+}
+
+// Gets snmpd does not answer (a community it does not know) wait with no thread each: many
+// tests at once, each failing after its tries with the text it always had, while a test of
+// the right community passes beside them.
+TEST_F(TSNMPPluginPeerTest, UnansweredGetsWaitWithoutAThreadEach) {
+  m_peer->SetValue(1, "integer", "5");
+  constexpr size_t kAgents = 32;
+  // Each test's wait ends by setting its flag; only then may the test be taken on.
+  std::vector<std::atomic<bool>> ended(kAgents);
+  const int threadsBefore = ThreadCount();
+  std::vector<std::unique_ptr<TSNMPPlugin>> agents;
+  std::vector<TTavrixPlugin::TResume> resumes;
+  std::vector<TTavrixPlugin::TTestStep> steps;
+  for (size_t i = 0; i < kAgents; ++i) {
+    agents.push_back(MakeAgent(kValue1, "", TSNMPPlugin::kAdd, i == 0 ? "orvread" : "wrongcomm"));
+    resumes.emplace_back([&ended, i] { ended[i] = true; });
+    steps.push_back(agents.back()->BeginTest(true, resumes.back()));
+    ASSERT_EQ(steps.back(), TTavrixPlugin::TTestStep::kWaiting);
+  }
+  // One thread waits for every answer.
+  EXPECT_LE(ThreadCount(), threadsBefore + 1);
+  // Each step reads what came or sends the next try, until every get has ended.
+  size_t done = 0;
+  while (done < kAgents) {
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          for (const auto& flag : ended) {
+            if (flag) return true;
+          }
+          return false;
+        },
+        std::chrono::seconds(10)));
+    for (size_t i = 0; i < kAgents; ++i) {
+      if (!ended[i].exchange(false)) continue;
+      steps[i] = agents[i]->ContinueTest(true, resumes[i]);
+      if (steps[i] != TTavrixPlugin::TTestStep::kWaiting) ++done;
+    }
+  }
+  EXPECT_EQ(steps[0], TTavrixPlugin::TTestStep::kPassed);
+  EXPECT_EQ(agents[0]->GetResultText(), "Value 5.");
+  for (size_t i = 1; i < kAgents; ++i) {
+    EXPECT_EQ(steps[i], TTavrixPlugin::TTestStep::kFailed);
+    EXPECT_EQ(agents[i]->GetResultText(), "Get request time out");
+  }
+}
 
 TEST_F(TSNMPPluginPeerTest, ValuesRatesAndFailures) {
   const std::string text150 = std::string(50, 'a') + [] {

@@ -3,6 +3,7 @@
 // clang-format off
 #include <net-snmp/net-snmp-config.h>
 #include <net-snmp/net-snmp-includes.h>
+#include <net-snmp/library/large_fd_set.h>
 // clang-format on
 
 #include <sys/socket.h>
@@ -146,6 +147,60 @@ void TSnmpManager::Close() {
   }
 }
 
+namespace {
+
+// The request's outcome from its status and response (null when none came): true with the
+// value, else false with the text.
+bool TakeResponse(int command, int status, const netsnmp_pdu* response, TString& errorText,
+                  TString* valueText, uint8_t* valueType) {
+  if (status == STAT_TIMEOUT) {
+    errorText = "Get request time out";
+  } else if (status != STAT_SUCCESS || response == nullptr) {
+    errorText = "Unexpected socket error";
+  } else if (response->errstat != SNMP_ERR_NOERROR) {
+    errorText = TSnmpManager::ErrorStatusText(response->errstat);
+  } else if (command == SNMP_MSG_SET) {
+    return true;
+  } else if (response->variables == nullptr) {
+    errorText = TSnmpManager::ErrorStatusText(5);
+  } else {
+    const variable_list& variable = *response->variables;
+    TString text;
+    if (SnmpValueText(variable, text) && valueText != nullptr) *valueText = text;
+    if (valueType != nullptr) *valueType = static_cast<uint8_t>(variable.type);
+    return true;
+  }
+  return false;
+}
+
+// The request PDU of a get or a set of one variable; null (with the text) when the OID does
+// not parse.
+netsnmp_pdu* MakeRequest(int command, const TString& oidText, const void* value, uint8_t type,
+                         TString& errorText) {
+  oid name[MAX_OID_LEN];
+  std::size_t nameLength = 0;
+  if (!ParseOid(oidText, name, nameLength)) {
+    errorText = kParseFailure;
+    return nullptr;
+  }
+  netsnmp_pdu* request = snmp_pdu_create(command);
+  if (command == SNMP_MSG_SET) {
+    if (type == TSnmpManager::kOctetString) {
+      const char* octets = static_cast<const char*>(value);
+      snmp_pdu_add_variable(request, name, nameLength, type, octets, std::strlen(octets));
+    } else {
+      int32_t number = 0;
+      std::memcpy(&number, value, sizeof(number));
+      snmp_pdu_add_variable(request, name, nameLength, type, &number, sizeof(number));
+    }
+  } else {
+    snmp_add_null_var(request, name, nameLength);
+  }
+  return request;
+}
+
+}  // namespace
+
 bool TSnmpManager::Request(int command, const TString& oidText, const void* value, uint8_t type,
                            TString* valueText, uint8_t* valueType) {
   if (valueType != nullptr) *valueType = 0;
@@ -159,41 +214,101 @@ bool TSnmpManager::Request(int command, const TString& oidText, const void* valu
     m_errorText = "No SNMP session is open";
     return false;
   }
-  netsnmp_pdu* request = snmp_pdu_create(command);
-  if (command == SNMP_MSG_SET) {
-    if (type == kOctetString) {
-      const char* octets = static_cast<const char*>(value);
-      snmp_pdu_add_variable(request, name, nameLength, type, octets, std::strlen(octets));
-    } else {
-      int32_t number = 0;
-      std::memcpy(&number, value, sizeof(number));
-      snmp_pdu_add_variable(request, name, nameLength, type, &number, sizeof(number));
-    }
-  } else {
-    snmp_add_null_var(request, name, nameLength);
-  }
+  netsnmp_pdu* request = MakeRequest(command, oidText, value, type, m_errorText);
   netsnmp_pdu* response = nullptr;
   const int status = snmp_sess_synch_response(m_session, request, &response);  // frees request
-  bool ok = false;
-  if (status == STAT_TIMEOUT) {
-    m_errorText = "Get request time out";
-  } else if (status != STAT_SUCCESS || response == nullptr) {
-    m_errorText = "Unexpected socket error";
-  } else if (response->errstat != SNMP_ERR_NOERROR) {
-    m_errorText = ErrorStatusText(response->errstat);
-  } else if (command == SNMP_MSG_SET) {
-    ok = true;
-  } else if (response->variables == nullptr) {
-    m_errorText = ErrorStatusText(5);
-  } else {
-    const variable_list& variable = *response->variables;
-    TString text;
-    if (SnmpValueText(variable, text) && valueText != nullptr) *valueText = text;
-    if (valueType != nullptr) *valueType = static_cast<uint8_t>(variable.type);
-    ok = true;
-  }
+  const bool ok = TakeResponse(command, status, response, m_errorText, valueText, valueType);
   if (response != nullptr) snmp_free_pdu(response);
   return ok;
+}
+
+// The answer to a get sent by StartGet, or its time-out, as snmp_sess_read or
+// snmp_sess_timeout deliver it on the thread that called them.
+int TSnmpManager::OnAnswer(int operation, netsnmp_session* /*session*/, int /*reqid*/,
+                           netsnmp_pdu* pdu, void* self) {
+  auto* manager = static_cast<TSnmpManager*>(self);
+  const int status = operation == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE ? STAT_SUCCESS
+                     : operation == NETSNMP_CALLBACK_OP_TIMED_OUT      ? STAT_TIMEOUT
+                                                                       : STAT_ERROR;
+  // A try sent again (or a connect of a stream transport) is news, not the end.
+  if (operation != NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE &&
+      operation != NETSNMP_CALLBACK_OP_TIMED_OUT && operation != NETSNMP_CALLBACK_OP_SEND_FAILED &&
+      operation != NETSNMP_CALLBACK_OP_DISCONNECT) {
+    return 1;
+  }
+  manager->m_answered = true;
+  manager->m_answerOk = TakeResponse(SNMP_MSG_GET, status, pdu, manager->m_errorText,
+                                     &manager->m_answerText, &manager->m_answerType);
+  return 1;
+}
+
+bool TSnmpManager::StartGet(const TString& oidText) {
+  m_answered = false;
+  m_answerOk = false;
+  m_answerText = TString();
+  m_answerType = 0;
+  oid name[MAX_OID_LEN];
+  std::size_t nameLength = 0;
+  if (!ParseOid(oidText, name, nameLength)) {
+    m_errorText = kParseFailure;
+    return false;
+  }
+  if (m_session == nullptr) {
+    m_errorText = "No SNMP session is open";
+    return false;
+  }
+  netsnmp_pdu* request = MakeRequest(SNMP_MSG_GET, oidText, nullptr, 0, m_errorText);
+  if (snmp_sess_async_send(m_session, request, &TSnmpManager::OnAnswer, this) == 0) {
+    snmp_free_pdu(request);
+    m_errorText = "Unexpected socket error";
+    return false;
+  }
+  return true;
+}
+
+bool TSnmpManager::GetWait(int& descriptor, std::chrono::milliseconds& timeout) const {
+  netsnmp_transport* transport = m_session != nullptr ? snmp_sess_transport(m_session) : nullptr;
+  if (transport == nullptr || transport->sock < 0) return false;
+  descriptor = transport->sock;
+  netsnmp_large_fd_set set;
+  netsnmp_large_fd_set_init(&set, FD_SETSIZE);
+  NETSNMP_LARGE_FD_ZERO(&set);
+  int count = 0;
+  int block = 1;
+  timeval left{};
+  snmp_sess_select_info2(m_session, &count, &set, &left, &block);
+  netsnmp_large_fd_set_cleanup(&set);
+  // A pending request always has a time-out; a second is only a bound should it have none.
+  timeout = block != 0 ? std::chrono::milliseconds(1000)
+                       : std::chrono::milliseconds(left.tv_sec * 1000 + (left.tv_usec + 999) / 1000);
+  return true;
+}
+
+bool TSnmpManager::ContinueGet(bool readable) {
+  if (m_answered || m_session == nullptr) return true;
+  if (readable) {
+    netsnmp_large_fd_set set;
+    netsnmp_large_fd_set_init(&set, FD_SETSIZE);
+    NETSNMP_LARGE_FD_ZERO(&set);
+    int descriptor = -1;
+    std::chrono::milliseconds unused{};
+    if (GetWait(descriptor, unused)) NETSNMP_LARGE_FD_SET(descriptor, &set);
+    snmp_sess_read2(m_session, &set);
+    netsnmp_large_fd_set_cleanup(&set);
+  }
+  // Retransmits when a try's time has passed, and ends the request once the last has.
+  if (!m_answered) snmp_sess_timeout(m_session);
+  return m_answered;
+}
+
+bool TSnmpManager::EndGet(TString& value, uint8_t& type) {
+  if (!m_answered) {
+    m_errorText = "Get request time out";
+    return false;
+  }
+  value = m_answerText;
+  type = m_answerType;
+  return m_answerOk;
 }
 
 bool TSnmpManager::GetValue(const TString& oid, TString& value, uint8_t& type) {

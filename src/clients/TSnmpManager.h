@@ -23,6 +23,10 @@
 #include "platform/UdpEndpoint.h"
 #include "platform/WakeEvent.h"
 
+// net-snmp's, for the answer callback of a get in steps.
+struct snmp_session;
+struct snmp_pdu;
+
 namespace ov {
 
 class TSnmpManager final : public ISnmpManager {
@@ -78,6 +82,17 @@ class TSnmpManager final : public ISnmpManager {
   // The text of the last failure.
   const TString& GetErrorText() const { return m_errorText; }
 
+  // A get with no thread waiting for its answer, the same request as GetValue's: StartGet
+  // sends it (false, with the text, when it cannot be); GetWait tells the socket to wait on
+  // for reading and how long until the next try (false: the session has no socket);
+  // ContinueGet reads the answer (readable) or sends the next try once its time has come,
+  // and returns true once the request has ended; EndGet then gives GetValue's outcome. All
+  // on one thread at a time, as every call of a session.
+  bool StartGet(const TString& oid);
+  bool GetWait(int& descriptor, std::chrono::milliseconds& timeout) const;
+  bool ContinueGet(bool readable);
+  bool EndGet(TString& value, uint8_t& type);
+
   // Binds the trap port and starts the collector thread; false when the port cannot be had.
   bool StartTrapCollector() override;
   // The port the collector listens on; 0 when it does not run.
@@ -107,8 +122,16 @@ class TSnmpManager final : public ISnmpManager {
   // Counts a dropped v2c notification; its sender is named in the log once an hour.
   void NoteV2cTrap(const std::string& sender);
 
+  static int OnAnswer(int operation, ::snmp_session* session, int reqid, ::snmp_pdu* pdu,
+                      void* self);
+
   void* m_session = nullptr;
   TString m_errorText;
+  // The get under way (StartGet): whether it has ended, and its outcome.
+  bool m_answered = false;
+  bool m_answerOk = false;
+  TString m_answerText;
+  uint8_t m_answerType = 0;
 
   TCollectorSettings m_collector;
   const platform::Clock& m_clock;

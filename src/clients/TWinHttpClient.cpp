@@ -12,6 +12,7 @@
 #include "clients/ClientCertificateStore.h"
 #include "clients/CurlHandle.h"
 #include "clients/UrlHost.h"
+#include "platform/CurlTransfers.h"
 #include "foundation/Escaping.h"
 
 namespace ov {
@@ -135,6 +136,36 @@ struct TWinHttpClient::TExchange {
   bool redirects = true;
 };
 
+// One hop of a request (the request itself, or a redirect it follows).
+struct TWinHttpClient::THop {
+  std::string url;
+  int verb = 0;
+  const TString* body = nullptr;
+  long index = 0;
+};
+
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+
+// A request in steps (BeginRequest): where it stands between its transfers.
+struct TWinHttpClient::TRequest {
+  enum class TPhase : uint8_t { kProbe, kMain, kOver };
+  TCurlHandle curl;
+  // The request's own connections, kept across its transfers as curl_easy_perform keeps them.
+  // Declared after the easy handle, so it goes first.
+  std::unique_ptr<CURLM, MultiDeleter> multi;
+  TExchange exchange;
+  TExchange probe;
+  THop hop;
+  TPhase phase = TPhase::kMain;
+  int sends = 0;
+  bool probeDone = false;
+  bool result = false;
+  bool transferEnded = false;
+  CURLcode code = CURLE_OK;
+};
+
 TWinHttpClient::TWinHttpClient() { InitCurlOnce(); }
 
 TWinHttpClient::~TWinHttpClient() = default;
@@ -238,6 +269,14 @@ bool TWinHttpClient::SendRequest(int kind, const TString& path) {
 
 bool TWinHttpClient::SendRequest(int verb, const TString& path, bool secure,
                                  const TString* body) {
+  if (!BeginRequest(verb, path, secure, body)) return false;
+  while (CURL* curl = NextTransfer()) EndTransfer(curl_easy_perform(curl));
+  return EndRequest();
+}
+
+bool TWinHttpClient::BeginRequest(int verb, const TString& path, bool secure,
+                                  const TString* body) {
+  m_request.reset();
   m_statusCode = -1;
   m_body.clear();
   m_bodyComplete = false;
@@ -248,13 +287,14 @@ bool TWinHttpClient::SendRequest(int verb, const TString& path, bool secure,
     m_errorText = kCannotConnect;
     return false;
   }
-  TCurlHandle curl(curl_easy_init());
-  if (!curl) {
+  auto request = std::make_unique<TRequest>();
+  request->curl.reset(curl_easy_init());
+  if (!request->curl) {
     m_errorText = kCannotConnect;
     return false;
   }
-  TExchange exchange;
-  exchange.curl = curl.get();
+  TExchange& exchange = request->exchange;
+  exchange.curl = request->curl.get();
   exchange.verb = verb;
   exchange.body = body;
   exchange.url = std::string(secure ? "https://" : "http://") + m_host.Str() + ":" +
@@ -274,39 +314,66 @@ bool TWinHttpClient::SendRequest(int verb, const TString& path, bool secure,
   exchange.headers.reset(curl_slist_append(nullptr, "Pragma: no-cache"));
   if (exchange.headers) (void)curl_slist_append(exchange.headers.get(), "Cache-Control: no-cache");
 
-  if (!m_userName.IsEmpty() && !NegotiateCredentials(exchange)) {
-    m_errorText = kCannotConnect;
-    return false;
+  if (!m_userName.IsEmpty()) {
+    // With a user name a GET probe first learns the server's authentication scheme.
+    TExchange& probe = request->probe;
+    probe.curl = exchange.curl;
+    probe.verb = 1;  // always a GET: a HEAD would not show every server's challenge
+    probe.url = exchange.url;
+    probe.origin = exchange.origin;
+    probe.haveCertificate = exchange.haveCertificate;
+    probe.certificate = exchange.certificate;
+    probe.redirects = false;
+    m_keepBody = false;
+    request->phase = TRequest::TPhase::kProbe;
+    request->hop = THop{probe.url, probe.verb, probe.body, 0};
+  } else {
+    request->hop = THop{exchange.url, exchange.verb, exchange.body, 0};
   }
-  // A probe's "Failed to authenticate" stays even when the main request then succeeds.
-  if (!Perform(exchange)) return false;
-  if (!m_userName.IsEmpty() && (m_statusCode == 401 || m_statusCode == 407)) {
-    m_errorText = kAuthenticationFailed;
-  }
+  m_request = std::move(request);
   return true;
 }
 
-bool TWinHttpClient::NegotiateCredentials(TExchange& exchange) {
-  TExchange probe;
-  probe.curl = exchange.curl;
-  probe.verb = 1;  // always a GET: a HEAD would not show every server's challenge
-  probe.url = exchange.url;
-  probe.origin = exchange.origin;
-  probe.haveCertificate = exchange.haveCertificate;
-  probe.certificate = exchange.certificate;
-  probe.redirects = false;
-  m_keepBody = false;
-  int sends = 0;
-  bool done = false;
-  while (!done && sends < kMaxProbeSends) {
-    const bool answered = Perform(probe);
+CURL* TWinHttpClient::NextTransfer() {
+  if (!m_request) return nullptr;
+  TRequest& request = *m_request;
+  if (request.phase == TRequest::TPhase::kProbe) {
+    while (!request.probeDone && request.sends < kMaxProbeSends) {
+      if (SetUpTransfer(request.probe, request.hop)) return request.curl.get();
+      // Not even sent: the probe is over.
+      request.probeDone = true;
+    }
+    if (!request.probeDone) m_errorText = kAuthenticationFailed;
+    m_keepBody = true;
+    m_statusCode = -1;
+    m_body.clear();
+    m_bodyCut = false;
+    request.phase = TRequest::TPhase::kMain;
+    request.hop = THop{request.exchange.url, request.exchange.verb, request.exchange.body, 0};
+  }
+  if (request.phase == TRequest::TPhase::kMain) {
+    if (SetUpTransfer(request.exchange, request.hop)) return request.curl.get();
+    request.result = false;
+    request.phase = TRequest::TPhase::kOver;
+  }
+  return nullptr;
+}
+
+void TWinHttpClient::EndTransfer(CURLcode result) {
+  if (!m_request) return;
+  TRequest& request = *m_request;
+  if (request.phase == TRequest::TPhase::kProbe) {
+    const THopEnd end = EndHop(request.probe, request.hop, result);
+    if (end == THopEnd::kAgain) return;  // never for the probe, which follows no redirect
+    request.hop = THop{request.probe.url, request.probe.verb, request.probe.body, 0};
     const long status = m_statusCode;
-    if (!answered || status == 200) {
-      done = true;
+    if (end == THopEnd::kFailed || status == 200) {
+      request.probeDone = true;
     } else if (status == 401 || status == 407) {
-      ++sends;
+      ++request.sends;
       long available = 0;
-      curl_easy_getinfo(probe.curl, status == 401 ? CURLINFO_HTTPAUTH_AVAIL : CURLINFO_PROXYAUTH_AVAIL,
+      curl_easy_getinfo(request.curl.get(),
+                        status == 401 ? CURLINFO_HTTPAUTH_AVAIL : CURLINFO_PROXYAUTH_AVAIL,
                         &available);
       // No scheme offered: nothing to answer with; the next send asks again.
       // The log-on goes to whoever asked: the server (401) or the proxy (407).
@@ -315,146 +382,190 @@ bool TWinHttpClient::NegotiateCredentials(TExchange& exchange) {
       }
     } else {
       m_errorText = kAuthenticationFailed;
-      done = true;
+      request.probeDone = true;
     }
+    return;
   }
-  if (!done) m_errorText = kAuthenticationFailed;
-  m_keepBody = true;
-  m_statusCode = -1;
-  m_body.clear();
-  m_bodyCut = false;
+  if (request.phase != TRequest::TPhase::kMain) return;
+  const THopEnd end = EndHop(request.exchange, request.hop, result);
+  if (end == THopEnd::kAgain) return;
+  request.result = end == THopEnd::kAnswered;
+  request.phase = TRequest::TPhase::kOver;
+  // A probe's "Failed to authenticate" stays even when the main request then succeeds.
+  if (request.result && !m_userName.IsEmpty() && (m_statusCode == 401 || m_statusCode == 407)) {
+    m_errorText = kAuthenticationFailed;
+  }
+}
+
+bool TWinHttpClient::EndRequest() {
+  const bool result = m_request && m_request->result;
+  m_request.reset();
+  return result;
+}
+
+bool TWinHttpClient::ContinueRequest(const platform::CancelSource* stop,
+                                     std::function<void()> ended) {
+  if (!m_request) return false;
+  if (m_request->transferEnded) {
+    m_request->transferEnded = false;
+    EndTransfer(m_request->code);
+  }
+  CURL* curl = NextTransfer();
+  if (curl == nullptr) return false;
+  if (!m_request->multi) m_request->multi.reset(curl_multi_init());
+  if (!m_request->multi) {
+    // No multi handle: this transfer waits here instead.
+    m_request->code = curl_easy_perform(curl);
+    m_request->transferEnded = true;
+    return ContinueRequest(stop, std::move(ended));
+  }
+  TRequest* request = m_request.get();
+  platform::CurlTransfers::Shared().Perform(
+      request->multi.get(), curl, stop,
+      [request, ended = std::move(ended)](CURLcode code) {
+        request->code = code;
+        request->transferEnded = true;
+        ended();
+      });
   return true;
 }
 
-bool TWinHttpClient::Perform(TExchange& exchange) {
+bool TWinHttpClient::SetUpTransfer(TExchange& exchange, THop& hop) {
   CURL* c = exchange.curl;
-  std::string url = exchange.url;
-  int verb = exchange.verb;
-  const TString* body = exchange.body;
-  for (long hop = 0;; ++hop) {
-    m_statusCode = -1;
-    m_body.clear();
-    m_bodyCut = false;
-    m_bodyComplete = false;
-    TOrigin origin;
-    if (!ParseOrigin(url, &origin)) {
-      m_errorText = kRequestFailed;
-      return false;
-    }
-    const bool own = origin == exchange.origin;
-    // The handle keeps its connections across the reset.
-    curl_easy_reset(c);
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectTimeout.count()));
-    if (m_totalTimeout.count() > 0) {
-      curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(m_totalTimeout.count()));
-    }
-    // A transfer that receives nothing for the silence time fails.
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
-                     std::max<long>(1, static_cast<long>((m_silenceTimeout.count() + 999) / 1000)));
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "Orvanta");
-    // "<local>": a host name without a dot goes directly. An empty proxy means "direct": the
-    // environment's proxy variables do not apply.
-    const bool bypass = origin.host.find('.') == std::string::npos;
-    curl_easy_setopt(c, CURLOPT_PROXY, bypass ? "" : m_proxy.CStr());
-    if (!m_caFile.IsEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, m_caFile.CStr());
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    m_tlsAnswered = false;
-    if (origin.scheme == "https") {
-      curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &WatchTlsAnswers);
-      curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &m_tlsAnswered);
-    }
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, exchange.headers.get());
-    // Credentials and the client certificate go only to the target itself, never to a
-    // redirect elsewhere.
-    if (own && !m_userName.IsEmpty() && m_authScheme != 0) {
-      curl_easy_setopt(c, CURLOPT_USERNAME, m_userName.CStr());
-      curl_easy_setopt(c, CURLOPT_PASSWORD, m_password.CStr());
-      curl_easy_setopt(c, CURLOPT_HTTPAUTH, m_authScheme);
-    }
-    // The named proxy that asked for a log-on gets it on every request it carries.
-    if (!bypass && !m_proxy.IsEmpty() && !m_userName.IsEmpty() && m_proxyAuthScheme != 0) {
-      curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, m_userName.CStr());
-      curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, m_password.CStr());
-      curl_easy_setopt(c, CURLOPT_PROXYAUTH, m_proxyAuthScheme);
-    }
-    curl_blob certificate{};
-    curl_blob key{};
-    if (own && exchange.haveCertificate && origin.scheme == "https") {
-      certificate = {exchange.certificate.certificatePem.data(),
-                     exchange.certificate.certificatePem.size(), CURL_BLOB_COPY};
-      key = {exchange.certificate.keyPem.data(), exchange.certificate.keyPem.size(),
-             CURL_BLOB_COPY};
-      curl_easy_setopt(c, CURLOPT_SSLCERTTYPE, "PEM");
-      curl_easy_setopt(c, CURLOPT_SSLCERT_BLOB, &certificate);
-      curl_easy_setopt(c, CURLOPT_SSLKEYTYPE, "PEM");
-      curl_easy_setopt(c, CURLOPT_SSLKEY_BLOB, &key);
-    }
-    if (verb == kVerbHead) {
-      curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
-    } else if (verb == kVerbPost) {
-      curl_easy_setopt(c, CURLOPT_POST, 1L);
-      const char* data = body != nullptr ? body->CStr() : "";
-      const long length = body != nullptr ? static_cast<long>(body->GetLength()) : 0L;
-      curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, length);
-      curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, data);
-    } else {
-      curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-      if (body != nullptr) {
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->GetLength()));
-        curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, body->CStr());
-        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "GET");
-      }
-    }
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &TWinHttpClient::WriteBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
-    EndOnStop(c);
-
-    const CURLcode result = curl_easy_perform(c);
-    long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    if (status == 0) {
-      // No response line arrived.
-      curl_off_t connectTime = 0;
-      curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connectTime);
-      SetFailureText(result, connectTime > 0);
-      return false;
-    }
-    m_statusCode = static_cast<int>(status);
-    // The status arrived; a transfer that broke off afterwards leaves the body incomplete,
-    // one ended at the cap keeps what came.
-    m_bodyComplete = result == CURLE_OK || (m_bodyCut && result == CURLE_WRITE_ERROR);
-    if (m_bodyCut && m_logger) {
-      m_logger(TString::Formatted("HTTP response from %s cut off after %zu bytes",
-                                  url.c_str(), m_maxBodyBytes));
-    }
-    if (!exchange.redirects || !IsRedirect(status)) return true;
-    char* location = nullptr;
-    curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
-    TOrigin target;
-    // Only http and https are followed, and never from https down to http: such an answer
-    // stands as it is.
-    if (location == nullptr || !ParseOrigin(location, &target) ||
-        (target.scheme != "http" && target.scheme != "https") ||
-        (origin.scheme == "https" && target.scheme == "http")) {
-      return true;
-    }
-    if (hop + 1 > kMaxRedirects) {
-      m_statusCode = -1;
-      m_errorText = kRequestFailed;
-      return false;
-    }
-    url = location;
-    if (status != 307 && status != 308 && verb == kVerbPost) {
-      verb = 1;
-      body = nullptr;
+  const std::string& url = hop.url;
+  const int verb = hop.verb;
+  const TString* body = hop.body;
+  m_statusCode = -1;
+  m_body.clear();
+  m_bodyCut = false;
+  m_bodyComplete = false;
+  TOrigin origin;
+  if (!ParseOrigin(url, &origin)) {
+    m_errorText = kRequestFailed;
+    return false;
+  }
+  const bool own = origin == exchange.origin;
+  // The handle keeps its connections across the reset.
+  curl_easy_reset(c);
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectTimeout.count()));
+  if (m_totalTimeout.count() > 0) {
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(m_totalTimeout.count()));
+  }
+  // A transfer that receives nothing for the silence time fails.
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
+                   std::max<long>(1, static_cast<long>((m_silenceTimeout.count() + 999) / 1000)));
+  curl_easy_setopt(c, CURLOPT_USERAGENT, "Orvanta");
+  // "<local>": a host name without a dot goes directly. An empty proxy means "direct": the
+  // environment's proxy variables do not apply.
+  const bool bypass = origin.host.find('.') == std::string::npos;
+  curl_easy_setopt(c, CURLOPT_PROXY, bypass ? "" : m_proxy.CStr());
+  if (!m_caFile.IsEmpty()) curl_easy_setopt(c, CURLOPT_CAINFO, m_caFile.CStr());
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  m_tlsAnswered = false;
+  if (origin.scheme == "https") {
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, &WatchTlsAnswers);
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &m_tlsAnswered);
+  }
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(c, CURLOPT_HTTPHEADER, exchange.headers.get());
+  // Credentials and the client certificate go only to the target itself, never to a
+  // redirect elsewhere.
+  if (own && !m_userName.IsEmpty() && m_authScheme != 0) {
+    curl_easy_setopt(c, CURLOPT_USERNAME, m_userName.CStr());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, m_password.CStr());
+    curl_easy_setopt(c, CURLOPT_HTTPAUTH, m_authScheme);
+  }
+  // The named proxy that asked for a log-on gets it on every request it carries.
+  if (!bypass && !m_proxy.IsEmpty() && !m_userName.IsEmpty() && m_proxyAuthScheme != 0) {
+    curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, m_userName.CStr());
+    curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, m_password.CStr());
+    curl_easy_setopt(c, CURLOPT_PROXYAUTH, m_proxyAuthScheme);
+  }
+  curl_blob certificate{};
+  curl_blob key{};
+  if (own && exchange.haveCertificate && origin.scheme == "https") {
+    certificate = {exchange.certificate.certificatePem.data(),
+                   exchange.certificate.certificatePem.size(), CURL_BLOB_COPY};
+    key = {exchange.certificate.keyPem.data(), exchange.certificate.keyPem.size(),
+           CURL_BLOB_COPY};
+    curl_easy_setopt(c, CURLOPT_SSLCERTTYPE, "PEM");
+    curl_easy_setopt(c, CURLOPT_SSLCERT_BLOB, &certificate);
+    curl_easy_setopt(c, CURLOPT_SSLKEYTYPE, "PEM");
+    curl_easy_setopt(c, CURLOPT_SSLKEY_BLOB, &key);
+  }
+  if (verb == kVerbHead) {
+    curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+  } else if (verb == kVerbPost) {
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    const char* data = body != nullptr ? body->CStr() : "";
+    const long length = body != nullptr ? static_cast<long>(body->GetLength()) : 0L;
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, length);
+    curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, data);
+  } else {
+    curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
+    if (body != nullptr) {
+      curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->GetLength()));
+      curl_easy_setopt(c, CURLOPT_COPYPOSTFIELDS, body->CStr());
+      curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "GET");
     }
   }
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &TWinHttpClient::WriteBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
+  EndOnStop(c);
+  return true;
+}
+
+TWinHttpClient::THopEnd TWinHttpClient::EndHop(TExchange& exchange, THop& hop,
+                                               CURLcode result) {
+  CURL* c = exchange.curl;
+  const std::string& url = hop.url;
+  TOrigin origin;
+  (void)ParseOrigin(url, &origin);  // parsed once already, as the transfer was set up
+  long status = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+  if (status == 0) {
+    // No response line arrived.
+    curl_off_t connectTime = 0;
+    curl_easy_getinfo(c, CURLINFO_CONNECT_TIME_T, &connectTime);
+    SetFailureText(result, connectTime > 0);
+    return THopEnd::kFailed;
+  }
+  m_statusCode = static_cast<int>(status);
+  // The status arrived; a transfer that broke off afterwards leaves the body incomplete,
+  // one ended at the cap keeps what came.
+  m_bodyComplete = result == CURLE_OK || (m_bodyCut && result == CURLE_WRITE_ERROR);
+  if (m_bodyCut && m_logger) {
+    m_logger(TString::Formatted("HTTP response from %s cut off after %zu bytes",
+                                url.c_str(), m_maxBodyBytes));
+  }
+  if (!exchange.redirects || !IsRedirect(status)) return THopEnd::kAnswered;
+  char* location = nullptr;
+  curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
+  TOrigin target;
+  // Only http and https are followed, and never from https down to http: such an answer
+  // stands as it is.
+  if (location == nullptr || !ParseOrigin(location, &target) ||
+      (target.scheme != "http" && target.scheme != "https") ||
+      (origin.scheme == "https" && target.scheme == "http")) {
+    return THopEnd::kAnswered;
+  }
+  if (hop.index + 1 > kMaxRedirects) {
+    m_statusCode = -1;
+    m_errorText = kRequestFailed;
+    return THopEnd::kFailed;
+  }
+  hop.url = location;
+  ++hop.index;
+  if (status != 307 && status != 308 && hop.verb == kVerbPost) {
+    hop.verb = 1;
+    hop.body = nullptr;
+  }
+  return THopEnd::kAgain;
 }
 
 bool TWinHttpClient::ReadBody(std::string& body) {

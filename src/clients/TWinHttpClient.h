@@ -1,18 +1,25 @@
 // TWinHttpClient: one HTTP or HTTPS request (open a session, connect, send, read the status
 // and the body), built on libcurl. The whole exchange (credential probe, redirects) runs
-// inside SendRequest; the body is kept until ReadBody hands it over. Bounded in time (connect,
-// silence, optionally the whole request) and in body size. One object serves one request on
-// one thread.
+// inside SendRequest (or, with no thread waiting, in the steps of BeginRequest); the body is
+// kept until ReadBody hands it over. Bounded in time (connect, silence, optionally the whole
+// request) and in body size. One object serves one request at a time, one thread at a time.
 #pragma once
+
+#include <curl/curl.h>
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/IWinHttpClient.h"
 #include "foundation/TString.h"
+
+namespace ov::platform {
+class CancelSource;
+}
 
 namespace ov {
 
@@ -78,6 +85,17 @@ class TWinHttpClient : public IWinHttpClient {
   // kGet and every other kind but HEAD and POST send a GET over plain HTTP.
   bool SendRequest(int kind, const TString& path) override;
   int GetStatusCode() const override { return m_statusCode; }
+  // The same request in steps, for a caller that lets no thread wait for its transfers:
+  // BeginRequest (false: failed before any transfer, as SendRequest), then ContinueRequest
+  // until it returns false, then EndRequest gives SendRequest's result. ContinueRequest
+  // starts the request's next transfer on the shared transfer loop (platform::CurlTransfers)
+  // and returns true; `ended` then runs on the loop's thread once it has ended (it should
+  // only hand the caller on), and the caller calls ContinueRequest again, from any thread.
+  // `stop` (may be null; must outlive the request): its cancel ends a transfer at once.
+  bool BeginRequest(int verb, const TString& path, bool secure, const TString* body);
+  bool ContinueRequest(const platform::CancelSource* stop, std::function<void()> ended);
+  bool EndRequest();
+
   // The response body's bytes (possibly none, at most the cap); false with "No response from
   // server" when the body could not be received.
   bool ReadBody(std::string& body);
@@ -95,11 +113,20 @@ class TWinHttpClient : public IWinHttpClient {
 
  private:
   struct TExchange;
+  struct THop;
+  struct TRequest;
+  enum class THopEnd : uint8_t { kAnswered, kFailed, kAgain };
   static std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* self);
-  // Runs one request with redirects; false with the error text when no response arrived.
-  bool Perform(TExchange& exchange);
-  // The credential probe; false only when it cannot be started.
-  bool NegotiateCredentials(TExchange& exchange);
+  // The request's next transfer, set up on its handle; null once the request is over. The
+  // credential probe's sends come first, then the request and the redirects it follows.
+  CURL* NextTransfer();
+  // The outcome of the transfer NextTransfer gave.
+  void EndTransfer(CURLcode result);
+  // One hop of an exchange: its transfer set up (false with the error text when it cannot
+  // be), then its outcome: a response, no response (the error text set), or a redirect to
+  // follow (the hop now names it).
+  bool SetUpTransfer(TExchange& exchange, THop& hop);
+  THopEnd EndHop(TExchange& exchange, THop& hop, CURLcode result);
   void SetFailureText(int curlCode, bool connected);
 
   bool m_opened = false;
@@ -131,6 +158,7 @@ class TWinHttpClient : public IWinHttpClient {
   // Whether the server of the last https request sent any TLS handshake message or alert.
   bool m_tlsAnswered = false;
   std::string m_body;
+  std::unique_ptr<TRequest> m_request;  // the request under way
 };
 
 }  // namespace ov

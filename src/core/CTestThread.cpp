@@ -1,6 +1,7 @@
 #include "core/CTestThread.h"
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "core/IStatisticsCollection.h"
@@ -68,6 +69,8 @@ void CTestThread::Reuse(TTestRoad& road, TThreadRegistry::TTicket ticket, TTavri
   m_generation = 0;
   m_timerClock = nullptr;
   m_prepared = false;
+  m_waiting = false;
+  m_startTick = 0;
   m_firstConnect.reset();
   m_prepareFailed = false;
   m_prepareFailure = TString();
@@ -115,6 +118,8 @@ void CTestThread::CancelHandOver() {
   if (!m_agent) return;
   if (m_agent->GetTestThread() == static_cast<const void*>(this)) m_agent->SetTestThread(nullptr);
   if (m_copy) m_road->GetWorkingCopies().Give(std::move(m_copy));
+  // A test refused as its wait ended may have a waiter.
+  if (m_finished) m_finished->Set();
 }
 
 void CTestThread::Prepare() {
@@ -158,17 +163,34 @@ void CTestThread::Detach(std::unique_ptr<TTavrixPlugin>& copy) {
   if (copy) m_road->GetWorkingCopies().Give(std::move(copy));
 }
 
-void CTestThread::Run() {
-  if (!m_agent) return;
+TTavrixPlugin::TTestStep CTestThread::RunStep(bool first) {
+  // The wait a step begins and this thread's return from the step each count one down; the
+  // last of the two takes the test on.
+  m_waitParties.store(2, std::memory_order_relaxed);
+  const TTavrixPlugin::TResume resume = [this] {
+    if (m_waitParties.fetch_sub(1, std::memory_order_acq_rel) == 1) m_road->ResumeTest(*this);
+  };
+  // The manager's stop ends a regular test's waits on the network at once; an auto-scan's
+  // probe is left to end on its own, as the stop waits for the scan and keeps what it found.
+  std::optional<platform::CancelScope> stop;
+  if (m_regular) stop.emplace(m_road->GetTestStop());
+  return first ? m_copy->BeginTest(m_regular, resume) : m_copy->ContinueTest(m_regular, resume);
+}
+
+bool CTestThread::Run() {
+  if (!m_agent) return true;
   TTavrixPlugin& agent = *m_agent;
-  if (!m_prepared) {
-    TReadGuard read(agent.GetLock());
-    read.Lock(TReadWriteLock::kInfinite);
-    Prepare();
+  const bool first = !m_waiting;
+  if (first) {
+    if (!m_prepared) {
+      TReadGuard read(agent.GetLock());
+      read.Lock(TReadWriteLock::kInfinite);
+      Prepare();
+    }
   }
   TWriteGuard lock(agent.GetLock());
 
-  if (m_prepareFailed) {
+  if (first && m_prepareFailed) {
     // The agent is free for its next test. Logged with no agent lock held: the log semaphore
     // comes before the agents' locks.
     lock.Lock(TReadWriteLock::kInfinite);
@@ -176,40 +198,46 @@ void CTestThread::Run() {
     lock.Unlock();
     m_road->LogSystemMessage(m_prepareFailure);
     if (m_finished) m_finished->Set();
-    return;
+    return true;
   }
 
   bool failedWithException = false;
   TString caught;
-  // The test timer runs from here; the live agent takes the reading with the results.
-  // A connect made ahead counts in the test's time, as when the kind connects itself.
-  const uint32_t startTick = m_firstConnect ? m_firstConnect->startTick
-                                            : TTavrixPlugin::TestTimerTick(*m_timerClock);
   try {
-    m_startTime.store(m_road->NowSeconds());
-    m_copy->SetResultText("");
-
-    // The test itself, on the copy, with the live agent unlocked. The manager's stop ends a
-    // regular test's waits on the network at once; an auto-scan's probe is left to end on its
-    // own, as the stop waits for the scan and keeps what it found.
-    bool passed = false;
-    TFirstConnect::TScope firstConnect(m_firstConnect);
-    if (m_regular) {
-      platform::CancelScope stop(m_road->GetTestStop());
-      passed = m_copy->Test(m_regular);
+    TTavrixPlugin::TTestStep step;
+    if (first) {
+      // The test timer runs from here; the live agent takes the reading with the results.
+      // A connect made ahead counts in the test's time, as when the kind connects itself.
+      m_startTick = m_firstConnect ? m_firstConnect->startTick
+                                   : TTavrixPlugin::TestTimerTick(*m_timerClock);
+      m_startTime.store(m_road->NowSeconds());
+      m_copy->SetResultText("");
+      // The test itself, on the copy, with the live agent unlocked.
+      TFirstConnect::TScope firstConnect(m_firstConnect);
+      step = RunStep(true);
+      m_firstConnect.reset();
     } else {
-      passed = m_copy->Test(m_regular);
+      step = RunStep(false);
     }
-    m_firstConnect.reset();
+    while (step == TTavrixPlugin::TTestStep::kWaiting) {
+      // The test waits with no thread of its own: the wait's end hands it to a worker again,
+      // unless it has ended already, when this thread takes it on.
+      m_waiting = true;
+      if (m_waitParties.fetch_sub(1, std::memory_order_acq_rel) != 1) return false;
+      step = RunStep(false);
+    }
+    m_waiting = false;
+    const bool passed = step == TTavrixPlugin::TTestStep::kPassed;
 
     lock.Lock(TReadWriteLock::kInfinite);
     // A test the stop cut short has no outcome: neither Ok nor failed, nothing written back.
     if (IsCurrent() && !StoppedEarly()) {
-      agent.StartTestTimerAt(startTick);
+      agent.StartTestTimerAt(m_startTick);
       CountAndWriteBack(agent, *m_copy, passed);
     }
   } catch (...) {
     failedWithException = true;
+    m_waiting = false;
     caught = DescribeCaughtException("an agent's test");
   }
 
@@ -219,7 +247,7 @@ void CTestThread::Run() {
     const bool current = IsCurrent() && !StoppedEarly();
     if (current) {
       try {
-        agent.StartTestTimerAt(startTick);
+        agent.StartTestTimerAt(m_startTick);
         agent.StopTestTimer(false);
       } catch (...) {
         caught += TString("; ") + DescribeCaughtException("stopping an agent's test timer");
@@ -234,7 +262,7 @@ void CTestThread::Run() {
           TString::Formatted("Agent exception not handled %s", m_agentName.CStr()));
     }
     if (m_finished) m_finished->Set();
-    return;
+    return true;
   }
 
   // An abandoned thread leaves the agent to the thread that replaced it and takes
@@ -242,6 +270,7 @@ void CTestThread::Run() {
   Detach(m_copy);
   lock.Unlock();
   if (m_finished) m_finished->Set();
+  return true;
 }
 
 void CTestThread::CountAndWriteBack(TTavrixPlugin& agent, TTavrixPlugin& copy, bool passed) {

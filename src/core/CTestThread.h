@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/TTavrixPlugin.h"
 #include "core/TThreadRegistry.h"
 #include "foundation/TRefPtr.h"
 #include "foundation/TString.h"
@@ -28,7 +29,6 @@ class Clock;
 class TDependencyTree;
 struct TFirstConnect;
 class TTestRoad;
-class TTavrixPlugin;
 
 class CTestThread final {
  public:
@@ -104,8 +104,11 @@ class CTestThread final {
   // agent's test thread (the running thread takes that lock before it sets the event).
   std::shared_ptr<platform::Event> GetFinishedEvent();
 
-  // The whole test; called once, by the worker thread that runs it.
-  void Run();
+  // The whole test, by the worker thread that runs it: true once it has ended. False when it
+  // waits with no thread (a kind whose test runs in steps, TTavrixPlugin::BeginTest): the
+  // object is then no longer the caller's, and the wait's end hands it to a worker again
+  // (TTestRoad::ResumeTest), whose Run takes the test on.
+  bool Run();
   // After Run, on the same thread: true when the test had been given up (Abandon).
   bool EndedAbandoned() const { return m_endedAbandoned; }
   // After Run, on the same thread, as its last use of the object: hands it to the agent for
@@ -128,6 +131,8 @@ class CTestThread final {
   void Reuse(TTestRoad& road, TThreadRegistry::TTicket ticket, TTavrixPlugin& agent,
              TDependencyTree* tree);
   uint32_t Now() const;
+  // One step of the test on the copy: the first (BeginTest) or the next (ContinueTest).
+  TTavrixPlugin::TTestStep RunStep(bool first);
   // A regular test that ran while the manager's stop ended its waits: it has no outcome.
   bool StoppedEarly() const;
 
@@ -151,6 +156,10 @@ class CTestThread final {
   const platform::Clock* m_timerClock = nullptr;  // the agent's, for its test timer
   bool m_prepared = false;                        // Prepare has run for this test
   std::unique_ptr<TFirstConnect> m_firstConnect;  // made ahead, or none
+  uint32_t m_startTick = 0;  // the test timer's reading as the test began
+  bool m_waiting = false;    // between steps: the next Run continues the test
+  // The parties to a step's wait still to count down (see RunStep).
+  std::atomic<int> m_waitParties{0};
   bool m_prepareFailed = false;
   TString m_prepareFailure;
   // Written by GetFinishedEvent under the agent's lock before the running thread takes that

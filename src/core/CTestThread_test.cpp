@@ -10,6 +10,7 @@
 
 #include "core/TTavrixPlugin.h"
 #include "core/TTestRoad.h"
+#include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
 #include "testing/TTestRoadFixture.h"
 #include "testing/WaitUntil.h"
@@ -78,6 +79,51 @@ TEST_F(CTestThreadTest, CountsFailuresAgainstTheAlarmGeneration) {
       EXPECT_EQ(Calls(state).back(),
                 state + std::to_string(before) + " -> " + std::to_string(c.statuses[i]));
     }
+  }
+}
+
+// A test whose kind waits between two steps (a transfer on curl's multi interface) holds no
+// worker while it waits, and goes on when the wait ends: on a worker again, or on the same
+// thread when the wait ended before its step returned.
+TEST_F(CTestThreadTest, ATestWaitingBetweenStepsHoldsNoWorker) {
+  static const struct {
+    const char* name;
+    bool endedAtOnce;
+    bool passes;
+  } kCases[] = {
+      {"wait ends later, test fails", false, false},
+      {"wait ends later, test passes", false, true},
+      {"wait ended before the step returned", true, false},
+  };
+  uint32_t id = 300;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    TRefPtr<TScriptedTestPlugin> agent = MakeAgent(++id, 1);
+    auto waits = std::make_shared<TScriptedTestPlugin::TWaits>();
+    agent->ScriptWait(waits, c.endedAtOnce);
+    agent->Script({c.passes});
+    m_clock.Advance(60);
+    TStarted started = Start(*agent);
+    ASSERT_NE(started.thread, nullptr);
+    if (!c.endedAtOnce) {
+      ASSERT_TRUE(waits->WaitForCount(1, kWait));
+      // Its worker let go of it: the test is nobody's thread's while it waits.
+      ASSERT_TRUE(WorkersIdle());
+      EXPECT_FALSE(started.finished->IsSet());
+      {
+        TReadGuard lock(agent->GetLock());
+        ASSERT_TRUE(lock.Lock(TTavrixCore::kLockTimeoutMs));
+        EXPECT_EQ(agent->GetTestCount(), 0u);
+        EXPECT_NE(agent->GetTestThread(), nullptr);
+      }
+      waits->EndAll();
+    }
+    ASSERT_TRUE(started.finished->Wait(kWait));
+    ASSERT_TRUE(WaitIdle(*agent));
+    EXPECT_EQ(agent->GetTestCount(), 1u);
+    EXPECT_EQ(agent->GetStatus(), c.passes ? TTavrixPlugin::kStatusOk : TTavrixPlugin::kStatusAlarm);
+    EXPECT_EQ(agent->GetResultText(), c.passes ? "Scripted success" : "Scripted failure 1");
+    EXPECT_EQ(agent->GetLastTestTime(), static_cast<uint32_t>(m_clock.Now()));
   }
 }
 

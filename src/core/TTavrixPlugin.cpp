@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "core/CTestThread.h"
 #include "core/IStatisticsDatabase.h"
@@ -15,6 +16,7 @@
 #include "foundation/TIdCounter.h"
 #include "foundation/TLanguage.h"
 #include "foundation/TWriteGuard.h"
+#include "platform/Event.h"
 #include "platform/TcpStream.h"
 
 namespace ov {
@@ -175,6 +177,27 @@ void TTavrixPlugin::SetInDependencyTreeLocked(bool on) {
 }
 
 // ---- Virtual operations: base behaviour ----
+
+TTavrixPlugin::TTestStep TTavrixPlugin::BeginTest(bool regular, const TResume& /*resume*/) {
+  return Test(regular) ? TTestStep::kPassed : TTestStep::kFailed;
+}
+
+TTavrixPlugin::TTestStep TTavrixPlugin::ContinueTest(bool /*regular*/, const TResume& /*resume*/) {
+  // Only a kind whose BeginTest waits has further steps.
+  return TTestStep::kFailed;
+}
+
+bool TTavrixPlugin::TestInSteps(bool regular) {
+  // Shared with the waits, which may still be leaving Set as this thread goes on.
+  auto ended = std::make_shared<platform::Event>(platform::Event::Mode::kAutoReset);
+  const TResume resume = [ended] { ended->Set(); };
+  TTestStep step = BeginTest(regular, resume);
+  while (step == TTestStep::kWaiting) {
+    ended->Wait();
+    step = ContinueTest(regular, resume);
+  }
+  return step == TTestStep::kPassed;
+}
 
 bool TTavrixPlugin::Test(bool regular) {
   if (regular) CountTest();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -87,6 +88,10 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   TTavrixPlugin(const TTavrixPlugin&) = delete;
   TTavrixPlugin& operator=(const TTavrixPlugin&) = delete;
 
+  // All of BeginTest's steps on this thread, each wait waited for here: Test of a kind with
+  // steps.
+  bool TestInSteps(bool regular);
+
   // ---- The operations the agent classes fill in ----
   // Runs the check; the base only counts a regular test and passes. Classes set the result
   // text, and on failure return false and, when regular is set, AddError the failure text.
@@ -107,6 +112,17 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   // waits for that first answer after the connect, so that the wait is made on the loop too;
   // 0 (the base): the test does not begin by reading.
   virtual std::chrono::milliseconds GetFirstAnswerWait() const { return {}; }
+  // A kind whose test waits inside a library's own asynchronous interface (curl's multi)
+  // runs it in steps, so that no thread waits meanwhile. BeginTest starts the test; a step
+  // that has begun such a wait returns kWaiting, having handed `resume` to the wait, which
+  // calls it once (on any thread) when the wait has ended; ContinueTest then takes the test
+  // on, on whichever thread the caller gives it, until a step returns the outcome. The test
+  // threads run them so (CTestThread); TestInSteps runs them on one thread. The base runs
+  // Test as one step.
+  enum class TTestStep : uint8_t { kFailed, kPassed, kWaiting };
+  using TResume = std::function<void()>;
+  virtual TTestStep BeginTest(bool regular, const TResume& resume);
+  virtual TTestStep ContinueTest(bool regular, const TResume& resume);
   // Reads an entry of the class's own keys; any other name is ignored.
   virtual void LoadSettings(TDataFile* file, const TString& key);
   // Writes the class's own keys as further entries of the agent's block.

@@ -83,6 +83,10 @@ class TTestRoad {
                ? m_testWorkers
                : m_libraryWorkers[static_cast<size_t>(pool - 1)];
   }
+  // A test whose wait between two steps has ended (CTestThread::Run) goes on on a worker of
+  // its pool; refused (the shutdown has begun), it is undone as a refused hand-over is.
+  // REQUIRES: no agent lock is held.
+  void ResumeTest(CTestThread& test) { HandToWorker(test); }
   // Connects made ahead that hold a socket now (connecting, or connected and queued for a
   // worker), and how many may: half of the process's descriptors (tests set fewer).
   int GetConnectsAhead() const { return m_heldAhead->load(); }

@@ -82,17 +82,22 @@ class TTestWorkers::TWorker final : public platform::Thread {
  private:
   // Runs and deletes one test; false when this thread must not take another.
   static bool RunOne(CTestThread& test) {
+    bool ended = true;
     try {
-      test.Run();
+      ended = test.Run();
     } catch (const std::exception& e) {
       std::fprintf(stderr, "Unhandled error in test thread: %s\n", e.what());
     } catch (...) {
       std::fprintf(stderr, "Unhandled error in test thread: unknown exception\n");
     }
-    // A thread whose test was given up ran something that hung once: it is not trusted
-    // with another test.
-    const bool abandoned = test.EndedAbandoned();
-    test.Release();
+    // A test that now waits with no thread is no longer this one's: its wait's end hands it
+    // to a worker again. A thread whose test was given up ran something that hung once: it
+    // is not trusted with another test.
+    bool abandoned = false;
+    if (ended) {
+      abandoned = test.EndedAbandoned();
+      test.Release();
+    }
     // Every test starts with no lock held; one left held would be refused to the next test
     // on this thread (and never released).
     const int held = TReadWriteLock::HeldByCallingThread();

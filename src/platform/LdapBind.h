@@ -25,10 +25,12 @@ struct LdapLogon {
 // with the first password mechanism of the list the server offers. The whole bind gives up
 // after bindTimeout. The session is released on every path. An error names the step and
 // carries the library's text; connected tells whether the failure came after the connection
-// stood (the server's answer, or its silence).
+// stood (the server's answer, or its silence). `connectedFd` (not -1): a descriptor already
+// connected to host:port (made ahead with no thread waiting), which the session takes over in
+// place of its own connect, and closes on every path.
 Error LdapBind(const std::string& host, uint16_t port, const LdapLogon& logon,
                std::chrono::milliseconds connectTimeout, std::chrono::milliseconds bindTimeout,
-               bool& connected);
+               bool& connected, int connectedFd = -1);
 
 // The password mechanisms, in the order they are preferred.
 extern const char* const kLdapPasswordMechanisms[4];

@@ -1,8 +1,10 @@
 #include "platform/LdapBind.h"
 
 #include <ldap.h>
+#include <openldap.h>
 #include <sasl/sasl.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -134,8 +136,15 @@ int ReadMechanisms(LDAP* ld, Clock::time_point deadline, std::vector<std::string
 
 Error LdapBind(const std::string& host, uint16_t port, const LdapLogon& logon,
                std::chrono::milliseconds connectTimeout, std::chrono::milliseconds bindTimeout,
-               bool& connected) {
+               bool& connected, int connectedFd) {
   connected = false;
+  // The descriptor made ahead is the session's once it has one, closed here until then.
+  struct Adopted {
+    int fd;
+    ~Adopted() {
+      if (fd >= 0) ::close(fd);
+    }
+  } adopted{connectedFd};
   const std::string subject = host + ":" + std::to_string(port);
   if (!IsPlainHost(host)) return Error(EINVAL, "ldap_initialize " + subject + ": bad host name");
   const bool ipv6 = host.find(':') != std::string::npos;
@@ -143,8 +152,12 @@ Error LdapBind(const std::string& host, uint16_t port, const LdapLogon& logon,
       "ldap://" + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
 
   Session session;
-  int rc = ldap_initialize(&session.Get(), url.c_str());
-  if (rc != LDAP_SUCCESS) return LdapError("ldap_initialize", subject, rc);
+  int rc = adopted.fd >= 0 ? ldap_init_fd(adopted.fd, LDAP_PROTO_TCP, url.c_str(), &session.Get())
+                           : ldap_initialize(&session.Get(), url.c_str());
+  if (rc != LDAP_SUCCESS) {
+    return LdapError(adopted.fd >= 0 ? "ldap_init_fd" : "ldap_initialize", subject, rc);
+  }
+  adopted.fd = -1;
   LDAP* ld = session.Get();
   const int version = LDAP_VERSION3;
   ldap_set_option(ld, LDAP_OPT_PROTOCOL_VERSION, &version);
@@ -152,8 +165,10 @@ Error LdapBind(const std::string& host, uint16_t port, const LdapLogon& logon,
   const timeval connectWait = ToTimeval(connectTimeout);
   ldap_set_option(ld, LDAP_OPT_NETWORK_TIMEOUT, &connectWait);
 
-  rc = ldap_connect(ld);
-  if (rc != LDAP_SUCCESS) return LdapError("ldap_connect", subject, rc);
+  if (connectedFd < 0) {
+    rc = ldap_connect(ld);
+    if (rc != LDAP_SUCCESS) return LdapError("ldap_connect", subject, rc);
+  }
   connected = true;
   const Clock::time_point deadline = Clock::now() + bindTimeout;
 

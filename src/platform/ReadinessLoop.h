@@ -58,6 +58,13 @@ class ReadinessLoop {
   // time-out passes.
   void Wait(const Socket& socket, Socket::Ready ready, std::chrono::milliseconds timeout,
             Done done);
+  // The same for a descriptor a library owns (net-snmp's session socket, say).
+  void Wait(int descriptor, Socket::Ready ready, std::chrono::milliseconds timeout, Done done);
+
+  // One process-wide loop, started with its first use and never stopped, for waits that
+  // belong to no owner's loop (a library's socket between two steps of a test). It has no
+  // cancel source: its waits should be short, their owner looking at its stop after each.
+  static ReadinessLoop& Shared();
 
   // Resolves the host (platform::ResolveInBackground: no thread of the caller's waits) and
   // gives the outcome on the loop's thread: every address with the port, or the resolver's

@@ -128,10 +128,25 @@ void ReadinessLoop::Connect(TcpStream& stream, const SocketAddress& peer,
   Add(std::move(entry), EPOLLOUT);
 }
 
+ReadinessLoop& ReadinessLoop::Shared() {
+  // Never destroyed: waits may be under way as the process ends.
+  static ReadinessLoop* shared = [] {
+    auto* loop = new ReadinessLoop();
+    (void)loop->Start();
+    return loop;
+  }();
+  return *shared;
+}
+
 void ReadinessLoop::Wait(const Socket& socket, Socket::Ready ready,
                          std::chrono::milliseconds timeout, Done done) {
+  Wait(socket.Handle(), ready, timeout, std::move(done));
+}
+
+void ReadinessLoop::Wait(int descriptor, Socket::Ready ready, std::chrono::milliseconds timeout,
+                         Done done) {
   TEntry entry;
-  entry.fd = socket.Handle();
+  entry.fd = descriptor;
   entry.deadline = TClock::now() + timeout;
   entry.done = std::move(done);
   Add(std::move(entry), ready == Socket::Ready::kReadable ? EPOLLIN : EPOLLOUT);

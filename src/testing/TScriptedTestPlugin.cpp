@@ -38,6 +38,48 @@ bool TScriptedTestPlugin::TGate::WaitForArrivals(int count, std::chrono::millise
   return m_changed.wait_for(hold, timeout, [&] { return m_arrivals >= count; });
 }
 
+void TScriptedTestPlugin::TWaits::Add(TResume resume) {
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_resumes.push_back(std::move(resume));
+    ++m_count;
+  }
+  m_changed.notify_all();
+}
+
+bool TScriptedTestPlugin::TWaits::WaitForCount(int count, std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> hold(m_mutex);
+  return m_changed.wait_for(hold, timeout, [&] { return m_count >= count; });
+}
+
+void TScriptedTestPlugin::TWaits::EndAll() {
+  std::vector<TResume> resumes;
+  {
+    std::lock_guard<std::mutex> hold(m_mutex);
+    resumes.swap(m_resumes);
+  }
+  for (const TResume& resume : resumes) resume();
+}
+
+TTavrixPlugin::TTestStep TScriptedTestPlugin::BeginTest(bool regular, const TResume& resume) {
+  if (m_script.empty() || (m_script.front() != kWait && m_script.front() != kWaitEnded)) {
+    return TTavrixPlugin::BeginTest(regular, resume);
+  }
+  const TStep step = m_script.front();
+  m_script.pop_front();
+  if (step == kWaitEnded || !m_waits) {
+    resume();
+  } else {
+    m_waits->Add(resume);
+  }
+  return TTestStep::kWaiting;
+}
+
+TTavrixPlugin::TTestStep TScriptedTestPlugin::ContinueTest(bool regular,
+                                                            const TResume& /*resume*/) {
+  return Test(regular) ? TTestStep::kPassed : TTestStep::kFailed;
+}
+
 bool TScriptedTestPlugin::Test(bool regular) {
   TTavrixPlugin::Test(regular);
   if (m_gate) m_gate->Pass();
@@ -66,6 +108,7 @@ void TScriptedTestPlugin::CopyFrom(const TTavrixPlugin& other) {
     m_script = scripted->m_script;
     m_failures = scripted->m_failures;
     m_gate = scripted->m_gate;
+    m_waits = scripted->m_waits;
   }
 }
 

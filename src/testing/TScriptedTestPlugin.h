@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/TTavrixPlugin.h"
 #include "foundation/TClassRegistry.h"
@@ -56,7 +57,33 @@ class TScriptedTestPlugin : public TTavrixPlugin {
   // Every test of this agent (and of its copies) passes the gate first.
   void SetGate(std::shared_ptr<TGate> gate) { m_gate = std::move(gate); }
 
+  // The resumes of tests that wait between two steps, as a library's asynchronous call
+  // would hold them; the test ends the waits when it likes.
+  class TWaits {
+   public:
+    void Add(TResume resume);
+    // True once `count` waits have begun within the time-out.
+    bool WaitForCount(int count, std::chrono::milliseconds timeout);
+    // Ends every wait begun so far (each resume called once).
+    void EndAll();
+
+   private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<TResume> m_resumes;
+    int m_count = 0;
+  };
+  // The coming test begins with a wait between two steps whose resume goes to `waits`, or
+  // with `atOnce`, a wait that has ended before its step returns; its second step takes the
+  // next scripted result.
+  void ScriptWait(std::shared_ptr<TWaits> waits, bool atOnce = false) {
+    m_waits = std::move(waits);
+    m_script.push_back(atOnce ? kWaitEnded : kWait);
+  }
+
   bool Test(bool regular) override;
+  TTestStep BeginTest(bool regular, const TResume& resume) override;
+  TTestStep ContinueTest(bool regular, const TResume& resume) override;
   void CopyFrom(const TTavrixPlugin& other) override;
   // Also takes the rest of the script back from the copy a test ran on.
   void CopyStatisticsFrom(const TTavrixPlugin& other) override;
@@ -65,9 +92,10 @@ class TScriptedTestPlugin : public TTavrixPlugin {
   explicit TScriptedTestPlugin(uint32_t flags);
 
  private:
-  enum TStep { kFail, kPass, kThrow, kStall };
+  enum TStep { kFail, kPass, kThrow, kStall, kWait, kWaitEnded };
   std::deque<TStep> m_script;
   std::shared_ptr<TGate> m_gate;
+  std::shared_ptr<TWaits> m_waits;
   int m_failures = 0;
 };
 
