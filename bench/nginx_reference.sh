@@ -4,11 +4,13 @@
 # set) makes $work (www/ and nginx/ in it) and the array pids, which are ended and removed at
 # exit, and $client_cores and $threads for wrk.
 
-cores="$(nproc)"
-if [ "$cores" -lt 2 ]; then echo "needs at least two cores (server and wrk apart)"; exit 1; fi
-# wrk runs on the other cores so that it never competes with the server for its core.
-client_cores="$(seq -s, 0 $((cores - 1)) | tr ',' '\n' | grep -vx "$core" | paste -sd,)"
-threads=$((cores - 1 < 4 ? cores - 1 : 4))
+# wrk runs on the other cores this script may use (under `taskset -c 2-7` only those) so that
+# it never competes with the server for its core nor leaves the set it was given.
+client_cores="$(python3 -c 'import os, sys
+print(",".join(str(c) for c in sorted(os.sched_getaffinity(0)) if c != int(sys.argv[1])))' "$core")"
+cores="$(echo "$client_cores" | tr ',' '\n' | grep -c .)"
+if [ "$cores" -lt 1 ]; then echo "needs at least two cores (server and wrk apart)"; exit 1; fi
+threads=$((cores < 4 ? cores : 4))
 
 work="$(mktemp -d)"
 pids=()

@@ -7,6 +7,7 @@
 # usage: bench/pages_vs_nginx.sh [seconds per run, default 10] [server core, default 0]
 # Needs: wrk nginx-light (apt-get install wrk nginx-light); builds build/release itself.
 # OV_PAGESERVER names another page server binary (a before-build to compare in one sitting).
+# OV_PAGES names the pages to run, by label ("object_list", "agent_list"; default both).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 secs="${1:-10}"
@@ -70,5 +71,12 @@ run() {
   wait "$server" 2>/dev/null || true
 }
 
-run agent_list 100 10 agent.list.xsi "class=\"name agent-name\"" 1000 1000
-run object_list 100 10 object.list.xsi "<td class=\"name\"><a href=\"object.info.xsi?objectid=" 100 5000
+pages="${OV_PAGES:-agent_list object_list}"
+wanted() { [[ " $pages " == *" $1 "* ]]; }
+
+if wanted agent_list; then
+  run agent_list 100 10 agent.list.xsi "class=\"name agent-name\"" 1000 1000
+fi
+if wanted object_list; then
+  run object_list 100 10 object.list.xsi "<td class=\"name\"><a href=\"object.info.xsi?objectid=" 100 5000
+fi

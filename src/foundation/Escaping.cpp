@@ -160,30 +160,42 @@ size_t DecodeReferenceAt(std::string_view text, size_t pos, std::string* out) {
 
 // --- HTML ------------------------------------------------------------------------------------
 
+namespace {
+
+// The entity of a character HTML escapes; null for one that stays as it is.
+const char* HtmlEntity(char c) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return "&quot;";
+    case '\'':
+      return "&#39;";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
 TString HtmlEscape(std::string_view text) {
+  // Most values (names, numbers, addresses) hold nothing to escape: they are copied whole, and
+  // the others run by run between the characters replaced.
+  size_t pos = 0;
+  while (pos < text.size() && HtmlEntity(text[pos]) == nullptr) ++pos;
+  if (pos == text.size()) return TString(text);
   std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-        break;
-    }
+  out.reserve(text.size() + text.size() / 8 + 8);
+  out.append(text.substr(0, pos));
+  while (pos < text.size()) {
+    out += HtmlEntity(text[pos++]);
+    const size_t run = pos;
+    while (pos < text.size() && HtmlEntity(text[pos]) == nullptr) ++pos;
+    out.append(text.substr(run, pos - run));
   }
   return TString(std::move(out));
 }

@@ -39,6 +39,27 @@ TEST(EscapingTest, HtmlUrlAndScript) {
   }
 }
 
+// Escaped characters at either end, next to each other and between runs of plain text.
+TEST(EscapingTest, HtmlEscapeAroundRuns) {
+  const struct {
+    std::string text;
+    std::string html;
+  } kCases[] = {
+      {"&", "&amp;"},
+      {"<<", "&lt;&lt;"},
+      {"'x", "&#39;x"},
+      {"x\"", "x&quot;"},
+      {"ab<cd>ef&gh", "ab&lt;cd&gt;ef&amp;gh"},
+      {">>plain text of some length<<", "&gt;&gt;plain text of some length&lt;&lt;"},
+      // A zero byte is passed on like any other plain character.
+      {std::string("a\0<b", 4), std::string("a\0&lt;b", 7)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(HtmlEscape(c.text).Str(), c.html);
+  }
+}
+
 TEST(EscapingTest, HtmlEscapeLinesWithLineBreaks) {
   EXPECT_EQ(HtmlEscapeLines("<b>&\"'\r\nx\ny\r").Str(),
             "&lt;b&gt;&amp;&quot;&#39;<br>x<br>y\r");

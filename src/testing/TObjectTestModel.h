@@ -122,7 +122,7 @@ class TObjectTestModel {
     return last != nullptr ? last->GetValue().Str() : std::string();
   }
 
- private:
+  // A host further to the ones above (network by index, group by name), with its agents.
   struct TAgentSpec {
     const char* name;
     uint32_t status;
@@ -154,6 +154,7 @@ class TObjectTestModel {
     m_objects[name] = object;
   }
 
+ private:
   TModelTestCore m_core;
   std::vector<uint32_t> m_networks;
   std::map<std::string, uint32_t> m_groups;

@@ -55,6 +55,9 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   // One body for the object pages and for the settings module (filter and group flag).
   int GetObjectList(TNameValueList& result, const TString& operatorLogin, bool ownObjectsOnly,
                     int sortColumn, TString& error, int filter, int group) override;
+  int GetObjectRows(std::vector<TObjectListRow>& rows, const TString& operatorLogin,
+                    bool ownObjectsOnly, int sortColumn, TString& error, int filter,
+                    int group) override;
   int GetObject(TNameValueList& result, uint32_t objectId, TString& error) override;
   bool GetOperatorGroupList(TNameValueList& result, const TString& operatorLogin,
                             bool ownObjectsOnly, TString& error) override;
@@ -67,8 +70,6 @@ class TObjectModule : public TObjectPages, public IObjectModule {
   bool ActivateObject(uint32_t objectId, TString& error) override;
   int GetObjectName(uint32_t objectId, TString& name, TString& error) override;
   bool GetObjectDescriptionList(TNameValueList& result, TString& error) override;
-  // The pair name GetObjectList sorts by for a sort column.
-  static const char* GetObjectSortColumnName(int sortColumn);
 
   // The operator groups that contain the named operator, in list order, each with a
   // reference. False with "Failed to find user information" when the operator is unknown or

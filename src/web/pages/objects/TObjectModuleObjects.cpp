@@ -4,6 +4,8 @@
 // id. What a record needs is copied under the locks; records are built after they are
 // released where the order allows.
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "core/TOperatorGroup.h"
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
+#include "foundation/AsciiCase.h"
 #include "foundation/TPropertyRecordList.h"
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
@@ -21,8 +24,6 @@
 #include "model/TReportGraph.h"
 #include "platform/MacAddress.h"
 #include "web/ModuleLocks.h"
-#include "web/PageUtil.h"
-#include "web/TSortRow.h"
 #include "web/pages/objects/TObjectModule.h"
 
 namespace ov {
@@ -33,22 +34,24 @@ bool Contains(const std::vector<uint32_t>& ids, uint32_t id) {
   return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
-// What the list keeps of one object until the model lock is released.
-struct TListedObject {
-  TString name;
-  TString target;
-  TString description;
-  TString networkName;
-  uint32_t id = 0;
-  uint32_t groupId = 0;
-  uint32_t alarmListId = 0;
-  uint32_t restartListId = 0;
-  uint32_t networkId = 0;
-  int status = 1;
-  bool maintenance = false;
-  bool active = false;
-  bool networkActive = false;
-};
+// The text a row is sorted by in a sort column, as its record gives that column's pair.
+std::string_view SortText(const TObjectPages::TObjectListRow& row, int sortColumn,
+                          TString& scratch) {
+  switch (sortColumn) {
+    case 1:
+      return row.target.View();
+    case 2:
+      scratch = TString::Decimal(static_cast<int>(row.groupId));
+      return scratch.View();
+    case 3:
+      return row.networkName.View();
+    default:
+      return row.name.View();
+  }
+}
+
+// Alarm first, then failed, then the rest (the status groups of SortRowsByStatus).
+int StatusGroup(int status) { return status == 3 ? 0 : status == 2 ? 1 : 2; }
 
 }  // namespace
 
@@ -97,19 +100,6 @@ bool TObjectModule::CollectGroups(const TString& operatorLogin, std::vector<uint
   return true;
 }
 
-const char* TObjectModule::GetObjectSortColumnName(int sortColumn) {
-  switch (sortColumn) {
-    case 1:
-      return "objecttarget";
-    case 2:
-      return "alarmgroup";
-    case 3:
-      return "networkname";
-    default:
-      return "objectname";
-  }
-}
-
 int TObjectModule::GetObjectList(TPropertyRecord& result, const TString& operatorLogin,
                                  TString& message) {
   TNameValueList list;
@@ -123,11 +113,42 @@ int TObjectModule::GetObjectList(TPropertyRecord& result, const TString& operato
 int TObjectModule::GetObjectList(TNameValueList& result, const TString& operatorLogin,
                                  bool ownObjectsOnly, int sortColumn, TString& error, int filter,
                                  int group) {
+  std::vector<TObjectListRow> rows;
+  if (GetObjectRows(rows, operatorLogin, ownObjectsOnly, sortColumn, error, filter, group) != 0) {
+    return -1;
+  }
+  TPropertyRecordList& records = result.GetRecords();
+  // A sorted list replaces what the list held; the model's order is appended to it.
+  if (sortColumn != -1 && !rows.empty()) records.RemoveAll();
+  for (TObjectListRow& row : rows) {
+    TPropertyRecord record;
+    record.AddValue("objectname", std::move(row.name));
+    record.AddValue("maintenance", row.maintenance ? 1 : 0);
+    record.AddValue("objecttarget", std::move(row.target));
+    record.AddValue("alarmgroup", static_cast<int>(row.groupId));
+    record.AddValue("objectdescription", std::move(row.description));
+    record.AddValue("objectid", static_cast<int>(row.id));
+    record.AddValue("actionlist", static_cast<int>(row.alarmListId));
+    record.AddValue("restartactionlist", static_cast<int>(row.restartListId));
+    record.AddValue("active", row.active ? 1 : 0);
+    record.AddValue("networkid", static_cast<int>(row.networkId));
+    if (row.hasGroupName) record.AddValue("groupname", std::move(row.groupName));
+    record.AddValue("objectstatus", row.status);
+    record.AddValue("networkname", std::move(row.networkName));
+    record.AddValue("networkactive", row.networkActive ? 1 : 0);
+    records.AddTail(std::move(record));
+  }
+  return 0;
+}
+
+int TObjectModule::GetObjectRows(std::vector<TObjectListRow>& rows, const TString& operatorLogin,
+                                 bool ownObjectsOnly, int sortColumn, TString& error, int filter,
+                                 int group) {
   std::vector<uint32_t> ownIds;
   std::vector<std::pair<uint32_t, TString>> groups;
   if (!CollectGroups(operatorLogin, ownIds, &groups, error)) return -1;
 
-  std::vector<TListedObject> objects;
+  rows.clear();
   {
     TListLocks model(m_context.GetListLocks(), {{TListLocks::kObjects, TListLocks::kRead}});
     if (!model.Lock(m_lockTimeoutMs)) {
@@ -135,22 +156,28 @@ int TObjectModule::GetObjectList(TNameValueList& result, const TString& operator
       return -1;
     }
     const THoldTimer held(m_lastModelLockHold);
-    for (int i = 0; i < m_context.GetModel().GetObjectStore().GetObjectCount(); ++i) {
-      TTavrixObject* object = m_context.GetModel().GetObjectStore().GetObject(i);
+    TObjectStore& store = m_context.GetModel().GetObjectStore();
+    rows.reserve(static_cast<size_t>(store.GetObjectCount()));
+    // Hosts of one network follow each other: its name and flag are looked up once per run.
+    bool haveNetwork = false;
+    uint32_t lastNetworkId = 0;
+    TRefPtr<TNetwork> lastNetwork;
+    for (int i = 0; i < store.GetObjectCount(); ++i) {
+      TTavrixObject* object = store.GetObject(i);
       if (filter == 1 && object->IsActive()) continue;
       if (filter == 2 && !object->IsTemplate()) continue;
       if (ownObjectsOnly && !Contains(ownIds, object->GetOperatorGroupId())) continue;
-      TListedObject copy;
-      copy.name = object->GetName();
-      copy.target = object->GetDestination();
-      copy.description = object->GetDescription();
-      copy.id = object->GetId();
-      copy.groupId = object->GetOperatorGroupId();
-      copy.alarmListId = object->GetActionListId();
-      copy.restartListId = object->GetRestartListId();
-      copy.networkId = object->GetNetworkId();
-      copy.maintenance = object->IsInMaintenance();
-      copy.active = object->IsActive();
+      TObjectListRow& row = rows.emplace_back();
+      row.name = object->GetName();
+      row.target = object->GetDestination();
+      row.description = object->GetDescription();
+      row.id = object->GetId();
+      row.groupId = object->GetOperatorGroupId();
+      row.alarmListId = object->GetActionListId();
+      row.restartListId = object->GetRestartListId();
+      row.networkId = object->GetNetworkId();
+      row.maintenance = object->IsInMaintenance();
+      row.active = object->IsActive();
       {
         // A host whose lock is busy is listed as ok rather than held up.
         TReadGuard objectLock(object->GetLock());
@@ -158,51 +185,53 @@ int TObjectModule::GetObjectList(TNameValueList& result, const TString& operator
           for (int a = 0; a < object->GetAgentCount(); ++a) {
             const TTavrixPlugin* agent = object->GetAgent(a);
             if (!agent->IsActive()) continue;
-            copy.status = std::max(copy.status, static_cast<int>(agent->GetStatus()));
+            row.status = std::max(row.status, static_cast<int>(agent->GetStatus()));
           }
         }
       }
-      if (const TRefPtr<TNetwork> network =
-              m_context.GetModel().GetObjectStore().FindNetwork(copy.networkId)) {
-        copy.networkName = network->GetName();
-        copy.networkActive = network->IsActive();
+      if (!haveNetwork || row.networkId != lastNetworkId) {
+        haveNetwork = true;
+        lastNetworkId = row.networkId;
+        lastNetwork = store.FindNetwork(row.networkId);
       }
-      objects.push_back(std::move(copy));
+      if (lastNetwork) {
+        row.networkName = lastNetwork->GetName();
+        row.networkActive = lastNetwork->IsActive();
+      }
     }
   }
-
-  const char* column = GetObjectSortColumnName(sortColumn);
-  TPtrArray<TSortRow> rows;
-  rows.SetCapacity(static_cast<int>(objects.size()) + 1);
-  for (const TListedObject& object : objects) {
-    TSortRow row;
-    row.column = column;
-    TPropertyRecord& record = row.record;
-    record.AddValue("objectname", object.name);
-    record.AddValue("maintenance", object.maintenance ? 1 : 0);
-    record.AddValue("objecttarget", object.target);
-    record.AddValue("alarmgroup", static_cast<int>(object.groupId));
-    record.AddValue("objectdescription", object.description);
-    record.AddValue("objectid", static_cast<int>(object.id));
-    record.AddValue("actionlist", static_cast<int>(object.alarmListId));
-    record.AddValue("restartactionlist", static_cast<int>(object.restartListId));
-    record.AddValue("active", object.active ? 1 : 0);
-    record.AddValue("networkid", static_cast<int>(object.networkId));
+  for (TObjectListRow& row : rows) {
     const auto named = std::find_if(groups.begin(), groups.end(),
-                                    [&](const auto& g) { return g.first == object.groupId; });
-    if (named != groups.end()) record.AddValue("groupname", named->second);
-    record.AddValue("objectstatus", object.status);
-    record.AddValue("networkname", object.networkName);
-    record.AddValue("networkactive", object.networkActive ? 1 : 0);
-    if (sortColumn == -1) {
-      result.GetRecords().AddTail(record);
-    } else {
-      rows.Add(std::move(row));
+                                    [&](const auto& g) { return g.first == row.groupId; });
+    if (named != groups.end()) {
+      row.groupName = named->second;
+      row.hasGroupName = true;
     }
   }
-  if (sortColumn != -1 && rows.GetCount() > 0) {
-    SortRowsByStatus(rows, "objectstatus", result, group != 0);
+  if (sortColumn == -1 || rows.size() < 2) return 0;
+
+  // Sorted by the column's text without regard to case, in status groups with `group`; a
+  // stable sort, so that equal rows keep the model's order.
+  struct TKey {
+    int statusGroup;
+    std::string folded;
+    size_t index;
+  };
+  std::vector<TKey> keys;
+  keys.reserve(rows.size());
+  TString scratch;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    keys.push_back({group != 0 ? StatusGroup(rows[i].status) : 0,
+                    FoldCase(SortText(rows[i], sortColumn, scratch)), i});
   }
+  std::stable_sort(keys.begin(), keys.end(), [](const TKey& a, const TKey& b) {
+    if (a.statusGroup != b.statusGroup) return a.statusGroup < b.statusGroup;
+    return a.folded < b.folded;
+  });
+  std::vector<TObjectListRow> sorted;
+  sorted.reserve(rows.size());
+  for (const TKey& key : keys) sorted.push_back(std::move(rows[key.index]));
+  rows = std::move(sorted);
   return 0;
 }
 

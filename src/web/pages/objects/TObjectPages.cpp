@@ -54,6 +54,10 @@ bool TObjectPages::IsObjectOfOperator(uint32_t, const TString&, TString&) { retu
 int TObjectPages::GetObjectList(TNameValueList&, const TString&, bool, int, TString&, int, int) {
   return -1;
 }
+int TObjectPages::GetObjectRows(std::vector<TObjectListRow>&, const TString&, bool, int, TString&,
+                                int, int) {
+  return -1;
+}
 int TObjectPages::GetObject(TNameValueList&, uint32_t, TString&) { return 1; }
 bool TObjectPages::GetOperatorGroupList(TNameValueList&, const TString&, bool, TString&) {
   return false;

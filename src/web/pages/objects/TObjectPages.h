@@ -297,6 +297,31 @@ class TObjectPages : public TWebModule {
   virtual int GetObjectList(TNameValueList& result, const TString& operatorLogin,
                             bool ownObjectsOnly, int sortColumn, TString& error, int filter,
                             int group);
+  // One object of GetObjectList as plain values: its record's pairs, with `hasGroupName`
+  // telling whether its group exists (the record then has "groupname").
+  struct TObjectListRow {
+    TString name;
+    TString target;
+    TString description;
+    TString networkName;
+    TString groupName;
+    uint32_t id = 0;
+    uint32_t groupId = 0;
+    uint32_t alarmListId = 0;
+    uint32_t restartListId = 0;
+    uint32_t networkId = 0;
+    int status = 1;
+    bool maintenance = false;
+    bool active = false;
+    bool networkActive = false;
+    bool hasGroupName = false;
+  };
+  // The objects of GetObjectList (same arguments, same rows in the same order) as plain rows:
+  // the list page reads its values without name look-ups in records or numbers made texts
+  // and read back.
+  virtual int GetObjectRows(std::vector<TObjectListRow>& rows, const TString& operatorLogin,
+                            bool ownObjectsOnly, int sortColumn, TString& error, int filter,
+                            int group);
   // The object's values as pairs and, as records (report_name, report_description,
   // report_id), the reports that chart it; 0 on success, 1 on failure.
   virtual int GetObject(TNameValueList& result, uint32_t objectId, TString& error);

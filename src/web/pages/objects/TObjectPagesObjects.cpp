@@ -34,6 +34,30 @@ void AddHistory(THttpServer& server, const THttpRequest& request, const TString&
   }
 }
 
+// One row of the object list; numbers as the object's record gives them ("%d").
+void FillObjectRow(TTemplateLoopRow& row, const TObjectPages::TObjectListRow& object,
+                   bool objectWrite, bool networkRead) {
+  const int objectId = static_cast<int>(object.id);
+  const int networkId = static_cast<int>(object.networkId);
+  row.AddValue("objectid", objectId);
+  row.AddValue("objectname", object.name.View());
+  row.AddValue("objecttarget", object.target.View());
+  row.AddValue("objectnetwork", object.networkName.View());
+  row.AddValue("networkid", networkId);
+  row.AddValue("objectalarmgroup", object.groupName.View());
+  AddFlag(row, "ACCESS_OBJECT", objectWrite);
+  AddFlag(row, "ACCESS_NETWORK_READ", networkRead);
+  AddFlag(row, "UNDERMAINTENANCE", object.maintenance);
+  if (!object.maintenance) {
+    TString title, link, icon;
+    GetObjectStatusIcon(object.status, false, !object.active, !object.networkActive, objectId,
+                        networkId, title, link, icon);
+    row.AddValue("STATUS_HREF", link.View());
+    row.AddValue("objectstatus_title", title.View());
+    row.AddValue("objectstatus", icon.View());
+  }
+}
+
 void NotFound(THttpServer& server, THttpConnection& connection) {
   server.SendStatus(connection, http::kNotFound);
 }
@@ -55,40 +79,22 @@ void TObjectPages::ObjectListPage(THttpServer& server, THttpConnection& connecti
       (rights & (TOperator::kRightNetworksRead | TOperator::kRightNetworksWrite)) != 0;
   TTemplateParams variables;
   AddFlag(variables, "ACCESS_OBJECT", objectWrite);
-  TNameValueList result;
+  std::vector<TObjectListRow> objects;
   TString error;
-  if (GetObjectList(result, login, (rights & TOperator::kRightOwnObjects) != 0, sort, error, 0,
+  if (GetObjectRows(objects, login, (rights & TOperator::kRightOwnObjects) != 0, sort, error, 0,
                     1) != 0) {
     ShowMessagePage(server, connection, request, error.View(), kObjectList);
     return;
   }
+  // The rows are made as the page is written: one row's variables live at a time.
   TTemplateVariable* rows = variables.AddLoop("l1");
+  rows->SetRowSource(static_cast<int>(objects.size()),
+                     [&](int index, TTemplateLoopRow& row) -> const TTemplateLoopRow& {
+                       FillObjectRow(row, objects[static_cast<size_t>(index)], objectWrite,
+                                     networkRead);
+                       return row;
+                     });
   variables.AddValue("lasturl", request.m_url);
-  for (int i = 0; i < result.GetRecords().GetCount(); ++i) {
-    const TPropertyRecord& object = result.GetRecords().GetAt(i);
-    const int objectId = object.GetInt("objectid");
-    const int networkId = object.GetInt("networkid");
-    const bool maintenance = object.GetInt("maintenance") != 0;
-    TTemplateLoopRow& row = *rows->AddRow();
-    row.AddValue("objectid", object.GetText("objectid").View());
-    row.AddValue("objectname", object.GetText("objectname").View());
-    row.AddValue("objecttarget", object.GetText("objecttarget").View());
-    row.AddValue("objectnetwork", object.GetText("networkname").View());
-    row.AddValue("networkid", object.GetText("networkid").View());
-    row.AddValue("objectalarmgroup", object.GetText("groupname").View());
-    AddFlag(row, "ACCESS_OBJECT", objectWrite);
-    AddFlag(row, "ACCESS_NETWORK_READ", networkRead);
-    AddFlag(row, "UNDERMAINTENANCE", maintenance);
-    if (!maintenance) {
-      TString title, link, icon;
-      GetObjectStatusIcon(object.GetInt("objectstatus"), false, object.GetInt("active") == 0,
-                          object.GetInt("networkactive") == 0, objectId, networkId, title, link,
-                          icon);
-      row.AddValue("STATUS_HREF", link.View());
-      row.AddValue("objectstatus_title", title.View());
-      row.AddValue("objectstatus", icon.View());
-    }
-  }
   AddHistory(server, request, kObjectList, "Object list");
   server.RenderPage(connection, request, variables, "object_list.xsi", nullptr, nullptr);
 }

@@ -3,6 +3,11 @@
 // showing and shown again after a refused store), and the delete and activate pages.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -183,6 +188,79 @@ TEST_F(TObjectPagesObjectsTest, OneSessionLookUpPerPage) {
                                          : m_capture.Post(c.url, c.body, m_admin);
     EXPECT_EQ(page.templateName, c.templateName);
     EXPECT_EQ(m_capture.Router().GetSessions().GetLookUpCount() - before, 1u);
+  }
+}
+
+// The object list page as sent, byte for byte, against the pages kept under
+// testdata/object_list/: what the rows carry, how they are escaped, sorted and flagged. Ids
+// differ between runs and are written as the record's name. After a deliberate change of the
+// page, OV_WRITE_PAGES=1 writes the pages again; look at them and commit them.
+TEST_F(TObjectPagesObjectsTest, ListPageBytes) {
+  // Names that escape, names equal but for case (kept in model order), a target that escapes,
+  // a host of a deleted group and one of a deleted network.
+  m_model.AddHost("Beta <b>", 0, "own", {{"b1_ok", 1, true}});
+  m_model.AddHost("beta", 1, "other", {{"b2_fail", 2, true}, {"b2_off", 3, false}});
+  m_model.AddHost("BETA", 0, "other", {});
+  m_model.AddHost("o'neil \"q\" & co", 1, "own", {{"o_alarm", 3, true}});
+  m_model.AddHost("gamma", 0, "own", {{"g_ok", 1, true}});
+  m_model.AddHost("zeta", 0, "other", {{"z_ok", 1, true}});
+  m_model.Object("Beta <b>")->SetDestination("10.0.0.9&x=<1>");
+  m_model.Object("beta")->SetDestination("host.example");
+  m_model.Object("gamma")->SetOperatorGroupId(999999);
+  m_model.Object("zeta")->SetNetworkId(999998);
+  m_model.Object("alpha")->SetDescription("not on the list");
+
+  std::map<std::string, std::string> names;
+  for (const char* host :
+       {"alpha", "maint", "dark", "lost", "Beta <b>", "beta", "BETA", "o'neil \"q\" & co", "gamma",
+        "zeta"}) {
+    names[Id(host)] = host;
+  }
+  for (int i = 0; i < 3; ++i) names[Net(i)] = "net" + std::to_string(i + 1);
+  const auto named = [&](const std::string& body) {
+    static const std::regex kId("(objectid|networkid)=([0-9]+)");
+    std::string out;
+    auto last = body.cbegin();
+    for (std::sregex_iterator it(body.begin(), body.end(), kId), end; it != end; ++it) {
+      out.append(last, (*it)[2].first);
+      const auto name = names.find((*it)[2].str());
+      out += name != names.end() ? "{" + name->second + "}" : (*it)[2].str();
+      last = (*it)[2].second;
+    }
+    out.append(last, body.cend());
+    return out;
+  };
+
+  static const struct {
+    const char* file;
+    const char* login;
+    const char* url;
+  } kCases[] = {
+      {"admin_status_name", "admin", "object.list.xsi"},
+      {"admin_address", "admin", "object.list.xsi?sort=1"},
+      {"admin_group", "admin", "object.list.xsi?sort=2"},
+      {"admin_network", "admin", "object.list.xsi?sort=3"},
+      {"admin_model_order", "admin", "object.list.xsi?sort=-1"},
+      {"reader", "reader", "object.list.xsi?sort=3"},
+      {"own", "own", "object.list.xsi"},
+  };
+  const bool write = std::getenv("OV_WRITE_PAGES") != nullptr;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.file);
+    const TPage page = m_capture.Get(c.url, m_capture.LogIn(c.login, "pw"));
+    ASSERT_EQ(page.status, 200);
+    ASSERT_EQ(page.templateName, "object_list.xsi");
+    const std::string body = named(page.body);
+    const std::string path = OV_SOURCE_DIR + "/testdata/object_list/" + c.file + ".html";
+    if (write) {
+      std::ofstream(path, std::ios::binary) << body;
+      continue;
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    std::ostringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(body, kept.str());
   }
 }
 
