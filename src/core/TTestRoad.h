@@ -87,6 +87,7 @@ class TTestRoad {
   // worker), and how many may: half of the process's descriptors (tests set fewer).
   int GetConnectsAhead() const { return m_heldAhead->load(); }
   void SetConnectsAheadLimit(int limit) { m_aheadLimit.store(limit); }
+  int GetConnectsAheadLimit() const { return m_aheadLimit.load(); }
   // The stop over the waits of every running test (CTestThread::Run): once the shutdown
   // cancels it, a test stalled on a silent peer ends at once and counts as neither Ok nor
   // failed.
