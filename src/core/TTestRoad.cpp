@@ -36,9 +36,7 @@ TTestRoad::TTestRoad(TTavrixCore& core, TListLocks::TSet& locks, TWorkingCopies&
       m_listLocks(locks),
       m_workingCopies(workingCopies),
       m_heldAhead(std::make_shared<TAheadSlots>()),
-      // Half of the process's descriptors; the rest stay for the workers' own sockets, the
-      // files, the web server and the other threads.
-      m_aheadLimit(std::max(16, platform::RaiseOpenFileLimit() / 2)),
+      m_aheadLimit(AheadLimitFor(platform::RaiseOpenFileLimit())),
       m_dueTimes(new TAgentDueTimes()) {
   for (TTestWorkers& pool : m_libraryWorkers) pool.SetThreadLimit(kLibraryPoolThreads);
   // A connect that goes while tests wait for a socket: they are started on the loop's
@@ -51,6 +49,15 @@ TTestRoad::TTestRoad(TTavrixCore& core, TListLocks::TSet& locks, TWorkingCopies&
       m_heldAhead->pumpAsked.store(false);
     }
   };
+}
+
+int TTestRoad::AheadLimitFor(int descriptors) {
+  // The rest stay for the workers' own sockets (the threads are bounded), the files, the web
+  // server and the other threads: an eighth, at least 1,024, and never less than half. A
+  // large outage holds a socket per silent test for the connect time-out, so the share
+  // decides how large an outage still connects without waiting.
+  const int reserve = std::max(1024, descriptors / 8);
+  return std::max({16, descriptors / 2, descriptors - reserve});
 }
 
 TTestRoad::~TTestRoad() {

@@ -86,8 +86,9 @@ class TTestRoad {
                : m_libraryWorkers[static_cast<size_t>(pool - 1)];
   }
   // Connects made ahead that hold a socket now (connecting, or connected and queued for a
-  // worker), and how many may: half of the process's descriptors (tests set fewer). Past the
-  // limit a test waits on the road, holding neither a socket nor a thread, until one goes:
+  // worker), and how many may: most of the process's descriptors (AheadLimitFor; tests set
+  // fewer). Past the limit a test waits on the road, holding neither a socket nor a thread,
+  // until one goes:
   // the tests of answering agents first, and those of agents whose last test failed (their
   // hosts may be silent, their connects wait out the time-out) on at most half of the
   // sockets, so that the live agents' tests always find the other half.
@@ -95,6 +96,8 @@ class TTestRoad {
   int GetTestsWaitingToConnect() const { return m_heldAhead->waiting.load(); }
   void SetConnectsAheadLimit(int limit) { m_aheadLimit.store(limit); }
   int GetConnectsAheadLimit() const { return m_aheadLimit.load(); }
+  // The default limit for a process with so many descriptors.
+  static int AheadLimitFor(int descriptors);
   // The stop over the waits of every running test (CTestThread::Run): once the shutdown
   // cancels it, a test stalled on a silent peer ends at once and counts as neither Ok nor
   // failed.
