@@ -43,7 +43,7 @@ TTestRoad::TTestRoad(TTavrixCore& core, TListLocks::TSet& locks, TWorkingCopies&
   // thread, never on the thread that let the socket go (it may hold an agent's lock).
   m_heldAhead->freed = [this] {
     if (!m_readiness.Post([this](const platform::Error&) {
-          if (!m_closing.load()) StartWaitingConnects();
+          if (!m_closing.load()) StartWaitingConnects(false);
         })) {
       // The loop has stopped: the stop hands the waiting tests on itself.
       m_heldAhead->pumpAsked.store(false);
@@ -72,7 +72,7 @@ TTestRoad::~TTestRoad() {
 void TTestRoad::StopRunningTests() {
   m_testStop.Cancel();
   // The tests waiting for a socket go to the workers, where the stop ends them at once.
-  StartWaitingConnects();
+  StartWaitingConnects(false);
 }
 
 const platform::Clock& TTestRoad::GetClock() const { return m_core.GetClock(); }
@@ -218,7 +218,7 @@ void TTestRoad::HandToWorker(CTestThread& test) {
   if (GetTestWorkers(test.GetTestPool()).Start(test) != 0) DropRefused(&test);
 }
 
-void TTestRoad::StartWaitingConnects() {
+void TTestRoad::StartWaitingConnects(bool share) {
   TAheadSlots& slots = *m_heldAhead;
   // Cleared before counting: a socket let go from here on asks again.
   slots.pumpAsked.store(false);
@@ -262,6 +262,18 @@ void TTestRoad::StartWaitingConnects() {
     test->SetFirstConnect(nullptr);
     HandToWorker(*test);
   }
+  // A connect costs the connecting thread the handshake's work (all of it for a near peer):
+  // the tick's pass gives half of its connects to the loop's thread, so that two processors
+  // share a tick's burst and its last tests do not start late.
+  if (share && connect.size() >= 2) {
+    std::vector<CTestThread*> half(connect.begin() + static_cast<std::ptrdiff_t>(connect.size() / 2),
+                                   connect.end());
+    const bool posted = m_readiness.Post([this, half](const platform::Error&) {
+      // Also on a stop: the loop then ends each connect at once and hands its test on.
+      for (CTestThread* test : half) ConnectAhead(*test);
+    });
+    if (posted) connect.resize(connect.size() / 2);
+  }
   for (CTestThread* test : connect) ConnectAhead(*test);
 }
 
@@ -296,7 +308,7 @@ void TTestRoad::HandOverTests(std::vector<CTestThread*>& batch) {
       for (CTestThread* thread : batch) DropRefused(thread);
     }
     batch.clear();
-    if (!ahead.empty()) StartWaitingConnects();
+    if (!ahead.empty()) StartWaitingConnects(true);
     return;
   }
   // Each pool takes its own tests, in order.
@@ -313,7 +325,7 @@ void TTestRoad::HandOverTests(std::vector<CTestThread*>& batch) {
       for (CTestThread* thread : tests) DropRefused(thread);
     }
   }
-  if (!ahead.empty()) StartWaitingConnects();
+  if (!ahead.empty()) StartWaitingConnects(true);
 }
 
 void TTestRoad::TestObjectAgents(TTavrixObject& object) { TestObjectAgents(object, NowSeconds()); }

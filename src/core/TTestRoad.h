@@ -173,9 +173,10 @@ class TTestRoad {
   // The test, its waits on the loop over, to the workers (or dropped when they refuse).
   void HandToWorker(CTestThread& test);
   // Starts the connects of the waiting tests that may hold a socket now; once the stop has
-  // begun, hands every waiting test to the workers without one. REQUIRES: no agent lock and
+  // begun, hands every waiting test to the workers without one. With `share` (the tick's
+  // pass), half of the connects are made on the loop's thread. REQUIRES: no agent lock and
   // not m_aheadMutex.
-  void StartWaitingConnects();
+  void StartWaitingConnects(bool share);
   // A test the workers refused (the shutdown has begun): undone and deleted.
   // REQUIRES: no agent lock is held.
   void DropRefused(CTestThread* test);
