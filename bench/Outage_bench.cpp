@@ -747,9 +747,10 @@ int Run(const TOptions& options) {
                      workers.GetQueuedCount(), core->GetTestRoad().GetConnectsAhead(),
                      ReadSample().threads);
       }
-      for (int waited = 0; waited < options.tickMs && !stop.load(); waited += 10) {
-        std::this_thread::sleep_for(10ms);
-      }
+      // The pause runs from the tick's end, as the manager's; by the clock, since a loaded
+      // machine stretches every short sleep.
+      const double until = WallNow() + options.tickMs / 1000.0;
+      while (!stop.load() && WallNow() < until) std::this_thread::sleep_for(10ms);
     }
   });
   std::thread sampler([&] {
