@@ -44,6 +44,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -293,6 +294,36 @@ void Listen(TNotes& notes, int hosts, int readyPipe) {
   }
 }
 
+// ---- The manager's write-backs, seen through its state observer ----
+
+// Each regular test's end as the manager wrote it back: the agent, the last test time it set
+// (from which it counts the next due time), the wall moment, and whether the test passed.
+struct TWriteBack {
+  uint32_t agent;
+  uint32_t lastTest;
+  double at;
+  bool passed;
+};
+// Kept in a shared mapping, as the notes are, so that the resident figure (which leaves the
+// shared pages out) does not count them.
+struct TWriteBacks {
+  std::atomic<uint64_t> count;
+  TWriteBack entries[1];
+  void Add(const TWriteBack& entry) {
+    const uint64_t at = count.fetch_add(1, std::memory_order_relaxed);
+    if (at < kNoteCapacity) entries[at] = entry;
+  }
+};
+
+TWriteBacks* MakeWriteBacks() {
+  const size_t bytes = sizeof(TWriteBacks) + sizeof(TWriteBack) * kNoteCapacity;
+  void* shared = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (shared == MAP_FAILED) return nullptr;
+  auto* backs = static_cast<TWriteBacks*>(shared);
+  new (&backs->count) std::atomic<uint64_t>(0);
+  return backs;
+}
+
 // ---- This process's figures, sampled ----
 
 struct TProcessSample {
@@ -337,11 +368,18 @@ struct TPhase {
   std::atomic<long> endResidentKiB{0};
   std::atomic<long> maxQueued{0};
   long workerPeak = 0;
-  // From the notes, after the run.
+  // From the notes and the write-backs, after the run.
   long due = 0;
   long onTime = 0;
   long missing = 0;
   long notes = 0;
+  long estimateDue = 0;  // the same from the notes alone
+  long estimateOnTime = 0;
+  std::array<long, kKindCount> kindDue{};  // due and on time by kind
+  std::array<long, kKindCount> kindOnTime{};
+  std::vector<double> lateness;  // seconds from the tick that found a test due to its note
+  std::vector<double> periods;   // seconds between an agent's notes
+  std::atomic<long> mostTickMicros{0};  // the longest tick
 };
 
 template <typename T>
@@ -363,6 +401,7 @@ struct TOptions {
   int namedPercent = 0;
   int trimSeconds = 0;  // malloc_trim every so many seconds (0: never)
   int listenerThreads = 4;
+  bool trace = false;  // a line per tick on stderr: notes, write-backs, queue, connects ahead
 };
 
 TOptions ParseOptions(int argc, char** argv) {
@@ -397,6 +436,8 @@ TOptions ParseOptions(int argc, char** argv) {
       options.namedPercent = std::atoi(value);
     } else if (name == "--listeners") {
       options.listenerThreads = std::max(1, std::atoi(value));
+    } else if (name == "--trace") {
+      options.trace = std::atoi(value) != 0;
     } else if (name == "--trim") {
       options.trimSeconds = std::atoi(value);
     }
@@ -453,14 +494,32 @@ bool SetSilent(TNetworkLab& lab, const TOptions& options, int percent, std::stri
   return ok;
 }
 
-// The lateness analysis over the notes: per agent, its notes in time order; each note after
-// the first gives the due time of the next test.
-void Analyse(const TNotes& shared, const TOptions& options, const std::vector<double>& ticks,
-             std::vector<std::unique_ptr<TPhase>>& phases) {
+// A share of the values at or below which `part` of them lie (0 when there are none).
+double Quantile(std::vector<double>& values, double part) {
+  if (values.empty()) return 0;
+  const auto at = static_cast<size_t>(part * static_cast<double>(values.size() - 1));
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(at), values.end());
+  return values[at];
+}
+
+// The lateness analysis. The due time of each test is the manager's own: the last test time
+// its write-back set, plus the interval, plus a second; the tick that found it due is the
+// first one at or after that second, and the test is on time when the listeners saw it
+// (its first note after that write-back) within a second of that tick. Beside it the
+// estimate from the notes alone (the note's second in place of the written-back one), which
+// is a second early whenever a test's write-back falls in the second after its note.
+void Analyse(const TNotes& shared, const TWriteBacks& writeBacks, const TOptions& options,
+             const std::vector<double>& ticks, std::vector<std::unique_ptr<TPhase>>& phases) {
   const uint64_t count = std::min<uint64_t>(shared.count.load(), kNoteCapacity);
   std::vector<TNote> notes(shared.notes, shared.notes + count);
-  std::stable_sort(notes.begin(), notes.end(),
-                   [](const TNote& a, const TNote& b) { return a.agent < b.agent; });
+  std::stable_sort(notes.begin(), notes.end(), [](const TNote& a, const TNote& b) {
+    return a.agent != b.agent ? a.agent < b.agent : a.at < b.at;
+  });
+  const uint64_t backCount = std::min<uint64_t>(writeBacks.count.load(), kNoteCapacity);
+  std::vector<TWriteBack> backs(writeBacks.entries, writeBacks.entries + backCount);
+  std::stable_sort(backs.begin(), backs.end(), [](const TWriteBack& a, const TWriteBack& b) {
+    return a.agent != b.agent ? a.agent < b.agent : a.at < b.at;
+  });
   // The host is answering throughout [from, to]: no phase that made it silent overlaps.
   auto answering = [&](int host, double from, double to) {
     for (const auto& phase : phases) {
@@ -479,6 +538,7 @@ void Analyse(const TNotes& shared, const TOptions& options, const std::vector<do
       if (note.at >= phase->start && note.at < phase->end) ++phase->notes;
     }
   }
+  // The estimate from the notes alone.
   for (size_t i = 0; i < notes.size(); ++i) {
     const TNote& note = notes[i];
     const bool hasNext = i + 1 < notes.size() && notes[i + 1].agent == note.agent;
@@ -486,14 +546,46 @@ void Analyse(const TNotes& shared, const TOptions& options, const std::vector<do
     const double tick = dueTick(due);
     const int host = static_cast<int>(note.agent) / kKindCount;
     for (auto& phase : phases) {
-      // Due within the phase, with a second left to see it tested.
       if (!phase->measured || tick < phase->start || tick > phase->end - 1.0) continue;
       if (!answering(host, note.at, tick + 1.0)) continue;
+      ++phase->estimateDue;
+      if (hasNext && notes[i + 1].at - tick <= 1.0) ++phase->estimateOnTime;
+      if (hasNext) phase->periods.push_back(notes[i + 1].at - note.at);
+    }
+  }
+  // The manager's own due times.
+  size_t firstNote = 0;
+  for (const TWriteBack& back : backs) {
+    if (!back.passed) continue;
+    while (firstNote < notes.size() && notes[firstNote].agent < back.agent) ++firstNote;
+    const double due = static_cast<double>(back.lastTest) + options.interval + 1;
+    const double tick = dueTick(due);
+    const int host = static_cast<int>(back.agent) / kKindCount;
+    // The next test's note: the agent's first half an interval after this write-back (a
+    // kind whose last step is its close may be noted just after its own write-back).
+    const TNote* next = nullptr;
+    for (size_t n = firstNote; n < notes.size() && notes[n].agent == back.agent; ++n) {
+      if (notes[n].at > back.at + options.interval / 2.0) {
+        next = &notes[n];
+        break;
+      }
+    }
+    for (auto& phase : phases) {
+      // Due within the phase, with a second left to see it tested.
+      if (!phase->measured || tick < phase->start || tick > phase->end - 1.0) continue;
+      if (!answering(host, back.at, tick + 1.0)) continue;
       ++phase->due;
-      if (!hasNext) {
+      const int kind = static_cast<int>(back.agent) % kKindCount;
+      ++phase->kindDue[static_cast<size_t>(kind)];
+      if (next == nullptr) {
         ++phase->missing;
-      } else if (notes[i + 1].at - tick <= 1.0) {
+        continue;
+      }
+      const double late = next->at - tick;
+      phase->lateness.push_back(late);
+      if (late <= 1.0) {
         ++phase->onTime;
+        ++phase->kindOnTime[static_cast<size_t>(kind)];
       }
     }
   }
@@ -504,6 +596,7 @@ int Run(const TOptions& options) {
   ::getrlimit(RLIMIT_NOFILE, &files);
   files.rlim_cur = files.rlim_max;
   ::setrlimit(RLIMIT_NOFILE, &files);
+  ::getrlimit(RLIMIT_NOFILE, &files);
 
   TNetworkLab lab;
   const std::string nft =
@@ -580,21 +673,32 @@ int Run(const TOptions& options) {
         agent->SetId(static_cast<uint32_t>(index + 1));
         agent->SetPort(kKinds[k].port);
         agent->SetTestInterval(static_cast<uint32_t>(interval));
-        agent->SetLastTestTime(now - static_cast<uint32_t>(interval - index % interval));
         agent->SetOwner(object.Get());
         object->AddAgent(agent.Get());
+        // After AddAgent, which staggers a new agent's first test over a few seconds only;
+        // the due time index takes it when the object joins the manager below.
+        agent->SetLastTestTime(now - static_cast<uint32_t>(interval - index % interval));
       }
       core->GetModel().GetObjectStore().AddNewObject(object.Get());
     }
   }
   const TProcessSample built = ReadSample();
+  TWriteBacks* writeBacks = MakeWriteBacks();
+  if (writeBacks == nullptr) return 1;
+  core->SetAgentStateObserver([writeBacks](TTavrixPlugin& agent, uint32_t) {
+    writeBacks->Add(TWriteBack{agent.GetId() - 1, agent.GetLastTestTime(), WallNow(),
+                               agent.GetAlarmState().GetFailures() == 0});
+  });
   TTestWorkers& workers = core->GetTestRoad().GetTestWorkers();
   std::printf("%s", options.trimSeconds > 0 ? "malloc_trim every few seconds; " : "");
   std::printf("Outage: %d hosts, %d agents (%d TCP kinds each: RDP, ICA, Telnet, SMTP x2, POP3, "
               "IMAP4, NNTP, FTP, HTTP), %d-s interval, a tick every %d ms, %d%% of the hosts "
-              "named; test threads bounded at %d; %d processors usable; model %.0f MiB\n",
+              "named; test threads bounded at %d; %d processors usable; %llu descriptors, %d for connects "
+              "made ahead; model %.0f MiB\n",
               options.hosts, agents, kKindCount, options.interval, options.tickMs, options.namedPercent,
               workers.GetThreadLimit(), platform::Thread::UsableProcessors(),
+              static_cast<unsigned long long>(files.rlim_cur),
+              core->GetTestRoad().GetConnectsAheadLimit(),
               static_cast<double>(built.residentKiB - before.residentKiB) / 1024.0);
   std::fflush(stdout);
 
@@ -619,6 +723,7 @@ int Run(const TOptions& options) {
   std::mutex ticksMutex;
   std::vector<double> ticks;
   // The manager's tick thread: a tick, then the pause.
+  const double traceStart = WallNow();
   std::thread ticker([&] {
     double trimmed = WallNow();
     while (!stop.load()) {
@@ -632,9 +737,20 @@ int Run(const TOptions& options) {
         ticks.push_back(at);
       }
       core->Tick();
-      for (int waited = 0; waited < options.tickMs && !stop.load(); waited += 10) {
-        std::this_thread::sleep_for(10ms);
+      RaiseTo(current.load()->mostTickMicros,
+              static_cast<long>((WallNow() - at) * 1e6));
+      if (options.trace) {
+        std::fprintf(stderr, "%8.1f tick %5.0f ms notes %8llu backs %8llu queued %6d ahead %6d threads %ld\n",
+                     at - traceStart, (WallNow() - at) * 1e3,
+                     static_cast<unsigned long long>(notes->count.load()),
+                     static_cast<unsigned long long>(writeBacks->count.load()),
+                     workers.GetQueuedCount(), core->GetTestRoad().GetConnectsAhead(),
+                     ReadSample().threads);
       }
+      // The pause runs from the tick's end, as the manager's; by the clock, since a loaded
+      // machine stretches every short sleep.
+      const double until = WallNow() + options.tickMs / 1000.0;
+      while (!stop.load() && WallNow() < until) std::this_thread::sleep_for(10ms);
     }
   });
   std::thread sampler([&] {
@@ -686,7 +802,7 @@ int Run(const TOptions& options) {
   std::filesystem::remove_all(folder);
   if (!error.empty()) return 1;
 
-  Analyse(*notes, options, ticks, phases);
+  Analyse(*notes, *writeBacks, options, ticks, phases);
   std::printf("\n%-16s %8s %10s %8s %9s %10s %9s %8s\n", "phase", "threads", "resident", "x base",
               "due", "on time", "missing", "notes");
   const TPhase& base = *phases[1];
@@ -716,6 +832,31 @@ int Run(const TOptions& options) {
                    phase->name.c_str(), phase->notes, owed);
       real = false;
     }
+  }
+  // Where the time goes: the notes' own estimate of the share on time, the lateness of the
+  // tests from the tick that found them due, the agents' periods and the longest tick.
+  std::printf("\n%-16s %10s %10s %10s %10s %10s %10s\n", "phase", "estimate", "late p50",
+              "late p90", "late p99", "period p50", "most tick");
+  for (auto& phase : phases) {
+    if (!phase->measured) continue;
+    std::printf("%-16s %9.2f%% %8.2f s %8.2f s %8.2f s %8.1f s %7.0f ms\n", phase->name.c_str(),
+                phase->estimateDue > 0 ? 100.0 * static_cast<double>(phase->estimateOnTime) /
+                                             static_cast<double>(phase->estimateDue)
+                                       : 0.0,
+                Quantile(phase->lateness, 0.5), Quantile(phase->lateness, 0.9),
+                Quantile(phase->lateness, 0.99), Quantile(phase->periods, 0.5),
+                static_cast<double>(phase->mostTickMicros.load()) / 1000.0);
+    std::string kinds;
+    for (int k = 0; k < kKindCount; ++k) {
+      const long due = phase->kindDue[static_cast<size_t>(k)];
+      const long onTime = phase->kindOnTime[static_cast<size_t>(k)];
+      if (due == 0 || onTime * 100 >= due * 99) continue;
+      char part[64];
+      std::snprintf(part, sizeof(part), " %s %.1f%%", kKinds[k].name,
+                    100.0 * static_cast<double>(onTime) / static_cast<double>(due));
+      kinds += part;
+    }
+    if (!kinds.empty()) std::printf("%16s kinds below 99%%:%s\n", "", kinds.c_str());
   }
   std::printf("threads goal: at most %d; connections not of an agent: %llu; the stop took %.2f s\n",
               64 + 2 * platform::Thread::UsableProcessors(),

@@ -223,7 +223,8 @@ TEST_F(TTcpServiceLoopTest, TelnetsFirstAnswerIsAwaitedOnTheLoop) {
 }
 
 // Connects made ahead hold a descriptor each until their tests run: past the road's limit
-// the tests connect on their workers as before, and every one is counted back as it ends.
+// the tests wait on the road, holding neither a socket nor a thread (a worker that connected
+// itself would wait out the silent host's time-out), and start as sockets go.
 TEST_F(TTcpServiceLoopTest, ConnectsAheadStopAtTheirLimit) {
   const std::unique_ptr<TNetworkLab> lab = MakeCoreBesideSilentHost("10.77.0.51");
   ASSERT_TRUE(lab->Ok()) << lab->Error();
@@ -235,7 +236,44 @@ TEST_F(TTcpServiceLoopTest, ConnectsAheadStopAtTheirLimit) {
   m_clock.Advance(301);
   m_core->Tick();
   EXPECT_EQ(road.GetConnectsAhead(), 5);
+  EXPECT_EQ(road.GetTestsWaitingToConnect(), 7);
+  EXPECT_EQ(road.GetTestWorkers().GetThreadCount(), 0);
   ExpectTestedOnce(raw, false);
+  EXPECT_EQ(road.GetConnectsAhead(), 0);
+  EXPECT_EQ(road.GetTestsWaitingToConnect(), 0);
+  // None of them waited on a worker.
+  EXPECT_LE(road.GetTestWorkers().GetPeakThreadCount(), 5);
+}
+
+// While the tests of agents whose last test failed wait out a silent host's time-outs, they
+// hold at most half of the sockets: the answering agents' tests, queued behind them in the
+// pass, still connect at once and end long before the silent host's tests.
+TEST_F(TTcpServiceLoopTest, FailedAgentsWaitOnHalfOfTheSockets) {
+  const std::unique_ptr<TNetworkLab> lab = MakeCoreBesideSilentHost("10.77.0.52");
+  ASSERT_TRUE(lab->Ok()) << lab->Error();
+  TTestRoad& road = m_core->GetTestRoad();
+  road.SetConnectsAheadLimit(4);
+  std::vector<TRefPtr<TRDPPlugin>> silent;
+  const std::vector<TTavrixPlugin*> rawSilent = MakeAgents(silent, 70, 6, 3389);
+  for (TTavrixPlugin* agent : rawSilent) agent->SetStatus(TTavrixPlugin::kStatusFailed);
+  AddHost("10.77.0.52", rawSilent);
+  platform::TcpListener open;
+  ASSERT_FALSE(open.Open(platform::SocketAddress::LoopbackIPv4(0)));
+  std::vector<TRefPtr<TRDPPlugin>> answering;
+  const std::vector<TTavrixPlugin*> rawAnswering = MakeAgents(answering, 80, 6, open.LocalPort());
+  AddHost("127.0.0.1", rawAnswering);
+  m_clock.Advance(301);
+  m_core->Tick();
+  // Two failed agents' connects wait on the silent host; the other four failed tests wait
+  // for a socket of their share.
+  EXPECT_GE(road.GetTestsWaitingToConnect(), 4);
+  ExpectTestedOnce(rawAnswering, true);
+  for (TTavrixPlugin* agent : rawSilent) EXPECT_EQ(TestCount(*agent), 0u);
+  for (TTavrixPlugin* agent : rawSilent) {
+    ASSERT_TRUE(WaitIdle(*agent));
+    EXPECT_EQ(TestCount(*agent), 1u);
+    EXPECT_NE(Status(*agent), TTavrixPlugin::kStatusOk);
+  }
   EXPECT_EQ(road.GetConnectsAhead(), 0);
 }
 

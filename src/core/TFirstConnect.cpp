@@ -10,8 +10,17 @@ thread_local std::unique_ptr<TFirstConnect>* t_current = nullptr;
 
 }  // namespace
 
+void TAheadSlots::Release(bool afterFailure) {
+  held.fetch_sub(1);
+  if (afterFailure) heldAfterFailure.fetch_sub(1);
+  // One request at a time: the road's look clears the flag before it counts.
+  if (waiting.load() == 0 || pumpAsked.exchange(true)) return;
+  std::lock_guard<std::mutex> hold(mutex);
+  if (freed) freed();
+}
+
 TFirstConnect::~TFirstConnect() {
-  if (heldAhead) heldAhead->fetch_sub(1, std::memory_order_relaxed);
+  if (heldAhead) heldAhead->Release(heldAfterFailure);
 }
 
 TFirstConnect::TScope::TScope(std::unique_ptr<TFirstConnect>& connect) : m_previous(t_current) {

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/Error.h"
@@ -17,6 +19,21 @@
 #include "platform/TcpStream.h"
 
 namespace ov {
+
+// The road's count of the connects made ahead that hold a socket (connecting, or connected
+// and queued for a worker), shared with the connects, which may outlive the road. A connect
+// that goes while tests wait for a socket asks the road (through `freed`) to start them.
+struct TAheadSlots {
+  std::atomic<int> held{0};
+  std::atomic<int> heldAfterFailure{0};  // of them, tests of agents whose last test failed
+  std::atomic<int> waiting{0};           // tests waiting for a socket
+  std::atomic<bool> pumpAsked{false};    // `freed` was called, and the road has not yet looked
+  std::mutex mutex;                      // over `freed`
+  std::function<void()> freed;           // set by the road; empty once it is gone
+
+  // A connect's socket goes: counted back, and the waiting tests' turn asked for once.
+  void Release(bool afterFailure);
+};
 
 struct TFirstConnect {
   // The peer; for a host given by name, empty until the loop has resolved hostName (its
@@ -37,9 +54,10 @@ struct TFirstConnect {
   std::chrono::milliseconds answerWait{0};
   std::chrono::steady_clock::time_point answerBy{};
   bool answered = false;
-  // The road's count of connects made ahead that hold a socket (connecting, or connected and
-  // queued for a worker); counted back when this connect goes.
-  std::shared_ptr<std::atomic<int>> heldAhead;
+  // The road's count of connects made ahead that hold a socket; counted back when this
+  // connect goes (in the second count too, for a test of an agent whose last test failed).
+  std::shared_ptr<TAheadSlots> heldAhead;
+  bool heldAfterFailure = false;
 
   TFirstConnect() = default;
   ~TFirstConnect();

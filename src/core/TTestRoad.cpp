@@ -35,15 +35,45 @@ TTestRoad::TTestRoad(TTavrixCore& core, TListLocks::TSet& locks, TWorkingCopies&
     : m_core(core),
       m_listLocks(locks),
       m_workingCopies(workingCopies),
-      m_heldAhead(std::make_shared<std::atomic<int>>(0)),
-      // Half of the process's descriptors; the rest stay for the workers' own sockets, the
-      // files, the web server and the other threads.
-      m_aheadLimit(std::max(16, platform::RaiseOpenFileLimit() / 2)),
+      m_heldAhead(std::make_shared<TAheadSlots>()),
+      m_aheadLimit(AheadLimitFor(platform::RaiseOpenFileLimit())),
       m_dueTimes(new TAgentDueTimes()) {
   for (TTestWorkers& pool : m_libraryWorkers) pool.SetThreadLimit(kLibraryPoolThreads);
+  // A connect that goes while tests wait for a socket: they are started on the loop's
+  // thread, never on the thread that let the socket go (it may hold an agent's lock).
+  m_heldAhead->freed = [this] {
+    if (!m_readiness.Post([this](const platform::Error&) {
+          if (!m_closing.load()) StartWaitingConnects(false);
+        })) {
+      // The loop has stopped: the stop hands the waiting tests on itself.
+      m_heldAhead->pumpAsked.store(false);
+    }
+  };
 }
 
-TTestRoad::~TTestRoad() = default;
+int TTestRoad::AheadLimitFor(int descriptors) {
+  // The rest stay for the workers' own sockets (the threads are bounded), the files, the web
+  // server and the other threads: an eighth, at least 1,024, and never less than half. A
+  // large outage holds a socket per silent test for the connect time-out, so the share
+  // decides how large an outage still connects without waiting.
+  const int reserve = std::max(1024, descriptors / 8);
+  return std::max({16, descriptors / 2, descriptors - reserve});
+}
+
+TTestRoad::~TTestRoad() {
+  {
+    // Connects of tests that outlive the road (given up) find nobody to ask.
+    std::lock_guard<std::mutex> hold(m_heldAhead->mutex);
+    m_heldAhead->freed = nullptr;
+  }
+  m_closing.store(true);
+}
+
+void TTestRoad::StopRunningTests() {
+  m_testStop.Cancel();
+  // The tests waiting for a socket go to the workers, where the stop ends them at once.
+  StartWaitingConnects(false);
+}
 
 const platform::Clock& TTestRoad::GetClock() const { return m_core.GetClock(); }
 
@@ -188,25 +218,89 @@ void TTestRoad::HandToWorker(CTestThread& test) {
   if (GetTestWorkers(test.GetTestPool()).Start(test) != 0) DropRefused(&test);
 }
 
+void TTestRoad::StartWaitingConnects(bool share) {
+  TAheadSlots& slots = *m_heldAhead;
+  // Cleared before counting: a socket let go from here on asks again.
+  slots.pumpAsked.store(false);
+  std::vector<CTestThread*> connect;
+  std::vector<CTestThread*> without;
+  {
+    std::lock_guard<std::mutex> hold(m_aheadMutex);
+    const bool stopping = m_testStop.IsCancelled();
+    const int limit = m_aheadLimit.load();
+    const int failedShare = std::max(1, limit / 2);
+    std::deque<CTestThread*>& answering = m_waitingToConnect[0];
+    std::deque<CTestThread*>& failed = m_waitingToConnect[1];
+    for (;;) {
+      std::deque<CTestThread*>* lane = nullptr;
+      if (stopping) {
+        lane = !answering.empty() ? &answering : (!failed.empty() ? &failed : nullptr);
+      } else if (slots.held.load() < limit) {
+        if (!answering.empty()) {
+          lane = &answering;
+        } else if (!failed.empty() && slots.heldAfterFailure.load() < failedShare) {
+          lane = &failed;
+        }
+      }
+      if (lane == nullptr) break;
+      CTestThread* test = lane->front();
+      lane->pop_front();
+      if (stopping) {
+        without.push_back(test);
+        continue;
+      }
+      TFirstConnect& first = *test->GetFirstConnect();
+      first.heldAhead = m_heldAhead;
+      first.heldAfterFailure = test->IsAfterFailure();
+      slots.held.fetch_add(1);
+      if (first.heldAfterFailure) slots.heldAfterFailure.fetch_add(1);
+      connect.push_back(test);
+    }
+    slots.waiting.store(static_cast<int>(answering.size() + failed.size()));
+  }
+  for (CTestThread* test : without) {
+    test->SetFirstConnect(nullptr);
+    HandToWorker(*test);
+  }
+  // A connect costs the connecting thread the handshake's work (all of it for a near peer):
+  // the tick's pass gives half of its connects to the loop's thread, so that two processors
+  // share a tick's burst and its last tests do not start late.
+  if (share && connect.size() >= 2) {
+    std::vector<CTestThread*> half(connect.begin() + static_cast<std::ptrdiff_t>(connect.size() / 2),
+                                   connect.end());
+    const bool posted = m_readiness.Post([this, half](const platform::Error&) {
+      // Also on a stop: the loop then ends each connect at once and hands its test on.
+      for (CTestThread* test : half) ConnectAhead(*test);
+    });
+    if (posted) connect.resize(connect.size() / 2);
+  }
+  for (CTestThread* test : connect) ConnectAhead(*test);
+}
+
 void TTestRoad::HandOverTests(std::vector<CTestThread*>& batch) {
   if (batch.empty()) return;
-  // Tests that begin with a connect wait for it on the loop, not on a thread.
+  // Tests that begin with a connect wait for it on the loop, not on a thread; every such
+  // connect holds a descriptor until a worker runs its test, so past the limit (a queue that
+  // has backed up, many silent hosts) the tests wait on the road for one instead.
   const bool loop = !m_readiness.Start(&m_testStop);
   std::vector<CTestThread*> ahead;
   std::erase_if(batch, [&](CTestThread* test) {
     if (test->GetFirstConnect() == nullptr) return false;
-    // Every connect made ahead holds a descriptor until a worker runs its test: past the
-    // limit (a queue that has backed up), tests connect on their workers as before rather
-    // than fail for want of descriptors.
-    if (!loop || m_heldAhead->load(std::memory_order_relaxed) >= m_aheadLimit) {
+    if (!loop) {
       test->SetFirstConnect(nullptr);
       return false;
     }
-    m_heldAhead->fetch_add(1, std::memory_order_relaxed);
-    test->GetFirstConnect()->heldAhead = m_heldAhead;
     ahead.push_back(test);
     return true;
   });
+  if (!ahead.empty()) {
+    std::lock_guard<std::mutex> hold(m_aheadMutex);
+    for (CTestThread* test : ahead) {
+      m_waitingToConnect[test->IsAfterFailure() ? 1 : 0].push_back(test);
+    }
+    m_heldAhead->waiting.store(
+        static_cast<int>(m_waitingToConnect[0].size() + m_waitingToConnect[1].size()));
+  }
   const bool common = std::all_of(batch.begin(), batch.end(),
                                   [](const CTestThread* test) { return test->GetTestPool() == 0; });
   if (common) {
@@ -214,7 +308,7 @@ void TTestRoad::HandOverTests(std::vector<CTestThread*>& batch) {
       for (CTestThread* thread : batch) DropRefused(thread);
     }
     batch.clear();
-    for (CTestThread* test : ahead) ConnectAhead(*test);
+    if (!ahead.empty()) StartWaitingConnects(true);
     return;
   }
   // Each pool takes its own tests, in order.
@@ -231,7 +325,7 @@ void TTestRoad::HandOverTests(std::vector<CTestThread*>& batch) {
       for (CTestThread* thread : tests) DropRefused(thread);
     }
   }
-  for (CTestThread* test : ahead) ConnectAhead(*test);
+  if (!ahead.empty()) StartWaitingConnects(true);
 }
 
 void TTestRoad::TestObjectAgents(TTavrixObject& object) { TestObjectAgents(object, NowSeconds()); }

@@ -9,11 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "core/TFirstConnect.h"
 #include "core/TListLocks.h"
 #include "core/TTestWorkers.h"
 #include "core/TThreadRegistry.h"
@@ -88,14 +90,23 @@ class TTestRoad {
   // REQUIRES: no agent lock is held.
   void ResumeTest(CTestThread& test) { HandToWorker(test); }
   // Connects made ahead that hold a socket now (connecting, or connected and queued for a
-  // worker), and how many may: half of the process's descriptors (tests set fewer).
-  int GetConnectsAhead() const { return m_heldAhead->load(); }
+  // worker), and how many may: most of the process's descriptors (AheadLimitFor; tests set
+  // fewer). Past the limit a test waits on the road, holding neither a socket nor a thread,
+  // until one goes:
+  // the tests of answering agents first, and those of agents whose last test failed (their
+  // hosts may be silent, their connects wait out the time-out) on at most half of the
+  // sockets, so that the live agents' tests always find the other half.
+  int GetConnectsAhead() const { return m_heldAhead->held.load(); }
+  int GetTestsWaitingToConnect() const { return m_heldAhead->waiting.load(); }
   void SetConnectsAheadLimit(int limit) { m_aheadLimit.store(limit); }
+  int GetConnectsAheadLimit() const { return m_aheadLimit.load(); }
+  // The default limit for a process with so many descriptors.
+  static int AheadLimitFor(int descriptors);
   // The stop over the waits of every running test (CTestThread::Run): once the shutdown
   // cancels it, a test stalled on a silent peer ends at once and counts as neither Ok nor
   // failed.
   const platform::CancelSource& GetTestStop() const { return m_testStop; }
-  void StopRunningTests() { m_testStop.Cancel(); }
+  void StopRunningTests();
   // The copies the tests run on, kept between tests.
   TWorkingCopies& GetWorkingCopies() { return m_workingCopies; }
   // Every agent of the model with its due time; shared with the agents, which may outlive
@@ -165,6 +176,11 @@ class TTestRoad {
   void ConnectResolved(CTestThread& test);
   // The test, its waits on the loop over, to the workers (or dropped when they refuse).
   void HandToWorker(CTestThread& test);
+  // Starts the connects of the waiting tests that may hold a socket now; once the stop has
+  // begun, hands every waiting test to the workers without one. With `share` (the tick's
+  // pass), half of the connects are made on the loop's thread. REQUIRES: no agent lock and
+  // not m_aheadMutex.
+  void StartWaitingConnects(bool share);
   // A test the workers refused (the shutdown has begun): undone and deleted.
   // REQUIRES: no agent lock is held.
   void DropRefused(CTestThread* test);
@@ -181,13 +197,18 @@ class TTestRoad {
   platform::CancelSource m_testStop;
   TTestWorkers m_testWorkers;
   std::array<TTestWorkers, kTestPools - 1> m_libraryWorkers;
+  // Connects made ahead that hold a socket now (shared with the tests, which count
+  // themselves back as they go), and how many may; the tests waiting for one, in two lanes
+  // (answering agents, then agents whose last test failed). Before the loop, whose thread
+  // starts the waiting tests.
+  std::shared_ptr<TAheadSlots> m_heldAhead;
+  std::atomic<int> m_aheadLimit;
+  std::mutex m_aheadMutex;  // over the lanes
+  std::array<std::deque<CTestThread*>, 2> m_waitingToConnect;
+  std::atomic<bool> m_closing{false};  // the road is going: posted looks do nothing
   // The connects made ahead of the tests; after the workers, so that it ends (handing its
   // tests on, refused once the workers stopped) before they go.
   platform::ReadinessLoop m_readiness;
-  // Connects made ahead that hold a socket now (shared with the tests, which count
-  // themselves back as they go), and how many may.
-  std::shared_ptr<std::atomic<int>> m_heldAhead;
-  std::atomic<int> m_aheadLimit;
   TRefPtr<TAgentDueTimes> m_dueTimes;
 };
 

@@ -429,3 +429,24 @@ TEST_F(TTestRoadTest, AnAddedAgentTakesAFreedEntryAndTheRemovedOneNoLongerWrites
 
 }  // namespace
 }  // namespace ov
+
+namespace ov {
+namespace {
+
+// The connects made ahead may hold most descriptors, leaving the rest (an eighth, at least
+// 1,024) to everything else, and never more than half of a small allowance.
+TEST(TTestRoadLimitTest, ConnectsAheadLeaveAReserveOfDescriptors) {
+  static const struct {
+    int descriptors;
+    int limit;
+  } kCases[] = {
+      {16, 16}, {1024, 512}, {2048, 1024}, {4096, 3072}, {20000, 17500}, {524288, 458752},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.descriptors);
+    EXPECT_EQ(TTestRoad::AheadLimitFor(c.descriptors), c.limit);
+  }
+}
+
+}  // namespace
+}  // namespace ov

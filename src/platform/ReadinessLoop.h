@@ -74,6 +74,11 @@ class ReadinessLoop {
   void Resolve(const std::string& host, uint16_t port, AddressFamily family,
                std::chrono::milliseconds timeout, Resolved done);
 
+  // Runs `done` on the loop's thread soon, with no error (ECANCELED when a stop ends it
+  // first). False when the loop takes nothing now (not started, stopped or cancelled):
+  // `done` is then not called.
+  bool Post(Done done);
+
   // Waits in progress (for diagnostics and tests).
   std::size_t GetWaitingCount() const;
 

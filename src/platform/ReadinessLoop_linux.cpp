@@ -169,6 +169,25 @@ void ReadinessLoop::Resolve(const std::string& host, uint16_t port, AddressFamil
                       });
 }
 
+bool ReadinessLoop::Post(Done done) {
+  // An entry without a socket whose deadline has come: the loop's next turn ends it.
+  TEntry entry;
+  entry.deadline = TClock::now();
+  entry.done = [done = std::move(done)](const Error& outcome) {
+    done(outcome.Code() == ETIMEDOUT ? Error() : outcome);
+  };
+  std::lock_guard<std::mutex> hold(m_mutex);
+  if (m_stopped || !m_thread || (m_stop != nullptr && m_stop->IsCancelled())) return false;
+  const uint64_t id = m_nextId++;
+  entry.deadlineAt = m_deadlines.emplace(entry.deadline, id);
+  m_entries.emplace(id, std::move(entry));
+  if (m_deadlines.begin()->second == id) {
+    m_sleepUntil = m_deadlines.begin()->first;
+    m_wake.Set();
+  }
+  return true;
+}
+
 uint64_t ReadinessLoop::Add(TEntry entry, uint32_t events) {
   Error refused;
   {

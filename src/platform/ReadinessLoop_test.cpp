@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Cancellation.h"
@@ -169,6 +170,50 @@ TEST(ReadinessLoopTest, ACancelledSourceEndsEveryWait) {
   loop.Connect(stream, SocketAddress::LoopbackIPv4(listener.LocalPort()), kWait, late.Slot(0));
   ASSERT_TRUE(late.WaitFor(1, kWait));
   EXPECT_EQ(late.At(0).Code(), ECANCELED);
+}
+
+// Work posted from other threads runs on the loop's thread, even while a long wait is on;
+// once the loop is cancelled nothing more is taken, and nothing is called for it.
+TEST(ReadinessLoopTest, PostedWorkRunsOnTheLoopUntilTheStop) {
+  CancelSource stop;
+  ReadinessLoop loop;
+  EXPECT_FALSE(loop.Post([](const Error&) { ADD_FAILURE() << "ran on a loop never started"; }));
+  ASSERT_FALSE(loop.Start(&stop));
+  TcpListener listener = Listening();
+  TcpStream client;
+  TcpStream served;
+  ASSERT_FALSE(client.Connect(SocketAddress::LoopbackIPv4(listener.LocalPort()), kWait));
+  SocketAddress peer;
+  ASSERT_FALSE(listener.Accept(served, peer, kWait));
+  TOutcomes silent;
+  loop.Wait(client, Socket::Ready::kReadable, std::chrono::hours(1), silent.Slot(0));
+  TOutcomes posted;
+  std::mutex threadsMutex;
+  std::vector<std::thread::id> threads;
+  std::vector<std::thread> posters;
+  for (std::size_t i = 0; i < 4; ++i) {
+    ReadinessLoop::Done slot = posted.Slot(i);
+    posters.emplace_back([&, slot] {
+      EXPECT_TRUE(loop.Post([&, slot](const Error& error) {
+        {
+          std::lock_guard<std::mutex> hold(threadsMutex);
+          threads.push_back(std::this_thread::get_id());
+        }
+        slot(error);
+      }));
+    });
+  }
+  for (std::thread& poster : posters) poster.join();
+  ASSERT_TRUE(posted.WaitFor(4, kWait));
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_FALSE(posted.At(i));
+  for (const std::thread::id& thread : threads) {
+    EXPECT_EQ(thread, threads.front());
+    EXPECT_NE(thread, std::this_thread::get_id());
+  }
+  EXPECT_EQ(silent.Done(), 0u);
+  stop.Cancel();
+  ASSERT_TRUE(silent.WaitFor(1, kWait));
+  EXPECT_FALSE(loop.Post([](const Error&) { ADD_FAILURE() << "ran after the stop"; }));
 }
 
 TEST(ReadinessLoopTest, StopEndsTheWaitsItFinds) {
