@@ -7,7 +7,8 @@
 cores="$(nproc)"
 if [ "$cores" -lt 2 ]; then echo "needs at least two cores (server and wrk apart)"; exit 1; fi
 # wrk runs on the other cores so that it never competes with the server for its core.
-client_cores="$(seq -s, 0 $((cores - 1)) | tr ',' '\n' | grep -vx "$core" | paste -sd,)"
+# OV_BENCH_CLIENT_CORES names them instead (on a machine whose first cores run other work).
+client_cores="${OV_BENCH_CLIENT_CORES:-$(seq -s, 0 $((cores - 1)) | tr ',' '\n' | grep -vx "$core" | paste -sd,)}"
 threads=$((cores - 1 < 4 ? cores - 1 : 4))
 
 work="$(mktemp -d)"
