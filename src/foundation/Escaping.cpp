@@ -160,31 +160,41 @@ size_t DecodeReferenceAt(std::string_view text, size_t pos, std::string* out) {
 
 // --- HTML ------------------------------------------------------------------------------------
 
+void HtmlEscapeAppend(std::string_view text, std::string& out) {
+  // Runs without a markup character are copied whole: most values hold none.
+  size_t from = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    std::string_view entity;
+    switch (text[i]) {
+      case '&':
+        entity = "&amp;";
+        break;
+      case '<':
+        entity = "&lt;";
+        break;
+      case '>':
+        entity = "&gt;";
+        break;
+      case '"':
+        entity = "&quot;";
+        break;
+      case '\'':
+        entity = "&#39;";
+        break;
+      default:
+        continue;
+    }
+    out.append(text.data() + from, i - from);
+    out.append(entity);
+    from = i + 1;
+  }
+  out.append(text.data() + from, text.size() - from);
+}
+
 TString HtmlEscape(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-        break;
-    }
-  }
+  HtmlEscapeAppend(text, out);
   return TString(std::move(out));
 }
 
