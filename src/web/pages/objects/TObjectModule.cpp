@@ -284,6 +284,22 @@ class TListedAgentRows final : public TObjectPages::TAgentRows {
     const TAgentState state = ReadListedAgent(*item.agent, 0, m_values, record, m_timeoutMs);
     AddListedObjectValues(record, item, state);
   }
+  void FillListRow(int index, TListRow& row) const override {
+    const auto& item = m_listed.agents[static_cast<size_t>(m_order[static_cast<size_t>(index)])];
+    {
+      TTavrixPlugin& agent = *item.agent;
+      TReadGuard agentLock(agent.GetLock());
+      row.agentRead = agentLock.Lock(m_timeoutMs);
+      if (row.agentRead) agent.FillListValues(row.agent);
+    }
+    // As AddListedObjectValues gives them.
+    row.objectName = item.entry->name;
+    row.objectId = static_cast<int>(item.entry->object->GetId());
+    row.objectNetworkId = static_cast<int>(item.entry->object->GetNetworkId());
+    row.objectNetworkActive = item.entry->networkActive;
+    row.objectMaintenance = item.maintenance;
+    row.objectActive = item.objectActive;
+  }
 
  private:
   TListed m_listed;
