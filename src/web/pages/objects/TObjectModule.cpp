@@ -316,13 +316,20 @@ bool TObjectModule::GetAgentListRows(std::unique_ptr<TAgentRows>& rows, uint32_t
                                      TString& error) {
   TListedAgents listed;
   if (!CollectListedAgents(operatorLogin, ownObjectsOnly, sortColumn, listed, error)) return false;
-  // Each agent gives only its sort key now, compared as GetAgentListValues compares it; the
-  // pair "listrow" leads from the sorted record back to its agent.
+  // Each agent gives only its sort key now, compared as GetAgentListValues compares it (by
+  // StatusSortOrder, the order SortRowsByStatus gives, without a record per row).
   TAgentValueSet key;
   key.Add(listed.column);
-  constexpr const char* kListRow = "listrow";
   std::vector<int> order;
-  TPtrArray<TSortRow> keys;
+  std::vector<int> listedIndex;
+  std::vector<TNameValue> keys;
+  std::vector<TStatusSortRow> sortRows;
+  if (sortColumn != -1) {
+    listedIndex.reserve(listed.agents.size());
+    keys.reserve(listed.agents.size());
+    sortRows.reserve(listed.agents.size());
+  }
+  const TString column(listed.column);
   for (size_t i = 0; i < listed.agents.size(); ++i) {
     const TListedAgents::TAgent& item = listed.agents[i];
     TPropertyRecord read;
@@ -334,25 +341,20 @@ bool TObjectModule::GetAgentListRows(std::unique_ptr<TAgentRows>& rows, uint32_t
       order.push_back(static_cast<int>(i));
       continue;
     }
-    // The agent reserves room for a whole list row; kept for each of 10,000 sort rows that
-    // room was three times the page. A sort row keeps its key and the two pairs below.
-    TSortRow row;
-    row.record.LimitPairs(read.GetPairCount() + 3);
-    for (int p = 0; p < read.GetPairCount(); ++p) {
-      row.record.AddValue(read.GetPair(p).GetName(), read.GetPair(p).GetValue());
+    const TNameValue* value = read.FindNth(column.CStr(), 0);
+    TStatusSortRow row;
+    row.statusSort = StatusSortOf(state, item.maintenance);
+    if (value != nullptr) {
+      keys.push_back(*value);
+      row.value = &keys.back();  // never moved: room for every row was taken above
     }
-    row.numeric = listed.numeric;
-    row.column = listed.column;
-    row.record.AddValue("status_sort", StatusSortOf(state, item.maintenance));
-    row.record.AddValue(kListRow, static_cast<int>(i));
-    keys.Add(std::move(row));
+    sortRows.push_back(row);
+    listedIndex.push_back(static_cast<int>(i));
   }
   if (sortColumn != -1) {
-    TNameValueList sorted;
-    SortRowsByStatus(keys, "status_sort", sorted, group);
-    order.reserve(static_cast<size_t>(sorted.GetRecords().GetCount()));
-    for (int r = 0; r < sorted.GetRecords().GetCount(); ++r) {
-      order.push_back(sorted.GetRecords().GetAt(r).GetInt(kListRow));
+    order.reserve(sortRows.size());
+    for (const int r : StatusSortOrder(sortRows, column, listed.numeric, group)) {
+      order.push_back(listedIndex[static_cast<size_t>(r)]);
     }
   }
   rows = std::make_unique<TListedAgentRows<TListedAgents>>(std::move(listed), std::move(order),
