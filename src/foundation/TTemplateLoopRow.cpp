@@ -66,18 +66,29 @@ TTemplateVariable* TTemplateLoopRow::Next() {
   return m_count < m_variables.size() ? m_variables[m_count].get() : nullptr;
 }
 
+TTemplateVariable* TTemplateLoopRow::Reused(TTemplateVariable* kept, bool sameName) {
+  // The name's hash stays where it was (Clear keeps the hashes with the variables).
+  if (sameName && m_hashes.size() > m_count) {
+    ++m_count;
+    return kept;
+  }
+  return Added(kept);
+}
+
 TTemplateVariable* TTemplateLoopRow::AddValue(std::string_view name, std::string_view value) {
   if (TTemplateVariable* kept = Next()) {
+    const bool sameName = kept->GetName().View() == name;
     kept->Reset(name, value, TTemplateVariable::kValue);
-    return Added(kept);
+    return Reused(kept, sameName);
   }
   return Add(std::make_unique<TTemplateVariable>(name, value, TTemplateVariable::kValue));
 }
 
 TTemplateVariable* TTemplateLoopRow::AddValue(std::string_view name, int value) {
   if (TTemplateVariable* kept = Next()) {
+    const bool sameName = kept->GetName().View() == name;
     kept->Reset(name, value);
-    return Added(kept);
+    return Reused(kept, sameName);
   }
   return Add(std::make_unique<TTemplateVariable>(name, value, TTemplateVariable::kValue));
 }

@@ -65,6 +65,8 @@ class TTemplateLoopRow {
   // The variable to be added next: a kept one when there is one, else a new one.
   TTemplateVariable* Next();
   TTemplateVariable* Added(TTemplateVariable* variable);
+  // A kept variable written again; `sameName` when its name stayed what it was.
+  TTemplateVariable* Reused(TTemplateVariable* kept, bool sameName);
 
   // The row's variables are [0, m_count); the rest are kept from before Clear.
   std::vector<std::unique_ptr<TTemplateVariable>> m_variables;

@@ -66,7 +66,8 @@ TTemplateLoopRow* TTemplateVariable::AddRow() {
 void TTemplateVariable::SetValue(std::string_view value) { m_value = HtmlEscape(value); }
 
 void TTemplateVariable::ResetName(std::string_view name, int32_t type) {
-  m_name.Rewrite([name](std::string& text) { text.append(name); });
+  // A row of a table mostly gets the names of the row before, in the same places.
+  if (m_name.View() != name) m_name.Rewrite([name](std::string& text) { text.append(name); });
   m_type = type;
   if (!m_rows.empty()) m_rows.clear();
   if (m_rowSource) m_rowSource = nullptr;
