@@ -147,7 +147,9 @@ class TTavrixPlugin : public TObject, public TRefCounted {
     TString icon;
     TStateValues state;
   };
-  void FillListValues(TListValues& values) const;
+  // `now` (seconds) is the list's one instant: read from the clock when negative and kept
+  // there, so that all rows of a page show one moment and the clock is read once.
+  void FillListValues(TListValues& values, int64_t& now) const;
   virtual void BuildPropertiesPage(TPropertyPageList* pages);
   // Checks (store false) or stores (store true) the class's own form fields; false with a
   // message in error.
@@ -487,7 +489,7 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   bool FindOwnerNetwork(uint32_t networkId, bool& active) const;
   // The state values, the texts only when wanted; the networks are looked up only when
   // `wantsNetwork`.
-  void ReadStateValues(bool wantsNext, bool wantsUptime, bool wantsNetwork,
+  void ReadStateValues(int64_t now, bool wantsNext, bool wantsUptime, bool wantsNetwork,
                        TStateValues& out) const;
   void Init(uint32_t flags, IAgentOwner* owner);
 

@@ -178,9 +178,8 @@ void TTavrixPlugin::FillTemplateValues(TPropertyRecord& values) {
   FillSelectedValues(values, TAgentValueSet::All());
 }
 
-void TTavrixPlugin::ReadStateValues(bool wantsNext, bool wantsUptime, bool wantsNetwork,
-                                    TStateValues& out) const {
-  const int64_t now = NowSeconds();
+void TTavrixPlugin::ReadStateValues(int64_t now, bool wantsNext, bool wantsUptime,
+                                    bool wantsNetwork, TStateValues& out) const {
   const int64_t lastTest = m_lastTestTime != 0 ? m_lastTestTime : now;
   const bool inAlarm = m_status == kStatusAlarm;
   const int64_t period =
@@ -256,9 +255,9 @@ void TTavrixPlugin::ReadStateValues(bool wantsNext, bool wantsUptime, bool wants
   out.inactiveNetworkId = inactiveNetworkId;
 }
 
-void TTavrixPlugin::FillListValues(TListValues& values) const {
-  TStateValues& state = values.state;
-  ReadStateValues(true, true, true, state);
+void TTavrixPlugin::FillListValues(TListValues& values, int64_t& now) const {
+  if (now < 0) now = NowSeconds();
+  ReadStateValues(now, true, true, true, values.state);
   values.id = m_id;
   values.status = m_status;
   values.active = IsActive();
@@ -291,10 +290,14 @@ void TTavrixPlugin::FillSelectedValues(TPropertyRecord& values, const TAgentValu
   const bool wantsNext = wanted.Has(V::kNextUpdate);
   const bool wantsUptime = wanted.Has(V::kUptime);
   TStateValues state;
-  ReadStateValues(wantsNext, wantsUptime,
-                  wanted.HasAny({V::kNextUpdate, V::kUptime, V::kParentActive,
-                                 V::kNetworkActive, V::kNetworkId}),
-                  state);
+  // A list sorted by a plain value (the name, say) reads nothing of the clock or the owner.
+  if (wanted.HasAny({V::kNextUpdate, V::kNextUpdateSeconds, V::kUptime, V::kUptimeSeconds,
+                     V::kParentId, V::kParentActive, V::kNetworkActive, V::kNetworkId})) {
+    ReadStateValues(NowSeconds(), wantsNext, wantsUptime,
+                    wanted.HasAny({V::kNextUpdate, V::kUptime, V::kParentActive,
+                                   V::kNetworkActive, V::kNetworkId}),
+                    state);
+  }
   TString& nextUpdate = state.nextUpdate;
   TString& uptime = state.uptime;
   const int64_t remaining = state.remaining;

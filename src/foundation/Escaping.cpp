@@ -160,12 +160,16 @@ size_t DecodeReferenceAt(std::string_view text, size_t pos, std::string* out) {
 
 // --- HTML ------------------------------------------------------------------------------------
 
-void HtmlEscapeAppend(std::string_view text, std::string& out) {
+bool HtmlEscapeAppend(std::string_view text, std::string& out) {
   // Runs without a markup character are copied whole: most values hold none.
   size_t from = 0;
+  bool zero = false;
   for (size_t i = 0; i < text.size(); ++i) {
     std::string_view entity;
     switch (text[i]) {
+      case '\0':
+        zero = true;
+        continue;
       case '&':
         entity = "&amp;";
         break;
@@ -189,6 +193,7 @@ void HtmlEscapeAppend(std::string_view text, std::string& out) {
     from = i + 1;
   }
   out.append(text.data() + from, text.size() - from);
+  return zero;
 }
 
 TString HtmlEscape(std::string_view text) {

@@ -19,7 +19,8 @@ namespace ov {
 // values placed in markup pass it once (template variables apply it as a value enters them).
 TString HtmlEscape(std::string_view text);
 // The same, appended to `out` (whose room a caller may keep from one value to the next).
-void HtmlEscapeAppend(std::string_view text, std::string& out);
+// Returns whether the text holds a zero byte (copied like any other).
+bool HtmlEscapeAppend(std::string_view text, std::string& out);
 
 // The text HTML-escaped (& < > " ') with every line break ("\r\n" or "\n") turned into <br>;
 // a lone CR is no line break and stays.

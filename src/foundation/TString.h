@@ -54,11 +54,11 @@ class TString {
 
   // Replaces the text by what `write` appends to the emptied buffer, whose room is kept: a
   // value rewritten for every row of a table takes no new block once it fits.
+  // `write` returns whether the text it wrote may hold a zero byte.
   template <typename TWrite>
   void Rewrite(TWrite&& write) {
     m_text.clear();
-    write(m_text);
-    m_mayHoldZero = m_text.find('\0') != std::string::npos;
+    m_mayHoldZero = write(m_text);
   }
 
   // Access to the zero-terminated character buffer.

@@ -290,7 +290,7 @@ class TListedAgentRows final : public TObjectPages::TAgentRows {
       TTavrixPlugin& agent = *item.agent;
       TReadGuard agentLock(agent.GetLock());
       row.agentRead = agentLock.Lock(m_timeoutMs);
-      if (row.agentRead) agent.FillListValues(row.agent);
+      if (row.agentRead) agent.FillListValues(row.agent, m_now);
     }
     // As AddListedObjectValues gives them.
     row.objectName = item.entry->name;
@@ -306,6 +306,8 @@ class TListedAgentRows final : public TObjectPages::TAgentRows {
   std::vector<int> m_order;
   TAgentValueSet m_values;
   uint32_t m_timeoutMs;
+  // The page's one instant (see FillListValues), read at its first row.
+  mutable int64_t m_now = -1;
 };
 
 }  // namespace
