@@ -1,5 +1,6 @@
 #include "foundation/TTemplateLoopRow.h"
 
+#include <cstring>
 #include <utility>
 
 #include "foundation/AsciiCase.h"
@@ -35,6 +36,29 @@ TTemplateLoopRow& TTemplateLoopRow::operator=(const TTemplateLoopRow& other) {
   if (this != &other) *this = TTemplateLoopRow(other);
   return *this;
 }
+
+namespace {
+
+// EqualsIgnoreCase, eight bytes at a time while they match exactly: a page's names are
+// mostly written alike in the page and its template, and every look-up whose hash matches
+// compares them.
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  size_t i = 0;
+  for (; i + 8 <= a.size(); i += 8) {
+    uint64_t x;
+    uint64_t y;
+    std::memcpy(&x, a.data() + i, 8);
+    std::memcpy(&y, b.data() + i, 8);
+    if (x != y && !EqualsIgnoreCase(a.substr(i, 8), b.substr(i, 8))) return false;
+  }
+  for (; i < a.size(); ++i) {
+    if (a[i] != b[i] && AsciiToLower(a[i]) != AsciiToLower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 uint32_t TTemplateLoopRow::NameHash(std::string_view name) {
   // FNV-1a over the lower-cased bytes.
@@ -109,7 +133,7 @@ const TTemplateVariable* TTemplateLoopRow::Find(std::string_view name, uint32_t 
   const uint32_t* hashes = m_hashes.data();
   for (size_t i = 0; i < m_count; ++i) {
     if (hashes[i] != hash) continue;
-    if (EqualsIgnoreCase(m_variables[i]->GetName().View(), name)) return m_variables[i].get();
+    if (SameName(m_variables[i]->GetName().View(), name)) return m_variables[i].get();
   }
   return nullptr;
 }

@@ -221,6 +221,7 @@ struct TParsedTag {
   std::string_view nameValue;          // tag.NameValue(), into this tag's own copy
   uint32_t nameHash = 0;               // TTemplateLoopRow::NameHash(nameValue)
   size_t markerTag = 0;                // the index of the cached tag at `marker`
+  size_t afterTag = 0;                 // the index of the first cached tag after `closing`
 
   TParsedTag() = default;
   TParsedTag(const TParsedTag&) = delete;
@@ -291,7 +292,13 @@ class TProcessor {
             std::lower_bound(positions.begin(), positions.end(), m_tags[i].marker) -
             positions.begin());
       }
+      if (m_tags[i].closing != std::string::npos) {
+        m_tags[i].afterTag = static_cast<size_t>(
+            std::lower_bound(positions.begin(), positions.end(), m_tags[i].closing) -
+            positions.begin());
+      }
     }
+    m_tagPositions = std::move(positions);
   }
 
   // REQUIRES: parsed.pos is set and text begins there.
@@ -338,12 +345,12 @@ class TProcessor {
     // overlong tag's leftover, say) is skipped as the scan skips it.
     TParsedTag scratch;
     while (pos < end) {
-      while (next < m_tagCount && m_tags[next].pos < pos) ++next;
-      if (next == m_tagCount || m_tags[next].pos + kTagStart.size() > end) {
+      while (next < m_tagCount && m_tagPositions[next] < pos) ++next;
+      if (next == m_tagCount || m_tagPositions[next] + kTagStart.size() > end) {
         out.Append(text.substr(pos, end - pos));
         return;
       }
-      const size_t tagPos = m_tags[next].pos;
+      const size_t tagPos = m_tagPositions[next];
       out.Append(text.substr(pos, tagPos - pos));
       const TParsedTag& parsed = TagAt(next, end, scratch);
       ++next;
@@ -388,6 +395,8 @@ class TProcessor {
             }
           }
           pos = std::min(closing + kLoopCloseTagLength, end);
+          // The body's tags are behind: the scan goes on from the first one after it.
+          next = std::max(next, parsed.afterTag);
           break;
         }
         case TTagKind::kIf: {
@@ -407,6 +416,7 @@ class TProcessor {
             }
           }
           pos = std::min(closing + kIfCloseTagLength, end);
+          next = std::max(next, parsed.afterTag);
           break;
         }
         case TTagKind::kInclude:
@@ -460,6 +470,8 @@ class TProcessor {
   std::vector<TParsedTag> m_tags;
   // m_tags.size(), which the scan reads at every tag (a division by the tag's size).
   size_t m_tagCount = 0;
+  // The tags' positions in one block, for the scan that walks them.
+  std::vector<size_t> m_tagPositions;
 };
 
 }  // namespace
