@@ -207,6 +207,36 @@ TAgentState ReadListedAgent(TTavrixPlugin& agent, uint32_t statusMask,
   return state;
 }
 
+// ReadListedAgent for a sort key: the agent's pair of the sort column (`column`, one of
+// `key`), appended to `keys` when the agent has it. The names, kinds and alarm counts (the
+// common sorts) are read straight from the agent, as FillSelectedValues writes them; the
+// other columns through it.
+TAgentState ReadListedKey(TTavrixPlugin& agent, uint32_t statusMask, const TString& column,
+                          const TAgentValueSet& key, std::vector<TNameValue>& keys,
+                          uint32_t timeoutMs) {
+  TAgentState state;
+  TReadGuard agentLock(agent.GetLock());
+  const bool locked = agentLock.Lock(timeoutMs);
+  state.listed = locked ? MatchesMask(statusMask, agent.GetStatus(), agent.IsActive())
+                        : statusMask == 0;
+  if (!state.listed || !locked) return state;
+  state.status = agent.GetStatus();
+  state.active = agent.IsActive();
+  state.inTree = agent.IsInDependencyTree();
+  if (column == "name") {
+    keys.emplace_back(column, agent.GetName());
+  } else if (column == "type") {
+    keys.emplace_back(column, agent.GetTypeName());
+  } else if (column == "alarmcount") {
+    keys.emplace_back(column, TString::Decimal(agent.GetAlarmCount()));
+  } else {
+    TPropertyRecord read;
+    agent.FillSelectedValues(read, key);
+    if (const TNameValue* pair = read.FindNth(column.CStr(), 0)) keys.push_back(*pair);
+  }
+  return state;
+}
+
 // The order of the status column: the status, 10 when switched off, 20 in maintenance.
 int StatusSortOf(const TAgentState& state, bool maintenance) {
   if (maintenance) return 20;
@@ -334,22 +364,22 @@ bool TObjectModule::GetAgentListRows(std::unique_ptr<TAgentRows>& rows, uint32_t
   const TString column(listed.column);
   for (size_t i = 0; i < listed.agents.size(); ++i) {
     const TListedAgents::TAgent& item = listed.agents[i];
-    TPropertyRecord read;
-    const TAgentState state = ReadListedAgent(*item.agent, statusMask,
-                                              sortColumn != -1 ? key : TAgentValueSet(),
-                                              read, m_lockTimeoutMs);
-    if (!state.listed) continue;
     if (sortColumn == -1) {
-      order.push_back(static_cast<int>(i));
+      TPropertyRecord none;
+      if (ReadListedAgent(*item.agent, statusMask, TAgentValueSet(), none, m_lockTimeoutMs)
+              .listed) {
+        order.push_back(static_cast<int>(i));
+      }
       continue;
     }
-    const TNameValue* value = read.FindNth(column.CStr(), 0);
+    const size_t keyCount = keys.size();
+    const TAgentState state =
+        ReadListedKey(*item.agent, statusMask, column, key, keys, m_lockTimeoutMs);
+    if (!state.listed) continue;
     TStatusSortRow row;
     row.statusSort = StatusSortOf(state, item.maintenance);
-    if (value != nullptr) {
-      keys.push_back(*value);
-      row.value = &keys.back();  // never moved: room for every row was taken above
-    }
+    // Never moved: room for every row was taken above.
+    if (keys.size() > keyCount) row.value = &keys.back();
     sortRows.push_back(row);
     listedIndex.push_back(static_cast<int>(i));
   }
