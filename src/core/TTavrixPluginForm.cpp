@@ -1,6 +1,7 @@
 // The agent base's page side: the template values every agent page shows, the common fields
 // of the settings form with the field operations several agent classes share, and the
 // statistics page with its storage switches.
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -188,23 +189,31 @@ void TTavrixPlugin::ReadStateValues(int64_t now, bool wantsNext, bool wantsUptim
   if (remaining < 0) remaining = 0;
   if (remaining > kNoNextTest) remaining = kNoNextTest;
   const int count = static_cast<int>(m_testCount);
+  // The texts are written into the room the caller's values have (a list keeps them from
+  // row to row).
   TString& nextUpdate = out.nextUpdate;
-  nextUpdate = TString();
-  if (wantsNext) {
-    nextUpdate = TString::Decimal(remaining / 60);
-    nextUpdate += "m ";
-    nextUpdate += TString::Decimal(remaining % 60);
-    nextUpdate += "s (";
-    nextUpdate += TString::Decimal(count);
-    nextUpdate += ')';
-  }
+  nextUpdate.Rewrite([&](std::string& text) {
+    if (!wantsNext) return false;
+    const auto decimal = [&text](long long value) {
+      char digits[24];
+      text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    };
+    decimal(remaining / 60);
+    text += "m ";
+    decimal(remaining % 60);
+    text += "s (";
+    decimal(count);
+    text += ')';
+    return false;
+  });
 
   const int64_t upSeconds = now > m_statusSince ? now - m_statusSince : 0;
   TString& uptime = out.uptime;
-  uptime = TString();
   if (wantsUptime) {
-    uptime = FormatDuration(static_cast<uint32_t>(upSeconds), false);
+    FormatDuration(static_cast<uint32_t>(upSeconds), &uptime, false);
     if (inAlarm) uptime = "*" + uptime;
+  } else {
+    uptime = TString();
   }
 
   uint32_t ownerId = 0;
