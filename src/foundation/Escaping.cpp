@@ -1,5 +1,6 @@
 #include "foundation/Escaping.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -161,10 +162,17 @@ size_t DecodeReferenceAt(std::string_view text, size_t pos, std::string* out) {
 // --- HTML ------------------------------------------------------------------------------------
 
 bool HtmlEscapeAppend(std::string_view text, std::string& out) {
+  // The bytes the switch below handles; the others are passed over by one table look-up.
+  static constexpr auto kMarked = [] {
+    std::array<bool, 256> marked{};
+    for (const unsigned char c : {'&', '<', '>', '"', '\'', '\0'}) marked[c] = true;
+    return marked;
+  }();
   // Runs without a markup character are copied whole: most values hold none.
   size_t from = 0;
   bool zero = false;
   for (size_t i = 0; i < text.size(); ++i) {
+    if (!kMarked[static_cast<unsigned char>(text[i])]) continue;
     std::string_view entity;
     switch (text[i]) {
       case '\0':
