@@ -5,9 +5,10 @@
 # exit, and $client_cores and $threads for wrk.
 
 # wrk runs on the other cores this script may use (under `taskset -c 2-7` only those) so that
-# it never competes with the server for its core nor leaves the set it was given.
-client_cores="$(python3 -c 'import os, sys
-print(",".join(str(c) for c in sorted(os.sched_getaffinity(0)) if c != int(sys.argv[1])))' "$core")"
+# it never competes with the server for its core nor leaves the set it was given;
+# OV_BENCH_CLIENT_CORES names them instead.
+client_cores="${OV_BENCH_CLIENT_CORES:-$(python3 -c 'import os, sys
+print(",".join(str(c) for c in sorted(os.sched_getaffinity(0)) if c != int(sys.argv[1])))' "$core")}"
 cores="$(echo "$client_cores" | tr ',' '\n' | grep -c .)"
 if [ "$cores" -lt 1 ]; then echo "needs at least two cores (server and wrk apart)"; exit 1; fi
 threads=$((cores < 4 ? cores : 4))

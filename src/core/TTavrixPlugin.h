@@ -135,6 +135,37 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   // Only the wanted values, each in its place of the full order: a list row reads a dozen of
   // some sixty, and the others are not built.
   void FillSelectedValues(TPropertyRecord& values, const TAgentValueSet& wanted);
+  // The agent's schedule and state as its page values give them: "nextupdate" and "uptime"
+  // (texts), "nextupdate_s", "uptime_s", "parentid", "parentactive", "networkactive",
+  // "networkid".
+  struct TStateValues {
+    TString nextUpdate;
+    TString uptime;
+    int64_t remaining = 0;
+    int64_t upSeconds = 0;
+    uint32_t ownerId = 0;
+    int parentActive = 1;
+    int networkActive = 1;
+    uint32_t inactiveNetworkId = 0;
+  };
+  // What the agent list shows of an agent, the same values FillSelectedValues gives ("id",
+  // "status", "active", "alarmcount", "name", "type", "icon" and the state) without a record
+  // of named pairs: the list writes them straight into its rows. The caller keeps one for
+  // all rows, so the texts are written into the room they already have.
+  // REQUIRES: the agent's lock is held.
+  struct TListValues {
+    uint32_t id = 0;
+    uint32_t status = 0;
+    bool active = false;
+    uint32_t alarmCount = 0;
+    TString name;
+    TString type;
+    TString icon;
+    TStateValues state;
+  };
+  // `now` (seconds) is the list's one instant: read from the clock when negative and kept
+  // there, so that all rows of a page show one moment and the clock is read once.
+  void FillListValues(TListValues& values, int64_t& now) const;
   virtual void BuildPropertiesPage(TPropertyPageList* pages);
   // Checks (store false) or stores (store true) the class's own form fields; false with a
   // message in error.
@@ -472,6 +503,10 @@ class TTavrixPlugin : public TObject, public TRefCounted {
                  TString& caption);
   // Whether the network of that id exists, and then whether it is active.
   bool FindOwnerNetwork(uint32_t networkId, bool& active) const;
+  // The state values, the texts only when wanted; the networks are looked up only when
+  // `wantsNetwork`.
+  void ReadStateValues(int64_t now, bool wantsNext, bool wantsUptime, bool wantsNetwork,
+                       TStateValues& out) const;
   void Init(uint32_t flags, IAgentOwner* owner);
 
   // A statistics parameter declared before the agent had a context.

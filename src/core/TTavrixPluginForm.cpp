@@ -1,6 +1,7 @@
 // The agent base's page side: the template values every agent page shows, the common fields
 // of the settings form with the field operations several agent classes share, and the
 // statistics page with its storage switches.
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -178,27 +179,8 @@ void TTavrixPlugin::FillTemplateValues(TPropertyRecord& values) {
   FillSelectedValues(values, TAgentValueSet::All());
 }
 
-void TTavrixPlugin::FillSelectedValues(TPropertyRecord& values, const TAgentValueSet& wanted) {
-  using V = TAgentValueSet;
-  // Room for the wanted values, up to fifteen of the status history and what a list adds
-  // after them, in one block: a block sized for all sixty values, taken for every row of a
-  // list that reads a dozen, was a large share of the list's time in the allocator.
-  constexpr int kHistoryPairs = 15;
-  constexpr int kListPairs = 16;
-  values.ReservePairs(values.GetPairCount() + wanted.Count() +
-                      (wanted.Has(V::kStatusHistory) ? kHistoryPairs : 0) + kListPairs);
-  const auto add = [&](V::TValue value, TString text) {
-    if (wanted.Has(value)) values.AddValue(TString(V::kNames[value]), std::move(text));
-  };
-  // A value is only built when it is wanted: the texts below are most of an agent's cost.
-  const auto addNumber = [&](V::TValue value, long long number) {
-    if (wanted.Has(value)) values.AddValue(TString(V::kNames[value]), TString::Decimal(number));
-  };
-  const auto addFlag = [&](V::TValue value, bool on) {
-    if (wanted.Has(value)) values.AddValue(TString(V::kNames[value]), Flag(on));
-  };
-
-  const int64_t now = NowSeconds();
+void TTavrixPlugin::ReadStateValues(int64_t now, bool wantsNext, bool wantsUptime,
+                                    bool wantsNetwork, TStateValues& out) const {
   const int64_t lastTest = m_lastTestTime != 0 ? m_lastTestTime : now;
   const bool inAlarm = m_status == kStatusAlarm;
   const int64_t period =
@@ -207,23 +189,31 @@ void TTavrixPlugin::FillSelectedValues(TPropertyRecord& values, const TAgentValu
   if (remaining < 0) remaining = 0;
   if (remaining > kNoNextTest) remaining = kNoNextTest;
   const int count = static_cast<int>(m_testCount);
-  const bool wantsNext = wanted.Has(V::kNextUpdate);
-  TString nextUpdate;
-  if (wantsNext) {
-    nextUpdate = TString::Decimal(remaining / 60);
-    nextUpdate += "m ";
-    nextUpdate += TString::Decimal(remaining % 60);
-    nextUpdate += "s (";
-    nextUpdate += TString::Decimal(count);
-    nextUpdate += ')';
-  }
+  // The texts are written into the room the caller's values have (a list keeps them from
+  // row to row).
+  TString& nextUpdate = out.nextUpdate;
+  nextUpdate.Rewrite([&](std::string& text) {
+    if (!wantsNext) return false;
+    const auto decimal = [&text](long long value) {
+      char digits[24];
+      text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    };
+    decimal(remaining / 60);
+    text += "m ";
+    decimal(remaining % 60);
+    text += "s (";
+    decimal(count);
+    text += ')';
+    return false;
+  });
 
   const int64_t upSeconds = now > m_statusSince ? now - m_statusSince : 0;
-  const bool wantsUptime = wanted.Has(V::kUptime);
-  TString uptime;
+  TString& uptime = out.uptime;
   if (wantsUptime) {
-    uptime = FormatDuration(static_cast<uint32_t>(upSeconds), false);
+    FormatDuration(static_cast<uint32_t>(upSeconds), &uptime, false);
     if (inAlarm) uptime = "*" + uptime;
+  } else {
+    uptime = TString();
   }
 
   uint32_t ownerId = 0;
@@ -236,10 +226,7 @@ void TTavrixPlugin::FillSelectedValues(TPropertyRecord& values, const TAgentValu
   }
   bool networkFound = false;
   bool networkActive = true;
-  if (m_owner && wanted.HasAny({V::kNextUpdate, V::kUptime, V::kParentActive,
-                                V::kNetworkActive, V::kNetworkId})) {
-    networkFound = FindOwnerNetwork(ownerNetworkId, networkActive);
-  }
+  if (m_owner && wantsNetwork) networkFound = FindOwnerNetwork(ownerNetworkId, networkActive);
 
   // Each rule that applies replaces the text; the last one wins.
   int parentActive = 1;
@@ -269,6 +256,65 @@ void TTavrixPlugin::FillSelectedValues(TPropertyRecord& values, const TAgentValu
     inactiveNetworkId = ownerNetworkId;
   }
   if (IsInDependencyTree() && wantsNext) nextUpdate = WithCount("Dep. tree (", count);
+  out.remaining = remaining;
+  out.upSeconds = upSeconds;
+  out.ownerId = ownerId;
+  out.parentActive = parentActive;
+  out.networkActive = networkActiveValue;
+  out.inactiveNetworkId = inactiveNetworkId;
+}
+
+void TTavrixPlugin::FillListValues(TListValues& values, int64_t& now) const {
+  if (now < 0) now = NowSeconds();
+  ReadStateValues(now, true, true, true, values.state);
+  values.id = m_id;
+  values.status = m_status;
+  values.active = IsActive();
+  values.alarmCount = m_alarmState.GetAlarmCount();
+  values.name = m_name;
+  values.type = m_typeName;
+  values.icon = m_icon;
+}
+
+void TTavrixPlugin::FillSelectedValues(TPropertyRecord& values, const TAgentValueSet& wanted) {
+  using V = TAgentValueSet;
+  // Room for the wanted values, up to fifteen of the status history and what a list adds
+  // after them, in one block: a block sized for all sixty values, taken for every row of a
+  // list that reads a dozen, was a large share of the list's time in the allocator.
+  constexpr int kHistoryPairs = 15;
+  constexpr int kListPairs = 16;
+  values.ReservePairs(values.GetPairCount() + wanted.Count() +
+                      (wanted.Has(V::kStatusHistory) ? kHistoryPairs : 0) + kListPairs);
+  const auto add = [&](V::TValue value, TString text) {
+    if (wanted.Has(value)) values.AddValue(TString(V::kNames[value]), std::move(text));
+  };
+  // A value is only built when it is wanted: the texts below are most of an agent's cost.
+  const auto addNumber = [&](V::TValue value, long long number) {
+    if (wanted.Has(value)) values.AddValue(TString(V::kNames[value]), TString::Decimal(number));
+  };
+  const auto addFlag = [&](V::TValue value, bool on) {
+    if (wanted.Has(value)) values.AddValue(TString(V::kNames[value]), Flag(on));
+  };
+
+  const bool wantsNext = wanted.Has(V::kNextUpdate);
+  const bool wantsUptime = wanted.Has(V::kUptime);
+  TStateValues state;
+  // A list sorted by a plain value (the name, say) reads nothing of the clock or the owner.
+  if (wanted.HasAny({V::kNextUpdate, V::kNextUpdateSeconds, V::kUptime, V::kUptimeSeconds,
+                     V::kParentId, V::kParentActive, V::kNetworkActive, V::kNetworkId})) {
+    ReadStateValues(NowSeconds(), wantsNext, wantsUptime,
+                    wanted.HasAny({V::kNextUpdate, V::kUptime, V::kParentActive,
+                                   V::kNetworkActive, V::kNetworkId}),
+                    state);
+  }
+  TString& nextUpdate = state.nextUpdate;
+  TString& uptime = state.uptime;
+  const int64_t remaining = state.remaining;
+  const int64_t upSeconds = state.upSeconds;
+  const uint32_t ownerId = state.ownerId;
+  const int parentActive = state.parentActive;
+  const int networkActiveValue = state.networkActive;
+  const uint32_t inactiveNetworkId = state.inactiveNetworkId;
 
   addNumber(V::kId, m_id);
   if (wanted.Has(V::kType)) values.AddValue("type", m_typeName);

@@ -1,5 +1,6 @@
 #include "foundation/Escaping.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -160,43 +161,53 @@ size_t DecodeReferenceAt(std::string_view text, size_t pos, std::string* out) {
 
 // --- HTML ------------------------------------------------------------------------------------
 
-namespace {
-
-// The entity of a character HTML escapes; null for one that stays as it is.
-const char* HtmlEntity(char c) {
-  switch (c) {
-    case '&':
-      return "&amp;";
-    case '<':
-      return "&lt;";
-    case '>':
-      return "&gt;";
-    case '"':
-      return "&quot;";
-    case '\'':
-      return "&#39;";
-    default:
-      return nullptr;
+bool HtmlEscapeAppend(std::string_view text, std::string& out) {
+  // The bytes the switch below handles; the others are passed over by one table look-up.
+  static constexpr auto kMarked = [] {
+    std::array<bool, 256> marked{};
+    for (const unsigned char c : {'&', '<', '>', '"', '\'', '\0'}) marked[c] = true;
+    return marked;
+  }();
+  // Runs without a markup character are copied whole: most values hold none.
+  size_t from = 0;
+  bool zero = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!kMarked[static_cast<unsigned char>(text[i])]) continue;
+    std::string_view entity;
+    switch (text[i]) {
+      case '\0':
+        zero = true;
+        continue;
+      case '&':
+        entity = "&amp;";
+        break;
+      case '<':
+        entity = "&lt;";
+        break;
+      case '>':
+        entity = "&gt;";
+        break;
+      case '"':
+        entity = "&quot;";
+        break;
+      case '\'':
+        entity = "&#39;";
+        break;
+      default:
+        continue;
+    }
+    out.append(text.data() + from, i - from);
+    out.append(entity);
+    from = i + 1;
   }
+  out.append(text.data() + from, text.size() - from);
+  return zero;
 }
 
-}  // namespace
-
 TString HtmlEscape(std::string_view text) {
-  // Most values (names, numbers, addresses) hold nothing to escape: they are copied whole, and
-  // the others run by run between the characters replaced.
-  size_t pos = 0;
-  while (pos < text.size() && HtmlEntity(text[pos]) == nullptr) ++pos;
-  if (pos == text.size()) return TString(text);
   std::string out;
-  out.reserve(text.size() + text.size() / 8 + 8);
-  out.append(text.substr(0, pos));
-  while (pos < text.size()) {
-    out += HtmlEntity(text[pos++]);
-    const size_t run = pos;
-    while (pos < text.size() && HtmlEntity(text[pos]) == nullptr) ++pos;
-    out.append(text.substr(run, pos - run));
-  }
+  out.reserve(text.size() + text.size() / 8);
+  HtmlEscapeAppend(text, out);
   return TString(std::move(out));
 }
 

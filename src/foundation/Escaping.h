@@ -18,6 +18,9 @@ namespace ov {
 // byte is copied. The one HTML escape of the system, for text and attribute values alike:
 // values placed in markup pass it once (template variables apply it as a value enters them).
 TString HtmlEscape(std::string_view text);
+// The same, appended to `out` (whose room a caller may keep from one value to the next).
+// Returns whether the text holds a zero byte (copied like any other).
+bool HtmlEscapeAppend(std::string_view text, std::string& out);
 
 // The text HTML-escaped (& < > " ') with every line break ("\r\n" or "\n") turned into <br>;
 // a lone CR is no line break and stays.

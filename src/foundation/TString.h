@@ -52,6 +52,15 @@ class TString {
   // A new string from a format, for expressions.
   static TString Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+  // Replaces the text by what `write` appends to the emptied buffer, whose room is kept: a
+  // value rewritten for every row of a table takes no new block once it fits.
+  // `write` returns whether the text it wrote may hold a zero byte.
+  template <typename TWrite>
+  void Rewrite(TWrite&& write) {
+    m_text.clear();
+    m_mayHoldZero = write(m_text);
+  }
+
   // Access to the zero-terminated character buffer.
   operator char*() {  // NOLINT(google-explicit-constructor)
     m_mayHoldZero = true;

@@ -3,6 +3,8 @@
 // from it. Not thread-safe: a row is filled and rendered by one connection thread.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,10 @@ class TTemplateLoopRow {
   // there is none (always for an empty name).
   const TTemplateVariable* Find(std::string_view name) const;
   TTemplateVariable* Find(std::string_view name);
+  // The same with NameHash(name) computed once by the caller (the engine, once per tag).
+  const TTemplateVariable* Find(std::string_view name, uint32_t hash) const;
+  // A hash of a name that ignores case as Find does: equal names ignoring case hash alike.
+  static uint32_t NameHash(std::string_view name);
 
   // Sets the value of every variable whose name equals `name` exactly. The value is escaped
   // like any value that enters a variable.
@@ -44,17 +50,29 @@ class TTemplateLoopRow {
   // Appends a deep copy of every variable of `other`, in its order.
   void Append(const TTemplateLoopRow& other);
 
-  // Drops every variable (the list keeps its room for the next row of the same shape).
+  // Drops every variable. The variables themselves are kept for the next row: the values
+  // added then are written into them, so a loop's rows made one after another take no new
+  // blocks once the first row has its room.
   void Clear();
 
-  int GetCount() const { return static_cast<int>(m_variables.size()); }
+  int GetCount() const { return static_cast<int>(m_count); }
   // REQUIRES: 0 <= index < GetCount().
   const TTemplateVariable& GetAt(int index) const {
     return *m_variables[static_cast<size_t>(index)];
   }
 
  private:
+  // The variable to be added next: a kept one when there is one, else a new one.
+  TTemplateVariable* Next();
+  TTemplateVariable* Added(TTemplateVariable* variable);
+  // A kept variable written again; `sameName` when its name stayed what it was.
+  TTemplateVariable* Reused(TTemplateVariable* kept, bool sameName);
+
+  // The row's variables are [0, m_count); the rest are kept from before Clear.
   std::vector<std::unique_ptr<TTemplateVariable>> m_variables;
+  // NameHash of each variable's name, beside the variables so that Find scans one block.
+  std::vector<uint32_t> m_hashes;
+  size_t m_count = 0;
 };
 
 }  // namespace ov

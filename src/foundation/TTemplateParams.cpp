@@ -219,6 +219,9 @@ struct TParsedTag {
   size_t closing = std::string::npos;  // loops and IFs, without an end (see TBlockIndex)
   size_t marker = std::string::npos;   // the ELSE of an IF, likewise
   std::string_view nameValue;          // tag.NameValue(), into this tag's own copy
+  uint32_t nameHash = 0;               // TTemplateLoopRow::NameHash(nameValue)
+  size_t markerTag = 0;                // the index of the cached tag at `marker`
+  size_t afterTag = 0;                 // the index of the first cached tag after `closing`
 
   TParsedTag() = default;
   TParsedTag(const TParsedTag&) = delete;
@@ -252,7 +255,9 @@ class TProcessor {
     IndexBlocks();
   }
 
-  void Run(TTemplateOutput& out, int depth) { Render(0, m_text.size(), *m_context.page, out, depth); }
+  void Run(TTemplateOutput& out, int depth) {
+    Render(0, m_text.size(), *m_context.page, out, depth, 0);
+  }
 
  private:
   void IndexBlocks() {
@@ -278,10 +283,22 @@ class TProcessor {
     }
     // Made at their final size, never moved: the tags hold views into themselves.
     m_tags = std::vector<TParsedTag>(positions.size());
+    m_tagCount = m_tags.size();
     for (size_t i = 0; i < positions.size(); ++i) {
       m_tags[i].pos = positions[i];
       Parse(text.substr(positions[i]), m_tags[i]);
+      if (m_tags[i].marker != std::string::npos) {
+        m_tags[i].markerTag = static_cast<size_t>(
+            std::lower_bound(positions.begin(), positions.end(), m_tags[i].marker) -
+            positions.begin());
+      }
+      if (m_tags[i].closing != std::string::npos) {
+        m_tags[i].afterTag = static_cast<size_t>(
+            std::lower_bound(positions.begin(), positions.end(), m_tags[i].closing) -
+            positions.begin());
+      }
     }
+    m_tagPositions = std::move(positions);
   }
 
   // REQUIRES: parsed.pos is set and text begins there.
@@ -289,6 +306,7 @@ class TProcessor {
     parsed.tag = ParseTag(text);
     parsed.kind = KindOf(parsed.tag.Name());
     parsed.nameValue = parsed.tag.NameValue();
+    parsed.nameHash = TTemplateLoopRow::NameHash(parsed.nameValue);
     const size_t after = parsed.pos + parsed.tag.consumed;
     if (parsed.kind == TTagKind::kLoop) {
       parsed.closing = m_loops.FindClosing(after);
@@ -317,24 +335,22 @@ class TProcessor {
   }
 
   // Processes the text in [pos, end) with `scope` as the variables TMPL_VAR, TMPL_LOOP and
-  // TMPL_IF see. `depth` counts the blocks and includes around this text.
+  // TMPL_IF see. `depth` counts the blocks and includes around this text. `next` is the index
+  // of a cached tag at or before the first one in the text: the scan walks on from there
+  // (a loop body's rows start from its first tag instead of searching for it every row).
   void Render(size_t pos, size_t end, const TTemplateLoopRow& scope, TTemplateOutput& out,
-              int depth) {
+              int depth, size_t next) {
     const std::string_view text(m_text);
     // The tags come from the cache in text order; a tag that the scan has passed (inside an
     // overlong tag's leftover, say) is skipped as the scan skips it.
-    size_t next = static_cast<size_t>(
-        std::lower_bound(m_tags.begin(), m_tags.end(), pos,
-                         [](const TParsedTag& tag, size_t at) { return tag.pos < at; }) -
-        m_tags.begin());
     TParsedTag scratch;
     while (pos < end) {
-      while (next < m_tags.size() && m_tags[next].pos < pos) ++next;
-      if (next == m_tags.size() || m_tags[next].pos + kTagStart.size() > end) {
+      while (next < m_tagCount && m_tagPositions[next] < pos) ++next;
+      if (next == m_tagCount || m_tagPositions[next] + kTagStart.size() > end) {
         out.Append(text.substr(pos, end - pos));
         return;
       }
-      const size_t tagPos = m_tags[next].pos;
+      const size_t tagPos = m_tagPositions[next];
       out.Append(text.substr(pos, tagPos - pos));
       const TParsedTag& parsed = TagAt(next, end, scratch);
       ++next;
@@ -342,7 +358,7 @@ class TProcessor {
 
       switch (parsed.kind) {
         case TTagKind::kVar:
-          if (const TTemplateVariable* variable = scope.Find(parsed.nameValue)) {
+          if (const TTemplateVariable* variable = scope.Find(parsed.nameValue, parsed.nameHash)) {
             out.Append(variable->GetValue().View());
           }
           break;
@@ -350,7 +366,7 @@ class TProcessor {
           const size_t closing = Within(parsed.closing, kLoopClose.size(), end);
           // An unclosed block ends this text; what came before it stays.
           if (closing == std::string::npos) return;
-          const TTemplateVariable* variable = scope.Find(parsed.nameValue);
+          const TTemplateVariable* variable = scope.Find(parsed.nameValue, parsed.nameHash);
           if (variable != nullptr && depth < TTemplateParams::kMaxBlockDepth) {
             if (variable->HasRowSource()) {
               // Rows made as they are written: one row's variables live at a time.
@@ -360,13 +376,13 @@ class TProcessor {
                 scratch.Clear();
                 const TTemplateLoopRow& row = variable->MakeRow(index, scratch);
                 if (&row == &scratch) {
-                  Render(pos, closing, row, out, depth + 1);
+                  Render(pos, closing, row, out, depth + 1, next);
                 } else if (const std::string* repeated = kept.Find(&row)) {
                   out.Append(*repeated);
                 } else {
                   std::string text;
                   TTemplateOutput capture(text);
-                  Render(pos, closing, row, capture, depth + 1);
+                  Render(pos, closing, row, capture, depth + 1, next);
                   out.Append(text);
                   kept.Add(&row, std::move(text));
                 }
@@ -374,28 +390,33 @@ class TProcessor {
             } else {
               ReserveForRows(out, closing - pos, variable->GetRowCount());
               for (int row = 0; row < variable->GetRowCount() && !out.IsStopped(); ++row) {
-                Render(pos, closing, variable->GetRow(row), out, depth + 1);
+                Render(pos, closing, variable->GetRow(row), out, depth + 1, next);
               }
             }
           }
           pos = std::min(closing + kLoopCloseTagLength, end);
+          // The body's tags are behind: the scan goes on from the first one after it.
+          next = std::max(next, parsed.afterTag);
           break;
         }
         case TTagKind::kIf: {
           const size_t closing = Within(parsed.closing, kIfClose.size(), end);
           if (closing == std::string::npos) return;
-          const TTemplateVariable* variable = scope.Find(parsed.nameValue);
+          const TTemplateVariable* variable = scope.Find(parsed.nameValue, parsed.nameHash);
           const bool condition = variable != nullptr && IsTrueValue(variable->GetValue().View());
           const size_t elsePos = Within(parsed.marker, kElse.size(), closing);
           if (depth < TTemplateParams::kMaxBlockDepth) {
             if (condition) {
-              Render(pos, elsePos != std::string::npos ? elsePos : closing, scope, out, depth + 1);
+              Render(pos, elsePos != std::string::npos ? elsePos : closing, scope, out, depth + 1,
+                     next);
             } else if (elsePos != std::string::npos) {
               // "<TMPL_ELSE" directly followed by the closing string leaves an empty part.
-              Render(std::min(elsePos + kElseTagLength, closing), closing, scope, out, depth + 1);
+              Render(std::min(elsePos + kElseTagLength, closing), closing, scope, out, depth + 1,
+                     std::max(next, parsed.markerTag));
             }
           }
           pos = std::min(closing + kIfCloseTagLength, end);
+          next = std::max(next, parsed.afterTag);
           break;
         }
         case TTagKind::kInclude:
@@ -447,6 +468,10 @@ class TProcessor {
   TBlockIndex m_ifs;
   // Never resized once made: the tags hold views into themselves.
   std::vector<TParsedTag> m_tags;
+  // m_tags.size(), which the scan reads at every tag (a division by the tag's size).
+  size_t m_tagCount = 0;
+  // The tags' positions in one block, for the scan that walks them.
+  std::vector<size_t> m_tagPositions;
 };
 
 }  // namespace

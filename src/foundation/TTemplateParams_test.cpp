@@ -213,6 +213,60 @@ TEST_F(TTemplateLoopTest, RowsMadeWhileRenderingRenderAsAddedRows) {
   EXPECT_EQ(Render(copy, kCases[2].text), Render(m_params, kCases[2].text));
 }
 
+// The scratch row keeps its variables from one row to the next and writes the next row's
+// values into them: rows of changing shapes (fewer variables than the row before, a loop
+// where a value was, a number where a text was, names repeated or differing in case) render
+// as the same rows added to the loop, and nothing of an earlier row shows through.
+TEST(TTemplateParamsTest, ScratchRowsOfChangingShapesRenderAsAddedRows) {
+  const auto fill = [](int i, TTemplateLoopRow& row) {
+    switch (i % 6) {
+      case 0:
+        row.AddValue("a", "<first & 'x'>");
+        row.AddValue("B", 7);
+        row.AddValue("c", "tail");
+        row.AddLoop("lIn")->AddRow()->AddValue("w", "deep");
+        break;
+      case 1:
+        row.AddValue("b", "only");
+        break;
+      case 2:
+        row.AddLoop("a")->AddRow()->AddValue("w", "as loop");
+        row.AddValue("b", "");
+        row.AddValue("b", "second b");
+        break;
+      case 3:
+        row.AddValue("A", -12);
+        row.AddValue("a", "hidden");
+        row.Add(TTemplateVariable::FromMarkup("c", "<b>markup</b>"));
+        break;
+      case 4:
+        break;
+      default:
+        row.AddValue("c", std::string(300, 'z'));
+        row.AddValue("lIn", "0");
+        break;
+    }
+  };
+  TTemplateParams added;
+  TTemplateVariable* loop = added.AddLoop("lRows");
+  for (int i = 0; i < 24; ++i) fill(i, *loop->AddRow());
+  TTemplateParams made;
+  made.AddLoop("lRows")->SetRowSource(
+      24, [&fill](int i, TTemplateLoopRow& row) -> const TTemplateLoopRow& {
+        fill(i, row);
+        return row;
+      });
+  const std::string text =
+      "<TMPL_LOOP NAME=lRows>[<TMPL_VAR NAME=a>|<TMPL_VAR NAME=b>|<TMPL_VAR NAME=c>|"
+      "<TMPL_IF NAME=b>b<TMPL_ELSE>-</TMPL_IF><TMPL_IF NAME=a>a</TMPL_IF>"
+      "<TMPL_LOOP NAME=lIn>(<TMPL_VAR NAME=w>)</TMPL_LOOP><TMPL_LOOP NAME=a>{<TMPL_VAR "
+      "NAME=w>}</TMPL_LOOP>]</TMPL_LOOP>";
+  const std::string page = Render(added, text);
+  EXPECT_EQ(page.substr(0, 79),
+            "[&lt;first &amp; &#39;x&#39;&gt;|7|tail|b(deep)][|only||-][|||-{as loop}][-12||");
+  EXPECT_EQ(Render(made, text), page);
+}
+
 // Rows the source keeps are few and met often (the NOC view's cells): each renders as the same
 // row added to the loop, also among scratch rows and with loops of its own.
 TEST(TTemplateParamsTest, KeptRowsRenderAsAddedRows) {

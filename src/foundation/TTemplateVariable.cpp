@@ -1,6 +1,7 @@
 #include "foundation/TTemplateVariable.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 #include "foundation/Escaping.h"
@@ -63,5 +64,35 @@ TTemplateLoopRow* TTemplateVariable::AddRow() {
 }
 
 void TTemplateVariable::SetValue(std::string_view value) { m_value = HtmlEscape(value); }
+
+void TTemplateVariable::ResetName(std::string_view name, int32_t type) {
+  // A row of a table mostly gets the names of the row before, in the same places.
+  if (m_name.View() != name) {
+    m_name.Rewrite([name](std::string& text) {
+      text.append(name);
+      return text.find('\0') != std::string::npos;
+    });
+  }
+  m_type = type;
+  if (!m_rows.empty()) m_rows.clear();
+  if (m_rowSource) m_rowSource = nullptr;
+  m_sourceRows = 0;
+}
+
+void TTemplateVariable::Reset(std::string_view name, std::string_view value, int32_t type) {
+  ResetName(name, type);
+  m_value.Rewrite([value](std::string& text) { return HtmlEscapeAppend(value, text); });
+}
+
+void TTemplateVariable::Reset(std::string_view name, int value) {
+  ResetName(name, kValue);
+  // The digits "%d" prints.
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  m_value.Rewrite([&](std::string& text) {
+    text.append(digits, end);
+    return false;
+  });
+}
 
 }  // namespace ov

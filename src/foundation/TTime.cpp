@@ -1,6 +1,7 @@
 #include "foundation/TTime.h"
 
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -133,18 +134,21 @@ void FormatDuration(std::uint32_t seconds, TString* out, bool brief) {
   const unsigned hours = seconds / 3600 % 24;
   const unsigned minutes = seconds / 60 % 60;
   const unsigned secs = seconds % 60;
-  // Written part by part without a format: an agent list asks for one per agent.
-  TString text;
-  const auto part = [&text](unsigned value, const char* unit) {
-    if (!text.IsEmpty()) text += ' ';
-    text += TString::Decimal(value);
-    text += unit;
-  };
-  if (seconds >= 86400) part(days, "d");
-  part(hours, "h");
-  if (seconds < 86400 || !brief) part(minutes, "m");
-  if (seconds < 86400 && !brief) part(secs, "s");
-  *out = std::move(text);
+  // Written part by part without a format, into the room `out` has: an agent list asks for
+  // one per agent.
+  out->Rewrite([&](std::string& text) {
+    const auto part = [&text](unsigned value, char unit) {
+      if (!text.empty()) text += ' ';
+      char digits[16];
+      text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+      text += unit;
+    };
+    if (seconds >= 86400) part(days, 'd');
+    part(hours, 'h');
+    if (seconds < 86400 || !brief) part(minutes, 'm');
+    if (seconds < 86400 && !brief) part(secs, 's');
+    return false;
+  });
 }
 
 TString FormatDuration(std::uint32_t seconds, bool brief) {

@@ -7,12 +7,16 @@
 
 namespace ov {
 
+void AppendChunkSize(std::string& out, size_t size) {
+  char line[24];
+  const int length = std::snprintf(line, sizeof(line), "%zx\r\n", size);
+  out.append(line, static_cast<size_t>(length));
+}
+
 void AppendChunk(std::string& out, std::string_view data) {
   if (data.empty()) return;
-  char size[24];
-  const int length = std::snprintf(size, sizeof(size), "%zx\r\n", data.size());
-  out.reserve(out.size() + static_cast<size_t>(length) + data.size() + 2);
-  out.append(size, static_cast<size_t>(length));
+  out.reserve(out.size() + 20 + data.size() + 2);
+  AppendChunkSize(out, data.size());
   out.append(data);
   out.append("\r\n");
 }

@@ -17,6 +17,9 @@ inline constexpr std::string_view kLastChunk = "0\r\n\r\n";
 // Appends `data` as one chunk (hex size, CR LF, the bytes, CR LF); nothing for empty data,
 // since an empty chunk would end the body.
 void AppendChunk(std::string& out, std::string_view data);
+// Appends the size line of a chunk of `size` bytes (hex size, CR LF): a sender that writes
+// the bytes from where they are follows them with CR LF itself.
+void AppendChunkSize(std::string& out, size_t size);
 
 // Reads a chunked body as its bytes arrive, in pieces of any size. Refuses what no sound
 // server sends: a size line that is not hex or longer than kMaxLine, a size beyond kMaxChunk,

@@ -70,35 +70,55 @@ double ReadDecimal(std::string_view text) {
   return negative ? -value : value;
 }
 
+// Sorts the positions `order` of rows by a column: `pairOf(position)` gives a row's pair of
+// the column (null when it has none). A stable sort, so equal rows keep their order.
+template <typename TPairOf>
+void SortByColumn(std::vector<size_t>& order, std::string_view columnName, bool numeric,
+                  const TPairOf& pairOf) {
+  if (order.size() < 2) return;
+  const bool percent = numeric && IsPercentColumn(columnName);
+  std::vector<std::pair<TSortKey, size_t>> keyed;
+  keyed.reserve(order.size());
+  for (const size_t position : order) {
+    TSortKey key;
+    const TNameValue* pair = pairOf(position);
+    const std::string_view value = pair != nullptr ? pair->GetValue().View() : std::string_view();
+    if (percent) {
+      key.decimal = ReadDecimal(value);
+    } else if (numeric) {
+      key.integer = pair != nullptr ? pair->GetInt() : 0;
+    } else {
+      key.folded = FoldCase(value);
+    }
+    keyed.emplace_back(std::move(key), position);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+    if (percent) return a.first.decimal > b.first.decimal;
+    if (numeric) return a.first.integer < b.first.integer;
+    return a.first.folded < b.first.folded;
+  });
+  for (size_t i = 0; i < order.size(); ++i) order[i] = keyed[i].second;
+}
+
+// The column a text sort of `column` compares ("status" compares the pair "status_sort").
+TString ComparedColumn(const TString& column, bool numeric) {
+  return !numeric && column == "status" ? TString("status_sort") : column;
+}
+
 // Sorts one group by the column and flag of its first row. A stable sort, so equal rows keep
 // the order the data operation gave them.
 void SortGroup(std::vector<const TSortRow*>& rows) {
   if (rows.size() < 2) return;
   const TSortRow& first = *rows.front();
-  const bool percent = first.numeric && IsPercentColumn(first.column.View());
-  const TString column =
-      !first.numeric && first.column == "status" ? TString("status_sort") : first.column;
-  std::vector<std::pair<TSortKey, const TSortRow*>> keyed;
-  keyed.reserve(rows.size());
-  for (const TSortRow* row : rows) {
-    TSortKey key;
-    const TNameValue* pair = row->record.FindNth(column.CStr(), 0);
-    const std::string_view value = pair != nullptr ? pair->GetValue().View() : std::string_view();
-    if (percent) {
-      key.decimal = ReadDecimal(value);
-    } else if (first.numeric) {
-      key.integer = pair != nullptr ? pair->GetInt() : 0;
-    } else {
-      key.folded = FoldCase(value);
-    }
-    keyed.emplace_back(std::move(key), row);
-  }
-  std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-    if (percent) return a.first.decimal > b.first.decimal;
-    if (first.numeric) return a.first.integer < b.first.integer;
-    return a.first.folded < b.first.folded;
+  const TString column = ComparedColumn(first.column, first.numeric);
+  std::vector<size_t> order(rows.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  SortByColumn(order, first.column.View(), first.numeric, [&](size_t i) {
+    return rows[i]->record.FindNth(column.CStr(), 0);
   });
-  for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].second;
+  std::vector<const TSortRow*> sorted(rows.size());
+  for (size_t i = 0; i < order.size(); ++i) sorted[i] = rows[order[i]];
+  rows = std::move(sorted);
 }
 
 // The records move from the rows into the result: a page's rows are its bulk, and copying
@@ -208,6 +228,31 @@ void SortRowsByStatus(TPtrArray<TSortRow>& rows, std::string_view statusField,
   }
   for (auto& g : groups) SortGroup(g);
   ReplaceRecords(groups, kGroups, result);
+}
+
+std::vector<int> StatusSortOrder(const std::vector<TStatusSortRow>& rows, const TString& column,
+                                 bool numeric, bool group) {
+  enum { kAlarm, kFailed, kRest, kGroups };
+  std::vector<size_t> groups[kGroups];
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const int status = rows[i].statusSort;
+    groups[!group ? kRest : status == 3 ? kAlarm : status == 2 ? kFailed : kRest].push_back(i);
+  }
+  const bool statusText = !numeric && column == "status";
+  std::vector<TNameValue> statusPairs;
+  if (statusText) {
+    statusPairs.reserve(rows.size());
+    for (const TStatusSortRow& row : rows) statusPairs.emplace_back(TString(), row.statusSort);
+  }
+  std::vector<int> order;
+  order.reserve(rows.size());
+  for (auto& g : groups) {
+    SortByColumn(g, column.View(), numeric, [&](size_t i) -> const TNameValue* {
+      return statusText ? &statusPairs[i] : rows[i].value;
+    });
+    for (const size_t i : g) order.push_back(static_cast<int>(i));
+  }
+  return order;
 }
 
 bool IsValidMacAddress(std::string_view text) {

@@ -59,6 +59,16 @@ void AddRecordsSorted(std::vector<TPropertyRecord>& records, const char* column,
 void SortRowsByStatus(TPtrArray<TSortRow>& rows, std::string_view statusField,
                       TNameValueList& result, bool group);
 
+// The order SortRowsByStatus gives, for rows known by their status value (the pair it groups
+// by, as a number) and their pair of the sort column (null when they have none) instead of
+// by records: the rows' indexes in sorted order. The pairs must outlive the call.
+struct TStatusSortRow {
+  int statusSort = 0;
+  const TNameValue* value = nullptr;
+};
+std::vector<int> StatusSortOrder(const std::vector<TStatusSortRow>& rows, const TString& column,
+                                 bool numeric, bool group);
+
 // Six pairs of hexadecimal digits (either case) separated by "-", after trimming blanks,
 // tabs and line ends: "00-1a-2B-3c-4D-5e".
 bool IsValidMacAddress(std::string_view text);

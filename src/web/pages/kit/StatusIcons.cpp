@@ -1,5 +1,8 @@
 #include "web/pages/kit/StatusIcons.h"
 
+#include <charconv>
+#include <string>
+
 namespace ov {
 
 namespace {
@@ -30,18 +33,29 @@ void SetStatusIcon(int status, TString& title, TString& icon) {
   }
 }
 
-// The links are built without a format: a list asks for one per row.
-TString LinkTo(const char* prefix, int32_t id) {
-  TString link(prefix);
-  link += TString::Decimal(id);
-  return link;
+void AppendDecimal(std::string& text, int32_t value) {
+  char digits[16];
+  text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
 }
 
-TString AgentLink(int32_t objectId, int32_t agentId) {
-  TString link = LinkTo(kAgentLink, objectId);
-  link += kAgentLinkAgent;
-  link += TString::Decimal(agentId);
-  return link;
+// The links are written without a format into the room the caller's string has: a list asks
+// for one per row and keeps the string from row to row.
+void SetLink(TString& link, const char* prefix, int32_t id) {
+  link.Rewrite([&](std::string& text) {
+    text.append(prefix);
+    AppendDecimal(text, id);
+    return false;
+  });
+}
+
+void SetAgentLink(TString& link, int32_t objectId, int32_t agentId) {
+  link.Rewrite([&](std::string& text) {
+    text.append(kAgentLink);
+    AppendDecimal(text, objectId);
+    text.append(kAgentLinkAgent);
+    AppendDecimal(text, agentId);
+    return false;
+  });
 }
 
 void SetGrey(const char* text, TString& title, TString& icon) {
@@ -56,20 +70,20 @@ void GetAgentStatusIcon(int status, bool agentDeactivated, bool objectDeactivate
                         int32_t networkId, TString& title, TString& link, TString& icon) {
   if (agentDeactivated) {
     SetGrey("This agent is deactivated", title, icon);
-    link = AgentLink(objectId, agentId);
+    SetAgentLink(link, objectId, agentId);
     return;
   }
   if (objectDeactivated) {
     SetGrey("This agent's object is deactivated", title, icon);
-    link = LinkTo(kObjectLink, objectId);
+    SetLink(link, kObjectLink, objectId);
     return;
   }
   if (networkDeactivated) {
     SetGrey("This agent's network is deactivated", title, icon);
-    link = LinkTo(kNetworkLink, networkId);
+    SetLink(link, kNetworkLink, networkId);
     return;
   }
-  link = AgentLink(objectId, agentId);
+  SetAgentLink(link, objectId, agentId);
   SetStatusIcon(status, title, icon);
 }
 
@@ -78,15 +92,15 @@ void GetObjectStatusIcon(int status, bool allAgentsDeactivated, bool objectDeact
                          TString& title, TString& link, TString& icon) {
   if (objectDeactivated) {
     SetGrey("This object is deactivated", title, icon);
-    link = LinkTo(kObjectLink, objectId);
+    SetLink(link, kObjectLink, objectId);
     return;
   }
   if (networkDeactivated) {
     SetGrey("This object's network is deactivated", title, icon);
-    link = LinkTo(kNetworkLink, networkId);
+    SetLink(link, kNetworkLink, networkId);
     return;
   }
-  link = LinkTo(kObjectLink, objectId);
+  SetLink(link, kObjectLink, objectId);
   if (allAgentsDeactivated) {
     SetGrey("All agents in this object are deactivated", title, icon);
     return;
@@ -96,7 +110,7 @@ void GetObjectStatusIcon(int status, bool allAgentsDeactivated, bool objectDeact
 
 void GetNetworkStatusIcon(int status, bool networkDeactivated, int32_t networkId, TString& title,
                           TString& link, TString& icon) {
-  link = LinkTo(kNetworkLink, networkId);
+  SetLink(link, kNetworkLink, networkId);
   if (networkDeactivated) {
     SetGrey("This network is deactivated", title, icon);
     return;

@@ -207,6 +207,36 @@ TAgentState ReadListedAgent(TTavrixPlugin& agent, uint32_t statusMask,
   return state;
 }
 
+// ReadListedAgent for a sort key: the agent's pair of the sort column (`column`, one of
+// `key`), appended to `keys` when the agent has it. The names, kinds and alarm counts (the
+// common sorts) are read straight from the agent, as FillSelectedValues writes them; the
+// other columns through it.
+TAgentState ReadListedKey(TTavrixPlugin& agent, uint32_t statusMask, const TString& column,
+                          const TAgentValueSet& key, std::vector<TNameValue>& keys,
+                          uint32_t timeoutMs) {
+  TAgentState state;
+  TReadGuard agentLock(agent.GetLock());
+  const bool locked = agentLock.Lock(timeoutMs);
+  state.listed = locked ? MatchesMask(statusMask, agent.GetStatus(), agent.IsActive())
+                        : statusMask == 0;
+  if (!state.listed || !locked) return state;
+  state.status = agent.GetStatus();
+  state.active = agent.IsActive();
+  state.inTree = agent.IsInDependencyTree();
+  if (column == "name") {
+    keys.emplace_back(column, agent.GetName());
+  } else if (column == "type") {
+    keys.emplace_back(column, agent.GetTypeName());
+  } else if (column == "alarmcount") {
+    keys.emplace_back(column, TString::Decimal(agent.GetAlarmCount()));
+  } else {
+    TPropertyRecord read;
+    agent.FillSelectedValues(read, key);
+    if (const TNameValue* pair = read.FindNth(column.CStr(), 0)) keys.push_back(*pair);
+  }
+  return state;
+}
+
 // The order of the status column: the status, 10 when switched off, 20 in maintenance.
 int StatusSortOf(const TAgentState& state, bool maintenance) {
   if (maintenance) return 20;
@@ -284,12 +314,30 @@ class TListedAgentRows final : public TObjectPages::TAgentRows {
     const TAgentState state = ReadListedAgent(*item.agent, 0, m_values, record, m_timeoutMs);
     AddListedObjectValues(record, item, state);
   }
+  void FillListRow(int index, TListRow& row) const override {
+    const auto& item = m_listed.agents[static_cast<size_t>(m_order[static_cast<size_t>(index)])];
+    {
+      TTavrixPlugin& agent = *item.agent;
+      TReadGuard agentLock(agent.GetLock());
+      row.agentRead = agentLock.Lock(m_timeoutMs);
+      if (row.agentRead) agent.FillListValues(row.agent, m_now);
+    }
+    // As AddListedObjectValues gives them.
+    row.objectName = item.entry->name;
+    row.objectId = static_cast<int>(item.entry->object->GetId());
+    row.objectNetworkId = static_cast<int>(item.entry->object->GetNetworkId());
+    row.objectNetworkActive = item.entry->networkActive;
+    row.objectMaintenance = item.maintenance;
+    row.objectActive = item.objectActive;
+  }
 
  private:
   TListed m_listed;
   std::vector<int> m_order;
   TAgentValueSet m_values;
   uint32_t m_timeoutMs;
+  // The page's one instant (see FillListValues), read at its first row.
+  mutable int64_t m_now = -1;
 };
 
 }  // namespace
@@ -300,43 +348,45 @@ bool TObjectModule::GetAgentListRows(std::unique_ptr<TAgentRows>& rows, uint32_t
                                      TString& error) {
   TListedAgents listed;
   if (!CollectListedAgents(operatorLogin, ownObjectsOnly, sortColumn, listed, error)) return false;
-  // Each agent gives only its sort key now, compared as GetAgentListValues compares it; the
-  // pair "listrow" leads from the sorted record back to its agent.
+  // Each agent gives only its sort key now, compared as GetAgentListValues compares it (by
+  // StatusSortOrder, the order SortRowsByStatus gives, without a record per row).
   TAgentValueSet key;
   key.Add(listed.column);
-  constexpr const char* kListRow = "listrow";
   std::vector<int> order;
-  TPtrArray<TSortRow> keys;
+  std::vector<int> listedIndex;
+  std::vector<TNameValue> keys;
+  std::vector<TStatusSortRow> sortRows;
+  if (sortColumn != -1) {
+    listedIndex.reserve(listed.agents.size());
+    keys.reserve(listed.agents.size());
+    sortRows.reserve(listed.agents.size());
+  }
+  const TString column(listed.column);
   for (size_t i = 0; i < listed.agents.size(); ++i) {
     const TListedAgents::TAgent& item = listed.agents[i];
-    TPropertyRecord read;
-    const TAgentState state = ReadListedAgent(*item.agent, statusMask,
-                                              sortColumn != -1 ? key : TAgentValueSet(),
-                                              read, m_lockTimeoutMs);
-    if (!state.listed) continue;
     if (sortColumn == -1) {
-      order.push_back(static_cast<int>(i));
+      TPropertyRecord none;
+      if (ReadListedAgent(*item.agent, statusMask, TAgentValueSet(), none, m_lockTimeoutMs)
+              .listed) {
+        order.push_back(static_cast<int>(i));
+      }
       continue;
     }
-    // The agent reserves room for a whole list row; kept for each of 10,000 sort rows that
-    // room was three times the page. A sort row keeps its key and the two pairs below.
-    TSortRow row;
-    row.record.LimitPairs(read.GetPairCount() + 3);
-    for (int p = 0; p < read.GetPairCount(); ++p) {
-      row.record.AddValue(read.GetPair(p).GetName(), read.GetPair(p).GetValue());
-    }
-    row.numeric = listed.numeric;
-    row.column = listed.column;
-    row.record.AddValue("status_sort", StatusSortOf(state, item.maintenance));
-    row.record.AddValue(kListRow, static_cast<int>(i));
-    keys.Add(std::move(row));
+    const size_t keyCount = keys.size();
+    const TAgentState state =
+        ReadListedKey(*item.agent, statusMask, column, key, keys, m_lockTimeoutMs);
+    if (!state.listed) continue;
+    TStatusSortRow row;
+    row.statusSort = StatusSortOf(state, item.maintenance);
+    // Never moved: room for every row was taken above.
+    if (keys.size() > keyCount) row.value = &keys.back();
+    sortRows.push_back(row);
+    listedIndex.push_back(static_cast<int>(i));
   }
   if (sortColumn != -1) {
-    TNameValueList sorted;
-    SortRowsByStatus(keys, "status_sort", sorted, group);
-    order.reserve(static_cast<size_t>(sorted.GetRecords().GetCount()));
-    for (int r = 0; r < sorted.GetRecords().GetCount(); ++r) {
-      order.push_back(sorted.GetRecords().GetAt(r).GetInt(kListRow));
+    order.reserve(sortRows.size());
+    for (const int r : StatusSortOrder(sortRows, column, listed.numeric, group)) {
+      order.push_back(listedIndex[static_cast<size_t>(r)]);
     }
   }
   rows = std::make_unique<TListedAgentRows<TListedAgents>>(std::move(listed), std::move(order),

@@ -211,6 +211,65 @@ TEST_F(TObjectModuleTest, AgentListRowsMatchTheAgentList) {
   EXPECT_EQ(error.Str(), "Failed to find user information");
 }
 
+// The typed rows of the agent list page give the values the record rows give under the names
+// the page reads (the first pair of a name: an agent's own network state before its
+// object's), also for an agent held elsewhere, whose own values are missing.
+TEST_F(TObjectModuleTest, AgentListTypedRowsMatchTheRecordRows) {
+  const auto text = [](const TPropertyRecord& record, const char* name) {
+    const TNameValue* pair = record.FindNth(name, 0);
+    return pair != nullptr ? pair->GetValue().Str() : std::string("(none)");
+  };
+  const auto orNone = [](bool read, const std::string& value) {
+    return read ? value : std::string("(none)");
+  };
+  const TAgentValueSet values =
+      TAgentValueSet::Of({"icon", "id", "name", "type", "alarmcount", "uptime", "nextupdate",
+                          "status", "active", "networkactive", "networkid"});
+  for (const bool held : {false, true}) {
+    std::unique_ptr<THeldLock> lock;
+    if (held) lock = std::make_unique<THeldLock>(m_model.Agent("a_fail")->GetLock());
+    std::unique_ptr<TObjectPages::TAgentRows> rows;
+    TString error;
+    ASSERT_TRUE(m_module.GetAgentListRows(rows, 0, "", false, -1, true, values, error));
+    ASSERT_EQ(rows->GetCount(), 10);
+    int unread = 0;
+    TObjectPages::TAgentRows::TListRow typed;
+    for (int r = 0; r < rows->GetCount(); ++r) {
+      SCOPED_TRACE(testing::Message() << "held " << held << " row " << r);
+      TPropertyRecord record;
+      rows->FillRow(r, record);
+      rows->FillListRow(r, typed);
+      const auto& agent = typed.agent;
+      const bool read = typed.agentRead;
+      unread += read ? 0 : 1;
+      EXPECT_EQ(orNone(read, agent.icon.Str()), text(record, "icon"));
+      EXPECT_EQ(orNone(read, std::to_string(agent.id)), text(record, "id"));
+      EXPECT_EQ(orNone(read, agent.name.Str()), text(record, "name"));
+      EXPECT_EQ(orNone(read, agent.type.Str()), text(record, "type"));
+      EXPECT_EQ(orNone(read, std::to_string(agent.alarmCount)), text(record, "alarmcount"));
+      EXPECT_EQ(orNone(read, std::to_string(agent.status)), text(record, "status"));
+      EXPECT_EQ(orNone(read, agent.active ? "1" : "0"), text(record, "active"));
+      EXPECT_EQ(read ? std::to_string(agent.state.networkActive)
+                     : std::string(typed.objectNetworkActive ? "1" : "0"),
+                text(record, "networkactive"));
+      EXPECT_EQ(read ? std::to_string(agent.state.inactiveNetworkId)
+                     : std::to_string(typed.objectNetworkId),
+                text(record, "networkid"));
+      // The clock moves between the two reads: the texts' presence and form only.
+      EXPECT_EQ(read, record.FindNth("uptime", 0) != nullptr);
+      EXPECT_EQ(read, record.FindNth("nextupdate", 0) != nullptr);
+      if (read && !agent.state.nextUpdate.IsEmpty()) {
+        EXPECT_EQ(agent.state.nextUpdate.Str().back(), text(record, "nextupdate").back());
+      }
+      EXPECT_EQ(typed.objectName.Str(), text(record, "objectname"));
+      EXPECT_EQ(std::to_string(typed.objectId), text(record, "objectid"));
+      EXPECT_EQ(typed.objectMaintenance ? "1" : "0", text(record, "objectmaintenance"));
+      EXPECT_EQ(typed.objectActive ? "1" : "0", text(record, "objectactive"));
+    }
+    EXPECT_EQ(unread, held ? 1 : 0);
+  }
+}
+
 TEST_F(TObjectModuleTest, OwnObjectsOnlyListsTheOperatorsGroups) {
   static const struct {
     const char* login;

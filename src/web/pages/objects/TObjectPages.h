@@ -18,6 +18,7 @@
 
 #include "core/ITipList.h"
 #include "core/TAgentValueSet.h"
+#include "core/TTavrixPlugin.h"
 #include "foundation/TNameValueList.h"
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TPtrArray.h"
@@ -253,6 +254,21 @@ class TObjectPages : public TWebModule {
     // GetAgentListValues gives them; an agent held elsewhere past the time-out lacks the
     // values only the agent gives.
     virtual void FillRow(int index, TPropertyRecord& record) const = 0;
+    // Row `index` as typed values instead of named pairs, for the agent list page, which
+    // writes them straight into its rows; `row` is kept from one row to the next.
+    struct TListRow {
+      // False for an agent held elsewhere past the time-out: `agent` is then empty and the
+      // row shows what FillRow gives without the agent's own values.
+      bool agentRead = false;
+      TTavrixPlugin::TListValues agent;
+      TString objectName;
+      int objectId = 0;
+      int objectNetworkId = 0;
+      bool objectNetworkActive = false;
+      bool objectMaintenance = false;
+      bool objectActive = false;
+    };
+    virtual void FillListRow(int index, TListRow& row) const = 0;
   };
   virtual bool GetAgentListRows(std::unique_ptr<TAgentRows>& rows, uint32_t statusMask,
                                 const TString& operatorLogin, bool ownObjectsOnly,

@@ -4,6 +4,8 @@
 // the data operations, which filter, lock and sort; every value enters its template variable
 // as plain text and is escaped there, once.
 #include <algorithm>
+#include <charconv>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -41,11 +43,17 @@ void AddFlag(TTemplateLoopRow& row, const char* name, bool on) {
 
 bool IsSet(const TPropertyRecord& record, const char* name) { return record.GetInt(name) != 0; }
 
-// The text of the first pair of that name, read in place (empty when there is none).
-std::string_view TextOf(const TPropertyRecord& record, const char* name) {
-  const TNameValue* pair = record.FindNth(name, 0);
-  return pair != nullptr ? pair->GetValue().View() : std::string_view();
+// The decimal digits of a number (as a page value of the number gives them), in `digits`.
+std::string_view DecimalOf(uint32_t value, char (&digits)[24]) {
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return {digits, static_cast<size_t>(end - digits)};
 }
+
+// A number as a page value's GetInt reads it back: saturated to the int range.
+int IntOf(uint32_t value) {
+  return value > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(value);
+}
+
 
 // Who is asking and with which rights: the quick-login operator (never with the agents-write
 // right, and admitted whatever his agent rights are), or the session's operator. False after
@@ -139,33 +147,51 @@ void TObjectPages::AgentList(THttpServer& server, THttpConnection& connection,
   }
   const bool agentWrite = (viewer.rights & TOperator::kRightAgentsWrite) != 0;
   const bool objectRead = (viewer.rights & kObjectRights) != 0;
-  // Each row's values are read while the page renders and dropped once it is written: a list
-  // of 10,000 agents then holds one agent's values at a time.
-  TPropertyRecord record;
+  // Each row's values are read while the page renders and written straight into the row's
+  // variables, which the next row reuses: a list of 10,000 agents holds one agent's values
+  // at a time, and a row takes no record of named pairs and no new blocks. The values are
+  // those GetAgentListValues gives a row (an agent held elsewhere lacks its own; the
+  // object's network state and id stand in for the agent's then).
+  TAgentRows::TListRow listRow;
+  TStatusCell cell;
   const auto makeRow = [&](int index, TTemplateLoopRow& row) -> const TTemplateLoopRow& {
-    record = TPropertyRecord();
-    agents->FillRow(index, record);
-    row.AddValue("symbol", TextOf(record, "icon"));
-    row.AddValue("agentid", TextOf(record, "id"));
-    row.AddValue("objectid", TextOf(record, "objectid"));
-    row.AddValue("agentname", TextOf(record, "name"));
-    row.AddValue("agenttype", TextOf(record, "type"));
-    row.AddValue("agentparent", TextOf(record, "objectname"));
-    row.AddValue("agentalarmcount", TextOf(record, "alarmcount"));
-    row.AddValue("agentuptime", TextOf(record, "uptime"));
+    agents->FillListRow(index, listRow);
+    const TTavrixPlugin::TListValues& agent = listRow.agent;
+    const bool read = listRow.agentRead;
+    char digits[24];
+    row.AddValue("symbol", read ? agent.icon.View() : std::string_view());
+    row.AddValue("agentid", read ? DecimalOf(agent.id, digits) : std::string_view());
+    row.AddValue("objectid", listRow.objectId);
+    row.AddValue("agentname", read ? agent.name.View() : std::string_view());
+    row.AddValue("agenttype", read ? agent.type.View() : std::string_view());
+    row.AddValue("agentparent", listRow.objectName.View());
+    row.AddValue("agentalarmcount",
+                 read ? DecimalOf(agent.alarmCount, digits) : std::string_view());
+    row.AddValue("agentuptime", read ? agent.state.uptime.View() : std::string_view());
     AddFlag(row, "ACCESS_AGENTS", agentWrite);
     AddFlag(row, "ACCESS_OBJECTS_READ", objectRead);
     AddFlag(row, "SYS.NOLINKS", quickLogin);
-    if (IsSet(record, "objectmaintenance")) {
+    if (listRow.objectMaintenance) {
       row.AddValue("agent_parentmaintenace", "1");
       row.AddValue("agentnextcheck", kMaintenance);
       return row;
     }
-    const TStatusCell cell = ListStatusOf(record);
+    // ListStatusOf's reading of the row's pairs.
+    const bool networkActive =
+        read ? agent.state.networkActive != 0 : listRow.objectNetworkActive;
+    const int networkId =
+        read ? IntOf(agent.state.inactiveNetworkId) : listRow.objectNetworkId;
+    // A status outside 1 to 3 leaves the title and icon as they are: empty, not the last
+    // row's (the cell's strings keep their room from row to row).
+    cell.title = "";
+    cell.icon = "";
+    GetAgentStatusIcon(read ? IntOf(agent.status) : 0, !(read && agent.active),
+                       !listRow.objectActive, !networkActive, read ? IntOf(agent.id) : 0,
+                       listRow.objectId, networkId, cell.title, cell.link, cell.icon);
     row.AddValue("agentstatus", cell.icon.View());
     row.AddValue("agent_status_title", cell.title.View());
     row.AddValue("STATUS_HREF", cell.link.View());
-    row.AddValue("agentnextcheck", TextOf(record, "nextupdate"));
+    row.AddValue("agentnextcheck", read ? agent.state.nextUpdate.View() : std::string_view());
     return row;
   };
   variables.AddLoop("l1")->SetRowSource(agents->GetCount(), makeRow);

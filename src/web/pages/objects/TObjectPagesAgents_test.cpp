@@ -3,6 +3,8 @@
 // status grid, the tree of agent kinds with its folding per session, and the uptime list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -319,6 +321,26 @@ TEST_F(TObjectPagesAgentsTest, StatusCellsMaintenanceAndDeactivation) {
   const TPage writer = m_capture.Get("agent.list.xsi", m_capture.LogIn("writer", "pw"));
   EXPECT_EQ(Column(writer.variables, "l1", "ACCESS_OBJECTS_READ"), Names(11, kAbsent));
   EXPECT_EQ(Column(writer.variables, "l1", "ACCESS_AGENTS"), Names(11, "1"));
+}
+
+// A status without a symbol of its own gives an empty status cell, also after a row that had
+// one (the rows are made one after another into the same strings).
+TEST_F(TObjectPagesAgentsTest, AStatusWithoutASymbolLeavesTheCellEmpty) {
+  m_model.Agent("third")->SetStatus(4);
+  const std::string s = m_capture.LogIn("admin", "pw");
+  const TPage page = m_capture.Get("agent.list.xsi?sort=-1", s);
+  const Names names = Column(page.variables, "l1", "agentname");
+  const auto third = std::find(names.begin(), names.end(), "third");
+  ASSERT_NE(third, names.end());
+  ASSERT_NE(third, names.begin());
+  const TTemplateLoopRow& before =
+      Row(page.variables, "l1", static_cast<int>(third - names.begin()) - 1);
+  EXPECT_NE(Var(before, "agent_status_title"), "");
+  const TTemplateLoopRow* row = RowWith(page.variables, "l1", "agentname", "third");
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(Var(*row, "agentstatus"), "");
+  EXPECT_EQ(Var(*row, "agent_status_title"), "");
+  EXPECT_NE(Var(*row, "STATUS_HREF"), "");
 }
 
 TEST_F(TObjectPagesAgentsTest, AnAgentHeldElsewhereStillGetsAGreyRow) {
