@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "core/CTestThread.h"
 #include "core/IStatisticsDatabase.h"
@@ -192,9 +193,10 @@ bool TTavrixPlugin::IsSameAgent(const TTavrixPlugin& other) const {
   const TString address = m_owner ? m_owner->GetDestinationAddress() : TString();
   const TString otherAddress =
       other.m_owner ? other.m_owner->GetDestinationAddress() : TString();
-  return address == otherAddress && m_userName == other.m_userName &&
-         m_password == other.m_password && m_typeName == other.m_typeName &&
-         m_dsn == other.m_dsn;
+  return address == otherAddress && Text(TText::kUserName) == other.Text(TText::kUserName) &&
+         Text(TText::kPassword) == other.Text(TText::kPassword) &&
+         std::string_view(m_typeName) == other.m_typeName &&
+         Text(TText::kDsn) == other.Text(TText::kDsn);
 }
 
 void TTavrixPlugin::CopyFrom(const TTavrixPlugin& other) {
@@ -215,20 +217,13 @@ void TTavrixPlugin::CopyFrom(const TTavrixPlugin& other) {
   m_testStartTick = other.m_testStartTick;
   m_testCount = other.m_testCount;
   m_port = other.m_port;
-  m_userName = other.m_userName;
-  m_password = other.m_password;
-  m_dsn = other.m_dsn;
   m_acknowledgeGroupId = other.m_acknowledgeGroupId;
   m_id = other.m_id;
   m_alarmListId = other.m_alarmListId;
   m_restartListId = other.m_restartListId;
   m_icon = other.m_icon;
   m_textIcon = other.m_textIcon;
-  m_description = other.m_description;
-  m_alarmMessage = other.m_alarmMessage;
-  m_restartMessage = other.m_restartMessage;
-  m_alarmSubject = other.m_alarmSubject;
-  m_restartSubject = other.m_restartSubject;
+  m_texts = other.m_texts;
   m_resultText = other.m_resultText;
   m_testThread = other.m_testThread;
   m_errorLog = other.m_errorLog;
@@ -250,12 +245,10 @@ void TTavrixPlugin::DropSharedReferences() {
 
 uint32_t TTavrixPlugin::GetSize() const {
   uint32_t size = sizeof(*this);
-  for (const TString* text :
-       {&m_icon, &m_textIcon, &m_description, &m_alarmMessage, &m_restartMessage,
-        &m_alarmSubject, &m_restartSubject, &m_userName, &m_password, &m_dsn, &m_name,
-        &m_typeName}) {
-    size += static_cast<uint32_t>(text->GetLength());
+  for (const char* text : {m_icon, m_textIcon, m_typeName}) {
+    size += static_cast<uint32_t>(std::strlen(text));
   }
+  size += static_cast<uint32_t>(m_texts.GetTotalLength() + m_name.GetLength());
   for (const TRefPtr<TAgentLogEntry>& entry : m_errorLog) {
     size += 64 + static_cast<uint32_t>(entry->GetAgentName().GetLength() +
                                        entry->GetMessage().GetLength());
@@ -351,19 +344,19 @@ void TTavrixPlugin::SaveCommonSettings(TDataFile* file) {
   WriteByte(file, kAlarmFlagKey, m_alarmState.GetAlarmFlag());
   WriteLong(file, kIntervalKey, m_testInterval);
   WriteText(file, kNameKey, m_name);
-  WriteText(file, kPasswordKey, m_password);
+  WriteText(file, kPasswordKey, Text(TText::kPassword));
   WriteLong(file, kIdKey, m_id);
-  WriteText(file, kUserNameKey, m_userName);
+  WriteText(file, kUserNameKey, Text(TText::kUserName));
   WriteLong(file, kPortKey, m_port);
-  WriteText(file, kDsnKey, m_dsn);
+  WriteText(file, kDsnKey, Text(TText::kDsn));
   WriteLong(file, kFlagsKey, m_flags);
   WriteLong(file, kAcknowledgeGroupKey, m_acknowledgeGroupId);
   WriteLong(file, kAlarmListKey, m_alarmListId);
   WriteLong(file, kRestartListKey, m_restartListId);
-  WriteText(file, kAlarmMessageKey, m_alarmMessage);
-  WriteText(file, kRestartMessageKey, m_restartMessage);
-  WriteText(file, kAlarmSubjectKey, m_alarmSubject);
-  WriteText(file, kRestartSubjectKey, m_restartSubject);
+  WriteText(file, kAlarmMessageKey, Text(TText::kAlarmMessage));
+  WriteText(file, kRestartMessageKey, Text(TText::kRestartMessage));
+  WriteText(file, kAlarmSubjectKey, Text(TText::kAlarmSubject));
+  WriteText(file, kRestartSubjectKey, Text(TText::kRestartSubject));
   for (const TStatisticsParameter& parameter : m_parameters) {
     file->BeginEntry(kParameterKey);
     file->EndEntry(0, 0);
@@ -398,16 +391,16 @@ void TTavrixPlugin::LoadCommonSettings(TDataFile* file) {
     } else if (name == kNameKey) {
       m_name = ReadText(file);
     } else if (name == kPasswordKey) {
-      m_password = ReadText(file);
+      SetText(TText::kPassword, ReadText(file));
     } else if (name == kIdKey) {
       m_id = ReadLong(file);
       GetIdCounter().Raise(m_id);
     } else if (name == kUserNameKey) {
-      m_userName = ReadText(file);
+      SetText(TText::kUserName, ReadText(file));
     } else if (name == kPortKey) {
       m_port = ReadLong(file);
     } else if (name == kDsnKey) {
-      m_dsn = ReadText(file);
+      SetText(TText::kDsn, ReadText(file));
     } else if (name == kFlagsKey) {
       // The no-logon-fields bit is the class's and survives; direct alarm is never loaded.
       const uint32_t classBits = m_flags & kNoLogonFields;
@@ -422,13 +415,13 @@ void TTavrixPlugin::LoadCommonSettings(TDataFile* file) {
       const uint32_t id = ReadLong(file);
       m_restartListId = id == 0xFFFFFFFFu ? 0 : id;
     } else if (name == kAlarmMessageKey) {
-      m_alarmMessage = ReadText(file);
+      SetText(TText::kAlarmMessage, ReadText(file));
     } else if (name == kRestartMessageKey) {
-      m_restartMessage = ReadText(file);
+      SetText(TText::kRestartMessage, ReadText(file));
     } else if (name == kAlarmSubjectKey) {
-      m_alarmSubject = ReadText(file);
+      SetText(TText::kAlarmSubject, ReadText(file));
     } else if (name == kRestartSubjectKey) {
-      m_restartSubject = ReadText(file);
+      SetText(TText::kRestartSubject, ReadText(file));
     } else if (name == kParameterKey) {
       TStatisticsParameter parameter;
       parameter.Load(*file);
@@ -498,8 +491,8 @@ int TTavrixPlugin::TelnetLogin(const TString& command, TString& output) {
   // Without a Telnet client no session can even be made: the code of a socket that could
   // not be created.
   if (!session) return ITelnetSession::kSocketFailed;
-  const int code =
-      session->Execute(m_owner->GetDestinationAddress(), m_port, command, m_userName, m_password);
+  const int code = session->Execute(m_owner->GetDestinationAddress(), m_port, command,
+                                    Text(TText::kUserName), Text(TText::kPassword));
   output = session->GetOutput();
   return code;
 }

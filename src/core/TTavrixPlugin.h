@@ -26,6 +26,7 @@
 #include "foundation/TReadWriteLock.h"
 #include "foundation/TRefCounted.h"
 #include "foundation/TRefPtr.h"
+#include "foundation/TSparseTexts.h"
 #include "foundation/TString.h"
 #include "platform/Clock.h"
 #include "platform/SocketAddress.h"
@@ -160,32 +161,32 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   TString GetTypeName() const { return m_typeName; }
   TString GetIcon() const { return m_icon; }
   TString GetTextIcon() const { return m_textIcon; }
-  TString GetDescription() const { return m_description; }
-  void SetDescription(const TString& text) { m_description = text; }
+  TString GetDescription() const { return Text(TText::kDescription); }
+  void SetDescription(const TString& text) { SetText(TText::kDescription, text); }
   uint32_t GetId() const { return m_id; }
   void SetId(uint32_t id) { m_id = id; }
   uint32_t GetPort() const { return m_port; }
   void SetPort(uint32_t port) { m_port = port; }
-  TString GetUserName() const { return m_userName; }
-  void SetUserName(const TString& text) { m_userName = text; }
-  TString GetPassword() const { return m_password; }
-  void SetPassword(const TString& text) { m_password = text; }
-  TString GetDSN() const { return m_dsn; }
-  void SetDSN(const TString& text) { m_dsn = text; }
+  TString GetUserName() const { return Text(TText::kUserName); }
+  void SetUserName(const TString& text) { SetText(TText::kUserName, text); }
+  TString GetPassword() const { return Text(TText::kPassword); }
+  void SetPassword(const TString& text) { SetText(TText::kPassword, text); }
+  TString GetDSN() const { return Text(TText::kDsn); }
+  void SetDSN(const TString& text) { SetText(TText::kDsn, text); }
   uint32_t GetAcknowledgeGroupId() const { return m_acknowledgeGroupId; }
   void SetAcknowledgeGroupId(uint32_t id) { m_acknowledgeGroupId = id; }
   uint32_t GetAlarmListId() const { return m_alarmListId; }
   void SetAlarmListId(uint32_t id) { m_alarmListId = id; }
   uint32_t GetRestartListId() const { return m_restartListId; }
   void SetRestartListId(uint32_t id) { m_restartListId = id; }
-  TString GetAlarmMessage() const { return m_alarmMessage; }
-  void SetAlarmMessage(const TString& text) { m_alarmMessage = text; }
-  TString GetRestartMessage() const { return m_restartMessage; }
-  void SetRestartMessage(const TString& text) { m_restartMessage = text; }
-  TString GetAlarmSubject() const { return m_alarmSubject; }
-  void SetAlarmSubject(const TString& text) { m_alarmSubject = text; }
-  TString GetRestartSubject() const { return m_restartSubject; }
-  void SetRestartSubject(const TString& text) { m_restartSubject = text; }
+  TString GetAlarmMessage() const { return Text(TText::kAlarmMessage); }
+  void SetAlarmMessage(const TString& text) { SetText(TText::kAlarmMessage, text); }
+  TString GetRestartMessage() const { return Text(TText::kRestartMessage); }
+  void SetRestartMessage(const TString& text) { SetText(TText::kRestartMessage, text); }
+  TString GetAlarmSubject() const { return Text(TText::kAlarmSubject); }
+  void SetAlarmSubject(const TString& text) { SetText(TText::kAlarmSubject, text); }
+  TString GetRestartSubject() const { return Text(TText::kRestartSubject); }
+  void SetRestartSubject(const TString& text) { SetText(TText::kRestartSubject, text); }
   uint32_t GetTestInterval() const { return m_testInterval; }
   void SetTestInterval(uint32_t seconds) { m_testInterval = seconds; }
   uint32_t GetLastTestTime() const { return m_lastTestTime; }
@@ -422,11 +423,12 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   TString GetHelpPage() const { return m_helpPage; }
 
  protected:
-  // For the class constructors.
-  void SetTypeName(const TString& text) { m_typeName = text; }
-  void SetIcon(const TString& text) { m_icon = text; }
-  void SetTextIcon(const TString& text) { m_textIcon = text; }
-  void SetHelpPage(const TString& text) { m_helpPage = text; }
+  // For the class constructors: the kind's own texts, the same for each of its agents.
+  // REQUIRES: text lives as long as the program (a literal or a kind's static declaration).
+  void SetTypeName(const char* text) { m_typeName = text; }
+  void SetIcon(const char* text) { m_icon = text; }
+  void SetTextIcon(const char* text) { m_textIcon = text; }
+  void SetHelpPage(const char* text) { m_helpPage = text; }
   void SetFlag(uint32_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
   uint32_t NowSeconds() const;
 
@@ -458,6 +460,24 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   bool FindOwnerNetwork(uint32_t networkId, bool& active) const;
   void Init(uint32_t flags, IAgentOwner* owner);
 
+  // The texts most agents leave empty (settings an operator may give; the description, which
+  // some kinds set), kept in a block made only when one is set: a server holds an agent per
+  // host and check, and eight strings in place took 320 bytes of each.
+  enum class TText : uint8_t {
+    kDescription,
+    kUserName,
+    kPassword,
+    kDsn,
+    kAlarmMessage,
+    kRestartMessage,
+    kAlarmSubject,
+    kRestartSubject,
+  };
+  const TString& Text(TText slot) const { return m_texts.Get(static_cast<uint8_t>(slot)); }
+  void SetText(TText slot, TString text) {
+    m_texts.Set(static_cast<uint8_t>(slot), std::move(text));
+  }
+
   // A statistics parameter declared before the agent had a context.
   struct TDeclaredParameter {
     uint8_t id = 0;
@@ -483,27 +503,22 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   uint32_t m_status = kStatusOk;
   TRefPtr<IAgentOwner> m_owner;
   TString m_name;
-  TString m_typeName;
+  // The kind's texts (see SetTypeName).
+  const char* m_typeName = "";
+  const char* m_icon = "";
+  const char* m_textIcon = "";
+  const char* m_helpPage = "";
   uint32_t m_lastTestTime = 0;
   uint32_t m_testInterval = 60;
   uint32_t m_testDuration = 0;
   uint32_t m_testStartTick = 0;
   uint32_t m_testCount = 0;
   uint32_t m_port = 0;
-  TString m_userName;
-  TString m_password;
-  TString m_dsn;
   uint32_t m_acknowledgeGroupId = 0;
   uint32_t m_id = 0;
   uint32_t m_alarmListId = 0;
   uint32_t m_restartListId = 0;
-  TString m_icon;
-  TString m_textIcon;
-  TString m_description;
-  TString m_alarmMessage;
-  TString m_restartMessage;
-  TString m_alarmSubject;
-  TString m_restartSubject;
+  TSparseTexts m_texts;
   TString m_resultText;
   bool m_telnetOption = false;
   TRefPtr<IStatisticsCollection> m_statusCollection;
@@ -513,8 +528,6 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   uint32_t m_statusSince = 0;
   TUptimeStatistics m_uptime;
   const platform::Clock* m_clock = &platform::Clock::Real();
-  // Page values and the settings form.
-  TString m_helpPage;
 };
 
 }  // namespace ov
