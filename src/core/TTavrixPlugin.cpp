@@ -96,13 +96,12 @@ TTavrixPlugin::~TTavrixPlugin() {
     times->Remove(*this);
     times->Release();
   }
-  m_errorLog.DeleteData();
-  m_statusHistory.DeleteData();
+  m_logs.reset();
   delete m_keptTest.exchange(nullptr);
   m_statusCollection = nullptr;
   m_testTimeCollection = nullptr;
-  m_collections.DeleteData();
-  m_parameters.DeleteData();
+  m_collections.clear();
+  m_parameters.clear();
   m_owner = nullptr;
 }
 
@@ -145,7 +144,7 @@ void TTavrixPlugin::SetContext(IAgentContext* context) {
   }
   // The kind's parameters are all here: the list keeps a slot for each and no more. The
   // growth step's 20 slots held 4.6 KiB per agent where a kind declares two to four.
-  if (!declared.empty()) m_parameters.Grow(true);
+  if (!declared.empty()) m_parameters.shrink_to_fit();
 }
 
 void TTavrixPlugin::ApplyContextDefaults() {
@@ -226,7 +225,12 @@ void TTavrixPlugin::CopyFrom(const TTavrixPlugin& other) {
   m_texts = other.m_texts;
   m_resultText = other.m_resultText;
   m_testThread = other.m_testThread;
-  m_errorLog = other.m_errorLog;
+  if (other.m_logs && !other.m_logs->errors.empty()) {
+    if (!m_logs) m_logs = std::make_unique<TLogs>();
+    m_logs->errors = other.m_logs->errors;
+  } else if (m_logs) {
+    m_logs->errors.clear();
+  }
   m_telnetOption = other.m_telnetOption;
   m_parameters = other.m_parameters;
   m_collections = other.m_collections;
@@ -235,8 +239,10 @@ void TTavrixPlugin::CopyFrom(const TTavrixPlugin& other) {
 void TTavrixPlugin::DropSharedReferences() {
   m_owner = nullptr;
   // The arrays keep their slots: the next CopyFrom assigns into them without allocating.
-  for (TRefPtr<TAgentLogEntry>& entry : m_errorLog) entry = nullptr;
-  m_statusHistory.DeleteData();
+  if (m_logs) {
+    for (TRefPtr<TAgentLogEntry>& entry : m_logs->errors) entry = nullptr;
+    TLogList().swap(m_logs->history);
+  }
   for (TBoundCollection& bound : m_collections) bound.collection = nullptr;
   DetachStatistics();
   m_statusCollection = nullptr;
@@ -249,9 +255,10 @@ uint32_t TTavrixPlugin::GetSize() const {
     size += static_cast<uint32_t>(std::strlen(text));
   }
   size += static_cast<uint32_t>(m_texts.GetTotalLength() + m_name.GetLength());
-  for (const TRefPtr<TAgentLogEntry>& entry : m_errorLog) {
-    size += 64 + static_cast<uint32_t>(entry->GetAgentName().GetLength() +
-                                       entry->GetMessage().GetLength());
+  for (int i = 0; i < GetErrorLogCount(); ++i) {
+    const TAgentLogEntry& entry = *GetErrorLogEntry(i);
+    size += 64 + static_cast<uint32_t>(entry.GetAgentName().GetLength() +
+                                       entry.GetMessage().GetLength());
   }
   return size;
 }
@@ -530,7 +537,7 @@ void TTavrixPlugin::AddStatisticsParameter(uint8_t id, uint32_t extraFlags, uint
   TStatisticsParameter parameter(*type);
   parameter.SetFlags(parameter.GetFlags() | extraFlags);
   parameter.SetSubId(subId);
-  m_parameters.Add(std::move(parameter));
+  m_parameters.push_back(std::move(parameter));
 }
 
 TStatisticsParameter* TTavrixPlugin::FindStatisticsParameter(uint8_t id, bool bySubId) {
@@ -557,7 +564,7 @@ TStatisticsParameter* TTavrixPlugin::FindStatisticsParameterByFlag(uint32_t mask
 }
 
 TStatisticsParameter* TTavrixPlugin::GetStatisticsParameterAt(int index) {
-  if (index < 0 || index >= m_parameters.GetCount()) return nullptr;
+  if (index < 0 || index >= GetStatisticsParameterCount()) return nullptr;
   return &m_parameters[index];
 }
 
@@ -578,10 +585,9 @@ IStatisticsCollection* TTavrixPlugin::GetStatisticsStore(uint8_t id) {
   if (database == nullptr) return nullptr;
   TRefPtr<IStatisticsCollection> collection = database->GetCollection(m_id, id);
   if (!collection) return nullptr;
-  // At most one collection per parameter is bound: the first takes that many slots (and the
-  // one the list keeps free) instead of the growth step's 20.
-  if (m_collections.GetCount() == 0) m_collections.SetCapacity(m_parameters.GetCount() + 1);
-  m_collections.Add(TBoundCollection{id, collection});
+  // At most one collection per parameter is bound: the first takes that many slots.
+  if (m_collections.empty()) m_collections.reserve(m_parameters.size());
+  m_collections.push_back(TBoundCollection{id, collection});
   return collection.Get();
 }
 
@@ -659,31 +665,47 @@ void TTavrixPlugin::StopTestTimer(bool passed) {
 
 // ---- Error log and status history ----
 
-void TTavrixPlugin::AppendBounded(TLogList& list, TAgentLogEntry* entry) {
+void TTavrixPlugin::AppendBounded(TLogList TLogs::*list, TAgentLogEntry* entry) {
   if (entry == nullptr) return;
-  if (list.GetCount() >= kMaxLogEntries) list.RemoveAt(0);
-  list.Add(TRefPtr<TAgentLogEntry>(entry));
+  TRefPtr<TAgentLogEntry> held(entry);
+  if (!m_logs) m_logs = std::make_unique<TLogs>();
+  TLogList& entries = (*m_logs).*list;
+  if (entries.size() >= static_cast<std::size_t>(kMaxLogEntries)) entries.erase(entries.begin());
+  entries.push_back(std::move(held));
 }
 
 void TTavrixPlugin::AddError(const TString& text) {
-  AppendBounded(m_errorLog, new TAgentLogEntry(m_name, text, NowSeconds(), TAgentLogEntry::kError));
+  AppendBounded(&TLogs::errors,
+                new TAgentLogEntry(m_name, text, NowSeconds(), TAgentLogEntry::kError));
 }
 
-void TTavrixPlugin::AppendErrorLogEntry(TAgentLogEntry* entry) { AppendBounded(m_errorLog, entry); }
+void TTavrixPlugin::AppendErrorLogEntry(TAgentLogEntry* entry) {
+  AppendBounded(&TLogs::errors, entry);
+}
+
+void TTavrixPlugin::ClearErrorLog() {
+  if (!m_logs) return;
+  // Both lists empty: the block goes, as most agents have none.
+  if (m_logs->history.empty()) {
+    m_logs.reset();
+  } else {
+    TLogList().swap(m_logs->errors);
+  }
+}
 
 TAgentLogEntry* TTavrixPlugin::GetErrorLogEntry(int index) const {
-  if (index < 0 || index >= m_errorLog.GetCount()) return nullptr;
-  return m_errorLog[index].Get();
+  if (index < 0 || index >= GetErrorLogCount()) return nullptr;
+  return m_logs->errors[static_cast<std::size_t>(index)].Get();
 }
 
 void TTavrixPlugin::AddStatusHistory(const TString& text, uint32_t status, uint32_t time) {
-  AppendBounded(m_statusHistory,
+  AppendBounded(&TLogs::history,
                 new TAgentLogEntry(m_name, text, time != 0 ? time : NowSeconds(), status));
 }
 
 TAgentLogEntry* TTavrixPlugin::GetStatusHistoryEntry(int index) const {
-  if (index < 0 || index >= m_statusHistory.GetCount()) return nullptr;
-  return m_statusHistory[index].Get();
+  if (index < 0 || index >= GetStatusHistoryCount()) return nullptr;
+  return m_logs->history[static_cast<std::size_t>(index)].Get();
 }
 
 void TTavrixPlugin::RecordStatusChange(uint32_t previousStatus) {
@@ -691,8 +713,8 @@ void TTavrixPlugin::RecordStatusChange(uint32_t previousStatus) {
     AddStatusHistory("Agent ok", TAgentLogEntry::kRecovered, 0);
   } else if (m_status == kStatusAlarm &&
              (previousStatus == kStatusOk || previousStatus == kStatusFailed)) {
-    if (m_errorLog.GetCount() == 0) return;
-    const TAgentLogEntry& newest = *m_errorLog[m_errorLog.GetCount() - 1];
+    if (GetErrorLogCount() == 0) return;
+    const TAgentLogEntry& newest = *m_logs->errors.back();
     AddStatusHistory(newest.GetMessage(), TAgentLogEntry::kEnteredAlarm, newest.GetTime());
   }
 }

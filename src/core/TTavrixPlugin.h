@@ -316,7 +316,7 @@ class TTavrixPlugin : public TObject, public TRefCounted {
                                 uint8_t subId);
   TStatisticsParameter* FindStatisticsParameterByFlag(uint32_t mask);
   TStatisticsParameter* GetStatisticsParameterAt(int index);
-  int GetStatisticsParameterCount() const { return m_parameters.GetCount(); }
+  int GetStatisticsParameterCount() const { return static_cast<int>(m_parameters.size()); }
   // Copies the flag word onto the own parameter of the same id; nothing when there is none.
   void UpdateStatisticsParameter(const TStatisticsParameter& parameter);
   // What a change asks of one parameter's storage.
@@ -336,9 +336,9 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   IStatisticsCollection* GetStatisticsStore(uint8_t id);
   IStatisticsCollection* GetStatusCollection();
   IStatisticsCollection* GetTestTimeCollection() const { return m_testTimeCollection.Get(); }
-  int GetStatisticsCollectionCount() const { return m_collections.GetCount(); }
+  int GetStatisticsCollectionCount() const { return static_cast<int>(m_collections.size()); }
   void DetachStatistics();
-  void ClearStatisticsStores() { m_collections.DeleteData(); }
+  void ClearStatisticsStores() { std::vector<TBoundCollection>().swap(m_collections); }
   // Stores the no-value marker at that time into every bound collection.
   void MarkStatisticsGap(uint32_t time);
 
@@ -363,12 +363,14 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   // ---- Error log and status history ----
   void AddError(const TString& text);
   void AppendErrorLogEntry(TAgentLogEntry* entry);
-  void ClearErrorLog() { m_errorLog.DeleteData(); }
-  int GetErrorLogCount() const { return m_errorLog.GetCount(); }
+  void ClearErrorLog();
+  int GetErrorLogCount() const { return m_logs ? static_cast<int>(m_logs->errors.size()) : 0; }
   TAgentLogEntry* GetErrorLogEntry(int index) const;
   // time 0 means now.
   void AddStatusHistory(const TString& text, uint32_t status, uint32_t time);
-  int GetStatusHistoryCount() const { return m_statusHistory.GetCount(); }
+  int GetStatusHistoryCount() const {
+    return m_logs ? static_cast<int>(m_logs->history.size()) : 0;
+  }
   TAgentLogEntry* GetStatusHistoryEntry(int index) const;
   // After a test, with the status the agent had before it.
   void RecordStatusChange(uint32_t previousStatus);
@@ -438,13 +440,21 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   // reaches the due entry, whichever member it went to.
   static void OnWriteRelease(void* agent);
 
-  using TLogList = TPtrArray<TRefPtr<TAgentLogEntry>>;
+  using TLogList = std::vector<TRefPtr<TAgentLogEntry>>;
+  // The error log and the status history, made at the first entry of either: most agents
+  // have neither, and two lists in place took 80 bytes of each.
+  struct TLogs {
+    TLogList errors;
+    TLogList history;
+  };
   // A collection the agent obtained, with the parameter id it was obtained for.
   struct TBoundCollection {
     uint8_t id = 0;
     TRefPtr<IStatisticsCollection> collection;
   };
-  static void AppendBounded(TLogList& list, TAgentLogEntry* entry);
+  // Appends to the list of m_logs (made when missing), dropping its oldest beyond
+  // kMaxLogEntries.
+  void AppendBounded(TLogList TLogs::*list, TAgentLogEntry* entry);
   // Page values and the settings form (TTavrixPluginForm.cpp).
   enum class TLogonKind { kWindows, kService, kHost };
   bool ParseLogonPair(const TPropertyRecord& form, TString& error, bool store,
@@ -485,22 +495,21 @@ class TTavrixPlugin : public TObject, public TRefCounted {
     uint8_t subId = 0;
   };
 
+  // In an order without gaps (a server holds an agent per host and check): the words first,
+  // then the 32-bit fields together, the flags of a byte last.
+  uint32_t m_status = kStatusOk;  // fills the room the base classes leave
   IAgentContext* m_context = nullptr;
   std::vector<TDeclaredParameter> m_declaredParameters;
-  TAlarmState m_alarmState;
-  TPtrArray<TStatisticsParameter> m_parameters;
-  TPtrArray<TBoundCollection> m_collections;
+  // Sized to what the kind declares (see SetContext) and to what it binds.
+  std::vector<TStatisticsParameter> m_parameters;
+  std::vector<TBoundCollection> m_collections;
   void* m_testThread = nullptr;
   std::atomic<CTestThread*> m_keptTest{nullptr};  // owned
-  bool m_editLocked = false;
-  bool m_manualTest = false;
-  uint32_t m_flags = 0;
   TReadWriteLock m_lock;
   // The manager's due times this agent joined (it holds a reference), and its ticket there
   // (written under their mutex, read by the agent's writes without it).
   std::atomic<TAgentDueTimes*> m_dueTimes{nullptr};
   mutable std::atomic<int64_t> m_dueTicket{TAgentDueTimes::kNoTicket};
-  uint32_t m_status = kStatusOk;
   TRefPtr<IAgentOwner> m_owner;
   TString m_name;
   // The kind's texts (see SetTypeName).
@@ -508,6 +517,15 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   const char* m_icon = "";
   const char* m_textIcon = "";
   const char* m_helpPage = "";
+  TSparseTexts m_texts;
+  TString m_resultText;
+  TRefPtr<IStatisticsCollection> m_statusCollection;
+  TRefPtr<IStatisticsCollection> m_testTimeCollection;
+  std::unique_ptr<TLogs> m_logs;
+  const platform::Clock* m_clock = &platform::Clock::Real();
+  TUptimeStatistics m_uptime;
+  TAlarmState m_alarmState;
+  uint32_t m_flags = 0;
   uint32_t m_lastTestTime = 0;
   uint32_t m_testInterval = 60;
   uint32_t m_testDuration = 0;
@@ -518,16 +536,10 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   uint32_t m_id = 0;
   uint32_t m_alarmListId = 0;
   uint32_t m_restartListId = 0;
-  TSparseTexts m_texts;
-  TString m_resultText;
-  bool m_telnetOption = false;
-  TRefPtr<IStatisticsCollection> m_statusCollection;
-  TRefPtr<IStatisticsCollection> m_testTimeCollection;
-  TLogList m_errorLog;
-  TLogList m_statusHistory;
   uint32_t m_statusSince = 0;
-  TUptimeStatistics m_uptime;
-  const platform::Clock* m_clock = &platform::Clock::Real();
+  bool m_editLocked = false;
+  bool m_manualTest = false;
+  bool m_telnetOption = false;
 };
 
 }  // namespace ov

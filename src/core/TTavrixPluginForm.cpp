@@ -284,7 +284,7 @@ void TTavrixPlugin::FillSelectedValues(TPropertyRecord& values, const TAgentValu
   // A stored password is never handed to a page.
   add(V::kPassword, Text(TText::kPassword).IsEmpty() ? TString() : TString(kPasswordPlaceholder));
   addNumber(V::kTestTime, m_testDuration);
-  addNumber(V::kErrorLog, m_errorLog.GetCount());
+  addNumber(V::kErrorLog, GetErrorLogCount());
   addNumber(V::kAlarmCount, m_alarmState.GetAlarmCount());
   addNumber(V::kAlarmGeneration, m_alarmState.GetAlarmGeneration());
   addNumber(V::kAlarmDelay, m_alarmState.GetAlarmDelay());
@@ -340,8 +340,8 @@ void TTavrixPlugin::FillSelectedValues(TPropertyRecord& values, const TAgentValu
   if (!wanted.Has(V::kStatusHistory)) return;
   // The newest five transitions, newest first (the sixth kept is not shown).
   int k = 0;
-  for (int i = m_statusHistory.GetCount() - 1; i >= 0 && k < kMaxLogEntries - 1; --i, ++k) {
-    const TAgentLogEntry& entry = *m_statusHistory[i];
+  for (int i = GetStatusHistoryCount() - 1; i >= 0 && k < kMaxLogEntries - 1; --i, ++k) {
+    const TAgentLogEntry& entry = *GetStatusHistoryEntry(i);
     values.AddValue(TString::Formatted("errormsg_%d", k), entry.GetMessage());
     values.AddValue(TString::Formatted("errortime_%d", k),
                     TTime(entry.GetTime()).FormatIsoDateTime());
@@ -437,7 +437,7 @@ void TTavrixPlugin::AddStatisticsFields(TPropertyPageList* pages) {
   if (pages == nullptr) return;
   TPropertyPage page;
   page.SetTitle("Statistics");
-  for (int i = 0; i < m_parameters.GetCount(); ++i) {
+  for (int i = 0; i < GetStatisticsParameterCount(); ++i) {
     const TStatisticsParameter& parameter = m_parameters[i];
     TPropertyGroup group;
     group.SetKind(TPropertyGroup::kStatisticsGroup);
@@ -465,8 +465,8 @@ void TTavrixPlugin::AddStatisticsFields(TPropertyPageList* pages) {
 void TTavrixPlugin::SwitchStatisticsStorage(const TPropertyRecord& form) {
   // The form posts a Store box for every parameter it shows: an absent box stops storing.
   std::vector<TStorageChange> changes;
-  changes.reserve(static_cast<size_t>(m_parameters.GetCount()));
-  for (int i = 0; i < m_parameters.GetCount(); ++i) {
+  changes.reserve(static_cast<size_t>(GetStatisticsParameterCount()));
+  for (int i = 0; i < GetStatisticsParameterCount(); ++i) {
     TStatisticsParameter& parameter = m_parameters[i];
     const uint32_t flags = parameter.GetFlags();
     const bool displayAsked = IsPosted(form, TString::Formatted("chkStatDisplay_%d", i));
@@ -488,7 +488,7 @@ void TTavrixPlugin::SwitchStatisticsStorage(const std::vector<TStorageChange>& c
   // A parameter that needs the status values and stays (or becomes) stored keeps the
   // status series stored with it.
   bool statusNeeded = false;
-  for (int i = 0; i < m_parameters.GetCount(); ++i) {
+  for (int i = 0; i < GetStatisticsParameterCount(); ++i) {
     TStatisticsParameter& parameter = m_parameters[i];
     const TStorageChange change = static_cast<size_t>(i) < changes.size()
                                       ? changes[static_cast<size_t>(i)]
