@@ -66,7 +66,6 @@ class THTTPPlugin : public TTavrixPlugin, public IHttpAgentFields {
 
   THTTPPlugin();
 
-  void SetContext(IAgentContext* context) override;
   bool Test(bool regular) override;
   // The test waits inside curl: on a small pool of threads of its own.
   TTestPool GetTestPool() const override { return TTestPool::kWeb; }

@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "core/TPropertyPageList.h"
-#include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
 #include "platform/LdapBind.h"
 
@@ -16,12 +15,7 @@ TLDAPPlugin::TLDAPPlugin() : TTavrixPlugin(kFlags) {
   SetIcon("sym_ldap.gif");
   SetTextIcon("txt_ldap.gif");
   SetHelpPage("doc.xsi?docpage=265.htm");
-  SetDescription(LanguageText(kDescriptionText));
-}
-
-void TLDAPPlugin::SetContext(IAgentContext* context) {
-  TTavrixPlugin::SetContext(context);
-  if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(kDescriptionText));
+  SetDescriptionText(kDescriptionText);
 }
 
 bool TLDAPPlugin::Test(bool regular) {

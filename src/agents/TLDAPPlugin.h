@@ -35,7 +35,6 @@ class TLDAPPlugin : public TTavrixPlugin {
 
   TLDAPPlugin();
 
-  void SetContext(IAgentContext* context) override;
   bool Test(bool regular) override;
   // The test waits inside libldap: on a small pool of threads of its own.
   TTestPool GetTestPool() const override { return TTestPool::kDirectory; }

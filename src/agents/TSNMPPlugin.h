@@ -63,7 +63,6 @@ class TSNMPPlugin : public TTavrixPlugin {
 
   TSNMPPlugin();
 
-  void SetContext(IAgentContext* context) override;
   bool Test(bool regular) override;
   // The test waits inside net-snmp: on a small pool of threads of its own.
   TTestPool GetTestPool() const override { return TTestPool::kSnmp; }

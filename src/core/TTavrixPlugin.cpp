@@ -161,6 +161,11 @@ TString TTavrixPlugin::LanguageText(uint32_t number) const {
                               : TString(TLanguage::kNotFound);
 }
 
+TString TTavrixPlugin::GetDescription() const {
+  if (m_descriptionText != kNoDescriptionText) return LanguageText(m_descriptionText);
+  return Text(TText::kDescription);
+}
+
 const char* TTavrixPlugin::LanguageString(uint32_t number) const {
   return m_context != nullptr ? m_context->GetLanguageString(number) : TLanguage::kNotFound;
 }
@@ -223,6 +228,7 @@ void TTavrixPlugin::CopyFrom(const TTavrixPlugin& other) {
   m_icon = other.m_icon;
   m_textIcon = other.m_textIcon;
   m_texts = other.m_texts;
+  m_descriptionText = other.m_descriptionText;
   m_resultText = other.m_resultText;
   m_testThread = other.m_testThread;
   if (other.m_logs && !other.m_logs->errors.empty()) {

@@ -161,8 +161,12 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   TString GetTypeName() const { return m_typeName; }
   TString GetIcon() const { return m_icon; }
   TString GetTextIcon() const { return m_textIcon; }
-  TString GetDescription() const { return Text(TText::kDescription); }
-  void SetDescription(const TString& text) { SetText(TText::kDescription, text); }
+  // The kind's description (see SetDescriptionText) unless one was set here.
+  TString GetDescription() const;
+  void SetDescription(const TString& text) {
+    m_descriptionText = kNoDescriptionText;
+    SetText(TText::kDescription, text);
+  }
   uint32_t GetId() const { return m_id; }
   void SetId(uint32_t id) { m_id = id; }
   uint32_t GetPort() const { return m_port; }
@@ -431,6 +435,13 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   void SetIcon(const char* text) { m_icon = text; }
   void SetTextIcon(const char* text) { m_textIcon = text; }
   void SetHelpPage(const char* text) { m_helpPage = text; }
+  // The kind's description: text `number` of the context's language, looked up when asked,
+  // so that it is in the language of the context the agent is given and no agent holds a
+  // copy of it.
+  void SetDescriptionText(uint32_t number) {
+    SetText(TText::kDescription, TString());
+    m_descriptionText = number;
+  }
   void SetFlag(uint32_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
   uint32_t NowSeconds() const;
 
@@ -488,6 +499,8 @@ class TTavrixPlugin : public TObject, public TRefCounted {
     m_texts.Set(static_cast<uint8_t>(slot), std::move(text));
   }
 
+  static constexpr uint32_t kNoDescriptionText = 0xFFFFFFFF;
+
   // A statistics parameter declared before the agent had a context.
   struct TDeclaredParameter {
     uint8_t id = 0;
@@ -537,6 +550,7 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   uint32_t m_alarmListId = 0;
   uint32_t m_restartListId = 0;
   uint32_t m_statusSince = 0;
+  uint32_t m_descriptionText = kNoDescriptionText;  // see SetDescriptionText
   bool m_editLocked = false;
   bool m_manualTest = false;
   bool m_telnetOption = false;
