@@ -137,14 +137,14 @@ void TTavrixPlugin::Init(uint32_t flags, IAgentOwner* owner) {
 void TTavrixPlugin::SetContext(IAgentContext* context) {
   m_context = context;
   if (context == nullptr) return;
-  const std::vector<TDeclaredParameter> declared = std::move(m_declaredParameters);
-  m_declaredParameters.clear();
-  for (const TDeclaredParameter& parameter : declared) {
+  const std::unique_ptr<std::vector<TDeclaredParameter>> declared = std::move(m_declaredParameters);
+  if (!declared) return;
+  for (const TDeclaredParameter& parameter : *declared) {
     AddStatisticsParameter(parameter.id, parameter.extraFlags, parameter.subId);
   }
   // The kind's parameters are all here: the list keeps a slot for each and no more. The
   // growth step's 20 slots held 4.6 KiB per agent where a kind declares two to four.
-  if (!declared.empty()) m_parameters.shrink_to_fit();
+  m_parameters.shrink_to_fit();
 }
 
 void TTavrixPlugin::ApplyContextDefaults() {
@@ -206,7 +206,10 @@ bool TTavrixPlugin::IsSameAgent(const TTavrixPlugin& other) const {
 void TTavrixPlugin::CopyFrom(const TTavrixPlugin& other) {
   if (&other == this) return;
   m_context = other.m_context;
-  m_declaredParameters = other.m_declaredParameters;
+  m_declaredParameters =
+      other.m_declaredParameters
+          ? std::make_unique<std::vector<TDeclaredParameter>>(*other.m_declaredParameters)
+          : nullptr;
   m_statusSince = other.m_statusSince;
   m_alarmState = other.m_alarmState;
   m_editLocked = other.m_editLocked;
@@ -524,7 +527,10 @@ bool TTavrixPlugin::GetTelnetErrorText(int code, TString& text) {
 
 void TTavrixPlugin::AddStatisticsParameter(uint8_t id, uint32_t extraFlags, uint8_t subId) {
   if (m_context == nullptr) {
-    m_declaredParameters.push_back(TDeclaredParameter{id, extraFlags, subId});
+    if (!m_declaredParameters) {
+      m_declaredParameters = std::make_unique<std::vector<TDeclaredParameter>>();
+    }
+    m_declaredParameters->push_back(TDeclaredParameter{id, extraFlags, subId});
     return;
   }
   IStatisticsDatabase* database = m_context->GetStatisticsDatabase();

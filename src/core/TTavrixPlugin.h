@@ -512,7 +512,8 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   // then the 32-bit fields together, the flags of a byte last.
   uint32_t m_status = kStatusOk;  // fills the room the base classes leave
   IAgentContext* m_context = nullptr;
-  std::vector<TDeclaredParameter> m_declaredParameters;
+  // Only until the agent has a context (SetContext takes them): made at the first.
+  std::unique_ptr<std::vector<TDeclaredParameter>> m_declaredParameters;
   // Sized to what the kind declares (see SetContext) and to what it binds.
   std::vector<TStatisticsParameter> m_parameters;
   std::vector<TBoundCollection> m_collections;
