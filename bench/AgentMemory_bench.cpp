@@ -8,7 +8,9 @@
 // prints the heap per agent and the load's peak against the steady state, each beside its
 // goal. Run by hand:
 //   cmake --build build/release --target ov_bench_agentmemory && build/release/bench/ov_bench_agentmemory
-// With --keep the fixture's folder is left (its path printed) for a profile of the start alone:
+// With --keep a copy of the fixture's folder, as written, is left (its path printed) for a
+// profile of the start alone (the measured start's stop turns the statistics file over, so
+// a second start of the same folder would find the blocks in an archived file):
 //   heaptrack build/release/bench/ov_bench_agentmemory --start <folder>
 #include <malloc.h>
 #include <sys/wait.h>
@@ -266,6 +268,11 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(root);
   std::filesystem::current_path(root);
   const bool written = WriteFixture();
+  const bool keep = argc > 1 && std::string(argv[1]) == "--keep";
+  const std::filesystem::path kept = root.string() + "_fixture";
+  if (written && keep) {
+    std::filesystem::copy(root, kept, std::filesystem::copy_options::recursive);
+  }
   int result = 1;
   if (written) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -280,10 +287,7 @@ int main(int argc, char** argv) {
     }
   }
   std::filesystem::current_path("/");
-  if (argc > 1 && std::string(argv[1]) == "--keep") {
-    std::printf("fixture left in %s\n", root.c_str());
-  } else {
-    std::filesystem::remove_all(root);
-  }
+  std::filesystem::remove_all(root);
+  if (written && keep) std::printf("fixture left in %s\n", kept.c_str());
   return result;
 }

@@ -9,7 +9,6 @@
 #include "clients/SocketLookups.h"
 #include "clients/TDhcpMessage.h"
 #include "clients/TSocket.h"
-#include "foundation/TLanguage.h"
 #include "platform/MacAddress.h"
 
 namespace ov {
@@ -49,12 +48,7 @@ TDHCPPlugin::TDHCPPlugin() : TTavrixPlugin(kFlags) {
   SetIcon("sym_dhcp.gif");
   SetTextIcon("txt_dhcp.gif");
   SetHelpPage("doc.xsi?docpage=254.htm");
-  SetDescription(LanguageText(kDescriptionText));
-}
-
-void TDHCPPlugin::SetContext(IAgentContext* context) {
-  TTavrixPlugin::SetContext(context);
-  if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(kDescriptionText));
+  SetDescriptionText(kDescriptionText);
 }
 
 bool TDHCPPlugin::Fail(bool regular, uint32_t text) {

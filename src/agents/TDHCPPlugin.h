@@ -51,7 +51,6 @@ class TDHCPPlugin : public TTavrixPlugin {
 
   TDHCPPlugin();
 
-  void SetContext(IAgentContext* context) override;
   bool Test(bool regular) override;
 
   // The mutex every test holds while it runs (tests of the agent hold it to see others

@@ -5,7 +5,6 @@
 
 #include "clients/TSocket.h"
 #include "core/TPropertyPageList.h"
-#include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
 #include "platform/DnsQuery.h"
 #include "platform/Resolver.h"
@@ -30,13 +29,8 @@ TDNSPlugin::TDNSPlugin() : TTavrixPlugin(kFlags) {
   SetIcon("sym_dns.gif");
   SetTextIcon("txt_dns.gif");
   SetHelpPage("doc.xsi?docpage=256.htm");
-  SetDescription(LanguageText(kDescriptionText));
+  SetDescriptionText(kDescriptionText);
   SetDSN(kExampleName);
-}
-
-void TDNSPlugin::SetContext(IAgentContext* context) {
-  TTavrixPlugin::SetContext(context);
-  if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(kDescriptionText));
 }
 
 std::vector<std::string> TDNSPlugin::SplitQueryList(const TString& list) {

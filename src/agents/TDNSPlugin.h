@@ -44,7 +44,6 @@ class TDNSPlugin : public TTavrixPlugin {
   // entries fall away, blanks next to a separator stay.
   static std::vector<std::string> SplitQueryList(const TString& list);
 
-  void SetContext(IAgentContext* context) override;
   bool Test(bool regular) override;
   void BuildPropertiesPage(TPropertyPageList* pages) override;
   bool ParsePropertiesPage(const TPropertyRecord& form, TString& error, bool store) override;

@@ -8,7 +8,6 @@
 #include "core/TTavrixEventLog.h"
 #include "foundation/DataFileEntries.h"
 #include "foundation/TException.h"
-#include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
 
 namespace ov {
@@ -75,14 +74,9 @@ TEventLogPlugin::TEventLogPlugin() : TTavrixPlugin(kFlags) {
   SetIcon("sym_event.gif");
   SetTextIcon("txt_eventlog.gif");
   SetHelpPage("doc.xsi?docpage=257.htm");
-  SetDescription(LanguageText(kDescriptionText));
+  SetDescriptionText(kDescriptionText);
   GetAlarmState().SetAlarmDelay(kAlarmDelay);
   GetAlarmState().SetAlarmGeneration(kAlarmGeneration);
-}
-
-void TEventLogPlugin::SetContext(IAgentContext* context) {
-  TTavrixPlugin::SetContext(context);
-  if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(kDescriptionText));
 }
 
 void TEventLogPlugin::ApplyContextDefaults() {

@@ -78,7 +78,6 @@ class TEventLogPlugin : public TTavrixPlugin {
   bool PassesInclude(const TString& text) const;
   bool PassesExclude(const TString& text) const;
 
-  void SetContext(IAgentContext* context) override;
   void ApplyContextDefaults() override;
   bool Test(bool regular) override;
   void LoadSettings(TDataFile* file, const TString& key) override;

@@ -9,7 +9,6 @@
 #include "foundation/TDataFile.h"
 #include "foundation/TException.h"
 #include "foundation/TFile.h"
-#include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
 
 namespace ov {
@@ -43,16 +42,10 @@ TFilePlugin::TFilePlugin() : TTavrixPlugin(kActive | kNoLogonFields) {
   SetIcon("sym_event.gif");
   SetTextIcon("txt_file.gif");
   SetHelpPage("doc.xsi?docpage=260.htm");
-  SetDescription(LanguageText(kDescriptionText));
+  SetDescriptionText(kDescriptionText);
   SetPort(22);
   GetAlarmState().SetAlarmGeneration(kAlarmGeneration);
   GetAlarmState().SetAlarmDelay(kAlarmDelay);
-}
-
-void TFilePlugin::SetContext(IAgentContext* context) {
-  TTavrixPlugin::SetContext(context);
-  // A description nobody has set yet is the kind's text, now in the context's language.
-  if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(kDescriptionText));
 }
 
 void TFilePlugin::ApplyContextDefaults() {

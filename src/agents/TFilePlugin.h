@@ -63,7 +63,6 @@ class TFilePlugin : public TTavrixPlugin {
 
   TFilePlugin();
 
-  void SetContext(IAgentContext* context) override;
   // The kind keeps its own alarm settings.
   void ApplyContextDefaults() override;
   bool Test(bool regular) override;

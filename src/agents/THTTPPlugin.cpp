@@ -15,7 +15,6 @@
 #include "foundation/LineBreaks.h"
 #include "foundation/PageContent.h"
 #include "foundation/TDataFile.h"
-#include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
 #include "platform/Cancellation.h"
 
@@ -55,13 +54,7 @@ THTTPPlugin::THTTPPlugin() : TTavrixPlugin(kInitialFlags) {
   SetIcon("sym_http.gif");
   SetTextIcon("txt_http.gif");
   SetHelpPage("doc.xsi?docpage=262.htm");
-  SetDescription(LanguageText(kDescriptionText));
-}
-
-void THTTPPlugin::SetContext(IAgentContext* context) {
-  TTavrixPlugin::SetContext(context);
-  // A description nobody has set yet is the kind's text, now in the context's language.
-  if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(kDescriptionText));
+  SetDescriptionText(kDescriptionText);
 }
 
 void THTTPPlugin::LoadSettings(TDataFile* file, const TString& key) {

@@ -69,7 +69,6 @@ class THTTPPlugin : public TTavrixPlugin, public IHttpAgentFields {
   THTTPPlugin();
   ~THTTPPlugin() override;
 
-  void SetContext(IAgentContext* context) override;
   // The steps below, on this thread.
   bool Test(bool regular) override;
   // The page's fetch, then each marked link's, each transfer a wait.

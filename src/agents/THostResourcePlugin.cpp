@@ -13,7 +13,6 @@
 #include "core/IStatisticsCollection.h"
 #include "core/TPropertyGroup.h"
 #include "core/TPropertyPageList.h"
-#include "foundation/TLanguage.h"
 #include "platform/PerfSource.h"
 
 namespace ov {
@@ -29,18 +28,10 @@ constexpr const char* kListDelimiters = " \t\n";
 
 THostResourcePlugin::THostResourcePlugin(const char* displayName, uint32_t descriptionText,
                                          uint8_t parameterId)
-    : TTavrixPlugin(kHostAgentFlags),
-      m_descriptionText(descriptionText),
-      m_parameterId(parameterId) {
+    : TTavrixPlugin(kHostAgentFlags), m_parameterId(parameterId) {
   SetName(displayName);
-  SetDescription(LanguageText(descriptionText));
+  SetDescriptionText(descriptionText);
   if (parameterId != 0) AddStatisticsParameter(parameterId, kOwnParameterFlags, 0);
-}
-
-void THostResourcePlugin::SetContext(IAgentContext* context) {
-  TTavrixPlugin::SetContext(context);
-  // A description nobody has set yet is the kind's text, now in the context's language.
-  if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(m_descriptionText));
 }
 
 void THostResourcePlugin::AttachStatistics(bool spreadFirstTest) {

@@ -56,8 +56,6 @@ class THostResourcePlugin : public TTavrixPlugin {
   // The query of an agent: reads its value from the host record; false when it cannot.
   using TQuery = std::function<bool(TPerfHost& host, const TString& hostName)>;
 
-  // The description is a text of the context's language.
-  void SetContext(IAgentContext* context) override;
   // The base binding, then the own parameter to its store with its threshold.
   void AttachStatistics(bool spreadFirstTest) override;
 
@@ -172,7 +170,6 @@ class THostResourcePlugin : public TTavrixPlugin {
   const platform::Clock& GetQueryClock() const;
 
  private:
-  uint32_t m_descriptionText;
   uint8_t m_parameterId;
 };
 

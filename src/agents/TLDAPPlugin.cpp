@@ -6,7 +6,6 @@
 #include "clients/TSocket.h"
 #include "core/TFirstConnect.h"
 #include "core/TPropertyPageList.h"
-#include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
 #include "platform/LdapBind.h"
 
@@ -19,12 +18,7 @@ TLDAPPlugin::TLDAPPlugin() : TTavrixPlugin(kFlags) {
   SetIcon("sym_ldap.gif");
   SetTextIcon("txt_ldap.gif");
   SetHelpPage("doc.xsi?docpage=265.htm");
-  SetDescription(LanguageText(kDescriptionText));
-}
-
-void TLDAPPlugin::SetContext(IAgentContext* context) {
-  TTavrixPlugin::SetContext(context);
-  if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(kDescriptionText));
+  SetDescriptionText(kDescriptionText);
 }
 
 bool TLDAPPlugin::GetFirstConnect(TFirstConnect& connect) const {

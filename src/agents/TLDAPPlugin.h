@@ -36,7 +36,6 @@ class TLDAPPlugin : public TTavrixPlugin {
 
   TLDAPPlugin();
 
-  void SetContext(IAgentContext* context) override;
   bool Test(bool regular) override;
   // The connect to a numeric address, made ahead by the test road (the session then takes
   // the connected descriptor over); a host name is left to libldap, which tries each of its

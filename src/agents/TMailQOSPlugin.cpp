@@ -12,7 +12,6 @@
 #include "foundation/LineBreaks.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TFile.h"
-#include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
 
 namespace ov {
@@ -50,15 +49,10 @@ TMailQOSPlugin::TMailQOSPlugin() : TTavrixPlugin(kActive | kNoLogonFields) {
   SetIcon("sym_pop3.gif");
   SetTextIcon("txt_mailqos.gif");
   SetHelpPage("doc.xsi?docpage=489.htm");
-  SetDescription(LanguageText(kDescriptionText));
+  SetDescriptionText(kDescriptionText);
   AddStatisticsParameter(kDeliveryParameter, kParameterFlags, 0);
   AddStatisticsParameter(kSendParameter, kParameterFlags, 0);
   AddStatisticsParameter(kLoginParameter, kParameterFlags, 0);
-}
-
-void TMailQOSPlugin::SetContext(IAgentContext* context) {
-  TTavrixPlugin::SetContext(context);
-  if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(kDescriptionText));
 }
 
 void TMailQOSPlugin::ApplyContextDefaults() {

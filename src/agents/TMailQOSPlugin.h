@@ -71,7 +71,6 @@ class TMailQOSPlugin : public TTavrixPlugin {
 
   TMailQOSPlugin();
 
-  void SetContext(IAgentContext* context) override;
   // The program's defaults, then the kind's own test interval: each test sends a mail.
   void ApplyContextDefaults() override;
   bool Test(bool regular) override;

@@ -9,7 +9,6 @@
 #include "core/TPropertyPageList.h"
 #include "foundation/DataFileEntries.h"
 #include "foundation/TDataFile.h"
-#include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
 #include "platform/OdbcConnection.h"
 
@@ -54,16 +53,10 @@ TODBCPlugin::TODBCPlugin() : TTavrixPlugin(kActive) {
   SetIcon("sym_odbc.gif");
   SetTextIcon("txt_odbc.gif");
   SetHelpPage("doc.xsi?docpage=269.htm");
-  SetDescription(LanguageText(kDescriptionText));
+  SetDescriptionText(kDescriptionText);
   AddStatisticsParameter(kValueParameter, kValueParameterFlags, 0);
   // The compare value may stay empty, and the column's type decides the value type.
   m_comparison.SetFlags(TValueComparison::kOptional | TValueComparison::kFixedType);
-}
-
-void TODBCPlugin::SetContext(IAgentContext* context) {
-  TTavrixPlugin::SetContext(context);
-  // A description nobody has set yet is the kind's text, now in the context's language.
-  if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(kDescriptionText));
 }
 
 void TODBCPlugin::LoadSettings(TDataFile* file, const TString& key) {

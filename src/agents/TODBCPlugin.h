@@ -39,7 +39,6 @@ class TODBCPlugin : public TTavrixPlugin {
 
   TODBCPlugin();
 
-  void SetContext(IAgentContext* context) override;
   bool Test(bool regular) override;
   // The test waits inside the ODBC driver: on a small pool of threads of its own.
   TTestPool GetTestPool() const override { return TTestPool::kDatabase; }

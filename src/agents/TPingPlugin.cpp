@@ -8,7 +8,6 @@
 #include "clients/SocketLookups.h"
 #include "core/TPropertyPageList.h"
 #include "foundation/DataFileEntries.h"
-#include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
 
 namespace ov {
@@ -50,15 +49,10 @@ TPingPlugin::TPingPlugin() : TTavrixPlugin(kActive | kAutoScan | kNoLogonFields)
   SetIcon("sym_ping.gif");
   SetTextIcon("txt_ping.gif");
   SetHelpPage("doc.xsi?docpage=270.htm");
-  SetDescription(LanguageText(kDescriptionText));
+  SetDescriptionText(kDescriptionText);
   SetPort(kDefaultPort);
   AddStatisticsParameter(kAverageParameter, kParameterFlags, 0);
   AddStatisticsParameter(kLossParameter, kParameterFlags, 0);
-}
-
-void TPingPlugin::SetContext(IAgentContext* context) {
-  TTavrixPlugin::SetContext(context);
-  if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(kDescriptionText));
 }
 
 std::unique_ptr<TIcmpApi> TPingPlugin::MakeIcmpApi() const {

@@ -68,7 +68,6 @@ class TPingPlugin : public TTavrixPlugin {
 
   TPingPlugin();
 
-  void SetContext(IAgentContext* context) override;
   bool Test(bool regular) override;
   void LoadSettings(TDataFile* file, const TString& key) override;
   void SaveSettings(TDataFile* file) override;

@@ -13,6 +13,7 @@
 
 #include "core/TPropertyPageList.h"
 #include "foundation/TDataFile.h"
+#include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
 #include "testing/TAgentTestBase.h"
 #include "testing/TFakeClock.h"
@@ -95,6 +96,26 @@ std::string Row(int hop, int milliseconds, const std::string& address) {
   std::snprintf(line, sizeof(line), "%-3d %-4d ms %-16s %s\n", hop, milliseconds, address.c_str(),
                 ("name-" + address).c_str());
   return line;
+}
+
+// The kind's description is looked up in the context's texts when asked (so an agent made
+// before it had a context reads the context's text once it has one); a description set on
+// the agent takes its place, in a copy too, and an empty one stays empty.
+TEST_F(TPingPluginTest, DescriptionIsTheContextsTextUnlessSet) {
+  TPingPlugin bare;
+  EXPECT_EQ(bare.GetDescription(), TLanguage::kNotFound);
+  bare.SetContext(&m_context);
+  EXPECT_EQ(bare.GetDescription(), Text(TPingPlugin::kDescriptionText));
+
+  auto agent = MakeAgent();
+  agent->SetDescription("Gateway of the second floor");
+  auto copy = MakeAgent();
+  copy->CopyFrom(*agent);
+  EXPECT_EQ(copy->GetDescription(), "Gateway of the second floor");
+  agent->SetDescription("");
+  EXPECT_EQ(agent->GetDescription(), "");
+  copy->CopyFrom(bare);
+  EXPECT_EQ(copy->GetDescription(), Text(TPingPlugin::kDescriptionText));
 }
 
 TEST_F(TPingPluginTest, DeclarationAndDefaults) {

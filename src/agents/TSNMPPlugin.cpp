@@ -12,7 +12,6 @@
 #include "foundation/DataFileEntries.h"
 #include "foundation/Escaping.h"
 #include "foundation/TDataFile.h"
-#include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
 #include "platform/Cancellation.h"
 #include "platform/ReadinessLoop.h"
@@ -48,15 +47,10 @@ TSNMPPlugin::TSNMPPlugin() : TTavrixPlugin(kActive | kNoLogonFields) {
   SetIcon("sym_server.gif");
   SetTextIcon("txt_snmp.gif");
   SetHelpPage("doc.xsi?docpage=277.htm");
-  SetDescription(LanguageText(kDescriptionText));
+  SetDescriptionText(kDescriptionText);
   AddStatisticsParameter(kValueParameter, kValueParameterFlags, 0);
   // An empty compare value makes every read pass.
   m_comparison.SetFlags(TValueComparison::kOptional);
-}
-
-void TSNMPPlugin::SetContext(IAgentContext* context) {
-  TTavrixPlugin::SetContext(context);
-  if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(kDescriptionText));
 }
 
 bool TSNMPPlugin::IsNumericType(uint8_t type) {

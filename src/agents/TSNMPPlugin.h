@@ -67,7 +67,6 @@ class TSNMPPlugin : public TTavrixPlugin {
   TSNMPPlugin();
   ~TSNMPPlugin() override;
 
-  void SetContext(IAgentContext* context) override;
   // The steps below, on this thread.
   bool Test(bool regular) override;
   // Each get a wait; an interface's OID ("OID@Interface") is a walk, read within a step.

@@ -6,7 +6,6 @@
 #include "core/IMibTree.h"
 #include "core/ISnmpManager.h"
 #include "core/TPropertyPageList.h"
-#include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
 
 namespace ov {
@@ -28,14 +27,9 @@ TSNMPTrapPlugin::TSNMPTrapPlugin() : TTavrixPlugin(kActive | kNoLogonFields) {
   SetIcon("sym_server.gif");
   SetTextIcon("txt_snmptrap.gif");
   SetHelpPage("doc.xsi?docpage=469.htm");
-  SetDescription(LanguageText(kDescriptionText));
+  SetDescriptionText(kDescriptionText);
   GetAlarmState().SetAlarmGeneration(kAlarmGeneration);
   GetAlarmState().SetAlarmDelay(kAlarmDelay);
-}
-
-void TSNMPTrapPlugin::SetContext(IAgentContext* context) {
-  TTavrixPlugin::SetContext(context);
-  if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(kDescriptionText));
 }
 
 void TSNMPTrapPlugin::ApplyContextDefaults() {

@@ -32,7 +32,6 @@ class TSNMPTrapPlugin : public TTavrixPlugin {
 
   TSNMPTrapPlugin();
 
-  void SetContext(IAgentContext* context) override;
   void ApplyContextDefaults() override;
   bool Test(bool regular) override;
   void BuildPropertiesPage(TPropertyPageList* pages) override;

@@ -10,7 +10,6 @@
 #include "core/TPropertyPageList.h"
 #include "foundation/DataFileEntries.h"
 #include "foundation/TDataFile.h"
-#include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
 
 namespace ov {
@@ -22,17 +21,11 @@ TSSH2ScriptPlugin::TSSH2ScriptPlugin() : TTavrixPlugin(kActive | kNoLogonFields)
   SetIcon("sym_ssh.gif");
   SetTextIcon("txt_ssh2script.gif");
   SetHelpPage("doc.xsi?docpage=279.htm");
-  SetDescription(LanguageText(kDescriptionText));
+  SetDescriptionText(kDescriptionText);
   // The value means something only beside the status.
   AddStatisticsParameter(kValueParameter, TStatisticsParameter::kNeedsStatus, 0);
   // Without a compare value every run that gave output passes.
   m_comparison.SetFlags(TValueComparison::kOptional);
-}
-
-void TSSH2ScriptPlugin::SetContext(IAgentContext* context) {
-  TTavrixPlugin::SetContext(context);
-  // A description nobody has set yet is the kind's text, now in the context's language.
-  if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(kDescriptionText));
 }
 
 void TSSH2ScriptPlugin::LoadSettings(TDataFile* file, const TString& key) {

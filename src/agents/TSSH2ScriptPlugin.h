@@ -37,7 +37,6 @@ class TSSH2ScriptPlugin : public TTavrixPlugin {
 
   TSSH2ScriptPlugin();
 
-  void SetContext(IAgentContext* context) override;
   bool Test(bool regular) override;
   void LoadSettings(TDataFile* file, const TString& key) override;
   void SaveSettings(TDataFile* file) override;

@@ -9,7 +9,6 @@
 #include "core/TPropertyPageList.h"
 #include "foundation/DataFileEntries.h"
 #include "foundation/TException.h"
-#include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
 
 namespace ov {
@@ -43,12 +42,7 @@ TServicePlugin::TServicePlugin() : TTavrixPlugin(kFlags) {
   SetIcon("sym_service.gif");
   SetTextIcon("txt_service.gif");
   SetHelpPage("doc.xsi?docpage=275.htm");
-  SetDescription(LanguageText(kDescriptionText));
-}
-
-void TServicePlugin::SetContext(IAgentContext* context) {
-  TTavrixPlugin::SetContext(context);
-  if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(kDescriptionText));
+  SetDescriptionText(kDescriptionText);
 }
 
 bool TServicePlugin::Test(bool regular) {

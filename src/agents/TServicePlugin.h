@@ -36,7 +36,6 @@ class TServicePlugin : public TTavrixPlugin {
   const TString& GetServiceNames() const { return m_serviceNames; }
   void SetServiceNames(const TString& names) { m_serviceNames = names; }
 
-  void SetContext(IAgentContext* context) override;
   bool Test(bool regular) override;
   void LoadSettings(TDataFile* file, const TString& key) override;
   void SaveSettings(TDataFile* file) override;

@@ -10,7 +10,6 @@
 #include "foundation/DataFileEntries.h"
 #include "foundation/TDataFile.h"
 #include "foundation/TException.h"
-#include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
 
 namespace ov {
@@ -48,14 +47,9 @@ TSyslogPlugin::TSyslogPlugin() : TTavrixPlugin(kActive | kNoLogonFields) {
   SetIcon("sym_syslog.gif");
   SetTextIcon("txt_syslog.gif");
   SetHelpPage("doc.xsi?docpage=281.htm");
-  SetDescription(LanguageText(kDescriptionText));
+  SetDescriptionText(kDescriptionText);
   GetAlarmState().SetAlarmGeneration(kAlarmGeneration);
   GetAlarmState().SetAlarmDelay(kAlarmDelay);
-}
-
-void TSyslogPlugin::SetContext(IAgentContext* context) {
-  TTavrixPlugin::SetContext(context);
-  if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(kDescriptionText));
 }
 
 void TSyslogPlugin::ApplyContextDefaults() {

@@ -43,7 +43,6 @@ class TSyslogPlugin : public TTavrixPlugin {
 
   TSyslogPlugin();
 
-  void SetContext(IAgentContext* context) override;
   void ApplyContextDefaults() override;
   bool Test(bool regular) override;
   void LoadSettings(TDataFile* file, const TString& key) override;

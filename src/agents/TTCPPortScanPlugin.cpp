@@ -6,7 +6,6 @@
 #include "clients/TSocket.h"
 #include "core/TPropertyPageList.h"
 #include "foundation/DataFileEntries.h"
-#include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
 
 namespace ov {
@@ -46,14 +45,9 @@ TTCPPortScanPlugin::TTCPPortScanPlugin() : TTavrixPlugin(kFlags) {
   SetIcon("sym_server.gif");
   SetTextIcon("txt_tcpportscan.gif");
   SetHelpPage("doc.xsi?docpage=282.htm");
-  SetDescription(LanguageText(kDescriptionText));
+  SetDescriptionText(kDescriptionText);
   SetDSN(TString::Formatted("%d,%d-%d,%d,%d,%d,%d,%d,%d,%d,%d,%d", 143, 21, 23, 69, 3389, 1494, 25,
                             110, 80, 443, 53, 389));
-}
-
-void TTCPPortScanPlugin::SetContext(IAgentContext* context) {
-  TTavrixPlugin::SetContext(context);
-  if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(kDescriptionText));
 }
 
 bool TTCPPortScanPlugin::ParsePortList(const TString& text, std::vector<uint32_t>& ports) {

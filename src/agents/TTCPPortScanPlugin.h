@@ -53,7 +53,6 @@ class TTCPPortScanPlugin : public TTavrixPlugin {
   bool IsInverted() const { return m_invert != 0; }
   void SetInverted(bool on) { m_invert = on ? 1 : 0; }
 
-  void SetContext(IAgentContext* context) override;
   bool Test(bool regular) override;
   void LoadSettings(TDataFile* file, const TString& key) override;
   void SaveSettings(TDataFile* file) override;

@@ -12,7 +12,6 @@
 #include "core/TFirstConnect.h"
 #include "core/TPropertyPageList.h"
 #include "foundation/LineBreaks.h"
-#include "foundation/TLanguage.h"
 
 namespace ov {
 
@@ -24,15 +23,7 @@ TTcpServicePlugin::TTcpServicePlugin(const TDeclaration& declaration)
   SetIcon(declaration.icon);
   SetTextIcon(declaration.textIcon);
   SetHelpPage(declaration.helpPage);
-  SetDescription(LanguageText(declaration.descriptionText));
-}
-
-void TTcpServicePlugin::SetContext(IAgentContext* context) {
-  TTavrixPlugin::SetContext(context);
-  // A description nobody has set yet is the kind's text, now in the context's language.
-  if (GetDescription() == TLanguage::kNotFound) {
-    SetDescription(LanguageText(m_declaration.descriptionText));
-  }
+  SetDescriptionText(declaration.descriptionText);
 }
 
 void TTcpServicePlugin::BuildPropertiesPage(TPropertyPageList* pages) {

@@ -56,9 +56,6 @@ class TTcpServicePlugin : public TTavrixPlugin {
 
   explicit TTcpServicePlugin(const TDeclaration& declaration);
 
-  // The description is a text of the context's language.
-  void SetContext(IAgentContext* context) override;
-
   void BuildPropertiesPage(TPropertyPageList* pages) override;
   // The logon fields (when the kind has them), then the port; the first failure is the
   // result.

@@ -9,7 +9,6 @@
 #include "core/TPropertyPageList.h"
 #include "foundation/DataFileEntries.h"
 #include "foundation/TDataFile.h"
-#include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
 
 namespace ov {
@@ -74,17 +73,11 @@ TTempTraxPlugin::TTempTraxPlugin() : TTavrixPlugin(kActive | kNoLogonFields) {
   SetIcon("sym_server.gif");
   SetTextIcon("txt_temptrax.gif");
   SetHelpPage("doc.xsi?docpage=337.htm");
-  SetDescription(LanguageText(kDescriptionText));
+  SetDescriptionText(kDescriptionText);
   for (int k = 1; k <= kProbeCount; ++k) {
     AddStatisticsParameter(static_cast<uint8_t>(kFirstParameter - 1 + k), kProbeParameterFlags,
                            kTemperatureParameter);
   }
-}
-
-void TTempTraxPlugin::SetContext(IAgentContext* context) {
-  TTavrixPlugin::SetContext(context);
-  // A description nobody has set yet is the kind's text, now in the context's language.
-  if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(kDescriptionText));
 }
 
 uint32_t TTempTraxPlugin::ScaleOffset() const {

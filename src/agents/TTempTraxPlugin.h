@@ -70,7 +70,6 @@ class TTempTraxPlugin : public TTavrixPlugin {
 
   TTempTraxPlugin();
 
-  void SetContext(IAgentContext* context) override;
   bool Test(bool regular) override;
   void LoadSettings(TDataFile* file, const TString& key) override;
   void SaveSettings(TDataFile* file) override;

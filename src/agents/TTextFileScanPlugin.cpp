@@ -5,7 +5,6 @@
 #include "foundation/TDataFile.h"
 #include "foundation/TException.h"
 #include "foundation/TFile.h"
-#include "foundation/TLanguage.h"
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TPtrArray.h"
 
@@ -17,13 +16,7 @@ TTextFileScanPlugin::TTextFileScanPlugin() : TTavrixPlugin(kActive | kNoLogonFie
   SetIcon("sym_event.gif");
   SetTextIcon("txt_textfilescan.gif");
   SetHelpPage("doc.xsi?docpage=284.htm");
-  SetDescription(LanguageText(kDescriptionText));
-}
-
-void TTextFileScanPlugin::SetContext(IAgentContext* context) {
-  TTavrixPlugin::SetContext(context);
-  // A description nobody has set yet is the kind's text, now in the context's language.
-  if (GetDescription() == TLanguage::kNotFound) SetDescription(LanguageText(kDescriptionText));
+  SetDescriptionText(kDescriptionText);
 }
 
 void TTextFileScanPlugin::LoadSettings(TDataFile* file, const TString& key) {

@@ -44,7 +44,6 @@ class TTextFileScanPlugin : public TTavrixPlugin {
 
   TTextFileScanPlugin();
 
-  void SetContext(IAgentContext* context) override;
   bool Test(bool regular) override;
   void LoadSettings(TDataFile* file, const TString& key) override;
   void SaveSettings(TDataFile* file) override;

@@ -46,10 +46,10 @@ class TStatisticsParameter {
                        const TString& unit, double valueMin, double valueMax, double thirdValue,
                        uint32_t flags, uint8_t id, float scale, uint8_t subId)
       : m_texts(std::make_shared<const TTexts>(TTexts{groupName, name, description, unit})),
-        m_flags(flags),
         m_valueMax(valueMax),
         m_valueMin(valueMin),
         m_thirdValue(thirdValue),
+        m_flags(flags),
         m_scale(scale),
         m_id(id),
         m_subId(subId) {}
@@ -116,18 +116,19 @@ class TStatisticsParameter {
   static const std::shared_ptr<const TTexts>& DefaultTexts();
   void SetText(TString TTexts::*member, const TString& text);
 
+  // In an order without gaps: an agent holds a parameter per kind of value.
   std::shared_ptr<const TTexts> m_texts;
-  uint32_t m_flags = 0;
+  TRefPtr<IStatisticsCollection> m_collection;
   double m_valueMax = kNoValue;
   double m_valueMin = kNoValue;
   double m_thirdValue = 0.0;
   double m_markerLine1 = kNoValue;
   double m_markerLine2 = kNoValue;
+  uint32_t m_flags = 0;
   float m_scale = 0.1f;
+  uint32_t m_chartStyle = 1;
   uint8_t m_id = 0;
   uint8_t m_subId = 0;
-  uint32_t m_chartStyle = 1;
-  TRefPtr<IStatisticsCollection> m_collection;
 };
 
 }  // namespace ov

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "core/CTestThread.h"
 #include "core/IStatisticsDatabase.h"
@@ -97,13 +98,12 @@ TTavrixPlugin::~TTavrixPlugin() {
     times->Remove(*this);
     times->Release();
   }
-  m_errorLog.DeleteData();
-  m_statusHistory.DeleteData();
+  m_logs.reset();
   delete m_keptTest.exchange(nullptr);
   m_statusCollection = nullptr;
   m_testTimeCollection = nullptr;
-  m_collections.DeleteData();
-  m_parameters.DeleteData();
+  m_collections.clear();
+  m_parameters.clear();
   m_owner = nullptr;
 }
 
@@ -139,14 +139,14 @@ void TTavrixPlugin::Init(uint32_t flags, IAgentOwner* owner) {
 void TTavrixPlugin::SetContext(IAgentContext* context) {
   m_context = context;
   if (context == nullptr) return;
-  const std::vector<TDeclaredParameter> declared = std::move(m_declaredParameters);
-  m_declaredParameters.clear();
-  for (const TDeclaredParameter& parameter : declared) {
+  const std::unique_ptr<std::vector<TDeclaredParameter>> declared = std::move(m_declaredParameters);
+  if (!declared) return;
+  for (const TDeclaredParameter& parameter : *declared) {
     AddStatisticsParameter(parameter.id, parameter.extraFlags, parameter.subId);
   }
   // The kind's parameters are all here: the list keeps a slot for each and no more. The
   // growth step's 20 slots held 4.6 KiB per agent where a kind declares two to four.
-  if (!declared.empty()) m_parameters.Grow(true);
+  m_parameters.shrink_to_fit();
 }
 
 void TTavrixPlugin::ApplyContextDefaults() {
@@ -161,6 +161,11 @@ void TTavrixPlugin::ApplyContextDefaults() {
 TString TTavrixPlugin::LanguageText(uint32_t number) const {
   return m_context != nullptr ? TString(m_context->GetLanguageString(number))
                               : TString(TLanguage::kNotFound);
+}
+
+TString TTavrixPlugin::GetDescription() const {
+  if (m_descriptionText != kNoDescriptionText) return LanguageText(m_descriptionText);
+  return Text(TText::kDescription);
 }
 
 const char* TTavrixPlugin::LanguageString(uint32_t number) const {
@@ -215,15 +220,19 @@ bool TTavrixPlugin::IsSameAgent(const TTavrixPlugin& other) const {
   const TString address = m_owner ? m_owner->GetDestinationAddress() : TString();
   const TString otherAddress =
       other.m_owner ? other.m_owner->GetDestinationAddress() : TString();
-  return address == otherAddress && m_userName == other.m_userName &&
-         m_password == other.m_password && m_typeName == other.m_typeName &&
-         m_dsn == other.m_dsn;
+  return address == otherAddress && Text(TText::kUserName) == other.Text(TText::kUserName) &&
+         Text(TText::kPassword) == other.Text(TText::kPassword) &&
+         std::string_view(m_typeName) == other.m_typeName &&
+         Text(TText::kDsn) == other.Text(TText::kDsn);
 }
 
 void TTavrixPlugin::CopyFrom(const TTavrixPlugin& other) {
   if (&other == this) return;
   m_context = other.m_context;
-  m_declaredParameters = other.m_declaredParameters;
+  m_declaredParameters =
+      other.m_declaredParameters
+          ? std::make_unique<std::vector<TDeclaredParameter>>(*other.m_declaredParameters)
+          : nullptr;
   m_statusSince = other.m_statusSince;
   m_alarmState = other.m_alarmState;
   m_editLocked = other.m_editLocked;
@@ -238,23 +247,22 @@ void TTavrixPlugin::CopyFrom(const TTavrixPlugin& other) {
   m_testStartTick = other.m_testStartTick;
   m_testCount = other.m_testCount;
   m_port = other.m_port;
-  m_userName = other.m_userName;
-  m_password = other.m_password;
-  m_dsn = other.m_dsn;
   m_acknowledgeGroupId = other.m_acknowledgeGroupId;
   m_id = other.m_id;
   m_alarmListId = other.m_alarmListId;
   m_restartListId = other.m_restartListId;
   m_icon = other.m_icon;
   m_textIcon = other.m_textIcon;
-  m_description = other.m_description;
-  m_alarmMessage = other.m_alarmMessage;
-  m_restartMessage = other.m_restartMessage;
-  m_alarmSubject = other.m_alarmSubject;
-  m_restartSubject = other.m_restartSubject;
+  m_texts = other.m_texts;
+  m_descriptionText = other.m_descriptionText;
   m_resultText = other.m_resultText;
   m_testThread = other.m_testThread;
-  m_errorLog = other.m_errorLog;
+  if (other.m_logs && !other.m_logs->errors.empty()) {
+    if (!m_logs) m_logs = std::make_unique<TLogs>();
+    m_logs->errors = other.m_logs->errors;
+  } else if (m_logs) {
+    m_logs->errors.clear();
+  }
   m_telnetOption = other.m_telnetOption;
   m_parameters = other.m_parameters;
   m_collections = other.m_collections;
@@ -263,8 +271,10 @@ void TTavrixPlugin::CopyFrom(const TTavrixPlugin& other) {
 void TTavrixPlugin::DropSharedReferences() {
   m_owner = nullptr;
   // The arrays keep their slots: the next CopyFrom assigns into them without allocating.
-  for (TRefPtr<TAgentLogEntry>& entry : m_errorLog) entry = nullptr;
-  m_statusHistory.DeleteData();
+  if (m_logs) {
+    for (TRefPtr<TAgentLogEntry>& entry : m_logs->errors) entry = nullptr;
+    TLogList().swap(m_logs->history);
+  }
   for (TBoundCollection& bound : m_collections) bound.collection = nullptr;
   DetachStatistics();
   m_statusCollection = nullptr;
@@ -273,15 +283,14 @@ void TTavrixPlugin::DropSharedReferences() {
 
 uint32_t TTavrixPlugin::GetSize() const {
   uint32_t size = sizeof(*this);
-  for (const TString* text :
-       {&m_icon, &m_textIcon, &m_description, &m_alarmMessage, &m_restartMessage,
-        &m_alarmSubject, &m_restartSubject, &m_userName, &m_password, &m_dsn, &m_name,
-        &m_typeName}) {
-    size += static_cast<uint32_t>(text->GetLength());
+  for (const char* text : {m_icon, m_textIcon, m_typeName}) {
+    size += static_cast<uint32_t>(std::strlen(text));
   }
-  for (const TRefPtr<TAgentLogEntry>& entry : m_errorLog) {
-    size += 64 + static_cast<uint32_t>(entry->GetAgentName().GetLength() +
-                                       entry->GetMessage().GetLength());
+  size += static_cast<uint32_t>(m_texts.GetTotalLength() + m_name.GetLength());
+  for (int i = 0; i < GetErrorLogCount(); ++i) {
+    const TAgentLogEntry& entry = *GetErrorLogEntry(i);
+    size += 64 + static_cast<uint32_t>(entry.GetAgentName().GetLength() +
+                                       entry.GetMessage().GetLength());
   }
   return size;
 }
@@ -374,19 +383,19 @@ void TTavrixPlugin::SaveCommonSettings(TDataFile* file) {
   WriteByte(file, kAlarmFlagKey, m_alarmState.GetAlarmFlag());
   WriteLong(file, kIntervalKey, m_testInterval);
   WriteText(file, kNameKey, m_name);
-  WriteText(file, kPasswordKey, m_password);
+  WriteText(file, kPasswordKey, Text(TText::kPassword));
   WriteLong(file, kIdKey, m_id);
-  WriteText(file, kUserNameKey, m_userName);
+  WriteText(file, kUserNameKey, Text(TText::kUserName));
   WriteLong(file, kPortKey, m_port);
-  WriteText(file, kDsnKey, m_dsn);
+  WriteText(file, kDsnKey, Text(TText::kDsn));
   WriteLong(file, kFlagsKey, m_flags);
   WriteLong(file, kAcknowledgeGroupKey, m_acknowledgeGroupId);
   WriteLong(file, kAlarmListKey, m_alarmListId);
   WriteLong(file, kRestartListKey, m_restartListId);
-  WriteText(file, kAlarmMessageKey, m_alarmMessage);
-  WriteText(file, kRestartMessageKey, m_restartMessage);
-  WriteText(file, kAlarmSubjectKey, m_alarmSubject);
-  WriteText(file, kRestartSubjectKey, m_restartSubject);
+  WriteText(file, kAlarmMessageKey, Text(TText::kAlarmMessage));
+  WriteText(file, kRestartMessageKey, Text(TText::kRestartMessage));
+  WriteText(file, kAlarmSubjectKey, Text(TText::kAlarmSubject));
+  WriteText(file, kRestartSubjectKey, Text(TText::kRestartSubject));
   for (const TStatisticsParameter& parameter : m_parameters) {
     file->BeginEntry(kParameterKey);
     file->EndEntry(0, 0);
@@ -421,16 +430,16 @@ void TTavrixPlugin::LoadCommonSettings(TDataFile* file) {
     } else if (name == kNameKey) {
       m_name = ReadText(file);
     } else if (name == kPasswordKey) {
-      m_password = ReadText(file);
+      SetText(TText::kPassword, ReadText(file));
     } else if (name == kIdKey) {
       m_id = ReadLong(file);
       GetIdCounter().Raise(m_id);
     } else if (name == kUserNameKey) {
-      m_userName = ReadText(file);
+      SetText(TText::kUserName, ReadText(file));
     } else if (name == kPortKey) {
       m_port = ReadLong(file);
     } else if (name == kDsnKey) {
-      m_dsn = ReadText(file);
+      SetText(TText::kDsn, ReadText(file));
     } else if (name == kFlagsKey) {
       // The no-logon-fields bit is the class's and survives; direct alarm is never loaded.
       const uint32_t classBits = m_flags & kNoLogonFields;
@@ -445,13 +454,13 @@ void TTavrixPlugin::LoadCommonSettings(TDataFile* file) {
       const uint32_t id = ReadLong(file);
       m_restartListId = id == 0xFFFFFFFFu ? 0 : id;
     } else if (name == kAlarmMessageKey) {
-      m_alarmMessage = ReadText(file);
+      SetText(TText::kAlarmMessage, ReadText(file));
     } else if (name == kRestartMessageKey) {
-      m_restartMessage = ReadText(file);
+      SetText(TText::kRestartMessage, ReadText(file));
     } else if (name == kAlarmSubjectKey) {
-      m_alarmSubject = ReadText(file);
+      SetText(TText::kAlarmSubject, ReadText(file));
     } else if (name == kRestartSubjectKey) {
-      m_restartSubject = ReadText(file);
+      SetText(TText::kRestartSubject, ReadText(file));
     } else if (name == kParameterKey) {
       TStatisticsParameter parameter;
       parameter.Load(*file);
@@ -521,8 +530,8 @@ int TTavrixPlugin::TelnetLogin(const TString& command, TString& output) {
   // Without a Telnet client no session can even be made: the code of a socket that could
   // not be created.
   if (!session) return ITelnetSession::kSocketFailed;
-  const int code =
-      session->Execute(m_owner->GetDestinationAddress(), m_port, command, m_userName, m_password);
+  const int code = session->Execute(m_owner->GetDestinationAddress(), m_port, command,
+                                    Text(TText::kUserName), Text(TText::kPassword));
   output = session->GetOutput();
   return code;
 }
@@ -541,7 +550,10 @@ bool TTavrixPlugin::GetTelnetErrorText(int code, TString& text) {
 
 void TTavrixPlugin::AddStatisticsParameter(uint8_t id, uint32_t extraFlags, uint8_t subId) {
   if (m_context == nullptr) {
-    m_declaredParameters.push_back(TDeclaredParameter{id, extraFlags, subId});
+    if (!m_declaredParameters) {
+      m_declaredParameters = std::make_unique<std::vector<TDeclaredParameter>>();
+    }
+    m_declaredParameters->push_back(TDeclaredParameter{id, extraFlags, subId});
     return;
   }
   IStatisticsDatabase* database = m_context->GetStatisticsDatabase();
@@ -560,7 +572,7 @@ void TTavrixPlugin::AddStatisticsParameter(uint8_t id, uint32_t extraFlags, uint
   TStatisticsParameter parameter(*type);
   parameter.SetFlags(parameter.GetFlags() | extraFlags);
   parameter.SetSubId(subId);
-  m_parameters.Add(std::move(parameter));
+  m_parameters.push_back(std::move(parameter));
 }
 
 TStatisticsParameter* TTavrixPlugin::FindStatisticsParameter(uint8_t id, bool bySubId) {
@@ -587,7 +599,7 @@ TStatisticsParameter* TTavrixPlugin::FindStatisticsParameterByFlag(uint32_t mask
 }
 
 TStatisticsParameter* TTavrixPlugin::GetStatisticsParameterAt(int index) {
-  if (index < 0 || index >= m_parameters.GetCount()) return nullptr;
+  if (index < 0 || index >= GetStatisticsParameterCount()) return nullptr;
   return &m_parameters[index];
 }
 
@@ -608,10 +620,9 @@ IStatisticsCollection* TTavrixPlugin::GetStatisticsStore(uint8_t id) {
   if (database == nullptr) return nullptr;
   TRefPtr<IStatisticsCollection> collection = database->GetCollection(m_id, id);
   if (!collection) return nullptr;
-  // At most one collection per parameter is bound: the first takes that many slots (and the
-  // one the list keeps free) instead of the growth step's 20.
-  if (m_collections.GetCount() == 0) m_collections.SetCapacity(m_parameters.GetCount() + 1);
-  m_collections.Add(TBoundCollection{id, collection});
+  // At most one collection per parameter is bound: the first takes that many slots.
+  if (m_collections.empty()) m_collections.reserve(m_parameters.size());
+  m_collections.push_back(TBoundCollection{id, collection});
   return collection.Get();
 }
 
@@ -689,31 +700,47 @@ void TTavrixPlugin::StopTestTimer(bool passed) {
 
 // ---- Error log and status history ----
 
-void TTavrixPlugin::AppendBounded(TLogList& list, TAgentLogEntry* entry) {
+void TTavrixPlugin::AppendBounded(TLogList TLogs::*list, TAgentLogEntry* entry) {
   if (entry == nullptr) return;
-  if (list.GetCount() >= kMaxLogEntries) list.RemoveAt(0);
-  list.Add(TRefPtr<TAgentLogEntry>(entry));
+  TRefPtr<TAgentLogEntry> held(entry);
+  if (!m_logs) m_logs = std::make_unique<TLogs>();
+  TLogList& entries = (*m_logs).*list;
+  if (entries.size() >= static_cast<std::size_t>(kMaxLogEntries)) entries.erase(entries.begin());
+  entries.push_back(std::move(held));
 }
 
 void TTavrixPlugin::AddError(const TString& text) {
-  AppendBounded(m_errorLog, new TAgentLogEntry(m_name, text, NowSeconds(), TAgentLogEntry::kError));
+  AppendBounded(&TLogs::errors,
+                new TAgentLogEntry(m_name, text, NowSeconds(), TAgentLogEntry::kError));
 }
 
-void TTavrixPlugin::AppendErrorLogEntry(TAgentLogEntry* entry) { AppendBounded(m_errorLog, entry); }
+void TTavrixPlugin::AppendErrorLogEntry(TAgentLogEntry* entry) {
+  AppendBounded(&TLogs::errors, entry);
+}
+
+void TTavrixPlugin::ClearErrorLog() {
+  if (!m_logs) return;
+  // Both lists empty: the block goes, as most agents have none.
+  if (m_logs->history.empty()) {
+    m_logs.reset();
+  } else {
+    TLogList().swap(m_logs->errors);
+  }
+}
 
 TAgentLogEntry* TTavrixPlugin::GetErrorLogEntry(int index) const {
-  if (index < 0 || index >= m_errorLog.GetCount()) return nullptr;
-  return m_errorLog[index].Get();
+  if (index < 0 || index >= GetErrorLogCount()) return nullptr;
+  return m_logs->errors[static_cast<std::size_t>(index)].Get();
 }
 
 void TTavrixPlugin::AddStatusHistory(const TString& text, uint32_t status, uint32_t time) {
-  AppendBounded(m_statusHistory,
+  AppendBounded(&TLogs::history,
                 new TAgentLogEntry(m_name, text, time != 0 ? time : NowSeconds(), status));
 }
 
 TAgentLogEntry* TTavrixPlugin::GetStatusHistoryEntry(int index) const {
-  if (index < 0 || index >= m_statusHistory.GetCount()) return nullptr;
-  return m_statusHistory[index].Get();
+  if (index < 0 || index >= GetStatusHistoryCount()) return nullptr;
+  return m_logs->history[static_cast<std::size_t>(index)].Get();
 }
 
 void TTavrixPlugin::RecordStatusChange(uint32_t previousStatus) {
@@ -721,8 +748,8 @@ void TTavrixPlugin::RecordStatusChange(uint32_t previousStatus) {
     AddStatusHistory("Agent ok", TAgentLogEntry::kRecovered, 0);
   } else if (m_status == kStatusAlarm &&
              (previousStatus == kStatusOk || previousStatus == kStatusFailed)) {
-    if (m_errorLog.GetCount() == 0) return;
-    const TAgentLogEntry& newest = *m_errorLog[m_errorLog.GetCount() - 1];
+    if (GetErrorLogCount() == 0) return;
+    const TAgentLogEntry& newest = *m_logs->errors.back();
     AddStatusHistory(newest.GetMessage(), TAgentLogEntry::kEnteredAlarm, newest.GetTime());
   }
 }

@@ -27,6 +27,7 @@
 #include "foundation/TReadWriteLock.h"
 #include "foundation/TRefCounted.h"
 #include "foundation/TRefPtr.h"
+#include "foundation/TSparseTexts.h"
 #include "foundation/TString.h"
 #include "platform/Clock.h"
 #include "platform/SocketAddress.h"
@@ -207,32 +208,36 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   TString GetTypeName() const { return m_typeName; }
   TString GetIcon() const { return m_icon; }
   TString GetTextIcon() const { return m_textIcon; }
-  TString GetDescription() const { return m_description; }
-  void SetDescription(const TString& text) { m_description = text; }
+  // The kind's description (see SetDescriptionText) unless one was set here.
+  TString GetDescription() const;
+  void SetDescription(const TString& text) {
+    m_descriptionText = kNoDescriptionText;
+    SetText(TText::kDescription, text);
+  }
   uint32_t GetId() const { return m_id; }
   void SetId(uint32_t id) { m_id = id; }
   uint32_t GetPort() const { return m_port; }
   void SetPort(uint32_t port) { m_port = port; }
-  TString GetUserName() const { return m_userName; }
-  void SetUserName(const TString& text) { m_userName = text; }
-  TString GetPassword() const { return m_password; }
-  void SetPassword(const TString& text) { m_password = text; }
-  TString GetDSN() const { return m_dsn; }
-  void SetDSN(const TString& text) { m_dsn = text; }
+  TString GetUserName() const { return Text(TText::kUserName); }
+  void SetUserName(const TString& text) { SetText(TText::kUserName, text); }
+  TString GetPassword() const { return Text(TText::kPassword); }
+  void SetPassword(const TString& text) { SetText(TText::kPassword, text); }
+  TString GetDSN() const { return Text(TText::kDsn); }
+  void SetDSN(const TString& text) { SetText(TText::kDsn, text); }
   uint32_t GetAcknowledgeGroupId() const { return m_acknowledgeGroupId; }
   void SetAcknowledgeGroupId(uint32_t id) { m_acknowledgeGroupId = id; }
   uint32_t GetAlarmListId() const { return m_alarmListId; }
   void SetAlarmListId(uint32_t id) { m_alarmListId = id; }
   uint32_t GetRestartListId() const { return m_restartListId; }
   void SetRestartListId(uint32_t id) { m_restartListId = id; }
-  TString GetAlarmMessage() const { return m_alarmMessage; }
-  void SetAlarmMessage(const TString& text) { m_alarmMessage = text; }
-  TString GetRestartMessage() const { return m_restartMessage; }
-  void SetRestartMessage(const TString& text) { m_restartMessage = text; }
-  TString GetAlarmSubject() const { return m_alarmSubject; }
-  void SetAlarmSubject(const TString& text) { m_alarmSubject = text; }
-  TString GetRestartSubject() const { return m_restartSubject; }
-  void SetRestartSubject(const TString& text) { m_restartSubject = text; }
+  TString GetAlarmMessage() const { return Text(TText::kAlarmMessage); }
+  void SetAlarmMessage(const TString& text) { SetText(TText::kAlarmMessage, text); }
+  TString GetRestartMessage() const { return Text(TText::kRestartMessage); }
+  void SetRestartMessage(const TString& text) { SetText(TText::kRestartMessage, text); }
+  TString GetAlarmSubject() const { return Text(TText::kAlarmSubject); }
+  void SetAlarmSubject(const TString& text) { SetText(TText::kAlarmSubject, text); }
+  TString GetRestartSubject() const { return Text(TText::kRestartSubject); }
+  void SetRestartSubject(const TString& text) { SetText(TText::kRestartSubject, text); }
   uint32_t GetTestInterval() const { return m_testInterval; }
   void SetTestInterval(uint32_t seconds) { m_testInterval = seconds; }
   uint32_t GetLastTestTime() const { return m_lastTestTime; }
@@ -362,7 +367,7 @@ class TTavrixPlugin : public TObject, public TRefCounted {
                                 uint8_t subId);
   TStatisticsParameter* FindStatisticsParameterByFlag(uint32_t mask);
   TStatisticsParameter* GetStatisticsParameterAt(int index);
-  int GetStatisticsParameterCount() const { return m_parameters.GetCount(); }
+  int GetStatisticsParameterCount() const { return static_cast<int>(m_parameters.size()); }
   // Copies the flag word onto the own parameter of the same id; nothing when there is none.
   void UpdateStatisticsParameter(const TStatisticsParameter& parameter);
   // What a change asks of one parameter's storage.
@@ -382,9 +387,9 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   IStatisticsCollection* GetStatisticsStore(uint8_t id);
   IStatisticsCollection* GetStatusCollection();
   IStatisticsCollection* GetTestTimeCollection() const { return m_testTimeCollection.Get(); }
-  int GetStatisticsCollectionCount() const { return m_collections.GetCount(); }
+  int GetStatisticsCollectionCount() const { return static_cast<int>(m_collections.size()); }
   void DetachStatistics();
-  void ClearStatisticsStores() { m_collections.DeleteData(); }
+  void ClearStatisticsStores() { std::vector<TBoundCollection>().swap(m_collections); }
   // Stores the no-value marker at that time into every bound collection.
   void MarkStatisticsGap(uint32_t time);
 
@@ -409,12 +414,14 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   // ---- Error log and status history ----
   void AddError(const TString& text);
   void AppendErrorLogEntry(TAgentLogEntry* entry);
-  void ClearErrorLog() { m_errorLog.DeleteData(); }
-  int GetErrorLogCount() const { return m_errorLog.GetCount(); }
+  void ClearErrorLog();
+  int GetErrorLogCount() const { return m_logs ? static_cast<int>(m_logs->errors.size()) : 0; }
   TAgentLogEntry* GetErrorLogEntry(int index) const;
   // time 0 means now.
   void AddStatusHistory(const TString& text, uint32_t status, uint32_t time);
-  int GetStatusHistoryCount() const { return m_statusHistory.GetCount(); }
+  int GetStatusHistoryCount() const {
+    return m_logs ? static_cast<int>(m_logs->history.size()) : 0;
+  }
   TAgentLogEntry* GetStatusHistoryEntry(int index) const;
   // After a test, with the status the agent had before it.
   void RecordStatusChange(uint32_t previousStatus);
@@ -469,11 +476,19 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   TString GetHelpPage() const { return m_helpPage; }
 
  protected:
-  // For the class constructors.
-  void SetTypeName(const TString& text) { m_typeName = text; }
-  void SetIcon(const TString& text) { m_icon = text; }
-  void SetTextIcon(const TString& text) { m_textIcon = text; }
-  void SetHelpPage(const TString& text) { m_helpPage = text; }
+  // For the class constructors: the kind's own texts, the same for each of its agents.
+  // REQUIRES: text lives as long as the program (a literal or a kind's static declaration).
+  void SetTypeName(const char* text) { m_typeName = text; }
+  void SetIcon(const char* text) { m_icon = text; }
+  void SetTextIcon(const char* text) { m_textIcon = text; }
+  void SetHelpPage(const char* text) { m_helpPage = text; }
+  // The kind's description: text `number` of the context's language, looked up when asked,
+  // so that it is in the language of the context the agent is given and no agent holds a
+  // copy of it.
+  void SetDescriptionText(uint32_t number) {
+    SetText(TText::kDescription, TString());
+    m_descriptionText = number;
+  }
   void SetFlag(uint32_t bit, bool on) { m_flags = on ? (m_flags | bit) : (m_flags & ~bit); }
   uint32_t NowSeconds() const;
 
@@ -483,13 +498,21 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   // reaches the due entry, whichever member it went to.
   static void OnWriteRelease(void* agent);
 
-  using TLogList = TPtrArray<TRefPtr<TAgentLogEntry>>;
+  using TLogList = std::vector<TRefPtr<TAgentLogEntry>>;
+  // The error log and the status history, made at the first entry of either: most agents
+  // have neither, and two lists in place took 80 bytes of each.
+  struct TLogs {
+    TLogList errors;
+    TLogList history;
+  };
   // A collection the agent obtained, with the parameter id it was obtained for.
   struct TBoundCollection {
     uint8_t id = 0;
     TRefPtr<IStatisticsCollection> collection;
   };
-  static void AppendBounded(TLogList& list, TAgentLogEntry* entry);
+  // Appends to the list of m_logs (made when missing), dropping its oldest beyond
+  // kMaxLogEntries.
+  void AppendBounded(TLogList TLogs::*list, TAgentLogEntry* entry);
   // Page values and the settings form (TTavrixPluginForm.cpp).
   enum class TLogonKind { kWindows, kService, kHost };
   bool ParseLogonPair(const TPropertyRecord& form, TString& error, bool store,
@@ -509,6 +532,26 @@ class TTavrixPlugin : public TObject, public TRefCounted {
                        TStateValues& out) const;
   void Init(uint32_t flags, IAgentOwner* owner);
 
+  // The texts most agents leave empty (settings an operator may give; the description, which
+  // some kinds set), kept in a block made only when one is set: a server holds an agent per
+  // host and check, and eight strings in place took 320 bytes of each.
+  enum class TText : uint8_t {
+    kDescription,
+    kUserName,
+    kPassword,
+    kDsn,
+    kAlarmMessage,
+    kRestartMessage,
+    kAlarmSubject,
+    kRestartSubject,
+  };
+  const TString& Text(TText slot) const { return m_texts.Get(static_cast<uint8_t>(slot)); }
+  void SetText(TText slot, TString text) {
+    m_texts.Set(static_cast<uint8_t>(slot), std::move(text));
+  }
+
+  static constexpr uint32_t kNoDescriptionText = 0xFFFFFFFF;
+
   // A statistics parameter declared before the agent had a context.
   struct TDeclaredParameter {
     uint8_t id = 0;
@@ -516,56 +559,53 @@ class TTavrixPlugin : public TObject, public TRefCounted {
     uint8_t subId = 0;
   };
 
+  // In an order without gaps (a server holds an agent per host and check): the words first,
+  // then the 32-bit fields together, the flags of a byte last.
+  uint32_t m_status = kStatusOk;  // fills the room the base classes leave
   IAgentContext* m_context = nullptr;
-  std::vector<TDeclaredParameter> m_declaredParameters;
-  TAlarmState m_alarmState;
-  TPtrArray<TStatisticsParameter> m_parameters;
-  TPtrArray<TBoundCollection> m_collections;
+  // Only until the agent has a context (SetContext takes them): made at the first.
+  std::unique_ptr<std::vector<TDeclaredParameter>> m_declaredParameters;
+  // Sized to what the kind declares (see SetContext) and to what it binds.
+  std::vector<TStatisticsParameter> m_parameters;
+  std::vector<TBoundCollection> m_collections;
   void* m_testThread = nullptr;
   std::atomic<CTestThread*> m_keptTest{nullptr};  // owned
-  bool m_editLocked = false;
-  bool m_manualTest = false;
-  uint32_t m_flags = 0;
   TReadWriteLock m_lock;
   // The manager's due times this agent joined (it holds a reference), and its ticket there
   // (written under their mutex, read by the agent's writes without it).
   std::atomic<TAgentDueTimes*> m_dueTimes{nullptr};
   mutable std::atomic<int64_t> m_dueTicket{TAgentDueTimes::kNoTicket};
-  uint32_t m_status = kStatusOk;
   TRefPtr<IAgentOwner> m_owner;
   TString m_name;
-  TString m_typeName;
+  // The kind's texts (see SetTypeName).
+  const char* m_typeName = "";
+  const char* m_icon = "";
+  const char* m_textIcon = "";
+  const char* m_helpPage = "";
+  TSparseTexts m_texts;
+  TString m_resultText;
+  TRefPtr<IStatisticsCollection> m_statusCollection;
+  TRefPtr<IStatisticsCollection> m_testTimeCollection;
+  std::unique_ptr<TLogs> m_logs;
+  const platform::Clock* m_clock = &platform::Clock::Real();
+  TUptimeStatistics m_uptime;
+  TAlarmState m_alarmState;
+  uint32_t m_flags = 0;
   uint32_t m_lastTestTime = 0;
   uint32_t m_testInterval = 60;
   uint32_t m_testDuration = 0;
   uint32_t m_testStartTick = 0;
   uint32_t m_testCount = 0;
   uint32_t m_port = 0;
-  TString m_userName;
-  TString m_password;
-  TString m_dsn;
   uint32_t m_acknowledgeGroupId = 0;
   uint32_t m_id = 0;
   uint32_t m_alarmListId = 0;
   uint32_t m_restartListId = 0;
-  TString m_icon;
-  TString m_textIcon;
-  TString m_description;
-  TString m_alarmMessage;
-  TString m_restartMessage;
-  TString m_alarmSubject;
-  TString m_restartSubject;
-  TString m_resultText;
-  bool m_telnetOption = false;
-  TRefPtr<IStatisticsCollection> m_statusCollection;
-  TRefPtr<IStatisticsCollection> m_testTimeCollection;
-  TLogList m_errorLog;
-  TLogList m_statusHistory;
   uint32_t m_statusSince = 0;
-  TUptimeStatistics m_uptime;
-  const platform::Clock* m_clock = &platform::Clock::Real();
-  // Page values and the settings form.
-  TString m_helpPage;
+  uint32_t m_descriptionText = kNoDescriptionText;  // see SetDescriptionText
+  bool m_editLocked = false;
+  bool m_manualTest = false;
+  bool m_telnetOption = false;
 };
 
 }  // namespace ov

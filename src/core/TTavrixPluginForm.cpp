@@ -325,12 +325,12 @@ void TTavrixPlugin::FillSelectedValues(TPropertyRecord& values, const TAgentValu
   addNumber(V::kNextUpdateSeconds, static_cast<int>(remaining));
   addFlag(V::kActive, IsActive());
   addNumber(V::kUpdateInterval, m_testInterval);
-  if (wanted.Has(V::kUserName)) values.AddValue("username", m_userName);
+  if (wanted.Has(V::kUserName)) values.AddValue("username", Text(TText::kUserName));
   addFlag(V::kNoAuth, HasNoLogonFields());
   // A stored password is never handed to a page.
-  add(V::kPassword, m_password.IsEmpty() ? TString() : TString(kPasswordPlaceholder));
+  add(V::kPassword, Text(TText::kPassword).IsEmpty() ? TString() : TString(kPasswordPlaceholder));
   addNumber(V::kTestTime, m_testDuration);
-  addNumber(V::kErrorLog, m_errorLog.GetCount());
+  addNumber(V::kErrorLog, GetErrorLogCount());
   addNumber(V::kAlarmCount, m_alarmState.GetAlarmCount());
   addNumber(V::kAlarmGeneration, m_alarmState.GetAlarmGeneration());
   addNumber(V::kAlarmDelay, m_alarmState.GetAlarmDelay());
@@ -349,10 +349,12 @@ void TTavrixPlugin::FillSelectedValues(TPropertyRecord& values, const TAgentValu
   }
   addNumber(V::kParentId, ownerId);
   addFlag(V::kLogDowntime, IsLogDowntime());
-  if (wanted.Has(V::kAlarmMessage)) values.AddValue("alarmmsg", m_alarmMessage);
-  if (wanted.Has(V::kRestartMessage)) values.AddValue("restartmsg", m_restartMessage);
-  if (wanted.Has(V::kAlarmSubject)) values.AddValue("alarmsubject", m_alarmSubject);
-  if (wanted.Has(V::kRestartSubject)) values.AddValue("restartsubject", m_restartSubject);
+  if (wanted.Has(V::kAlarmMessage)) values.AddValue("alarmmsg", Text(TText::kAlarmMessage));
+  if (wanted.Has(V::kRestartMessage)) values.AddValue("restartmsg", Text(TText::kRestartMessage));
+  if (wanted.Has(V::kAlarmSubject)) values.AddValue("alarmsubject", Text(TText::kAlarmSubject));
+  if (wanted.Has(V::kRestartSubject)) {
+    values.AddValue("restartsubject", Text(TText::kRestartSubject));
+  }
   addNumber(V::kParentActive, parentActive);
   addNumber(V::kNetworkActive, networkActiveValue);
   addNumber(V::kNetworkId, inactiveNetworkId);
@@ -384,8 +386,8 @@ void TTavrixPlugin::FillSelectedValues(TPropertyRecord& values, const TAgentValu
   if (!wanted.Has(V::kStatusHistory)) return;
   // The newest five transitions, newest first (the sixth kept is not shown).
   int k = 0;
-  for (int i = m_statusHistory.GetCount() - 1; i >= 0 && k < kMaxLogEntries - 1; --i, ++k) {
-    const TAgentLogEntry& entry = *m_statusHistory[i];
+  for (int i = GetStatusHistoryCount() - 1; i >= 0 && k < kMaxLogEntries - 1; --i, ++k) {
+    const TAgentLogEntry& entry = *GetStatusHistoryEntry(i);
     values.AddValue(TString::Formatted("errormsg_%d", k), entry.GetMessage());
     values.AddValue(TString::Formatted("errortime_%d", k),
                     TTime(entry.GetTime()).FormatIsoDateTime());
@@ -455,18 +457,18 @@ bool TTavrixPlugin::ParseCommonProperties(const TPropertyRecord& form, TString& 
                                            : 1);
   }
   if (!HasNoLogonFields()) {
-    m_userName = posted[kUser];
-    if (posted[kPassword] != kPasswordPlaceholder) m_password = posted[kPassword];
+    SetText(TText::kUserName, posted[kUser]);
+    if (posted[kPassword] != kPasswordPlaceholder) SetText(TText::kPassword, posted[kPassword]);
   }
   // Set directly: a form post does not restart the status-since time.
   SetFlag(kActive, IntegerValue(posted[kActiveBox]) != 0);
   SetFlag(kLogDowntime, IsPosted(form, kCommonFields[kLogDowntimeBox].name));
   m_alarmListId = ListId(posted[kAlarmList]);
   m_restartListId = ListId(posted[kRestartList]);
-  m_alarmMessage = Trimmed(posted[kAlarmMessage]);
-  m_restartMessage = Trimmed(posted[kRestartMessage]);
-  m_alarmSubject = Trimmed(posted[kAlarmSubject]);
-  m_restartSubject = Trimmed(posted[kRestartSubject]);
+  SetText(TText::kAlarmMessage, Trimmed(posted[kAlarmMessage]));
+  SetText(TText::kRestartMessage, Trimmed(posted[kRestartMessage]));
+  SetText(TText::kAlarmSubject, Trimmed(posted[kAlarmSubject]));
+  SetText(TText::kRestartSubject, Trimmed(posted[kRestartSubject]));
   SetStatus(kStatusOk);
   m_alarmState.ResetAlarmLevel();
   m_alarmState.SetFailures(0);
@@ -481,7 +483,7 @@ void TTavrixPlugin::AddStatisticsFields(TPropertyPageList* pages) {
   if (pages == nullptr) return;
   TPropertyPage page;
   page.SetTitle("Statistics");
-  for (int i = 0; i < m_parameters.GetCount(); ++i) {
+  for (int i = 0; i < GetStatisticsParameterCount(); ++i) {
     const TStatisticsParameter& parameter = m_parameters[i];
     TPropertyGroup group;
     group.SetKind(TPropertyGroup::kStatisticsGroup);
@@ -509,8 +511,8 @@ void TTavrixPlugin::AddStatisticsFields(TPropertyPageList* pages) {
 void TTavrixPlugin::SwitchStatisticsStorage(const TPropertyRecord& form) {
   // The form posts a Store box for every parameter it shows: an absent box stops storing.
   std::vector<TStorageChange> changes;
-  changes.reserve(static_cast<size_t>(m_parameters.GetCount()));
-  for (int i = 0; i < m_parameters.GetCount(); ++i) {
+  changes.reserve(static_cast<size_t>(GetStatisticsParameterCount()));
+  for (int i = 0; i < GetStatisticsParameterCount(); ++i) {
     TStatisticsParameter& parameter = m_parameters[i];
     const uint32_t flags = parameter.GetFlags();
     const bool displayAsked = IsPosted(form, TString::Formatted("chkStatDisplay_%d", i));
@@ -532,7 +534,7 @@ void TTavrixPlugin::SwitchStatisticsStorage(const std::vector<TStorageChange>& c
   // A parameter that needs the status values and stays (or becomes) stored keeps the
   // status series stored with it.
   bool statusNeeded = false;
-  for (int i = 0; i < m_parameters.GetCount(); ++i) {
+  for (int i = 0; i < GetStatisticsParameterCount(); ++i) {
     TStatisticsParameter& parameter = m_parameters[i];
     const TStorageChange change = static_cast<size_t>(i) < changes.size()
                                       ? changes[static_cast<size_t>(i)]
@@ -651,9 +653,9 @@ bool TTavrixPlugin::ParseIgnoreErrorField(const TPropertyRecord& form, TString&,
 }
 
 void TTavrixPlugin::AddWindowsLogonFields(TPropertyGroup& group, bool blankFields) {
-  const TString user = blankFields ? TString() : m_userName;
+  const TString user = blankFields ? TString() : Text(TText::kUserName);
   const TString password =
-      !blankFields && !m_password.IsEmpty() ? TString(kPasswordPlaceholder) : TString();
+      !blankFields && !Text(TText::kPassword).IsEmpty() ? TString(kPasswordPlaceholder) : TString();
   group.AddDescriptor(MakeField(
       "txtWinUser", "Username",
       "Optional Windows username, use if OVT service account doesn't have the necessary "
@@ -667,9 +669,9 @@ void TTavrixPlugin::AddWindowsLogonFields(TPropertyGroup& group, bool blankField
 }
 
 void TTavrixPlugin::AddLogonFields(TPropertyGroup& group, bool blankFields) {
-  const TString user = blankFields ? TString() : m_userName;
+  const TString user = blankFields ? TString() : Text(TText::kUserName);
   const TString password =
-      !blankFields && !m_password.IsEmpty() ? TString(kPasswordPlaceholder) : TString();
+      !blankFields && !Text(TText::kPassword).IsEmpty() ? TString(kPasswordPlaceholder) : TString();
   TPropertyDescriptor& userField =
       group.AddDescriptor(MakeField("txtUser", "Username", "Optional username",
                                     TPropertyDescriptor::kText, 100, 30, 1, user));
@@ -732,8 +734,8 @@ bool TTavrixPlugin::ParseLogonPair(const TPropertyRecord& form, TString& error, 
   }
   // Both blank on the Windows form: the stored credentials stay.
   if (kind == TLogonKind::kWindows && user.IsEmpty() && password.IsEmpty()) return true;
-  m_userName = user;
-  if (password != kPasswordPlaceholder) m_password = password;
+  SetText(TText::kUserName, user);
+  if (password != kPasswordPlaceholder) SetText(TText::kPassword, password);
   return true;
 }
 

@@ -488,6 +488,23 @@ TEST_F(TTavrixPluginTest, ErrorLogKeepsTheNewestSix) {
   EXPECT_EQ(agent.GetStatusHistoryEntry(0)->GetTime(), 102u);
   agent.ClearErrorLog();
   EXPECT_EQ(agent.GetErrorLogCount(), 0);
+  EXPECT_EQ(agent.GetErrorLogEntry(0), nullptr);
+  // Clearing the errors keeps the history, and the other way round a copy from an agent
+  // without errors empties the copy's.
+  ASSERT_EQ(agent.GetStatusHistoryCount(), 6);
+  EXPECT_EQ(agent.GetStatusHistoryEntry(5)->GetTime(), 107u);
+  TTavrixPlugin quiet;
+  Attach(quiet);
+  TTavrixPlugin copy;
+  Attach(copy);
+  copy.AddError("left over");
+  copy.CopyFrom(quiet);
+  EXPECT_EQ(copy.GetErrorLogCount(), 0);
+  EXPECT_EQ(copy.GetErrorLogEntry(0), nullptr);
+  agent.AddError("again");
+  copy.CopyFrom(agent);
+  ASSERT_EQ(copy.GetErrorLogCount(), 1);
+  EXPECT_EQ(copy.GetErrorLogEntry(0)->GetMessage(), "again");
 }
 
 TEST_F(TTavrixPluginTest, StatusHistoryRecordsAlarmTransitions) {

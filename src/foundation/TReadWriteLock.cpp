@@ -1,8 +1,13 @@
 #include "foundation/TReadWriteLock.h"
 
 #include <algorithm>
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace ov {
@@ -22,16 +27,36 @@ void NoteReleased(const TReadWriteLock* lock) {
   if (it != t_held.end()) t_held.erase(it);
 }
 
+// Where waiting threads park. Locks share a pair by their address: a release wakes every
+// thread parked on its pair, and those waiting for another lock try their own once more and
+// park again (a wait's predicate and its time-out make such a wake-up harmless). Enough
+// pairs that threads waiting at once seldom meet on one.
+struct alignas(64) TParking {
+  std::mutex mutex;
+  std::condition_variable changed;
+};
+constexpr std::size_t kParkingCount = 64;  // the hash below keeps 6 bits
+
+TParking& ParkingOf(const TReadWriteLock* lock) {
+  // Never destroyed: a thread may still wait for a lock while the program's statics go.
+  static auto& parking = *new std::array<TParking, kParkingCount>;
+  // A multiplicative hash of the address without its always-zero low bits: neighbouring
+  // locks (an array of them, the members of one object) land on different pairs.
+  const uint64_t address = reinterpret_cast<std::uintptr_t>(lock) >> 3;
+  return parking[(address * 0x9E3779B97F4A7C15ull) >> 58];
+}
+
 }  // namespace
 
 void TReadWriteLock::CheckOrder([[maybe_unused]] uint32_t timeoutMs) const {
 #ifndef NDEBUG
-  if (m_rank == 0 || timeoutMs != kInfinite) return;
+  const int rank = GetRank();
+  if (rank == 0 || timeoutMs != kInfinite) return;
   for (const TReadWriteLock* held : t_held) {
-    if (held->m_rank <= m_rank) continue;
+    if (held->GetRank() <= rank) continue;
     std::fprintf(stderr,
                  "Lock order violated: waiting without limit for the %s while holding the %s\n",
-                 m_name, held->m_name);
+                 GetName(), held->GetName());
     std::fflush(stderr);
     std::abort();
   }
@@ -53,19 +78,20 @@ bool TReadWriteLock::TryWrite() {
   return m_state.compare_exchange_strong(expected, kWriterBit);
 }
 
-// A waiter counts itself under the mutex before it tries again, and a releaser changes the
-// state before it reads the count (both sequentially consistent): either the releaser sees
-// the waiter and wakes it, or the waiter's next attempt sees the release.
+// A waiter counts itself under its parking mutex before it tries again, and a releaser
+// changes the state before it reads the count (both sequentially consistent): either the
+// releaser sees the waiter and wakes its pair, or the waiter's next attempt sees the release.
 template <typename Take>
 bool TReadWriteLock::WaitFor(uint32_t timeoutMs, Take take) {
-  std::unique_lock<std::mutex> held(m_mutex);
+  TParking& parking = ParkingOf(this);
+  std::unique_lock<std::mutex> held(parking.mutex);
   m_waiters.fetch_add(1);
   bool taken;
   if (timeoutMs == kInfinite) {
-    m_changed.wait(held, take);
+    parking.changed.wait(held, take);
     taken = true;
   } else {
-    taken = m_changed.wait_for(held, std::chrono::milliseconds(timeoutMs), take);
+    taken = parking.changed.wait_for(held, std::chrono::milliseconds(timeoutMs), take);
   }
   m_waiters.fetch_sub(1);
   return taken;
@@ -73,9 +99,10 @@ bool TReadWriteLock::WaitFor(uint32_t timeoutMs, Take take) {
 
 void TReadWriteLock::WakeWaiters() {
   if (m_waiters.load() == 0) return;
+  TParking& parking = ParkingOf(this);
   // Taking the mutex orders the wake-up after a waiter's last attempt.
-  { std::lock_guard<std::mutex> held(m_mutex); }
-  m_changed.notify_all();
+  { std::lock_guard<std::mutex> held(parking.mutex); }
+  parking.changed.notify_all();
 }
 
 // No writer preference: a reader enters whenever no writer holds the lock, so a writer waits
@@ -106,8 +133,9 @@ bool TReadWriteLock::WriteLock(uint32_t timeoutMs) {
 }
 
 void TReadWriteLock::WriteUnlock() {
-  if (m_releaseHook != nullptr && (m_state.load(std::memory_order_relaxed) & kWriterBit) != 0) {
-    m_releaseHook(m_hookContext);
+  if (m_options && m_options->releaseHook != nullptr &&
+      (m_state.load(std::memory_order_relaxed) & kWriterBit) != 0) {
+    m_options->releaseHook(m_options->hookContext);
   }
   NoteReleased(this);
   uint32_t expected = kWriterBit;

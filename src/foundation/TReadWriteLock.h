@@ -15,6 +15,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 namespace ov {
@@ -27,7 +28,7 @@ class TReadWriteLock {
   TReadWriteLock() = default;
   TReadWriteLock(const TReadWriteLock&) = delete;
   TReadWriteLock& operator=(const TReadWriteLock&) = delete;
-  virtual ~TReadWriteLock() = default;
+  ~TReadWriteLock() = default;
 
   // True when taken within timeoutMs milliseconds.
   bool ReadLock(uint32_t timeoutMs);
@@ -47,18 +48,18 @@ class TReadWriteLock {
   // Places the lock in the global order checked in Debug builds; rank 0 (the default) is
   // outside it. REQUIRES: called before any thread takes the lock; name outlives the lock.
   void SetOrder(int rank, const char* name) {
-    m_rank = rank;
-    m_name = name;
+    Options().rank = rank;
+    Options().name = name;
   }
-  int GetRank() const { return m_rank; }
-  const char* GetName() const { return m_name; }
+  int GetRank() const { return m_options ? m_options->rank : 0; }
+  const char* GetName() const { return m_options ? m_options->name : ""; }
 
   // A call the writer makes just before each write release, still holding the lock: the owner
   // of the guarded data brings what is derived from it up to date after any change. It must
   // not take this lock. REQUIRES: called before any thread takes the lock.
   void SetWriteReleaseHook(void (*hook)(void*), void* context) {
-    m_releaseHook = hook;
-    m_hookContext = context;
+    Options().releaseHook = hook;
+    Options().hookContext = context;
   }
 
  private:
@@ -72,26 +73,38 @@ class TReadWriteLock {
   // nobody holds it.
   bool TryRead();
   bool TryWrite();
-  // Waits on m_changed until take() succeeds or the time-out ends; the clock is read only
-  // here, after the first attempt failed.
+  // Waits on the lock's parking pair until take() succeeds or the time-out ends; the clock is
+  // read only here, after the first attempt failed.
   template <typename Take>
   bool WaitFor(uint32_t timeoutMs, Take take);
   // After a release: wakes the waiters, when there are any.
   void WakeWaiters();
 
   // The whole state in one word (writer bit, reader count), so that an uncontended lock or
-  // release is one atomic operation. The mutex and condition variable serve only waiters:
-  // std::shared_timed_mutex's timed waits use pthread_rwlock_clock*lock, which the thread
+  // release is one atomic operation. A thread that must wait parks on one of a fixed set of
+  // mutex and condition variable pairs, picked by the lock's address and shared with other
+  // locks: a server holds a lock per agent and per statistics series, and a pair of its own
+  // (88 bytes) made most of each lock's size while almost none is ever waited for. (Not
+  // std::shared_timed_mutex: its timed waits use pthread_rwlock_clock*lock, which the thread
   // sanitizer of our toolchain does not see, so every test of a lock user would report false
-  // races.
+  // races.)
   std::atomic<uint32_t> m_state{0};
+  // Threads parked for this lock now; a release with none touches no shared pair.
   std::atomic<int> m_waiters{0};
-  std::mutex m_mutex;
-  std::condition_variable m_changed;
-  int m_rank = 0;
-  const char* m_name = "";
-  void (*m_releaseHook)(void*) = nullptr;
-  void* m_hookContext = nullptr;
+  // The rank and the release hook, which few locks have (the list locks, the agents'): kept
+  // apart so that the many without them stay two words. Set before any thread takes the lock
+  // and never changed after.
+  struct TOptions {
+    int rank = 0;
+    const char* name = "";
+    void (*releaseHook)(void*) = nullptr;
+    void* hookContext = nullptr;
+  };
+  TOptions& Options() {
+    if (!m_options) m_options = std::make_unique<TOptions>();
+    return *m_options;
+  }
+  std::unique_ptr<TOptions> m_options;
 };
 
 }  // namespace ov

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <latch>
@@ -10,6 +11,7 @@
 
 #include "foundation/TReadGuard.h"
 #include "foundation/TWriteGuard.h"
+#include "testing/WaitUntil.h"
 
 namespace ov {
 namespace {
@@ -249,6 +251,39 @@ TEST(TReadWriteLockTest, EveryKindOfReleaseWakesTheWaiters) {
     EXPECT_TRUE(waiter.get());
     EXPECT_EQ(lock.GetReaderCount(), 0);
   }
+}
+
+// Waiting threads park on a few pairs shared by many locks: more locks than pairs, each with a
+// waiter, released one by one. Each release hands its own lock to its own waiter; the waiters
+// of the others, woken with it where they share a pair, go back to waiting.
+TEST(TReadWriteLockTest, LocksSharingWhereTheyWaitWakeOnlyTheirOwnWaiters) {
+  constexpr int kLocks = 80;
+  std::vector<TReadWriteLock> locks(kLocks);
+  for (TReadWriteLock& lock : locks) ASSERT_TRUE(lock.WriteLock(0));
+  std::vector<std::atomic<bool>> taken(kLocks);
+  std::vector<std::thread> waiters;
+  for (int i = 0; i < kLocks; ++i) {
+    waiters.emplace_back([&, i] {
+      const bool write = i % 2 == 0;
+      if (write ? locks[i].WriteLock(TReadWriteLock::kInfinite)
+                : locks[i].ReadLock(TReadWriteLock::kInfinite)) {
+        taken[i].store(true);
+        if (write) {
+          locks[i].WriteUnlock();
+        } else {
+          locks[i].ReadUnlock();
+        }
+      }
+    });
+  }
+  for (int i = 0; i < kLocks; ++i) {
+    SCOPED_TRACE(i);
+    locks[i].WriteUnlock();
+    ASSERT_TRUE(WaitUntil([&] { return taken[i].load(); }, milliseconds(10000)));
+    for (int j = i + 1; j < kLocks; ++j) ASSERT_FALSE(taken[j].load()) << j;
+  }
+  for (std::thread& t : waiters) t.join();
+  for (const TReadWriteLock& lock : locks) EXPECT_EQ(lock.GetReaderCount(), 0);
 }
 
 }  // namespace

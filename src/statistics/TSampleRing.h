@@ -7,6 +7,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "model/TStatSample.h"
@@ -75,8 +76,10 @@ class TSampleRing {
   }
 
   std::vector<TStatSample> m_slots;
-  std::size_t m_head = 0;
-  std::size_t m_size = 0;
+  // 32 bits: a history holds a day of minutes, and a server one history per agent and
+  // parameter.
+  uint32_t m_head = 0;
+  uint32_t m_size = 0;
 };
 
 }  // namespace ov

@@ -25,7 +25,7 @@ class TStatisticsAverager {
   bool Add(uint32_t time, float value);
 
   void SetPassThrough(bool on) {
-    m_flags = on ? (m_flags | kPassThrough) : (m_flags & ~kPassThrough);
+    m_flags = static_cast<uint8_t>(on ? (m_flags | kPassThrough) : (m_flags & ~kPassThrough));
   }
   bool IsPassThrough() const { return (m_flags & kPassThrough) != 0; }
   uint16_t GetInterval() const { return m_interval; }
@@ -44,9 +44,10 @@ class TStatisticsAverager {
   float m_sum = 0.0f;
   uint32_t m_intervalStart = 0;
   uint32_t m_count = 0;
-  uint32_t m_flags = 0;
   uint16_t m_interval;
-  uint16_t m_outputCount = 0;
+  // Small: a collection holds two averagers, a server one collection per agent and parameter.
+  uint8_t m_flags = 0;
+  uint8_t m_outputCount = 0;
   TStatSample m_outputs[kMaxOutputs];
 };
 

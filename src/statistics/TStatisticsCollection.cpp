@@ -20,7 +20,7 @@ constexpr std::size_t kHistoryBound = TStatisticsCollection::kHistoryLength + 1;
 
 TStatisticsCollection::TStatisticsCollection(const TStatisticsDatabase* database, uint8_t type,
                                              uint32_t agentId)
-    : m_database(database), m_type(type), m_agentId(agentId) {
+    : m_database(database), m_agentId(agentId), m_type(type) {
   m_lastStoredTime = Now();
 }
 

@@ -127,25 +127,28 @@ class TStatisticsCollection : public IStatisticsCollection {
   template <typename List>
   void AppendCompressed(const TStatisticsAverager& averager, List& list, uint8_t& runFlag) const;
 
+  // In an order without gaps: a server holds one collection per agent and parameter.
+  // Guarded by m_lock (m_lastStoredTime fills the room the base class leaves).
+  uint32_t m_lastStoredTime = 0;
   const TStatisticsDatabase* m_database;
   mutable TReadWriteLock m_lock;
   // Guarded by m_lock.
-  uint32_t m_lastStoredTime = 0;
-  uint8_t m_historyRun = 0;
-  uint8_t m_pendingRun = 0;
   TStatisticsAverager m_minute{kMinuteInterval};
   TStatisticsAverager m_storage{kStorageInterval};
   uint32_t m_lastWrittenTime = 0;
+  uint32_t m_agentId;
+  uint8_t m_type;
+  uint8_t m_historyRun = 0;
+  uint8_t m_pendingRun = 0;
+  // Set by the agents' threads without the lock.
+  std::atomic<bool> m_passThrough{false};
+  std::atomic<float> m_resolution{kDefaultResolution};
+  std::atomic<bool> m_storageEnabled{false};
+  // Guarded by m_lock.
   std::vector<TStatSample> m_pending;
   // The oldest minute leaves from the front once a day is full.
   TSampleRing m_history;
   std::vector<uint32_t> m_blockOffsets;
-  uint8_t m_type;
-  uint32_t m_agentId;
-  // Set by the agents' threads without the lock.
-  std::atomic<float> m_resolution{kDefaultResolution};
-  std::atomic<bool> m_passThrough{false};
-  std::atomic<bool> m_storageEnabled{false};
 };
 
 }  // namespace ov
