@@ -30,6 +30,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchNginx.h"
 #include "agents/THTTPPlugin.h"
 #include "core/IAgentOwner.h"
 #include "foundation/PageContent.h"
@@ -146,33 +147,11 @@ void RunAll(TWay way, std::vector<std::unique_ptr<THTTPPlugin>>& agents,
   for (std::thread& thread : pool) thread.join();
 }
 
-size_t CountLines(const std::string& path) {
-  std::ifstream file(path);
-  size_t lines = 0;
-  for (std::string line; std::getline(file, line);) {
-    if (line.find("/nginx-ready") == std::string::npos) ++lines;
-  }
-  return lines;
-}
-
 int Run(int silentCount, int nginxCount) {
-  char folder[] = "/tmp/ov_bench_httpwaits_XXXXXX";
-  if (::mkdtemp(folder) == nullptr) return 1;
-  const std::string work = std::string(folder) + "/work";
-  const std::string root = std::string(folder) + "/root";
-  std::filesystem::create_directories(work);
-  std::filesystem::create_directories(root);
-  const std::string scripts = std::string(OV_PEERS_DIR) + "/nginx";
-  if (platform::Error e = platform::ChildProcess::Run({scripts + "/start.sh", work, root})) {
-    std::fprintf(stderr, "nginx did not start: %s\n", e.Text().c_str());
-    return 1;
-  }
-  int port = 0;
-  std::ifstream(work + "/port") >> port;
-  std::string page = "<html><head><title>bench</title></head><body>\n";
-  while (page.size() < 4096) page += "<p>Status: all systems nominal. <a href=\"/x.html\">x</a></p>\n";
-  page += "</body></html>\n";
-  std::ofstream(root + "/page.html") << page;
+  TBenchNginx nginx;
+  if (!nginx.Start("/tmp/ov_bench_httpwaits_XXXXXX")) return 1;
+  const int port = nginx.Port();
+  const std::string& page = nginx.Page();
   const uint32_t checksum = ComputeContentChecksum(TString(page));
 
   TSilentListener silent;
@@ -226,7 +205,7 @@ int Run(int silentCount, int nginxCount) {
         if (!right && wrong++ == 0) firstWrong = agent.GetResultText().Str();
       }
       if (answering) logged += static_cast<size_t>(count);
-      const size_t seen = answering ? CountLines(work + "/access.log") : logged;
+      const size_t seen = answering ? nginx.LoggedRequests() : logged;
       if (wrong != 0 || seen < logged) {
         std::fprintf(stderr,
                      "%s, %s: %d tests with the wrong outcome (the first: \"%s\"), %zu of %zu "
@@ -242,9 +221,6 @@ int Run(int silentCount, int nginxCount) {
                   count / wall, cpu * 1e6 / count, threads);
     }
   }
-  (void)platform::ChildProcess::Run({scripts + "/stop.sh", work});
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
   return status;
 }
 

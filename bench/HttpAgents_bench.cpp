@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchNginx.h"
 #include "agents/THTTPPlugin.h"
 #include "core/IAgentOwner.h"
 #include "foundation/PageContent.h"
@@ -38,33 +39,11 @@ double CpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-size_t CountLines(const std::string& path) {
-  std::ifstream file(path);
-  size_t lines = 0;
-  for (std::string line; std::getline(file, line);) {
-    if (line.find("/nginx-ready") == std::string::npos) ++lines;
-  }
-  return lines;
-}
-
 int Run(int agentCount, int threadCount) {
-  char folder[] = "/tmp/ov_bench_http_XXXXXX";
-  if (::mkdtemp(folder) == nullptr) return 1;
-  const std::string work = std::string(folder) + "/work";
-  const std::string root = std::string(folder) + "/root";
-  std::filesystem::create_directories(work);
-  std::filesystem::create_directories(root);
-  const std::string scripts = std::string(OV_PEERS_DIR) + "/nginx";
-  if (platform::Error e = platform::ChildProcess::Run({scripts + "/start.sh", work, root})) {
-    std::fprintf(stderr, "nginx did not start: %s\n", e.Text().c_str());
-    return 1;
-  }
-  int port = 0;
-  std::ifstream(work + "/port") >> port;
-  std::string page = "<html><head><title>bench</title></head><body>\n";
-  while (page.size() < 4096) page += "<p>Status: all systems nominal. <a href=\"/x.html\">x</a></p>\n";
-  page += "</body></html>\n";
-  std::ofstream(root + "/page.html") << page;
+  TBenchNginx nginx;
+  if (!nginx.Start("/tmp/ov_bench_http_XXXXXX")) return 1;
+  const int port = nginx.Port();
+  const std::string& page = nginx.Page();
 
   TRefPtr<IAgentOwner> owner(new TLoopbackOwner);
   std::vector<std::unique_ptr<THTTPPlugin>> agents;
@@ -100,7 +79,7 @@ int Run(int agentCount, int threadCount) {
     const uint32_t checksum = ComputeContentChecksum(TString(page));
     bool learned = true;
     for (const auto& agent : agents) learned = learned && agent->GetChecksumValue() == checksum;
-    const size_t logged = CountLines(work + "/access.log");
+    const size_t logged = nginx.LoggedRequests();
     if (failed.load() != 0 || !learned ||
         logged < static_cast<size_t>(round) * static_cast<size_t>(agentCount)) {
       std::fprintf(stderr, "round %d: %d failed tests, checksums %s, %zu requests logged\n",
@@ -113,9 +92,6 @@ int Run(int agentCount, int threadCount) {
                 round, agentCount, threadCount, agentCount / wall, cpu * 1e6 / agentCount, wall,
                 cpu);
   }
-  (void)platform::ChildProcess::Run({scripts + "/stop.sh", work});
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
   return status;
 }
 
