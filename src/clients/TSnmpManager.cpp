@@ -199,22 +199,30 @@ netsnmp_pdu* MakeRequest(int command, const TString& oidText, const void* value,
   return request;
 }
 
+// MakeRequest for a session: null with the error text when the OID does not parse (first,
+// as the callers always reported it) or no session is open.
+netsnmp_pdu* OpenRequest(void* session, int command, const TString& oidText, const void* value,
+                         uint8_t type, TString& errorText) {
+  oid name[MAX_OID_LEN];
+  std::size_t nameLength = 0;
+  if (!ParseOid(oidText, name, nameLength)) {
+    errorText = kParseFailure;
+    return nullptr;
+  }
+  if (session == nullptr) {
+    errorText = "No SNMP session is open";
+    return nullptr;
+  }
+  return MakeRequest(command, oidText, value, type, errorText);
+}
+
 }  // namespace
 
 bool TSnmpManager::Request(int command, const TString& oidText, const void* value, uint8_t type,
                            TString* valueText, uint8_t* valueType) {
   if (valueType != nullptr) *valueType = 0;
-  oid name[MAX_OID_LEN];
-  std::size_t nameLength = 0;
-  if (!ParseOid(oidText, name, nameLength)) {
-    m_errorText = kParseFailure;
-    return false;
-  }
-  if (m_session == nullptr) {
-    m_errorText = "No SNMP session is open";
-    return false;
-  }
-  netsnmp_pdu* request = MakeRequest(command, oidText, value, type, m_errorText);
+  netsnmp_pdu* request = OpenRequest(m_session, command, oidText, value, type, m_errorText);
+  if (request == nullptr) return false;
   netsnmp_pdu* response = nullptr;
   const int status = snmp_sess_synch_response(m_session, request, &response);  // frees request
   const bool ok = TakeResponse(command, status, response, m_errorText, valueText, valueType);
@@ -247,17 +255,8 @@ bool TSnmpManager::StartGet(const TString& oidText) {
   m_answerOk = false;
   m_answerText = TString();
   m_answerType = 0;
-  oid name[MAX_OID_LEN];
-  std::size_t nameLength = 0;
-  if (!ParseOid(oidText, name, nameLength)) {
-    m_errorText = kParseFailure;
-    return false;
-  }
-  if (m_session == nullptr) {
-    m_errorText = "No SNMP session is open";
-    return false;
-  }
-  netsnmp_pdu* request = MakeRequest(SNMP_MSG_GET, oidText, nullptr, 0, m_errorText);
+  netsnmp_pdu* request = OpenRequest(m_session, SNMP_MSG_GET, oidText, nullptr, 0, m_errorText);
+  if (request == nullptr) return false;
   if (snmp_sess_async_send(m_session, request, &TSnmpManager::OnAnswer, this) == 0) {
     snmp_free_pdu(request);
     m_errorText = "Unexpected socket error";
