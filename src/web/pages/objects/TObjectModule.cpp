@@ -186,14 +186,14 @@ struct TAgentState {
   bool inTree = false;
 };
 
-// Reads the agent under its lock: whether the mask lists it and its state, and appends the
-// wanted values to `record`. An agent held elsewhere past the time-out is still listed when
-// every agent is asked for, so it does not vanish from the list: its row lacks the values
-// only the agent gives and shows as switched off. Its state is unknown, so no state filter
-// lists it.
-TAgentState ReadListedAgent(TTavrixPlugin& agent, uint32_t statusMask,
-                            const TAgentValueSet& wanted, TPropertyRecord& record,
-                            uint32_t timeoutMs) {
+// Reads the agent under its lock: whether the mask lists it and its state, and then, for a
+// listed agent, `read(agent)` under the lock. An agent held elsewhere past the time-out is
+// still listed when every agent is asked for, so it does not vanish from the list: its row
+// lacks the values only the agent gives and shows as switched off. Its state is unknown, so
+// no state filter lists it.
+template <typename TRead>
+TAgentState ReadListed(TTavrixPlugin& agent, uint32_t statusMask, uint32_t timeoutMs,
+                       TRead&& read) {
   TAgentState state;
   TReadGuard agentLock(agent.GetLock());
   const bool locked = agentLock.Lock(timeoutMs);
@@ -203,8 +203,16 @@ TAgentState ReadListedAgent(TTavrixPlugin& agent, uint32_t statusMask,
   state.status = agent.GetStatus();
   state.active = agent.IsActive();
   state.inTree = agent.IsInDependencyTree();
-  agent.FillSelectedValues(record, wanted);
+  read(agent);
   return state;
+}
+
+// ReadListed appending the wanted values to `record`.
+TAgentState ReadListedAgent(TTavrixPlugin& agent, uint32_t statusMask,
+                            const TAgentValueSet& wanted, TPropertyRecord& record,
+                            uint32_t timeoutMs) {
+  return ReadListed(agent, statusMask, timeoutMs,
+                    [&](TTavrixPlugin& listed) { listed.FillSelectedValues(record, wanted); });
 }
 
 // ReadListedAgent for a sort key: the agent's pair of the sort column (`column`, one of
@@ -214,27 +222,19 @@ TAgentState ReadListedAgent(TTavrixPlugin& agent, uint32_t statusMask,
 TAgentState ReadListedKey(TTavrixPlugin& agent, uint32_t statusMask, const TString& column,
                           const TAgentValueSet& key, std::vector<TNameValue>& keys,
                           uint32_t timeoutMs) {
-  TAgentState state;
-  TReadGuard agentLock(agent.GetLock());
-  const bool locked = agentLock.Lock(timeoutMs);
-  state.listed = locked ? MatchesMask(statusMask, agent.GetStatus(), agent.IsActive())
-                        : statusMask == 0;
-  if (!state.listed || !locked) return state;
-  state.status = agent.GetStatus();
-  state.active = agent.IsActive();
-  state.inTree = agent.IsInDependencyTree();
-  if (column == "name") {
-    keys.emplace_back(column, agent.GetName());
-  } else if (column == "type") {
-    keys.emplace_back(column, agent.GetTypeName());
-  } else if (column == "alarmcount") {
-    keys.emplace_back(column, TString::Decimal(agent.GetAlarmCount()));
-  } else {
-    TPropertyRecord read;
-    agent.FillSelectedValues(read, key);
-    if (const TNameValue* pair = read.FindNth(column.CStr(), 0)) keys.push_back(*pair);
-  }
-  return state;
+  return ReadListed(agent, statusMask, timeoutMs, [&](TTavrixPlugin& listed) {
+    if (column == "name") {
+      keys.emplace_back(column, listed.GetName());
+    } else if (column == "type") {
+      keys.emplace_back(column, listed.GetTypeName());
+    } else if (column == "alarmcount") {
+      keys.emplace_back(column, TString::Decimal(listed.GetAlarmCount()));
+    } else {
+      TPropertyRecord read;
+      listed.FillSelectedValues(read, key);
+      if (const TNameValue* pair = read.FindNth(column.CStr(), 0)) keys.push_back(*pair);
+    }
+  });
 }
 
 // The order of the status column: the status, 10 when switched off, 20 in maintenance.
