@@ -265,10 +265,19 @@ bool TSnmpManager::StartGet(const TString& oidText) {
   return true;
 }
 
+namespace {
+
+// The session's socket, or -1 without one.
+int SessionSocket(void* session) {
+  netsnmp_transport* transport = session != nullptr ? snmp_sess_transport(session) : nullptr;
+  return transport != nullptr && transport->sock >= 0 ? transport->sock : -1;
+}
+
+}  // namespace
+
 bool TSnmpManager::GetWait(int& descriptor, std::chrono::milliseconds& timeout) const {
-  netsnmp_transport* transport = m_session != nullptr ? snmp_sess_transport(m_session) : nullptr;
-  if (transport == nullptr || transport->sock < 0) return false;
-  descriptor = transport->sock;
+  descriptor = SessionSocket(m_session);
+  if (descriptor < 0) return false;
   netsnmp_large_fd_set set;
   netsnmp_large_fd_set_init(&set, FD_SETSIZE);
   NETSNMP_LARGE_FD_ZERO(&set);
@@ -289,9 +298,9 @@ bool TSnmpManager::ContinueGet(bool readable) {
     netsnmp_large_fd_set set;
     netsnmp_large_fd_set_init(&set, FD_SETSIZE);
     NETSNMP_LARGE_FD_ZERO(&set);
-    int descriptor = -1;
-    std::chrono::milliseconds unused{};
-    if (GetWait(descriptor, unused)) NETSNMP_LARGE_FD_SET(descriptor, &set);
+    // Only the socket: the time-out GetWait also reads is not needed to read the answer.
+    const int descriptor = SessionSocket(m_session);
+    if (descriptor >= 0) NETSNMP_LARGE_FD_SET(descriptor, &set);
     snmp_sess_read2(m_session, &set);
     netsnmp_large_fd_set_cleanup(&set);
   }
