@@ -228,23 +228,16 @@ void TTestRoad::StartWaitingConnects(bool share) {
     std::lock_guard<std::mutex> hold(m_aheadMutex);
     const bool stopping = m_testStop.IsCancelled();
     const int limit = m_aheadLimit.load();
-    const int failedShare = std::max(1, limit / 2);
-    std::deque<CTestThread*>& answering = m_waitingToConnect[0];
-    std::deque<CTestThread*>& failed = m_waitingToConnect[1];
+    const int failedShare = TTestLanes::FailedShare(limit);
     for (;;) {
-      std::deque<CTestThread*>* lane = nullptr;
+      // While stopping every test goes on to the workers, where the stop ends it.
+      CTestThread* test = nullptr;
       if (stopping) {
-        lane = !answering.empty() ? &answering : (!failed.empty() ? &failed : nullptr);
+        test = m_waitingToConnect.Take(0, 0, true);
       } else if (slots.held.load() < limit) {
-        if (!answering.empty()) {
-          lane = &answering;
-        } else if (!failed.empty() && slots.heldAfterFailure.load() < failedShare) {
-          lane = &failed;
-        }
+        test = m_waitingToConnect.Take(slots.heldAfterFailure.load(), failedShare);
       }
-      if (lane == nullptr) break;
-      CTestThread* test = lane->front();
-      lane->pop_front();
+      if (test == nullptr) break;
       if (stopping) {
         without.push_back(test);
         continue;
@@ -256,7 +249,7 @@ void TTestRoad::StartWaitingConnects(bool share) {
       if (first.heldAfterFailure) slots.heldAfterFailure.fetch_add(1);
       connect.push_back(test);
     }
-    slots.waiting.store(static_cast<int>(answering.size() + failed.size()));
+    slots.waiting.store(static_cast<int>(m_waitingToConnect.Size()));
   }
   for (CTestThread* test : without) {
     test->SetFirstConnect(nullptr);
@@ -295,11 +288,8 @@ void TTestRoad::HandOverTests(std::vector<CTestThread*>& batch) {
   });
   if (!ahead.empty()) {
     std::lock_guard<std::mutex> hold(m_aheadMutex);
-    for (CTestThread* test : ahead) {
-      m_waitingToConnect[test->IsAfterFailure() ? 1 : 0].push_back(test);
-    }
-    m_heldAhead->waiting.store(
-        static_cast<int>(m_waitingToConnect[0].size() + m_waitingToConnect[1].size()));
+    for (CTestThread* test : ahead) m_waitingToConnect.Push(test);
+    m_heldAhead->waiting.store(static_cast<int>(m_waitingToConnect.Size()));
   }
   const bool common = std::all_of(batch.begin(), batch.end(),
                                   [](const CTestThread* test) { return test->GetTestPool() == 0; });

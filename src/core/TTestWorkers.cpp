@@ -73,7 +73,7 @@ class TTestWorkers::TWorker final : public platform::Thread {
         m_state->changed.notify_all();
         // The queue may wait on a lane's share that this thread's end does not free: the
         // watch looks again (its take limit from now on).
-        if (!QueueEmpty(*m_state)) m_state->queueChanged.notify_one();
+        if (!m_state->queue.Empty()) m_state->queueChanged.notify_one();
         return;
       }
     }
@@ -152,34 +152,18 @@ size_t TTestWorkers::Room(const TState& state) {
   return state.idle.size() + static_cast<size_t>(std::max(0, state.threadLimit - state.threads));
 }
 
-void TTestWorkers::Enqueue(TState& state, CTestThread* test) {
-  (test->IsAfterFailure() ? state.failedQueue : state.queue).push_back(test);
-}
-
 CTestThread* TTestWorkers::TakeNext(TState& state) {
-  CTestThread* test = nullptr;
-  if (!state.queue.empty()) {
-    test = state.queue.front();
-    state.queue.pop_front();
-  } else if (!state.failedQueue.empty()) {
-    // The second lane's share: half of the threads, so that the tests of answering hosts
-    // always find the other half however many hosts are silent.
-    const int share = state.threadLimit > 0 ? std::max(1, state.threadLimit / 2) : INT_MAX;
-    if (!state.stopping && state.failedBusy >= share) return nullptr;
-    test = state.failedQueue.front();
-    state.failedQueue.pop_front();
-  } else {
-    return nullptr;
-  }
+  const int share =
+      state.threadLimit > 0 ? TTestLanes::FailedShare(state.threadLimit) : INT_MAX;
+  CTestThread* test = state.queue.Take(state.failedBusy, share, state.stopping);
+  if (test == nullptr) return nullptr;
   ++state.busy;
   if (test->IsAfterFailure()) ++state.failedBusy;
   return test;
 }
 
 void TTestWorkers::Requeue(TState& state, const std::vector<CTestThread*>& tests) {
-  for (auto it = tests.rbegin(); it != tests.rend(); ++it) {
-    ((*it)->IsAfterFailure() ? state.failedQueue : state.queue).push_front(*it);
-  }
+  for (auto it = tests.rbegin(); it != tests.rend(); ++it) state.queue.PushFront(*it);
 }
 
 std::vector<CTestThread*> TTestWorkers::TakeUpTo(TState& state, size_t count) {
@@ -201,7 +185,7 @@ int TTestWorkers::Start(CTestThread& test) {
     if (m_state->stopping) return ECANCELED;
     // At the bound (or its lane's share), the test waits in its lane: a busy thread takes
     // it when it finishes.
-    Enqueue(*m_state, &test);
+    m_state->queue.Push(&test);
     if (Room(*m_state) == 0) return 0;
     // Tests queued ahead go first; this one then waits its turn.
     next = TakeNext(*m_state);
@@ -290,8 +274,8 @@ int TTestWorkers::StartBatch(std::span<CTestThread* const> tests) {
   const int processors = platform::Thread::UsableProcessors();
   std::unique_lock<std::mutex> hold(m_state->mutex);
   if (m_state->stopping) return ECANCELED;
-  const bool wasEmpty = QueueEmpty(*m_state);
-  for (CTestThread* test : tests) Enqueue(*m_state, test);
+  const bool wasEmpty = m_state->queue.Empty();
+  for (CTestThread* test : tests) m_state->queue.Push(test);
   if (wasEmpty) m_state->lastTake = std::chrono::steady_clock::now();
   // Threads beyond the processors would only take turns on them: the busy ones take the
   // rest as they finish, and the watch steps in when they are slow.
@@ -302,7 +286,7 @@ int TTestWorkers::StartBatch(std::span<CTestThread* const> tests) {
     // No thread for them now: back to the queue's head, where the watch tries again.
     Requeue(*m_state, GiveEach(m_state, hold, std::move(given)));
   }
-  const bool watchAsleep = wasEmpty && !QueueEmpty(*m_state);
+  const bool watchAsleep = wasEmpty && !m_state->queue.Empty();
   hold.unlock();
   if (watchAsleep) m_state->queueChanged.notify_one();
   return 0;
@@ -311,7 +295,7 @@ int TTestWorkers::StartBatch(std::span<CTestThread* const> tests) {
 void TTestWorkers::WatchQueue(const std::shared_ptr<TState>& state) {
   std::unique_lock<std::mutex> hold(state->mutex);
   for (;;) {
-    if (QueueEmpty(*state)) {
+    if (state->queue.Empty()) {
       if (state->stopping) return;
       state->queueChanged.wait(hold);
       continue;
@@ -327,7 +311,7 @@ void TTestWorkers::WatchQueue(const std::shared_ptr<TState>& state) {
     // stall that only means the processor was busy costs a thread or two. Stopping, the
     // whole queue gets threads. At the thread limit nothing more is given: the tests wait
     // their turn in their lanes.
-    const size_t queued = state->queue.size() + state->failedQueue.size();
+    const size_t queued = state->queue.Size();
     const size_t more =
         state->stopping ? queued : std::min(queued, static_cast<size_t>(std::max(1, state->busy)));
     std::vector<CTestThread*> waiting = TakeUpTo(*state, more);
@@ -348,7 +332,7 @@ void TTestWorkers::Stop() {
     // The busy ones left are abandoned tests that may never return; they keep the state
     // alive. Queued tests are run first: each holds the manager's registration.
     m_state->changed.wait(
-        hold, [this] { return QueueEmpty(*m_state) && m_state->threads == m_state->busy; });
+        hold, [this] { return m_state->queue.Empty() && m_state->threads == m_state->busy; });
   }
   std::lock_guard<std::mutex> watch(m_watchMutex);
   if (m_watch) {
@@ -384,7 +368,7 @@ void TTestWorkers::SetAwakeLimit(int threads) {
 
 int TTestWorkers::GetQueuedCount() const {
   std::lock_guard<std::mutex> hold(m_state->mutex);
-  return static_cast<int>(m_state->queue.size() + m_state->failedQueue.size());
+  return static_cast<int>(m_state->queue.Size());
 }
 
 int TTestWorkers::GetPeakThreadCount() const {

@@ -3,11 +3,9 @@
 // when none is idle. One test per thread at a time, so a hung test keeps its thread; tests
 // queued behind busy threads get threads of their own once the queue stands still for the
 // take limit, so a hung test holds another up a few take limits at most, and never the tick.
-// The threads have a bound (the thread limit): beyond it tests wait in the due queue, which
-// has two lanes. Tests of agents whose last test failed (their hosts may be silent, so the
-// test may wait out its time-outs) queue in the second lane and may hold at most half of the
-// threads; the tests of answering hosts are taken first and always find the other half, so
-// an outage delays the live agents' tests by no more than the work ahead of them.
+// The threads have a bound (the thread limit): beyond it tests wait in the due queue, in two
+// lanes (TTestLanes): the tests of agents whose last test failed may hold at most half of the
+// threads.
 // Owned by the manager; thread-safe. Its threads share its state, so a thread still running an
 // abandoned test may outlive the owner.
 #pragma once
@@ -19,6 +17,8 @@
 #include <mutex>
 #include <span>
 #include <vector>
+
+#include "core/TTestLanes.h"
 
 namespace ov {
 
@@ -115,8 +115,7 @@ class TTestWorkers {
     std::condition_variable changed;  // a thread ended
     std::condition_variable queueChanged;  // for the queue's watch
     std::vector<TWorker*> idle;       // newest last: the warmest thread is reused first
-    std::deque<CTestThread*> queue;   // handed over, not yet taken: answering hosts
-    std::deque<CTestThread*> failedQueue;  // the same, of agents whose last test failed
+    TTestLanes queue;                 // handed over, not yet taken
     std::chrono::steady_clock::time_point lastTake;  // or the queue's filling from empty
     int threads = 0;
     int busy = 0;  // tests given to a thread (running or about to)
@@ -131,15 +130,9 @@ class TTestWorkers {
     int awakeLimit = 0;
   };
 
-  // Both lanes empty.
-  static bool QueueEmpty(const TState& state) {
-    return state.queue.empty() && state.failedQueue.empty();
-  }
   // How many more tests may be given threads now (parked ones and new ones within the
   // limit); unbounded while stopping.
   static size_t Room(const TState& state);
-  // Queues the test in its lane. REQUIRES: state.mutex is held.
-  static void Enqueue(TState& state, CTestThread* test);
   // Takes the next test a thread may run now: the first lane's head, else the second lane's
   // while it holds fewer than its share of the threads; null when none. Counts it busy.
   // REQUIRES: state.mutex is held.
