@@ -222,6 +222,12 @@ struct TParsedTag {
   uint32_t nameHash = 0;               // TTemplateLoopRow::NameHash(nameValue)
   size_t markerTag = 0;                // the index of the cached tag at `marker`
   size_t afterTag = 0;                 // the index of the first cached tag after `closing`
+  // The last look-up of nameValue: in a row of this layout stamp and count, the variable at
+  // `foundIndex` (-1: none). A loop's rows mostly share one layout, so each tag is looked up
+  // once per loop instead of once per row.
+  mutable uint64_t foundLayout = 0;
+  mutable size_t foundCount = static_cast<size_t>(-1);
+  mutable int foundIndex = -1;
 
   TParsedTag() = default;
   TParsedTag(const TParsedTag&) = delete;
@@ -328,6 +334,18 @@ class TProcessor {
     return scratch;
   }
 
+  // scope.Find(tag's name) through the tag's last answer when the scope's names are those it
+  // was given for (see TTemplateLoopRow::GetLayout).
+  static const TTemplateVariable* Lookup(const TParsedTag& tag, const TTemplateLoopRow& scope) {
+    const size_t count = static_cast<size_t>(scope.GetCount());
+    if (tag.foundLayout != scope.GetLayout() || tag.foundCount != count) {
+      tag.foundIndex = scope.FindIndex(tag.nameValue, tag.nameHash);
+      tag.foundLayout = scope.GetLayout();
+      tag.foundCount = count;
+    }
+    return tag.foundIndex < 0 ? nullptr : &scope.GetAt(tag.foundIndex);
+  }
+
   // A block's position found without an end, held against this end as the search with the
   // end would have: npos when it (with its length) does not lie before the end.
   static size_t Within(size_t found, size_t length, size_t end) {
@@ -358,7 +376,7 @@ class TProcessor {
 
       switch (parsed.kind) {
         case TTagKind::kVar:
-          if (const TTemplateVariable* variable = scope.Find(parsed.nameValue, parsed.nameHash)) {
+          if (const TTemplateVariable* variable = Lookup(parsed, scope)) {
             out.Append(variable->GetValue().View());
           }
           break;
@@ -366,7 +384,7 @@ class TProcessor {
           const size_t closing = Within(parsed.closing, kLoopClose.size(), end);
           // An unclosed block ends this text; what came before it stays.
           if (closing == std::string::npos) return;
-          const TTemplateVariable* variable = scope.Find(parsed.nameValue, parsed.nameHash);
+          const TTemplateVariable* variable = Lookup(parsed, scope);
           if (variable != nullptr && depth < TTemplateParams::kMaxBlockDepth) {
             if (variable->HasRowSource()) {
               // Rows made as they are written: one row's variables live at a time.
@@ -402,7 +420,7 @@ class TProcessor {
         case TTagKind::kIf: {
           const size_t closing = Within(parsed.closing, kIfClose.size(), end);
           if (closing == std::string::npos) return;
-          const TTemplateVariable* variable = scope.Find(parsed.nameValue, parsed.nameHash);
+          const TTemplateVariable* variable = Lookup(parsed, scope);
           const bool condition = variable != nullptr && IsTrueValue(variable->GetValue().View());
           const size_t elsePos = Within(parsed.marker, kElse.size(), closing);
           if (depth < TTemplateParams::kMaxBlockDepth) {

@@ -267,6 +267,75 @@ TEST(TTemplateParamsTest, ScratchRowsOfChangingShapesRenderAsAddedRows) {
   EXPECT_EQ(Render(made, text), page);
 }
 
+// The engine keeps each tag's last look-up while a loop's rows bear the same names in the same
+// places: runs of rows of one shape, then a row whose names swap places, one that lacks its
+// last value, one that differs in case only, one that repeats a name (the first counts), an
+// empty one, and the first shape again, all render as the same rows added to the loop.
+TEST(TTemplateParamsTest, ScratchRowsThatChangeShapeAfterARunRenderAsAddedRows) {
+  const auto fill = [](int i, TTemplateLoopRow& row) {
+    const std::string n = std::to_string(i);
+    switch (i) {
+      case 3:  // the last value missing
+        row.AddValue("a", "a" + n);
+        row.AddValue("b", "b" + n);
+        break;
+      case 5:
+      case 6:  // the first two swap places
+        row.AddValue("b", "b" + n);
+        row.AddValue("a", "a" + n);
+        row.AddValue("c", "c" + n);
+        break;
+      case 7:  // a name that differs in case only
+        row.AddValue("a", "a" + n);
+        row.AddValue("B", "B" + n);
+        row.AddValue("c", "c" + n);
+        break;
+      case 8:  // a name twice: the first one is found
+        row.AddValue("a", "a" + n);
+        row.AddValue("b", "b" + n);
+        row.AddValue("c", "c" + n);
+        row.AddValue("a", "second");
+        break;
+      case 9:  // the repeated name first now
+        row.AddValue("c", "first c" + n);
+        row.AddValue("a", "a" + n);
+        row.AddValue("b", "b" + n);
+        row.AddValue("c", "c" + n);
+        break;
+      case 10:
+        break;
+      case 11:  // a flag that only this row has, where "c" was
+        row.AddValue("a", "a" + n);
+        row.AddValue("b", "b" + n);
+        row.AddValue("flag", 1);
+        break;
+      default:
+        row.AddValue("a", "a" + n);
+        row.AddValue("b", "b" + n);
+        row.AddValue("c", "c" + n);
+        break;
+    }
+  };
+  constexpr int kRows = 14;
+  TTemplateParams added;
+  TTemplateVariable* loop = added.AddLoop("lRows");
+  for (int i = 0; i < kRows; ++i) fill(i, *loop->AddRow());
+  TTemplateParams made;
+  made.AddLoop("lRows")->SetRowSource(
+      kRows, [&fill](int i, TTemplateLoopRow& row) -> const TTemplateLoopRow& {
+        fill(i, row);
+        return row;
+      });
+  const std::string text =
+      "<TMPL_LOOP NAME=lRows>[<TMPL_VAR NAME=a>|<TMPL_VAR NAME=b>|<TMPL_VAR NAME=c>"
+      "<TMPL_IF NAME=flag>!</TMPL_IF>]</TMPL_LOOP>";
+  const std::string page = Render(added, text);
+  EXPECT_EQ(page,
+            "[a0|b0|c0][a1|b1|c1][a2|b2|c2][a3|b3|][a4|b4|c4][a5|b5|c5][a6|b6|c6][a7|B7|c7]"
+            "[a8|b8|c8][a9|b9|first c9][||][a11|b11|!][a12|b12|c12][a13|b13|c13]");
+  EXPECT_EQ(Render(made, text), page);
+}
+
 // Rows the source keeps are few and met often (the NOC view's cells): each renders as the same
 // row added to the loop, also among scratch rows and with loops of its own.
 TEST(TTemplateParamsTest, KeptRowsRenderAsAddedRows) {

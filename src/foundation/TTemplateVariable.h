@@ -75,9 +75,10 @@ class TTemplateVariable {
   // Makes this variable what the constructor of the same arguments makes, in the room its
   // strings have: a row of a long table reuses the variables of the row before (rows and
   // row source are dropped).
-  void Reset(std::string_view name, std::string_view value, int32_t type);
-  void Reset(std::string_view name, int value);
-  void ResetName(std::string_view name, int32_t type);
+  // `sameName`: the variable bears `name` already (the row compared them once).
+  void Reset(std::string_view name, bool sameName, std::string_view value, int32_t type);
+  void Reset(std::string_view name, bool sameName, int value);
+  void ResetName(std::string_view name, bool sameName, int32_t type);
 
   TString m_name;
   TString m_value;
