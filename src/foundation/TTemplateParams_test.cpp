@@ -387,7 +387,7 @@ TEST_F(TTemplateLoopTest, OutputInPartsIsThePage) {
     });
     EXPECT_TRUE(m_params.Process(text, nullptr, "ENG", out));
     EXPECT_EQ(out.GetFlushCount(), parts);
-    EXPECT_EQ(sent + out.Buffer(), whole);
+    EXPECT_EQ(sent + std::string(out.Buffer()), whole);
     EXPECT_EQ(parts == 0, buffer > whole.size());
   }
 
