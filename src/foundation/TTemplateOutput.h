@@ -34,7 +34,8 @@ class TTemplateOutput {
   TTemplateOutput(const TTemplateOutput&) = delete;
   TTemplateOutput& operator=(const TTemplateOutput&) = delete;
 
-  void Append(std::string_view text) {
+  // Inlined into the engine's loop: a call per piece was a tenth of a long page.
+  [[gnu::always_inline]] void Append(std::string_view text) {
     if (m_text != nullptr) {
       m_text->append(text);
       return;
@@ -51,7 +52,7 @@ class TTemplateOutput {
     if (m_used >= m_limit) Flush();
   }
   // Hands what the buffer holds to the sink (nothing to do for a growing string).
-  void Flush() {
+  [[gnu::noinline]] void Flush() {
     if (m_text != nullptr || m_used == 0 || m_stopped) return;
     m_stopped = !m_sink(std::string_view(m_buffer.get(), m_used));
     ++m_flushes;
@@ -107,7 +108,7 @@ class TTemplateOutput {
   }
 
   // An append longer than the room left: the buffer grows to hold it whole.
-  void Grow(std::string_view text) {
+  [[gnu::noinline]] void Grow(std::string_view text) {
     const size_t capacity = m_used + text.size() + kSlack;
     auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
     std::memcpy(buffer.get(), m_buffer.get(), m_used);
