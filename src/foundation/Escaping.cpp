@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ov {
 
 namespace {
@@ -161,13 +165,57 @@ size_t DecodeReferenceAt(std::string_view text, size_t pos, std::string* out) {
 
 // --- HTML ------------------------------------------------------------------------------------
 
+namespace {
+
+// The bytes HtmlEscapeAppend's switch handles; the others are passed over by one table look-up.
+constexpr auto kMarked = [] {
+  std::array<bool, 256> marked{};
+  for (const unsigned char c : {'&', '<', '>', '"', '\'', '\0'}) marked[c] = true;
+  return marked;
+}();
+
+// Whether the text holds a byte of kMarked. Most values hold none and are then copied whole;
+// a page of a thousand rows asks this of ten thousand values, so where the processor compares
+// sixteen bytes at once it does (two overlapping halves for 8 to 15 bytes).
+bool HoldsMarked(std::string_view text) {
+  const char* p = text.data();
+  const size_t n = text.size();
+#if defined(__SSE2__)
+  if (n >= 8) {
+    const auto marked = [](__m128i v) {
+      __m128i m = _mm_cmpeq_epi8(v, _mm_set1_epi8('&'));
+      m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+      m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+      m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+      m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+      m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+      return _mm_movemask_epi8(m) != 0;
+    };
+    if (n < 16) {
+      const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+      const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8));
+      return marked(_mm_unpacklo_epi64(low, high));
+    }
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+      if (marked(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)))) return true;
+    }
+    return i < n && marked(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16)));
+  }
+#endif
+  for (size_t i = 0; i < n; ++i) {
+    if (kMarked[static_cast<unsigned char>(p[i])]) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool HtmlEscapeAppend(std::string_view text, std::string& out) {
-  // The bytes the switch below handles; the others are passed over by one table look-up.
-  static constexpr auto kMarked = [] {
-    std::array<bool, 256> marked{};
-    for (const unsigned char c : {'&', '<', '>', '"', '\'', '\0'}) marked[c] = true;
-    return marked;
-  }();
+  if (!HoldsMarked(text)) {
+    out.append(text);
+    return false;
+  }
   // Runs without a markup character are copied whole: most values hold none.
   size_t from = 0;
   bool zero = false;

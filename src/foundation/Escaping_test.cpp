@@ -60,6 +60,31 @@ TEST(EscapingTest, HtmlEscapeAroundRuns) {
   }
 }
 
+// Each escaped byte at every place of texts of every length up to 40 (the escape looks at
+// several bytes at once, in parts that may overlap at the end), and plain texts unchanged.
+TEST(EscapingTest, HtmlEscapeAtEveryPlaceAndLength) {
+  const struct {
+    char c;
+    const char* html;
+  } kBytes[] = {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"},    {'"', "&quot;"},
+                {'\'', "&#39;"}, {'\0', nullptr}, {'=', nullptr}, {'%', nullptr}};
+  for (size_t length = 0; length <= 40; ++length) {
+    const std::string plain(length, 'x');
+    EXPECT_EQ(HtmlEscape(plain).Str(), plain);
+    for (size_t at = 0; at < length; ++at) {
+      for (const auto& b : kBytes) {
+        SCOPED_TRACE(testing::Message() << length << " " << at << " " << int(b.c));
+        std::string text = plain;
+        text[at] = b.c;
+        const std::string html = b.html == nullptr ? text
+                                                   : plain.substr(0, at) + b.html +
+                                                         plain.substr(at + 1);
+        EXPECT_EQ(HtmlEscape(text).Str(), html);
+      }
+    }
+  }
+}
+
 TEST(EscapingTest, HtmlEscapeLinesWithLineBreaks) {
   EXPECT_EQ(HtmlEscapeLines("<b>&\"'\r\nx\ny\r").Str(),
             "&lt;b&gt;&amp;&quot;&#39;<br>x<br>y\r");
