@@ -82,6 +82,20 @@ TEST(EscapingTest, HtmlEscapeAtEveryPlaceAndLength) {
         EXPECT_EQ(HtmlEscape(text).Str(), html);
       }
     }
+    // Two bytes at every pair of places: a zero byte (copied) or "<", then "&".
+    for (size_t first = 0; first < length; ++first) {
+      for (size_t second = first + 1; second < length; ++second) {
+        for (const char c : {'\0', '<'}) {
+          std::string text = plain;
+          text[first] = c;
+          text[second] = '&';
+          const std::string html = plain.substr(0, first) + (c == '<' ? "&lt;" : text.substr(first, 1)) +
+                                   plain.substr(first + 1, second - first - 1) + "&amp;" +
+                                   plain.substr(second + 1);
+          EXPECT_EQ(HtmlEscape(text).Str(), html) << length << " " << first << " " << second;
+        }
+      }
+    }
   }
 }
 
