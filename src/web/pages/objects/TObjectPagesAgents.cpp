@@ -164,7 +164,7 @@ void TObjectPages::AgentList(THttpServer& server, THttpConnection& connection,
     row.AddValue("objectid", listRow.objectId);
     row.AddValue("agentname", read ? agent.name.View() : std::string_view());
     row.AddValue("agenttype", read ? agent.type.View() : std::string_view());
-    row.AddValue("agentparent", listRow.objectName.View());
+    row.AddValue("agentparent", listRow.objectName);
     row.AddValue("agentalarmcount",
                  read ? DecimalOf(agent.alarmCount, digits) : std::string_view());
     row.AddValue("agentuptime", read ? agent.state.uptime.View() : std::string_view());
