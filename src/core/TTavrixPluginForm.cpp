@@ -197,7 +197,8 @@ void TTavrixPlugin::ReadStateValues(int64_t now, bool wantsNext, bool wantsUptim
     if (!wantsNext) return false;
     const auto decimal = [&text](long long value) {
       char digits[24];
-      text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+      text.append(digits, static_cast<size_t>(
+          std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
     };
     decimal(remaining / 60);
     text += "m ";

@@ -91,7 +91,7 @@ void TTemplateVariable::Reset(std::string_view name, bool sameName, int value) {
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
   m_value.Rewrite([&](std::string& text) {
-    text.append(digits, end);
+    text.append(digits, static_cast<size_t>(end - digits));
     return false;
   });
 }

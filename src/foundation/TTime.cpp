@@ -140,7 +140,8 @@ void FormatDuration(std::uint32_t seconds, TString* out, bool brief) {
     const auto part = [&text](unsigned value, char unit) {
       if (!text.empty()) text += ' ';
       char digits[16];
-      text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+      text.append(digits, static_cast<size_t>(
+          std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
       text += unit;
     };
     if (seconds >= 86400) part(days, 'd');

@@ -35,7 +35,8 @@ void SetStatusIcon(int status, TString& title, TString& icon) {
 
 void AppendDecimal(std::string& text, int32_t value) {
   char digits[16];
-  text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  text.append(digits, static_cast<size_t>(
+          std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
 }
 
 // The links are written without a format into the room the caller's string has: a list asks

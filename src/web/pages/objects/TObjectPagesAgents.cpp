@@ -183,8 +183,9 @@ void TObjectPages::AgentList(THttpServer& server, THttpConnection& connection,
         read ? IntOf(agent.state.inactiveNetworkId) : listRow.objectNetworkId;
     // A status outside 1 to 3 leaves the title and icon as they are: empty, not the last
     // row's (the cell's strings keep their room from row to row).
-    cell.title = "";
-    cell.icon = "";
+    const auto empty = [](std::string&) { return false; };
+    cell.title.Rewrite(empty);
+    cell.icon.Rewrite(empty);
     GetAgentStatusIcon(read ? IntOf(agent.status) : 0, !(read && agent.active),
                        !listRow.objectActive, !networkActive, read ? IntOf(agent.id) : 0,
                        listRow.objectId, networkId, cell.title, cell.link, cell.icon);
