@@ -79,14 +79,8 @@ void TTemplateVariable::ResetName(std::string_view name, bool sameName, int32_t 
   m_sourceRows = 0;
 }
 
-void TTemplateVariable::Reset(std::string_view name, bool sameName, std::string_view value,
-                              int32_t type) {
-  ResetName(name, sameName, type);
-  m_value.Rewrite([value](std::string& text) { return HtmlEscapeAppend(value, text); });
-}
-
 void TTemplateVariable::Reset(std::string_view name, bool sameName, int value) {
-  ResetName(name, sameName, kValue);
+  if (!IsPlainValue(sameName, kValue)) ResetName(name, sameName, kValue);
   // The digits "%d" prints.
   char digits[16];
   const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
