@@ -12,6 +12,7 @@
 #include "core/TNetwork.h"
 #include "core/TPropertyPageList.h"
 #include "core/TTavrixPlugin.h"
+#include "foundation/DecimalDigits.h"
 #include "foundation/LineBreaks.h"
 #include "foundation/TLanguage.h"
 #include "foundation/TNameValue.h"
@@ -196,9 +197,8 @@ void TTavrixPlugin::ReadStateValues(int64_t now, bool wantsNext, bool wantsUptim
   nextUpdate.Rewrite([&](std::string& text) {
     if (!wantsNext) return false;
     const auto decimal = [&text](long long value) {
-      char digits[24];
-      text.append(digits, static_cast<size_t>(
-          std::to_chars(digits, digits + sizeof digits, value).ptr - digits));
+      char digits[kDecimalRoom];
+      text.append(digits, static_cast<size_t>(WriteDecimal(digits, value) - digits));
     };
     decimal(remaining / 60);
     text += "m ";

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <utility>
 
+#include "foundation/DecimalDigits.h"
 #include "foundation/Escaping.h"
 
 namespace ov {
@@ -82,8 +83,8 @@ void TTemplateVariable::ResetName(std::string_view name, bool sameName, int32_t 
 void TTemplateVariable::Reset(std::string_view name, bool sameName, int value) {
   if (!IsPlainValue(sameName, kValue)) ResetName(name, sameName, kValue);
   // The digits "%d" prints.
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  char digits[kDecimalRoom];
+  const char* const end = WriteDecimal(digits, value);
   m_value.Rewrite([&](std::string& text) {
     text.append(digits, static_cast<size_t>(end - digits));
     return false;

@@ -13,6 +13,7 @@
 
 #include "core/TAgentValueSet.h"
 #include "core/TOperator.h"
+#include "foundation/DecimalDigits.h"
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
@@ -45,7 +46,8 @@ bool IsSet(const TPropertyRecord& record, const char* name) { return record.GetI
 
 // The decimal digits of a number (as a page value of the number gives them), in `digits`.
 std::string_view DecimalOf(uint32_t value, char (&digits)[24]) {
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  static_assert(sizeof digits >= kDecimalRoom);
+  const char* const end = WriteDecimal(digits, value);
   return {digits, static_cast<size_t>(end - digits)};
 }
 
