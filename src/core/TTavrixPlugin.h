@@ -164,9 +164,18 @@ class TTavrixPlugin : public TObject, public TRefCounted {
     TString icon;
     TStateValues state;
   };
+  // A network as a caller that lists many agents read it once for all its agents: whether
+  // the network of `id` exists, and then whether it is active.
+  struct TNetworkState {
+    uint32_t id = 0;
+    bool found = false;
+    bool active = true;
+  };
   // `now` (seconds) is the list's one instant: read from the clock when negative and kept
-  // there, so that all rows of a page show one moment and the clock is read once.
-  void FillListValues(TListValues& values, int64_t& now) const;
+  // there, so that all rows of a page show one moment and the clock is read once. `network`
+  // (may be null) stands for looking the owner's network up when it is the owner's.
+  void FillListValues(TListValues& values, int64_t& now,
+                      const TNetworkState* network = nullptr) const;
   virtual void BuildPropertiesPage(TPropertyPageList* pages);
   // Checks (store false) or stores (store true) the class's own form fields; false with a
   // message in error.
@@ -529,7 +538,7 @@ class TTavrixPlugin : public TObject, public TRefCounted {
   // The state values, the texts only when wanted; the networks are looked up only when
   // `wantsNetwork`.
   void ReadStateValues(int64_t now, bool wantsNext, bool wantsUptime, bool wantsNetwork,
-                       TStateValues& out) const;
+                       TStateValues& out, const TNetworkState* network = nullptr) const;
   void Init(uint32_t flags, IAgentOwner* owner);
 
   // The texts most agents leave empty (settings an operator may give; the description, which

@@ -12,6 +12,7 @@
 #include "core/TNetwork.h"
 #include "core/TPropertyPageList.h"
 #include "core/TTavrixPlugin.h"
+#include "foundation/DecimalDigits.h"
 #include "foundation/LineBreaks.h"
 #include "foundation/TLanguage.h"
 #include "foundation/TNameValue.h"
@@ -180,7 +181,8 @@ void TTavrixPlugin::FillTemplateValues(TPropertyRecord& values) {
 }
 
 void TTavrixPlugin::ReadStateValues(int64_t now, bool wantsNext, bool wantsUptime,
-                                    bool wantsNetwork, TStateValues& out) const {
+                                    bool wantsNetwork, TStateValues& out,
+                                    const TNetworkState* network) const {
   const int64_t lastTest = m_lastTestTime != 0 ? m_lastTestTime : now;
   const bool inAlarm = m_status == kStatusAlarm;
   const int64_t period =
@@ -195,8 +197,8 @@ void TTavrixPlugin::ReadStateValues(int64_t now, bool wantsNext, bool wantsUptim
   nextUpdate.Rewrite([&](std::string& text) {
     if (!wantsNext) return false;
     const auto decimal = [&text](long long value) {
-      char digits[24];
-      text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+      char digits[kDecimalRoom];
+      text.append(digits, static_cast<size_t>(WriteDecimal(digits, value) - digits));
     };
     decimal(remaining / 60);
     text += "m ";
@@ -226,7 +228,15 @@ void TTavrixPlugin::ReadStateValues(int64_t now, bool wantsNext, bool wantsUptim
   }
   bool networkFound = false;
   bool networkActive = true;
-  if (m_owner && wantsNetwork) networkFound = FindOwnerNetwork(ownerNetworkId, networkActive);
+  if (m_owner && wantsNetwork) {
+    // The caller's reading of the owner's network answers as the look-up would.
+    if (network != nullptr && network->id == ownerNetworkId && m_context != nullptr) {
+      networkFound = network->found;
+      if (networkFound) networkActive = network->active;
+    } else {
+      networkFound = FindOwnerNetwork(ownerNetworkId, networkActive);
+    }
+  }
 
   // Each rule that applies replaces the text; the last one wins.
   int parentActive = 1;
@@ -264,9 +274,10 @@ void TTavrixPlugin::ReadStateValues(int64_t now, bool wantsNext, bool wantsUptim
   out.inactiveNetworkId = inactiveNetworkId;
 }
 
-void TTavrixPlugin::FillListValues(TListValues& values, int64_t& now) const {
+void TTavrixPlugin::FillListValues(TListValues& values, int64_t& now,
+                                   const TNetworkState* network) const {
   if (now < 0) now = NowSeconds();
-  ReadStateValues(now, true, true, true, values.state);
+  ReadStateValues(now, true, true, true, values.state, network);
   values.id = m_id;
   values.status = m_status;
   values.active = IsActive();

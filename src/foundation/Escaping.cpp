@@ -6,6 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace ov {
 
 namespace {
@@ -161,23 +165,76 @@ size_t DecodeReferenceAt(std::string_view text, size_t pos, std::string* out) {
 
 // --- HTML ------------------------------------------------------------------------------------
 
+namespace {
+
+// The bytes HtmlEscapeAppend's switch handles; the others are passed over by one table look-up.
+constexpr auto kMarked = [] {
+  std::array<bool, 256> marked{};
+  for (const unsigned char c : {'&', '<', '>', '"', '\'', '\0'}) marked[c] = true;
+  return marked;
+}();
+
+#if defined(__SSE2__)
+// Bit k set where byte k of the 16 at p is one of kMarked.
+unsigned MarkedMask(__m128i v) {
+  __m128i m = _mm_cmpeq_epi8(v, _mm_set1_epi8('&'));
+  m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('<')));
+  m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('>')));
+  m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('"')));
+  m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8('\'')));
+  m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+  return static_cast<unsigned>(_mm_movemask_epi8(m));
+}
+#endif
+
+// The place of the first byte of kMarked in p[i, n); n when there is none. Most values hold
+// none, and a page of a thousand rows asks this of ten thousand values: where the processor
+// compares sixteen bytes at once it does (the last part of a text overlapping the one before,
+// and 8 to 15 bytes as two overlapping halves), so no byte outside the text is read.
+size_t NextMarked(const char* p, size_t n, size_t i) {
+#if defined(__SSE2__)
+  for (; i + 16 <= n; i += 16) {
+    const unsigned mask = MarkedMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+  }
+  if (i < n && n >= 16) {
+    // The last 16 bytes; the bits of bytes before i are shifted out.
+    const unsigned mask =
+        MarkedMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n - 16))) >>
+        (16 - (n - i));
+    return mask != 0 ? i + static_cast<size_t>(__builtin_ctz(mask)) : n;
+  }
+  if (n - i >= 8) {
+    // Bytes i to i+7 in the low half, the last eight in the high half.
+    const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + n - 8));
+    const unsigned mask = MarkedMask(_mm_unpacklo_epi64(low, high));
+    if ((mask & 0xFFu) != 0) return i + static_cast<size_t>(__builtin_ctz(mask));
+    return (mask >> 8) != 0 ? n - 8 + static_cast<size_t>(__builtin_ctz(mask >> 8)) : n;
+  }
+#endif
+  for (; i < n; ++i) {
+    if (kMarked[static_cast<unsigned char>(p[i])]) return i;
+  }
+  return n;
+}
+
+}  // namespace
+
 bool HtmlEscapeAppend(std::string_view text, std::string& out) {
-  // The bytes the switch below handles; the others are passed over by one table look-up.
-  static constexpr auto kMarked = [] {
-    std::array<bool, 256> marked{};
-    for (const unsigned char c : {'&', '<', '>', '"', '\'', '\0'}) marked[c] = true;
-    return marked;
-  }();
+  const char* p = text.data();
+  const size_t n = text.size();
+  size_t i = NextMarked(p, n, 0);
   // Runs without a markup character are copied whole: most values hold none.
+  if (i == n) {
+    out.append(text);
+    return false;
+  }
   size_t from = 0;
   bool zero = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (!kMarked[static_cast<unsigned char>(text[i])]) continue;
+  for (; i < n; i = NextMarked(p, n, i + 1)) {
     std::string_view entity;
-    switch (text[i]) {
-      case '\0':
-        zero = true;
-        continue;
+    switch (p[i]) {
       case '&':
         entity = "&amp;";
         break;
@@ -193,14 +250,15 @@ bool HtmlEscapeAppend(std::string_view text, std::string& out) {
       case '\'':
         entity = "&#39;";
         break;
-      default:
+      default:  // a zero byte, copied like any other
+        zero = true;
         continue;
     }
-    out.append(text.data() + from, i - from);
+    out.append(p + from, i - from);
     out.append(entity);
     from = i + 1;
   }
-  out.append(text.data() + from, text.size() - from);
+  out.append(p + from, n - from);
   return zero;
 }
 

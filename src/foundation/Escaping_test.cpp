@@ -60,6 +60,45 @@ TEST(EscapingTest, HtmlEscapeAroundRuns) {
   }
 }
 
+// Each escaped byte at every place of texts of every length up to 40 (the escape looks at
+// several bytes at once, in parts that may overlap at the end), and plain texts unchanged.
+TEST(EscapingTest, HtmlEscapeAtEveryPlaceAndLength) {
+  const struct {
+    char c;
+    const char* html;
+  } kBytes[] = {{'&', "&amp;"}, {'<', "&lt;"}, {'>', "&gt;"},    {'"', "&quot;"},
+                {'\'', "&#39;"}, {'\0', nullptr}, {'=', nullptr}, {'%', nullptr}};
+  for (size_t length = 0; length <= 40; ++length) {
+    const std::string plain(length, 'x');
+    EXPECT_EQ(HtmlEscape(plain).Str(), plain);
+    for (size_t at = 0; at < length; ++at) {
+      for (const auto& b : kBytes) {
+        SCOPED_TRACE(testing::Message() << length << " " << at << " " << int(b.c));
+        std::string text = plain;
+        text[at] = b.c;
+        const std::string html = b.html == nullptr ? text
+                                                   : plain.substr(0, at) + b.html +
+                                                         plain.substr(at + 1);
+        EXPECT_EQ(HtmlEscape(text).Str(), html);
+      }
+    }
+    // Two bytes at every pair of places: a zero byte (copied) or "<", then "&".
+    for (size_t first = 0; first < length; ++first) {
+      for (size_t second = first + 1; second < length; ++second) {
+        for (const char c : {'\0', '<'}) {
+          std::string text = plain;
+          text[first] = c;
+          text[second] = '&';
+          const std::string html = plain.substr(0, first) + (c == '<' ? "&lt;" : text.substr(first, 1)) +
+                                   plain.substr(first + 1, second - first - 1) + "&amp;" +
+                                   plain.substr(second + 1);
+          EXPECT_EQ(HtmlEscape(text).Str(), html) << length << " " << first << " " << second;
+        }
+      }
+    }
+  }
+}
+
 TEST(EscapingTest, HtmlEscapeLinesWithLineBreaks) {
   EXPECT_EQ(HtmlEscapeLines("<b>&\"'\r\nx\ny\r").Str(),
             "&lt;b&gt;&amp;&quot;&#39;<br>x<br>y\r");

@@ -1,5 +1,6 @@
 #include "foundation/TTemplateLoopRow.h"
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -14,7 +15,8 @@ TTemplateLoopRow::~TTemplateLoopRow() = default;
 TTemplateLoopRow::TTemplateLoopRow(TTemplateLoopRow&& other) noexcept
     : m_variables(std::move(other.m_variables)),
       m_hashes(std::move(other.m_hashes)),
-      m_count(std::exchange(other.m_count, 0)) {
+      m_count(std::exchange(other.m_count, 0)),
+      m_layout(std::exchange(other.m_layout, 0)) {
   other.m_variables.clear();
   other.m_hashes.clear();
 }
@@ -24,6 +26,7 @@ TTemplateLoopRow& TTemplateLoopRow::operator=(TTemplateLoopRow&& other) noexcept
     m_variables = std::move(other.m_variables);
     m_hashes = std::move(other.m_hashes);
     m_count = std::exchange(other.m_count, 0);
+    m_layout = std::exchange(other.m_layout, 0);
     other.m_variables.clear();
     other.m_hashes.clear();
   }
@@ -58,7 +61,46 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
+// Names compared byte for byte, eight at a time: the names of a row are short, and most rows
+// give each place the name it had in the row before.
+inline bool SameBytes(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const char* x = a.data();
+  const char* y = b.data();
+  size_t n = a.size();
+  for (; n >= 8; n -= 8, x += 8, y += 8) {
+    uint64_t u;
+    uint64_t v;
+    std::memcpy(&u, x, 8);
+    std::memcpy(&v, y, 8);
+    if (u != v) return false;
+  }
+  for (; n > 0; --n, ++x, ++y) {
+    if (*x != *y) return false;
+  }
+  return true;
+}
+
+// Layout stamps, handed out in blocks so that taking one touches nothing another thread uses.
+// The first is 1: 0 stands for a row that never had a variable.
+std::atomic<uint64_t> g_nextLayoutBlock{1};
+constexpr uint64_t kLayoutBlock = uint64_t{1} << 16;
+
+uint64_t NewLayout() {
+  thread_local uint64_t next = 0;
+  thread_local uint64_t end = 0;
+  if (next == end) {
+    next = g_nextLayoutBlock.fetch_add(kLayoutBlock, std::memory_order_relaxed);
+    end = next + kLayoutBlock;
+  }
+  return next++;
+}
+
 }  // namespace
+
+bool TTemplateLoopRow::HasName(const TTemplateVariable& kept, std::string_view name) {
+  return SameBytes(kept.GetName().View(), name);
+}
 
 uint32_t TTemplateLoopRow::NameHash(std::string_view name) {
   // FNV-1a over the lower-cased bytes.
@@ -73,6 +115,7 @@ uint32_t TTemplateLoopRow::NameHash(std::string_view name) {
 TTemplateVariable* TTemplateLoopRow::Added(TTemplateVariable* variable) {
   if (m_hashes.size() <= m_count) m_hashes.resize(m_count + 1);
   m_hashes[m_count++] = NameHash(variable->GetName().View());
+  m_layout = NewLayout();
   return variable;
 }
 
@@ -101,8 +144,8 @@ TTemplateVariable* TTemplateLoopRow::Reused(TTemplateVariable* kept, bool sameNa
 
 TTemplateVariable* TTemplateLoopRow::AddValue(std::string_view name, std::string_view value) {
   if (TTemplateVariable* kept = Next()) {
-    const bool sameName = kept->GetName().View() == name;
-    kept->Reset(name, value, TTemplateVariable::kValue);
+    const bool sameName = HasName(*kept, name);
+    kept->Reset(name, sameName, value, TTemplateVariable::kValue);
     return Reused(kept, sameName);
   }
   return Add(std::make_unique<TTemplateVariable>(name, value, TTemplateVariable::kValue));
@@ -110,8 +153,8 @@ TTemplateVariable* TTemplateLoopRow::AddValue(std::string_view name, std::string
 
 TTemplateVariable* TTemplateLoopRow::AddValue(std::string_view name, int value) {
   if (TTemplateVariable* kept = Next()) {
-    const bool sameName = kept->GetName().View() == name;
-    kept->Reset(name, value);
+    const bool sameName = HasName(*kept, name);
+    kept->Reset(name, sameName, value);
     return Reused(kept, sameName);
   }
   return Add(std::make_unique<TTemplateVariable>(name, value, TTemplateVariable::kValue));
@@ -119,8 +162,9 @@ TTemplateVariable* TTemplateLoopRow::AddValue(std::string_view name, int value) 
 
 TTemplateVariable* TTemplateLoopRow::AddLoop(std::string_view name) {
   if (TTemplateVariable* kept = Next()) {
-    kept->Reset(name, std::string_view(), TTemplateVariable::kLoop);
-    return Added(kept);
+    const bool sameName = HasName(*kept, name);
+    kept->Reset(name, sameName, std::string_view(), TTemplateVariable::kLoop);
+    return Reused(kept, sameName);
   }
   return Add(
       std::make_unique<TTemplateVariable>(name, std::string_view(), TTemplateVariable::kLoop));
@@ -128,14 +172,19 @@ TTemplateVariable* TTemplateLoopRow::AddLoop(std::string_view name) {
 
 void TTemplateLoopRow::Clear() { m_count = 0; }
 
-const TTemplateVariable* TTemplateLoopRow::Find(std::string_view name, uint32_t hash) const {
-  if (name.empty()) return nullptr;
+int TTemplateLoopRow::FindIndex(std::string_view name, uint32_t hash) const {
+  if (name.empty()) return -1;
   const uint32_t* hashes = m_hashes.data();
   for (size_t i = 0; i < m_count; ++i) {
     if (hashes[i] != hash) continue;
-    if (SameName(m_variables[i]->GetName().View(), name)) return m_variables[i].get();
+    if (SameName(m_variables[i]->GetName().View(), name)) return static_cast<int>(i);
   }
-  return nullptr;
+  return -1;
+}
+
+const TTemplateVariable* TTemplateLoopRow::Find(std::string_view name, uint32_t hash) const {
+  const int index = FindIndex(name, hash);
+  return index < 0 ? nullptr : m_variables[static_cast<size_t>(index)].get();
 }
 
 const TTemplateVariable* TTemplateLoopRow::Find(std::string_view name) const {

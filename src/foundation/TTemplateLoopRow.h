@@ -42,6 +42,15 @@ class TTemplateLoopRow {
   const TTemplateVariable* Find(std::string_view name, uint32_t hash) const;
   // A hash of a name that ignores case as Find does: equal names ignoring case hash alike.
   static uint32_t NameHash(std::string_view name);
+  // The index of what Find(name, hash) returns; -1 when it returns null.
+  int FindIndex(std::string_view name, uint32_t hash) const;
+
+  // A stamp of the names in their places: it changes whenever a name is given to a place, so
+  // two looks at rows of equal stamp and equal count see the same names in the same places,
+  // and a look-up made at the first gives the answer at the second. Stamps are never reused
+  // (not by another row either); a loop's rows made one after another in the same variables
+  // with the same names keep one stamp, and the engine looks each tag up once per loop.
+  uint64_t GetLayout() const { return m_layout; }
 
   // Sets the value of every variable whose name equals `name` exactly. The value is escaped
   // like any value that enters a variable.
@@ -67,12 +76,16 @@ class TTemplateLoopRow {
   TTemplateVariable* Added(TTemplateVariable* variable);
   // A kept variable written again; `sameName` when its name stayed what it was.
   TTemplateVariable* Reused(TTemplateVariable* kept, bool sameName);
+  // Whether the kept variable `kept` already bears `name` (then it keeps name and hash).
+  static bool HasName(const TTemplateVariable& kept, std::string_view name);
 
   // The row's variables are [0, m_count); the rest are kept from before Clear.
   std::vector<std::unique_ptr<TTemplateVariable>> m_variables;
   // NameHash of each variable's name, beside the variables so that Find scans one block.
   std::vector<uint32_t> m_hashes;
   size_t m_count = 0;
+  // See GetLayout; 0 before the first variable.
+  uint64_t m_layout = 0;
 };
 
 }  // namespace ov

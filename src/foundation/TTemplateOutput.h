@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,43 +22,106 @@ class TTemplateOutput {
   using TSink = std::function<bool(std::string_view)>;
 
   // Appends everything to `text`.
-  explicit TTemplateOutput(std::string& text) : m_text(text) {}
+  explicit TTemplateOutput(std::string& text) : m_text(&text) {}
   // Hands the sink every `bufferSize` bytes or so (a single longer append goes whole); what
   // is left at the end of the render stays in Buffer() until Flush.
   TTemplateOutput(size_t bufferSize, TSink sink)
-      : m_text(m_own), m_limit(bufferSize == 0 ? 1 : bufferSize), m_sink(std::move(sink)) {
-    m_own.reserve(m_limit);
+      : m_limit(bufferSize == 0 ? 1 : bufferSize), m_sink(std::move(sink)) {
+    // Room for a full buffer and the append that fills it, mostly: a longer one grows it.
+    m_capacity = m_limit + kSlack;
+    m_buffer = std::make_unique_for_overwrite<char[]>(m_capacity);
   }
   TTemplateOutput(const TTemplateOutput&) = delete;
   TTemplateOutput& operator=(const TTemplateOutput&) = delete;
 
-  void Append(std::string_view text) {
+  // Inlined into the engine's loop: a call per piece was a tenth of a long page.
+  [[gnu::always_inline]] void Append(std::string_view text) {
+    if (m_text != nullptr) {
+      m_text->append(text);
+      return;
+    }
     if (m_stopped) return;
-    m_text.append(text);
-    if (m_text.size() >= m_limit) Flush();
+    // A page is written in tens of thousands of short pieces: they are copied in place,
+    // without a call, where they fit.
+    if (text.size() <= m_capacity - m_used) {
+      CopyBytes(m_buffer.get() + m_used, text.data(), text.size());
+      m_used += text.size();
+    } else {
+      Grow(text);
+    }
+    if (m_used >= m_limit) Flush();
   }
   // Hands what the buffer holds to the sink (nothing to do for a growing string).
-  void Flush() {
-    if (!m_sink || m_text.empty() || m_stopped) return;
-    m_stopped = !m_sink(m_text);
+  [[gnu::noinline]] void Flush() {
+    if (m_text != nullptr || m_used == 0 || m_stopped) return;
+    m_stopped = !m_sink(std::string_view(m_buffer.get(), m_used));
     ++m_flushes;
-    m_text.clear();
+    m_used = 0;
   }
   // Room for `more` bytes: only a growing string takes it (a buffer has its size).
   void Reserve(size_t more) {
-    if (m_sink) return;
-    if (m_text.capacity() - m_text.size() < more) m_text.reserve(m_text.size() + more);
+    if (m_text == nullptr) return;
+    if (m_text->capacity() - m_text->size() < more) m_text->reserve(m_text->size() + more);
   }
 
   bool IsStopped() const { return m_stopped; }
   // How often the sink was called: 0 while the whole render still lies in Buffer().
   size_t GetFlushCount() const { return m_flushes; }
   // The growing string, or what the buffer holds now.
-  std::string& Buffer() { return m_text; }
+  std::string_view Buffer() const {
+    return m_text != nullptr ? std::string_view(*m_text) : std::string_view(m_buffer.get(), m_used);
+  }
 
  private:
-  std::string m_own;
-  std::string& m_text;
+  static constexpr size_t kSlack = 4096;
+
+  // Up to 32 bytes by two overlapping moves each way, the rest by memcpy.
+  static void CopyBytes(char* to, const char* from, size_t n) {
+    if (n >= 16 && n <= 32) {
+      char a[16];
+      char b[16];
+      std::memcpy(a, from, 16);
+      std::memcpy(b, from + n - 16, 16);
+      std::memcpy(to, a, 16);
+      std::memcpy(to + n - 16, b, 16);
+    } else if (n >= 8 && n < 16) {
+      uint64_t a;
+      uint64_t b;
+      std::memcpy(&a, from, 8);
+      std::memcpy(&b, from + n - 8, 8);
+      std::memcpy(to, &a, 8);
+      std::memcpy(to + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+      uint32_t a;
+      uint32_t b;
+      std::memcpy(&a, from, 4);
+      std::memcpy(&b, from + n - 4, 4);
+      std::memcpy(to, &a, 4);
+      std::memcpy(to + n - 4, &b, 4);
+    } else if (n > 0 && n < 4) {
+      to[0] = from[0];
+      to[n / 2] = from[n / 2];
+      to[n - 1] = from[n - 1];
+    } else if (n > 32) {
+      std::memcpy(to, from, n);
+    }
+  }
+
+  // An append longer than the room left: the buffer grows to hold it whole.
+  [[gnu::noinline]] void Grow(std::string_view text) {
+    const size_t capacity = m_used + text.size() + kSlack;
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(buffer.get(), m_buffer.get(), m_used);
+    std::memcpy(buffer.get() + m_used, text.data(), text.size());
+    m_buffer = std::move(buffer);
+    m_capacity = capacity;
+    m_used += text.size();
+  }
+
+  std::string* m_text = nullptr;  // the growing string; null for a buffer
+  std::unique_ptr<char[]> m_buffer;
+  size_t m_capacity = 0;
+  size_t m_used = 0;
   size_t m_limit = std::numeric_limits<size_t>::max();
   TSink m_sink;
   bool m_stopped = false;

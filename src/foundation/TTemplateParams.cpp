@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -209,6 +210,35 @@ class TKeptRowTexts {
 
 enum class TTagKind { kVar, kLoop, kIf, kInclude, kOther };
 
+// A loop body made once per render into a list of steps that write a row: its texts, its
+// values and its IF blocks as jumps. A long table's rows then skip the scan of the body's
+// tags, the checks of where each block ends and a call per block, which were most of the
+// engine's time per row. Made by retracing what Render does with the body; a body whose
+// rendering is more than that (a loop, an include, a tag the body's end cuts) keeps Render.
+struct TBodyStep {
+  enum Kind : uint8_t { kText, kVar, kIf, kJump };
+  Kind kind = kText;
+  // kVar, kIf: the place of the tag's variable in the rows of the body's layout (-1: none).
+  int slot = -1;
+  size_t a = 0;  // kText: offset; kVar, kIf: the tag's index; kJump: the step to go on at
+  size_t b = 0;  // kText: length; kIf: the step to go on at when the condition is false
+};
+
+struct TBodyProgram {
+  // The body it was made for, as Render would be called for it.
+  size_t pos = 0;
+  size_t end = 0;
+  size_t next = 0;
+  int depth = 0;
+  bool usable = false;
+  std::vector<TBodyStep> steps;
+  // The layout stamp and count of the rows the steps' slots were found in: a loop's rows
+  // mostly keep one layout, so each tag's variable is found once per loop, not per row
+  // (see TTemplateLoopRow::GetLayout).
+  uint64_t layout = 0;
+  size_t count = static_cast<size_t>(-1);
+};
+
 // A tag as parsed against the whole text, with its blocks' closing and ELSE found, once per
 // processor: a loop body's tags are met again for every row, and parsing them again was most
 // of a long table's time.
@@ -222,6 +252,14 @@ struct TParsedTag {
   uint32_t nameHash = 0;               // TTemplateLoopRow::NameHash(nameValue)
   size_t markerTag = 0;                // the index of the cached tag at `marker`
   size_t afterTag = 0;                 // the index of the first cached tag after `closing`
+  // The last look-up of nameValue: in a row of this layout stamp and count, the variable at
+  // `foundIndex` (-1: none). A loop's rows mostly share one layout, so each tag is looked up
+  // once per loop instead of once per row.
+  mutable uint64_t foundLayout = 0;
+  mutable size_t foundCount = static_cast<size_t>(-1);
+  mutable int foundIndex = -1;
+  // A loop's body as steps, made at its first loop of more than one row (see TBodyProgram).
+  mutable std::unique_ptr<TBodyProgram> body;
 
   TParsedTag() = default;
   TParsedTag(const TParsedTag&) = delete;
@@ -328,6 +366,18 @@ class TProcessor {
     return scratch;
   }
 
+  // scope.Find(tag's name) through the tag's last answer when the scope's names are those it
+  // was given for (see TTemplateLoopRow::GetLayout).
+  static const TTemplateVariable* Lookup(const TParsedTag& tag, const TTemplateLoopRow& scope) {
+    const size_t count = static_cast<size_t>(scope.GetCount());
+    if (tag.foundLayout != scope.GetLayout() || tag.foundCount != count) {
+      tag.foundIndex = scope.FindIndex(tag.nameValue, tag.nameHash);
+      tag.foundLayout = scope.GetLayout();
+      tag.foundCount = count;
+    }
+    return tag.foundIndex < 0 ? nullptr : &scope.GetAt(tag.foundIndex);
+  }
+
   // A block's position found without an end, held against this end as the search with the
   // end would have: npos when it (with its length) does not lie before the end.
   static size_t Within(size_t found, size_t length, size_t end) {
@@ -352,13 +402,14 @@ class TProcessor {
       }
       const size_t tagPos = m_tagPositions[next];
       out.Append(text.substr(pos, tagPos - pos));
+      const size_t tagIndex = next;
       const TParsedTag& parsed = TagAt(next, end, scratch);
       ++next;
       pos = tagPos + parsed.tag.consumed;
 
       switch (parsed.kind) {
         case TTagKind::kVar:
-          if (const TTemplateVariable* variable = scope.Find(parsed.nameValue, parsed.nameHash)) {
+          if (const TTemplateVariable* variable = Lookup(parsed, scope)) {
             out.Append(variable->GetValue().View());
           }
           break;
@@ -366,8 +417,19 @@ class TProcessor {
           const size_t closing = Within(parsed.closing, kLoopClose.size(), end);
           // An unclosed block ends this text; what came before it stays.
           if (closing == std::string::npos) return;
-          const TTemplateVariable* variable = scope.Find(parsed.nameValue, parsed.nameHash);
+          const TTemplateVariable* variable = Lookup(parsed, scope);
           if (variable != nullptr && depth < TTemplateParams::kMaxBlockDepth) {
+            TBodyProgram* body =
+                variable->GetRowCount() > 1 && &parsed == &m_tags[tagIndex]
+                    ? BodyOf(parsed, pos, closing, depth + 1, next)
+                    : nullptr;
+            const auto renderRow = [&](const TTemplateLoopRow& row, TTemplateOutput& to) {
+              if (body != nullptr) {
+                RunBody(*body, row, to);
+              } else {
+                Render(pos, closing, row, to, depth + 1, next);
+              }
+            };
             if (variable->HasRowSource()) {
               // Rows made as they are written: one row's variables live at a time.
               TTemplateLoopRow scratch;
@@ -376,13 +438,13 @@ class TProcessor {
                 scratch.Clear();
                 const TTemplateLoopRow& row = variable->MakeRow(index, scratch);
                 if (&row == &scratch) {
-                  Render(pos, closing, row, out, depth + 1, next);
+                  renderRow(row, out);
                 } else if (const std::string* repeated = kept.Find(&row)) {
                   out.Append(*repeated);
                 } else {
                   std::string text;
                   TTemplateOutput capture(text);
-                  Render(pos, closing, row, capture, depth + 1, next);
+                  renderRow(row, capture);
                   out.Append(text);
                   kept.Add(&row, std::move(text));
                 }
@@ -390,7 +452,7 @@ class TProcessor {
             } else {
               ReserveForRows(out, closing - pos, variable->GetRowCount());
               for (int row = 0; row < variable->GetRowCount() && !out.IsStopped(); ++row) {
-                Render(pos, closing, variable->GetRow(row), out, depth + 1, next);
+                renderRow(variable->GetRow(row), out);
               }
             }
           }
@@ -402,7 +464,7 @@ class TProcessor {
         case TTagKind::kIf: {
           const size_t closing = Within(parsed.closing, kIfClose.size(), end);
           if (closing == std::string::npos) return;
-          const TTemplateVariable* variable = scope.Find(parsed.nameValue, parsed.nameHash);
+          const TTemplateVariable* variable = Lookup(parsed, scope);
           const bool condition = variable != nullptr && IsTrueValue(variable->GetValue().View());
           const size_t elsePos = Within(parsed.marker, kElse.size(), closing);
           if (depth < TTemplateParams::kMaxBlockDepth) {
@@ -424,6 +486,122 @@ class TProcessor {
           break;
         case TTagKind::kOther:
           // Any other name (a stray TMPL_ELSE, a misspelt tag) is dropped.
+          break;
+      }
+    }
+  }
+
+  // The steps of the loop body that Render(pos, end, row, out, depth, next) writes for a
+  // row, kept with the loop's tag; null when the body needs Render itself.
+  TBodyProgram* BodyOf(const TParsedTag& loop, size_t pos, size_t end, int depth, size_t next) {
+    if (!loop.body) {
+      auto body = std::make_unique<TBodyProgram>();
+      body->pos = pos;
+      body->end = end;
+      body->next = next;
+      body->depth = depth;
+      body->usable = Compile(pos, end, depth, next, body->steps);
+      loop.body = std::move(body);
+    }
+    TBodyProgram& body = *loop.body;
+    const bool same =
+        body.pos == pos && body.end == end && body.next == next && body.depth == depth;
+    return body.usable && same ? &body : nullptr;
+  }
+
+  // Retraces Render over [pos, end) and appends the steps that write what it writes: the
+  // same scan, the same block ends and the same depth limit. False where Render would do
+  // more than write texts and values and choose between IF parts.
+  bool Compile(size_t pos, size_t end, int depth, size_t next, std::vector<TBodyStep>& steps) {
+    const auto text = [&steps](size_t from, size_t length) {
+      if (length > 0) steps.push_back({TBodyStep::kText, -1, from, length});
+    };
+    while (pos < end) {
+      while (next < m_tagCount && m_tagPositions[next] < pos) ++next;
+      if (next == m_tagCount || m_tagPositions[next] + kTagStart.size() > end) {
+        text(pos, end - pos);
+        return true;
+      }
+      const size_t tagPos = m_tagPositions[next];
+      text(pos, tagPos - pos);
+      const TParsedTag& parsed = m_tags[next];
+      // A tag the end cuts is parsed again by Render for each row.
+      if (parsed.pos + parsed.tag.consumed > end) return false;
+      const size_t tagIndex = next;
+      ++next;
+      pos = tagPos + parsed.tag.consumed;
+      switch (parsed.kind) {
+        case TTagKind::kVar:
+          steps.push_back({TBodyStep::kVar, -1, tagIndex, 0});
+          break;
+        case TTagKind::kIf: {
+          const size_t closing = Within(parsed.closing, kIfClose.size(), end);
+          if (closing == std::string::npos) return true;  // Render ends the text here
+          const size_t elsePos = Within(parsed.marker, kElse.size(), closing);
+          if (depth < TTemplateParams::kMaxBlockDepth) {
+            const size_t test = steps.size();
+            steps.push_back({TBodyStep::kIf, -1, tagIndex, 0});
+            if (!Compile(pos, elsePos != std::string::npos ? elsePos : closing, depth + 1, next,
+                         steps)) {
+              return false;
+            }
+            const size_t jump = steps.size();
+            steps.push_back({TBodyStep::kJump, -1, 0, 0});
+            steps[test].b = steps.size();
+            if (elsePos != std::string::npos &&
+                !Compile(std::min(elsePos + kElseTagLength, closing), closing, depth + 1,
+                         std::max(next, parsed.markerTag), steps)) {
+              return false;
+            }
+            steps[jump].a = steps.size();
+          }
+          pos = std::min(closing + kIfCloseTagLength, end);
+          next = std::max(next, parsed.afterTag);
+          break;
+        }
+        case TTagKind::kOther:
+          break;
+        case TTagKind::kLoop:
+        case TTagKind::kInclude:
+          return false;
+      }
+    }
+    return true;
+  }
+
+  // Writes one row of a loop body made into steps (see Compile).
+  void RunBody(TBodyProgram& body, const TTemplateLoopRow& scope, TTemplateOutput& out) {
+    const size_t count = body.steps.size();
+    const size_t variables = static_cast<size_t>(scope.GetCount());
+    if (body.layout != scope.GetLayout() || body.count != variables) {
+      for (TBodyStep& step : body.steps) {
+        if (step.kind == TBodyStep::kVar || step.kind == TBodyStep::kIf) {
+          const TParsedTag& tag = m_tags[step.a];
+          step.slot = scope.FindIndex(tag.nameValue, tag.nameHash);
+        }
+      }
+      body.layout = scope.GetLayout();
+      body.count = variables;
+    }
+    const char* const base = m_text.data();
+    const TBodyStep* const steps = body.steps.data();
+    for (size_t i = 0; i < count;) {
+      const TBodyStep& step = steps[i];
+      switch (step.kind) {
+        case TBodyStep::kText:
+          out.Append(std::string_view(base + step.a, step.b));
+          ++i;
+          break;
+        case TBodyStep::kVar:
+          if (step.slot >= 0) out.Append(scope.GetAt(step.slot).GetValue().View());
+          ++i;
+          break;
+        case TBodyStep::kIf:
+          i = step.slot >= 0 && IsTrueValue(scope.GetAt(step.slot).GetValue().View()) ? i + 1
+                                                                                      : step.b;
+          break;
+        case TBodyStep::kJump:
+          i = step.a;
           break;
       }
     }

@@ -267,6 +267,153 @@ TEST(TTemplateParamsTest, ScratchRowsOfChangingShapesRenderAsAddedRows) {
   EXPECT_EQ(Render(made, text), page);
 }
 
+// The engine keeps each tag's last look-up while a loop's rows bear the same names in the same
+// places: runs of rows of one shape, then a row whose names swap places, one that lacks its
+// last value, one that differs in case only, one that repeats a name (the first counts), an
+// empty one, and the first shape again, all render as the same rows added to the loop.
+TEST(TTemplateParamsTest, ScratchRowsThatChangeShapeAfterARunRenderAsAddedRows) {
+  const auto fill = [](int i, TTemplateLoopRow& row) {
+    const std::string n = std::to_string(i);
+    switch (i) {
+      case 3:  // the last value missing
+        row.AddValue("a", "a" + n);
+        row.AddValue("b", "b" + n);
+        break;
+      case 5:
+      case 6:  // the first two swap places
+        row.AddValue("b", "b" + n);
+        row.AddValue("a", "a" + n);
+        row.AddValue("c", "c" + n);
+        break;
+      case 7:  // a name that differs in case only
+        row.AddValue("a", "a" + n);
+        row.AddValue("B", "B" + n);
+        row.AddValue("c", "c" + n);
+        break;
+      case 8:  // a name twice: the first one is found
+        row.AddValue("a", "a" + n);
+        row.AddValue("b", "b" + n);
+        row.AddValue("c", "c" + n);
+        row.AddValue("a", "second");
+        break;
+      case 9:  // the repeated name first now
+        row.AddValue("c", "first c" + n);
+        row.AddValue("a", "a" + n);
+        row.AddValue("b", "b" + n);
+        row.AddValue("c", "c" + n);
+        break;
+      case 10:
+        break;
+      case 11:  // a flag that only this row has, where "c" was
+        row.AddValue("a", "a" + n);
+        row.AddValue("b", "b" + n);
+        row.AddValue("flag", 1);
+        break;
+      default:
+        row.AddValue("a", "a" + n);
+        row.AddValue("b", "b" + n);
+        row.AddValue("c", "c" + n);
+        break;
+    }
+  };
+  constexpr int kRows = 14;
+  TTemplateParams added;
+  TTemplateVariable* loop = added.AddLoop("lRows");
+  for (int i = 0; i < kRows; ++i) fill(i, *loop->AddRow());
+  TTemplateParams made;
+  made.AddLoop("lRows")->SetRowSource(
+      kRows, [&fill](int i, TTemplateLoopRow& row) -> const TTemplateLoopRow& {
+        fill(i, row);
+        return row;
+      });
+  const std::string text =
+      "<TMPL_LOOP NAME=lRows>[<TMPL_VAR NAME=a>|<TMPL_VAR NAME=b>|<TMPL_VAR NAME=c>"
+      "<TMPL_IF NAME=flag>!</TMPL_IF>]</TMPL_LOOP>";
+  const std::string page = Render(added, text);
+  EXPECT_EQ(page,
+            "[a0|b0|c0][a1|b1|c1][a2|b2|c2][a3|b3|][a4|b4|c4][a5|b5|c5][a6|b6|c6][a7|B7|c7]"
+            "[a8|b8|c8][a9|b9|first c9][||][a11|b11|!][a12|b12|c12][a13|b13|c13]");
+  EXPECT_EQ(Render(made, text), page);
+}
+
+// A loop of many rows writes what each row writes alone, whatever its body holds: the engine
+// makes a body of texts, values and IF blocks into steps once per loop (not for one row), and
+// falls back to the scan for the rest. Bodies well and badly formed, rows made and added.
+TEST(TTemplateParamsTest, LoopsOfManyRowsWriteWhatEachRowWritesAlone) {
+  std::string deep;
+  for (int i = 0; i < 70; ++i) deep += "<TMPL_IF NAME=a>(";
+  deep += "core";
+  for (int i = 0; i < 70; ++i) deep += ")</TMPL_IF>";
+  const std::string bodies[] = {
+      "[<TMPL_VAR NAME=a>|<TMPL_IF NAME=b>b=<TMPL_VAR NAME=b><TMPL_ELSE>no b</TMPL_IF>]",
+      "<TMPL_IF NAME=a><TMPL_IF NAME=b>ab<TMPL_ELSE>a!b</TMPL_IF><TMPL_ELSE>!a</TMPL_IF>.",
+      "<TMPL_IF NAME=a>x<TMPL_ELSE>y",
+      "<TMPL_IF NAME=a>x<TMPL_ELSE attr>y</TMPL_IF >z<TMPL_VAR NAME=c>",
+      "<TMPL_IF NAME=a>x<TMPL_ELSE></TMPL_IF><TMPL_IF NAME=b></TMPL_IF>-",
+      "<TMPL_ELSE>stray</TMPL_IF>after<TMPL_VAR NAME=a>",
+      "q<TMPL_BOGUS NAME=a>q<TMPL_VAR NAME=\"b\">q<TMPL_VAR NAME=a",
+      "<tmpl_if name=a>lo <tmpl_var name=c></tmpl_if><TMPL_VAR name=b>",
+      "<TMPL_VAR NAME=" + std::string(70, 'n') + ">" + "<TMPL_IF NAME=a>ok</TMPL_IF>",
+      "<TMPL_LOOP NAME=lIn>(<TMPL_VAR NAME=w>)</TMPL_LOOP><TMPL_VAR NAME=a>",
+      "<TMPL_INCLUDE NAME=inc.xsi>/<TMPL_VAR NAME=a>",
+      "<TMPL_IF NAME=b><TMPL_LOOP NAME=lIn>[<TMPL_VAR NAME=w>]</TMPL_LOOP></TMPL_IF>",
+      "<TMPL_IF NAME=c>c set</TMPL_IF><TMPL_IF NAME=a><TMPL_ELSE><TMPL_VAR NAME=c></TMPL_IF>",
+      deep,
+  };
+  TMemoryTemplateSource store;
+  store.Add("ENG", "inc.xsi", "{<TMPL_VAR NAME=top><TMPL_IF NAME=a>a</TMPL_IF>}");
+  const auto fill = [](int i, TTemplateLoopRow& row) {
+    switch (i % 4) {
+      case 0:
+        row.AddValue("a", 1);
+        row.AddValue("b", "<b>");
+        row.AddValue("c", "0");
+        break;
+      case 1:
+        row.AddValue("a", 0);
+        row.AddValue("c", "x & y");
+        row.AddLoop("lIn")->AddRow()->AddValue("w", "in");
+        break;
+      case 2:
+        row.AddValue("b", 7);
+        row.AddValue("a", "12ab");
+        row.AddValue(std::string(70, 'n'), "long");
+        break;
+      default:
+        break;
+    }
+  };
+  constexpr int kRows = 9;
+  for (const std::string& body : bodies) {
+    SCOPED_TRACE(body.substr(0, 60));
+    const std::string text = "<TMPL_VAR NAME=top><TMPL_LOOP NAME=lRows>" + body +
+                             "</TMPL_LOOP>end";
+    std::string alone = "T";
+    for (int i = 0; i < kRows; ++i) {
+      TTemplateParams one;
+      one.AddValue("top", "T");
+      fill(i, *one.AddLoop("lRows")->AddRow());
+      const std::string page = Render(one, text, &store);
+      ASSERT_GE(page.size(), 4u);
+      alone += page.substr(1, page.size() - 4);
+    }
+    alone += "end";
+    TTemplateParams added;
+    added.AddValue("top", "T");
+    TTemplateVariable* loop = added.AddLoop("lRows");
+    for (int i = 0; i < kRows; ++i) fill(i, *loop->AddRow());
+    EXPECT_EQ(Render(added, text, &store), alone);
+    TTemplateParams made;
+    made.AddValue("top", "T");
+    made.AddLoop("lRows")->SetRowSource(
+        kRows, [&fill](int i, TTemplateLoopRow& row) -> const TTemplateLoopRow& {
+          fill(i, row);
+          return row;
+        });
+    EXPECT_EQ(Render(made, text, &store), alone);
+  }
+}
+
 // Rows the source keeps are few and met often (the NOC view's cells): each renders as the same
 // row added to the loop, also among scratch rows and with loops of its own.
 TEST(TTemplateParamsTest, KeptRowsRenderAsAddedRows) {
@@ -318,7 +465,7 @@ TEST_F(TTemplateLoopTest, OutputInPartsIsThePage) {
     });
     EXPECT_TRUE(m_params.Process(text, nullptr, "ENG", out));
     EXPECT_EQ(out.GetFlushCount(), parts);
-    EXPECT_EQ(sent + out.Buffer(), whole);
+    EXPECT_EQ(sent + std::string(out.Buffer()), whole);
     EXPECT_EQ(parts == 0, buffer > whole.size());
   }
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <utility>
 
+#include "foundation/DecimalDigits.h"
 #include "foundation/Escaping.h"
 
 namespace ov {
@@ -65,9 +66,9 @@ TTemplateLoopRow* TTemplateVariable::AddRow() {
 
 void TTemplateVariable::SetValue(std::string_view value) { m_value = HtmlEscape(value); }
 
-void TTemplateVariable::ResetName(std::string_view name, int32_t type) {
+void TTemplateVariable::ResetName(std::string_view name, bool sameName, int32_t type) {
   // A row of a table mostly gets the names of the row before, in the same places.
-  if (m_name.View() != name) {
+  if (!sameName) {
     m_name.Rewrite([name](std::string& text) {
       text.append(name);
       return text.find('\0') != std::string::npos;
@@ -79,18 +80,13 @@ void TTemplateVariable::ResetName(std::string_view name, int32_t type) {
   m_sourceRows = 0;
 }
 
-void TTemplateVariable::Reset(std::string_view name, std::string_view value, int32_t type) {
-  ResetName(name, type);
-  m_value.Rewrite([value](std::string& text) { return HtmlEscapeAppend(value, text); });
-}
-
-void TTemplateVariable::Reset(std::string_view name, int value) {
-  ResetName(name, kValue);
+void TTemplateVariable::Reset(std::string_view name, bool sameName, int value) {
+  if (!IsPlainValue(sameName, kValue)) ResetName(name, sameName, kValue);
   // The digits "%d" prints.
-  char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  char digits[kDecimalRoom];
+  const char* const end = WriteDecimal(digits, value);
   m_value.Rewrite([&](std::string& text) {
-    text.append(digits, end);
+    text.append(digits, static_cast<size_t>(end - digits));
     return false;
   });
 }

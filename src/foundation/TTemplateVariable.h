@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/Escaping.h"
 #include "foundation/TString.h"
 #include "foundation/TTemplateLoopRow.h"
 
@@ -75,9 +76,19 @@ class TTemplateVariable {
   // Makes this variable what the constructor of the same arguments makes, in the room its
   // strings have: a row of a long table reuses the variables of the row before (rows and
   // row source are dropped).
-  void Reset(std::string_view name, std::string_view value, int32_t type);
-  void Reset(std::string_view name, int value);
-  void ResetName(std::string_view name, int32_t type);
+  // `sameName`: the variable bears `name` already (the row compared them once). Inline: a
+  // long table writes a dozen values per row, mostly plain values under the same name.
+  void Reset(std::string_view name, bool sameName, std::string_view value, int32_t type) {
+    if (!IsPlainValue(sameName, type)) ResetName(name, sameName, type);
+    m_value.Rewrite([value](std::string& text) { return HtmlEscapeAppend(value, text); });
+  }
+  void Reset(std::string_view name, bool sameName, int value);
+  void ResetName(std::string_view name, bool sameName, int32_t type);
+  // Whether ResetName(name, sameName, type) would change nothing: the name and type stay and
+  // there are no rows (without a row source the source's row count is 0).
+  bool IsPlainValue(bool sameName, int32_t type) const {
+    return sameName && m_type == type && m_rows.empty() && !m_rowSource;
+  }
 
   TString m_name;
   TString m_value;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/CivilDays.h"
+#include "foundation/DecimalDigits.h"
 
 namespace ov {
 
@@ -139,8 +140,8 @@ void FormatDuration(std::uint32_t seconds, TString* out, bool brief) {
   out->Rewrite([&](std::string& text) {
     const auto part = [&text](unsigned value, char unit) {
       if (!text.empty()) text += ' ';
-      char digits[16];
-      text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+      char digits[kDecimalRoom];
+      text.append(digits, static_cast<size_t>(WriteDecimal(digits, value) - digits));
       text += unit;
     };
     if (seconds >= 86400) part(days, 'd');

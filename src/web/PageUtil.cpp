@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <utility>
@@ -77,11 +78,10 @@ void SortByColumn(std::vector<size_t>& order, std::string_view columnName, bool 
                   const TPairOf& pairOf) {
   if (order.size() < 2) return;
   const bool percent = numeric && IsPercentColumn(columnName);
-  std::vector<std::pair<TSortKey, size_t>> keyed;
-  keyed.reserve(order.size());
-  for (const size_t position : order) {
-    TSortKey key;
-    const TNameValue* pair = pairOf(position);
+  std::vector<TSortKey> keys(order.size());
+  for (size_t k = 0; k < order.size(); ++k) {
+    TSortKey& key = keys[k];
+    const TNameValue* pair = pairOf(order[k]);
     const std::string_view value = pair != nullptr ? pair->GetValue().View() : std::string_view();
     if (percent) {
       key.decimal = ReadDecimal(value);
@@ -90,14 +90,19 @@ void SortByColumn(std::vector<size_t>& order, std::string_view columnName, bool 
     } else {
       key.folded = FoldCase(value);
     }
-    keyed.emplace_back(std::move(key), position);
   }
-  std::stable_sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
-    if (percent) return a.first.decimal > b.first.decimal;
-    if (numeric) return a.first.integer < b.first.integer;
-    return a.first.folded < b.first.folded;
+  // The keys stay where they are and their indexes are sorted: moving a key's text at every
+  // step of the merge was most of a long list's sort.
+  std::vector<uint32_t> sorted(order.size());
+  for (size_t k = 0; k < sorted.size(); ++k) sorted[k] = static_cast<uint32_t>(k);
+  std::stable_sort(sorted.begin(), sorted.end(), [&](uint32_t a, uint32_t b) {
+    if (percent) return keys[a].decimal > keys[b].decimal;
+    if (numeric) return keys[a].integer < keys[b].integer;
+    return keys[a].folded < keys[b].folded;
   });
-  for (size_t i = 0; i < order.size(); ++i) order[i] = keyed[i].second;
+  std::vector<size_t> positions(order.size());
+  for (size_t k = 0; k < sorted.size(); ++k) positions[k] = order[sorted[k]];
+  order = std::move(positions);
 }
 
 // The column a text sort of `column` compares ("status" compares the pair "status_sort").

@@ -1,7 +1,8 @@
 #include "web/pages/kit/StatusIcons.h"
 
-#include <charconv>
 #include <string>
+
+#include "foundation/DecimalDigits.h"
 
 namespace ov {
 
@@ -34,8 +35,8 @@ void SetStatusIcon(int status, TString& title, TString& icon) {
 }
 
 void AppendDecimal(std::string& text, int32_t value) {
-  char digits[16];
-  text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+  char digits[kDecimalRoom];
+  text.append(digits, static_cast<size_t>(WriteDecimal(digits, value) - digits));
 }
 
 // The links are written without a format into the room the caller's string has: a list asks

@@ -128,6 +128,8 @@ struct TObjectModule::TListedAgents {
     TRefPtr<TTavrixObject> object;
     TString name;
     bool networkActive;
+    // The object's network as read with the list, for its agents' rows.
+    TTavrixPlugin::TNetworkState network;
   };
   struct TAgent {
     const TObject* entry;
@@ -159,7 +161,12 @@ bool TObjectModule::CollectListedAgents(const TString& operatorLogin, bool ownOb
     listed.objects.reserve(views.size());
     for (TObjectStore::TObjectView& view : views) {
       const bool networkActive = view.network && view.network->IsActive();
-      listed.objects.push_back({std::move(view.object), std::move(view.name), networkActive});
+      TTavrixPlugin::TNetworkState network;
+      network.id = view.object->GetNetworkId();
+      network.found = static_cast<bool>(view.network);
+      network.active = networkActive;
+      listed.objects.push_back(
+          {std::move(view.object), std::move(view.name), networkActive, network});
     }
   }
   for (const TListedAgents::TObject& entry : listed.objects) {
@@ -320,10 +327,10 @@ class TListedAgentRows final : public TObjectPages::TAgentRows {
       TTavrixPlugin& agent = *item.agent;
       TReadGuard agentLock(agent.GetLock());
       row.agentRead = agentLock.Lock(m_timeoutMs);
-      if (row.agentRead) agent.FillListValues(row.agent, m_now);
+      if (row.agentRead) agent.FillListValues(row.agent, m_now, &item.entry->network);
     }
     // As AddListedObjectValues gives them.
-    row.objectName = item.entry->name;
+    row.objectName = item.entry->name.View();
     row.objectId = static_cast<int>(item.entry->object->GetId());
     row.objectNetworkId = static_cast<int>(item.entry->object->GetNetworkId());
     row.objectNetworkActive = item.entry->networkActive;

@@ -261,12 +261,53 @@ TEST_F(TObjectModuleTest, AgentListTypedRowsMatchTheRecordRows) {
       if (read && !agent.state.nextUpdate.IsEmpty()) {
         EXPECT_EQ(agent.state.nextUpdate.Str().back(), text(record, "nextupdate").back());
       }
-      EXPECT_EQ(typed.objectName.Str(), text(record, "objectname"));
+      EXPECT_EQ(std::string(typed.objectName), text(record, "objectname"));
       EXPECT_EQ(std::to_string(typed.objectId), text(record, "objectid"));
       EXPECT_EQ(typed.objectMaintenance ? "1" : "0", text(record, "objectmaintenance"));
       EXPECT_EQ(typed.objectActive ? "1" : "0", text(record, "objectactive"));
     }
     EXPECT_EQ(unread, held ? 1 : 0);
+  }
+}
+
+// The typed rows read each host's network with the list, once for all its agents: an agent
+// whose network is switched off, one whose network no longer exists and one whose host moved
+// to another network after the list was read show what the record rows (which look the
+// network up per agent) show.
+TEST_F(TObjectModuleTest, AgentListTypedRowsReadTheNetworkAsTheRecordRows) {
+  m_model.AddHost("gone", 0, "other", {{"g_ok", 1, true}});
+  m_model.Object("gone")->SetNetworkId(999998);
+  m_model.AddHost("moved", 0, "other", {{"mv_ok", 1, true}});
+  const TAgentValueSet values = TAgentValueSet::Of({"name", "networkactive", "networkid"});
+  std::unique_ptr<TObjectPages::TAgentRows> rows;
+  TString error;
+  ASSERT_TRUE(m_module.GetAgentListRows(rows, 0, "", false, -1, true, values, error));
+  m_model.Object("moved")->SetNetworkId(m_model.NetworkId(2));
+  static const struct {
+    const char* agent;
+    const char* networkActive;
+    int networkIndex;  // the network id the row names: -1 none (0)
+  } kCases[] = {
+      {"a_ok", "1", -1}, {"l_fail", "0", 2}, {"g_ok", "1", -1}, {"mv_ok", "0", 2},
+  };
+  TObjectPages::TAgentRows::TListRow typed;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.agent);
+    int found = 0;
+    for (int r = 0; r < rows->GetCount(); ++r) {
+      rows->FillListRow(r, typed);
+      if (typed.agent.name.Str() != c.agent) continue;
+      ++found;
+      TPropertyRecord record;
+      rows->FillRow(r, record);
+      const std::string networkId =
+          c.networkIndex < 0 ? "0" : std::to_string(m_model.NetworkId(c.networkIndex));
+      EXPECT_EQ(std::to_string(typed.agent.state.networkActive), c.networkActive);
+      EXPECT_EQ(std::to_string(typed.agent.state.inactiveNetworkId), networkId);
+      EXPECT_EQ(record.FindNth("networkactive", 0)->GetValue().Str(), c.networkActive);
+      EXPECT_EQ(record.FindNth("networkid", 0)->GetValue().Str(), networkId);
+    }
+    EXPECT_EQ(found, 1);
   }
 }
 

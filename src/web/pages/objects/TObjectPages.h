@@ -261,7 +261,7 @@ class TObjectPages : public TWebModule {
       // row shows what FillRow gives without the agent's own values.
       bool agentRead = false;
       TTavrixPlugin::TListValues agent;
-      TString objectName;
+      std::string_view objectName;  // the host's name, kept by the rows
       int objectId = 0;
       int objectNetworkId = 0;
       bool objectNetworkActive = false;

@@ -13,6 +13,7 @@
 
 #include "core/TAgentValueSet.h"
 #include "core/TOperator.h"
+#include "foundation/DecimalDigits.h"
 #include "foundation/TPropertyRecord.h"
 #include "foundation/TTemplateParams.h"
 #include "foundation/TTemplateVariable.h"
@@ -45,7 +46,8 @@ bool IsSet(const TPropertyRecord& record, const char* name) { return record.GetI
 
 // The decimal digits of a number (as a page value of the number gives them), in `digits`.
 std::string_view DecimalOf(uint32_t value, char (&digits)[24]) {
-  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  static_assert(sizeof digits >= kDecimalRoom);
+  const char* const end = WriteDecimal(digits, value);
   return {digits, static_cast<size_t>(end - digits)};
 }
 
@@ -164,7 +166,7 @@ void TObjectPages::AgentList(THttpServer& server, THttpConnection& connection,
     row.AddValue("objectid", listRow.objectId);
     row.AddValue("agentname", read ? agent.name.View() : std::string_view());
     row.AddValue("agenttype", read ? agent.type.View() : std::string_view());
-    row.AddValue("agentparent", listRow.objectName.View());
+    row.AddValue("agentparent", listRow.objectName);
     row.AddValue("agentalarmcount",
                  read ? DecimalOf(agent.alarmCount, digits) : std::string_view());
     row.AddValue("agentuptime", read ? agent.state.uptime.View() : std::string_view());
@@ -183,8 +185,9 @@ void TObjectPages::AgentList(THttpServer& server, THttpConnection& connection,
         read ? IntOf(agent.state.inactiveNetworkId) : listRow.objectNetworkId;
     // A status outside 1 to 3 leaves the title and icon as they are: empty, not the last
     // row's (the cell's strings keep their room from row to row).
-    cell.title = "";
-    cell.icon = "";
+    const auto empty = [](std::string&) { return false; };
+    cell.title.Rewrite(empty);
+    cell.icon.Rewrite(empty);
     GetAgentStatusIcon(read ? IntOf(agent.status) : 0, !(read && agent.active),
                        !listRow.objectActive, !networkActive, read ? IntOf(agent.id) : 0,
                        listRow.objectId, networkId, cell.title, cell.link, cell.icon);
