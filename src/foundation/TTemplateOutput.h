@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -75,29 +74,26 @@ class TTemplateOutput {
  private:
   static constexpr size_t kSlack = 4096;
 
+  // The first and last `kWidth` bytes of n (kWidth <= n <= 2 * kWidth), both read before
+  // either is written, so that the two moves may overlap.
+  template <size_t kWidth>
+  static void CopyEnds(char* to, const char* from, size_t n) {
+    char head[kWidth];
+    char tail[kWidth];
+    std::memcpy(head, from, kWidth);
+    std::memcpy(tail, from + n - kWidth, kWidth);
+    std::memcpy(to, head, kWidth);
+    std::memcpy(to + n - kWidth, tail, kWidth);
+  }
+
   // Up to 32 bytes by two overlapping moves each way, the rest by memcpy.
   static void CopyBytes(char* to, const char* from, size_t n) {
     if (n >= 16 && n <= 32) {
-      char a[16];
-      char b[16];
-      std::memcpy(a, from, 16);
-      std::memcpy(b, from + n - 16, 16);
-      std::memcpy(to, a, 16);
-      std::memcpy(to + n - 16, b, 16);
+      CopyEnds<16>(to, from, n);
     } else if (n >= 8 && n < 16) {
-      uint64_t a;
-      uint64_t b;
-      std::memcpy(&a, from, 8);
-      std::memcpy(&b, from + n - 8, 8);
-      std::memcpy(to, &a, 8);
-      std::memcpy(to + n - 8, &b, 8);
+      CopyEnds<8>(to, from, n);
     } else if (n >= 4 && n < 8) {
-      uint32_t a;
-      uint32_t b;
-      std::memcpy(&a, from, 4);
-      std::memcpy(&b, from + n - 4, 4);
-      std::memcpy(to, &a, 4);
-      std::memcpy(to + n - 4, &b, 4);
+      CopyEnds<4>(to, from, n);
     } else if (n > 0 && n < 4) {
       to[0] = from[0];
       to[n / 2] = from[n / 2];
