@@ -31,6 +31,10 @@ constexpr const char* kAuthenticationFailed = "Failed to authenticate";
 constexpr const char* kNoTlsHandshake = "No TLS handshake: the server did not answer with TLS";
 // Bytes came back, but no HTTP status line (HTTP/0.9 or anything else).
 constexpr const char* kNotHttp = "The server's answer is not HTTP";
+// curl's receive buffer, held by a transfer from before its connect on (16 KiB by default):
+// the test of a silent host holds it for the whole connect time-out, a large outage's tests
+// by the thousand, while a page reads as well in smaller pieces.
+constexpr long kReceiveBufferBytes = 4096;
 
 // Notes whether the server sent a TLS handshake message or alert: with neither, a failed
 // handshake was not about certificates. (Record headers alone come as SSL3_RT_HEADER.)
@@ -459,6 +463,7 @@ bool TWinHttpClient::SetUpTransfer(TExchange& exchange, THop& hop) {
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
                    std::max<long>(1, static_cast<long>((m_silenceTimeout.count() + 999) / 1000)));
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   curl_easy_setopt(c, CURLOPT_USERAGENT, "Orvanta");
   // "<local>": a host name without a dot goes directly. An empty proxy means "direct": the
   // environment's proxy variables do not apply.
