@@ -148,17 +148,18 @@ struct TWinHttpClient::THop {
   long index = 0;
 };
 
-struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+struct ShareDeleter {
+  void operator()(CURLSH* share) const { curl_share_cleanup(share); }
 };
 
 // A request in steps (BeginRequest): where it stands between its transfers.
 struct TWinHttpClient::TRequest {
   enum class TPhase : uint8_t { kProbe, kMain, kOver };
+  // The request's own connections, kept across its transfers as curl_easy_perform keeps them
+  // and found by no other request, also on the transfer loop's one multi handle. Declared
+  // before the easy handle, which must go first.
+  std::unique_ptr<CURLSH, ShareDeleter> connections;
   TCurlHandle curl;
-  // The request's own connections, kept across its transfers as curl_easy_perform keeps them.
-  // Declared after the easy handle, so it goes first.
-  std::unique_ptr<CURLM, MultiDeleter> multi;
   TExchange exchange;
   TExchange probe;
   THop hop;
@@ -292,8 +293,11 @@ bool TWinHttpClient::BeginRequest(int verb, const TString& path, bool secure,
     return false;
   }
   auto request = std::make_unique<TRequest>();
+  request->connections.reset(platform::CurlTransfers::MakeOwnConnections());
   request->curl.reset(curl_easy_init());
-  if (!request->curl) {
+  if (!request->connections || !request->curl ||
+      curl_easy_setopt(request->curl.get(), CURLOPT_SHARE, request->connections.get()) !=
+          CURLE_OK) {
     m_errorText = kCannotConnect;
     return false;
   }
@@ -416,16 +420,9 @@ bool TWinHttpClient::ContinueRequest(const platform::CancelSource* stop,
   }
   CURL* curl = NextTransfer();
   if (curl == nullptr) return false;
-  if (!m_request->multi) m_request->multi.reset(curl_multi_init());
-  if (!m_request->multi) {
-    // No multi handle: this transfer waits here instead.
-    m_request->code = curl_easy_perform(curl);
-    m_request->transferEnded = true;
-    return ContinueRequest(stop, std::move(ended));
-  }
   TRequest* request = m_request.get();
   platform::CurlTransfers::Shared().Perform(
-      request->multi.get(), curl, stop,
+      curl, stop,
       [request, ended = std::move(ended)](CURLcode code) {
         request->code = code;
         request->transferEnded = true;
@@ -449,7 +446,7 @@ bool TWinHttpClient::SetUpTransfer(TExchange& exchange, THop& hop) {
     return false;
   }
   const bool own = origin == exchange.origin;
-  // The handle keeps its connections across the reset.
+  // The handle keeps its share, and so its connections, across the reset.
   curl_easy_reset(c);
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
