@@ -22,7 +22,12 @@
 // Run by hand, as root, pinned (the server's side and the listeners on processors apart):
 //   taskset -c 2-5 build/release/bench/ov_bench_outage [--hosts 10000] [--shares 5,30]
 //     [--phase 120] [--recover 60] [--tick 5000] [--listener-cpus 6-7] [--named 0] [--interval 60]
-//     [--trim 0] [--listeners 4]
+//     [--trim 0] [--listeners 4] [--trace 0] [--breakdown 0] [--leave 0]
+// --trace 1 prints a line per tick (the tests under way as it began, then the queue and the
+// connects ahead as it ended); --breakdown 1 where the memory is at each phase's end (the
+// heap's bytes in use and free, per arena, the resident pages by kind of mapping, and the
+// tests under way). --leave 1 ends the process after the last phase without taking the
+// manager down, so that a heap profiler (heaptrack) reports what it held then as leaked.
 // --trim S returns the heap's free memory to the system (malloc_trim) every S seconds, for
 // comparing the allocator's settings (MALLOC_ARENA_MAX and the like come from the
 // environment).
@@ -79,6 +84,7 @@
 #include "foundation/TClassRegistry.h"
 #include "foundation/TWriteGuard.h"
 #include "platform/ChildProcess.h"
+#include "platform/CurlTransfers.h"
 #include "platform/FileSystem.h"
 #include "platform/Thread.h"
 #include "testing/TNetworkLab.h"
@@ -349,6 +355,105 @@ TProcessSample ReadSample() {
   return sample;
 }
 
+// Where the resident memory is, at a phase's end: the heap's bytes in use and free (all of
+// glibc's arenas, mallinfo2, and per arena from malloc_info), and the resident pages by kind
+// of mapping (smaps): the main arena's [heap], the other arenas' heaps (64-MiB aligned), thread
+// stacks (behind a guard page), other anonymous mappings (large blocks, another allocator's
+// regions, libraries' own), and files (code, data of the libraries).
+struct TArenaUse {
+  long systemKiB = 0;
+  long freeKiB = 0;
+};
+
+std::vector<TArenaUse> ReadArenas() {
+  std::vector<TArenaUse> arenas;
+  char* text = nullptr;
+  size_t length = 0;
+  FILE* out = ::open_memstream(&text, &length);
+  if (out == nullptr) return arenas;
+  ::malloc_info(0, out);
+  std::fclose(out);
+  const std::string info(text, length);
+  std::free(text);
+  auto number = [&info](size_t from, const char* key, size_t end) -> long {
+    const size_t at = info.find(key, from);
+    if (at == std::string::npos || at > end) return 0;
+    return std::strtol(info.c_str() + at + std::strlen(key), nullptr, 10) / 1024;
+  };
+  for (size_t at = info.find("<heap nr="); at != std::string::npos;
+       at = info.find("<heap nr=", at + 1)) {
+    const size_t end = info.find("</heap>", at);
+    if (end == std::string::npos) break;
+    TArenaUse arena;
+    // The fast bins' free chunks and the others': count first, then size.
+    for (const char* type : {"<total type=\"fast\"", "<total type=\"rest\""}) {
+      const size_t total = info.find(type, at);
+      if (total != std::string::npos && total < end) arena.freeKiB += number(total, "size=\"", end);
+    }
+    arena.systemKiB = number(at, "<system type=\"current\" size=\"", end);
+    arenas.push_back(arena);
+  }
+  return arenas;
+}
+
+void PrintMemoryBreakdown(const char* phase) {
+  const struct mallinfo2 heap = ::mallinfo2();
+  long heapMain = 0, arenas = 0, stacks = 0, anonymous = 0, files = 0;
+  if (FILE* smaps = std::fopen("/proc/self/smaps", "re")) {
+    char line[512];
+    unsigned long lastGuardEnd = 0;
+    int kind = 0;  // 0 heap, 1 arena, 2 stack, 3 anonymous, 4 file
+    bool shared = false;
+    while (std::fgets(line, sizeof(line), smaps) != nullptr) {
+      unsigned long from = 0, to = 0;
+      char perms[8] = {};
+      // A mapping's line ("from-to perms offset device inode path"); its fields follow.
+      if (std::sscanf(line, "%lx-%lx %7s", &from, &to, perms) == 3 &&
+          std::strchr(line, ':') > std::strchr(line, ' ')) {
+        const char* path = std::strchr(line, '/');
+        shared = perms[3] == 's';
+        if (std::strstr(line, "[heap]") != nullptr) {
+          kind = 0;
+        } else if (path != nullptr || std::strchr(line, '[') != nullptr) {
+          kind = 4;
+        } else if (from == lastGuardEnd) {
+          kind = 2;
+        } else if (from % (64ul << 20) == 0) {
+          kind = 1;
+        } else {
+          kind = 3;
+        }
+        if (std::strcmp(perms, "---p") == 0 && to - from == 4096) lastGuardEnd = to;
+        continue;
+      }
+      long kib = 0;
+      if (!shared && std::sscanf(line, "Rss: %ld kB", &kib) == 1) {
+        long* into[] = {&heapMain, &arenas, &stacks, &anonymous, &files};
+        *into[kind] += kib;
+      }
+    }
+    std::fclose(smaps);
+  }
+  const std::vector<TArenaUse> perArena = ReadArenas();
+  std::printf("    memory at the end of %s: heap in use %.1f MiB, free in the heap %.1f MiB (of %.1f "
+              "MiB in %zu arenas, top pad %.1f MiB), large blocks %.1f MiB; resident: main heap "
+              "%.1f, other arenas %.1f, thread stacks %.1f, other anonymous %.1f, files %.1f MiB\n",
+              phase, static_cast<double>(heap.uordblks) / 1048576.0,
+              static_cast<double>(heap.fordblks) / 1048576.0,
+              static_cast<double>(heap.arena) / 1048576.0, perArena.size(),
+              static_cast<double>(heap.keepcost) / 1048576.0,
+              static_cast<double>(heap.hblkhd) / 1048576.0, heapMain / 1024.0, arenas / 1024.0,
+              stacks / 1024.0, anonymous / 1024.0, files / 1024.0);
+  std::string line;
+  for (size_t a = 0; a < perArena.size(); ++a) {
+    char part[64];
+    std::snprintf(part, sizeof(part), " #%zu %.0f/%.0f", a, perArena[a].systemKiB / 1024.0,
+                  perArena[a].freeKiB / 1024.0);
+    line += part;
+  }
+  std::printf("    arenas (MiB held/free):%s\n", line.c_str());
+}
+
 double CpuSeconds() {
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
@@ -400,6 +505,8 @@ struct TOptions {
   int listenerLastCpu = -1;
   int namedPercent = 0;
   int trimSeconds = 0;  // malloc_trim every so many seconds (0: never)
+  bool breakdown = false;  // where the resident memory is, at each phase's end
+  bool leave = false;      // ends the process after the phases, the manager still whole
   int listenerThreads = 4;
   bool trace = false;  // a line per tick on stderr: notes, write-backs, queue, connects ahead
 };
@@ -436,6 +543,10 @@ TOptions ParseOptions(int argc, char** argv) {
       options.namedPercent = std::atoi(value);
     } else if (name == "--listeners") {
       options.listenerThreads = std::max(1, std::atoi(value));
+    } else if (name == "--leave") {
+      options.leave = std::atoi(value) != 0;
+    } else if (name == "--breakdown") {
+      options.breakdown = std::atoi(value) != 0;
     } else if (name == "--trace") {
       options.trace = std::atoi(value) != 0;
     } else if (name == "--trim") {
@@ -736,14 +847,16 @@ int Run(const TOptions& options) {
         std::lock_guard<std::mutex> hold(ticksMutex);
         ticks.push_back(at);
       }
+      const int underWay = core->GetRegisteredThreadCount();
       core->Tick();
       RaiseTo(current.load()->mostTickMicros,
               static_cast<long>((WallNow() - at) * 1e6));
       if (options.trace) {
-        std::fprintf(stderr, "%8.1f tick %5.0f ms notes %8llu backs %8llu queued %6d ahead %6d threads %ld\n",
+        std::fprintf(stderr, "%8.1f tick %5.0f ms notes %8llu backs %8llu under way %6d queued %6d ahead %6d "
+                     "threads %ld\n",
                      at - traceStart, (WallNow() - at) * 1e3,
                      static_cast<unsigned long long>(notes->count.load()),
-                     static_cast<unsigned long long>(writeBacks->count.load()),
+                     static_cast<unsigned long long>(writeBacks->count.load()), underWay,
                      workers.GetQueuedCount(), core->GetTestRoad().GetConnectsAhead(),
                      ReadSample().threads);
       }
@@ -787,11 +900,25 @@ int Run(const TOptions& options) {
                 static_cast<double>(phase->maxResidentKiB.load()) / 1024.0,
                 phase->maxQueued.load(), phase->cpu * 100.0 / (phase->end - phase->start),
                 static_cast<unsigned long long>(notes->count.load()));
+    if (options.breakdown) {
+      PrintMemoryBreakdown(phase->name.c_str());
+      std::printf("    tests under way %d: connects ahead %d, waiting to connect %d, queued %d, "
+                  "web transfers %zu\n",
+                  core->GetRegisteredThreadCount(), core->GetTestRoad().GetConnectsAhead(),
+                  core->GetTestRoad().GetTestsWaitingToConnect(), workers.GetQueuedCount(),
+                  platform::CurlTransfers::Shared().GetRunningCount());
+    }
     std::fflush(stdout);
   }
   stop.store(true);
   ticker.join();
   sampler.join();
+  if (options.leave) {
+    // What the manager holds at the end stays allocated: a heap profiler sees it as leaked.
+    ::kill(listeners, SIGTERM);
+    std::fflush(stdout);
+    ::_exit(0);
+  }
   const double stopStart = WallNow();
   core->Shutdown();
   const double stopTook = WallNow() - stopStart;

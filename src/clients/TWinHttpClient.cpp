@@ -31,6 +31,10 @@ constexpr const char* kAuthenticationFailed = "Failed to authenticate";
 constexpr const char* kNoTlsHandshake = "No TLS handshake: the server did not answer with TLS";
 // Bytes came back, but no HTTP status line (HTTP/0.9 or anything else).
 constexpr const char* kNotHttp = "The server's answer is not HTTP";
+// curl's receive buffer, held by a transfer from before its connect on (16 KiB by default):
+// the test of a silent host holds it for the whole connect time-out, a large outage's tests
+// by the thousand, while a page reads as well in smaller pieces.
+constexpr long kReceiveBufferBytes = 4096;
 
 // Notes whether the server sent a TLS handshake message or alert: with neither, a failed
 // handshake was not about certificates. (Record headers alone come as SSL3_RT_HEADER.)
@@ -144,17 +148,18 @@ struct TWinHttpClient::THop {
   long index = 0;
 };
 
-struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+struct ShareDeleter {
+  void operator()(CURLSH* share) const { curl_share_cleanup(share); }
 };
 
 // A request in steps (BeginRequest): where it stands between its transfers.
 struct TWinHttpClient::TRequest {
   enum class TPhase : uint8_t { kProbe, kMain, kOver };
+  // The request's own connections, kept across its transfers as curl_easy_perform keeps them
+  // and found by no other request, also on the transfer loop's one multi handle. Declared
+  // before the easy handle, which must go first.
+  std::unique_ptr<CURLSH, ShareDeleter> connections;
   TCurlHandle curl;
-  // The request's own connections, kept across its transfers as curl_easy_perform keeps them.
-  // Declared after the easy handle, so it goes first.
-  std::unique_ptr<CURLM, MultiDeleter> multi;
   TExchange exchange;
   TExchange probe;
   THop hop;
@@ -288,8 +293,11 @@ bool TWinHttpClient::BeginRequest(int verb, const TString& path, bool secure,
     return false;
   }
   auto request = std::make_unique<TRequest>();
+  request->connections.reset(platform::CurlTransfers::MakeOwnConnections());
   request->curl.reset(curl_easy_init());
-  if (!request->curl) {
+  if (!request->connections || !request->curl ||
+      curl_easy_setopt(request->curl.get(), CURLOPT_SHARE, request->connections.get()) !=
+          CURLE_OK) {
     m_errorText = kCannotConnect;
     return false;
   }
@@ -412,16 +420,9 @@ bool TWinHttpClient::ContinueRequest(const platform::CancelSource* stop,
   }
   CURL* curl = NextTransfer();
   if (curl == nullptr) return false;
-  if (!m_request->multi) m_request->multi.reset(curl_multi_init());
-  if (!m_request->multi) {
-    // No multi handle: this transfer waits here instead.
-    m_request->code = curl_easy_perform(curl);
-    m_request->transferEnded = true;
-    return ContinueRequest(stop, std::move(ended));
-  }
   TRequest* request = m_request.get();
   platform::CurlTransfers::Shared().Perform(
-      request->multi.get(), curl, stop,
+      curl, stop,
       [request, ended = std::move(ended)](CURLcode code) {
         request->code = code;
         request->transferEnded = true;
@@ -445,7 +446,7 @@ bool TWinHttpClient::SetUpTransfer(TExchange& exchange, THop& hop) {
     return false;
   }
   const bool own = origin == exchange.origin;
-  // The handle keeps its connections across the reset.
+  // The handle keeps its share, and so its connections, across the reset.
   curl_easy_reset(c);
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -459,6 +460,7 @@ bool TWinHttpClient::SetUpTransfer(TExchange& exchange, THop& hop) {
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
                    std::max<long>(1, static_cast<long>((m_silenceTimeout.count() + 999) / 1000)));
+  curl_easy_setopt(c, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
   curl_easy_setopt(c, CURLOPT_USERAGENT, "Orvanta");
   // "<local>": a host name without a dot goes directly. An empty proxy means "direct": the
   // environment's proxy variables do not apply.

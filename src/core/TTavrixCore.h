@@ -47,6 +47,7 @@
 #include "core/TInitSettings.h"
 #include "core/TListLocks.h"
 #include "core/TObjectImport.h"
+#include "core/TOutageMemory.h"
 #include "core/TProgramSettings.h"
 #include "core/TReportRuns.h"
 #include "core/TSettingsFile.h"
@@ -253,7 +254,9 @@ class TTavrixCore : public IAgentContext {
   // One tick (the tick thread calls it every 5 s): flushes the system log, gives the
   // service-provider report and the dependency threads their turn, starts a test for every
   // due agent of the objects outside inactive networks, runs the scheduler, then the delayed
-  // save and the periodic backup. Lock time-outs skip work silently until the next tick.
+  // save and the periodic backup, and gives the heap's free memory back once an outage's
+  // waiting tests have gone (TOutageMemory). Lock time-outs skip work silently until the
+  // next tick.
   void Tick();
   // The weekly report to the service provider (every tick; it keeps its own 7-day timer).
   // Switched on by init.cfg: service_provider_report=1 and service_provider_recipient=<mail>.
@@ -429,6 +432,7 @@ class TTavrixCore : public IAgentContext {
   // After m_threads: a test's thread parks in the road's workers once its ticket is released.
   // Its due times are shared with the agents, which may outlive the manager.
   std::unique_ptr<TTestRoad> m_testRoad;
+  TOutageMemory m_outageMemory;  // the tick's
   TReportRuns m_reportRuns{*this, m_factory, m_listLocks, m_threads};
   TObjectImport m_objectImport{*this, m_listLocks};
   TAutoScan m_autoScan{*this, m_listLocks};

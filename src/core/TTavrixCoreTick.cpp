@@ -1,5 +1,6 @@
 // The manager's tick: the system log's flush, the dependency threads' and the test road's
-// turn, the scheduler and the delayed save; and the alarm road's entry after a test.
+// turn, the scheduler, the delayed save and the memory an outage took given back; and the
+// alarm road's entry after a test.
 #include <chrono>
 
 #include "core/TListLocks.h"
@@ -9,6 +10,7 @@
 #include "core/TTavrixObject.h"
 #include "core/TTavrixPlugin.h"
 #include "core/TTestRoad.h"
+#include "platform/ProcessFigures.h"
 
 namespace ov {
 
@@ -17,6 +19,8 @@ int64_t TTavrixCore::NowSeconds() const {
 }
 
 void TTavrixCore::Tick() {
+  // Before the pass: the tests left over from earlier ticks.
+  const int underWay = GetRegisteredThreadCount();
   try {
     if (m_running.load()) {
       m_systemLog.FlushLog(false);
@@ -49,6 +53,8 @@ void TTavrixCore::Tick() {
     }
     m_settingsFile.SaveIfDue();
     m_settingsFile.BackupIfDue();
+    // After the tick's work, so that no test of this tick waits for it.
+    if (m_outageMemory.Look(underWay)) platform::ReturnFreeHeapMemory();
   } catch (...) {
     // The tick ends here; the next one runs as usual.
     m_systemLog.LogCaughtException("the tick");

@@ -7,7 +7,6 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -33,14 +32,9 @@ constexpr int64_t kStopData = -2;
 class CurlTransfers::Impl {
  public:
   struct TJob {
-    Impl* impl = nullptr;
-    CURLM* multi = nullptr;
     CURL* easy = nullptr;
     const CancelSource* stop = nullptr;
     Done done;
-    std::unordered_set<int> sockets;  // registered on the epoll set
-    std::multimap<TClock::time_point, TJob*>::iterator timer;
-    bool timed = false;
   };
 
   Impl() = default;
@@ -69,10 +63,15 @@ class CurlTransfers::Impl {
   // REQUIRES: m_mutex held.
   void Start() {
     m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
-    if (m_epoll < 0 || m_wake.Open()) {
+    m_multi = curl_multi_init();
+    if (m_epoll < 0 || m_multi == nullptr || m_wake.Open()) {
       m_failed = true;
       return;
     }
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETFUNCTION, &OnSocket);
+    curl_multi_setopt(m_multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &OnTimer);
+    curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
     epoll_event wake{};
     wake.events = EPOLLIN;
     wake.data.u64 = static_cast<uint64_t>(kWakeData);
@@ -88,17 +87,15 @@ class CurlTransfers::Impl {
   }
 
   static int OnSocket(CURL* /*easy*/, curl_socket_t fd, int what, void* self, void* /*socketp*/) {
-    auto* job = static_cast<TJob*>(self);
-    Impl& impl = *job->impl;
+    auto& impl = *static_cast<Impl*>(self);
     if (what == CURL_POLL_REMOVE) {
-      impl.Forget(*job, fd);
+      if (impl.m_sockets.erase(fd) != 0) ::epoll_ctl(impl.m_epoll, EPOLL_CTL_DEL, fd, nullptr);
       return 0;
     }
     epoll_event event{};
     event.events = (what & CURL_POLL_IN ? EPOLLIN : 0u) | (what & CURL_POLL_OUT ? EPOLLOUT : 0u);
     event.data.u64 = static_cast<uint64_t>(fd);
-    if (job->sockets.insert(fd).second) {
-      impl.m_owners[fd] = job;
+    if (impl.m_sockets.insert(fd).second) {
       if (::epoll_ctl(impl.m_epoll, EPOLL_CTL_ADD, fd, &event) == 0 || errno != EEXIST) return 0;
     }
     ::epoll_ctl(impl.m_epoll, EPOLL_CTL_MOD, fd, &event);
@@ -106,13 +103,9 @@ class CurlTransfers::Impl {
   }
 
   static int OnTimer(CURLM* /*multi*/, long milliseconds, void* self) {
-    auto* job = static_cast<TJob*>(self);
-    Impl& impl = *job->impl;
-    if (job->timed) impl.m_timers.erase(job->timer);
-    job->timed = milliseconds >= 0;
-    if (job->timed) {
-      job->timer = impl.m_timers.emplace(TClock::now() + std::chrono::milliseconds(milliseconds), job);
-    }
+    auto& impl = *static_cast<Impl*>(self);
+    impl.m_timerAt = milliseconds < 0 ? TClock::time_point::max()
+                                      : TClock::now() + std::chrono::milliseconds(milliseconds);
     return 0;
   }
 
@@ -122,16 +115,9 @@ class CurlTransfers::Impl {
     return stop != nullptr && static_cast<const CancelSource*>(stop)->IsCancelled() ? 1 : 0;
   }
 
-  void Forget(TJob& job, int fd) {
-    if (job.sockets.erase(fd) == 0) return;
-    m_owners.erase(fd);
-    ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, nullptr);
-  }
-
   void Begin(std::unique_ptr<TJob> owned) {
     TJob* job = owned.get();
-    job->impl = this;
-    m_jobs.emplace(job, std::move(owned));
+    m_jobs.emplace(job->easy, std::move(owned));
     if (job->stop != nullptr && job->stop->IsCancelled()) {
       Finish(job, CURLE_ABORTED_BY_CALLBACK);
       return;
@@ -146,45 +132,33 @@ class CurlTransfers::Impl {
     curl_easy_setopt(job->easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(job->easy, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(job->easy, CURLOPT_XFERINFODATA, const_cast<CancelSource*>(job->stop));
-    curl_multi_setopt(job->multi, CURLMOPT_SOCKETFUNCTION, &OnSocket);
-    curl_multi_setopt(job->multi, CURLMOPT_SOCKETDATA, job);
-    curl_multi_setopt(job->multi, CURLMOPT_TIMERFUNCTION, &OnTimer);
-    curl_multi_setopt(job->multi, CURLMOPT_TIMERDATA, job);
-    if (curl_multi_add_handle(job->multi, job->easy) != CURLM_OK) {
+    if (curl_multi_add_handle(m_multi, job->easy) != CURLM_OK) {
       Finish(job, CURLE_FAILED_INIT);
       return;
     }
     // The timer callback set the first expiry: the transfer starts when it is driven then.
   }
 
-  // Drives the job's multi for a socket's readiness (or its timer) and ends it when done.
-  void Drive(TJob* job, curl_socket_t fd, int flags) {
+  // Drives the multi for a socket's readiness (or its timer) and ends the transfers done.
+  void Drive(curl_socket_t fd, int flags) {
     int running = 0;
-    curl_multi_socket_action(job->multi, fd, flags, &running);
+    curl_multi_socket_action(m_multi, fd, flags, &running);
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(job->multi, &left)) {
-      if (message->msg == CURLMSG_DONE && message->easy_handle == job->easy) {
-        Finish(job, message->data.result);
-        return;
-      }
+    while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      auto found = m_jobs.find(message->easy_handle);
+      if (found != m_jobs.end()) Finish(found->second.get(), message->data.result);
     }
   }
 
   void Finish(TJob* job, CURLcode code) {
-    auto found = m_jobs.find(job);
+    auto found = m_jobs.find(job->easy);
     if (found == m_jobs.end()) return;
     std::unique_ptr<TJob> owned = std::move(found->second);
     m_jobs.erase(found);
-    curl_multi_remove_handle(job->multi, job->easy);
-    // Whatever curl left registered goes with the job; the handles go back to their caller
-    // without our callbacks.
-    for (int fd : std::vector<int>(job->sockets.begin(), job->sockets.end())) Forget(*job, fd);
-    if (job->timed) m_timers.erase(job->timer);
-    job->timed = false;
-    curl_multi_setopt(job->multi, CURLMOPT_SOCKETFUNCTION, nullptr);
-    curl_multi_setopt(job->multi, CURLMOPT_SOCKETDATA, nullptr);
-    curl_multi_setopt(job->multi, CURLMOPT_TIMERFUNCTION, nullptr);
-    curl_multi_setopt(job->multi, CURLMOPT_TIMERDATA, nullptr);
+    // Its sockets leave the epoll set through the socket callback; the handle goes back to
+    // its caller without our progress call.
+    curl_multi_remove_handle(m_multi, job->easy);
     curl_easy_setopt(job->easy, CURLOPT_XFERINFODATA, nullptr);
     if (job->stop != nullptr && job->stop->Handle() >= 0) {
       auto stop = m_stops.find(job->stop);
@@ -202,8 +176,8 @@ class CurlTransfers::Impl {
 
   void EndCancelled() {
     std::vector<TJob*> cancelled;
-    for (const auto& [job, owned] : m_jobs) {
-      if (job->stop != nullptr && job->stop->IsCancelled()) cancelled.push_back(job);
+    for (const auto& [easy, job] : m_jobs) {
+      if (job->stop != nullptr && job->stop->IsCancelled()) cancelled.push_back(job.get());
     }
     for (TJob* job : cancelled) Finish(job, CURLE_ABORTED_BY_CALLBACK);
   }
@@ -215,9 +189,9 @@ class CurlTransfers::Impl {
     auto nextSweep = TClock::now() + kSweep;
     for (;;) {
       int timeout = static_cast<int>(kSweep.count());
-      if (!m_timers.empty()) {
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(m_timers.begin()->first -
-                                                                       TClock::now());
+      if (m_timerAt != TClock::time_point::max()) {
+        const auto wait =
+            std::chrono::ceil<std::chrono::milliseconds>(m_timerAt - TClock::now());
         timeout = static_cast<int>(std::clamp<int64_t>(wait.count(), 0, timeout));
       }
       const int ready = ::epoll_wait(m_epoll, events.data(), static_cast<int>(events.size()),
@@ -241,25 +215,23 @@ class CurlTransfers::Impl {
           continue;
         }
         const int fd = static_cast<int>(data);
-        auto owner = m_owners.find(fd);
-        if (owner == m_owners.end()) continue;  // ended by an earlier event of this round
+        // A socket an earlier event of this round ended is no longer curl's.
+        if (m_sockets.count(fd) == 0) continue;
         const uint32_t what = events[static_cast<size_t>(i)].events;
         const int flags = (what & EPOLLIN ? CURL_CSELECT_IN : 0) |
                           (what & EPOLLOUT ? CURL_CSELECT_OUT : 0) |
                           (what & (EPOLLERR | EPOLLHUP) ? CURL_CSELECT_ERR : 0);
-        Drive(owner->second, fd, flags);
+        Drive(fd, flags);
       }
       const auto now = TClock::now();
       if (stopped || now >= nextSweep) {
         EndCancelled();
         nextSweep = now + kSweep;
       }
-      // The timers due now; each drive may set others.
-      while (!m_timers.empty() && m_timers.begin()->first <= now) {
-        TJob* job = m_timers.begin()->second;
-        m_timers.erase(m_timers.begin());
-        job->timed = false;
-        Drive(job, CURL_SOCKET_TIMEOUT, 0);
+      // The timer when due; the drive may set it again.
+      if (m_timerAt <= now) {
+        m_timerAt = TClock::time_point::max();
+        Drive(CURL_SOCKET_TIMEOUT, 0);
       }
     }
   }
@@ -270,11 +242,12 @@ class CurlTransfers::Impl {
   bool m_failed = false;
   WakeEvent m_wake;
   int m_epoll = -1;
+  CURLM* m_multi = nullptr;  // every transfer's; never cleaned up, as the loop never ends
   std::unique_ptr<Thread> m_thread;
   // The loop thread's own.
-  std::unordered_map<TJob*, std::unique_ptr<TJob>> m_jobs;
-  std::unordered_map<int, TJob*> m_owners;
-  std::multimap<TClock::time_point, TJob*> m_timers;
+  std::unordered_map<CURL*, std::unique_ptr<TJob>> m_jobs;
+  std::unordered_set<int> m_sockets;  // registered on the epoll set
+  TClock::time_point m_timerAt = TClock::time_point::max();
   std::unordered_map<const CancelSource*, int> m_stops;
 };
 
@@ -288,9 +261,21 @@ CurlTransfers& CurlTransfers::Shared() {
   return *shared;
 }
 
-void CurlTransfers::Perform(CURLM* multi, CURL* easy, const CancelSource* stop, Done done) {
+CURLSH* CurlTransfers::MakeOwnConnections() {
+  CURLSH* share = curl_share_init();
+  // Its names' look-ups too, as a multi handle of its own kept them: one request does not
+  // take another's answer.
+  if (share != nullptr &&
+      (curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT) != CURLSHE_OK ||
+       curl_share_setopt(share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK)) {
+    curl_share_cleanup(share);
+    return nullptr;
+  }
+  return share;
+}
+
+void CurlTransfers::Perform(CURL* easy, const CancelSource* stop, Done done) {
   auto job = std::make_unique<Impl::TJob>();
-  job->multi = multi;
   job->easy = easy;
   job->stop = stop;
   job->done = std::move(done);

@@ -31,6 +31,13 @@ Error ReadOwnProcessFigures(ProcessFigures& figures);
 // calls give the limit.
 int RaiseOpenFileLimit();
 
+// Gives the pages of the heap's free memory back to the system (glibc's malloc_trim): the
+// allocator keeps what was freed in its arenas for later use, so memory a burst of work took
+// (an outage's waiting tests) would stay resident after the burst. Costs a walk of the free
+// memory with every arena locked in turn, so it is for a quiet moment after such a burst,
+// not for a timer. True when some was given back.
+bool ReturnFreeHeapMemory();
+
 struct HostMemory {
   uint64_t availableBytes = 0;  // what new work can get without swapping
   uint64_t swapTotalBytes = 0;

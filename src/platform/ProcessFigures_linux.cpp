@@ -1,5 +1,6 @@
 #include "platform/ProcessFigures.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -121,6 +122,8 @@ int RaiseOpenFileLimit() {
   }();
   return limit;
 }
+
+bool ReturnFreeHeapMemory() { return ::malloc_trim(0) != 0; }
 
 Error ReadOwnProcessFigures(ProcessFigures& figures) {
   figures = ProcessFigures{};

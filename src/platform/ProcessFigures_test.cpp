@@ -46,6 +46,47 @@ TEST(ProcessFiguresTest, HostMemoryAndProcessList) {
   EXPECT_NE(std::find(names.begin(), names.end(), std::string("ov_platform_tes")), names.end());
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kOwnAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kOwnAllocator = true;
+#else
+constexpr bool kOwnAllocator = false;
+#endif
+#else
+constexpr bool kOwnAllocator = false;
+#endif
+
+uint64_t ResidentBytes() {
+  ProcessFigures figures;
+  EXPECT_FALSE(ReadOwnProcessFigures(figures));
+  return figures.workingSetBytes;
+}
+
+TEST(ProcessFiguresTest, FreeHeapMemoryGoesBackToTheSystem) {
+  if (kOwnAllocator) GTEST_SKIP() << "a sanitizer's allocator keeps its own free memory";
+  // 64 MiB of small blocks, written, then freed below a block that stays: the heap cannot
+  // shrink from its top, so the allocator keeps the freed pages resident until asked.
+  constexpr size_t kBlock = 4000;
+  constexpr size_t kBlocks = (64u << 20) / kBlock;
+  std::vector<char*> blocks;
+  blocks.reserve(kBlocks);
+  for (size_t i = 0; i < kBlocks; ++i) {
+    char* block = new char[kBlock];
+    std::fill(block, block + kBlock, static_cast<char>(i));
+    blocks.push_back(block);
+  }
+  char* const pin = new char[kBlock];
+  pin[0] = 1;
+  for (char* block : blocks) delete[] block;
+  const uint64_t kept = ResidentBytes();
+  EXPECT_TRUE(ReturnFreeHeapMemory());
+  const uint64_t after = ResidentBytes();
+  EXPECT_LT(after + (32u << 20), kept) << "resident " << kept << " then " << after;
+  delete[] pin;
+}
+
 // The readers of host figures against fixture folders of /proc-like files.
 const std::string kFixtures = "testdata/proc/";
 
