@@ -228,7 +228,7 @@ void TTestRoad::StartWaitingConnects(bool share) {
     std::lock_guard<std::mutex> hold(m_aheadMutex);
     const bool stopping = m_testStop.IsCancelled();
     const int limit = m_aheadLimit.load();
-    const int failedShare = TTestLanes::FailedShare(limit);
+    const int failedShare = TWaitingTests::FailedShare(limit);
     for (;;) {
       // While stopping every test goes on to the workers, where the stop ends it.
       CTestThread* test = nullptr;

@@ -17,7 +17,7 @@
 
 #include "core/TFirstConnect.h"
 #include "core/TListLocks.h"
-#include "core/TTestLanes.h"
+#include "core/TWaitingTests.h"
 #include "core/TTestWorkers.h"
 #include "core/TThreadRegistry.h"
 #include "foundation/TPtrArray.h"
@@ -205,7 +205,7 @@ class TTestRoad {
   std::shared_ptr<TAheadSlots> m_heldAhead;
   std::atomic<int> m_aheadLimit;
   std::mutex m_aheadMutex;  // over the lanes
-  TTestLanes m_waitingToConnect;
+  TWaitingTests m_waitingToConnect;
   std::atomic<bool> m_closing{false};  // the road is going: posted looks do nothing
   // The connects made ahead of the tests; after the workers, so that it ends (handing its
   // tests on, refused once the workers stopped) before they go.

@@ -154,7 +154,7 @@ size_t TTestWorkers::Room(const TState& state) {
 
 CTestThread* TTestWorkers::TakeNext(TState& state) {
   const int share =
-      state.threadLimit > 0 ? TTestLanes::FailedShare(state.threadLimit) : INT_MAX;
+      state.threadLimit > 0 ? TWaitingTests::FailedShare(state.threadLimit) : INT_MAX;
   CTestThread* test = state.queue.Take(state.failedBusy, share, state.stopping);
   if (test == nullptr) return nullptr;
   ++state.busy;

@@ -4,8 +4,8 @@
 // queued behind busy threads get threads of their own once the queue stands still for the
 // take limit, so a hung test holds another up a few take limits at most, and never the tick.
 // The threads have a bound (the thread limit): beyond it tests wait in the due queue, in two
-// lanes (TTestLanes): the tests of agents whose last test failed may hold at most half of the
-// threads.
+// lanes (TWaitingTests): the tests of agents whose last test failed may hold at most half of
+// the threads.
 // Owned by the manager; thread-safe. Its threads share its state, so a thread still running an
 // abandoned test may outlive the owner.
 #pragma once
@@ -18,7 +18,7 @@
 #include <span>
 #include <vector>
 
-#include "core/TTestLanes.h"
+#include "core/TWaitingTests.h"
 
 namespace ov {
 
@@ -115,7 +115,7 @@ class TTestWorkers {
     std::condition_variable changed;  // a thread ended
     std::condition_variable queueChanged;  // for the queue's watch
     std::vector<TWorker*> idle;       // newest last: the warmest thread is reused first
-    TTestLanes queue;                 // handed over, not yet taken
+    TWaitingTests queue;  // handed over, not yet taken
     std::chrono::steady_clock::time_point lastTake;  // or the queue's filling from empty
     int threads = 0;
     int busy = 0;  // tests given to a thread (running or about to)

@@ -1,4 +1,4 @@
-// TTestLanes: tests waiting for something scarce (a worker thread, a socket for a connect
+// TWaitingTests: tests waiting for something scarce (a worker thread, a socket for a connect
 // made ahead), in two lanes. Tests of agents whose last test failed (their hosts may be
 // silent, so the test may wait out its time-outs) wait in the second lane and may hold at most
 // half of the scarce things; the tests of answering hosts are taken first and always find the
@@ -15,7 +15,7 @@ namespace ov {
 
 class CTestThread;
 
-class TTestLanes {
+class TWaitingTests {
  public:
   // The second lane's share of `limit` scarce things.
   static int FailedShare(int limit) { return std::max(1, limit / 2); }

@@ -1,10 +1,10 @@
-#include "core/TTestLanes.h"
+#include "core/TWaitingTests.h"
 
 #include "core/CTestThread.h"
 
 namespace ov {
 
-std::deque<CTestThread*>& TTestLanes::Lane(const CTestThread* test) {
+std::deque<CTestThread*>& TWaitingTests::Lane(const CTestThread* test) {
   return m_lanes[test->IsAfterFailure() ? 1 : 0];
 }
 
