@@ -218,8 +218,6 @@ enum class TTagKind { kVar, kLoop, kIf, kInclude, kOther };
 struct TBodyStep {
   enum Kind : uint8_t { kText, kVar, kIf, kJump };
   Kind kind = kText;
-  // kVar, kIf: the place of the tag's variable in the rows of the body's layout (-1: none).
-  int slot = -1;
   size_t a = 0;  // kText: offset; kVar, kIf: the tag's index; kJump: the step to go on at
   size_t b = 0;  // kText: length; kIf: the step to go on at when the condition is false
 };
@@ -232,11 +230,6 @@ struct TBodyProgram {
   int depth = 0;
   bool usable = false;
   std::vector<TBodyStep> steps;
-  // The layout stamp and count of the rows the steps' slots were found in: a loop's rows
-  // mostly keep one layout, so each tag's variable is found once per loop, not per row
-  // (see TTemplateLoopRow::GetLayout).
-  uint64_t layout = 0;
-  size_t count = static_cast<size_t>(-1);
 };
 
 // A tag as parsed against the whole text, with its blocks' closing and ELSE found, once per
@@ -514,7 +507,7 @@ class TProcessor {
   // more than write texts and values and choose between IF parts.
   bool Compile(size_t pos, size_t end, int depth, size_t next, std::vector<TBodyStep>& steps) {
     const auto text = [&steps](size_t from, size_t length) {
-      if (length > 0) steps.push_back({TBodyStep::kText, -1, from, length});
+      if (length > 0) steps.push_back({TBodyStep::kText, from, length});
     };
     while (pos < end) {
       while (next < m_tagCount && m_tagPositions[next] < pos) ++next;
@@ -532,7 +525,7 @@ class TProcessor {
       pos = tagPos + parsed.tag.consumed;
       switch (parsed.kind) {
         case TTagKind::kVar:
-          steps.push_back({TBodyStep::kVar, -1, tagIndex, 0});
+          steps.push_back({TBodyStep::kVar, tagIndex, 0});
           break;
         case TTagKind::kIf: {
           const size_t closing = Within(parsed.closing, kIfClose.size(), end);
@@ -540,13 +533,13 @@ class TProcessor {
           const size_t elsePos = Within(parsed.marker, kElse.size(), closing);
           if (depth < TTemplateParams::kMaxBlockDepth) {
             const size_t test = steps.size();
-            steps.push_back({TBodyStep::kIf, -1, tagIndex, 0});
+            steps.push_back({TBodyStep::kIf, tagIndex, 0});
             if (!Compile(pos, elsePos != std::string::npos ? elsePos : closing, depth + 1, next,
                          steps)) {
               return false;
             }
             const size_t jump = steps.size();
-            steps.push_back({TBodyStep::kJump, -1, 0, 0});
+            steps.push_back({TBodyStep::kJump, 0, 0});
             steps[test].b = steps.size();
             if (elsePos != std::string::npos &&
                 !Compile(std::min(elsePos + kElseTagLength, closing), closing, depth + 1,
@@ -570,19 +563,8 @@ class TProcessor {
   }
 
   // Writes one row of a loop body made into steps (see Compile).
-  void RunBody(TBodyProgram& body, const TTemplateLoopRow& scope, TTemplateOutput& out) {
+  void RunBody(const TBodyProgram& body, const TTemplateLoopRow& scope, TTemplateOutput& out) {
     const size_t count = body.steps.size();
-    const size_t variables = static_cast<size_t>(scope.GetCount());
-    if (body.layout != scope.GetLayout() || body.count != variables) {
-      for (TBodyStep& step : body.steps) {
-        if (step.kind == TBodyStep::kVar || step.kind == TBodyStep::kIf) {
-          const TParsedTag& tag = m_tags[step.a];
-          step.slot = scope.FindIndex(tag.nameValue, tag.nameHash);
-        }
-      }
-      body.layout = scope.GetLayout();
-      body.count = variables;
-    }
     const char* const base = m_text.data();
     const TBodyStep* const steps = body.steps.data();
     for (size_t i = 0; i < count;) {
@@ -593,13 +575,16 @@ class TProcessor {
           ++i;
           break;
         case TBodyStep::kVar:
-          if (step.slot >= 0) out.Append(scope.GetAt(step.slot).GetValue().View());
+          if (const TTemplateVariable* variable = Lookup(m_tags[step.a], scope)) {
+            out.Append(variable->GetValue().View());
+          }
           ++i;
           break;
-        case TBodyStep::kIf:
-          i = step.slot >= 0 && IsTrueValue(scope.GetAt(step.slot).GetValue().View()) ? i + 1
-                                                                                      : step.b;
+        case TBodyStep::kIf: {
+          const TTemplateVariable* variable = Lookup(m_tags[step.a], scope);
+          i = variable != nullptr && IsTrueValue(variable->GetValue().View()) ? i + 1 : step.b;
           break;
+        }
         case TBodyStep::kJump:
           i = step.a;
           break;
