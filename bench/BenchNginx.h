@@ -10,9 +10,17 @@
 #include <fstream>
 #include <string>
 
+#include "core/IAgentOwner.h"
+#include "foundation/TString.h"
 #include "platform/ChildProcess.h"
 
 namespace ov {
+
+// The host of the agents tested against the private nginx: the loopback address.
+class TLoopbackOwner : public IAgentOwner {
+ public:
+  TString GetDestinationAddress() const override { return TString("127.0.0.1"); }
+};
 
 class TBenchNginx {
  public:

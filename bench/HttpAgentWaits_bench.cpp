@@ -13,7 +13,6 @@
 // The private nginx takes 512 connections at once (worker_connections): beyond that it drops
 // some, so the nginx runs stay below it.
 // Run by hand: build/release/bench/ov_bench_httpagentwaits [silent agents] [nginx agents]
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -30,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchCpu.h"
 #include "BenchNginx.h"
 #include "agents/THTTPPlugin.h"
 #include "core/IAgentOwner.h"
@@ -42,18 +42,6 @@ namespace ov {
 namespace {
 
 constexpr int kPoolThreads = 6;
-
-class TLoopbackOwner : public IAgentOwner {
- public:
-  TString GetDestinationAddress() const override { return TString("127.0.0.1"); }
-};
-
-double CpuSeconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 int ThreadCount() {
   int threads = 0;

@@ -4,7 +4,6 @@
 // CPU time per test of this process; nginx's own CPU is not counted. Checks that every test
 // passed and that nginx logged every request before printing a figure.
 // Run by hand: build/release/bench/ov_bench_httpagents [agents] [threads]
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchCpu.h"
 #include "BenchNginx.h"
 #include "agents/THTTPPlugin.h"
 #include "core/IAgentOwner.h"
@@ -26,18 +26,6 @@
 
 namespace ov {
 namespace {
-
-class TLoopbackOwner : public IAgentOwner {
- public:
-  TString GetDestinationAddress() const override { return TString("127.0.0.1"); }
-};
-
-double CpuSeconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 int Run(int agentCount, int threadCount) {
   TBenchNginx nginx;

@@ -65,6 +65,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "BenchCpu.h"
 #include "agents/BuiltAgentClasses.h"
 #include "agents/TFTPPlugin.h"
 #include "agents/THTTPPlugin.h"
@@ -452,13 +453,6 @@ void PrintMemoryBreakdown(const char* phase) {
     line += part;
   }
   std::printf("    arenas (MiB held/free):%s\n", line.c_str());
-}
-
-double CpuSeconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 struct TPhase {

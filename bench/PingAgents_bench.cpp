@@ -4,7 +4,6 @@
 // with its kernel filter by identifier) and once through ping sockets. Checks that every test
 // passed before it prints a figure. Needs root (namespaces, raw sockets).
 // Run by hand: build/release/bench/ov_bench_pingagents [agents]
-#include <sys/resource.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchCpu.h"
 #include "agents/BuiltAgentClasses.h"
 #include "agents/TPingPlugin.h"
 #include "core/IAgentOwner.h"
@@ -30,13 +30,6 @@ class TTargetOwner : public IAgentOwner {
  public:
   TString GetDestinationAddress() const override { return "10.77.0.1"; }
 };
-
-double CpuSeconds() {
-  rusage usage{};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Tests every agent at once; false when a test failed.
 bool Round(const char* path, std::vector<std::unique_ptr<TTavrixPlugin>>& agents) {
